@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/AppServices.h"
+#include "platform/ProfileStore.h"
+
+class QWidget;
+
+// The application's services for the lower subsystems: the profile in the user's config
+// folder, message boxes as Qt dialogs, temporary files deleted at exit, posts to the main
+// thread through the named-message queue.
+class CGuiAppServices : public platform::IAppServices
+{
+public:
+    CGuiAppServices();
+    ~CGuiAppServices() override; // deletes the registered temporary files
+
+    platform::CProfileStore& Profile() override { return m_profile; }
+    platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override;
+    QString DisplayName() const override;
+    QString ProgramName() const override;
+    void AddTempFile(const QString& path) override { m_tempFiles.Add(path); }
+    void PostToMainThread(int message, std::uintptr_t wParam, std::intptr_t lParam) override;
+
+    // The window used as owner when a message box names none (the main frame); may be null.
+    void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+
+private:
+    platform::CProfileStore m_profile;
+    platform::CTempFileRegistry m_tempFiles;
+    QWidget* m_mainWindow = nullptr;
+};

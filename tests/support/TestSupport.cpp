@@ -1,0 +1,45 @@
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QDir>
+
+namespace testsupport {
+
+CTempFolder::CTempFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quillon-test-XXXXXX"))
+{
+}
+
+QString CTempFolder::Path(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
+
+QString CTempFolder::Write(const QString& name, const QByteArray& bytes) const
+{
+    const QString path = Path(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+    return path;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+QByteArray Hex(const char* text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QString DataPath(const QString& name)
+{
+    return QString::fromLocal8Bit(qgetenv("QUILLON_TEST_DATA")) + QLatin1Char('/') + name;
+}
+
+} // namespace testsupport

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// A fresh folder deleted with the object; tests write their fixture files into it.
+class CTempFolder
+{
+public:
+    CTempFolder();
+    // Full path of a file name inside the folder.
+    QString Path(const QString& name) const;
+    // Writes the bytes to the named file (created or replaced); returns its full path.
+    QString Write(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Whole content of a file; empty when it cannot be read.
+QByteArray ReadAll(const QString& path);
+
+// Bytes from a hex text such as "EF BB BF 41" (spaces ignored).
+QByteArray Hex(const char* text);
+
+// Folder of the small fixture files kept under tests/data.
+QString DataPath(const QString& name);
+
+} // namespace testsupport
