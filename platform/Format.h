@@ -7,14 +7,18 @@
 //
 // Supported: %% %d %i %u %x %X %o %c %C %s %S %f %F %e %E %g %G %p, flags "-+ 0#", width and
 // precision as numbers or "*", and the size prefixes h hh l ll I64 I32 z j t L w (accepted and
-// ignored: the argument's own type decides). A conversion with no argument left, or an
-// unknown conversion, is copied to the output as it stands.
+// ignored: the argument's own type decides; only for %c/%C do h and l/w name the character's
+// width). A conversion with no argument left, or an unknown conversion, is copied to the output
+// as it stands; once the arguments run out, so is every later conversion. %p prints all the
+// pointer's hex digits in upper case; %c of code 0 prints nothing; width and precision are
+// clamped to 65536. Floating values always use '.', whatever the process locale.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -31,11 +35,11 @@ public:
     enum class Kind { Signed, Unsigned, Double, Wide, Narrow, Pointer };
 
     template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-    CFormatArg(T v) : m_kind(Kind::Signed), m_i(static_cast<std::int64_t>(v)) {}
+    CFormatArg(T v) : m_kind(Kind::Signed), m_i(static_cast<std::int64_t>(v)), m_bytes(PromotedSize(sizeof(T))) {}
     template <typename T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    CFormatArg(T v) : m_kind(Kind::Unsigned), m_u(static_cast<std::uint64_t>(v)) {}
-    CFormatArg(bool v) : m_kind(Kind::Signed), m_i(v ? 1 : 0) {}
-    CFormatArg(char16_t v) : m_kind(Kind::Unsigned), m_u(v) {}
+    CFormatArg(T v) : m_kind(Kind::Unsigned), m_u(static_cast<std::uint64_t>(v)), m_bytes(PromotedSize(sizeof(T))) {}
+    CFormatArg(bool v) : m_kind(Kind::Signed), m_i(v ? 1 : 0), m_bytes(sizeof(int)) {}
+    CFormatArg(char16_t v) : m_kind(Kind::Unsigned), m_u(v), m_bytes(sizeof(int)) {}
     CFormatArg(double v) : m_kind(Kind::Double), m_d(v) {}
     CFormatArg(float v) : m_kind(Kind::Double), m_d(v) {}
     CFormatArg(const QString& v) : m_kind(Kind::Wide), m_wide(v) {}
@@ -54,6 +58,9 @@ public:
     QString AsWide() const;            // strings (8-bit ones through Windows-1250); numbers as decimal text
     QByteArray AsNarrow() const;       // strings (wide ones through Windows-1250); numbers as decimal text
     bool IsNull() const { return m_null; } // a null string pointer (printed as "(null)")
+    // Size in bytes of an integer argument as a C variadic call passes it (at least that of
+    // int): "%x" of the int -1 is "ffffffff", not sixteen digits. 8 for every other kind.
+    int ArgBytes() const { return m_bytes; }
 
 private:
     Kind m_kind;
@@ -63,6 +70,9 @@ private:
     QString m_wide;
     QByteArray m_narrow;
     bool m_null = false;
+    int m_bytes = 8;
+
+    static constexpr int PromotedSize(std::size_t size) { return size < sizeof(int) ? int(sizeof(int)) : int(size); }
 };
 
 using FormatArgs = std::span<const CFormatArg>;

@@ -32,7 +32,9 @@ struct HungarianLocale
     // Long date "2026. december 14."; empty for an invalid date.
     static QString FormatLongDate(const QDate& date);
     // Number with decimal comma and grouped digits, e.g. 1234567.5 with 2 decimals gives
-    // "1 234 567,50" (no-break spaces); grouping off gives "1234567,50".
+    // "1 234 567,50" (no-break spaces); grouping off gives "1234567,50". Rounds half away from
+    // zero on the shortest decimal form of the value (2.675 gives "2,68"); no sign on a result
+    // of zero; decimals clamped to 0..100; "NaN", "∞", "-∞" for the special values.
     static QString FormatNumber(double value, int decimals, bool grouping = true);
     // Month number 1..12 for a full or abbreviated month name (case-insensitive, with or
     // without the final dot); 0 when the text is not a month name.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 namespace testsupport {
 
 // A fresh folder deleted with the object; tests write their fixture files into it.
@@ -30,3 +32,15 @@ QByteArray Hex(const char* text);
 QString DataPath(const QString& name);
 
 } // namespace testsupport
+
+// Readable gtest output for Qt strings (UTF-8 text, bytes as hex).
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray& b, std::ostream* os)
+{
+    *os << "bytes[" << b.toHex(' ').toStdString() << ']';
+}
+QT_END_NAMESPACE
