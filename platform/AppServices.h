@@ -100,10 +100,12 @@ class CTempFileRegistry
 {
 public:
     ~CTempFileRegistry();
-    // Registers the path and clears its read-only state (when the file exists).
+    // Registers the path (made absolute, with '/') and clears its read-only state (when the
+    // file exists). An empty path is ignored.
     void Add(const QString& path);
     // Deletes every registered file that still exists and forgets them all.
     void DeleteAll();
+    // The registered paths, in the order of registration.
     QStringList Files() const;
 
 private:

@@ -29,7 +29,8 @@ public:
 
     // Queues the answer of the next message box. Without a queued answer a message box is
     // answered with its first common button (OK, Yes, No, Cancel, Retry, Close in that order),
-    // or IDOK when it has none, and its check box as it was shown.
+    // without common buttons with its first further button, or IDOK when it has no button at
+    // all; its check box stays as it was shown.
     void ScriptAnswer(TaskDialogAnswer answer);
     // Every message box shown so far, in order.
     std::vector<TaskDialogParams> MessageBoxes() const;

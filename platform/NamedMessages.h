@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -52,8 +54,11 @@ public:
     // The one instance, living in the main thread (created on first use).
     static CMainThreadMessages& Instance();
 
-    // Adds a handler; returns a cookie for Unsubscribe.
+    // Adds a handler; returns a cookie for Unsubscribe. Meant for the main thread (safe from
+    // any). A handler unsubscribed while a message is being delivered is not called again,
+    // not even for that message.
     int Subscribe(int message, Handler handler);
+    // Removes the handler; an unknown cookie is ignored.
     void Unsubscribe(int cookie);
     // Posts to the main thread; false when no application object exists.
     bool Post(int message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
@@ -64,6 +69,9 @@ protected:
 private:
     CMainThreadMessages();
     struct Entry { int cookie; int message; Handler handler; };
+    bool IsSubscribed(int cookie) const;
+
+    mutable std::mutex m_mutex; // guards m_handlers and m_nextCookie
     std::vector<Entry> m_handlers;
     int m_nextCookie = 1;
 };

@@ -1,15 +1,18 @@
 #pragma once
 
 // The per-user settings store that stands in for the registry key of the program. Sections
-// are named as in the registry, with '\' between subkeys ("LocalSettings3\LawyerDlg");
-// values are strings, integers or binary. Kept in an ini file; every write reaches the file
-// at once (through a temporary file and a rename), so a value written is read back in the same
-// run and in later runs.
+// are named as in the registry, with '\' between subkeys ("LocalSettings3\LawyerDlg"; '/'
+// separates subkeys as well); values are strings, integers or binary. Kept in an ini file;
+// every write reaches the file at once (through a temporary file and a rename), so a value
+// written is read back in the same run and in later runs. Key names are taken literally: a '\'
+// or '/' in a key never opens a subsection. A write returns false when the file could not be
+// written. Thread-safe.
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 class QSettings;
 
@@ -36,13 +39,20 @@ public:
     bool GetProfileBinary(const QString& section, const QString& key, QByteArray& out) const;
     bool WriteProfileBinary(const QString& section, const QString& key, const QByteArray& value);
 
+    // True when the section holds a value under the key (an empty key gives false).
     bool HasValue(const QString& section, const QString& key) const;
-    // Removes one value; with an empty key the whole section and its subkeys.
+    // Removes one value; with an empty key the whole section and its subkeys. True when the
+    // file was written (also when there was nothing to remove); false when neither is named.
     bool Remove(const QString& section, const QString& key = {});
 
     QString Path() const;
 
 private:
+    QSettings& Writable();
+    bool Commit();
+
+    QString m_path;
+    mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
 };
 
