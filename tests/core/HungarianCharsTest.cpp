@@ -1,5 +1,7 @@
 #include "core/HungarianChars.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -38,8 +40,8 @@ TEST(HungarianChars, WideToLatin2MapsSpecialsLowBytesAndSpaces)
     };
     for (const Case& c : cases) {
         const QByteArray got = WideToLatin2(W({c.in}));
-        ASSERT_EQ(got.size(), 1) << std::hex << c.in;
-        EXPECT_EQ(static_cast<unsigned char>(got[0]), c.out) << std::hex << c.in;
+        ASSERT_EQ(got.size(), 1) << std::hex << static_cast<unsigned>(c.in);
+        EXPECT_EQ(static_cast<unsigned char>(got[0]), c.out) << std::hex << static_cast<unsigned>(c.in);
     }
 }
 
