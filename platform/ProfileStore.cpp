@@ -125,6 +125,16 @@ bool CProfileStore::Commit()
     return m_settings->status() == QSettings::NoError;
 }
 
+bool CProfileStore::WriteValue(const QString& section, const QString& key, const QVariant& value)
+{
+    const QString path = ValuePath(section, key);
+    if (path.isEmpty())
+        return false;
+    std::lock_guard lock(m_mutex);
+    Writable().setValue(path, value);
+    return Commit();
+}
+
 QString CProfileStore::GetProfileString(const QString& section, const QString& key, const QString& def) const
 {
     const QString path = ValuePath(section, key);
@@ -137,12 +147,7 @@ QString CProfileStore::GetProfileString(const QString& section, const QString& k
 
 bool CProfileStore::WriteProfileString(const QString& section, const QString& key, const QString& value)
 {
-    const QString path = ValuePath(section, key);
-    if (path.isEmpty())
-        return false;
-    std::lock_guard lock(m_mutex);
-    Writable().setValue(path, value);
-    return Commit();
+    return WriteValue(section, key, QVariant(value));
 }
 
 int CProfileStore::GetProfileInt(const QString& section, const QString& key, int def) const
@@ -161,12 +166,7 @@ int CProfileStore::GetProfileInt(const QString& section, const QString& key, int
 
 bool CProfileStore::WriteProfileInt(const QString& section, const QString& key, int value)
 {
-    const QString path = ValuePath(section, key);
-    if (path.isEmpty())
-        return false;
-    std::lock_guard lock(m_mutex);
-    Writable().setValue(path, value);
-    return Commit();
+    return WriteValue(section, key, QVariant(value));
 }
 
 bool CProfileStore::GetProfileBinary(const QString& section, const QString& key, QByteArray& out) const
@@ -184,12 +184,7 @@ bool CProfileStore::GetProfileBinary(const QString& section, const QString& key,
 
 bool CProfileStore::WriteProfileBinary(const QString& section, const QString& key, const QByteArray& value)
 {
-    const QString path = ValuePath(section, key);
-    if (path.isEmpty())
-        return false;
-    std::lock_guard lock(m_mutex);
-    Writable().setValue(path, value);
-    return Commit();
+    return WriteValue(section, key, QVariant(value));
 }
 
 bool CProfileStore::HasValue(const QString& section, const QString& key) const

@@ -15,6 +15,7 @@
 #include <mutex>
 
 class QSettings;
+class QVariant;
 
 namespace platform {
 
@@ -50,6 +51,8 @@ public:
 private:
     QSettings& Writable();
     bool Commit();
+    // Stores one value and writes the file; false for an empty key or a failed write.
+    bool WriteValue(const QString& section, const QString& key, const QVariant& value);
 
     QString m_path;
     mutable std::mutex m_mutex;

@@ -20,18 +20,6 @@ using namespace platform;
 
 namespace {
 
-// Runs the event loop until the condition holds; the deadline only keeps a broken run from hanging.
-bool ProcessEventsUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
-
 bool IsReadOnly(const QString& path)
 {
     return !(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
@@ -194,7 +182,7 @@ TEST(HeadlessAppServices, RecordsMessageBoxesAndPosts)
     EXPECT_EQ(posted[0].wParam, 7u);
     EXPECT_EQ(posted[0].lParam, -8);
     EXPECT_EQ(posted[1].wParam, 9u);
-    EXPECT_TRUE(ProcessEventsUntil([&delivered] { return delivered.size() >= 2; }));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&delivered] { return delivered.size() >= 2; }));
     CMainThreadMessages::Instance().Unsubscribe(cookie);
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_EQ(delivered[0], (std::pair<std::uintptr_t, std::intptr_t>{7, -8}));

@@ -1,5 +1,7 @@
 #include "platform/NamedMessages.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -31,18 +33,6 @@ public:
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_firstUse = ::testing::AddGlobalTestEnvironment(new CFirstUseFromWorker);
-
-// Runs the event loop until the condition holds; the deadline only keeps a broken run from hanging.
-bool ProcessEventsUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(60));
-    while (!done() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-}
 
 // Delivers every event already posted.
 void Drain()
@@ -156,7 +146,7 @@ TEST(NamedMessages, PostToObjectDeliversTheEventWithItsParameters)
     worker.join();
     EXPECT_TRUE(receiver.received.empty()); // queued, not sent
 
-    EXPECT_TRUE(ProcessEventsUntil([&receiver] { return receiver.received.size() >= 2; }));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&receiver] { return receiver.received.size() >= 2; }));
     ASSERT_EQ(receiver.received.size(), 2u);
     EXPECT_EQ(receiver.received[0].message, message);
     EXPECT_EQ(receiver.received[0].wParam, 12u);
@@ -199,7 +189,7 @@ TEST(MainThreadMessages, WorkerPostsArriveOnceOnTheMainThreadInPostingOrder)
     }
     for (std::thread& worker : workers)
         worker.join();
-    EXPECT_TRUE(ProcessEventsUntil([&total] { return total >= kThreads * kPerThread; }));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&total] { return total >= kThreads * kPerThread; }));
     Drain();
     queue.Unsubscribe(cookie);
     queue.Unsubscribe(otherCookie);
@@ -233,7 +223,7 @@ TEST(MainThreadMessages, ThrowingHandlerIsLoggedAndOthersStillRun)
         CWarningCatcher warnings;
         EXPECT_TRUE(queue.Post(message));
         EXPECT_TRUE(queue.Post(message));
-        EXPECT_TRUE(ProcessEventsUntil([&calls] { return calls.size() >= 6; }));
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&calls] { return calls.size() >= 6; }));
         EXPECT_EQ(CWarningCatcher::s_warnings.size(), 4);
         EXPECT_TRUE(CWarningCatcher::s_warnings.value(0).contains(QStringLiteral("RM_THROW_TEST")));
         EXPECT_TRUE(CWarningCatcher::s_warnings.value(0).contains(QStringLiteral("hibás adat")));
@@ -265,7 +255,7 @@ TEST(MainThreadMessages, HandlersMayUnsubscribeDuringDelivery)
 
     queue.Post(message);
     queue.Post(message);
-    EXPECT_TRUE(ProcessEventsUntil([&thirdCalls] { return thirdCalls >= 2; }));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&thirdCalls] { return thirdCalls >= 2; }));
     Drain();
     queue.Unsubscribe(third);
     queue.Unsubscribe(third); // unknown now: ignored

@@ -1,7 +1,12 @@
 #include "tests/support/TestSupport.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <thread>
 
 namespace testsupport {
 
@@ -40,6 +45,17 @@ QByteArray Hex(const char* text)
 QString DataPath(const QString& name)
 {
     return QString::fromLocal8Bit(qgetenv("QUILLON_TEST_DATA")) + QLatin1Char('/') + name;
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 
 namespace testsupport {
@@ -30,6 +31,10 @@ QByteArray Hex(const char* text);
 
 // Folder of the small fixture files kept under tests/data.
 QString DataPath(const QString& name);
+
+// Runs the event loop until the condition holds; the deadline (60 s) only keeps a broken run
+// from hanging. Returns the condition's last value.
+bool ProcessEventsUntil(const std::function<bool()>& done);
 
 } // namespace testsupport
 
