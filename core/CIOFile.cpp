@@ -277,6 +277,25 @@ std::size_t CIOFileBase::RawWrite(const void* buffer, std::size_t itemSize, std:
 
 // Large blocks go in pieces of at most kBlockPiece bytes, piece after piece, until all is
 // moved or a piece moves nothing.
+namespace {
+
+// Moves total bytes in pieces of at most kBlockPiece bytes until all are moved or a piece
+// moves nothing; the bytes moved.
+template <typename MovePiece>
+std::size_t MoveInPieces(std::size_t total, MovePiece move)
+{
+    std::size_t moved = 0;
+    while (moved < total) {
+        const std::size_t got = move(moved, std::min(total - moved, CIOFileBase::kBlockPiece));
+        moved += got;
+        if (got == 0)
+            break;
+    }
+    return moved;
+}
+
+} // namespace
+
 std::size_t CIOFileBase::Read(void* buffer, std::size_t itemSize, std::size_t count)
 {
     Use(false);
@@ -286,15 +305,8 @@ std::size_t CIOFileBase::Read(void* buffer, std::size_t itemSize, std::size_t co
     if (total < kBlockPiece)
         return RawRead(buffer, itemSize, count);
     auto* p = static_cast<unsigned char*>(buffer);
-    std::size_t moved = 0;
-    while (moved < total) {
-        const std::size_t piece = std::min(total - moved, kBlockPiece);
-        const std::size_t got = RawRead(p + moved, 1, piece);
-        moved += got;
-        if (got == 0)
-            break;
-    }
-    return moved / itemSize;
+    return MoveInPieces(total, [&](std::size_t at, std::size_t piece) { return RawRead(p + at, 1, piece); })
+           / itemSize;
 }
 
 std::size_t CIOFileBase::ReadBytes(void* buffer, std::size_t n)
@@ -311,15 +323,8 @@ std::size_t CIOFileBase::Write(const void* buffer, std::size_t itemSize, std::si
     if (total < kBlockPiece)
         return RawWrite(buffer, itemSize, count);
     const auto* p = static_cast<const unsigned char*>(buffer);
-    std::size_t moved = 0;
-    while (moved < total) {
-        const std::size_t piece = std::min(total - moved, kBlockPiece);
-        const std::size_t put = RawWrite(p + moved, 1, piece);
-        moved += put;
-        if (put == 0)
-            break;
-    }
-    return moved / itemSize;
+    return MoveInPieces(total, [&](std::size_t at, std::size_t piece) { return RawWrite(p + at, 1, piece); })
+           / itemSize;
 }
 
 std::size_t CIOFileBase::WriteBytes(const void* buffer, std::size_t n)
