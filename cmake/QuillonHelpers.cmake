@@ -37,3 +37,13 @@ function(quillon_add_test name)
       ENVIRONMENT "QUILLON_HOME=${home};QT_QPA_PLATFORM=offscreen;QUILLON_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
       LABELS "${ARG_LABELS}")
 endfunction()
+
+# quillon_add_fuzz(<name> SOURCES <files...> [DEPS <targets...>])
+# Builds the libFuzzer program fuzz_<name> (only with QUILLON_FUZZ, see scripts/fuzz).
+function(quillon_add_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()
