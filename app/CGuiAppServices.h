@@ -6,7 +6,7 @@
 class QWidget;
 
 // The application's services for the lower subsystems: the profile in the user's config
-// folder, message boxes as Qt dialogs, temporary files deleted at exit, posts to the main
+// folder, message boxes as the program's task dialog (CKvrEditorApp::TaskDialog), temporary files deleted at exit, posts to the main
 // thread through the named-message queue.
 class CGuiAppServices : public platform::IAppServices
 {

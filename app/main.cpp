@@ -1,5 +1,6 @@
 // quillon: starts the application and shows the main window.
 #include "app/CGuiAppServices.h"
+#include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 
 #include <QApplication>
@@ -12,13 +13,16 @@ int main(int argc, char** argv)
     CGuiAppServices services;
     platform::SetAppServices(&services);
     QApplication::setApplicationDisplayName(services.DisplayName());
+    CKvrEditorApp kvrApp(services.Profile(), services.DisplayName());
 
     int rc = 0;
     {
         CMainFrame frame(services.DisplayName());
         services.SetMainWindow(&frame);
+        kvrApp.SetMainWindow(&frame);
         frame.show();
         rc = QApplication::exec();
+        kvrApp.SetMainWindow(nullptr);
         services.SetMainWindow(nullptr);
     }
     platform::SetAppServices(nullptr);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 // Words of 0..1999 ("tizenegy", "egyezerkilencszázkilencvenkilenc"); 0 gives an empty text.
 void HundredsToWords(int number, QString& text);
@@ -22,6 +23,12 @@ bool ParseDate(const QString& text, QDateTime& date);
 int CompareVersions(const QString& a, const QString& b);
 // Returns the text unchanged.
 QString ConvertTextForVersion(const QString& text, const QString& version);
+// Hungarian alphabetical order on the fixed Hungarian locale: accented vowels are secondary
+// differences of their base letter (o/ó before ö/ő and u/ú before ü/ű are letters apart), the
+// double letters cs dz dzs gy ly ny sz ty zs are letters of their own (a doubled one such as
+// "ssz" counts twice), case is a tertiary difference that ignoreCase drops; hyphen and
+// apostrophe are ordinary characters. -1, 0 or 1.
+int CompareHungarian(QStringView a, QStringView b, bool ignoreCase);
 // The SQLite collation callbacks registered as "STRINGCOMP" (UTF-8 texts with their lengths).
 int CollateStringComp(void* userData, int lengthA, const void* textA, int lengthB, const void* textB);
 int CollateStringCompNoCase(void* userData, int lengthA, const void* textA, int lengthB, const void* textB);

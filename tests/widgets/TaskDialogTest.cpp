@@ -1,0 +1,486 @@
+#include "widgets/CXTaskDialog.h"
+#include "widgets/CXTaskDialogControls.h"
+#include "widgets/CXTaskDialogMFCClient.h"
+
+#include "platform/AppServices.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/TaskDialogDriver.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace platform;
+using testsupport::ProcessEventsUntil;
+
+namespace {
+
+struct Outcome
+{
+    HRESULT hr = -1;
+    int button = -7;
+    int radio = -7;
+    bool verification = false;
+};
+
+// Runs one dialog; the driver's action runs once it is on screen.
+Outcome RunDialog(TaskDialogConfig config, std::function<void(CXTaskDialog&)> action, bool animation = true)
+{
+    CDialogDriver driver;
+    driver.OnNext(std::move(action));
+    Outcome out;
+    CXTaskDialog dialog;
+    dialog.SetAnimation(animation);
+    out.hr = dialog.DoModal(config, &out.button, &out.radio, &out.verification);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    return out;
+}
+
+template <typename T = QPushButton>
+T* Find(CXTaskDialog& d, const QString& name)
+{
+    return d.findChild<T*>(name);
+}
+
+TaskDialogConfig Basic()
+{
+    TaskDialogConfig c;
+    c.windowTitle = QStringLiteral("Quillon");
+    c.mainInstruction = QStringLiteral("Főüzenet");
+    c.content = QStringLiteral("Tartalom szövege");
+    return c;
+}
+
+} // namespace
+
+TEST(XTaskDialog, NoButtonsShowsOneDefaultOkThatEndsOnEnter)
+{
+    const Outcome out = RunDialog(Basic(), [](CXTaskDialog& d) {
+        const auto buttons = d.findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        EXPECT_EQ(buttons[0]->objectName(), QStringLiteral("Button1"));
+        EXPECT_EQ(buttons[0]->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(buttons[0]->isDefault());
+        CDialogDriver::Key(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(out.hr, S_OK);
+    EXPECT_EQ(out.button, IDOK);
+    EXPECT_EQ(out.radio, -1);
+    EXPECT_FALSE(out.verification);
+}
+
+TEST(XTaskDialog, EscapeAndCloseFollowTheCancellationRule)
+{
+    struct Case { int flags; int common; bool ends; };
+    const Case cases[] = {
+        {TDF_ALLOW_DIALOG_CANCELLATION, TDCBF_OK_BUTTON, true},   // no Cancel button, still ends with 2
+        {0, TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON, true},
+        {0, TDCBF_YES_BUTTON | TDCBF_NO_BUTTON, false},           // Esc and close do nothing
+    };
+    for (const Case& c : cases) {
+        for (bool viaClose : {false, true}) {
+            TaskDialogConfig config = Basic();
+            config.flags = c.flags;
+            config.commonButtons = c.common;
+            std::vector<int> clicked;
+            config.callback = [&](CXTaskDialog&, int code, std::uintptr_t w, const QString&) {
+                if (code == TDN_BUTTON_CLICKED)
+                    clicked.push_back(int(w));
+                return 0;
+            };
+            const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+                EXPECT_EQ(bool(d.windowFlags() & Qt::WindowCloseButtonHint), c.ends);
+                if (viaClose)
+                    d.close();
+                else
+                    CDialogDriver::Key(d, Qt::Key_Escape);
+                QCoreApplication::processEvents();
+                if (!c.ends) {
+                    EXPECT_TRUE(d.isVisible());
+                    Find(d, QStringLiteral("Button7"))->click();
+                }
+            });
+            EXPECT_EQ(out.button, c.ends ? IDCANCEL : IDNO) << c.flags << ' ' << c.common << ' ' << viaClose;
+            EXPECT_EQ(clicked, std::vector<int>{c.ends ? IDCANCEL : IDNO});
+        }
+    }
+}
+
+TEST(XTaskDialog, CallbackAnsweringOneKeepsTheDialogOpen)
+{
+    TaskDialogConfig config = Basic();
+    config.commonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    std::vector<int> codes;
+    int yesClicks = 0;
+    config.callback = [&](CXTaskDialog&, int code, std::uintptr_t w, const QString&) {
+        codes.push_back(code);
+        if (code == TDN_BUTTON_CLICKED && w == IDYES)
+            return ++yesClicks == 1 ? 1 : 0;
+        return 0;
+    };
+    const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+        Find(d, QStringLiteral("Button6"))->click();
+        EXPECT_TRUE(d.isVisible());
+        Find(d, QStringLiteral("Button6"))->click();
+    });
+    EXPECT_EQ(out.button, IDYES);
+    EXPECT_EQ(yesClicks, 2);
+    const std::vector<int> expected{TDN_DIALOG_CONSTRUCTED, TDN_CREATED, TDN_BUTTON_CLICKED, TDN_BUTTON_CLICKED,
+                                    TDN_DESTROYED};
+    EXPECT_EQ(codes, expected);
+}
+
+TEST(XTaskDialog, ButtonRowIsRightAlignedWithEqualWidths)
+{
+    TaskDialogConfig config = Basic();
+    config.commonButtons = TDCBF_OK_BUTTON | TDCBF_RETRY_BUTTON | TDCBF_CANCEL_BUTTON;
+    config.buttons = {{100, QStringLiteral("Saját gomb hosszú felirattal")}};
+    RunDialog(config, [](CXTaskDialog& d) {
+        // Custom buttons first, then the common ones in table order (Retry before Cancel).
+        const QStringList order{QStringLiteral("Button100"), QStringLiteral("Button1"), QStringLiteral("Button4"),
+                                QStringLiteral("Button2")};
+        const QFontMetrics fm(Find(d, order[0])->font());
+        const int bw = fm.boundingRect(QRect(0, 0, 10000, 1000), Qt::TextShowMnemonic,
+                                       QStringLiteral("Saját gomb hosszú felirattal")).width() + 32;
+        int x = -1;
+        for (const QString& name : order) {
+            QPushButton* b = Find(d, name);
+            ASSERT_NE(b, nullptr) << name.toStdString();
+            EXPECT_EQ(b->width(), bw);
+            if (x != -1) {
+                EXPECT_EQ(b->x(), x + bw + 8);
+            }
+            x = b->x();
+        }
+        EXPECT_EQ(x + bw + 10, d.width());
+        EXPECT_EQ(Find(d, QStringLiteral("Button100"))->isDefault(), true);
+        EXPECT_EQ(Find(d, QStringLiteral("Button4"))->text(), QStringLiteral("&Ismétlés"));
+        EXPECT_NE(d.Separator(0), -1);
+        CDialogDriver::Key(d, Qt::Key_Escape);
+    });
+}
+
+TEST(XTaskDialog, CommandLinksWithoutButtonRowStayWhite)
+{
+    TaskDialogConfig config = Basic();
+    config.flags = TDF_USE_COMMAND_LINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.buttons = {{200, QStringLiteral("Első\nmagyarázó sor, hosszabban")}, {201, QStringLiteral("Második")}};
+    const Outcome out = RunDialog(config, [](CXTaskDialog& d) {
+        auto* first = Find<CXTaskDialogCommandLink>(d, QStringLiteral("Button200"));
+        auto* second = Find<CXTaskDialogCommandLink>(d, QStringLiteral("Button201"));
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->isDefault());
+        EXPECT_EQ(first->GetImage(), CXTaskDialogCommandLink::Image::Arrow);
+        EXPECT_EQ(second->y(), first->y() + first->height()); // the links touch
+        EXPECT_EQ(second->height(), QFontMetrics(first->font()).height() + 20);
+        EXPECT_EQ(d.findChildren<QPushButton*>().size(), 2); // no button row
+        EXPECT_EQ(d.Separator(0), -1);
+        d.SetButtonElevationRequiredState(201, true);
+        EXPECT_EQ(second->GetImage(), CXTaskDialogCommandLink::Image::Shield);
+        second->click();
+    });
+    EXPECT_EQ(out.button, 201);
+}
+
+TEST(XTaskDialog, RadioButtonsAndVerificationAreReported)
+{
+    for (bool noDefault : {false, true}) {
+        TaskDialogConfig config = Basic();
+        config.flags = noDefault ? TDF_NO_DEFAULT_RADIO_BUTTON : 0;
+        config.radioButtons = {{300, QStringLiteral("Egyik")}, {301, QStringLiteral("Másik")}};
+        config.defaultRadioButton = 301;
+        config.verificationText = QStringLiteral("Ne jelenjen meg többet ez az üzenet!");
+        std::vector<std::pair<int, int>> events;
+        config.callback = [&](CXTaskDialog&, int code, std::uintptr_t w, const QString&) {
+            if (code == TDN_RADIO_BUTTON_CLICKED || code == TDN_VERIFICATION_CLICKED)
+                events.emplace_back(code, int(w));
+            return 0;
+        };
+        const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+            auto* r300 = Find<QRadioButton>(d, QStringLiteral("Radio300"));
+            auto* r301 = Find<QRadioButton>(d, QStringLiteral("Radio301"));
+            ASSERT_TRUE(r300 && r301);
+            EXPECT_EQ(r301->isChecked(), !noDefault);
+            EXPECT_FALSE(r300->isChecked());
+            if (noDefault) {
+                d.ClickRadioButton(300); // no notification
+                EXPECT_TRUE(r300->isChecked());
+            }
+            Find<QCheckBox>(d, QStringLiteral("VerificationCheckBox"))->click();
+            Find(d, QStringLiteral("Button1"))->click();
+        });
+        EXPECT_EQ(out.button, IDOK);
+        EXPECT_EQ(out.radio, noDefault ? 300 : 301);
+        EXPECT_TRUE(out.verification);
+        EXPECT_EQ(events, (std::vector<std::pair<int, int>>{{TDN_VERIFICATION_CLICKED, 1}}));
+    }
+}
+
+TEST(XTaskDialog, ExpandoReturnsEveryControlToItsPlace)
+{
+    for (bool footerArea : {false, true}) {
+        for (bool animation : {false, true}) {
+            TaskDialogConfig config = Basic();
+            config.flags = footerArea ? TDF_EXPAND_FOOTER_AREA : 0;
+            config.commonButtons = TDCBF_OK_BUTTON;
+            config.expandedInformation = QStringLiteral("Részletek\nmásodik sor\nharmadik sor");
+            config.verificationText = QStringLiteral("Jelölő");
+            config.footer = QStringLiteral("Lábléc");
+            config.footerIcon = TD_INFORMATION_ICON_ID;
+            config.radioButtons = {{300, QStringLiteral("Rádió")}};
+            std::vector<int> expandoEvents;
+            config.callback = [&](CXTaskDialog&, int code, std::uintptr_t w, const QString&) {
+                if (code == TDN_EXPANDO_BUTTON_CLICKED)
+                    expandoEvents.push_back(int(w));
+                return 0;
+            };
+            RunDialog(
+                config,
+                [&](CXTaskDialog& d) {
+                    auto snapshot = [&d] {
+                        std::map<QString, std::pair<QRect, bool>> s;
+                        for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                            if (!w->objectName().isEmpty())
+                                s[w->objectName()] = {w->geometry(), w->isVisible()};
+                        s[QStringLiteral("<dialog>")] = {QRect(QPoint(), d.size()), true};
+                        for (int i = 0; i < 3; ++i)
+                            s[QStringLiteral("<sep%1>").arg(i)] = {QRect(0, d.Separator(i), 0, 0), true};
+                        return s;
+                    };
+                    const auto start = snapshot();
+                    const int startHeight = d.height();
+                    QPushButton* expando = Find(d, QStringLiteral("ExpandoButton"));
+                    QWidget* info = d.findChild<QWidget*>(QStringLiteral("ExpandedInformation"));
+                    ASSERT_TRUE(expando && info);
+                    EXPECT_FALSE(info->isVisible());
+                    EXPECT_EQ(expando->text(), QStringLiteral("See &details >>"));
+                    expando->click();
+                    if (animation) {
+                        EXPECT_TRUE(d.IsAnimating());
+                        expando->click(); // ignored while animating, no notification
+                        EXPECT_EQ(expandoEvents.size(), 1u);
+                    }
+                    ASSERT_TRUE(ProcessEventsUntil([&] { return !d.IsAnimating(); }));
+                    EXPECT_TRUE(info->isVisible());
+                    EXPECT_GT(d.height(), startHeight);
+                    EXPECT_EQ(expando->text(), QStringLiteral("Hide &details <<"));
+                    const QWidget* footer = d.findChild<QWidget*>(QStringLiteral("Footer"));
+                    if (footerArea) {
+                        EXPECT_GT(info->y(), footer->y());
+                    } else {
+                        EXPECT_GT(footer->y(), info->y() + info->height());
+                    }
+                    expando->click();
+                    ASSERT_TRUE(ProcessEventsUntil([&] { return !d.IsAnimating(); }));
+                    EXPECT_EQ(snapshot(), start) << "footerArea " << footerArea << " animation " << animation;
+                    Find(d, QStringLiteral("Button1"))->click();
+                },
+                animation);
+            EXPECT_EQ(expandoEvents, (std::vector<int>{1, 0}));
+        }
+    }
+}
+
+TEST(XTaskDialog, NavigationRebuildsThePageInTheSameWindow)
+{
+    TaskDialogConfig second;
+    second.mainInstruction = QStringLiteral("Második oldal");
+    second.buttons = {{101, QStringLiteral("Tovább")}};
+    second.flags = TDF_USE_COMMAND_LINKS;
+    std::vector<int> codes2;
+    second.callback = [&](CXTaskDialog&, int code, std::uintptr_t, const QString&) {
+        codes2.push_back(code);
+        return 0;
+    };
+    TaskDialogConfig first = Basic();
+    first.commonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    first.callback = [&](CXTaskDialog& d, int code, std::uintptr_t w, const QString&) {
+        if (code == TDN_BUTTON_CLICKED && w == IDYES) {
+            d.NavigatePage(second);
+            return 1;
+        }
+        return 0;
+    };
+    const Outcome out = RunDialog(first, [&](CXTaskDialog& d) {
+        Find(d, QStringLiteral("Button6"))->click();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !codes2.empty() && codes2.back() == TDN_NAVIGATED; }));
+        EXPECT_EQ(Find(d, QStringLiteral("Button6")), nullptr);
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("MainInstruction"))->text(), QStringLiteral("Második oldal"));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("Content")), nullptr);
+        EXPECT_EQ(d.windowTitle(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        ASSERT_NE(Find(d, QStringLiteral("Button101")), nullptr);
+        Find(d, QStringLiteral("Button101"))->click();
+    });
+    EXPECT_EQ(out.button, 101);
+    EXPECT_EQ(codes2, (std::vector<int>{TDN_DIALOG_CONSTRUCTED, TDN_CREATED, TDN_NAVIGATED, TDN_BUTTON_CLICKED,
+                                        TDN_DESTROYED}));
+}
+
+TEST(XTaskDialog, TimerCountsFromItsLastReset)
+{
+    for (bool reset : {true, false}) {
+        TaskDialogConfig config = Basic();
+        config.flags = TDF_CALLBACK_TIMER;
+        std::vector<unsigned> ticks;
+        config.callback = [&](CXTaskDialog& d, int code, std::uintptr_t w, const QString&) {
+            if (code == TDN_TIMER) {
+                ticks.push_back(unsigned(w));
+                if (ticks.size() == 3)
+                    d.ClickButton(IDOK);
+                return reset ? 1 : 0;
+            }
+            return 0;
+        };
+        const Outcome out = RunDialog(config, [](CXTaskDialog&) {});
+        EXPECT_EQ(out.button, IDOK);
+        ASSERT_EQ(ticks.size(), 3u);
+        if (reset) {
+            for (unsigned t : ticks)
+                EXPECT_LT(t, 2000u);
+        } else {
+            EXPECT_LT(ticks[0], ticks[1]);
+            EXPECT_LT(ticks[1], ticks[2]);
+            EXPECT_GE(ticks[2], 3 * 150u);
+        }
+    }
+}
+
+TEST(XTaskDialog, MessagesChangeTheRunningPage)
+{
+    TaskDialogConfig config = Basic();
+    config.flags = TDF_SHOW_PROGRESS_BAR | TDF_ENABLE_HYPERLINKS;
+    config.content = QStringLiteral("Lásd <A HREF=\"https://example.org/a?b=1&c=2\">itt</A> & <b>nem félkövér</b>");
+    config.commonButtons = TDCBF_OK_BUTTON | TDCBF_CANCEL_BUTTON;
+    QString link;
+    config.callback = [&](CXTaskDialog&, int code, std::uintptr_t, const QString& target) {
+        if (code == TDN_HYPERLINK_CLICKED)
+            link = target;
+        return 0;
+    };
+    const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+        auto* content = d.findChild<QLabel*>(QStringLiteral("Content"));
+        ASSERT_NE(content, nullptr);
+        EXPECT_TRUE(content->text().contains(QStringLiteral("<a href=\"https://example.org/a?b=1&amp;c=2\">itt</a>")));
+        EXPECT_TRUE(content->text().contains(QStringLiteral("&lt;b&gt;")));
+        emit content->linkActivated(QStringLiteral("https://example.org/a"));
+        EXPECT_EQ(link, QStringLiteral("https://example.org/a"));
+
+        EXPECT_FALSE(d.SetElementText(TDE_FOOTER, QStringLiteral("nincs lábléc")));
+        EXPECT_TRUE(d.UpdateElementText(TDE_FOOTER, QStringLiteral("nincs lábléc")));
+        const QSize size = d.size();
+        EXPECT_TRUE(d.SetElementText(TDE_MAIN_INSTRUCTION, QStringLiteral("Új szöveg")));
+        EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("MainInstruction"))->text(), QStringLiteral("Új szöveg"));
+        EXPECT_EQ(d.size(), size); // no new layout
+
+        auto* bar = d.findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+        ASSERT_NE(bar, nullptr);
+        d.SetProgressBarRange(0, 50);
+        d.SetProgressBarPos(20);
+        EXPECT_EQ(d.SetProgressBarPos(30), 20);
+        EXPECT_EQ(bar->maximum(), 50);
+        EXPECT_TRUE(d.SetMarqueeProgressBar(true, 30));
+        EXPECT_EQ(bar->maximum(), 0);
+        EXPECT_FALSE(d.SetMarqueeProgressBar(false, 0));
+        EXPECT_EQ(bar->maximum(), 50);
+
+        d.EnableButton(IDOK, false);
+        EXPECT_FALSE(Find(d, QStringLiteral("Button1"))->isEnabled());
+        d.ClickButton(IDCANCEL);
+    });
+    EXPECT_EQ(out.button, IDCANCEL);
+}
+
+TEST(XTaskDialog, UnknownMainIconFailsWithoutShowing)
+{
+    TaskDialogConfig config = Basic();
+    config.mainIcon = 12345;
+    CXTaskDialog dialog;
+    int button = 77;
+    EXPECT_EQ(dialog.DoModal(config, &button, nullptr, nullptr), E_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(button, 77);
+
+    // The system's question icon and a footer icon that does not load are fine.
+    config.mainIcon = IDI_QUESTION_ID;
+    config.footerIcon = 4242;
+    config.footer = QStringLiteral("Lábléc");
+    const Outcome out = RunDialog(config, [](CXTaskDialog& d) {
+        EXPECT_NE(d.findChild<QWidget*>(QStringLiteral("MainIcon")), nullptr);
+        EXPECT_EQ(d.findChild<QWidget*>(QStringLiteral("FooterIcon")), nullptr);
+        EXPECT_EQ(d.findChild<QWidget*>(QStringLiteral("Footer"))->x(), 10);
+        Find(d, QStringLiteral("Button1"))->click();
+    });
+    EXPECT_EQ(out.hr, S_OK);
+}
+
+namespace {
+
+class CKeepOpenClient : public CXTaskDialogMFCClient
+{
+public:
+    using CXTaskDialogMFCClient::CXTaskDialogMFCClient;
+    int clicks = 0;
+    int refusals = 0;
+    bool sawDialog = false;
+
+protected:
+    void OnCreated() override { sawDialog = Dialog() != nullptr; }
+    bool OnButtonClicked(int id) override
+    {
+        const bool keepOpen = id == 10 && ++clicks == 1;
+        refusals += keepOpen ? 1 : 0;
+        return keepOpen;
+    }
+};
+
+} // namespace
+
+TEST(XTaskDialogMFCClient, ResultsDefaultsAndVirtualHooks)
+{
+    CDialogDriver driver;
+    {
+        CXTaskDialogMFCClient client;
+        client.SetDefaultButton(11);
+        client.SetButtons({{10, QStringLiteral("Tíz")}, {11, QStringLiteral("Tizenegy")}}, 0);
+        client.ModifyFlags(0, TDF_ALLOW_DIALOG_CANCELLATION | TDF_USE_COMMAND_LINKS);
+        EXPECT_EQ(client.GetSelectedButton(), 0);
+        driver.OnNext([](CXTaskDialog& d) {
+            EXPECT_TRUE(d.findChild<QPushButton*>(QStringLiteral("Button11"))->isDefault());
+            CDialogDriver::Key(d, Qt::Key_Escape);
+        });
+        EXPECT_EQ(client.DoModal(), S_OK);
+        EXPECT_EQ(client.GetSelectedButton(), IDCANCEL);
+        EXPECT_FALSE(client.IsVerificationChecked());
+        EXPECT_EQ(client.Dialog(), nullptr);
+    }
+    {
+        CKeepOpenClient client;
+        client.SetButtons({{10, QStringLiteral("Tíz")}}, 10);
+        client.SetVerificationText(59651);
+        client.ModifyFlags(0, TDF_VERIFICATION_FLAG_CHECKED);
+        driver.OnNext([](CXTaskDialog& d) {
+            EXPECT_EQ(d.findChild<QCheckBox*>(QStringLiteral("VerificationCheckBox"))->text(),
+                      QStringLiteral("Ne jelenjen meg többet ez az üzenet!"));
+            d.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
+            EXPECT_TRUE(d.isVisible());
+            d.findChild<QPushButton*>(QStringLiteral("Button10"))->click();
+        });
+        EXPECT_EQ(client.DoModal(), S_OK);
+        EXPECT_TRUE(client.sawDialog);
+        EXPECT_EQ(client.refusals, 1);
+        EXPECT_EQ(client.GetSelectedButton(), 10);
+        EXPECT_TRUE(client.IsVerificationChecked());
+    }
+    {
+        CXTaskDialogMFCClient client;
+        client.SetMainIcon(0x10000 | 9999); // only the low 16 bits count: an unknown id fails
+        EXPECT_NE(client.DoModal(), S_OK);
+        EXPECT_EQ(client.GetSelectedButton(), 0);
+    }
+    EXPECT_EQ(driver.Unexpected(), 0);
+}

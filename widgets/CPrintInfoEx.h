@@ -1,0 +1,44 @@
+#pragma once
+
+// The print information of the views: page range, current page and the print dialog for the
+// parent window (print to file hidden, collate on, no selection).
+
+#include <QByteArray>
+
+#include <memory>
+
+class QPrintDialog;
+class QPrinter;
+class QWidget;
+
+class CPrintInfoEx
+{
+public:
+    explicit CPrintInfoEx(QWidget* parent = nullptr);
+    ~CPrintInfoEx();
+    CPrintInfoEx(const CPrintInfoEx&) = delete;
+    CPrintInfoEx& operator=(const CPrintInfoEx&) = delete;
+
+    QPrinter& Printer() { return *m_printer; }
+    // The dialog, created on first use; owned.
+    QPrintDialog& Dialog();
+
+    void SetMinPage(int page) { m_minPage = page; }
+    void SetMaxPage(int page) { m_maxPage = page; }
+    int GetMinPage() const { return m_minPage; }
+    int GetMaxPage() const { return m_maxPage; }
+
+    int m_nCurPage = 1;
+    bool m_bPreview = false;
+    bool m_bDirect = false;
+    bool m_bContinuePrinting = true;
+    // The views' page buffer (empty at first).
+    QByteArray m_pageBuffer;
+
+private:
+    QWidget* m_parent;
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrintDialog> m_dialog;
+    int m_minPage = 1;
+    int m_maxPage = 0xFFFF;
+};
