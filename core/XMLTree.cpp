@@ -1,0 +1,620 @@
+#include "core/XMLTree.h"
+
+#include "core/XMLEntity.h"
+#include "platform/Format.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+bool IsBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+}
+
+// Destroys the nodes of the list and their subtrees with an explicit stack, so that the
+// depth of a tree never reaches the call stack: a node is deleted only once its own child
+// list has been emptied into the stack.
+void DestroyItems(XMLNodeList& list)
+{
+    if (list.count == 0)
+        return;
+    std::vector<XMLNode*> stack;
+    stack.reserve(std::size_t(list.count));
+    for (int i = 0; i < list.count; ++i) {
+        stack.push_back(list.items[i]);
+        list.items[i] = nullptr;
+    }
+    list.count = 0;
+    while (!stack.empty()) {
+        XMLNode* node = stack.back();
+        stack.pop_back();
+        XMLNodeList& children = node->children;
+        for (int i = 0; i < children.count; ++i) {
+            stack.push_back(children.items[i]);
+            children.items[i] = nullptr;
+        }
+        children.count = 0;
+        delete node;
+    }
+}
+
+// The first child element of the node with exactly that name; null when none.
+XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
+{
+    const XMLNodeList& list = node->children;
+    for (int i = 0; i < list.count; ++i) {
+        XMLNode* child = list.items[i];
+        if (child->data.isElement && child->data.name == name)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// XMLNodeList
+
+XMLNodeList::~XMLNodeList()
+{
+    DestroyItems(*this);
+    std::free(items);
+}
+
+// After an insertion that fills the array, it grows by 2 up to 5 items, by half from 6 to 100
+// and doubles above, so there is always a free slot.
+void XMLNodeList::Grow()
+{
+    if (!items) {
+        items = static_cast<XMLNode**>(std::calloc(std::size_t(kInitialCapacity), sizeof(XMLNode*)));
+        if (!items)
+            throw std::bad_alloc();
+        capacity = kInitialCapacity;
+        return;
+    }
+    if (count < capacity)
+        return;
+    const int step = count <= 5 ? 2 : count <= 100 ? count / 2 : count;
+    if (capacity > INT_MAX - step)
+        throw std::bad_alloc();
+    const int newCapacity = capacity + step;
+    auto* grown = static_cast<XMLNode**>(std::realloc(items, std::size_t(newCapacity) * sizeof(XMLNode*)));
+    if (!grown)
+        throw std::bad_alloc();
+    std::memset(grown + capacity, 0, std::size_t(newCapacity - capacity) * sizeof(XMLNode*));
+    items = grown;
+    capacity = newCapacity;
+}
+
+int XMLNodeList::Append(XMLNode* node)
+{
+    if (!items)
+        Grow();
+    items[count] = node;
+    const int position = count++;
+    Grow();
+    return position;
+}
+
+int XMLNodeList::InsertAt(XMLNode* node, int index)
+{
+    if (index < 0 || index > count)
+        return -1;
+    if (!items)
+        Grow();
+    std::memmove(items + index + 1, items + index, std::size_t(count - index) * sizeof(XMLNode*));
+    items[index] = node;
+    ++count;
+    Grow();
+    return index + 1;
+}
+
+bool XMLNodeList::RemoveAt(int index, bool destroy)
+{
+    if (index < 0 || index >= count)
+        return false;
+    XMLNode* node = items[index];
+    std::memmove(items + index, items + index + 1, std::size_t(count - index - 1) * sizeof(XMLNode*));
+    items[--count] = nullptr;
+    if (destroy)
+        delete node;
+    return true;
+}
+
+void XMLNodeList::DeleteAll()
+{
+    DestroyItems(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// XMLNode
+
+XMLNode::XMLNode(const XMLNodeData& d) : data(d) {}
+
+XMLNode::XMLNode(const XMLNodeData& d, XMLNode* p) : parent(p), data(d) {}
+
+XMLNode::XMLNode(XMLNodeData&& d) : data(std::move(d)) {}
+
+XMLNode::~XMLNode() = default; // the child list destroys the subtree without recursion
+
+int XMLNode::IndexOfChild(const XMLNode* node) const
+{
+    for (int i = 0; i < children.count; ++i)
+        if (children.items[i] == node)
+            return i;
+    return -1;
+}
+
+XMLNode* XMLNode::AppendChild(XMLNode* node)
+{
+    children.Append(node);
+    node->parent = this;
+    return node;
+}
+
+XMLNode* XMLNode::AddChild(const XMLNodeData& d)
+{
+    return AppendChild(new XMLNode(d));
+}
+
+bool XMLNode::InsertChild(XMLNode* node, int index)
+{
+    if (children.InsertAt(node, index) < 0)
+        return false;
+    node->parent = this;
+    return true;
+}
+
+XMLNode* XMLNode::InsertChildAt(XMLNode* node, int index)
+{
+    return InsertChild(node, index) ? node : nullptr;
+}
+
+XMLNode* XMLNode::AddChildAt(const XMLNodeData& d, int index)
+{
+    if (index < 0 || index > children.count)
+        return nullptr;
+    return InsertChildAt(new XMLNode(d), index);
+}
+
+void XMLNode::DetachChild(XMLNode* node)
+{
+    const int index = IndexOfChild(node);
+    if (index >= 0)
+        children.RemoveAt(index, false);
+}
+
+bool XMLNode::DeleteChild(int index)
+{
+    if (index < 0 || index >= children.count)
+        return false;
+    XMLNode* node = children.items[index];
+    children.RemoveAt(index, false);
+    delete node;
+    return true;
+}
+
+void XMLNode::DeleteChildren()
+{
+    children.DeleteAll();
+}
+
+// Checked before anything changes so that a refused move loses no node.
+bool XMLNode::MoveChildTo(XMLNode* target, int position, int index)
+{
+    XMLNode* child = GetChild(index);
+    if (!child || !target || position < 0 || position > target->children.count)
+        return false;
+    for (const XMLNode* up = target; up; up = up->parent)
+        if (up == child)
+            return false; // a node cannot move into its own subtree
+    children.RemoveAt(index, false);
+    target->InsertChild(child, target == this && position > children.count ? children.count : position);
+    return true;
+}
+
+bool XMLNode::CopyTo(XMLNode* target, int index) const
+{
+    if (!target || index < 0 || index > target->children.count)
+        return false;
+    target->InsertChild(Clone(), index);
+    return true;
+}
+
+XMLNode* XMLNode::Clone() const
+{
+    auto* copy = new XMLNode(data);
+    std::vector<std::pair<const XMLNode*, XMLNode*>> stack{{this, copy}};
+    while (!stack.empty()) {
+        const auto [source, target] = stack.back();
+        stack.pop_back();
+        for (int i = 0; i < source->children.count; ++i) {
+            const XMLNode* child = source->children.items[i];
+            XMLNode* made = target->AppendChild(new XMLNode(child->data));
+            if (child->children.count)
+                stack.emplace_back(child, made);
+        }
+    }
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XMLChildIterator
+
+int XMLChildIterator::Next(XMLNode*& child, int& kind, QStringView name)
+{
+    if (m_next < 0)
+        return -1;
+    while (m_node && m_next < m_node->children.count) {
+        XMLNode* candidate = m_node->children.items[m_next++];
+        if (!name.isEmpty() && !(candidate->data.isElement && candidate->data.name == name))
+            continue;
+        child = candidate;
+        kind = candidate->data.isElement ? 1 : 0;
+        return 0;
+    }
+    m_next = -1;
+    child = nullptr;
+    kind = 3;
+    return name.isEmpty() ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XMLTree: nodes, paths, text
+
+XMLTree::XMLTree(XMLEntity* entity, bool translate, QStringList emptyElementNames)
+    : m_entity(entity ? entity : &XMLEntity::Default()), m_translate(translate),
+      m_emptyElementNames(std::move(emptyElementNames))
+{
+}
+
+XMLTree& XMLTree::Shared()
+{
+    static XMLTree instance;
+    return instance;
+}
+
+bool XMLTree::IsEmptyElementName(QStringView fullName) const
+{
+    for (const QString& name : m_emptyElementNames)
+        if (fullName.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+XMLNode* XMLTree::Redirect(XMLNode* node, QStringView childName) const
+{
+    if (!node)
+        return nullptr;
+    return childName.isEmpty() ? node : FirstChildElement(node, childName);
+}
+
+XMLNode* XMLTree::CreateNode(const QString& name, const QString& attributes, bool isElement, bool isEmpty,
+                             bool isSelfClosing) const
+{
+    return new XMLNode(XMLNodeData{name, isElement ? attributes : QString(), isElement, isEmpty, isSelfClosing});
+}
+
+int XMLTree::NewNode(XMLNode*& out, const QString& name, const QString& attributes, bool isElement, bool isEmpty,
+                     bool isSelfClosing) const
+{
+    out = CreateNode(name, attributes, isElement, isEmpty, isSelfClosing);
+    return 0;
+}
+
+int XMLTree::DeleteNode(XMLNode*& node) const
+{
+    delete node;
+    node = nullptr;
+    return 0;
+}
+
+int XMLTree::FindNode(const XMLNode* start, XMLNode*& out, QStringView path) const
+{
+    out = nullptr;
+    if (!start)
+        return -1;
+    const XMLNode* current = start;
+    for (qsizetype pos = 0; !path.isEmpty();) {
+        const qsizetype slash = path.indexOf(u'/', pos);
+        const QStringView step = path.mid(pos, (slash < 0 ? path.size() : slash) - pos);
+        current = step.isEmpty() ? nullptr : FirstChildElement(current, step);
+        if (!current)
+            return -1;
+        if (slash < 0)
+            break;
+        pos = slash + 1;
+    }
+    out = const_cast<XMLNode*>(current);
+    return 0;
+}
+
+int XMLTree::GetText(const XMLNode* node, QString& out, QStringView path) const
+{
+    out.clear();
+    XMLNode* found = nullptr;
+    if (!node || FindNode(node, found, path) != 0)
+        return -1;
+    bool any = false;
+    for (int i = 0; i < found->children.count; ++i) {
+        const XMLNode* child = found->children.items[i];
+        if (child->data.isElement)
+            continue;
+        if (!any)
+            out = child->data.name; // shares the text: no copy for the usual single text child
+        else
+            out.append(child->data.name);
+        any = true;
+    }
+    return any ? 0 : -1;
+}
+
+int XMLTree::GetPathText(const XMLNode* node, QString& out, QStringView path) const
+{
+    return GetText(node, out, path);
+}
+
+int XMLTree::SetText(XMLNode* node, QStringView text, QStringView childName) const
+{
+    XMLNode* target = Redirect(node, childName);
+    if (!target)
+        return -1;
+    QString encoded;
+    if (m_translate) {
+        m_entity->Encode(text, encoded);
+        text = encoded;
+    }
+    target->DeleteChildren();
+    if (text.isEmpty())
+        return 0;
+    XMLNode* unused = nullptr;
+    return ParseRange(text, target, unused, {}, false, true);
+}
+
+XMLNode* XMLTree::EnsurePath(XMLNode* start, QStringView path, bool reuse) const
+{
+    XMLNode* current = start;
+    if (!current)
+        return nullptr;
+    for (qsizetype pos = 0; pos < path.size();) {
+        qsizetype slash = path.indexOf(u'/', pos);
+        if (slash < 0)
+            slash = path.size();
+        const QStringView step = path.mid(pos, slash - pos);
+        pos = slash + 1;
+        if (step.isEmpty())
+            continue; // no element has an empty name
+        XMLNode* next = reuse ? FirstChildElement(current, step) : nullptr;
+        if (!next)
+            next = current->AppendChild(CreateNode(step.toString()));
+        current = next;
+    }
+    return current;
+}
+
+int XMLTree::GetNodePath(const XMLNode* node, QString& out, QChar separator) const
+{
+    out.clear();
+    if (node && !node->data.isElement)
+        node = node->parent;
+    std::vector<const XMLNode*> chain;
+    for (; node; node = node->parent)
+        chain.push_back(node);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        out.append((*it)->data.name);
+        if (!separator.isNull())
+            out.append(separator);
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XMLTree: attributes
+
+int XMLTree::ReadAttribute(QStringView text, QStringView name, QString& out)
+{
+    out.clear();
+    if (name.isEmpty())
+        return -1;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = text.indexOf(name, from);
+        if (at < 0)
+            return -1;
+        if (at > 0 && !IsBlank(text[at - 1])) {
+            from = at + 1;
+            continue;
+        }
+        qsizetype p = at + name.size();
+        while (p < text.size() && IsBlank(text[p]))
+            ++p;
+        if (p >= text.size() || text[p] != u'=') {
+            from = p > at ? p : at + 1;
+            continue;
+        }
+        ++p;
+        while (p < text.size() && IsBlank(text[p]))
+            ++p;
+        if (p >= text.size())
+            return -1;
+        const QChar quote = text[p];
+        qsizetype end;
+        if (quote == u'"' || quote == u'\'') {
+            ++p;
+            end = text.indexOf(quote, p);
+            if (end < 0)
+                end = text.size();
+        } else {
+            end = p;
+            while (end < text.size() && !IsBlank(text[end]))
+                ++end;
+        }
+        out = text.mid(p, end - p).toString();
+        return 0;
+    }
+}
+
+int XMLTree::WriteAttribute(QString& attributes, QStringView name, QStringView value)
+{
+    if (name.isEmpty())
+        return -1;
+    // A value holding a double quote goes between apostrophes wherever it stands; one holding
+    // both kinds cannot be written raw.
+    QChar quote = u'"';
+    if (value.contains(u'"')) {
+        if (value.contains(u'\''))
+            return -1;
+        quote = u'\'';
+    }
+    const QStringView text = attributes;
+    qsizetype regionStart = text.size();
+    qsizetype regionEnd = text.size();
+    for (qsizetype from = 0;;) {
+        const qsizetype at = text.indexOf(name, from);
+        if (at < 0)
+            break;
+        const qsizetype afterName = at + name.size();
+        if ((at > 0 && !IsBlank(text[at - 1])) ||
+            (afterName < text.size() && !IsBlank(text[afterName]) && text[afterName] != u'=')) {
+            from = at + 1;
+            continue;
+        }
+        if (afterName == text.size())
+            return -1;
+        qsizetype p = text.indexOf(u'=', afterName);
+        if (p < 0)
+            return -1;
+        ++p;
+        while (p < text.size() && IsBlank(text[p]))
+            ++p;
+        if (p >= text.size())
+            return -1;
+        if (text[p] == u'"' || text[p] == u'\'') {
+            const qsizetype close = text.indexOf(text[p], p + 1);
+            if (close < 0)
+                return -1;
+            p = close + 1;
+        } else {
+            while (p < text.size() && !IsBlank(text[p]))
+                ++p;
+        }
+        while (p < text.size() && IsBlank(text[p]))
+            ++p;
+        regionStart = at;
+        while (regionStart > 0 && IsBlank(text[regionStart - 1]))
+            --regionStart;
+        regionEnd = p;
+        break;
+    }
+    const QStringView before = text.first(regionStart);
+    const QStringView after = text.mid(regionEnd);
+    QString result;
+    result.reserve(before.size() + after.size() + name.size() + value.size() + 5);
+    result.append(before);
+    if (!value.isEmpty()) {
+        if (!before.isEmpty())
+            result.append(u' ');
+        result.append(name).append(u'=').append(quote).append(value).append(quote);
+        if (!after.isEmpty())
+            result.append(u' ').append(after);
+    } else {
+        if (!before.isEmpty() && !after.isEmpty())
+            result.append(u' ');
+        result.append(after);
+    }
+    attributes = std::move(result);
+    return 0;
+}
+
+int XMLTree::GetAttribute(const XMLNode* node, QStringView name, QString& out, QStringView childName) const
+{
+    out.clear();
+    if (!node)
+        return -1;
+    const XMLNode* target = Redirect(const_cast<XMLNode*>(node), childName);
+    if (!target)
+        return 0; // a missing optional child reads like an empty attribute
+    if (ReadAttribute(target->data.attributes, name, out) != 0)
+        return -1;
+    if (m_translate && out.contains(u'&')) {
+        QString decoded;
+        m_entity->Decode(out, decoded);
+        out = std::move(decoded);
+    }
+    return 0;
+}
+
+int XMLTree::GetAttributeInt(const XMLNode* node, QStringView name, std::int32_t& out, QStringView childName) const
+{
+    QString text;
+    if (GetAttribute(node, name, text, childName) != 0)
+        return -1;
+    qsizetype p = 0;
+    while (p < text.size() && (IsBlank(text[p]) || text[p] == u'\v' || text[p] == u'\f'))
+        ++p;
+    bool negative = false;
+    if (p < text.size() && (text[p] == u'-' || text[p] == u'+'))
+        negative = text[p++] == u'-';
+    std::int64_t value = 0;
+    for (; p < text.size() && text[p] >= u'0' && text[p] <= u'9'; ++p) {
+        value = value * 10 + (text[p].unicode() - u'0');
+        if (value > std::int64_t(INT_MAX) + 1)
+            value = std::int64_t(INT_MAX) + 1; // saturate instead of overflowing
+    }
+    if (negative)
+        value = -value;
+    out = std::int32_t(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
+    return 0;
+}
+
+int XMLTree::GetAttributeDouble(const XMLNode* node, QStringView name, double& out, QStringView childName) const
+{
+    QString text;
+    if (GetAttribute(node, name, text, childName) != 0)
+        return -1;
+    qsizetype p = 0;
+    while (p < text.size() && IsBlank(text[p]))
+        ++p;
+    const QByteArray latin = text.mid(p).toLatin1();
+    const char* begin = latin.constData();
+    const char* end = begin + latin.size();
+    if (begin < end && *begin == '+')
+        ++begin;
+    double value = 0;
+    const auto result = std::from_chars(begin, end, value);
+    out = result.ec == std::errc() ? value : 0.0;
+    return 0;
+}
+
+int XMLTree::SetAttribute(XMLNode* node, QStringView name, QStringView value, QStringView childName) const
+{
+    XMLNode* target = Redirect(node, childName);
+    if (!target)
+        return -1;
+    if (m_translate) {
+        QString encoded;
+        m_entity->Encode(value, encoded);
+        return WriteAttribute(target->data.attributes, name, encoded);
+    }
+    return WriteAttribute(target->data.attributes, name, value);
+}
+
+int XMLTree::SetAttributeInt(XMLNode* node, QStringView name, std::int32_t value, QStringView childName) const
+{
+    return SetAttribute(node, name, QString::number(value), childName);
+}
+
+int XMLTree::SetAttributeDouble(XMLNode* node, QStringView name, QStringView format, double value,
+                                QStringView childName) const
+{
+    return SetAttribute(node, name, platform::FormatW(format, value), childName);
+}

@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to the XML parser (as UTF-8 and as raw UTF-16), with and without a
+// prefix filter and translation, and serialises whatever came out.
+
+#include "core/XMLTree.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static XMLTree translating(nullptr, true, {QStringLiteral("br")});
+    const XMLTree& tree = (data[0] & 1) ? translating : XMLTree::Shared();
+    const QString prefix = (data[0] & 2) ? QStringLiteral("ns") : QString();
+    const bool drop = data[0] & 4;
+    const QString text = (data[0] & 8)
+        ? QString(reinterpret_cast<const QChar*>(data + 1), qsizetype((size - 1) / 2))
+        : QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    XMLNode* root = nullptr;
+    if (tree.Parse(text, root, prefix, drop) == 0) {
+        QString out;
+        tree.ToString(root, out, prefix, {}, (data[0] & 16) ? -1 : 0);
+        XMLNode* again = nullptr;
+        tree.Parse(out, again, prefix, drop);
+        tree.DeleteNode(again);
+        XMLNode* copy = root->Clone();
+        tree.SetText(copy, text.left(256));
+        tree.DeleteNode(copy);
+    }
+    tree.DeleteNode(root);
+    return 0;
+}

@@ -1,0 +1,237 @@
+// Parsing, serialising, files and deep documents of the XML tree.
+
+#include "core/CIOTextFile.h"
+#include "core/XMLEntity.h"
+#include "core/XMLTree.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using testsupport::CTempFolder;
+using testsupport::Hex;
+using testsupport::ReadAll;
+
+namespace {
+
+struct CRootDeleter
+{
+    void operator()(XMLNode* n) const { delete n; }
+};
+using CRoot = std::unique_ptr<XMLNode, CRootDeleter>;
+
+// The string layout of the parsed text at the indent; "FAIL" when the parse fails.
+QString RoundTrip(const XMLTree& tree, const QString& text, int indent = 0, QStringView prefix = {},
+                  bool dropWhitespace = true)
+{
+    XMLNode* root = nullptr;
+    if (tree.Parse(text, root, prefix, dropWhitespace) != 0) {
+        EXPECT_EQ(root, nullptr);
+        return u"FAIL"_s;
+    }
+    CRoot owner(root);
+    QString out;
+    tree.ToString(root, out, prefix, {}, indent);
+    return out;
+}
+
+} // namespace
+
+TEST(XMLParserTest, DocumentsAndTheirStringLayout)
+{
+    const XMLTree& tree = XMLTree::Shared();
+    struct Case
+    {
+        const char16_t* input;
+        int indent;
+        const char16_t* output;
+    };
+    const Case cases[] = {
+        {u"<a>x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<a>\r\n <b/>\r\n</a>", 0, u"<a>\r\n <b/>\r\n</a>\r\n"},
+        {u"<a>\r\n <b/>\r\n</a>", -1, u"<a><b/>\r\n</a>"},
+        {u"<?xml version=\"1.0\"?><!-- c > d --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>", 0, u"<a/>\r\n"},
+        {u"<a><![CDATA[1<2]]></a>", 0, u"<a>1<2</a>\r\n"},
+        {u"<a><![CDATA[x>y]]></a>", 0, u"<a>x>y</a>\r\n"}, // CDATA ends at "]]>" only
+        {u"<a><a>1</a><a/></a>", 0, u"<a>\r\n <a>1</a>\r\n <a/>\r\n</a>\r\n"},
+        {u"<a></a>", 0, u"<a></a>\r\n"},
+        {u"<a\r\nid=\"1\"\r\n  k='x\r\ny'>t\r\nu</a >", 0, u"<a id=\"1\"  k='xy'>tu</a>\r\n"},
+        {u"<a t=\"x>y\"/>", 0, u"<a t=\"x>y\"/>\r\n"},
+        {u"<a><b><c>1</c></b>2</a>", 1, u"\r\n <a>\r\n  <b>\r\n   <c>1</c>\r\n  </b>2\r\n </a>\r\n"},
+        {u"<a>1&lt;2 &#65;</a>", 0, u"<a>1&lt;2 &#65;</a>\r\n"}, // no translation: raw text kept
+        {u"<a/><b>x</b>", 0, u"<a>\r\n <b>x</b>\r\n</a>\r\n"}, // later top-level content joins the root
+        {u"junk<a/>", 0, u"<a/>\r\n"},
+        // malformed anywhere: -1 and no tree
+        {u"", 0, u"FAIL"},
+        {u"no tags", 0, u"FAIL"},
+        {u"<a>", 0, u"FAIL"},
+        {u"<a><b></a>", 0, u"FAIL"},
+        {u"<a></b></a>", 0, u"FAIL"},
+        {u"<a>x</a></a>", 0, u"FAIL"},
+        {u"<a b=\"1></a>", 0, u"FAIL"},
+        {u"<a><!-- open </a>", 0, u"FAIL"},
+        {u"<a><![CDATA[x</a>", 0, u"FAIL"},
+        {u"<a><</a>", 0, u"FAIL"},
+        {u"<a>x<", 0, u"FAIL"},
+        {u"<>", 0, u"FAIL"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RoundTrip(tree, QString::fromUtf16(c.input), c.indent), QString::fromUtf16(c.output))
+            << QString::fromUtf16(c.input).toStdString();
+}
+
+TEST(XMLParserTest, WhitespaceTranslationAndEmptyElementNames)
+{
+    XMLTree translating(nullptr, true);
+    EXPECT_EQ(RoundTrip(translating, u"<a>&#65;&amp;&nbsp;</a>"_s), u"<a>A&amp;</a>\r\n");
+    EXPECT_EQ(RoundTrip(translating, u"<a>AT&T Kft</a>"_s), u"<a>AT&amp;T Kft</a>\r\n");
+    EXPECT_EQ(RoundTrip(translating, u"<a>'\"</a>"_s), u"<a>&apos;&quot;</a>\r\n");
+
+    const XMLTree& shared = XMLTree::Shared();
+    EXPECT_EQ(RoundTrip(shared, u"<a> <b/> </a>"_s, 0, {}, false), u"<a> \r\n <b/> \r\n</a>\r\n");
+
+    XMLTree html(nullptr, false, {u"BR"_s});
+    EXPECT_EQ(RoundTrip(html, u"<p>a<br>b</p>"_s), u"<p>a\r\n <br></br>b\r\n</p>\r\n");
+}
+
+TEST(XMLParserTest, PrefixFilter)
+{
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<?xml version=\"1.0\"?><ns:a x=\"1\"><ns:b>1</ns:b><c>2</c></ns:a>", root, u"ns"), 0);
+    CRoot owner(root);
+    EXPECT_EQ(root->GetName(), u"a");
+    ASSERT_EQ(root->GetChildCount(), 2);
+    EXPECT_EQ(root->GetChild(0)->GetName(), u"b");
+    EXPECT_FALSE(root->GetChild(1)->IsElement());
+    EXPECT_EQ(root->GetChild(1)->GetName(), u"<c>2</c>");
+    QString out;
+    tree.ToString(root, out, u"ns", u"<?xml version=\"1.0\"?>\r\n", 0);
+    EXPECT_EQ(out, u"<?xml version=\"1.0\"?>\r\n<ns:a x=\"1\">\r\n <ns:b>1</ns:b><c>2</c>\r\n</ns:a>\r\n");
+
+    XMLNode* other = tree.CreateNode(u"old"_s); // a tree already held is replaced
+    EXPECT_EQ(tree.Parse(u"<c><ns:a/></c>", other, u"ns"), -1); // the first element is foreign
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST(XMLParserTest, ParseStartTag)
+{
+    struct Case
+    {
+        const char16_t* tag;
+        const char16_t* name;
+        const char16_t* attributes;
+        bool selfClosing;
+    };
+    const Case cases[] = {
+        {u"<a>", u"a", u"", false},
+        {u" a/", u"a", u"", true},
+        {u"a id=\"1\"  k='2' /", u"a", u"id=\"1\"  k='2'", true},
+        {u"ns:a\u00A0x=1", u"ns:a", u"x=1", false},
+    };
+    for (const Case& c : cases) {
+        QString name, attributes;
+        bool selfClosing = !c.selfClosing;
+        EXPECT_EQ(XMLTree::ParseStartTag(QStringView(c.tag), name, attributes, selfClosing), 0);
+        EXPECT_EQ(name, QString::fromUtf16(c.name));
+        EXPECT_EQ(attributes, QString::fromUtf16(c.attributes));
+        EXPECT_EQ(selfClosing, c.selfClosing);
+    }
+}
+
+TEST(XMLParserTest, FilesInEveryEncodingAndSaving)
+{
+    CTempFolder dir;
+    const XMLTree& tree = XMLTree::Shared();
+    const QString text = u"<a n=\"Ő\">árvíztűrő tükörfúrógép</a>"_s;
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(text, root), 0);
+    CRoot owner(root);
+
+    // Encoding 0 now means UTF-8 with its byte-order mark, which LoadFile tells apart again.
+    const QString path0 = dir.Path(u"zero.xml"_s);
+    ASSERT_EQ(tree.SaveFile(root, path0, {}, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0, 0, true), 0);
+    EXPECT_TRUE(ReadAll(path0).startsWith(Hex("EF BB BF 3C 3F")));
+    for (int encoding : {0, 2, 3, 4, 5}) {
+        for (bool direct : {false, true}) {
+            const QString path = dir.Path(u"e%1.xml"_s.arg(encoding));
+            ASSERT_EQ(tree.SaveFile(root, path, {}, {}, 0, encoding, direct), 0);
+            XMLNode* loaded = nullptr;
+            // Files with a byte-order mark are told by it; ANSI has none and is named.
+            ASSERT_EQ(tree.LoadFile(path, loaded, {}, true, encoding == 5 ? 5 : 0), 0) << encoding;
+            CRoot loadedOwner(loaded);
+            QString again;
+            tree.ToString(loaded, again, {}, {}, -1);
+            EXPECT_EQ(again, text) << encoding << direct;
+        }
+    }
+    EXPECT_TRUE(ReadAll(dir.Path(u"e3.xml"_s)).startsWith(Hex("EF BB BF")));
+
+    XMLNode* missing = tree.CreateNode(u"x"_s);
+    EXPECT_EQ(tree.LoadFile(dir.Path(u"nope.xml"_s), missing), -1);
+    EXPECT_EQ(missing, nullptr);
+    dir.Write(u"bad.xml"_s, "<a><b></a>");
+    EXPECT_EQ(tree.LoadFile(dir.Path(u"bad.xml"_s), missing), -1);
+    // A failed save leaves the old file as it was.
+    EXPECT_EQ(tree.SaveFile(root, dir.Path(u"no/such/dir.xml"_s)), -1);
+    EXPECT_EQ(tree.SaveFile(root, path0, {}, {}, 0, 0), 0);
+
+    // ReadFile parses a counted stretch of an open file.
+    CIOTextFile file(TextEncodingAnsi);
+    ASSERT_EQ(file.Open(dir.Write(u"two.xml"_s, "<a>1</a><b>2</b>"), u"rb"_s), 0);
+    XMLNode* first = nullptr;
+    ASSERT_EQ(tree.ReadFile(file, 8, first), 0);
+    CRoot firstOwner(first);
+    EXPECT_EQ(first->GetName(), u"a");
+    EXPECT_EQ(first->GetChildCount(), 1);
+}
+
+TEST(XMLParserTest, WriteFileDirectStreamLayout)
+{
+    CTempFolder dir;
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a>\r\n <b/>\r\n <c>x</c></a>", root), 0);
+    CRoot owner(root);
+    CIOTextFile file(TextEncodingUtf8);
+    const QString path = dir.Path(u"s.xml"_s);
+    ASSERT_EQ(file.Open(path, u"wb"_s), 0);
+    EXPECT_EQ(tree.WriteFile(root, file, {}, u"<h/>", 0, true), 0);
+    file.Close();
+    EXPECT_EQ(ReadAll(path), QByteArray("<h/><a>\r\n <b/>\r\n <c>x</c></a>"));
+}
+
+// 200,000 levels: parse, serialise both ways, copy and free without touching the call stack.
+TEST(XMLParserTest, DeepNestingNeverRecurses)
+{
+    constexpr int kDepth = 200000;
+    QString text;
+    text.reserve(kDepth * 8 + 8);
+    for (int i = 0; i < kDepth; ++i)
+        text.append(u"<d k=\"1\">");
+    text.append(u'x');
+    for (int i = 0; i < kDepth; ++i)
+        text.append(u"</d>");
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(text, root), 0);
+    CRoot owner(root);
+    QString out;
+    tree.ToString(root, out, {}, {}, -1);
+    EXPECT_EQ(out.size(), text.size() + (kDepth - 1) * 2); // a CR LF before every end tag but the innermost
+    CRoot copy(root->Clone());
+    XMLNode* deepest = copy.get();
+    while (deepest->GetChildCount())
+        deepest = deepest->GetChild(0);
+    EXPECT_EQ(deepest->GetName(), u"x");
+    CTempFolder dir;
+    EXPECT_EQ(tree.SaveFile(copy.get(), dir.Path(u"deep.xml"_s), {}, {}, -1, 3, true), 0);
+    XMLNode* loaded = nullptr;
+    ASSERT_EQ(tree.LoadFile(dir.Path(u"deep.xml"_s), loaded), 0);
+    CRoot loadedOwner(loaded);
+    QString path;
+    tree.GetNodePath(deepest, path, u'/');
+    EXPECT_EQ(path.size(), kDepth * 2);
+}
