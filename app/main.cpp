@@ -2,6 +2,7 @@
 #include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "core/Trace.h"
 
 #include <QApplication>
 
@@ -9,6 +10,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
+    // The trace is switched on only by the program's own command line (--trace, --trace-host=,
+    // --trace-file[=]); nothing else turns it on.
+    SetupTraceFromArguments(QApplication::arguments());
 
     CGuiAppServices services;
     platform::SetAppServices(&services);
