@@ -1,0 +1,273 @@
+// The regular-expression engine against std::wregex and PCRE2 (16-bit, interpreter and JIT) in
+// the same run: a handful of address patterns over 10,000 generated Hungarian addresses, and a
+// literal word searched through 1 MB of Hungarian text. Each pattern is written once per dialect
+// so that all three accept the same texts (std::regex has no named groups and knows no accented
+// letters in its ranges).
+
+// libstdc++'s std::regex trips GCC's maybe-uninitialized analysis inside its own headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+#include "patterns/CRegSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CPattern
+{
+    const char16_t* ours;
+    const char16_t* std;
+    const char16_t* pcre;
+    bool caseInsensitive;
+};
+
+#define UPPER u"[A-ZÁÉÍÓÖŐÚÜŰ]"
+#define LOWER u"[a-záéíóöőúüű]"
+
+const CPattern kPatterns[] = {
+    // postal code and settlement
+    {u"(?P<irsz>\\d{4}) (?P<hely>" UPPER LOWER u"+)", u"(\\d{4}) (" UPPER LOWER u"+)",
+     u"(?P<irsz>\\d{4}) (?P<hely>" UPPER LOWER u"+)", false},
+    // public-place type and house number
+    {u"(?P<jelleg>utca|útja|út|tér|körút|köz|sor|sétány|fasor|lakótelep|rakpart|u\\.|krt\\.) "
+     u"(?P<hsz>\\d+(?:[-/]\\d+)?\\.?)",
+     u"(utca|útja|út|tér|körút|köz|sor|sétány|fasor|lakótelep|rakpart|u\\.|krt\\.) (\\d+(?:[-/]\\d+)?\\.?)",
+     u"(?P<jelleg>utca|útja|út|tér|körút|köz|sor|sétány|fasor|lakótelep|rakpart|u\\.|krt\\.) "
+     u"(?P<hsz>\\d+(?:[-/]\\d+)?\\.?)",
+     false},
+    // floor and door
+    {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"(\\d+|fsz)\\. ?em(?:elet)?\\.? ?(\\d+)",
+     u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", false},
+    // a whole address, anchored
+    {u"^\\d{4} " UPPER LOWER u"+, [^,]+ (utca|út|tér|köz|sor|fasor|körút|sétány|rakpart|lakótelep|útja) \\d+\\.",
+     u"^\\d{4} " UPPER LOWER u"+, [^,]+ (utca|út|tér|köz|sor|fasor|körút|sétány|rakpart|lakótelep|útja) \\d+\\.",
+     u"^\\d{4} " UPPER LOWER u"+, [^,]+ (utca|út|tér|köz|sor|fasor|körút|sétány|rakpart|lakótelep|útja) \\d+\\.",
+     false},
+    // a case-insensitive word
+    {u"budapest", u"budapest", u"budapest", true},
+};
+
+const QStringList kTowns = {QStringLiteral("Budapest"),
+                            QStringLiteral("Debrecen"), QStringLiteral("Szeged"), QStringLiteral("Pécs"),
+                            QStringLiteral("Győr"), QStringLiteral("Nyíregyháza"), QStringLiteral("Kecskemét"),
+                            QStringLiteral("Székesfehérvár"), QStringLiteral("Érd"), QStringLiteral("Ózd")};
+const QStringList kStreets = {QStringLiteral("Petőfi Sándor"), QStringLiteral("Kossuth Lajos"),
+                              QStringLiteral("Október 6."), QStringLiteral("Árpád"), QStringLiteral("Dózsa György"),
+                              QStringLiteral("Szent István"), QStringLiteral("Ady Endre"), QStringLiteral("Fő"),
+                              QStringLiteral("Rákóczi Ferenc"), QStringLiteral("Bajcsy-Zsilinszky")};
+const QStringList kTypes = {QStringLiteral("utca"),  QStringLiteral("út"),      QStringLiteral("tér"),
+                            QStringLiteral("körút"), QStringLiteral("köz"),     QStringLiteral("sor"),
+                            QStringLiteral("fasor"), QStringLiteral("sétány"),  QStringLiteral("rakpart"),
+                            QStringLiteral("útja"),  QStringLiteral("lakótelep")};
+
+const std::vector<QString>& Addresses()
+{
+    static const std::vector<QString> list = [] {
+        std::mt19937 rng(1051);
+        std::vector<QString> out;
+        out.reserve(10000);
+        for (int k = 0; k < 10000; ++k) {
+            QString a = QString::number(1000 + rng() % 9000) + u' ' + kTowns[rng() % kTowns.size()] + QStringLiteral(", ") +
+                        kStreets[rng() % kStreets.size()] + u' ' + kTypes[rng() % kTypes.size()] + u' ' +
+                        QString::number(1 + rng() % 120);
+            if (rng() % 4 == 0)
+                a += u'/' + QString::number(1 + rng() % 9);
+            a += u'.';
+            if (rng() % 2 == 0)
+                a += (rng() % 3 == 0 ? QStringLiteral(" fsz. ") : QString(u' ') + QString::number(1 + rng() % 9) +
+                                                                     QStringLiteral(". em. ")) +
+                     QString::number(1 + rng() % 40) + u'.';
+            out.push_back(a);
+        }
+        return out;
+    }();
+    return list;
+}
+
+// 1 MB of Hungarian text (512 Ki UTF-16 units) with the searched word here and there.
+const QString& Text()
+{
+    static const QString text = [] {
+        const QStringList words = {QStringLiteral("a"),
+                                   QStringLiteral("társaság"), QStringLiteral("cégjegyzék"), QStringLiteral("bíróság"),
+                                   QStringLiteral("végzés"), QStringLiteral("ügyvéd"), QStringLiteral("és"),
+                                   QStringLiteral("az"), QStringLiteral("törzstőke"), QStringLiteral("székhely"),
+                                   QStringLiteral("változás"), QStringLiteral("bejegyzés"), QStringLiteral("kérelem"),
+                                   QStringLiteral("határozat"), QStringLiteral("alapján"), QStringLiteral("szerint")};
+        std::mt19937 rng(6);
+        QString t;
+        t.reserve(512 * 1024 + 32);
+        while (t.size() < 512 * 1024) {
+            t += (rng() % 500 == 0) ? QStringLiteral("végrehajtó") : words[rng() % words.size()];
+            t += (rng() % 12 == 0) ? QStringLiteral(". ") : QStringLiteral(" ");
+        }
+        return t;
+    }();
+    return text;
+}
+
+std::wstring ToWide(const QString& s)
+{
+    std::wstring w;
+    w.reserve(std::size_t(s.size()));
+    for (QChar c : s)
+        w.push_back(wchar_t(c.unicode()));
+    return w;
+}
+
+// ---- address patterns ----
+
+void Ours(benchmark::State& state)
+{
+    const CPattern& p = kPatterns[state.range(0)];
+    CRegSearch r(QString::fromUtf16(p.ours), false);
+    if (!r.IsCompiled()) {
+        state.SkipWithError("pattern does not compile");
+        return;
+    }
+    const auto& list = Addresses();
+    long found = 0;
+    for (auto _ : state) {
+        for (const QString& a : list) {
+            int s = 0;
+            int e = 0;
+            found += r.Search(a, 0, int(a.size()), s, e, !p.caseInsensitive, false);
+        }
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * long(list.size()));
+}
+
+void StdRegex(benchmark::State& state)
+{
+    const CPattern& p = kPatterns[state.range(0)];
+    auto flags = std::regex_constants::ECMAScript;
+    if (p.caseInsensitive)
+        flags |= std::regex_constants::icase;
+    const std::wregex re(ToWide(QString::fromUtf16(p.std)), flags);
+    std::vector<std::wstring> list;
+    for (const QString& a : Addresses())
+        list.push_back(ToWide(a));
+    long found = 0;
+    for (auto _ : state) {
+        for (const std::wstring& a : list) {
+            std::wsmatch m;
+            found += std::regex_search(a, m, re);
+        }
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * long(list.size()));
+}
+
+void Pcre2(benchmark::State& state, bool jit)
+{
+    const CPattern& p = kPatterns[state.range(0)];
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(p.pcre), PCRE2_ZERO_TERMINATED,
+                                     p.caseInsensitive ? PCRE2_CASELESS : 0, &error, &offset, nullptr);
+    if (!code) {
+        state.SkipWithError("pcre2 compile failed");
+        return;
+    }
+    if (jit)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const auto& list = Addresses();
+    long found = 0;
+    for (auto _ : state) {
+        for (const QString& a : list)
+            found += pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(a.utf16()), PCRE2_SIZE(a.size()), 0, 0, md,
+                                 nullptr) >= 0;
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * long(list.size()));
+}
+
+// ---- literal word in 1 MB ----
+
+constexpr char16_t kWord[] = u"végrehajtó";
+
+void OursWord(benchmark::State& state)
+{
+    CRegSearch r(QString::fromUtf16(kWord), false);
+    const QString& t = Text();
+    long found = 0;
+    for (auto _ : state) {
+        int from = 0;
+        int s = 0;
+        int e = 0;
+        while (from < t.size() && r.Search(t, from, int(t.size()), s, e, true, false)) {
+            ++found;
+            from = e;
+        }
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * t.size() * 2);
+}
+
+void StdWord(benchmark::State& state)
+{
+    const std::wregex re(ToWide(QString::fromUtf16(kWord)));
+    const std::wstring t = ToWide(Text());
+    long found = 0;
+    for (auto _ : state) {
+        for (auto it = std::wsregex_iterator(t.begin(), t.end(), re); it != std::wsregex_iterator(); ++it)
+            ++found;
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * long(Text().size()) * 2);
+}
+
+void Pcre2Word(benchmark::State& state, bool jit)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kWord), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
+    if (jit)
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const QString& t = Text();
+    long found = 0;
+    for (auto _ : state) {
+        PCRE2_SIZE from = 0;
+        while (pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(t.utf16()), PCRE2_SIZE(t.size()), from, 0, md,
+                           nullptr) >= 0) {
+            ++found;
+            from = pcre2_get_ovector_pointer(md)[1];
+        }
+    }
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * long(t.size()) * 2);
+}
+
+} // namespace
+
+BENCHMARK(Ours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdRegex)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pcre2, interp, false)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pcre2, jit, true)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(StdWord)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pcre2Word, interp, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Pcre2Word, jit, true)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,46 @@
+// Fuzz target for the regular-expression compiler and matcher. Input: one flag byte, then UTF-8
+// text; a zero byte separates the pattern from the text searched. Both are kept short so that one
+// run stays quick; the engine's own limits bound the rest.
+
+#include "patterns/CRegSearch.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::uint8_t flags = data[0];
+    const char* bytes = reinterpret_cast<const char*>(data + 1);
+    const std::size_t rest = size - 1;
+    std::size_t split = 0;
+    while (split < rest && bytes[split] != 0)
+        ++split;
+    const QString pattern = QString::fromUtf8(bytes, qsizetype(std::min<std::size_t>(split, 400)));
+    QString text;
+    if (split < rest)
+        text = QString::fromUtf8(bytes + split + 1, qsizetype(std::min<std::size_t>(rest - split - 1, 300)));
+
+    CRegSearch r;
+    if (!r.Compile(pattern, (flags & 1) != 0))
+        return 0;
+    const bool caseSensitive = (flags & 2) != 0;
+    const bool shortest = (flags & 4) != 0;
+    int start = 0;
+    int end = 0;
+    const int from = (flags >> 4) % 4;
+    if (r.Search(text, from, int(text.size()), start, end, caseSensitive, shortest)) {
+        if (start < from || end < start || end > text.size())
+            __builtin_trap();
+        const CCaptures& c = r.Captures();
+        for (int k = 0; k < c.GetSize(); ++k)
+            for (const CCapturePos& s : c.At(k).spans)
+                if (s.start < 0 || s.end < s.start || s.end >= text.size())
+                    __builtin_trap();
+    }
+    r.MatchesWhole(text, caseSensitive);
+    return 0;
+}

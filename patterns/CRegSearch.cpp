@@ -1,0 +1,336 @@
+#include "patterns/CRegSearch.h"
+
+#include "patterns/CharClasses.h"
+#include "patterns/RegExpInternal.h"
+
+#include <algorithm>
+
+using regexp_detail::CEngine;
+
+// ---- CCaptures ----
+
+int CCaptures::IndexOf(QStringView name) const
+{
+    for (int k = 0; k < int(m_items.size()); ++k)
+        if (m_items[k].name == name)
+            return k;
+    return -1;
+}
+
+const CCapture* CCaptures::FindByName(QStringView name) const
+{
+    const int k = IndexOf(name);
+    return k < 0 ? nullptr : &m_items[k];
+}
+
+int CCaptures::GetSpans(QStringView name, QList<CCapturePos>& out) const
+{
+    out.clear();
+    if (const CCapture* c = FindByName(name))
+        out = c->spans;
+    return int(out.size());
+}
+
+QString CCaptures::FirstSpanText(QStringView name, QStringView text) const
+{
+    const CCapture* c = FindByName(name);
+    if (!c || c->spans.isEmpty())
+        return QString();
+    const CCapturePos& s = c->spans.first();
+    if (s.start < 0 || s.end < s.start || s.end >= text.size())
+        return QString();
+    return text.mid(s.start, s.end - s.start + 1).toString();
+}
+
+int CCaptures::Declare(const QString& name)
+{
+    const int k = IndexOf(name);
+    if (k >= 0)
+        return k;
+    m_items.append(CCapture{name, {}});
+    return int(m_items.size()) - 1;
+}
+
+void CCaptures::AddSpan(int index, int start, int end)
+{
+    if (index < 0 || index >= int(m_items.size()) || start < 0 || end < start)
+        return;
+    QList<CCapturePos>& spans = m_items[index].spans;
+    if (spans.isEmpty() || spans.last().end + 1 < start) {
+        spans.append(CCapturePos{start, end}); // the usual case: spans arrive in order
+        return;
+    }
+    CCapturePos merged{start, end};
+    QList<CCapturePos> kept;
+    kept.reserve(spans.size() + 1);
+    for (const CCapturePos& s : std::as_const(spans)) {
+        // Overlapping or touching spans become one.
+        if (s.end + 1 < merged.start || merged.end + 1 < s.start) {
+            kept.append(s);
+        } else {
+            merged.start = std::min(merged.start, s.start);
+            merged.end = std::max(merged.end, s.end);
+        }
+    }
+    const auto at = std::lower_bound(kept.begin(), kept.end(), merged,
+                                     [](const CCapturePos& a, const CCapturePos& b) { return a.start < b.start; });
+    kept.insert(at, merged);
+    spans = std::move(kept);
+}
+
+void CCaptures::ClearSpans()
+{
+    for (CCapture& c : m_items)
+        c.spans.clear();
+}
+
+// ---- CRegExp ----
+
+CRegExp::CRegExp()
+    : m_engine(std::make_unique<CEngine>())
+{
+}
+
+CRegExp::~CRegExp() = default;
+
+bool CRegExp::IsCompiled() const
+{
+    return m_engine->compiled && m_engine->root;
+}
+
+void CRegExp::SetInput(QStringView text, int length)
+{
+    m_text = reinterpret_cast<const char16_t*>(text.utf16());
+    const int size = int(std::min<qsizetype>(text.size(), 0x7fffffff));
+    m_length = (length < 0 || length > size) ? size : length;
+    if (text.isNull())
+        m_length = 0;
+}
+
+void CRegExp::SetSearchFlags(bool caseSensitive, bool shortestMatch)
+{
+    m_caseSensitive = caseSensitive;
+    m_shortestMatch = shortestMatch;
+}
+
+const CCaptures& CRegExp::Captures() const
+{
+    return m_engine->captures;
+}
+
+int CRegExp::MatchAt(int position, int& end)
+{
+    m_engine->work = 0;
+    return Attempt(position, end);
+}
+
+int CRegExp::Attempt(int position, int& end)
+{
+    end = -1;
+    if (!IsCompiled())
+        return MatchNoneActive;
+    regexp_detail::CMatcher matcher{*this, m_engine->trackLinks};
+    const int r = matcher.Run(*m_engine->root, position, end, nullptr);
+    if (r == MatchFound && m_engine->trackLinks) {
+        m_engine->captures.ClearSpans();
+        for (const regexp_detail::CSpan& s : m_engine->root->result)
+            m_engine->captures.AddSpan(s.capture, s.start, s.end);
+    }
+    return r;
+}
+
+bool CRegExp::TestAssertion(int, const RS_ITEM&)
+{
+    return false;
+}
+
+bool CRegExp::CompareChars(const char16_t*, const char16_t*, const RS_ITEM&)
+{
+    return false;
+}
+
+bool CRegExp::MatchChar(int, const char16_t*, const RS_ITEM&)
+{
+    return false;
+}
+
+bool CRegExp::ItemIsCaseSensitive(const RS_ITEM& item) const
+{
+    if (item.mode & RegModeCaseSensitive)
+        return true;
+    if (item.mode & RegModeCaseInsensitive)
+        return false;
+    return m_caseSensitive;
+}
+
+// ---- CRegSearch ----
+
+CRegSearch::CRegSearch() = default;
+
+CRegSearch::CRegSearch(const QString& pattern, bool dotMatchesNewline)
+{
+    if (!pattern.isNull())
+        Compile(pattern, false);
+    m_dotMatchesNewline = dotMatchesNewline;
+}
+
+CRegSearch::~CRegSearch() = default;
+
+bool CRegSearch::Compile(const QString& pattern, bool dotMatchesNewline)
+{
+    m_dotMatchesNewline = dotMatchesNewline;
+    m_patternMode = 0;
+    return regexp_detail::CompilePattern(*this, *m_engine, pattern);
+}
+
+namespace {
+
+bool InString(QStringView s, char16_t c, bool caseSensitive)
+{
+    for (QChar m : s)
+        if (caseSensitive ? m.unicode() == c : FoldEqual(m.unicode(), c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool CRegSearch::MatchChar(int, const char16_t* p, const RS_ITEM& item)
+{
+    const char16_t c = *p;
+    switch (item.type) {
+    case RegLiteral:
+        return ItemIsCaseSensitive(item) ? c == item.character : FoldEqual(c, item.character);
+    case RegSet: {
+        const bool cs = ItemIsCaseSensitive(item);
+        if (const regexp_detail::CSetTables* t = item.prepared.get()) {
+            if (t->members && t->members->Contains(c, cs) != item.negated)
+                return true;
+            for (const regexp_detail::CCharSet& set : t->complements)
+                if (set.Contains(c, cs) == item.negated)
+                    return true;
+            return false;
+        }
+        if (!item.members.isEmpty() && InString(item.members, c, cs) != item.negated)
+            return true;
+        for (const QString& set : item.complementSets)
+            if (InString(set, c, cs) == item.negated)
+                return true;
+        return false;
+    }
+    case RegAnyChar:
+        return m_dotMatchesNewline || (c != u'\r' && c != u'\n');
+    case RegDigit:
+        return IsDigitChar(c) != item.negated;
+    case RegBlank:
+        return IsBlankChar(c) != item.negated;
+    case RegWord:
+        return IsWordChar(c) != item.negated;
+    default:
+        return false;
+    }
+}
+
+bool CRegSearch::TestAssertion(int p, const RS_ITEM& item)
+{
+    const char16_t before = (p < 1 || p > m_length || !m_text) ? char16_t(0) : m_text[p - 1];
+    const char16_t at = (p < 0 || p >= m_length || !m_text) ? char16_t(0) : m_text[p];
+    switch (item.character) {
+    case u'^':
+        return before == 0 || before == u'\n';
+    case u'$':
+        return at == 0 || at == u'\r';
+    case u'A':
+        return before == 0;
+    case u'Z':
+        return at == 0;
+    case u'b':
+        return IsWordChar(before) != IsWordChar(at);
+    case u'B':
+        return IsWordChar(before) == IsWordChar(at);
+    case u'h': {
+        const bool b1 = before == 0 || IsBlankChar(before);
+        const bool b2 = at == 0 || IsBlankChar(at);
+        return b1 != b2;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CRegSearch::CompareChars(const char16_t* a, const char16_t* b, const RS_ITEM& item)
+{
+    return ItemIsCaseSensitive(item) ? *a == *b : FoldEqual(*a, *b);
+}
+
+bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart, int& matchEnd,
+                        bool caseSensitive, bool shortestMatch)
+{
+    matchStart = matchEnd = -1;
+    if (!IsCompiled() || text.isNull() || start < 0)
+        return false;
+    // The range never reaches past the text.
+    if (length > text.size())
+        length = int(text.size());
+    if (start >= length)
+        return false;
+    SetSearchFlags(caseSensitive, shortestMatch);
+    SetInput(text, length);
+    m_engine->captures.ClearSpans();
+    m_engine->work = 0;
+
+    CEngine& e = *m_engine;
+    const regexp_detail::CProgram& root = *e.root;
+    const bool filter = e.startFilterPossible;
+    if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
+                   e.filterGeneration != CharClassGeneration())) {
+        // Which characters below U+0180 can start a match; the others are tested as they come.
+        e.filterLow.fill(0);
+        for (char16_t c = 0; c < kCharTableSize; ++c) {
+            for (int s : root.start) {
+                if (MatchChar(0, &c, root.nodes[s].item)) {
+                    e.filterLow[c >> 6] |= std::uint64_t(1) << (c & 63);
+                    break;
+                }
+            }
+        }
+        e.filterValid = true;
+        e.filterCaseSensitive = caseSensitive;
+        e.filterGeneration = CharClassGeneration();
+    }
+    for (int i = start; i <= length; ++i) {
+        if (filter) {
+            if (i == length)
+                break; // every start node needs a character
+            const char16_t c = m_text[i];
+            if (c < kCharTableSize) {
+                if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
+                    continue;
+            } else {
+                bool any = false;
+                for (int s : root.start)
+                    if ((any = MatchChar(i, m_text + i, root.nodes[s].item)))
+                        break;
+                if (!any)
+                    continue;
+            }
+        }
+        int end = -1;
+        if (Attempt(i, end) == MatchFound) {
+            matchStart = i;
+            matchEnd = end;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
+{
+    if (!IsCompiled() || text.isNull())
+        return false;
+    SetSearchFlags(caseSensitive, false);
+    SetInput(text);
+    int end = -1;
+    return MatchAt(0, end) == MatchFound && end == m_length;
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+// Inside of the regular-expression engine: compiled graphs, their step tables and the compiler's
+// fragment graph. Only patterns/RegExp*.cpp and CRegSearch.cpp include this header.
+
+#include "patterns/CRegSearch.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace regexp_detail {
+
+// Node kinds; the matcher dispatches on them.
+enum NodeKind : int {
+    KindChar = 0x4,
+    KindAssertion = 0x10,
+    KindLookahead = 0x100,
+    KindNegLookahead = 0x200,
+    KindLookbehind = 0x400,
+    KindNegLookbehind = 0x800,
+    KindBackReference = 0x1000,
+};
+
+// A character string of a bracket class, prepared for lookups: membership below U+0180 for both
+// case rules as bitmaps, the rest as a sorted list.
+struct CCharSet
+{
+    std::array<std::uint64_t, 6> exact{};
+    std::array<std::uint64_t, 6> folded{};
+    std::vector<char16_t> high;
+
+    explicit CCharSet(QStringView chars);
+    bool Contains(char16_t c, bool caseSensitive) const;
+};
+
+// The prepared members and complement sets of one bracket class.
+struct CSetTables
+{
+    std::unique_ptr<CCharSet> members; // null when the class lists no member
+    std::vector<CCharSet> complements;
+};
+
+struct CProgram;
+
+struct CNode
+{
+    int kind = 0;
+    RS_ITEM item;
+    std::shared_ptr<CProgram> body;        // lookarounds (shared between copies of a node)
+    int refCapture = -1;                   // back-references
+    std::vector<int> enclosing;            // capture indexes of the groups open around the element
+    std::vector<int> next;                 // successors in the graph's direction
+    bool mayEnd = false;
+
+    // Matcher state: reached in the current pass when stamp equals the program's pass, and
+    // then active with that entry (or -1).
+    unsigned stamp = 0;
+    int entry = -1;
+};
+
+// One entry of the step table: a node active at a step.
+struct CEntry
+{
+    int node;
+    int chain;      // 0, or k of a back-reference chain (1..chainLength): the k-th character
+    int chainLength;
+    int pos;        // the character consumed, or the position for a node that consumes none
+    int firstLink;  // predecessor links, as a list through CLink::next
+    unsigned mark;
+    int snapshot;   // lookaround: the body's captures at this entry, or -1
+};
+
+struct CLink
+{
+    int pred;
+    int next;
+};
+
+struct CSpan
+{
+    int capture;
+    int start;
+    int end;
+};
+
+// A pending successor list of the closure's explicit stack.
+struct CClosureFrame
+{
+    const std::vector<int>* list;
+    std::size_t index;
+    int pred;
+};
+
+// One compiled graph: the whole pattern, or the body of a lookaround.
+struct CProgram
+{
+    int direction = 0; // 0 forward, 1 backward
+    std::vector<CNode> nodes;
+    std::vector<int> start;
+    bool hasCaptures = false; // some node of this graph (or of a body inside it) is enclosed by a group
+
+    // Step table of the current attempt.
+    unsigned pass = 0;
+    unsigned markStamp = 0;
+    std::vector<CEntry> entries;
+    std::vector<CLink> links;
+    std::vector<std::vector<CSpan>> snapshots;
+    bool running = false;
+
+    // Captures of the last successful run, as spans per capture index.
+    std::vector<CSpan> result;
+
+    // Work buffers kept between attempts.
+    std::vector<CClosureFrame> stack;
+    std::vector<int> chainEntries;
+    std::vector<int> markStack;
+    std::vector<std::pair<int, int>> covered;
+};
+
+// Everything a CRegExp owns besides its flags and input.
+struct CEngine
+{
+    bool compiled = false;
+    std::shared_ptr<CProgram> root;
+    CCaptures captures;
+    bool trackLinks = false; // the pattern names captures: keep every step's predecessor links
+
+    // Start-of-match filter: which characters can begin a match (only when every start node tests
+    // a character).
+    bool startFilterPossible = false;
+    bool filterValid = false;
+    bool filterCaseSensitive = false;
+    unsigned filterGeneration = 0;
+    std::array<std::uint64_t, 6> filterLow{};
+
+    // Limits of one attempt's step table; beyond them the attempt ends as no match.
+    static constexpr std::size_t kMaxEntries = 4'000'000;
+    static constexpr std::size_t kMaxLinks = 8'000'000;
+    // Work of one search (or one direct anchored attempt), in successor visits; a search that
+    // needs more ends as no match, so that no pattern can keep the program busy for long.
+    static constexpr long long kMaxWork = 1LL << 27;
+    long long work = 0;
+
+    void Reset();
+};
+
+// The caller of a lookaround body: the outer graph and the entry from which it was entered.
+struct CCallContext
+{
+    const CCallContext* parent;
+    CProgram* program;
+    int entry;
+};
+
+// The matcher over one CRegExp's input and hooks.
+struct CMatcher
+{
+    CRegExp& owner;
+    bool trackLinks;
+
+    // The owner's hooks and flags.
+    bool MatchChar(int position, const char16_t* c, const RS_ITEM& item)
+    {
+        return owner.MatchChar(position, c, item);
+    }
+    bool TestAssertion(int position, const RS_ITEM& item) { return owner.TestAssertion(position, item); }
+    bool CompareChars(const char16_t* a, const char16_t* b, const RS_ITEM& item)
+    {
+        return owner.CompareChars(a, b, item);
+    }
+    bool Shortest() const { return owner.m_shortestMatch; }
+    // Charges work to the search's budget; Exhausted() tells when it is spent.
+    void Spend(long long work) { owner.m_engine->work += work; }
+    bool Exhausted() const { return owner.m_engine->work > CEngine::kMaxWork; }
+
+    // Runs program anchored at position (forward or backward by its direction). Returns
+    // CRegExp::MatchFound and the end, or one of the failure results.
+    int Run(CProgram& program, int position, int& end, const CCallContext* caller);
+
+    // Spans of the captures on every path that reaches entry in program (onlyCapture -1: all),
+    // appended to out.
+    static void CollectSpans(CProgram& program, int entry, int onlyCapture, std::vector<CSpan>& out);
+};
+
+// The pattern parser; fills engine. False (engine reset) when the pattern does not compile.
+bool CompilePattern(CRegSearch& owner, CEngine& engine, QStringView pattern);
+
+} // namespace regexp_detail
