@@ -34,7 +34,9 @@ function(quillon_add_test name)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QUILLON_HOME=${home};QT_QPA_PLATFORM=offscreen;QUILLON_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+      # One variable only: gtest_discover_tests splits a list value into separate arguments.
+      # The test main chooses the offscreen platform and DataPath knows the data folder.
+      ENVIRONMENT "QUILLON_HOME=${home}"
       LABELS "${ARG_LABELS}")
 endfunction()
 

@@ -44,7 +44,11 @@ QByteArray Hex(const char* text)
 
 QString DataPath(const QString& name)
 {
-    return QString::fromLocal8Bit(qgetenv("QUILLON_TEST_DATA")) + QLatin1Char('/') + name;
+    // QUILLON_TEST_DATA overrides the folder the build knows.
+    QString root = QString::fromLocal8Bit(qgetenv("QUILLON_TEST_DATA"));
+    if (root.isEmpty())
+        root = QStringLiteral(QUILLON_TEST_DATA_DIR);
+    return root + QLatin1Char('/') + name;
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done)

@@ -1,0 +1,512 @@
+#include "config/CConfig.h"
+
+#include "config/CConfigArchive.h"
+#include "core/Folders.h"
+#include "core/Trace.h"
+#include "platform/AppServices.h"
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <set>
+
+CConfig theConfig;
+
+namespace {
+
+const QString kFamily = QStringLiteral("Kestrin");
+const QString kProduct = QStringLiteral("KvrEditor_v3");
+const QString kDatabases = QStringLiteral("Databases");
+const QString kDownloads = QStringLiteral("DownloadDirectories");
+// Written into every temporary folder the program creates; the start-up clean-up empties only
+// folders that carry it (or the default temporary folder itself), so that an ini value cannot
+// point the clean-up at any other folder.
+const QString kOwnMarker = QStringLiteral(".quillon-temp");
+
+QString WithSlash(QString path)
+{
+    path = platform::ToSlashes(path);
+    if (!path.isEmpty() && !path.endsWith(u'/'))
+        path += u'/';
+    return path;
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+// MakeDir (with its message) and the writable test.
+bool CreateWritable(const QString& folder)
+{
+    return MakeDir(folder) && IsFolderWritable(folder);
+}
+
+QString UserName()
+{
+    QString name = qEnvironmentVariable("USER");
+    if (name.isEmpty())
+        if (const passwd* pw = getpwuid(getuid()))
+            name = QString::fromLocal8Bit(pw->pw_name);
+    return name;
+}
+
+// The folders a registration run adds to the download list.
+QString HomeRoot()
+{
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+QString InternetCacheFolder()
+{
+    if (!qEnvironmentVariable("QUILLON_HOME").isEmpty())
+        return WithSlash(HomeRoot() + QStringLiteral("/cache"));
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    return WithSlash(xdg.isEmpty() ? QDir::homePath() + QStringLiteral("/.cache") : xdg);
+}
+
+void ShowMessage(const QString& text, int icon, int buttons)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.content = text;
+    params.commonButtons = buttons;
+    params.icon = icon;
+    services->TaskDialog(params);
+}
+
+bool IsOwnFolder(const QString& folder, const QString& defaultFolder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder))
+        return true;
+    return QFileInfo::exists(folder + kOwnMarker);
+}
+
+void MarkOwnFolder(const QString& folder)
+{
+    QFile marker(folder + kOwnMarker);
+    if (marker.open(QIODevice::WriteOnly))
+        marker.write("Quillon\n");
+}
+
+// The value of one key of one section of an ini file of another program, read as it stands
+// (backslashes are not escapes there). Empty when missing.
+QString ReadForeignIni(const QString& path, const QString& section, const QString& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    bool inSection = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.startsWith(u'[')) {
+            inSection = line.endsWith(u']') && line.mid(1, line.size() - 2).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed().toString();
+    }
+    return {};
+}
+
+} // namespace
+
+QString CConfig::InitErrorText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("A rendszerfájl könyvtárának létrehozása nem sikerült");
+    case 2: return QStringLiteral("A közös adatbázis könyvtárának létrehozása nem sikerült");
+    case 3: return QStringLiteral("A saját adatok könyvtárának létrehozása nem sikerült");
+    case 4: return QStringLiteral("A közös adtbázis könyvtára nem írható");
+    case 6: return QStringLiteral("A közös dokumentumok könyvtárának létrehozása nem sikerült");
+    case 7: return QStringLiteral("A saját dokumentumok könyvtárának létrehozása nem sikerült");
+    case 9: return QStringLiteral("Az átmeneti fájlok könyvtárának létrehozása nem sikerült");
+    case 12: return QStringLiteral("A konfiguráció beállítása nem sikerült");
+    default: return {};
+    }
+}
+
+QString CConfig::InitErrorMessage(int code)
+{
+    const QString text = InitErrorText(code);
+    if (text.isEmpty())
+        return platform::FormatW(u"Hibakód: %d\nEllenőrizze a program telepítését!", code);
+    return QString::fromUtf16(kInitFailedText) + u'\n' + text;
+}
+
+CConfig::CConfig() = default;
+
+CConfig::~CConfig()
+{
+    m_stop.store(true);
+    bool ended = true;
+    {
+        std::unique_lock lock(m_workerMutex);
+        ended = m_workerDone.wait_for(lock, std::chrono::milliseconds(5000), [this] { return !m_workerRunning; });
+    }
+    if (m_worker.joinable()) {
+        if (ended)
+            m_worker.join();
+        else
+            m_worker.detach(); // the process is ending; the worker stops after its entry at hand
+    }
+    m_DefinitionsDb.close();
+}
+
+int CConfig::Init(bool setupAllowed)
+{
+    CTraceScope scope(u"CConfig::Init");
+    return SetDirectoryAndFilenames(setupAllowed);
+}
+
+void CConfig::Exit()
+{
+    CTraceScope scope(u"CConfig::Exit");
+    m_StartScreen.font.reset();
+}
+
+int CConfig::SetDirectoryAndFilenames(bool setupAllowed)
+{
+    CTraceScope scope(u"CConfig::SetDirectoryAndFilenames", u"Params: %s",
+                      setupAllowed ? QStringLiteral("true") : QStringLiteral("false"));
+    const bool S = setupAllowed;
+
+    // 1. Program folder. Paths keep their case here: this file system tells case apart.
+    const QString exePath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
+                                                        : platform::ProgramFolder();
+    const bool networkPath = false; // a network-located program is not told apart on this platform
+    TracePrint(u"Exe path = %s, IsNetworkPath = %s", exePath, QStringLiteral("false"));
+    m_strProgramDir = WithSlash(platform::ProgramFolder());
+
+    // 2.-3. Common settings folder and common ini.
+    const QString commonRoot = WithSlash(platform::KnownFolderPath(platform::KnownFolder::CommonData)) + kFamily
+                               + u'/' + kProduct + u'/';
+    if (S && !CreateWritable(commonRoot))
+        return 1;
+    m_strCommonIni = commonRoot + kProduct + QStringLiteral(".ini");
+    if (!S && !QFileInfo::exists(m_strCommonIni))
+        return 1;
+
+    // 4.-5. User settings folder and local ini; older local ini files are moved into place.
+    const QString userRoot = WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + kFamily + u'/';
+    m_strLocalIni = userRoot + kProduct + QStringLiteral("_local.ini");
+    for (const QString& old : {userRoot + kProduct + u'/' + kProduct + QStringLiteral(".ini"),
+                               userRoot + kProduct + QStringLiteral(".ini")}) {
+        if (QFileInfo::exists(old))
+            QFile::rename(old, m_strLocalIni); // fails, changing nothing, onto an existing file
+    }
+
+    platform::CProfileStore commonIni(m_strCommonIni);
+    platform::CProfileStore localIni(m_strLocalIni);
+
+    // 6. A new local ini takes the user's documents folder of the older layout.
+    if (!QFileInfo::exists(m_strLocalIni)) {
+        if (!CreateWritable(userRoot))
+            return 3;
+        const QString user = UserName();
+        if (!user.isEmpty() && commonIni.HasValue(kDatabases, user)) {
+            localIni.WriteProfileString(kDatabases, QStringLiteral("UserDocuments"),
+                                        commonIni.GetProfileString(kDatabases, user));
+            if (S) {
+                commonIni.Remove(kDatabases, user);
+                commonIni.Remove(kDatabases, QStringLiteral("TempDir"));
+            }
+        }
+    }
+
+    // 7. Contents page and index ini.
+    m_strContentsPage.clear();
+    m_strIndexIni.clear();
+    if (FolderExists(m_strLegalDbFolder)) {
+        const QStringList inis = QDir(m_strLegalDbFolder).entryList({QStringLiteral("*.ini")},
+                                                                    QDir::Files, QDir::Name | QDir::IgnoreCase);
+        for (const QString& name : inis)
+            if (name.endsWith(QStringLiteral("index.ini"), Qt::CaseInsensitive)) {
+                m_strIndexIni = WithSlash(m_strLegalDbFolder) + name;
+                break;
+            }
+    }
+
+    // 8. The setup dialog's initial folders.
+    const bool useDefaults = !(S && networkPath);
+    const QString defaultDb = WithSlash(platform::KnownFolderPath(platform::KnownFolder::CommonDocuments)) + kProduct + u'/';
+    QString dialogDb = WithSlash(commonIni.GetProfileString(kDatabases, QStringLiteral("CommonDb")));
+    QString dialogDocs = WithSlash(commonIni.GetProfileString(kDatabases, QStringLiteral("CommonDocuments")));
+    if (dialogDb.isEmpty() && useDefaults)
+        dialogDb = defaultDb;
+    if (dialogDocs.isEmpty() && useDefaults)
+        dialogDocs = defaultDb + QStringLiteral("Dokumentumok/");
+    auto runDialog = [&]() -> bool {
+        QString db = dialogDb, docs = dialogDocs;
+        if (!m_setupDialog || !m_setupDialog(db, docs))
+            return false;
+        dialogDb = WithSlash(db);
+        dialogDocs = WithSlash(docs);
+        return true;
+    };
+
+    // 9.-10. Common database folder and file.
+    QString dbFolder = dialogDb;
+    if (dbFolder.isEmpty()) {
+        if (!runDialog() || dialogDb.isEmpty())
+            return 2;
+        dbFolder = dialogDb;
+    }
+    if (!FolderExists(dbFolder) && !CreateWritable(dbFolder))
+        return 2;
+    m_strCommonDbDir = dbFolder;
+    if (!commonIni.HasValue(kDatabases, QStringLiteral("CommonDb")))
+        commonIni.WriteProfileString(kDatabases, QStringLiteral("CommonDb"), dbFolder);
+    m_strCommonDbFile = dbFolder + kProduct + QStringLiteral("_Common.db");
+    m_strCommonIndexDir = dbFolder + QStringLiteral("Lucene/");
+    // (Hidden attributes do not exist here: nothing to clear on the database file.)
+
+    // 11. Common documents folder.
+    QString docsFolder = dialogDocs;
+    if (docsFolder.isEmpty()) {
+        if (!runDialog() || dialogDocs.isEmpty())
+            return 6;
+        docsFolder = dialogDocs;
+    }
+    if (!FolderExists(docsFolder)) {
+        if (!CreateWritable(docsFolder))
+            return 6;
+        commonIni.WriteProfileString(kDatabases, QStringLiteral("CommonDocuments"), docsFolder);
+    } else if (!commonIni.HasValue(kDatabases, QStringLiteral("CommonDocuments"))) {
+        commonIni.WriteProfileString(kDatabases, QStringLiteral("CommonDocuments"), docsFolder);
+    }
+    m_strCommonDocumentsDir = docsFolder;
+    {
+        QString lastUsed;
+        if (platform::AppServices()
+            && (!GetOpenFileFolder(DOCORIGIN_COMMON, lastUsed) || !IsPathInFolder(lastUsed, docsFolder)))
+            SetOpenFileFolder(DOCORIGIN_COMMON, docsFolder);
+    }
+
+    // 12. User documents folder.
+    QString userDocs = WithSlash(localIni.GetProfileString(kDatabases, QStringLiteral("UserDocuments")));
+    if (userDocs.isEmpty()) {
+        userDocs = WithSlash(platform::KnownFolderPath(platform::KnownFolder::Documents)) + kFamily + u'/' + kProduct + u'/';
+        if (!MakeDir(userDocs))
+            return 7;
+        localIni.WriteProfileString(kDatabases, QStringLiteral("UserDocuments"), userDocs);
+        SetOpenFileFolder(DOCORIGIN_PRIVATE, userDocs);
+    }
+    m_strUserDocumentsDir = userDocs;
+    m_strUserIndexDir = userDocs + QStringLiteral("Lucene/");
+
+    // 13.-15. Temporary folders.
+    if (!PrepareTempFolders())
+        return 9;
+
+    if (!S)
+        return ProcessList();
+    RebuildDownloadDirectories();
+    return 0;
+}
+
+bool CConfig::PrepareTempFolders()
+{
+    platform::CProfileStore localIni(m_strLocalIni);
+    const QString defaultTemp = WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData))
+                                + QStringLiteral("Temp") + kProduct + u'/';
+    QString temp = WithSlash(localIni.GetProfileString(kDatabases, QStringLiteral("UserTempDir")));
+    if (temp.isEmpty()) {
+        temp = defaultTemp;
+        localIni.WriteProfileString(kDatabases, QStringLiteral("UserTempDir"), temp);
+    }
+    m_strTempDir = temp;
+
+    // Only a folder the program made (or its default folder) is emptied; a folder named by an
+    // ini value and made by someone else is used as it is.
+    bool own = false;
+    if (FolderExists(temp)) {
+        own = IsOwnFolder(temp, defaultTemp);
+        if (own) {
+            DeleteFolderContents(temp + u'*', false);
+            MarkOwnFolder(temp);
+        } else {
+            TracePrint(u"Temp Dir=%s was not created by the program: not emptied", temp);
+        }
+        if (!IsFolderWritable(temp))
+            return false;
+    } else {
+        TracePrint(u"Create empty temp Dir=%s", temp);
+        if (!CreateWritable(temp))
+            return false;
+        MarkOwnFolder(temp);
+        own = true;
+    }
+
+    m_strSignDir = temp + QStringLiteral("sign/");
+    const QString images = temp + QStringLiteral("images/");
+    const std::pair<QString, const char16_t*> subfolders[] = {{m_strSignDir, u"Create empty Sign Dir=%s"},
+                                                              {images, u"Create empty Images Dir=%s"}};
+    for (const auto& [folder, traceText] : subfolders) {
+        const QFileInfo info(folder);
+        if (info.isDir()) {
+            if (own && !info.isSymLink())
+                DeleteFolderContents(folder + u'*', true);
+        } else {
+            TracePrint(traceText, folder);
+            if (!CreateWritable(folder))
+                return false;
+        }
+    }
+
+    m_strCacheDir = temp + QStringLiteral("cache/");
+    if (!FolderExists(m_strCacheDir + QStringLiteral("xsd/"))) {
+        TracePrint(u"Create empty Cache Dir=%s", m_strCacheDir);
+        if (!CreateWritable(m_strCacheDir + QStringLiteral("xsd/")))
+            return false;
+    }
+    return true;
+}
+
+void CConfig::RebuildDownloadDirectories()
+{
+    platform::CProfileStore commonIni(m_strCommonIni);
+    platform::CProfileStore localIni(m_strLocalIni);
+    std::set<QString> folders;
+    auto readList = [&](platform::CProfileStore& ini) -> int {
+        int count = 0;
+        for (int i = 0;; ++i) {
+            const QString value = ini.GetProfileString(kDownloads, QStringLiteral("DownloadDir%1").arg(i));
+            if (value.isEmpty())
+                break;
+            folders.insert(WithSlash(value).toLower());
+            ++count;
+        }
+        return count;
+    };
+    if (readList(commonIni) > 0)
+        commonIni.Remove(kDownloads);
+    readList(localIni);
+    folders.insert(InternetCacheFolder().toLower());
+    folders.insert(WithSlash(HomeRoot() + QStringLiteral("/Downloads")).toLower());
+    localIni.Remove(kDownloads);
+    int i = 0;
+    for (const QString& folder : folders)
+        localIni.WriteProfileString(kDownloads, QStringLiteral("DownloadDir%1").arg(i++), folder);
+}
+
+bool CConfig::SetIndexParams()
+{
+    CTraceScope scope(u"CConfig::SetIndexParams");
+    m_bIndexAvailable = false;
+    const QString indexPath = m_strIndexIni.isEmpty()
+                                  ? QString()
+                                  : ReadForeignIni(m_strIndexIni, QStringLiteral("Index"), QStringLiteral("IndexPath")).left(260);
+    if (indexPath.isEmpty()) {
+        m_strContentsPage.clear();
+        return false;
+    }
+    const QString folder = WithSlash(indexPath);
+    const QString source = folder + QStringLiteral("index.html");
+    if (!QFileInfo(source).isFile()) {
+        m_strContentsPage.clear();
+        return false;
+    }
+    const QString destination = folder + QStringLiteral("contents.html");
+    if (QFileInfo::exists(destination)) {
+        QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
+        QFile::remove(destination);
+    }
+    if (!QFile::copy(source, destination))
+        return false;
+    QFile::setPermissions(destination, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                           | QFileDevice::ReadOther);
+    m_strContentsPage = destination;
+    m_bIndexAvailable = true;
+    return true;
+}
+
+QString CConfig::GetSablonPath(const QString& key)
+{
+    CTraceScope scope(u"CConfig::GetSablonPath");
+    const auto it = m_SablonMap.find(key);
+    if (it == m_SablonMap.end())
+        return {};
+    m_strSablonPath = m_strContentsPage.left(m_strContentsPage.lastIndexOf(u'/') + 1) + it->second;
+    return QFileInfo::exists(m_strSablonPath) ? m_strSablonPath : QString();
+}
+
+int CConfig::InitFeatures()
+{
+    if (m_bDocumentServerMode) {
+        m_bWordAvailable = m_wordProbe ? m_wordProbe() : false;
+        platform::IAppServices* services = platform::AppServices();
+        if (!m_bWordAvailable && services) {
+            const QString section = QString::fromUtf16(kMessageBoxSection);
+            const QString value = QString::fromUtf16(kNoWordValue);
+            if (services->Profile().GetProfileInt(section, value, 1) != 0) {
+                platform::TaskDialogParams params;
+                params.title = services->DisplayName();
+                params.content = QString::fromUtf16(kNoWordText);
+                params.commonButtons = platform::TDCBF_OK_BUTTON;
+                params.icon = platform::TD_WARNING_ICON;
+                params.verificationText = QStringLiteral("Ne jelenjen meg többször");
+                if (services->TaskDialog(params).verificationChecked)
+                    services->Profile().WriteProfileInt(section, value, 0);
+            }
+        }
+    }
+    if (!m_bWordAvailable)
+        m_bEmbeddingWord = false;
+    return 0;
+}
+
+QString CConfig::ConfigErrorText() const
+{
+    std::lock_guard lock(m_errorMutex);
+    return m_strConfigError;
+}
+
+void CConfig::SetConfigError(const QString& text)
+{
+    std::lock_guard lock(m_errorMutex);
+    m_strConfigError = text.left(256);
+}
+
+void CConfig::ShowError(const QString& text) const
+{
+    ShowMessage(text, platform::TD_ERROR_ICON, platform::TDCBF_CLOSE_BUTTON);
+}
+
+void CConfig::SetArchives(const QByteArray& configArchive, const QByteArray& contentsArchive)
+{
+    m_hasArchives = true;
+    m_configArchive = configArchive;
+    m_contentsArchive = contentsArchive;
+}
+
+QByteArray CConfig::ConfigArchive() const
+{
+    return m_hasArchives ? m_configArchive : configarchive::EmbeddedConfigArchive();
+}
+
+QByteArray CConfig::ContentsArchive() const
+{
+    return m_hasArchives ? m_contentsArchive : configarchive::EmbeddedContentsArchive();
+}

@@ -1,0 +1,242 @@
+// Folders, ini files and parameters of the configuration object.
+
+#include "ConfigTestSupport.h"
+
+#include "platform/Paths.h"
+#include "platform/ProfileStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace configtest;
+
+namespace {
+
+class ConfigFolders : public ConfigFixture
+{
+protected:
+    QString Home(const QString& below) const { return m_home.Path(QStringLiteral("home/")) + below; }
+    QString CommonIni() const { return Home(QStringLiteral("common/Kestrin/KvrEditor_v3/KvrEditor_v3.ini")); }
+    QString LocalIni() const { return Home(QStringLiteral("data/Kestrin/KvrEditor_v3_local.ini")); }
+    void Touch(const QString& path) const
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // A registration run: creates everything, fills nothing.
+    void Register()
+    {
+        ASSERT_EQ(m_config->Init(true), 0);
+        m_config = std::make_unique<CConfig>();
+        m_config->SetArchives(Pack({}), {});
+    }
+};
+
+} // namespace
+
+TEST(ConfigMessages, InitCodes)
+{
+    EXPECT_EQ(CConfig::InitErrorMessage(2),
+              QStringLiteral("A program működéséhez szükséges könyvtárakat nem sikerült létrehozni!\n"
+                             "A közös adatbázis könyvtárának létrehozása nem sikerült"));
+    EXPECT_EQ(CConfig::InitErrorText(4), QStringLiteral("A közös adtbázis könyvtára nem írható"));
+    EXPECT_EQ(CConfig::InitErrorMessage(5), QStringLiteral("Hibakód: 5\nEllenőrizze a program telepítését!"));
+    EXPECT_EQ(QString::fromUtf16(CConfig::kBadConfigText), QStringLiteral("Hibás Konfiguráció!"));
+}
+
+TEST_F(ConfigFolders, OrdinaryStartWithoutCommonIniCreatesNothing)
+{
+    EXPECT_EQ(m_config->Init(false), 1);
+    EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("common"))));
+    EXPECT_FALSE(QFileInfo::exists(Home(QStringLiteral("data"))));
+}
+
+TEST_F(ConfigFolders, RegistrationThenOrdinaryStart)
+{
+    // An older layout: the user's documents folder under the user's name in the common ini,
+    // and download folders in both ini files.
+    const QString user = qEnvironmentVariable("USER").isEmpty() ? QStringLiteral("nobody") : qEnvironmentVariable("USER");
+    qputenv("USER", user.toUtf8());
+    {
+        QDir().mkpath(QFileInfo(CommonIni()).path());
+        platform::CProfileStore common(CommonIni());
+        common.WriteProfileString(QStringLiteral("Databases"), user, Home(QStringLiteral("regi/")));
+        common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("TempDir"), QStringLiteral("x"));
+        common.WriteProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0"), QStringLiteral("/Data/Le"));
+        platform::CProfileStore local(m_home.Path(QStringLiteral("scratch.ini")));
+    }
+    {
+        QDir().mkpath(QFileInfo(LocalIni()).path());
+        // (the local ini does not exist yet: written below only through the older files)
+    }
+    ASSERT_EQ(m_config->Init(true), 0);
+    platform::CProfileStore common(CommonIni());
+    platform::CProfileStore local(LocalIni());
+    EXPECT_EQ(local.GetProfileString(QStringLiteral("Databases"), QStringLiteral("UserDocuments")), Home(QStringLiteral("regi/")));
+    EXPECT_FALSE(common.HasValue(QStringLiteral("Databases"), user));
+    EXPECT_FALSE(common.HasValue(QStringLiteral("Databases"), QStringLiteral("TempDir")));
+    EXPECT_FALSE(common.HasValue(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0")));
+    EXPECT_EQ(m_config->m_strCommonDbDir, Home(QStringLiteral("documents/KvrEditor_v3/")));
+    EXPECT_EQ(m_config->m_strCommonDbFile, Home(QStringLiteral("documents/KvrEditor_v3/KvrEditor_v3_Common.db")));
+    EXPECT_EQ(m_config->m_strCommonDocumentsDir, Home(QStringLiteral("documents/KvrEditor_v3/Dokumentumok/")));
+    EXPECT_EQ(common.GetProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb")), m_config->m_strCommonDbDir);
+    EXPECT_TRUE(QFileInfo(m_config->m_strCacheDir + QStringLiteral("xsd")).isDir());
+    EXPECT_TRUE(QFileInfo(m_config->m_strSignDir).isDir());
+    EXPECT_FALSE(m_config->IsWorkerRunning()); // a registration run fills nothing
+
+    // Download folders: "/Data/Le" and "/data/le/" from the local ini become one, lower case.
+    local.WriteProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0"), QStringLiteral("/data/le/"));
+    common.WriteProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0"), QStringLiteral("/DATA/LE"));
+    CConfig again;
+    ASSERT_EQ(again.Init(true), 0);
+    platform::CProfileStore local2(LocalIni());
+    QStringList downloads;
+    for (int i = 0;; ++i) {
+        const QString v = local2.GetProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir%1").arg(i));
+        if (v.isEmpty())
+            break;
+        downloads << v;
+    }
+    EXPECT_EQ(downloads.count(QStringLiteral("/data/le/")), 1);
+    EXPECT_EQ(downloads.size(), 3);
+    EXPECT_TRUE(std::is_sorted(downloads.begin(), downloads.end()));
+
+    // An ordinary start now succeeds and starts the worker.
+    CConfig ordinary;
+    ordinary.SetArchives(Pack({{1, QStringLiteral("a.lst"), Utf16(QStringLiteral("#ColumnName=K\n1\n"))}}), {});
+    ASSERT_EQ(ordinary.Init(false), 0);
+    ASSERT_TRUE(ordinary.WaitForWorker(30000));
+    CColumnDefinitionTbl columns;
+    CListDefinitionTbl list;
+    EXPECT_TRUE(ordinary.GetListDefinition(columns, list, 1));
+}
+
+TEST_F(ConfigFolders, StartUpCleanUpStaysInsideOwnFolders)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    Touch(temp + QStringLiteral("old.tmp"));
+    Touch(temp + QStringLiteral("sign/a/b.sig"));
+    Touch(temp + QStringLiteral("images/x.png"));
+    Touch(temp + QStringLiteral("cache/xsd/keep.xsd"));
+    ASSERT_EQ(m_config->Init(false), 0);
+    EXPECT_EQ(m_config->m_strTempDir, temp);
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("old.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("sign/a")));
+    EXPECT_TRUE(QFileInfo(temp + QStringLiteral("sign")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("images/x.png")));
+    EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("cache/xsd/keep.xsd")));
+
+    // An ini value naming someone else's folder: used, but nothing in it is deleted.
+    const QString foreign = m_home.Path(QStringLiteral("mine/"));
+    Touch(foreign + QStringLiteral("precious.doc"));
+    Touch(foreign + QStringLiteral("sign/key.pem"));
+    Touch(foreign + QStringLiteral("images/photo.jpg"));
+    platform::CProfileStore(LocalIni()).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), foreign);
+    CConfig next;
+    next.SetArchives(Pack({}), {});
+    ASSERT_EQ(next.Init(false), 0);
+    EXPECT_EQ(next.m_strTempDir, foreign);
+    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("precious.doc")));
+    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("sign/key.pem")));
+    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("images/photo.jpg")));
+
+    // A temp folder the program created itself is emptied at the next start.
+    const QString made = m_home.Path(QStringLiteral("made/"));
+    platform::CProfileStore(LocalIni()).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), made);
+    {
+        CConfig first;
+        first.SetArchives(Pack({}), {});
+        ASSERT_EQ(first.Init(false), 0);
+    }
+    Touch(made + QStringLiteral("left.tmp"));
+    CConfig second;
+    second.SetArchives(Pack({}), {});
+    ASSERT_EQ(second.Init(false), 0);
+    EXPECT_FALSE(QFileInfo::exists(made + QStringLiteral("left.tmp")));
+}
+
+TEST_F(ConfigFolders, SetupDialogAndItsFailures)
+{
+    // Stored folders that are empty force the dialog; cancelling it gives 2.
+    QDir().mkpath(QFileInfo(CommonIni()).path());
+    ASSERT_EQ(m_config->Init(true), 0);
+    platform::CProfileStore common(CommonIni());
+    common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb"), QStringLiteral(" "));
+    // A value that cannot be created: a folder below a file.
+    Touch(m_home.Path(QStringLiteral("file")));
+    common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb"), m_home.Path(QStringLiteral("file/db")));
+    CConfig blocked;
+    EXPECT_EQ(blocked.Init(true), 2);
+    common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb"), m_home.Path(QStringLiteral("db")));
+    common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDocuments"), m_home.Path(QStringLiteral("file/docs")));
+    CConfig docsBlocked;
+    EXPECT_EQ(docsBlocked.Init(true), 6);
+}
+
+TEST_F(ConfigFolders, IndexParams)
+{
+    const QString legal = m_home.Path(QStringLiteral("legal/"));
+    const QString contents = m_home.Path(QStringLiteral("contents/"));
+    QDir().mkpath(legal);
+    QDir().mkpath(contents);
+    m_config->SetLegalDbFolder(legal);
+    Register();
+    m_config->SetLegalDbFolder(legal);
+    {
+        QFile ini(legal + QStringLiteral("LexIndex.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[Index]\r\nIndexPath=" + contents.toUtf8() + "\r\n"));
+    }
+    ASSERT_EQ(m_config->Init(false), 0);
+    EXPECT_EQ(m_config->m_strIndexIni, legal + QStringLiteral("LexIndex.INI"));
+    EXPECT_FALSE(m_config->SetIndexParams()); // no index.html yet
+    EXPECT_TRUE(m_config->m_strContentsPage.isEmpty());
+    Touch(contents + QStringLiteral("index.html"));
+    EXPECT_TRUE(m_config->SetIndexParams());
+    EXPECT_TRUE(m_config->m_bIndexAvailable);
+    EXPECT_EQ(m_config->m_strContentsPage, contents + QStringLiteral("contents.html"));
+    EXPECT_EQ(testsupport::ReadAll(m_config->m_strContentsPage), QByteArray("x"));
+    EXPECT_TRUE(m_config->SetIndexParams()); // over the existing copy
+
+    EXPECT_EQ(m_config->GetSablonPath(QStringLiteral("nincs")), QString());
+    m_config->m_SablonMap[QStringLiteral("kulcs")] = QStringLiteral("index.html");
+    EXPECT_EQ(m_config->GetSablonPath(QStringLiteral("kulcs")), contents + QStringLiteral("index.html"));
+}
+
+TEST_F(ConfigFolders, InitFeaturesWithoutWord)
+{
+    // Outside document-server mode: no box, the option is cleared.
+    m_config->m_bEmbeddingWord = true;
+    EXPECT_EQ(m_config->InitFeatures(), 0);
+    EXPECT_FALSE(m_config->m_bEmbeddingWord);
+    EXPECT_TRUE(m_services->MessageBoxes().empty());
+
+    // Document-server mode: the warning with its do-not-show-again box.
+    m_config->m_bDocumentServerMode = true;
+    m_config->m_bEmbeddingWord = true;
+    m_services->ScriptAnswer({platform::IDOK, false});
+    m_config->InitFeatures();
+    ASSERT_EQ(m_services->MessageBoxes().size(), 1u);
+    const platform::TaskDialogParams box = m_services->MessageBoxes()[0];
+    EXPECT_EQ(box.content, QStringLiteral("A gépen nincs Microsoft Word program telepítve, ezért a Word dokumentumokat "
+                                          "a program nem tudja mejeleníteni!"));
+    EXPECT_FALSE(box.verificationText.isEmpty());
+    EXPECT_FALSE(m_config->m_bWordAvailable);
+    EXPECT_FALSE(m_config->m_bEmbeddingWord);
+    m_services->ScriptAnswer({platform::IDOK, true});
+    m_config->InitFeatures();
+    EXPECT_EQ(m_services->Profile().GetProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+                                                  QStringLiteral("1E5971F5-C0FA-44D5-979C-A70D827CB3E3"), 1), 0);
+    m_config->InitFeatures();
+    EXPECT_EQ(m_services->MessageBoxes().size(), 2u); // switched off
+
+    // A probe that finds the program keeps the option.
+    m_config->SetWordProbe([] { return true; });
+    m_config->m_bEmbeddingWord = true;
+    m_config->InitFeatures();
+    EXPECT_TRUE(m_config->m_bWordAvailable);
+    EXPECT_TRUE(m_config->m_bEmbeddingWord);
+}
