@@ -1,6 +1,9 @@
 // bench_xml: parse, walk and serialise a generated filing-XML-like document (10 MB and 100 KB)
 // with our tree, Xerces-C's DOM parser and libxml2, side by side. Prints MB/s of each step and
-// the peak memory of the parse (growth of the peak resident set over the resident set before).
+// the peak memory of the parse: the growth of the peak resident set during one parse over the
+// resident set before it, the finished tree included. Each peak is measured in a fresh process
+// (the benchmark runs itself with --peak), so that memory freed by earlier runs and kept by an
+// allocator or a pool cannot hide the growth.
 
 #include "core/XMLTree.h"
 
@@ -24,6 +27,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #endif
+
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -91,25 +101,29 @@ double Seconds(const std::function<void()>& run, int repeat)
 struct CResult
 {
     double parse = 0, walk = 0, serialise = 0;
-    long peakKb = 0;
+    long peakKb = 0; // resident-set growth at the peak of one parse
+    long keptKb = 0; // resident-set growth once the parse is done (the document held)
 };
 
 void Print(const char* who, const CResult& r, double mb)
 {
-    std::printf("  %-10s parse %8.1f MB/s   walk %8.1f MB/s   serialise %8.1f MB/s   peak %7.1f MB (%.2fx)\n", who,
-                mb / r.parse, mb / r.walk, mb / r.serialise, r.peakKb / 1024.0, r.peakKb / 1024.0 / mb);
+    std::printf("  %-10s parse %8.1f MB/s   walk %8.1f MB/s   serialise %8.1f MB/s   peak %7.2f MB (%.2fx)"
+                "   held %7.2f MB (%.2fx)\n",
+                who, mb / r.parse, mb / r.walk, mb / r.serialise, r.peakKb / 1024.0, r.peakKb / 1024.0 / mb,
+                r.keptKb / 1024.0, r.keptKb / 1024.0 / mb);
 }
 
-// Measures the peak growth of one parse that is then freed.
+// Measures the peak growth and the held growth of one parse that is then freed.
 template <typename Parse, typename Free>
-long PeakOf(Parse parse, Free free)
+void PeakOf(CResult& r, Parse parse, Free free)
 {
+    malloc_trim(0);
     const long before = StatusKb("VmRSS:");
     ResetPeak();
     auto doc = parse();
-    const long peak = StatusKb("VmHWM:") - before;
+    r.peakKb = StatusKb("VmHWM:") - before;
+    r.keptKb = StatusKb("VmRSS:") - before;
     free(doc);
-    return peak;
 }
 
 CResult Ours(const QString& path, int repeat)
@@ -117,8 +131,6 @@ CResult Ours(const QString& path, int repeat)
     const XMLTree& tree = XMLTree::Shared();
     CResult r;
     XMLNode* root = nullptr;
-    r.peakKb = PeakOf([&] { XMLNode* n = nullptr; tree.LoadFile(path, n); return n; },
-                      [&](XMLNode* n) { tree.DeleteNode(n); });
     r.parse = Seconds([&] { tree.LoadFile(path, root); }, repeat);
     long count = 0;
     r.walk = Seconds([&] {
@@ -152,7 +164,6 @@ CResult Xerces(const std::string& path, int repeat)
         parser->parse(path.c_str());
         return parser;
     };
-    r.peakKb = PeakOf(parse, [](XercesDOMParser* p) { delete p; });
     XercesDOMParser* parser = nullptr;
     r.parse = Seconds([&] { delete parser; parser = parse(); }, repeat);
     DOMDocument* doc = parser->getDocument();
@@ -188,7 +199,6 @@ CResult LibXml2(const std::string& path, int repeat)
 {
     CResult r;
     const auto parse = [&] { return xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_HUGE); };
-    r.peakKb = PeakOf(parse, [](xmlDocPtr d) { xmlFreeDoc(d); });
     xmlDocPtr doc = nullptr;
     r.parse = Seconds([&] { xmlFreeDoc(doc); doc = parse(); }, repeat);
     long count = 0;
@@ -218,14 +228,93 @@ CResult LibXml2(const std::string& path, int repeat)
 }
 #endif
 
+// The peak of one parse by the named parser, measured in this (fresh) process; prints the peak
+// and the held growth in KB. A tiny document is parsed first (warm), so that the first run of
+// the parser's code and its one-time set-up are not counted as memory of the document.
+int PeakChild(const char* who, const char* path, const char* warm)
+{
+    CResult r;
+    if (std::strcmp(who, "ours") == 0) {
+        const XMLTree& tree = XMLTree::Shared();
+        const QString file = QString::fromLocal8Bit(path);
+        XMLNode* n = nullptr;
+        tree.LoadFile(QString::fromLocal8Bit(warm), n);
+        tree.DeleteNode(n);
+        PeakOf(r, [&] { XMLNode* n = nullptr; tree.LoadFile(file, n); return n; },
+               [&](XMLNode* n) { tree.DeleteNode(n); });
+    }
+#ifdef QUILLON_BENCH_XERCES
+    if (std::strcmp(who, "xerces-c") == 0) {
+        using namespace xercesc;
+        XMLPlatformUtils::Initialize();
+        const auto parse = [](const char* p) {
+            auto* parser = new XercesDOMParser;
+            parser->setValidationScheme(XercesDOMParser::Val_Never);
+            parser->setDoNamespaces(true);
+            parser->parse(p);
+            return parser;
+        };
+        delete parse(warm);
+        PeakOf(r, [&] { return parse(path); }, [](XercesDOMParser* p) { delete p; });
+        XMLPlatformUtils::Terminate();
+    }
+#endif
+#ifdef QUILLON_BENCH_LIBXML2
+    if (std::strcmp(who, "libxml2") == 0) {
+        const auto parse = [](const char* p) { return xmlReadFile(p, nullptr, XML_PARSE_NOBLANKS | XML_PARSE_HUGE); };
+        xmlFreeDoc(parse(warm));
+        PeakOf(r, [&] { return parse(path); }, [](xmlDocPtr d) { xmlFreeDoc(d); });
+    }
+#endif
+    std::printf("%ld %ld\n", r.peakKb, r.keptKb);
+    return 0;
+}
+
+// Runs this program with --peak in a fresh process and reads its two figures.
+void MeasurePeak(CResult& r, const char* who, const std::string& path, const std::string& warm)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::string exe = "/proc/self/exe", flag = "--peak", name = who, file = path, tiny = warm;
+    char* argv[] = {exe.data(), flag.data(), name.data(), file.data(), tiny.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(got));
+    close(fds[0]);
+    if (spawned != 0)
+        return;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::sscanf(out.c_str(), "%ld %ld", &r.peakKb, &r.keptKb);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
+        return PeakChild(argv[2], argv[3], argv[4]);
 #ifdef QUILLON_BENCH_XERCES
     xercesc::XMLPlatformUtils::Initialize();
 #endif
     QTemporaryDir dir;
+    const QString warmPath = dir.filePath(QStringLiteral("warm.xml"));
+    {
+        QFile warmFile(warmPath);
+        warmFile.open(QIODevice::WriteOnly);
+        warmFile.write("\xEF\xBB\xBF<nyk:Kerelem xmlns:nyk=\"http://example.hu/nyk\" verzio=\"1\"><nyk:Rovat a=\"\xC3\x81\">x</nyk:Rovat><nyk:Jel/></nyk:Kerelem>");
+    }
+    const std::string warm = warmPath.toStdString();
     for (const std::size_t size : {std::size_t(10) << 20, std::size_t(100) << 10}) {
         const std::string text = Generate(size);
         const QString path = dir.filePath(QStringLiteral("doc.xml"));
@@ -237,12 +326,19 @@ int main()
         const double mb = double(text.size()) / (1 << 20);
         const int repeat = size > (1 << 20) ? 5 : 200;
         std::printf("document %.2f MB (UTF-8), %d runs each\n", mb, repeat);
-        Print("ours", Ours(path, repeat), mb);
+        const std::string local = path.toStdString();
+        CResult ours = Ours(path, repeat);
+        MeasurePeak(ours, "ours", local, warm);
+        Print("ours", ours, mb);
 #ifdef QUILLON_BENCH_XERCES
-        Print("xerces-c", Xerces(path.toStdString(), repeat), mb);
+        CResult xerces = Xerces(local, repeat);
+        MeasurePeak(xerces, "xerces-c", local, warm);
+        Print("xerces-c", xerces, mb);
 #endif
 #ifdef QUILLON_BENCH_LIBXML2
-        Print("libxml2", LibXml2(path.toStdString(), repeat), mb);
+        CResult libxml2 = LibXml2(local, repeat);
+        MeasurePeak(libxml2, "libxml2", local, warm);
+        Print("libxml2", libxml2, mb);
 #endif
     }
 #ifdef QUILLON_BENCH_XERCES

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -87,6 +91,86 @@ struct CViewHash
     std::size_t operator()(std::u16string_view v) const noexcept { return std::hash<std::u16string_view>()(v); }
 };
 
+// Supplies a document piece by piece: appends up to n more characters to out; false once the
+// input has ended (nothing more will come).
+using CTextSource = std::function<bool(QString& out, qsizetype n)>;
+
+// Characters decoded per read of a file; a construct longer than what is held makes the next
+// read at least as long as the held text, so re-scanning it stays linear overall.
+constexpr qsizetype kPieceSize = 8 * 1024;
+
+// Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
+// attribute set on every field). The recently seen ones are kept in a small direct-mapped table
+// and a repeat shares the stored string (Qt's implicit sharing: a later change of one node
+// detaches it), so that it costs no memory of its own. Bounded: a fixed number of slots, each
+// replaced by the newest text that falls into it.
+class CShortTexts
+{
+public:
+    static constexpr qsizetype kMaxLength = 32;
+
+    // The shared copy of a short text; longer texts are copied.
+    QString Get(QStringView text)
+    {
+        if (text.size() > kMaxLength)
+            return text.toString();
+        QString& slot = Slot(text);
+        if (slot != text)
+            slot = text.toString();
+        return slot;
+    }
+    // The same for a text already made: shares a stored equal one, or stores it.
+    void Share(QString& text)
+    {
+        if (text.size() > kMaxLength)
+            return;
+        QString& slot = Slot(text);
+        if (slot == text)
+            text = slot;
+        else
+            slot = text;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 256;
+    QString& Slot(QStringView text)
+    {
+        if (!m_slots)
+            m_slots = std::make_unique<QString[]>(kSlots);
+        return m_slots[qHash(text) & (kSlots - 1)];
+    }
+    std::unique_ptr<QString[]> m_slots;
+};
+
+// Gives the children collected for one parent their own array: exactly the count plus the one
+// free slot the list always keeps, instead of the growth steps of appending one by one. A list
+// that already holds children gets them appended. Each pointer taken is nulled in nodes.
+void AttachChildren(XMLNode* parent, XMLNode** nodes, std::size_t n)
+{
+    if (n == 0)
+        return;
+    XMLNodeList& list = parent->children;
+    if (!list.items && n < std::size_t(INT_MAX)) {
+        auto** items = static_cast<XMLNode**>(std::malloc((n + 1) * sizeof(XMLNode*)));
+        if (!items)
+            throw std::bad_alloc();
+        for (std::size_t i = 0; i < n; ++i) {
+            items[i] = nodes[i];
+            items[i]->parent = parent;
+            nodes[i] = nullptr;
+        }
+        items[n] = nullptr;
+        list.items = items;
+        list.capacity = std::int32_t(n + 1);
+        list.count = std::int32_t(n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        parent->AppendChild(nodes[i]);
+        nodes[i] = nullptr;
+    }
+}
+
 } // namespace
 
 class CXMLParser
@@ -96,19 +180,36 @@ public:
         : m_tree(tree), m_prefix(prefix), m_drop(dropWhitespace), m_keepLineBreaks(keepLineBreaks)
     {
     }
+    // Frees what was never handed out (only after an exception).
+    ~CXMLParser();
+    CXMLParser(const CXMLParser&) = delete;
+    CXMLParser& operator=(const CXMLParser&) = delete;
 
     // Parses the text into target's children (content mode) or into a new root. False on a
     // malformed text; what was built stays.
     bool Run(QStringView text, XMLNode* target, XMLNode*& root);
+    // The same in root mode over a document read piece by piece: only the part not parsed yet
+    // is held, never the whole decoded document.
+    bool Run(const CTextSource& source, XMLNode*& root);
 
 private:
+    struct COpen
+    {
+        XMLNode* node;
+        std::size_t firstChild; // where its children start in m_pending
+    };
+
+    bool Loop();
+    void Refill(qsizetype& pos);
+    void AddNode(XMLNode* node);
+    void Close(); // the top of the stack gets its children
+    bool Finish(bool ok, XMLNode*& root);
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
     bool AddText(QStringView raw, bool keepWhitespace = false);
     bool StartTag(QStringView inside);
     bool EndTag(QStringView inside);
-    XMLNode* Parent() const { return m_stack.empty() ? m_root : m_stack.back(); }
     QString Intern(QStringView name);
 
     const XMLTree& m_tree;
@@ -116,11 +217,27 @@ private:
     bool m_drop;
     bool m_keepLineBreaks;
     bool m_rootMode = false;
-    QStringView m_text;
-    XMLNode* m_root = nullptr;       // the root (root mode) or the target (content mode)
-    std::vector<XMLNode*> m_stack;   // open elements whose end tag is still to come
+    QStringView m_text;             // the text at hand: the caller's, or m_buffer
+    QString m_buffer;               // the unparsed rest of a document read in pieces
+    const CTextSource* m_source = nullptr;
+    bool m_more = false;            // the source may still give text
+    XMLNode* m_root = nullptr;      // the root (root mode) or the target (content mode)
+    bool m_handedOut = false;
+    std::vector<COpen> m_stack;     // open elements whose end tag is still to come
+    // Children of the open elements, collected until their parent's end tag so that each
+    // parent's array is allocated once at its final size.
+    std::vector<XMLNode*> m_pending;
     std::unordered_map<std::u16string_view, QString, CViewHash> m_names;
+    CShortTexts m_shortTexts;
 };
+
+CXMLParser::~CXMLParser()
+{
+    for (XMLNode* node : m_pending)
+        delete node; // nulled once attached
+    if (m_rootMode && !m_handedOut)
+        delete m_root;
+}
 
 QString CXMLParser::Intern(QStringView name)
 {
@@ -135,6 +252,23 @@ QString CXMLParser::Intern(QStringView name)
     return stored;
 }
 
+// Drops the parsed part of the buffer and appends the next piece; at the end of the input (or
+// at a zero character, where a document ends) m_more is cleared. Either way something changes,
+// so a caller that retries makes progress.
+void CXMLParser::Refill(qsizetype& pos)
+{
+    m_buffer.remove(0, pos);
+    pos = 0;
+    const qsizetype held = m_buffer.size();
+    if (!(*m_source)(m_buffer, std::max(kPieceSize, held)) || m_buffer.size() == held)
+        m_more = false;
+    if (const qsizetype zero = m_buffer.indexOf(QChar(0), held); zero >= 0) {
+        m_buffer.truncate(zero);
+        m_more = false;
+    }
+    m_text = m_buffer;
+}
+
 // '<' without a prefix filter; with one, '<' or "</" directly followed by the prefix and ':'.
 bool CXMLParser::IsTagOfInterest(qsizetype at) const
 {
@@ -147,12 +281,13 @@ bool CXMLParser::IsTagOfInterest(qsizetype at) const
            m_text[p + m_prefix.size()] == u':';
 }
 
+// Where the text starting at from ends; -1 when that cannot be told before more text is read.
 qsizetype CXMLParser::TextEnd(qsizetype from) const
 {
     for (qsizetype p = from;; ++p) {
         p = m_text.indexOf(u'<', p);
         if (p < 0)
-            return m_text.size();
+            return m_more ? -1 : m_text.size(); // a '<' too near the end to tell ends up here too
         if (IsTagOfInterest(p))
             return p;
     }
@@ -178,19 +313,47 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
     return -1;
 }
 
+// Takes the new node: into the children collected for the open element, or (after the root's
+// end tag) straight to the root as its last child. The node is freed when that fails.
+void CXMLParser::AddNode(XMLNode* node)
+{
+    try {
+        if (m_stack.empty())
+            m_root->AppendChild(node);
+        else
+            m_pending.push_back(node);
+    } catch (...) {
+        delete node;
+        throw;
+    }
+}
+
+void CXMLParser::Close()
+{
+    const COpen open = m_stack.back();
+    AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild);
+    m_pending.resize(open.firstChild);
+    m_stack.pop_back();
+}
+
 bool CXMLParser::AddText(QStringView raw, bool keepWhitespace)
 {
     if (m_rootMode && !m_root)
         return false; // text before the root element
+    if (raw.isEmpty() || (m_drop && !keepWhitespace && IsWhitespaceOnly(raw)))
+        return true;
     QString text = !m_keepLineBreaks && HasLineBreak(raw) ? WithoutLineBreaks(raw) : raw.toString();
-    if (text.isEmpty() || (m_drop && !keepWhitespace && IsWhitespaceOnly(text)))
+    if (text.isEmpty())
         return true;
     if (m_tree.m_translate && text.contains(u'&')) {
         QString decoded;
         m_tree.m_entity->Decode(text, decoded);
         text = std::move(decoded);
     }
-    Parent()->AppendChild(new XMLNode(XMLNodeData{std::move(text), QString(), false, false, false}));
+    if (text.capacity() > text.size() + 8)
+        text.squeeze(); // the tree keeps it: no room held for growth
+    m_shortTexts.Share(text);
+    AddNode(new XMLNode(XMLNodeData{std::move(text), QString(), false, false, false}));
     return true;
 }
 
@@ -230,13 +393,13 @@ bool CXMLParser::StartTag(QStringView inside)
     const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
     const bool isEmpty = selfClosing || m_tree.IsEmptyElementName(fullName);
     auto* node = new XMLNode(
-        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString() : attributes.toString(), true, isEmpty, selfClosing});
+        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString() : m_shortTexts.Get(attributes), true, isEmpty, selfClosing});
     if (m_rootMode && !m_root)
         m_root = node;
     else
-        Parent()->AppendChild(node);
+        AddNode(node);
     if (!isEmpty)
-        m_stack.push_back(node);
+        m_stack.push_back(COpen{node, m_pending.size()});
     return true;
 }
 
@@ -254,10 +417,110 @@ bool CXMLParser::EndTag(QStringView inside)
         return false; // nothing open here: a stray end tag
     if (!m_prefix.isEmpty())
         name = name.mid(m_prefix.size() + 1);
-    if (m_stack.back()->data.name != name)
+    if (m_stack.back().node->data.name != name)
         return false;
-    m_stack.pop_back();
+    Close();
     return true;
+}
+
+// The one pass. Each construct is looked for in the text at hand; when it does not end there
+// and the source has more, the rest of the document is read on and the construct tried again.
+bool CXMLParser::Loop()
+{
+    const qsizetype lookahead = 16 + m_prefix.size(); // enough to tell every kind of tag apart
+    qsizetype pos = 0;
+    bool ok = true;
+    while (ok) {
+        if (m_more && m_text.size() - pos < lookahead) {
+            Refill(pos);
+            continue;
+        }
+        const qsizetype size = m_text.size();
+        if (pos >= size)
+            break;
+        if (m_rootMode && !m_root && m_text[pos] != u'<') {
+            const qsizetype lt = m_text.indexOf(u'<', pos);
+            pos = lt < 0 ? size : lt;
+            continue;
+        }
+        if (m_text[pos] != u'<' || !IsTagOfInterest(pos)) {
+            const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
+                                (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
+            if (!prolog) {
+                const qsizetype end = TextEnd(m_text[pos] == u'<' ? pos + 1 : pos);
+                if (end < 0) {
+                    Refill(pos);
+                    continue;
+                }
+                ok = AddText(m_text.mid(pos, end - pos));
+                pos = end;
+                continue;
+            }
+            // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
+        }
+        const QStringView rest = m_text.mid(pos);
+        qsizetype next = -1; // just after the construct; -1 while its end is not in the text
+        if (rest.startsWith(u"<![CDATA[")) {
+            const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
+            if (end >= 0) {
+                if (!(m_rootMode && !m_root))
+                    ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
+                next = end + 3;
+            }
+        } else if (rest.startsWith(u"<!--")) {
+            const qsizetype end = m_text.indexOf(u"-->", pos + 4);
+            next = end < 0 ? -1 : end + 3;
+        } else if (rest.startsWith(u"<!")) {
+            // DOCTYPE and other declarations: the '>' that balances every '<' inside.
+            int depth = 0;
+            for (qsizetype p = pos + 2; p < size; ++p) {
+                if (m_text[p] == u'<') {
+                    ++depth;
+                } else if (m_text[p] == u'>' && depth-- == 0) {
+                    next = p + 1;
+                    break;
+                }
+            }
+        } else if (rest.startsWith(u"<?")) {
+            const qsizetype end = m_text.indexOf(u"?>", pos + 2);
+            next = end < 0 ? -1 : end + 2;
+        } else if (rest.startsWith(u"</")) {
+            const qsizetype end = FindTagEnd(pos + 2);
+            if (end >= 0) {
+                ok = EndTag(m_text.mid(pos + 2, end - pos - 2));
+                next = end + 1;
+            }
+        } else {
+            const qsizetype end = FindTagEnd(pos + 1);
+            if (end >= 0) {
+                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+                next = end + 1;
+            }
+        }
+        if (next >= 0) {
+            pos = next;
+        } else if (m_more) {
+            Refill(pos);
+        } else {
+            ok = false; // unterminated
+        }
+    }
+    if (m_stack.size() > (m_rootMode ? 0u : 1u))
+        ok = false; // an element was never closed
+    return ok;
+}
+
+// Every element still open gets the children collected so far, so that a broken document
+// leaves a consistent partial tree; then the root is handed out.
+bool CXMLParser::Finish(bool ok, XMLNode*& root)
+{
+    while (!m_stack.empty())
+        Close();
+    if (m_rootMode) {
+        root = m_root;
+        m_handedOut = true;
+    }
+    return ok && (!m_rootMode || m_root);
 }
 
 bool CXMLParser::Run(QStringView text, XMLNode* target, XMLNode*& root)
@@ -267,70 +530,18 @@ bool CXMLParser::Run(QStringView text, XMLNode* target, XMLNode*& root)
     m_rootMode = target == nullptr;
     m_root = target;
     if (target)
-        m_stack.push_back(target);
-    const qsizetype size = m_text.size();
-    qsizetype pos = 0;
-    bool ok = true;
-    while (ok && pos < size) {
-        if (m_rootMode && !m_root) {
-            pos = m_text.indexOf(u'<', pos);
-            if (pos < 0)
-                break;
-        }
-        if (m_text[pos] != u'<' || !IsTagOfInterest(pos)) {
-            const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
-                                (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
-            if (!prolog) {
-                const qsizetype end = TextEnd(m_text[pos] == u'<' ? pos + 1 : pos);
-                ok = AddText(m_text.mid(pos, end - pos));
-                pos = end;
-                continue;
-            }
-            // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
-        }
-        const QStringView rest = m_text.mid(pos);
-        if (rest.startsWith(u"<![CDATA[")) {
-            const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
-            if (end < 0)
-                ok = false;
-            else if (!(m_rootMode && !m_root))
-                ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
-            pos = end + 3;
-        } else if (rest.startsWith(u"<!--")) {
-            const qsizetype end = m_text.indexOf(u"-->", pos + 4);
-            ok = end >= 0;
-            pos = end + 3;
-        } else if (rest.startsWith(u"<!")) {
-            // DOCTYPE and other declarations: the '>' that balances every '<' inside.
-            int depth = 0;
-            qsizetype p = pos + 2;
-            for (; p < size; ++p) {
-                if (m_text[p] == u'<')
-                    ++depth;
-                else if (m_text[p] == u'>' && depth-- == 0)
-                    break;
-            }
-            ok = p < size;
-            pos = p + 1;
-        } else if (rest.startsWith(u"<?")) {
-            const qsizetype end = m_text.indexOf(u"?>", pos + 2);
-            ok = end >= 0;
-            pos = end + 2;
-        } else if (rest.startsWith(u"</")) {
-            const qsizetype end = FindTagEnd(pos + 2);
-            ok = end >= 0 && EndTag(m_text.mid(pos + 2, end - pos - 2));
-            pos = end + 1;
-        } else {
-            const qsizetype end = FindTagEnd(pos + 1);
-            ok = end >= 0 && StartTag(m_text.mid(pos + 1, end - pos - 1));
-            pos = end + 1;
-        }
-    }
-    if (m_stack.size() > (m_rootMode ? 0u : 1u))
-        ok = false; // an element was never closed
-    if (m_rootMode)
-        root = m_root;
-    return ok && (!m_rootMode || m_root);
+        m_stack.push_back(COpen{target, 0});
+    const bool ok = Loop();
+    return Finish(ok, root);
+}
+
+bool CXMLParser::Run(const CTextSource& source, XMLNode*& root)
+{
+    m_source = &source;
+    m_more = true;
+    m_rootMode = true;
+    const bool ok = Loop();
+    return Finish(ok, root);
 }
 
 int XMLTree::ParseRange(QStringView text, XMLNode* target, XMLNode*& root, QStringView prefix, bool dropWhitespace,
@@ -368,19 +579,30 @@ int XMLTree::ReadFile(CIOTextFile& file, int count, XMLNode*& root, QStringView 
                 return -1;
             count = int(length - position);
         }
-        // Read in pieces into one buffer of the final size, so that the whole text is never
-        // held twice while it grows.
-        QString text;
-        text.reserve(count);
+        // The file is decoded and parsed piece by piece: the whole document is never held as
+        // text, only the tree that is built from it.
+        int left = count;
         QString piece;
-        for (int left = count; left > 0;) {
-            const int got = file.Read(piece, std::min(left, 1 << 20));
-            if (got <= 0)
-                break;
-            text.append(piece);
+        const CTextSource source = [&](QString& out, qsizetype n) {
+            if (left <= 0)
+                return false;
+            const int got = file.Read(piece, int(std::min<qsizetype>(left, n)));
+            if (got <= 0) {
+                left = 0;
+                return false;
+            }
+            out.append(piece);
             left -= got;
+            return left > 0;
+        };
+        XMLNode* made = nullptr;
+        CXMLParser parser(*this, prefix, dropWhitespace, false);
+        if (!parser.Run(source, made)) {
+            DeleteNode(made);
+            return -1;
         }
-        return Parse(text, root, prefix, dropWhitespace);
+        root = made;
+        return 0;
     } catch (...) {
         DeleteNode(root);
         return -1;

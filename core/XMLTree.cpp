@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +60,85 @@ XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
     }
     return nullptr;
 }
+
+// Node slots. A tree of a large document holds hundreds of thousands of nodes, and each one
+// taken from the general allocator carries its header and rounding (80 bytes cost 96); the
+// pool hands out exact slots carved from large blocks. A freed slot goes back on the free list
+// and serves the next node; the blocks themselves stay with the pool. One lock guards it, so
+// nodes may be created and freed on any thread.
+//
+// Under AddressSanitizer nodes come from the general allocator instead, so that a leaked,
+// double-freed or used-after-free node is still reported where it happens.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_XML_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_XML_NODE_POOL 0
+#endif
+#endif
+#ifndef QUILLON_XML_NODE_POOL
+#define QUILLON_XML_NODE_POOL 1
+#endif
+
+class CNodePool
+{
+public:
+    // Never destroyed: nodes of static trees may be freed while the program exits.
+    static CNodePool& Instance()
+    {
+        static CNodePool* pool = new CNodePool;
+        return *pool;
+    }
+
+    void* Take()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (CSlot* slot = m_free) {
+            m_free = slot->next;
+            return slot;
+        }
+        if (m_unused == m_blockEnd)
+            AddBlock();
+        return m_unused++;
+    }
+
+    void Give(void* p) noexcept
+    {
+        auto* slot = static_cast<CSlot*>(p);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        slot->next = m_free;
+        m_free = slot;
+    }
+
+private:
+    union CSlot {
+        CSlot* next;
+        alignas(XMLNode) unsigned char bytes[sizeof(XMLNode)];
+    };
+    static constexpr std::size_t kSlotsPerBlock = 1024;
+
+    // A new block is used from its start as nodes are made: pages never used are never touched.
+    void AddBlock()
+    {
+        auto* block = static_cast<CSlot*>(std::malloc(kSlotsPerBlock * sizeof(CSlot)));
+        if (!block)
+            throw std::bad_alloc();
+        try {
+            m_blocks.push_back(block);
+        } catch (...) {
+            std::free(block);
+            throw;
+        }
+        m_unused = block;
+        m_blockEnd = block + kSlotsPerBlock;
+    }
+
+    std::mutex m_mutex;
+    CSlot* m_free = nullptr;     // freed slots
+    CSlot* m_unused = nullptr;   // the never used rest of the newest block
+    CSlot* m_blockEnd = nullptr;
+    std::vector<CSlot*> m_blocks; // kept reachable for the life of the program
+};
 
 } // namespace
 
@@ -145,6 +226,23 @@ XMLNode::XMLNode(const XMLNodeData& d, XMLNode* p) : parent(p), data(d) {}
 XMLNode::XMLNode(XMLNodeData&& d) : data(std::move(d)) {}
 
 XMLNode::~XMLNode() = default; // the child list destroys the subtree without recursion
+
+void* XMLNode::operator new(std::size_t size)
+{
+    if (!QUILLON_XML_NODE_POOL || size != sizeof(XMLNode))
+        return ::operator new(size);
+    return CNodePool::Instance().Take();
+}
+
+void XMLNode::operator delete(void* p, std::size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (!QUILLON_XML_NODE_POOL || size != sizeof(XMLNode))
+        ::operator delete(p);
+    else
+        CNodePool::Instance().Give(p);
+}
 
 int XMLNode::IndexOfChild(const XMLNode* node) const
 {

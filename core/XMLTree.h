@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 
 class CIOFile;
@@ -78,6 +79,11 @@ public:
     ~XMLNode();
     XMLNode(const XMLNode&) = delete;
     XMLNode& operator=(const XMLNode&) = delete;
+
+    // Nodes come from a shared pool of fixed-size slots (no allocator header per node); freed
+    // slots are kept for later nodes. Throws std::bad_alloc when memory runs out.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     // The child at the index; null outside 0..count-1.
     XMLNode* GetChild(int index) const { return children.At(index); }

@@ -1,8 +1,12 @@
 // Feeds arbitrary bytes to the XML parser (as UTF-8 and as raw UTF-16), with and without a
-// prefix filter and translation, and serialises whatever came out.
+// prefix filter and translation, and serialises whatever came out. Every fifth input also goes
+// through a file, so the piece-by-piece file reader is covered too.
 
 #include "core/XMLTree.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstddef>
@@ -31,5 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tree.DeleteNode(copy);
     }
     tree.DeleteNode(root);
+
+    if (data[0] % 5 == 0) {
+        static const QString path = QDir::tempPath() + QStringLiteral("/quillon-fuzz-xml-%1.xml")
+                                        .arg(QCoreApplication::applicationPid());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
+            file.close();
+            XMLNode* loaded = nullptr;
+            tree.LoadFile(path, loaded, prefix, drop);
+            tree.DeleteNode(loaded);
+        }
+    }
     return 0;
 }

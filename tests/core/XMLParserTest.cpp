@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using testsupport::CTempFolder;
@@ -34,6 +36,22 @@ QString RoundTrip(const XMLTree& tree, const QString& text, int indent = 0, QStr
     CRoot owner(root);
     QString out;
     tree.ToString(root, out, prefix, {}, indent);
+    return out;
+}
+
+// Every node in document order with its kind, name, attribute text and child count, so that
+// two adjacent text nodes differ from one.
+QString Dump(const XMLNode* root)
+{
+    QString out;
+    std::vector<const XMLNode*> stack{root};
+    while (!stack.empty()) {
+        const XMLNode* n = stack.back();
+        stack.pop_back();
+        out += u"[%1|%2|%3|%4]"_s.arg(n->IsElement() ? 1 : 0).arg(n->GetName(), n->data.attributes).arg(n->GetChildCount());
+        for (int i = n->GetChildCount() - 1; i >= 0; --i)
+            stack.push_back(n->GetChild(i));
+    }
     return out;
 }
 
@@ -234,4 +252,143 @@ TEST(XMLParserTest, DeepNestingNeverRecurses)
     QString path;
     tree.GetNodePath(deepest, path, u'/');
     EXPECT_EQ(path.size(), kDepth * 2);
+}
+
+// A file is decoded and parsed piece by piece. Every kind of construct is placed so that the
+// end of the first piece falls at each position inside it; the tree must be the one the whole
+// text gives (or both must fail).
+TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
+{
+    constexpr int kPiece = 8192; // characters decoded per read
+    struct CCase
+    {
+        QString open, construct, close, prefix;
+    };
+    const QString longText = QString(20000, u'ő');
+    const CCase cases[] = {
+        {u"<a>"_s, u"<b x=\"1\" y='>'>szöveg</b >"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<![CDATA[1<2 árvíztűrő]]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<!-- megjegyzés <b> -->"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<!DOCTYPE x [<!ENTITY e \"f\">]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<?pi x?>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<b\r\nx=\"1\r\n2\"/>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<b k=\""_s + longText + u"\">"_s + longText + u"</b>"_s, u"</a>"_s, {}},
+        {u"<ns:a>"_s, u"<ns:b>1</ns:b><c x=\"2\">3</c></ns:b"_s, u"</ns:a>"_s, u"ns"_s},
+        {u"<ns:a>"_s, u"<c>2</c><ns:b/>"_s, u"</ns:a>"_s, u"ns"_s},
+        {u"<a>"_s, u"<b>"_s, u"</a>"_s, {}},              // never closed: fails either way
+        {u"<a>"_s, u"<b x=\"1>"_s, u"</a>"_s, {}},        // unterminated quote
+        {u"<a>"_s, u"x</a>\0<<"_s, QString(), {}},        // a zero character ends the document
+    };
+    const XMLTree& tree = XMLTree::Shared();
+    CTempFolder dir;
+    int index = 0;
+    for (const CCase& c : cases) {
+        for (int k = 0; k <= c.construct.size() + 1 && k <= 40; ++k) {
+            const int pad = kPiece - int(c.open.size()) - k;
+            const QString text = c.open + QString(pad, u'p') + c.construct + c.close;
+            SCOPED_TRACE(std::to_string(index) + " k=" + std::to_string(k));
+            XMLNode* whole = nullptr;
+            const int wholeResult = tree.Parse(text, whole, c.prefix);
+            CRoot wholeOwner(whole);
+            const QString path = dir.Write(u"p.xml"_s, "\xEF\xBB\xBF" + text.toUtf8());
+            XMLNode* loaded = nullptr;
+            ASSERT_EQ(tree.LoadFile(path, loaded, c.prefix), wholeResult);
+            CRoot loadedOwner(loaded);
+            if (wholeResult != 0)
+                continue;
+            ASSERT_EQ(Dump(loaded), Dump(whole));
+        }
+        ++index;
+    }
+
+    // Declarations and a comment before the root that run over several pieces.
+    const QString prolog = u"<?xml version=\"1.0\"?><!--"_s + QString(3 * kPiece, u'-') + u" -->\r\n<a k=\"v\"/>"_s;
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.LoadFile(dir.Write(u"prolog.xml"_s, "\xEF\xBB\xBF" + prolog.toUtf8()), root), 0);
+    CRoot owner(root);
+    EXPECT_EQ(root->GetName(), u"a");
+    EXPECT_EQ(root->data.attributes, u"k=\"v\"");
+}
+
+// Parsed nodes get child arrays of their final size (one free slot, null), parent pointers
+// set; appending later grows them by the usual steps.
+TEST(XMLParserTest, ParsedChildListsAreExactAndStillGrow)
+{
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a><b>x</b><c/><d><e/></d></a>"_s, root), 0);
+    CRoot owner(root);
+    std::vector<const XMLNode*> stack{root};
+    while (!stack.empty()) {
+        const XMLNode* n = stack.back();
+        stack.pop_back();
+        if (n->children.count == 0) {
+            EXPECT_EQ(n->children.items, nullptr) << n->GetName().toStdString();
+            continue;
+        }
+        EXPECT_EQ(n->children.capacity, n->children.count + 1);
+        EXPECT_EQ(n->children.items[n->children.count], nullptr);
+        for (int i = 0; i < n->GetChildCount(); ++i) {
+            EXPECT_EQ(n->GetChild(i)->parent, n);
+            stack.push_back(n->GetChild(i));
+        }
+    }
+    root->AddChild(XMLNodeData{u"f"_s, {}, true, false, false}); // 4 children fill 4 slots
+    EXPECT_EQ(root->children.capacity, 6);
+    EXPECT_EQ(root->children.items[4], nullptr);
+    EXPECT_EQ(root->children.items[5], nullptr);
+    QString out;
+    tree.ToString(root, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<a><b>x</b><c/><d><e/>\r\n</d><f></f>\r\n</a>");
+}
+
+// Repeated short attribute texts and texts share one string; changing one node's copy leaves
+// the others as they were.
+TEST(XMLParserTest, RepeatedShortTextsAreSharedSafely)
+{
+    const XMLTree tree(nullptr, true);
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a><b k=\"1\">igen</b><b k=\"1\">igen</b><b k=\"1\">ig&amp;en</b></a>"_s, root), 0);
+    CRoot owner(root);
+    XMLNode* first = root->GetChild(0);
+    XMLNode* second = root->GetChild(1);
+    EXPECT_EQ(first->data.attributes.constData(), second->data.attributes.constData());
+    EXPECT_EQ(first->GetChild(0)->data.name.constData(), second->GetChild(0)->data.name.constData());
+    ASSERT_EQ(tree.SetAttribute(first, u"k", u"2"), 0);
+    tree.SetText(second, u"nem");
+    QString out;
+    tree.ToString(root, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<a><b k=\"2\">igen</b><b k=\"1\">nem</b><b k=\"1\">ig&amp;en</b>\r\n</a>");
+}
+
+// Nodes are made and freed on several threads at once (they share one pool of node slots).
+TEST(XMLParserTest, TreesOnSeveralThreads)
+{
+    QString text = u"<a>"_s;
+    for (int i = 0; i < 2000; ++i)
+        text += u"<b n=\"%1\">%1</b>"_s.arg(i);
+    text += u"</a>"_s;
+    std::vector<XMLNode*> roots(8, nullptr);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; ++round) {
+                XMLNode* root = nullptr;
+                XMLTree::Shared().Parse(text, root);
+                XMLNode* keep = root->Clone();
+                delete root;
+                delete roots[std::size_t(t * 2 + round % 2)];
+                roots[std::size_t(t * 2 + round % 2)] = keep;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (XMLNode*& root : roots) {
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->GetChildCount(), 2000);
+        QString value;
+        EXPECT_EQ(XMLTree::Shared().GetAttribute(root->GetChild(1999), u"n", value), 0);
+        EXPECT_EQ(value, u"1999");
+        delete root;
+    }
 }
