@@ -1,0 +1,218 @@
+#include "patterns/TaggedAddress.h"
+
+#include "core/XMLTree.h"
+#include "patterns/CAddressSplitter.h"
+#include "platform/Paths.h"
+
+#include <QMutex>
+
+#include <memory>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTagoltCim = u"tc:TagoltCím"_s;
+const QString kOrszag = u"orszag:Ország"_s;
+const QString kSzint = u"tc:Szint"_s;
+
+// Element names of the ten parts, in the order of CTagoltcimParts.
+const QString kPartNames[CTagoltcimParts::Count] = {
+    u"tc:Irsz"_s, u"tc:Hely"_s, u"tc:Ker"_s, u"tc:Terület"_s, u"tc:Jelleg"_s,
+    u"tc:Hsz"_s, u"tc:Épület"_s, u"tc:Lépcsőház"_s, u"tc:Szint"_s, u"tc:Ajtó"_s,
+};
+
+const QString kTemplateHead =
+    u"[%orszag:Ország%-][%tc:Irsz% ]%tc:Hely%[ %tc:Ker%. ker.][ %tc:Terület%][ %tc:Jelleg%][ %tc:Hsz%.]"
+    u"[ %tc:Épület% ép.][ %tc:Lépcsőház% lh.]"_s;
+const QString kTemplateGround = kTemplateHead + u"[ %tc:Szint%][ %tc:Ajtó%.]"_s;
+const QString kTemplateF = kTemplateHead + u"[ %tc:Szint%.][ %tc:Ajtó%.]"_s;
+const QString kTemplateFloor = kTemplateHead + u"[ %tc:Szint%. em.][ %tc:Ajtó%.]"_s;
+
+QMutex g_folderMutex;
+QString g_folder;
+
+// The element's text by path; false when no node is found.
+bool PathText(const XMLNode* node, QStringView path, QString& out)
+{
+    out.clear();
+    XMLNode* found = nullptr;
+    if (XMLTree::Shared().FindNode(node, found, path) != 0 || !found)
+        return false;
+    XMLTree::Shared().GetText(found, out);
+    return true;
+}
+
+// The first direct child element of that name; null when none.
+XMLNode* ChildNamed(XMLNode* node, const QString& name)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i) {
+        XMLNode* child = node->GetChild(i);
+        if (child->IsElement() && child->GetName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+void AppendElement(XMLNode* parent, const QString& name, const QString& value)
+{
+    XMLNodeData element;
+    element.name = name;
+    element.isElement = true;
+    XMLNode* child = parent->AddChild(element);
+    XMLNodeData text;
+    text.name = value;
+    text.isElement = false;
+    child->AddChild(text);
+}
+
+// Every " /" and then every "/ " becomes "/", until none is left.
+void TightenSlashes(QString& text)
+{
+    while (text.contains(u" /"_s))
+        text.replace(u" /"_s, u"/"_s);
+    while (text.contains(u"/ "_s))
+        text.replace(u"/ "_s, u"/"_s);
+}
+
+// Rebuilds one tagged-address element; see SplitTaggedAddressNode.
+void RebuildAddress(XMLNode* node, CAddressSplitter& splitter)
+{
+    XMLNode* country = ChildNamed(node, kOrszag);
+    QString countryText;
+    if (country) {
+        XMLTree::Shared().GetText(country, countryText);
+        if (!countryText.isEmpty() && countryText != u"HU"_s)
+            return;
+    }
+    // The country stays out of the address text while it is formatted.
+    const int countryIndex = country ? node->IndexOfChild(country) : -1;
+    if (country)
+        node->DetachChild(country);
+    std::unique_ptr<XMLNode> countryOwner(country);
+    auto putBack = [&]() {
+        if (countryOwner)
+            node->InsertChild(countryOwner.release(), countryIndex);
+    };
+
+    QString text;
+    if (!FormatTagoltCim(node, text) || text.isEmpty()) {
+        putBack();
+        return;
+    }
+    TightenSlashes(text);
+    CTagoltcimParts parts;
+    if (!splitter.SplitAddress(text, parts)) {
+        putBack();
+        return;
+    }
+    node->DeleteChildren();
+    if (!countryText.isEmpty())
+        AppendElement(node, kOrszag, countryText);
+    const QString* values = parts.Parts();
+    for (int i = 0; i < CTagoltcimParts::Count; ++i)
+        if (!values[i].isEmpty())
+            AppendElement(node, kPartNames[i], values[i]);
+}
+
+} // namespace
+
+QString AddressPatternFolder()
+{
+    QMutexLocker lock(&g_folderMutex);
+    return g_folder.isEmpty() ? platform::ProgramFolder() : g_folder;
+}
+
+void SetAddressPatternFolder(const QString& folder)
+{
+    QMutexLocker lock(&g_folderMutex);
+    g_folder = platform::ToSlashes(folder);
+}
+
+bool FormatTagoltCim(const XMLNode* node, QString& result)
+{
+    result.clear();
+    if (!node)
+        return false;
+    QString floor;
+    const bool hasFloor = PathText(node, kSzint, floor);
+    const QString* pattern = &kTemplateFloor;
+    if (hasFloor && floor.compare(u"földszint"_s, Qt::CaseInsensitive) == 0)
+        pattern = &kTemplateGround;
+    else if (hasFloor && floor.startsWith(u'f', Qt::CaseInsensitive))
+        pattern = &kTemplateF;
+    const QString& t = *pattern;
+
+    qsizetype i = 0;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (c == u'%') {
+            qsizetype close = t.indexOf(u'%', i + 1);
+            if (close < 0)
+                close = t.size();
+            QString value;
+            if (!PathText(node, QStringView(t).mid(i + 1, close - i - 1), value))
+                return false;
+            result += value;
+            i = close + 1;
+        } else if (c == u'[') {
+            qsizetype close = t.indexOf(u']', i + 1);
+            if (close < 0)
+                close = t.size();
+            QString group;
+            QString lastValue;
+            qsizetype j = i + 1;
+            while (j < close) {
+                if (t[j] == u'%') {
+                    qsizetype pathEnd = t.indexOf(u'%', j + 1);
+                    if (pathEnd < 0 || pathEnd > close)
+                        pathEnd = close;
+                    PathText(node, QStringView(t).mid(j + 1, pathEnd - j - 1), lastValue);
+                    group += lastValue;
+                    j = pathEnd + 1;
+                } else {
+                    group += t[j];
+                    ++j;
+                }
+            }
+            if (!lastValue.isEmpty())
+                result += group;
+            i = close + 1;
+        } else {
+            result += c;
+            ++i;
+        }
+    }
+    return true;
+}
+
+void SplitTaggedAddressNode(XMLNode* node, CAddressSplitter& splitter)
+{
+    // Depth-first over the tree with an explicit stack, children in document order.
+    std::vector<XMLNode*> stack;
+    if (node)
+        stack.push_back(node);
+    while (!stack.empty()) {
+        XMLNode* n = stack.back();
+        stack.pop_back();
+        if (n->IsElement() && n->GetName() == kTagoltCim) {
+            RebuildAddress(n, splitter);
+            continue;
+        }
+        for (int i = n->GetChildCount() - 1; i >= 0; --i)
+            stack.push_back(n->GetChild(i));
+    }
+}
+
+void SplitTaggedAddresses(XMLNode* node)
+{
+    CAddressSplitter splitter(AddressPatternFolder());
+    SplitTaggedAddressNode(node, splitter);
+}
+
+bool SplitAddressText(const QString& text, CTagoltcimParts& parts)
+{
+    CAddressSplitter splitter(AddressPatternFolder());
+    return splitter.SplitAddress(text, parts);
+}

@@ -1,0 +1,134 @@
+// Tagged addresses: the one-line formatter and the rebuilding through the splitter.
+
+#include "patterns/TaggedAddress.h"
+
+#include "core/XMLTree.h"
+#include "platform/AppServices.h"
+#include "platform/HeadlessAppServices.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TaggedAddressTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = platform::SetAppServices(&m_services);
+        SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
+    }
+    void TearDown() override
+    {
+        platform::SetAppServices(m_previous);
+        XMLTree::Shared().DeleteNode(m_root);
+    }
+    XMLNode* Parse(const QString& xml)
+    {
+        XMLTree::Shared().DeleteNode(m_root);
+        EXPECT_EQ(XMLTree::Shared().Parse(xml, m_root), 0);
+        return m_root;
+    }
+    QString Xml(const XMLNode* node)
+    {
+        QString out;
+        XMLTree::Shared().ToString(node, out, {}, {}, -1);
+        out.remove(u'\r');
+        out.remove(u'\n');
+        return out;
+    }
+    XMLNode* m_root = nullptr;
+    platform::CHeadlessAppServices m_services;
+    platform::IAppServices* m_previous = nullptr;
+};
+
+QString Address(const QString& children)
+{
+    return u"<tc:TagoltCím>"_s + children + u"</tc:TagoltCím>"_s;
+}
+
+} // namespace
+
+TEST_F(TaggedAddressTest, FormatTemplates)
+{
+    struct Case
+    {
+        QString children;
+        QString text;
+    };
+    const Case cases[] = {
+        {u"<tc:Irsz>1055</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Fő</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+         u"<tc:Hsz>2</tc:Hsz><tc:Szint>3</tc:Szint>"_s,
+         u"1055 Budapest Fő utca 2. 3. em."_s},
+        {u"<orszag:Ország>HU</orszag:Ország><tc:Irsz>1055</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Fő</tc:Terület>"
+         u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>2</tc:Hsz><tc:Szint>3</tc:Szint>"_s,
+         u"HU-1055 Budapest Fő utca 2. 3. em."_s},
+        {u"<tc:Hely>Pécs</tc:Hely><tc:Szint>Földszint</tc:Szint><tc:Ajtó>1</tc:Ajtó>"_s, u"Pécs Földszint 1."_s},
+        {u"<tc:Hely>Pécs</tc:Hely><tc:Szint>fsz</tc:Szint>"_s, u"Pécs fsz."_s},
+        {u"<tc:Hely>Budapest</tc:Hely><tc:Ker></tc:Ker><tc:Épület>B</tc:Épület><tc:Lépcsőház>2</tc:Lépcsőház>"_s,
+         u"Budapest B ép. 2 lh."_s},
+        {u"<tc:Hely>Budapest</tc:Hely><tc:Ker>XIII</tc:Ker>"_s, u"Budapest XIII. ker."_s},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        EXPECT_TRUE(FormatTagoltCim(Parse(Address(c.children)), text));
+        EXPECT_EQ(text, c.text);
+    }
+    QString text = u"x"_s;
+    EXPECT_FALSE(FormatTagoltCim(nullptr, text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(FormatTagoltCim(Parse(Address(u"<tc:Irsz>1055</tc:Irsz><tc:Terület>Fő</tc:Terület>"_s)), text));
+    EXPECT_EQ(text, u"1055 "_s);
+}
+
+TEST_F(TaggedAddressTest, RebuildsHungarianAddressesOnly)
+{
+    XMLNode* root = Parse(
+        u"<a><b>"_s +
+        Address(u"<tc:Hely>1137 Budapest, Szent István krt. 12. II. em. 5.</tc:Hely>"_s) +
+        Address(u"<orszag:Ország>HU</orszag:Ország><tc:Hely>6720 Szeged, Kárász u. 5 / B</tc:Hely>"_s) +
+        Address(u"<orszag:Ország>AT</orszag:Ország><tc:Hely>Wien, Ring 1</tc:Hely>"_s) +
+        Address(u"<orszag:Ország>HU</orszag:Ország><tc:Hely>Szeged, Kárász u. 5 ismeretlen</tc:Hely>"_s) +
+        u"</b></a>"_s);
+    SplitTaggedAddresses(root);
+    XMLNode* b = root->GetChild(0);
+    ASSERT_EQ(b->GetChildCount(), 4);
+    EXPECT_EQ(Xml(b->GetChild(0)),
+              u"<tc:TagoltCím><tc:Irsz>1137</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Szent István</tc:Terület>"
+              u"<tc:Jelleg>körút</tc:Jelleg><tc:Hsz>12</tc:Hsz><tc:Szint>II</tc:Szint><tc:Ajtó>5</tc:Ajtó></tc:TagoltCím>"_s);
+    EXPECT_EQ(Xml(b->GetChild(1)),
+              u"<tc:TagoltCím><orszag:Ország>HU</orszag:Ország><tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely>"
+              u"<tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg><tc:Hsz>5/B</tc:Hsz></tc:TagoltCím>"_s);
+    EXPECT_EQ(Xml(b->GetChild(2)),
+              u"<tc:TagoltCím><orszag:Ország>AT</orszag:Ország><tc:Hely>Wien, Ring 1</tc:Hely></tc:TagoltCím>"_s);
+    // Not understood: every child stays, the country first as it was.
+    EXPECT_EQ(Xml(b->GetChild(3)),
+              u"<tc:TagoltCím><orszag:Ország>HU</orszag:Ország><tc:Hely>Szeged, Kárász u. 5 ismeretlen</tc:Hely>"
+              u"</tc:TagoltCím>"_s);
+}
+
+TEST_F(TaggedAddressTest, DeepTreesAndSingleTexts)
+{
+    QString xml;
+    for (int i = 0; i < 20000; ++i)
+        xml += u"<n>"_s;
+    xml += Address(u"<tc:Hely>Szeged, Kárász utca 5.</tc:Hely>"_s);
+    for (int i = 0; i < 20000; ++i)
+        xml += u"</n>"_s;
+    XMLNode* root = Parse(xml);
+    ASSERT_NE(root, nullptr);
+    SplitTaggedAddresses(root);
+    XMLNode* found = nullptr;
+    QString path;
+    for (int i = 1; i < 20000; ++i)
+        path += u"n/"_s;
+    ASSERT_EQ(XMLTree::Shared().FindNode(root, found, path + u"tc:TagoltCím/tc:Jelleg"_s), 0);
+
+    CTagoltcimParts parts;
+    EXPECT_TRUE(SplitAddressText(u"1052 Budapest, Párizsi utca 6/A"_s, parts));
+    EXPECT_EQ(parts.Hsz, u"6/A"_s);
+    SetAddressPatternFolder(u"/nincs/ilyen"_s);
+    EXPECT_FALSE(SplitAddressText(u"1052 Budapest, Párizsi utca 6/A"_s, parts));
+}
