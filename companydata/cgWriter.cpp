@@ -1,0 +1,107 @@
+#include "companydata/cgWriter.h"
+
+#include "companydata/cgReader.h"
+#include "companydata/cgTag.h"
+#include "core/GeneralHelpers.h"
+#include "core/XMLEntity.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace tamrel {
+
+namespace {
+
+// The entity set of the company-data file: the five XML entities of the default set, plus
+// numeric references for the line-break characters and TAB. The application's own set writes
+// line breaks as "&cr;"/"&lf;", which only our parser knows; the file is read later by standard
+// parsers (the form document's checker among them), so it must stay well-formed, and numeric
+// references keep the line breaks that the default set would turn into spaces or drop.
+const XMLEntity& WriterEntity()
+{
+    static const XMLEntity entity = [] {
+        XMLEntity e;
+        e.AddEntity(u'\r', u"&#13;"_s);
+        e.AddEntity(u'\n', u"&#10;"_s);
+        e.AddEntity(u'\t', u"&#9;"_s);
+        return e;
+    }();
+    return entity;
+}
+
+} // namespace
+
+QString EncodeCompanyDataText(QStringView text)
+{
+    QString out;
+    if (WriterEntity().Encode(text, out) != 0)
+        out.clear();
+    return out;
+}
+
+QString CompanyDataDocumentText(const cgTag& root)
+{
+    QString text;
+    QTextStream stream(&text);
+    root.WriteDocument(stream, QString());
+    stream.flush();
+    return text;
+}
+
+bool WriteCompanyDataFile(const cgTag& root, const QString& path, QString& error)
+{
+    error.clear();
+    QString text = CompanyDataDocumentText(root);
+    // Values never hold a raw line break (they are written as references), so every LF here
+    // ends a line; the file's lines end in CR LF.
+    text.replace(u'\n', u"\r\n"_s);
+    const QByteArray bytes = text.toUtf8();
+
+    // QSaveFile writes a temporary file beside the target and renames it over the target only
+    // on commit: a failed write leaves an earlier file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = u"A cégadat-fájl nem hozható létre: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        error = u"A cégadat-fájl írása nem sikerült: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        error = u"A cégadat-fájl mentése nem sikerült: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Amounts in words
+
+void cgItem::NumberToHungarianWords(double amount)
+{
+    // Whole amounts are written without decimals, others to two decimals (half up); the words
+    // come from the program's one number-to-words routine.
+    const int decimals = std::isfinite(amount) && amount != std::trunc(amount) ? 2 : 0;
+    QString text;
+    NumberToWords(amount, decimals, text);
+    SetValue(text, true);
+}
+
+void cgItem::SetNumberInWords(const QString& text)
+{
+    NumberToHungarianWords(ReadServiceNumber(text));
+}
+
+void cgItem::SetProductInWords(const QString& text1, const QString& text2)
+{
+    NumberToHungarianWords(ReadServiceNumber(text1) * ReadServiceNumber(text2));
+}
+
+} // namespace tamrel
