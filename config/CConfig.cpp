@@ -76,15 +76,7 @@ QString InternetCacheFolder()
 
 void ShowMessage(const QString& text, int icon, int buttons)
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return;
-    platform::TaskDialogParams params;
-    params.title = services->DisplayName();
-    params.content = text;
-    params.commonButtons = buttons;
-    params.icon = icon;
-    services->TaskDialog(params);
+    platform::ShowMessageBox(text, buttons, icon);
 }
 
 bool IsOwnFolder(const QString& folder, const QString& defaultFolder)

@@ -55,15 +55,7 @@ QString SystemErrorText(int code)
 
 void ShowError(const QString& text)
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return;
-    platform::TaskDialogParams params;
-    params.title = services->DisplayName();
-    params.content = text;
-    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
-    params.icon = platform::TD_ERROR_ICON;
-    services->TaskDialog(params);
+    platform::ShowMessageBox(text, platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
 }
 
 // The absolute form of a path with "..", "." and symbolic links resolved. The longest

@@ -30,6 +30,19 @@ IAppServices* AppServices()
     return g_services.load(std::memory_order_acquire);
 }
 
+int ShowMessageBox(const QString& text, int commonButtons, int icon)
+{
+    IAppServices* services = AppServices();
+    if (!services)
+        return IDCANCEL;
+    TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.content = text;
+    params.commonButtons = commonButtons;
+    params.icon = icon;
+    return services->TaskDialog(params).button;
+}
+
 IAppServices* SetAppServices(IAppServices* services)
 {
     return g_services.exchange(services, std::memory_order_acq_rel);

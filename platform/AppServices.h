@@ -94,6 +94,10 @@ IAppServices* AppServices();
 // Installs the services (not owned); null uninstalls. Returns the previous ones.
 IAppServices* SetAppServices(IAppServices* services);
 
+// The program's message box with the display name as its title: the text, the common buttons
+// and the icon. Returns the chosen button; IDCANCEL when no services are installed.
+int ShowMessageBox(const QString& text, int commonButtons, int icon);
+
 // The temporary files registered with AddTempFile: each path once, all deleted by DeleteAll
 // or by the destructor. Thread-safe.
 class CTempFileRegistry
