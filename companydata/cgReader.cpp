@@ -1,4 +1,5 @@
 #include "companydata/cgReader.h"
+#include "companydata/cgReadAxml.h"
 
 #include "companydata/cgAlrovatok.h"
 #include "companydata/cgNyomtatvany.h"
@@ -406,25 +407,8 @@ bool cgTisztseg::ReadFormData(const XMLNode* subject)
 {
     if (!ns1::Find(subject, u"ns1:szemely_tisztseg_tipus"))
         return true;
-    QString office = ns1::Text(subject, u"ns1:szemely_tisztseg_tipus");
-    const QString executive = u"(vezető tisztségviselő)"_s;
-    const qsizetype at = office.indexOf(executive);
-    if (at >= 0) {
-        office = office.left(at).trimmed();
-        vezetoTisztsegviselo.SetText(office);
-        if (vezetoTisztsegviselo.index != -1) {
-            choice = 0;
-            return true;
-        }
-    } else {
-        tisztsegviselo.SetText(office);
-        if (tisztsegviselo.index != -1) {
-            choice = 1;
-            return true;
-        }
-    }
-    tisztseg.SetValue(office, true);
-    choice = 2;
+    // Both vocabularies name offices alike: one rule sorts the text into the three choices.
+    ReadTisztsegText(*this, ns1::Text(subject, u"ns1:szemely_tisztseg_tipus"));
     return true;
 }
 
