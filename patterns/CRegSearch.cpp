@@ -4,6 +4,7 @@
 #include "patterns/RegExpInternal.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 using regexp_detail::CEngine;
 
@@ -113,6 +114,16 @@ void CRegExp::SetSearchFlags(bool caseSensitive, bool shortestMatch)
     m_shortestMatch = shortestMatch;
 }
 
+void CRegExp::SetFastMatching(bool enabled)
+{
+    m_engine->fastEnabled = enabled;
+}
+
+bool CRegExp::HasFastMatching() const
+{
+    return IsCompiled() && m_engine->fast.usable;
+}
+
 const CCaptures& CRegExp::Captures() const
 {
     return m_engine->captures;
@@ -130,7 +141,13 @@ int CRegExp::Attempt(int position, int& end)
     if (!IsCompiled())
         return MatchNoneActive;
     regexp_detail::CMatcher matcher{*this, m_engine->trackLinks};
-    const int r = matcher.Run(*m_engine->root, position, end, nullptr);
+    int r = -1;
+    // The bit-mask matcher relies on the hooks of CRegSearch, which ignore the position of a
+    // character test.
+    if (m_engine->fastEnabled && m_engine->fast.usable && typeid(*this) == typeid(CRegSearch))
+        r = matcher.RunFast(position, end);
+    if (r < 0)
+        r = matcher.Run(*m_engine->root, position, end, nullptr);
     if (r == MatchFound && m_engine->trackLinks) {
         m_engine->captures.ClearSpans();
         for (const regexp_detail::CSpan& s : m_engine->root->result)

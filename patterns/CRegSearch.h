@@ -130,6 +130,13 @@ public:
     // The capture table of the last successful match (names stay after a failed one).
     const CCaptures& Captures() const;
 
+    // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
+    // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
+    // form; SetFastMatching(false) makes every attempt use the general matcher (tests compare
+    // the two).
+    bool HasFastMatching() const;
+    void SetFastMatching(bool enabled);
+
     // Limits that keep pathological patterns bounded; a pattern beyond them does not compile.
     static constexpr int kMaxNodes = 20000;           // compiled nodes in all graphs
     static constexpr int kMaxEdges = 2000000;         // successor entries in all graphs

@@ -890,6 +890,7 @@ void CEngine::Reset()
     trackLinks = false;
     startFilterPossible = false;
     filterValid = false;
+    fast = CFastGraph();
 }
 
 bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
@@ -912,6 +913,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
         if (engine.root->nodes[s].kind != KindChar)
             allChars = false;
     engine.startFilterPossible = allChars;
+    BuildFastGraph(engine);
     return true;
 }
 

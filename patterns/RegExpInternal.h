@@ -119,6 +119,49 @@ struct CProgram
     std::vector<std::pair<int, int>> covered;
 };
 
+// The root graph as bit masks, for patterns whose graph has only character and assertion nodes
+// (no lookaround, no back-reference) and at most kMaxNodes nodes: a step is then a few word
+// operations instead of a walk over entries and links. The step table keeps one node set per
+// step, and the captures come from a backward walk over those sets through the predecessor
+// masks, which visits exactly the entries that the predecessor links would.
+struct CFastGraph
+{
+    static constexpr int kMaxNodes = 256;
+    static constexpr int kMaxWords = kMaxNodes / 64;
+
+    bool usable = false;
+    int words = 0;  // 64-bit words per node set
+    int captureCount = 0;
+    std::vector<std::uint64_t> follow;       // per node: its successors
+    std::vector<std::uint64_t> pred;         // per node: the nodes it is a successor of
+    std::vector<std::uint64_t> start;        // the successors of the graph's entry
+    std::vector<std::uint64_t> charNodes;    // nodes that test a character
+    std::vector<std::uint64_t> assertNodes;  // assertion nodes
+    std::vector<std::uint64_t> endMask;      // nodes that may end the match
+    std::vector<std::uint64_t> captureNodes; // per capture: the character nodes it encloses
+
+    // Per case flag: which character nodes accept each character below kCharTableSize, filled
+    // one character at a time as characters are met (known marks the filled rows).
+    struct CCharTable
+    {
+        bool valid = false;
+        bool dotMatchesNewline = false;
+        unsigned generation = 0;
+        std::array<std::uint64_t, 6> known{};
+        std::vector<std::uint64_t> rows;
+    };
+    std::array<CCharTable, 2> tables;
+
+    // Step table of the current attempt: the node set of every step (only when captures are
+    // computed), and the spans of the backward walk.
+    std::vector<std::uint64_t> history;
+    std::vector<int> runStart;
+    std::vector<int> runEnd;
+};
+
+// Fills engine.fast from engine.root (usable stays false when the graph does not qualify).
+void BuildFastGraph(CEngine& engine);
+
 // Everything a CRegExp owns besides its flags and input.
 struct CEngine
 {
@@ -142,6 +185,9 @@ struct CEngine
     // needs more ends as no match, so that no pattern can keep the program busy for long.
     static constexpr long long kMaxWork = 1LL << 27;
     long long work = 0;
+
+    CFastGraph fast;
+    bool fastEnabled = true; // tests turn it off to compare with the general matcher
 
     void Reset();
 };
@@ -178,6 +224,10 @@ struct CMatcher
     // Runs program anchored at position (forward or backward by its direction). Returns
     // CRegExp::MatchFound and the end, or one of the failure results.
     int Run(CProgram& program, int position, int& end, const CCallContext* caller);
+    // The same over the engine's bit-mask graph (root only); -1 when the general matcher must
+    // decide (several accepting nodes compete in the last step and captures are wanted). On
+    // success the root's result holds the capture spans.
+    int RunFast(int position, int& end);
 
     // Spans of the captures on every path that reaches entry in program (onlyCapture -1: all),
     // appended to out.

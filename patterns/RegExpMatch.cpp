@@ -3,9 +3,11 @@
 // captures can be computed over all paths that reach the accepted entry. Nothing here recurses
 // on the input; only a lookaround runs its body as a nested attempt, at most four deep.
 
+#include "patterns/CharClasses.h"
 #include "patterns/RegExpInternal.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace regexp_detail {
 
@@ -407,6 +409,386 @@ void CMatcher::CollectSpans(CProgram& prog, int entry, int onlyCapture, std::vec
             ++j;
         out.push_back(CSpan{covered[k].first, covered[k].second, covered[j].second});
         k = j + 1;
+    }
+}
+
+// ---- the bit-mask matcher ----
+
+void BuildFastGraph(CEngine& engine)
+{
+    CFastGraph& g = engine.fast;
+    g = CFastGraph();
+    if (!engine.root)
+        return;
+    const CProgram& prog = *engine.root;
+    const int n = int(prog.nodes.size());
+    if (prog.direction != 0 || n > CFastGraph::kMaxNodes)
+        return;
+    for (const CNode& node : prog.nodes)
+        if (node.kind != KindChar && node.kind != KindAssertion)
+            return;
+    const int w = std::max(1, (n + 63) / 64);
+    g.words = w;
+    g.captureCount = engine.captures.GetSize();
+    g.follow.assign(std::size_t(n) * w, 0);
+    g.pred.assign(std::size_t(n) * w, 0);
+    g.start.assign(w, 0);
+    g.charNodes.assign(w, 0);
+    g.assertNodes.assign(w, 0);
+    g.endMask.assign(w, 0);
+    g.captureNodes.assign(std::size_t(g.captureCount) * w, 0);
+    auto set = [](std::uint64_t* bits, int k) { bits[k >> 6] |= std::uint64_t(1) << (k & 63); };
+    for (int s : prog.start)
+        set(g.start.data(), s);
+    for (int x = 0; x < n; ++x) {
+        const CNode& node = prog.nodes[x];
+        set(node.kind == KindChar ? g.charNodes.data() : g.assertNodes.data(), x);
+        if (node.mayEnd)
+            set(g.endMask.data(), x);
+        for (int y : node.next) {
+            set(g.follow.data() + std::size_t(x) * w, y);
+            set(g.pred.data() + std::size_t(y) * w, x);
+        }
+        if (node.kind == KindChar)
+            for (int c : node.enclosing)
+                if (c >= 0 && c < g.captureCount)
+                    set(g.captureNodes.data() + std::size_t(c) * w, x);
+    }
+    g.usable = true;
+}
+
+namespace {
+
+// One attempt over the bit-mask graph with W words per node set.
+template <int W>
+struct CFastAttempt
+{
+    using Set = std::array<std::uint64_t, W>;
+
+    CMatcher& m;
+    CFastGraph& g;
+    CProgram& prog;
+    const char16_t* text;
+    int length;
+    CFastGraph::CCharTable& table;
+
+    static Set Load(const std::uint64_t* p)
+    {
+        Set s;
+        for (int w = 0; w < W; ++w)
+            s[w] = p[w];
+        return s;
+    }
+    static bool Any(const Set& s)
+    {
+        std::uint64_t a = 0;
+        for (int w = 0; w < W; ++w)
+            a |= s[w];
+        return a != 0;
+    }
+    // Bits set in s; inline arithmetic, since without a popcnt instruction std::popcount becomes
+    // a library call.
+    static int Count(const Set& s)
+    {
+        int c = 0;
+        for (int w = 0; w < W; ++w) {
+            std::uint64_t x = s[w];
+            x = x - ((x >> 1) & 0x5555555555555555ULL);
+            x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+            x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+            c += int((x * 0x0101010101010101ULL) >> 56);
+        }
+        return c;
+    }
+    static Set And(const Set& a, const Set& b)
+    {
+        Set r;
+        for (int w = 0; w < W; ++w)
+            r[w] = a[w] & b[w];
+        return r;
+    }
+    template <typename F>
+    static void ForEach(const Set& s, F f)
+    {
+        for (int w = 0; w < W; ++w)
+            for (std::uint64_t bits = s[w]; bits; bits &= bits - 1)
+                f(w * 64 + std::countr_zero(bits));
+    }
+    // The union of the rows (follow or pred) of the nodes of s.
+    Set Union(const std::vector<std::uint64_t>& rows, const Set& s, int* visited = nullptr) const
+    {
+        Set r{};
+        ForEach(s, [&](int x) {
+            if (visited)
+                ++*visited;
+            const std::uint64_t* row = rows.data() + std::size_t(x) * W;
+            for (int w = 0; w < W; ++w)
+                r[w] |= row[w];
+        });
+        return r;
+    }
+
+    // The character nodes of cand that accept the character at n.
+    Set CharMatches(int n, const Set& cand)
+    {
+        Set r{};
+        if (n < 0 || n >= length)
+            return r;
+        const char16_t c = text[n];
+        if (c < kCharTableSize) {
+            std::uint64_t* row = table.rows.data() + std::size_t(c) * W;
+            if (!((table.known[c >> 6] >> (c & 63)) & 1)) {
+                ForEach(Load(g.charNodes.data()), [&](int x) {
+                    if (m.MatchChar(n, &c, prog.nodes[x].item))
+                        row[x >> 6] |= std::uint64_t(1) << (x & 63);
+                });
+                table.known[c >> 6] |= std::uint64_t(1) << (c & 63);
+            }
+            for (int w = 0; w < W; ++w)
+                r[w] = cand[w] & row[w];
+            return r;
+        }
+        ForEach(cand, [&](int x) {
+            if (m.MatchChar(n, text + n, prog.nodes[x].item))
+                r[x >> 6] |= std::uint64_t(1) << (x & 63);
+        });
+        return r;
+    }
+
+    // The entries of a step at position n reached from the nodes of reach: the assertion nodes
+    // that hold (the closure continues through them) and the character nodes that accept the
+    // character at n. Each assertion is tested once per step.
+    Set Closure(Set reach, int n)
+    {
+        const Set asserts = Load(g.assertNodes.data());
+        Set held{};
+        Set tested{};
+        for (;;) {
+            Set cand;
+            for (int w = 0; w < W; ++w)
+                cand[w] = reach[w] & asserts[w] & ~tested[w];
+            if (!Any(cand))
+                break;
+            ForEach(cand, [&](int x) {
+                tested[x >> 6] |= std::uint64_t(1) << (x & 63);
+                if (m.TestAssertion(n, prog.nodes[x].item)) {
+                    held[x >> 6] |= std::uint64_t(1) << (x & 63);
+                    const std::uint64_t* row = g.follow.data() + std::size_t(x) * W;
+                    for (int w = 0; w < W; ++w)
+                        reach[w] |= row[w];
+                }
+            });
+        }
+        const Set chars = CharMatches(n, And(reach, Load(g.charNodes.data())));
+        Set r;
+        for (int w = 0; w < W; ++w)
+            r[w] = held[w] | chars[w];
+        return r;
+    }
+
+    // Spans of the captures on every path to node f of step last (the attempt started at
+    // position), into prog.result.
+    void Collect(int position, int last, int f, std::vector<CSpan>& out)
+    {
+        const int captures = g.captureCount;
+        g.runStart.assign(std::size_t(captures), -1);
+        g.runEnd.assign(std::size_t(captures), -1);
+        const Set chars = Load(g.charNodes.data());
+        const Set asserts = Load(g.assertNodes.data());
+        Set marked{};
+        marked[f >> 6] |= std::uint64_t(1) << (f & 63);
+        for (int k = last;; --k) {
+            const Set step = Load(g.history.data() + std::size_t(k) * W);
+            // Assertion entries of the same step that lead to marked ones.
+            Set frontier = marked;
+            for (;;) {
+                const Set preds = Union(g.pred, frontier);
+                Set add;
+                for (int w = 0; w < W; ++w)
+                    add[w] = preds[w] & step[w] & asserts[w] & ~marked[w];
+                if (!Any(add))
+                    break;
+                for (int w = 0; w < W; ++w)
+                    marked[w] |= add[w];
+                frontier = add;
+            }
+            const int pos = position + k;
+            const Set consumed = And(marked, And(step, chars));
+            if (Any(consumed)) {
+                for (int c = 0; c < captures; ++c) {
+                    if (!Any(And(consumed, Load(g.captureNodes.data() + std::size_t(c) * W))))
+                        continue;
+                    if (g.runStart[c] == pos + 1) {
+                        g.runStart[c] = pos; // the walk goes backwards: runs grow downwards
+                    } else {
+                        if (g.runStart[c] >= 0)
+                            out.push_back(CSpan{c, g.runStart[c], g.runEnd[c]});
+                        g.runStart[c] = g.runEnd[c] = pos;
+                    }
+                }
+            }
+            if (k == 0)
+                break;
+            const Set prev = Load(g.history.data() + std::size_t(k - 1) * W);
+            marked = And(Union(g.pred, marked), And(prev, chars));
+            if (!Any(marked))
+                break;
+        }
+        for (int c = 0; c < captures; ++c)
+            if (g.runStart[c] >= 0)
+                out.push_back(CSpan{c, g.runStart[c], g.runEnd[c]});
+        std::reverse(out.begin(), out.end());
+    }
+
+    int Run(int position, int& end)
+    {
+        const bool track = m.trackLinks;
+        const bool shortest = m.Shortest();
+        const Set chars = Load(g.charNodes.data());
+        const Set asserts = Load(g.assertNodes.data());
+        const Set ends = Load(g.endMask.data());
+        g.history.clear();
+        // Entries of the step table, counted exactly only once the number of steps times the
+        // number of nodes could pass the limit.
+        const std::size_t nodeCount = prog.nodes.size();
+        std::size_t bound = 0;
+        bool counting = false;
+        std::size_t entries = 0;
+        auto record = [&](const Set& s) {
+            if (!track)
+                return true;
+            g.history.insert(g.history.end(), s.begin(), s.end());
+            if (!counting) {
+                bound += nodeCount;
+                if (bound <= CEngine::kMaxEntries)
+                    return true;
+                counting = true;
+                for (std::size_t k = 0; k + W <= g.history.size(); k += W)
+                    entries += std::size_t(Count(Load(g.history.data() + k)));
+            } else {
+                entries += std::size_t(Count(s));
+            }
+            return entries <= CEngine::kMaxEntries;
+        };
+
+        if (m.Exhausted())
+            return CRegExp::MatchNoneActive;
+        m.Spend(1);
+        Set cur = Closure(Load(g.start.data()), position);
+        if (!Any(cur))
+            return CRegExp::MatchNoneActive;
+        if (!record(cur))
+            return CRegExp::MatchNoneActive;
+        int k = 0;
+        int n = position;
+        int rememberedStep = -1;
+        int rememberedEnd = -1;
+        Set rememberedSet{};
+        // Remembers the accepting nodes of a step at position pos; those that consume a
+        // character are preferred for the longest match, the others for the shortest.
+        auto choose = [&](const Set& s, int step, int pos) {
+            const Set consuming = And(s, And(chars, ends));
+            const Set other = And(s, And(asserts, ends));
+            const bool takeOther = shortest ? Any(other) : !Any(consuming);
+            const Set& pick = takeOther ? other : consuming;
+            if (!Any(pick))
+                return false;
+            rememberedStep = step;
+            rememberedSet = pick;
+            rememberedEnd = takeOther ? pos : pos + 1;
+            return true;
+        };
+        for (;;) {
+            if (choose(cur, k, n) && shortest)
+                break;
+            bool last;
+            if (n < length) {
+                last = n + 1 == length;
+                ++n;
+            } else {
+                last = true;
+            }
+            int visited = 1;
+            const Set reach = Union(g.follow, And(cur, chars), &visited);
+            if (m.Exhausted())
+                return CRegExp::MatchNoneActive;
+            m.Spend(visited);
+            const Set next = Any(reach) ? Closure(reach, n) : Set{};
+            const bool added = Any(next);
+            if (added && !record(next))
+                return CRegExp::MatchNoneActive;
+            if (last) {
+                if (added)
+                    choose(next, k + 1, n);
+                if (rememberedStep < 0)
+                    return CRegExp::MatchInputEnded;
+                break;
+            }
+            if (!added) {
+                if (rememberedStep < 0)
+                    return CRegExp::MatchNoneActive;
+                break;
+            }
+            cur = next;
+            ++k;
+        }
+        prog.result.clear();
+        if (track) {
+            // The first accepting entry in creation order is known only when there is one.
+            if (Count(rememberedSet) != 1)
+                return -1;
+            int f = 0;
+            ForEach(rememberedSet, [&](int x) { f = x; });
+            Collect(position, rememberedStep, f, prog.result);
+        }
+        end = rememberedEnd;
+        return CRegExp::MatchFound;
+    }
+};
+
+template <int W>
+int RunFastWith(CMatcher& m, CFastGraph& g, CProgram& prog, const char16_t* text, int length,
+                CFastGraph::CCharTable& table, int position, int& end)
+{
+    CFastAttempt<W> a{m, g, prog, text, length, table};
+    return a.Run(position, end);
+}
+
+} // namespace
+
+int CMatcher::RunFast(int position, int& end)
+{
+    end = -1;
+    CEngine& e = *owner.m_engine;
+    CFastGraph& g = e.fast;
+    if (!owner.m_text || position < 0 || position > owner.m_length)
+        return CRegExp::MatchNoneActive;
+    CFastGraph::CCharTable& table = g.tables[owner.m_caseSensitive ? 1 : 0];
+    if (!table.valid || table.dotMatchesNewline != owner.m_dotMatchesNewline ||
+        table.generation != CharClassGeneration()) {
+        table.rows.assign(std::size_t(kCharTableSize) * std::size_t(g.words), 0);
+        table.known.fill(0);
+        table.valid = true;
+        table.dotMatchesNewline = owner.m_dotMatchesNewline;
+        table.generation = CharClassGeneration();
+    }
+    CProgram& prog = *e.root;
+    try {
+        switch (g.words) {
+        case 1:
+            return RunFastWith<1>(*this, g, prog, owner.m_text, owner.m_length, table, position, end);
+        case 2:
+            return RunFastWith<2>(*this, g, prog, owner.m_text, owner.m_length, table, position, end);
+        case 3:
+            return RunFastWith<3>(*this, g, prog, owner.m_text, owner.m_length, table, position, end);
+        case 4:
+            return RunFastWith<4>(*this, g, prog, owner.m_text, owner.m_length, table, position, end);
+        default:
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        end = -1;
+        return CRegExp::MatchNoneActive;
     }
 }
 

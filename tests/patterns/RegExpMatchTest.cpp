@@ -1,6 +1,9 @@
 #include "patterns/CRegSearch.h"
+#include "patterns/CharClasses.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -310,6 +313,235 @@ TEST(RegExpMatch, LongInputsAndPathologicalPatterns)
     ASSERT_TRUE(counted.IsCompiled());
     EXPECT_TRUE(counted.Search(as, 0, int(as.size()), s, e, false, false));
     EXPECT_EQ((Found{s, e}), (Found{0, 1500}));
+}
+
+// ---- the bit-mask matcher against the general one ----
+
+// Everything a search or an anchored attempt reports: result, span and every capture's spans.
+struct Outcome
+{
+    int result;
+    int start;
+    int end;
+    QList<QList<CCapturePos>> spans;
+    bool operator==(const Outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    os << o.result << " [" << o.start << ',' << o.end << ')';
+    for (const auto& list : o.spans) {
+        os << " {";
+        for (const CCapturePos& p : list)
+            os << p.start << '-' << p.end << ' ';
+        os << '}';
+    }
+    return os;
+}
+
+QList<QList<CCapturePos>> AllSpans(const CRegSearch& r)
+{
+    QList<QList<CCapturePos>> out;
+    for (int k = 0; k < r.Captures().GetSize(); ++k)
+        out.append(r.Captures().At(k).spans);
+    return out;
+}
+
+// Searches from every start and attempts at every position, under both case rules and both
+// match lengths, with the fast matcher on and off; the outcomes must agree. Returns the number
+// of comparisons that found a match (so that a table cannot pass by matching nothing).
+int CompareMatchers(const QString& pattern, const QString& text, bool dotMatchesNewline = false)
+{
+    CRegSearch fast;
+    CRegSearch general;
+    const bool compiled = fast.Compile(pattern, dotMatchesNewline);
+    EXPECT_EQ(compiled, general.Compile(pattern, dotMatchesNewline));
+    if (!compiled)
+        return 0;
+    general.SetFastMatching(false);
+    int matches = 0;
+    for (int flags = 0; flags < 4; ++flags) {
+        const bool cs = flags & 1;
+        const bool shortest = flags & 2;
+        for (int start = 0; start <= int(text.size()); ++start) {
+            Outcome a{0, 0, 0, {}};
+            Outcome b{0, 0, 0, {}};
+            a.result = fast.Search(text, start, int(text.size()), a.start, a.end, cs, shortest);
+            a.spans = AllSpans(fast);
+            b.result = general.Search(text, start, int(text.size()), b.start, b.end, cs, shortest);
+            b.spans = AllSpans(general);
+            EXPECT_EQ(a, b) << "search " << pattern.toStdString() << " in \"" << text.toStdString()
+                            << "\" from " << start << " cs " << cs << " shortest " << shortest;
+            matches += a.result;
+        }
+        fast.SetInput(text);
+        general.SetInput(text);
+        fast.SetSearchFlags(cs, shortest);
+        general.SetSearchFlags(cs, shortest);
+        for (int p = 0; p <= int(text.size()); ++p) {
+            Outcome a{0, p, 0, {}};
+            Outcome b{0, p, 0, {}};
+            a.result = fast.MatchAt(p, a.end);
+            a.spans = AllSpans(fast);
+            b.result = general.MatchAt(p, b.end);
+            b.spans = AllSpans(general);
+            EXPECT_EQ(a, b) << "attempt " << pattern.toStdString() << " in \"" << text.toStdString() << "\" at "
+                            << p << " cs " << cs << " shortest " << shortest;
+        }
+    }
+    return matches;
+}
+
+TEST(RegExpFastMatch, AgreesWithTheGeneralMatcher)
+{
+    const struct {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?P<irsz>\\d{4}) (?P<hely>[A-ZÁÉÍÓÖŐÚÜŰ][a-záéíóöőúüű]+)", u"1051 Budapest, Fő utca 1. 6720 Szeged"},
+        {u"(?P<jelleg>utca|útja|út|tér|körút|u\\.) (?P<hsz>\\d+(?:[-/]\\d+)?\\.?)",
+         u"Petőfi Sándor útja 12/3. és Fő u. 4-6"},
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"3. em. 12, fsz. emelet 4 és 2.em7"},
+        {u"^(?P<a>x+)$", u"xx\nxxx\r\nx"},
+        {u"\\bszó\\b|\\bé", u"a szó. vége é"},
+        {u"(?P<n>a|ab)(?P<m>c|bcd)(?P<n>d*)", u"abcd abcdd acd"},
+        {u"(?P<p>a)*(?P<q>a)", u"aaaa"},
+        {u"(?P<w>\\w+)\\h", u"Árvíztűrő tükörfúrógép ő"},
+        // assertions in the middle of a captured path
+        {u"(?P<a>\\w+)\\b (?P<b>\\d+)\\b\\h", u"ab 12 cd 3"},
+        {u"(?P<a>x\\B)+(?P<c>\\b$)?", u"xxx xx"},
+        {u"(?i)(?P<o>ő+)(?-i:Ő)", u"őŐŐ ŐőŐ"},
+        {u"(?P<x>[^,]+),(?P<y>.*)", u"egy,kettő\nhárom"},
+        {u"x*", u"abxxc"},
+        {u"$", u"abc"},
+        {u"(?P<e>\\A|\\Z)", u"ab"},
+        {u"(?P<a>\\b)(?P<b>\\B)?\\w", u"ab cd"},
+        {u"(?P<k>a{2,3})(?P<l>a?)", u"aaaaaa"},
+        {u"[\\s\\d]+(?P<z>[^\\W\\d]+)", u"12 3ab_c"},
+        {u"\u4e2d(?P<h>.)\u00e9", u"x\u4e2d\u4e2d\u00e9 \u4e2dz\u00c9"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, false);
+        EXPECT_TRUE(probe.HasFastMatching()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+    // Dot across line ends.
+    EXPECT_GT(CompareMatchers(u"(?P<d>a.b)"_s, u"a\nb a\rb axb"_s, true), 0);
+}
+
+// Graphs of more than one word of nodes, and graphs that keep to the general matcher.
+TEST(RegExpFastMatch, GraphSizesAndFallback)
+{
+    const QString wide = u"(?P<t>utca|útja|út|tér|körút|köz|sor|sétány|fasor|lakótelep|rakpart|u\\.|krt\\.|"
+                         u"árok|dűlő|tanya|puszta|major|park|liget|sétaút|lépcső|udvar|zug|kert|telep|"
+                         u"hegy|domb|völgy|part|rét|mező|erdő|határ|sziget) (?P<h>\\d+\\.?)"_s;
+    CRegSearch probe(wide, false);
+    ASSERT_TRUE(probe.HasFastMatching());
+    EXPECT_GT(CompareMatchers(wide, u"Fő utca 1. és Duna rakpart 23 meg a liget 4."_s), 0);
+
+    // Above the node limit of the bit-mask form: the general matcher alone.
+    const QString huge = u"(?P<x>[ab]{300})c"_s;
+    CRegSearch big(huge, false);
+    ASSERT_TRUE(big.IsCompiled());
+    EXPECT_FALSE(big.HasFastMatching());
+    int s = 0;
+    int e = 0;
+    const QString text = QString(310, u'a') + u'c';
+    ASSERT_TRUE(big.Search(text, 0, int(text.size()), s, e, false, false));
+    EXPECT_EQ((Found{s, e}), (Found{10, 311}));
+
+    for (const char16_t* p : {u"a(?=b)", u"(?<!x)a", u"(?P<x>a)(?P=x)"}) {
+        CRegSearch r(QString::fromUtf16(p), false);
+        ASSERT_TRUE(r.IsCompiled());
+        EXPECT_FALSE(r.HasFastMatching()) << QString::fromUtf16(p).toStdString();
+    }
+}
+
+// The character table of the fast matcher follows a change of the blank characters.
+TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
+{
+    ResetCharClasses();
+    CRegSearch r(u"a\\sb"_s, false);
+    int s = 0;
+    int e = 0;
+    const QString text = u"a_b"_s;
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    SetSeparatorChars(u"_");
+    EXPECT_TRUE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    ResetCharClasses();
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+}
+
+// Random patterns over a small alphabet, compared on random texts.
+TEST(RegExpFastMatch, RandomPatternsAgree)
+{
+    std::mt19937 rng(20240611);
+    const QStringList atoms = {u"a"_s, u"b"_s, u"á"_s, u"Á"_s, u" "_s, u"1"_s, u"."_s, u"[ab]"_s, u"[^a ]"_s,
+                               u"\\d"_s, u"\\w"_s, u"\\s"_s, u"\\W"_s, u"\\b"_s, u"\\B"_s, u"^"_s, u"$"_s, u"\\h"_s};
+    const QString alphabet = u"abáÁ 1\n"_s;
+    int names = 0;
+    auto pattern = [&]() {
+        // Builds without recursion: a sequence of elements, some of them groups.
+        QString out;
+        int open = 0;
+        const int elements = 1 + int(rng() % 7);
+        for (int k = 0; k < elements; ++k) {
+            switch (rng() % 10) {
+            case 0:
+                out += u"(?P<"_s + QChar(char16_t(u'p' + rng() % 3)) + u'>';
+                ++open;
+                ++names;
+                break;
+            case 1:
+                out += (rng() % 2) ? u"(?:"_s : u"(?i:"_s;
+                ++open;
+                break;
+            case 2:
+                if (open > 0) {
+                    out += u')';
+                    --open;
+                }
+                break;
+            case 3:
+                if (!out.isEmpty() && !out.endsWith(u'(') && !out.endsWith(u'|') && !out.endsWith(u':') &&
+                    !out.endsWith(u'>'))
+                    out += u'|';
+                break;
+            default:
+                out += atoms[rng() % atoms.size()];
+                break;
+            }
+            if (!out.isEmpty() && (rng() % 4) == 0 && !out.endsWith(u'(') && !out.endsWith(u'|') &&
+                !out.endsWith(u':') && !out.endsWith(u'>')) {
+                const QStringList quantifiers = {u"*"_s, u"+"_s, u"?"_s, u"{2}"_s, u"{1,3}"_s, u"{0,2}"_s};
+                out += quantifiers[rng() % quantifiers.size()];
+            }
+        }
+        while (open-- > 0)
+            out += u')';
+        return out;
+    };
+    int compiled = 0;
+    int matched = 0;
+    for (int k = 0; k < 1000; ++k) {
+        const QString p = pattern();
+        QString text;
+        const int len = int(rng() % 9);
+        for (int j = 0; j < len; ++j)
+            text += alphabet[rng() % alphabet.size()];
+        CRegSearch probe;
+        if (!probe.Compile(p, false))
+            continue;
+        ++compiled;
+        EXPECT_TRUE(probe.HasFastMatching()) << p.toStdString();
+        matched += CompareMatchers(p, text, (k % 2) != 0) > 0;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(compiled, 600);
+    EXPECT_GT(matched, 200);
+    EXPECT_GT(names, 200);
 }
 
 } // namespace
