@@ -1,6 +1,8 @@
 // Fuzz target for the regular-expression compiler and matcher. Input: one flag byte, then UTF-8
 // text; a zero byte separates the pattern from the text searched. Both are kept short so that one
-// run stays quick; the engine's own limits bound the rest.
+// run stays quick; the engine's own limits bound the rest. Patterns that take the fast matcher
+// are searched a second time with the general matcher: the two must agree on the match and on
+// every capture span.
 
 #include "patterns/CRegSearch.h"
 
@@ -40,6 +42,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const CCapturePos& s : c.At(k).spans)
                 if (s.start < 0 || s.end < s.start || s.end >= text.size())
                     __builtin_trap();
+    }
+    if (r.HasFastMatching()) {
+        CRegSearch general;
+        general.Compile(pattern, (flags & 1) != 0);
+        general.SetFastMatching(false);
+        int generalStart = 0;
+        int generalEnd = 0;
+        const bool found = r.Search(text, from, int(text.size()), start, end, caseSensitive, shortest);
+        const bool generalFound =
+            general.Search(text, from, int(text.size()), generalStart, generalEnd, caseSensitive, shortest);
+        if (found != generalFound || start != generalStart || end != generalEnd)
+            __builtin_trap();
+        const CCaptures& a = r.Captures();
+        const CCaptures& b = general.Captures();
+        if (found) {
+            if (a.GetSize() != b.GetSize())
+                __builtin_trap();
+            for (int k = 0; k < a.GetSize(); ++k) {
+                const auto& sa = a.At(k).spans;
+                const auto& sb = b.At(k).spans;
+                if (sa.size() != sb.size())
+                    __builtin_trap();
+                for (qsizetype i = 0; i < sa.size(); ++i)
+                    if (sa[i].start != sb[i].start || sa[i].end != sb[i].end)
+                        __builtin_trap();
+            }
+        }
     }
     r.MatchesWhole(text, caseSensitive);
     return 0;
