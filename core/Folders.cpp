@@ -376,7 +376,8 @@ bool GetOpenFileFolder(int kind, QString& folder)
     if (platform::IAppServices* services = platform::AppServices())
         value = services->Profile().GetProfileString(QStringLiteral("OpenFile"), key, root);
     value.replace(u'\\', u'/');
-    if (hasRoot && (value.isEmpty() || !IsPathInFolder(value, root)))
+    // A root that is not known (empty) holds every folder: the stored one is kept.
+    if (hasRoot && (value.isEmpty() || (!root.isEmpty() && !IsPathInFolder(value, root))))
         value = root;
     folder = value;
     return !folder.isEmpty() || kind == DOCORIGIN_SYSTEM;

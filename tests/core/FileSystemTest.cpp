@@ -404,3 +404,17 @@ TEST(Folders, HimetricConversions)
     EXPECT_EQ(DPToHimetricRect(96, 96, QRect(96, 96, 96, 96)), QRect(2540, 2540, 2540, 2540));
     EXPECT_EQ(DPToHimetric(0, 96, QPoint(5, 5)), QPoint());
 }
+
+TEST(Folders, LastUsedFolderKeptWhenTheRootIsUnknown)
+{
+    ServicesFixture f;
+    SetOpenFileRootProvider([](int) { return QString(); });
+    QString folder;
+    EXPECT_FALSE(GetOpenFileFolder(DOCORIGIN_COMMON, folder)); // nothing stored, no root
+    EXPECT_TRUE(folder.isEmpty());
+    const QString stored = f.dir.Path("cases");
+    EXPECT_TRUE(SetOpenFileFolder(DOCORIGIN_COMMON, stored));
+    EXPECT_TRUE(GetOpenFileFolder(DOCORIGIN_COMMON, folder));
+    EXPECT_EQ(folder, stored);
+    SetOpenFileRootProvider({});
+}
