@@ -523,13 +523,20 @@ void CSearchPatterns::PatternLine(const QStringList& cols, const std::vector<std
         first = first.mid(1);
     if (first.isEmpty() || (first[0] != u'-' && first[0] != u'+'))
         return;
-    const bool newGroup = first[0] == u'-';
+    // The "-" or "+" moves the group counters as soon as it is read, so a line dropped later (a
+    // pattern that does not compile) still starts its group and the "+" lines after it stay there.
+    if (first[0] == u'-') {
+        ++m_groupCounter;
+        m_indexInGroup = 0;
+    } else {
+        ++m_indexInGroup;
+    }
     const QString expanded = ExpandMacros(cols[1]);
     if (expanded.isEmpty())
         return;
     bool shortest = m_defaultShortest;
     if (cols.size() == 3 && !cols[2].isEmpty()) {
-        const QChar c = cols[2][0].toLower();
+        const QChar c = cols[2][0];
         if (c == u't')
             shortest = true;
         else if (c == u'f')
@@ -538,12 +545,6 @@ void CSearchPatterns::PatternLine(const QStringList& cols, const std::vector<std
     SearchPatternEntry entry;
     if (!entry.pattern.Compile(expanded, shortest, m_dotMatchesNewline))
         return;
-    if (newGroup) {
-        ++m_groupCounter;
-        m_indexInGroup = 0;
-    } else {
-        ++m_indexInGroup;
-    }
     entry.group = m_groupCounter;
     entry.name = first.mid(1).toString();
     entry.indexInGroup = m_indexInGroup;

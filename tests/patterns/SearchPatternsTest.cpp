@@ -131,6 +131,33 @@ TEST_F(SearchPatternsTest, ColumnsGroupsAndConditions)
     EXPECT_EQ(Boxes()[0].content, u"(abc"_s);
 }
 
+// A "-" line that is dropped because its pattern does not compile still starts a group: the "+"
+// lines after it belong to that group, not to the one before (nor to group 0). Only a lower-case
+// "t" or "f" chooses the match length; anything else leaves the set's default.
+TEST_F(SearchPatternsTest, DroppedLineStartsItsGroupAndOnlyLowerCaseFlagsCount)
+{
+    CSearchPatterns set(Write(u"p.txt"_s, u"#>Table_2<\r\n-a\t(\r\n+a\talma\r\n-b\tx+\tF\r\n+b\tx+\tT\r\n"
+                                          u"-c\tc\r\n-c\t(\r\n+c\tcc\r\n"_s));
+    ASSERT_EQ(set.PatternCount(), 5);
+    const auto& p = set.Patterns();
+    EXPECT_EQ(p[0].group, 1);
+    EXPECT_EQ(p[0].indexInGroup, 1);
+    PatternMatch m;
+    EXPECT_TRUE(set.Find(u"a", u"alma", 0, -1, m, FindFirstWins, true));
+    EXPECT_EQ(m.indexInGroup, 1);
+    // "F" and "T" are not flags: both patterns keep the default shortest match.
+    EXPECT_TRUE(p[1].pattern.shortestMatch);
+    EXPECT_TRUE(p[2].pattern.shortestMatch);
+    ASSERT_TRUE(set.Find(u"b", u"xxx", 0, -1, m, FindFirstWins, true));
+    EXPECT_EQ(m.end - m.start, 1);
+    // "+c" follows the dropped "-c" and so lies in another group than the first "-c": even in
+    // longest-wins mode its longer match does not replace the first group's match.
+    EXPECT_NE(p[3].group, p[4].group);
+    ASSERT_TRUE(set.Find(u"c", u"cc", 0, -1, m, FindLongestWins, true));
+    EXPECT_EQ(m.end - m.start, 1);
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
 TEST_F(SearchPatternsTest, FindModes)
 {
     CSearchPatterns set(Write(u"p.txt"_s, u"#>Table_2<\r\n-u\tFő utca\tf\r\n+u\tFő utca \tf\r\n-v\tutca\r\n+v\tFő\r\n"_s));
