@@ -142,9 +142,9 @@ QString CConfig::InitErrorText(int code)
 QString CConfig::InitErrorMessage(int code)
 {
     const QString text = InitErrorText(code);
-    if (text.isEmpty())
-        return platform::FormatW(u"Hibakód: %d\nEllenőrizze a program telepítését!", code);
-    return QString::fromUtf16(kInitFailedText) + u'\n' + text;
+    const QString detail =
+        text.isEmpty() ? platform::FormatW(u"Hibakód: %d\nEllenőrizze a program telepítését!", code) : text;
+    return QString::fromUtf16(kInitFailedText) + u'\n' + detail;
 }
 
 CConfig::CConfig() = default;
@@ -217,13 +217,14 @@ int CConfig::SetDirectoryAndFilenames(bool setupAllowed)
         if (!CreateWritable(userRoot))
             return 3;
         const QString user = UserName();
-        if (!user.isEmpty() && commonIni.HasValue(kDatabases, user)) {
+        if (!user.isEmpty() && commonIni.HasValue(kDatabases, user))
             localIni.WriteProfileString(kDatabases, QStringLiteral("UserDocuments"),
                                         commonIni.GetProfileString(kDatabases, user));
-            if (S) {
+        // A registration run drops the older keys, whether or not the user had one.
+        if (S) {
+            if (!user.isEmpty())
                 commonIni.Remove(kDatabases, user);
-                commonIni.Remove(kDatabases, QStringLiteral("TempDir"));
-            }
+            commonIni.Remove(kDatabases, QStringLiteral("TempDir"));
         }
     }
 
@@ -456,8 +457,8 @@ int CConfig::InitFeatures()
                 platform::TaskDialogParams params;
                 params.title = services->DisplayName();
                 params.content = QString::fromUtf16(kNoWordText);
-                params.commonButtons = platform::TDCBF_OK_BUTTON;
-                params.icon = platform::TD_WARNING_ICON;
+                params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+                params.icon = platform::TD_ERROR_ICON;
                 params.verificationText = QStringLiteral("Ne jelenjen meg többször");
                 if (services->TaskDialog(params).verificationChecked)
                     services->Profile().WriteProfileInt(section, value, 0);

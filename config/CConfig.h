@@ -24,8 +24,8 @@ public:
     static constexpr char16_t kInitFailedText[] = u"A program működéséhez szükséges könyvtárakat nem sikerült létrehozni!";
     // The application's text for an Init code; empty for a code without one.
     static QString InitErrorText(int code);
-    // The whole message the application shows for a non-zero Init code: the main text and the
-    // code's text, or "Hibakód: <code>\nEllenőrizze a program telepítését!".
+    // The whole message the application shows for a non-zero Init code: the main text, then the
+    // code's text or, for a code without one, "Hibakód: <code>\nEllenőrizze a program telepítését!".
     static QString InitErrorMessage(int code);
     // The error text of a configuration archive that cannot be deciphered.
     static constexpr char16_t kBadConfigText[] = u"Hibás Konfiguráció!";

@@ -42,7 +42,9 @@ TEST(ConfigMessages, InitCodes)
               QStringLiteral("A program működéséhez szükséges könyvtárakat nem sikerült létrehozni!\n"
                              "A közös adatbázis könyvtárának létrehozása nem sikerült"));
     EXPECT_EQ(CConfig::InitErrorText(4), QStringLiteral("A közös adtbázis könyvtára nem írható"));
-    EXPECT_EQ(CConfig::InitErrorMessage(5), QStringLiteral("Hibakód: 5\nEllenőrizze a program telepítését!"));
+    // A code without a text of its own still comes under the main text.
+    EXPECT_EQ(CConfig::InitErrorMessage(5), QStringLiteral("A program működéséhez szükséges könyvtárakat nem sikerült "
+                                                           "létrehozni!\nHibakód: 5\nEllenőrizze a program telepítését!"));
     EXPECT_EQ(QString::fromUtf16(CConfig::kBadConfigText), QStringLiteral("Hibás Konfiguráció!"));
 }
 
@@ -111,6 +113,20 @@ TEST_F(ConfigFolders, RegistrationThenOrdinaryStart)
     CColumnDefinitionTbl columns;
     CListDefinitionTbl list;
     EXPECT_TRUE(ordinary.GetListDefinition(columns, list, 1));
+}
+
+TEST_F(ConfigFolders, RegistrationDropsOlderTempDirWithoutUserKey)
+{
+    // No key under the user's name: nothing to copy, but the older "TempDir" still goes.
+    const QByteArray oldUser = qgetenv("USER");
+    qputenv("USER", "senkisem");
+    QDir().mkpath(QFileInfo(CommonIni()).path());
+    platform::CProfileStore(CommonIni()).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("TempDir"),
+                                                            QStringLiteral("x"));
+    ASSERT_EQ(m_config->Init(true), 0);
+    platform::CProfileStore common(CommonIni());
+    EXPECT_FALSE(common.HasValue(QStringLiteral("Databases"), QStringLiteral("TempDir")));
+    qputenv("USER", oldUser);
 }
 
 TEST_F(ConfigFolders, StartUpCleanUpStaysInsideOwnFolders)
@@ -224,6 +240,8 @@ TEST_F(ConfigFolders, InitFeaturesWithoutWord)
     EXPECT_EQ(box.content, QStringLiteral("A gépen nincs Microsoft Word program telepítve, ezért a Word dokumentumokat "
                                           "a program nem tudja mejeleníteni!"));
     EXPECT_FALSE(box.verificationText.isEmpty());
+    EXPECT_EQ(box.commonButtons, platform::TDCBF_CLOSE_BUTTON);
+    EXPECT_EQ(box.icon, platform::TD_ERROR_ICON);
     EXPECT_FALSE(m_config->m_bWordAvailable);
     EXPECT_FALSE(m_config->m_bEmbeddingWord);
     m_services->ScriptAnswer({platform::IDOK, true});
