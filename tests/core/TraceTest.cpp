@@ -149,12 +149,12 @@ TEST(Trace, DatagramsKeepTheirDistance)
     CUdpReceiver receiver;
     CTraceClass trace;
     ASSERT_TRUE(trace.Connect(u"q"_s, u"127.0.0.1"_s, receiver.Port()));
-    trace.Print(u"first");
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto start = std::chrono::steady_clock::now();
+    trace.Print(u"first");
     EXPECT_TRUE(trace.Print(u"second"));
-    // The second datagram waits until 25 ms have passed since the first (a lower bound only).
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+    // The second datagram waits until 25 ms have passed since the first was sent, which was
+    // after start: a lower bound that holds however slow the machine is.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
     EXPECT_EQ(MessageOf(receiver.Receive()), u"first");
     EXPECT_EQ(MessageOf(receiver.Receive()), u"second");
 }
