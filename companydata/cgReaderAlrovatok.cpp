@@ -620,9 +620,9 @@ bool cgKulfoldiVallalkozastNyilvantartoHatosagAlrovat::ReadFormData(const XMLNod
 {
     const XMLNode* subject = ns1::Subject(node);
     if (subject && ns1::SubjectType(subject) == kCompany) {
-        QString text;
-        if (ns1::TextAt(subject, u"ns1:szemely_nev", text))
-            nev.SetValue(text, true);
+        // The authority's name is taken whether or not the answer gives one, so that a
+        // recognised authority entry is always written.
+        nev.SetValue(ns1::Text(subject, u"ns1:szemely_nev"), true);
         if (const XMLNode* address = ns1::Find(subject, u"ns1:cim"))
             tagoltCim.ReadFormData(address);
     }

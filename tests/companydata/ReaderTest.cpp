@@ -354,3 +354,32 @@ TEST(CompanyExtractReaderTest, DeepAndHostileInputIsSurvived)
     xmltest::Read(Answer(Section(u"2"_s, entries) + Section(u"2(99)"_s, entries)), other);
     EXPECT_EQ(Names(other.request.altalanosAdatok.cegnev), (QStringList{u"negatív"_s, u"nagy"_s}));
 }
+
+TEST(CompanyExtractReaderTest, RepeatedSectionsRepresentativesAndAuthorities)
+{
+    cgNyomtatvany root;
+    const QString officer =
+        u"<ns1:alanytipus>cég</ns1:alanytipus><ns1:szemely_nev>Képviselő Kft.</ns1:szemely_nev>"
+        u"<ns1:alany><ns1:szemely_tipus>Természetes személy</ns1:szemely_tipus><ns1:szemely_nev>Nagy Béla</ns1:szemely_nev>"
+        u"<ns1:szemely_kepviselet_mod>együttes</ns1:szemely_kepviselet_mod></ns1:alany>"_s;
+    // A company-type authority without a name or address still gives a written entry.
+    const QString authority = u"<ns1:alanytipus>cég</ns1:alanytipus>"_s;
+    xmltest::Read(Answer(Section(u"2"_s, NameEntry(u" alrovatszam=\"1\""_s, u"A"_s)) +
+                         Section(u"2"_s, NameEntry(u" alrovatszam=\"1\""_s, u"B"_s)) +
+                         Section(u"13"_s, SubjectEntry(u"1"_s, officer)) +
+                         Section(u"2(12)"_s, SubjectEntry(u"1"_s, authority))),
+                  root);
+    // A section number given twice is read twice into the same section.
+    EXPECT_EQ(Names(root.request.altalanosAdatok.cegnev), (QStringList{u"A"_s, u"B"_s}));
+    // A company as representative: its natural person gives the mode and the person.
+    const auto* o = Sub<cgKepviseletreJogosultakAlrovat>(root.request.altalanosAdatok.kepviseletreJogosultak, 0);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->kepviseletModja.index, 1);
+    EXPECT_EQ(o->termeszetesSzemely.szemelymutato.nev.value, u"Nagy Béla"_s);
+    EXPECT_EQ(o->cegmutato.cegAzonosito.nev.value, u"Képviselő Kft."_s);
+    const auto* hatosag = Sub<cgKulfoldiVallalkozastNyilvantartoHatosagAlrovat>(
+        root.request.cegformatolFuggoAdatok.kulfoldiVallalkozastNyilvantartoHatosag, 0);
+    ASSERT_TRUE(hatosag);
+    EXPECT_TRUE(hatosag->nev.hasData);
+    EXPECT_TRUE(CompanyDataDocumentText(root).contains(u"<r0212:Alrovat sorszám=\"1\">\n     <nev:Név/>\n"_s));
+}
