@@ -63,6 +63,7 @@ QString TagWithoutLineBreaks(QStringView tag)
     QString out;
     out.reserve(tag.size());
     QChar quote;
+    QChar last; // the last character outside quotes that is not a blank
     for (qsizetype i = 0; i < tag.size(); ++i) {
         const QChar ch = tag[i];
         if (ch == u'\r' || ch == u'\n') {
@@ -77,10 +78,12 @@ QString TagWithoutLineBreaks(QStringView tag)
             }
             continue;
         }
-        if (quote.isNull() && (ch == u'"' || ch == u'\''))
-            quote = ch;
-        else if (ch == quote)
-            quote = QChar();
+        if (quote.isNull() && (ch == u'"' || ch == u'\'') && last == u'=')
+            quote = ch; // a value's quote, as FindTagEnd takes it
+        else if (!quote.isNull() && ch == quote)
+            quote = last = QChar();
+        else if (quote.isNull() && !IsTagBlank(ch.unicode()))
+            last = ch;
         out.append(ch);
     }
     return out;
@@ -293,12 +296,15 @@ qsizetype CXMLParser::TextEnd(qsizetype from) const
     }
 }
 
-// The '>' that ends a start or end tag, skipping quoted attribute values; -1 when none.
+// The '>' that ends a start or end tag, skipping quoted attribute values; -1 when none. Only a
+// quote that opens a value (after '=', blanks skipped) is one: an apostrophe inside an unquoted
+// value or a name is an ordinary character, as it is for a parser that ends a tag at its '>'.
 qsizetype CXMLParser::FindTagEnd(qsizetype from) const
 {
     const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
     const qsizetype size = m_text.size();
     char16_t quote = 0;
+    char16_t last = 0; // the last character outside quotes that is not a blank
     for (qsizetype p = from; p < size; ++p) {
         const char16_t c = data[p];
         if (quote) {
@@ -306,8 +312,11 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
                 quote = 0;
         } else if (c == '>') {
             return p;
-        } else if (c == '"' || c == '\'') {
+        } else if ((c == '"' || c == '\'') && last == '=') {
             quote = c;
+            last = 0;
+        } else if (!IsTagBlank(c)) {
+            last = c;
         }
     }
     return -1;
@@ -553,9 +562,9 @@ int XMLTree::ParseRange(QStringView text, XMLNode* target, XMLNode*& root, QStri
 
 int XMLTree::Parse(QStringView text, XMLNode*& root, QStringView prefix, bool dropWhitespace) const
 {
-    DeleteNode(root);
     if (text.isEmpty())
-        return -1;
+        return -1; // nothing to parse: a tree already held stays with the caller
+    DeleteNode(root);
     XMLNode* made = nullptr;
     if (ParseRange(text, nullptr, made, prefix, dropWhitespace, false) != 0) {
         // A document that breaks down anywhere is not handed out as a whole one.

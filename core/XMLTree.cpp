@@ -306,7 +306,9 @@ void XMLNode::DeleteChildren()
     children.DeleteAll();
 }
 
-// Checked before anything changes so that a refused move loses no node.
+// Checked before anything changes so that a refused move loses no node. The position counts in
+// the target's list as the caller sees it: within one parent the child lands in front of the
+// child that stood at the position (a later position shifts by one once it is taken out).
 bool XMLNode::MoveChildTo(XMLNode* target, int position, int index)
 {
     XMLNode* child = GetChild(index);
@@ -316,7 +318,7 @@ bool XMLNode::MoveChildTo(XMLNode* target, int position, int index)
         if (up == child)
             return false; // a node cannot move into its own subtree
     children.RemoveAt(index, false);
-    target->InsertChild(child, target == this && position > children.count ? children.count : position);
+    target->InsertChild(child, target == this && position > index ? position - 1 : position);
     return true;
 }
 

@@ -210,7 +210,8 @@ public:
     // Parses a whole document into root (a tree already there is destroyed first). CR and LF
     // are dropped from text and attribute values. With a prefix, only elements of that
     // namespace prefix are elements (stored without the prefix); others stay text. -1 with
-    // root null when the text is empty, holds no root element or is malformed anywhere.
+    // root null when the text holds no root element or is malformed anywhere; -1 for an empty
+    // text, which leaves a tree already held in root as it was.
     int Parse(QStringView text, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true) const;
     // Reads a file (encoding 0: told by its byte-order mark) and parses it. -1 (root null) when
     // the file cannot be read or the parse fails; never throws.

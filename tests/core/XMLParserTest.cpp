@@ -77,6 +77,9 @@ TEST(XMLParserTest, DocumentsAndTheirStringLayout)
         {u"<a></a>", 0, u"<a></a>\r\n"},
         {u"<a\r\nid=\"1\"\r\n  k='x\r\ny'>t\r\nu</a >", 0, u"<a id=\"1\"  k='xy'>tu</a>\r\n"},
         {u"<a t=\"x>y\"/>", 0, u"<a t=\"x>y\"/>\r\n"},
+        // only a quote after '=' opens a value: a stray apostrophe does not swallow the tag's '>'
+        {u"<a t=it's>x</a>", 0, u"<a t=it's>x</a>\r\n"},
+        {u"<a t=it's\r\nk=\"1\">x</a>", 0, u"<a t=it's k=\"1\">x</a>\r\n"},
         {u"<a><b><c>1</c></b>2</a>", 1, u"\r\n <a>\r\n  <b>\r\n   <c>1</c>\r\n  </b>2\r\n </a>\r\n"},
         {u"<a>1&lt;2 &#65;</a>", 0, u"<a>1&lt;2 &#65;</a>\r\n"}, // no translation: raw text kept
         {u"<a/><b>x</b>", 0, u"<a>\r\n <b>x</b>\r\n</a>\r\n"}, // later top-level content joins the root
@@ -98,6 +101,20 @@ TEST(XMLParserTest, DocumentsAndTheirStringLayout)
     for (const Case& c : cases)
         EXPECT_EQ(RoundTrip(tree, QString::fromUtf16(c.input), c.indent), QString::fromUtf16(c.output))
             << QString::fromUtf16(c.input).toStdString();
+}
+
+// An empty text parses to nothing and leaves a tree the caller holds as it was; a text that
+// yields no root replaces it with null.
+TEST(XMLParserTest, EmptyTextKeepsTheHeldTree)
+{
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = tree.CreateNode(u"old"_s);
+    XMLNode* const held = root;
+    EXPECT_EQ(tree.Parse(QString(), root), -1);
+    ASSERT_EQ(root, held);
+    EXPECT_EQ(root->GetName(), u"old");
+    EXPECT_EQ(tree.Parse(u"no tags"_s, root), -1);
+    EXPECT_EQ(root, nullptr);
 }
 
 TEST(XMLParserTest, WhitespaceTranslationAndEmptyElementNames)

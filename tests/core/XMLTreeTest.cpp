@@ -93,6 +93,31 @@ TEST(XMLNodeTest, InsertRemoveMoveCopy)
     EXPECT_TRUE(root.HasNoChildren());
 }
 
+// Within one parent the moved child lands in front of the child that stood at the position.
+TEST(XMLNodeTest, MoveWithinOneParent)
+{
+    struct Case
+    {
+        int position;
+        int index;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, 2, "cab"}, {1, 2, "acb"}, {2, 2, "abc"}, {3, 2, "abc"},
+        {0, 0, "abc"}, {1, 0, "abc"}, {2, 0, "bac"}, {3, 0, "bca"},
+    };
+    for (const Case& c : cases) {
+        XMLNode root(Element(u"r"_s));
+        for (const QString& name : {u"a"_s, u"b"_s, u"c"_s})
+            root.AddChild(Element(name));
+        EXPECT_TRUE(root.MoveChildTo(&root, c.position, c.index));
+        QString order;
+        for (int i = 0; i < root.GetChildCount(); ++i)
+            order += root.GetChild(i)->GetName();
+        EXPECT_EQ(order, QString::fromLatin1(c.order)) << c.position << " " << c.index;
+    }
+}
+
 TEST(XMLNodeTest, IteratorWithAndWithoutName)
 {
     const XMLTree& tree = XMLTree::Shared();
