@@ -1,5 +1,6 @@
 #include "app/CKvrEditorApp.h"
 
+#include "core/Trace.h"
 #include "platform/ProfileStore.h"
 #include "widgets/CXTaskDialogMFCClient.h"
 
@@ -39,7 +40,7 @@ void OnMainThread(Fn&& fn)
 struct DialogRequest
 {
     QWidget* owner = nullptr;
-    QString title, mainInstruction, content, verificationText;
+    QString title, mainInstruction, content, verificationText, expandedInformation;
     int commonButtons = 0;
     int icon = 0;
     bool verificationChecked = false;
@@ -51,6 +52,7 @@ struct DialogRequest
 // Returns the button (0 when it could not be shown) and the check box's state.
 TaskDialogAnswer Run(const DialogRequest& r)
 {
+    CTraceScope scope(u"CKvrEditorApp::TaskDialog");
     TaskDialogAnswer answer{0, false};
     OnMainThread([&] {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -70,6 +72,7 @@ TaskDialogAnswer Run(const DialogRequest& r)
         }
         if (!r.content.isEmpty())
             client.SetContent(r.content);
+        client.Config().expandedInformation = r.expandedInformation;
         if (!r.verificationText.isEmpty())
             client.SetVerificationText(r.verificationText);
         if (r.verificationChecked)
@@ -155,6 +158,7 @@ TaskDialogAnswer CKvrEditorApp::ShowTaskDialog(const TaskDialogParams& params, Q
     r.commonButtons = params.commonButtons;
     r.icon = params.icon;
     r.verificationText = params.verificationText;
+    r.expandedInformation = params.expandedText;
     r.verificationChecked = params.verificationChecked;
     for (const TaskDialogButton& b : params.buttons)
         r.buttons.push_back({b.id, b.text});

@@ -2,9 +2,9 @@
 
 // The application object of the program (so far its message box): every question, warning and
 // error goes through CKvrEditorApp::TaskDialog, a CXTaskDialog with cancellation allowed,
-// centred on its owner, custom buttons as command links. The "do not show again" answers are
-// kept per message under the profile section "LocalSettings3\MessageBox", one integer value
-// per message named by its GUID (upper case, no braces).
+// centred on its owner's screen, custom buttons as command links. The "do not show again"
+// answers are kept per message under the profile section "LocalSettings3\MessageBox", one
+// integer value per message named by its GUID (upper case, no braces).
 
 #include "platform/AppServices.h"
 #include "widgets/CXTaskDialog.h"

@@ -364,11 +364,13 @@ HRESULT CXTaskDialog::CreateLayout()
     if (links) {
         for (const TaskDialogButtonDef& b : m_config.buttons) {
             const qsizetype nl = b.text.indexOf(QLatin1Char('\n'));
+            // The caption line is measured with mnemonic marks processed, as it is drawn; the
+            // note shows them as they stand.
             if (nl >= 0) {
-                T = std::max(T, Measure(m_largeFont, b.text.left(nl), B, kSingle).width() + linkExtra);
+                T = std::max(T, Measure(m_largeFont, b.text.left(nl), B, kSinglePrefix).width() + linkExtra);
                 T = std::max(T, Measure(m_font, b.text.mid(nl + 1), B, kWrap).width() + linkExtra);
             } else {
-                T = std::max(T, Measure(m_largeFont, b.text, B, kSingle).width() + linkExtra);
+                T = std::max(T, Measure(m_largeFont, b.text, B, kSinglePrefix).width() + linkExtra);
             }
         }
     }
@@ -731,6 +733,8 @@ HRESULT CXTaskDialog::DoModal(const TaskDialogConfig& config, int* button, int* 
     ApplyWindowFrame();
     CreateControls();
     setModal(true);
+    if (m_config.flags & TDF_POSITION_RELATIVE_TO_WINDOW)
+        CentreOnOwnersScreen();
     OnInitDialog();
     m_running = true;
     if (!m_ended)
@@ -753,18 +757,24 @@ HRESULT CXTaskDialog::DoModal(const TaskDialogConfig& config, int* button, int* 
     return S_OK;
 }
 
+void CXTaskDialog::CentreOnOwnersScreen()
+{
+    // The work area of the owner's screen, in both positioning modes: the owner window itself
+    // does not enter the position.
+    QWidget* owner = m_config.parent ? m_config.parent->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
 void CXTaskDialog::OnInitDialog()
 {
     Notify(TDN_DIALOG_CONSTRUCTED);
 
-    // Centred over the owner with TDF_POSITION_RELATIVE_TO_WINDOW, else on the screen's work
-    // area; the owner's screen in both cases.
-    QWidget* owner = m_config.parent ? m_config.parent->window() : nullptr;
-    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    if ((m_config.flags & TDF_POSITION_RELATIVE_TO_WINDOW) && owner && owner->isVisible())
-        area = owner->frameGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    // Without TDF_POSITION_RELATIVE_TO_WINDOW every page is centred here; with it the window
+    // was centred once when it was created (DoModal), and a new page keeps its place.
+    if (!(m_config.flags & TDF_POSITION_RELATIVE_TO_WINDOW))
+        CentreOnOwnersScreen();
 
     if (auto* check = qobject_cast<QCheckBox*>(RoleControl(int(Role::Verification))))
         check->setChecked(m_config.flags & TDF_VERIFICATION_FLAG_CHECKED);
@@ -787,11 +797,21 @@ void CXTaskDialog::OnInitDialog()
         || m_config.mainIcon == TD_INFORMATION_ICON_ID)
         QApplication::beep();
 
+    bool focused = false;
     if (m_defaultButton != -1) {
         if (auto* button = qobject_cast<QPushButton*>(Control(m_defaultButton))) {
             button->setDefault(true);
             button->setFocus();
+            focused = true;
         }
+    }
+    if (!focused) {
+        // No default button: the first tab stop (push button, command link, expando or check
+        // box, in layout order) takes the focus, not a radio button or a link text.
+        const std::vector<QWidget*> stops = ControlsOf(
+            {int(Role::CommandLink), int(Role::PushButton), int(Role::Expando), int(Role::Verification)});
+        if (!stops.empty())
+            stops.front()->setFocus();
     }
     Notify(TDN_CREATED);
 }

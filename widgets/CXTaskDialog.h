@@ -173,7 +173,7 @@ public:
 
     // Messages a callback may send while the dialog runs (the TDM_* messages).
     void NavigatePage(const TaskDialogConfig& config);                // rebuilt after returning to the loop
-    bool ClickButton(int id);                                          // queued; false: no such button
+    bool ClickButton(int id);                                          // queued; always true
     void ClickRadioButton(int id);                                     // no notification
     void ClickVerification(bool checked, bool focus);                  // no notification
     void EnableButton(int id, bool enable);
@@ -228,6 +228,7 @@ private:
     int IndicatorHeight(bool radio) const;
     int IndicatorWidth(bool radio) const;
     void ApplyWindowFrame();
+    void CentreOnOwnersScreen();
     // The control with this id, or of this role; null when the page has none.
     QWidget* Control(int id) const;
     QWidget* RoleControl(int role) const;

@@ -154,6 +154,8 @@ void CXTaskDialogCommandLink::paintEvent(QPaintEvent*)
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 
+    // Text runs to 10 pixels before the right edge (the exclusive edge, as the layout measured).
+    const int right = rc.left() + rc.width() - 10;
     int left = rc.left() + 10;
     if (m_image != Image::None) {
         const QIcon icon = m_image == Image::Shield ? ShieldIcon() : ArrowIcon(m_hot);
@@ -170,16 +172,16 @@ void CXTaskDialogCommandLink::paintEvent(QPaintEvent*)
         const QFontMetrics fmLarge(m_large);
         const int h1 = fmLarge.boundingRect(rc, Qt::TextSingleLine | Qt::TextExpandTabs | prefix, label.left(nl))
                            .height();
-        p.drawText(QRect(left, 10, rc.right() - 10 - left, h1), Qt::TextSingleLine | Qt::TextExpandTabs | prefix,
+        p.drawText(QRect(left, 10, right - left, h1), Qt::TextSingleLine | Qt::TextExpandTabs | prefix,
                    label.left(nl));
         p.setFont(m_normal);
         const QString note = label.mid(nl + 1);
         const QFontMetrics fmNormal(m_normal);
         const int h2 = fmNormal.boundingRect(rc, Qt::TextWordWrap | Qt::TextExpandTabs, note).height();
-        p.drawText(QRect(left, h1 + 15, rc.right() - 10 - left, h2), Qt::TextWordWrap | Qt::TextExpandTabs, note);
+        p.drawText(QRect(left, h1 + 15, right - left, h2), Qt::TextWordWrap | Qt::TextExpandTabs, note);
     } else {
         p.setFont(m_large);
-        p.drawText(QRect(left, rc.top(), rc.right() - 10 - left, rc.height()),
+        p.drawText(QRect(left, rc.top(), right - left, rc.height()),
                    Qt::TextSingleLine | Qt::TextExpandTabs | Qt::AlignVCenter | prefix, label);
     }
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QHelpEvent>
+#include <QMainWindow>
 #include <QWidget>
 
 CXTaskDialogMFCClient::CXTaskDialogMFCClient(QWidget* parent)
@@ -75,12 +76,21 @@ void CXTaskDialogMFCClient::ModifyFlags(int remove, int add)
 HRESULT CXTaskDialogMFCClient::DoModal()
 {
     // The owner: the top-level window of the given parent, else the active modal dialog or
-    // the active window, so that the box stays above what the user works with.
+    // the active window, so that the box stays above what the user works with; when the
+    // program is not active, its main window (the first visible top-level QMainWindow).
     QWidget* owner = m_parent ? m_parent->window() : nullptr;
     if (!owner)
         owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
+    if (!owner) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMainWindow*>(w) && w->isVisible()) {
+                owner = w;
+                break;
+            }
+        }
+    }
     m_config.parent = owner;
     m_config.callback = [this](CXTaskDialog& dialog, int code, std::uintptr_t wParam, const QString& link) {
         return TaskDialogCallback(dialog, code, wParam, link);

@@ -15,7 +15,8 @@ class QWidget;
 class CXTaskDialogMFCClient
 {
 public:
-    // A client for a dialog owned by parent (null: the active window, when there is one).
+    // A client for a dialog owned by parent (null: the active window, else the main window,
+    // when there is one).
     explicit CXTaskDialogMFCClient(QWidget* parent = nullptr);
     virtual ~CXTaskDialogMFCClient();
     CXTaskDialogMFCClient(const CXTaskDialogMFCClient&) = delete;

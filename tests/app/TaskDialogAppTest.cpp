@@ -2,6 +2,7 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 
+#include "core/Trace.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/TaskDialogDriver.h"
@@ -170,4 +171,32 @@ TEST_F(AppFixture, ServicesMessageBoxIsTheTaskDialogAlsoFromAWorkerThread)
     worker.join();
     EXPECT_EQ(answer.button, IDYES);
     EXPECT_TRUE(answer.verificationChecked);
+}
+
+TEST_F(AppFixture, ServicesMessageBoxShowsTheExpandedText)
+{
+    TaskDialogParams params;
+    params.mainInstruction = QStringLiteral("Hiba történt");
+    params.expandedText = QStringLiteral("Részletek a hibáról");
+    driver.OnNext([](CXTaskDialog& d) {
+        auto* info = d.findChild<QLabel*>(QStringLiteral("ExpandedInformation"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->text(), QStringLiteral("Részletek a hibáról"));
+        EXPECT_NE(d.findChild<QPushButton*>(QStringLiteral("ExpandoButton")), nullptr);
+        Click(d, IDOK);
+    });
+    EXPECT_EQ(app.TaskDialog(params).button, IDOK);
+}
+
+TEST_F(AppFixture, MessageBoxOpensItsTraceScope)
+{
+    CTraceClass trace;
+    const QString path = folder.Path(QStringLiteral("trace.log"));
+    trace.SetLogFile(path, 1048576);
+    driver.OnNext([](CXTaskDialog& d) { Click(d, IDOK); });
+    EXPECT_EQ(app.TaskDialog(nullptr, app.AppTitle(), QStringLiteral("Üzenet"), TDCBF_OK_BUTTON, 0), IDOK);
+    const QByteArray bytes = testsupport::ReadAll(path);
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral(">> Entering CKvrEditorApp::TaskDialog"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<< Leaving CKvrEditorApp::TaskDialog"))) << text.toStdString();
 }

@@ -8,7 +8,10 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -418,6 +421,124 @@ TEST(XTaskDialog, UnknownMainIconFailsWithoutShowing)
     EXPECT_EQ(out.hr, S_OK);
 }
 
+TEST(XTaskDialog, CentredOnTheOwnersScreenAndKeptInPlaceByNavigation)
+{
+    // Both with and without the "relative to window" flag the box is centred on the work area of
+    // the owner's screen, not over the owner. Navigation re-centres only without the flag.
+    QWidget owner;
+    owner.setGeometry(20, 30, 200, 100);
+    owner.show();
+    ASSERT_NE(owner.screen(), nullptr);
+    const QRect area = owner.screen()->availableGeometry();
+    auto centred = [&area](const CXTaskDialog& d) { return area.center() - QPoint(d.width() / 2, d.height() / 2); };
+    for (bool relative : {true, false}) {
+        const int flags = relative ? TDF_POSITION_RELATIVE_TO_WINDOW : 0;
+        TaskDialogConfig second = Basic();
+        second.parent = &owner;
+        second.flags = flags;
+        second.content = QStringLiteral("Hosszabb tartalom\ntöbb sorban\nmég egy sor\nés még egy");
+        bool navigated = false;
+        second.callback = [&](CXTaskDialog&, int code, std::uintptr_t, const QString&) {
+            navigated = navigated || code == TDN_NAVIGATED;
+            return 0;
+        };
+        TaskDialogConfig first = Basic();
+        first.parent = &owner;
+        first.flags = flags;
+        first.commonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+        first.callback = [&](CXTaskDialog& d, int code, std::uintptr_t w, const QString&) {
+            if (code == TDN_BUTTON_CLICKED && w == IDYES) {
+                d.NavigatePage(second);
+                return 1;
+            }
+            return 0;
+        };
+        const Outcome out = RunDialog(first, [&](CXTaskDialog& d) {
+            EXPECT_EQ(d.pos(), centred(d)) << "relative " << relative;
+            const QPoint clientTopLeft = d.geometry().topLeft();
+            const int oldHeight = d.height();
+            Find(d, QStringLiteral("Button6"))->click();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return navigated; }));
+            EXPECT_NE(d.height(), oldHeight);
+            if (relative) {
+                EXPECT_EQ(d.geometry().topLeft(), clientTopLeft);
+            } else {
+                EXPECT_EQ(d.pos(), centred(d));
+            }
+            Find(d, QStringLiteral("Button1"))->click();
+        });
+        EXPECT_EQ(out.button, IDOK);
+    }
+}
+
+TEST(XTaskDialog, CommandLinkCaptionIsMeasuredWithMnemonicMarksRemoved)
+{
+    // The first line of a command link is measured as it is drawn: "&&" shows one ampersand and
+    // a single "&" only underlines, so the dialog's width follows the shown text.
+    for (bool noIcon : {false, true}) {
+        TaskDialogConfig config;
+        config.flags = TDF_USE_COMMAND_LINKS | TDF_ALLOW_DIALOG_CANCELLATION
+            | (noIcon ? TDF_USE_COMMAND_LINKS_NO_ICON : 0);
+        const QString caption = QStringLiteral("&Mentés és A&&B&&C&&D&&E&&F&&G&&H");
+        config.buttons = {{100, caption + QStringLiteral("\nrövid")}, {101, QStringLiteral("Mégse")}};
+        RunDialog(config, [&](CXTaskDialog& d) {
+            auto* link = Find<CXTaskDialogCommandLink>(d, QStringLiteral("Button100"));
+            ASSERT_NE(link, nullptr);
+            const int shown = QFontMetrics(link->font())
+                                  .boundingRect(QRect(0, 0, 10000, 1000),
+                                                Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic, caption)
+                                  .width();
+            // Text width T = caption + 46 (20 without arrow); client width = 10 + T + 10.
+            EXPECT_EQ(d.width(), shown + (noIcon ? 20 : 46) + 20) << "noIcon " << noIcon;
+            link->click();
+        });
+    }
+}
+
+TEST(XTaskDialog, CommandLinkNoteDrawnInTheWidthItWasMeasuredIn)
+{
+    // The note is the widest text, so the link is exactly as wide as the layout measured it: it
+    // must stay on one line, with its last word visible.
+    TaskDialogConfig config;
+    config.flags = TDF_USE_COMMAND_LINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+    const QString first = QStringLiteral("aaaa");
+    config.buttons = {{100, QStringLiteral("Igen\n") + first + QStringLiteral(" WWWWWWWWWWWWWWWW")}};
+    RunDialog(config, [&](CXTaskDialog& d) {
+        auto* link = Find<CXTaskDialogCommandLink>(d, QStringLiteral("Button100"));
+        ASSERT_NE(link, nullptr);
+        const QImage image = link->grab().toImage();
+        const int h1 = QFontMetrics(link->font()).height();
+        const QFontMetrics normal(QApplication::font("QMessageBox")); // the dialog's normal font
+        const int x0 = 36 + normal.horizontalAdvance(first + QLatin1Char(' ')) + 2;
+        int inked = 0;
+        for (int y = h1 + 15; y < std::min(image.height(), h1 + 15 + normal.height()); ++y)
+            for (int x = x0; x < image.width() - 10; ++x)
+                inked += QColor(image.pixel(x, y)).lightness() < 200 ? 1 : 0;
+        EXPECT_GT(inked, 0) << "the note's last word is missing";
+        link->click();
+    });
+}
+
+TEST(XTaskDialog, WithoutDefaultButtonTheFirstTabStopHasTheFocus)
+{
+    // A default id naming no button: the focus goes to the first push button (radio buttons and
+    // link texts are not tab stops), and Enter chooses it.
+    TaskDialogConfig config = Basic();
+    config.flags = TDF_ENABLE_HYPERLINKS;
+    config.content = QStringLiteral("Lásd <A HREF=\"https://example.org\">itt</A>");
+    config.radioButtons = {{300, QStringLiteral("Egyik")}, {301, QStringLiteral("Másik")}};
+    config.buttons = {{100, QStringLiteral("Első")}, {101, QStringLiteral("Második")}};
+    config.commonButtons = TDCBF_CANCEL_BUTTON;
+    config.defaultButton = 999;
+    const Outcome out = RunDialog(config, [](CXTaskDialog& d) {
+        QCoreApplication::processEvents();
+        ASSERT_NE(d.focusWidget(), nullptr);
+        EXPECT_EQ(d.focusWidget()->objectName(), QStringLiteral("Button100"));
+        CDialogDriver::Key(*d.focusWidget(), Qt::Key_Return); // Enter chooses the focused button
+    });
+    EXPECT_EQ(out.button, 100);
+}
+
 namespace {
 
 class CKeepOpenClient : public CXTaskDialogMFCClient
@@ -482,5 +603,21 @@ TEST(XTaskDialogMFCClient, ResultsDefaultsAndVirtualHooks)
         EXPECT_NE(client.DoModal(), S_OK);
         EXPECT_EQ(client.GetSelectedButton(), 0);
     }
+    EXPECT_EQ(driver.Unexpected(), 0);
+}
+
+TEST(XTaskDialogMFCClient, WithoutParentTheMainWindowOwnsTheBoxAlsoWhenNothingIsActive)
+{
+    CDialogDriver driver;
+    QMainWindow frame;
+    frame.show();
+    QApplication::setActiveWindow(nullptr); // the program is not the active application
+    CXTaskDialogMFCClient client;
+    driver.OnNext([&](CXTaskDialog& d) {
+        EXPECT_EQ(d.parentWidget(), &frame);
+        CDialogDriver::Key(d, Qt::Key_Return);
+    });
+    EXPECT_EQ(client.DoModal(), S_OK);
+    EXPECT_EQ(client.GetSelectedButton(), IDOK);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
