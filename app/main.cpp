@@ -38,6 +38,10 @@ int main(int argc, char** argv)
                           platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
         return 1;
     }
+    // "-d" starts the program as a document server; Word is probed (and never found here) after it.
+    theConfig.m_bDocumentServerMode = QApplication::arguments().contains(QStringLiteral("-d"));
+    theConfig.InitFeatures();
+
     // A broken entry of the built-in configuration reaches the user here, on the main thread.
     auto& messages = platform::CMainThreadMessages::Instance();
     const int configErrorCookie = messages.Subscribe(
