@@ -147,7 +147,8 @@ void ReadAddressParts(cgTagoltCim& cim, const XMLNode* element, const AddressNam
 }
 
 // The identifier of a company in shapes 2 and 4: registration number, else organisation
-// number, else the foreign number and authority.
+// number, else the foreign identifier (chosen also when neither foreign element is there; its
+// two items are read each from its own element).
 void ReadCegIdentifier(cgCegAzonosito& ceg, const XMLNode* element, QStringView registrationName)
 {
     if (NotNil(element, registrationName)) {
@@ -157,17 +158,9 @@ void ReadCegIdentifier(cgCegAzonosito& ceg, const XMLNode* element, QStringView 
         ReadItem(element, u"a:TarsSzervezetNyilvSzam", ceg.nyilvantartasiSzam);
         ceg.idChoice = 1;
     } else {
-        bool foreign = false;
-        if (NotNil(element, u"a:KulfoldiSzervezetNyilvSzam")) {
-            ReadItem(element, u"a:KulfoldiSzervezetNyilvSzam", ceg.kulfoldiNyilvantartasiSzam);
-            foreign = true;
-        }
-        if (NotNil(element, u"a:KulfoldiSzervezetNyilvHatosag")) {
-            ReadItem(element, u"a:KulfoldiSzervezetNyilvHatosag", ceg.kulfoldiNyilvantartoHatosagNeve);
-            foreign = true;
-        }
-        if (foreign)
-            ceg.idChoice = 2;
+        ReadItem(element, u"a:KulfoldiSzervezetNyilvSzam", ceg.kulfoldiNyilvantartasiSzam);
+        ReadItem(element, u"a:KulfoldiSzervezetNyilvHatosag", ceg.kulfoldiNyilvantartoHatosagNeve);
+        ceg.idChoice = 2;
     }
 }
 

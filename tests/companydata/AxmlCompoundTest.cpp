@@ -122,6 +122,12 @@ TEST(AxmlCompoundTest, CompanyIdentityShapes)
          true, 1, -1, u"Tag Kft."_s, u"Eger"_s},
         {"member company abroad", El(u"a:TagCegNev"_s, u"Ext"_s) + El(u"a:KulfoldiSzervezetNyilvHatosag"_s, u"Court"_s),
          true, 2, -1, u"Ext"_s, QString()},
+        // Neither a registration nor an organisation number: the foreign identifier is chosen,
+        // its items filled only from the elements that are there.
+        {"member company, no identifier", El(u"a:TagCegNev"_s, u"Tag Bt."_s) + Nil(u"a:TagCegjegyzekszam"_s),
+         true, 2, -1, u"Tag Bt."_s, QString()},
+        {"entitled company, no identifier", El(u"a:Cegnev"_s, u"Jogosult Bt."_s), true, 2, -1, u"Jogosult Bt."_s,
+         QString()},
         {"enterprise", El(u"a:VallalkozasCegNev"_s, u"Vállalkozás"_s) +
                            El(u"a:VallakozasElemCim"_s, El(u"a:Helyseg"_s, u"Vác"_s)),
          true, -1, -1, u"Vállalkozás"_s, u"Vác"_s},

@@ -152,6 +152,39 @@ TEST_P(RijndaelPaths, WiderBlocksRoundTripInEveryMode)
     }
 }
 
+TEST_P(RijndaelPaths, WiderBlocksMatchTheTextbookCipher)
+{
+    // Known answers of the plain round-by-round cipher for every block and key size: a round trip
+    // alone would not notice wrong row shifts of the six- and eight-column blocks.
+    QByteArray key(32, '\0'), plain(32, '\0');
+    for (int i = 0; i < 32; ++i) {
+        key[i] = char(i);
+        plain[i] = char(i * 17 + 5);
+    }
+    struct Case { int block; int keyLength; const char* cipher; };
+    const Case cases[] = {
+        {16, 16, "28aa00f4c00919f012b4139e3b854f2e"},
+        {16, 24, "cfbed2e3e54097ea7f2849b5e8c68329"},
+        {16, 32, "491cebd80266564de009071f73afbea5"},
+        {24, 16, "caeda996085aeaa9d92b36392aa7dec37faa9418c9b6cf03"},
+        {24, 24, "1e2be1f24e6e728aee2619849a6875a36f28c86faae32d03"},
+        {24, 32, "e0e9bda5aeedcf7bc582eccea2aa6f2358d838e567e5f399"},
+        {32, 16, "c8036fc92fa30da6440e82f8cdf5fb7e9658f057f62af8359f30e6efbd6d1a6c"},
+        {32, 24, "0867d65ff20e0ce3df33b9ae6934e79737cc632707b288ff16822bad41c48be7"},
+        {32, 32, "c00a78423464b7b9251e44dacb18637c8354ac4fb145094d6c0a63a5034439ed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.block) + "/" + std::to_string(c.keyLength));
+        CRijndael cipher;
+        cipher.SetKey(U(key), nullptr, c.keyLength, c.block);
+        QByteArray out(c.block, '\0');
+        cipher.EncryptBlock(U(plain), U(out));
+        EXPECT_EQ(out, Hex(c.cipher));
+        cipher.DecryptBlock(U(out), U(out));
+        EXPECT_EQ(out, plain.left(c.block));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rijndael, RijndaelPaths, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Hardware" : "Tables"; });
 
