@@ -122,6 +122,8 @@ void cgItem::WriteTag(QTextStream& stream, const QString& indent, int mode) cons
 void cgDate::SetDate(const QString& text)
 {
     QDateTime date;
+    // A recognised text whose parts form no real day ("2012.02.30") is ignored like any other
+    // non-date: writing it would put an impossible date into the file.
     if (!ParseDate(text, date) || !date.isValid())
         return;
     const QDate day = date.date();

@@ -85,7 +85,8 @@ int BindParam(sqlite3_stmt* stmt, int position, const Value& value, int columnTy
                 return sqlite3_bind_double(stmt, position, d);
         }
     }
-    const QString& t = value.text();
+    // A text column takes asString, so a time value goes in formatted, as it reads back.
+    const QString t = columnType == ftText ? value.asString() : value.text();
     return sqlite3_bind_text16(stmt, position, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -560,8 +561,11 @@ void Statement::bind(int position, const Param& param)
 void Statement::bindRecord(const Record& record)
 {
     const FieldList* fields = record.fields();
-    for (int i = 0; fields && i < fields->count(); ++i)
-        bind(i + 1, Param{*record.getValue(i), fields->getByIndex(i)->type()});
+    // A field added to the list after the record was made has no value yet: it is written as NULL.
+    for (int i = 0; fields && i < fields->count(); ++i) {
+        const Value* v = record.getValue(i);
+        bind(i + 1, Param{v ? *v : Value(), fields->getByIndex(i)->type()});
+    }
 }
 
 std::int64_t Statement::execute()
@@ -770,17 +774,21 @@ bool Table::updateRecord(Record* record)
     Params params;
     const FieldList* fields = record->fields();
     const Value* key = nullptr;
+    bool keyFound = false;
     for (int i = 0; fields && i < fields->count(); ++i) {
         const Field* f = fields->getByIndex(i);
+        const Value* v = record->getValue(i); // null for a field added after the record was made
         if (f->isKeyIdField()) {
-            if (!key)
-                key = record->getValue(i);
+            if (!keyFound) {
+                keyFound = true;
+                key = v;
+            }
             continue;
         }
-        params.push_back(Param{*record->getValue(i), f->type()});
+        params.push_back(Param{v ? *v : Value(), f->type()});
     }
-    if (key)
-        params.push_back(Param{*key, ftInteger});
+    if (keyFound)
+        params.push_back(Param{key ? *key : Value(), ftInteger});
     RecordSet rs(m_db, fields ? *fields : FieldList());
     return rs.query(record->toSqlUpdate(m_name), params);
 }

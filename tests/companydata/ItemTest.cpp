@@ -110,6 +110,8 @@ TEST(cgDateTest, StoresParsedDatesAndIgnoresTheRest)
     EXPECT_EQ(date.value, u"2001-12-31"_s);
     date.SetDate(u"szemét"_s);                       // a bad text leaves the last date alone
     EXPECT_EQ(date.value, u"2001-12-31"_s);
+    date.SetDate(u"2012.02.30"_s);                   // recognised, but no such day: ignored
+    EXPECT_EQ(date.value, u"2001-12-31"_s);
 }
 
 TEST(cgEnumTest, SetIndexInsideAndOutsideTheTable)

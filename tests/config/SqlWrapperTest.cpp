@@ -233,6 +233,38 @@ TEST_F(SqlTest, NumbersAreStoredWithTheirColumnAffinity)
     EXPECT_TRUE(person.getTopRecord()->getValue(QStringLiteral("Aktiv"))->asBool());
 }
 
+TEST_F(SqlTest, TimeValueInATextColumnIsWrittenAsItReads)
+{
+    FieldList list(kPersonFields);
+    Record r(&list);
+    r.setString(QStringLiteral("Nev"), QStringLiteral("T"));
+    const QString secs = QStringLiteral("1700000000");
+    r.getValue(QStringLiteral("Hely"))->setValue(&secs, ftTime); // text column: the formatted time
+    r.getValue(QStringLiteral("Kor"))->setValue(&secs, ftTime);  // integer column: the seconds
+    person.addRecord(&r);
+    EXPECT_EQ(Raw(QStringLiteral("select Hely from Person")), r.getValue(QStringLiteral("Hely"))->asString());
+    EXPECT_EQ(Raw(QStringLiteral("select typeof(Kor) || ':' || Kor from Person")), QStringLiteral("integer:1700000000"));
+}
+
+TEST_F(SqlTest, FieldsAddedAfterTheRecordAreWrittenAsNull)
+{
+    // The record was made over a shorter list: the missing values go in as NULL, no crash.
+    FieldList list{Field(fkKeyId), Field(QStringLiteral("Nev"), ftText)};
+    Record r(&list);
+    r.setString(1, QStringLiteral("A"));
+    list.add(QStringLiteral("Hely"), ftText);
+    ASSERT_TRUE(person.addRecord(&r));
+    EXPECT_EQ(Raw(QStringLiteral("select quote(Nev) || ',' || quote(Hely) from Person")), QStringLiteral("'A',NULL"));
+
+    // The same for an update, and for a key field the record has no value for.
+    FieldList keyLast{Field(QStringLiteral("Nev"), ftText)};
+    Record u(&keyLast);
+    u.setString(0, QStringLiteral("B"));
+    keyLast.add(Field(fkKeyId));
+    EXPECT_TRUE(person.updateRecord(&u)); // where _ID = NULL: no row changes
+    EXPECT_EQ(Raw(QStringLiteral("select Nev from Person")), QStringLiteral("A"));
+}
+
 TEST_F(SqlTest, TableOperations)
 {
     const QString budapest = QStringLiteral("Budapest");
