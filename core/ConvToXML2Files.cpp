@@ -355,6 +355,7 @@ char16_t* TextFile::ReadEightBit(char16_t* buffer, int capacity, const unsigned 
                 // A value past the UTF-16 range names no character: the escape stays text.
                 escape = value <= 0xFFFF ? Escape::Digits : Escape::None;
             } else if (c == '~' && escape == Escape::Digits && value != 0) {
+                // The value 0 names no character (it would cut the line): that escape stays text.
                 stored = escapeStart;
                 buffer[stored++] = char16_t(value);
                 escape = Escape::None;

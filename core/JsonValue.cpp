@@ -344,9 +344,45 @@ bool IsNumberLiteral(QStringView s)
     return false;
 }
 
+// True when the decimal literal (an optional '-', digits with an optional '.', an optional
+// exponent) that from_chars found out of range is too small rather than too large: the power of
+// ten of its first non-zero digit is negative.
+bool IsBelowRange(const QByteArray& a)
+{
+    qsizetype i = a.startsWith('-') ? 1 : 0;
+    std::int64_t intDigits = 0;
+    std::int64_t leadingZeros = 0;
+    bool dot = false;
+    bool nonZero = false;
+    for (; i < a.size() && a[i] != 'e' && a[i] != 'E'; ++i) {
+        if (a[i] == '.') {
+            dot = true;
+            continue;
+        }
+        if (!dot)
+            ++intDigits;
+        if (!nonZero && a[i] == '0')
+            ++leadingZeros;
+        else
+            nonZero = true;
+    }
+    std::int64_t exponent = 0;
+    if (i < a.size()) {
+        ++i;
+        const bool negative = i < a.size() && a[i] == '-';
+        if (i < a.size() && (a[i] == '-' || a[i] == '+'))
+            ++i;
+        for (; i < a.size() && exponent < 1000000000; ++i)
+            exponent = exponent * 10 + (a[i] - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return intDigits - 1 - leadingZeros + exponent < 0;
+}
+
 // Reads the longest decimal number at the start of the text (after white space), '.' being the
 // decimal separator whatever the locale; 0 when none stands there. ok becomes false when the
-// number lies beyond the range of a double.
+// number lies beyond the range of a double; one too small for a double reads 0.
 double ReadDecimal(QStringView s, bool& ok)
 {
     ok = true;
@@ -386,7 +422,7 @@ double ReadDecimal(QStringView s, bool& ok)
     const auto [end, error] = std::from_chars(ascii.constData(), ascii.constData() + ascii.size(), value);
     (void)end;
     if (error != std::errc()) {
-        ok = false;
+        ok = IsBelowRange(ascii);
         return 0;
     }
     return value;
@@ -620,7 +656,9 @@ void JsonValueData::EnsureParsed()
     case JsonArray:
     case JsonObject:
         Split();
-        m_text.clear();
+        // A malformed container has turned null and keeps its "null".
+        if (m_type != JsonNull)
+            m_text.clear();
         break;
     default:
         BecomeNull();
@@ -765,25 +803,12 @@ qsizetype JsonValue::Count()
 
 void JsonValue::Clear()
 {
-    if (!m_data)
+    // Made unique and split first, as for every look into a value: a malformed container
+    // turns null and stays null.
+    if (!Prepare())
         return;
-    if (m_data->m_refs > 1) {
-        JsonValueData* copy = JsonValueData::NewCopy(*m_data);
-        --m_data->m_refs;
-        m_data = copy;
-    }
-    JsonValueData& d = *m_data;
-    if (d.m_type != JsonArray && d.m_type != JsonObject)
-        return;
-    if (!d.m_parsed) {
-        // Clearing a container not yet split needs no split.
-        d.m_parsed = true;
-        d.m_source.reset();
-        d.m_text.clear();
-        d.m_children = std::make_unique<JsonValueList>();
-    } else if (d.m_children) {
-        d.m_children->DeleteAll();
-    }
+    if (m_data->m_children)
+        m_data->m_children->DeleteAll();
 }
 
 QString JsonValue::AsString() const

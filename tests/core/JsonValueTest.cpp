@@ -61,6 +61,8 @@ TEST(JsonValue, ClassifiesAndDecodesValues)
         {"1.2.3", JsonNull, u"null", 0},
         {"1e999", JsonNull, u"null", 0},
         {"-1e999", JsonNull, u"null", 0},
+        {"1e-400", JsonNumber, u"1e-400", 0}, // too small for a double: reads 0, stays a number
+        {"-0.001e-999", JsonNumber, u"-0.001e-999", 0},
         {"true", JsonBoolean, u"true", 1},
         {"false", JsonBoolean, u"false", 0},
         {"True", JsonNull, u"null", 0},
@@ -107,6 +109,7 @@ TEST(JsonValue, ArraysSplitWithTheTrailingCommaRule)
     EXPECT_EQ(withColon.At(0).Count(), 0);
     withColon.At(0).Data()->EnsureParsed();
     EXPECT_EQ(withColon.At(0).Type(), JsonNull);
+    EXPECT_EQ(withColon.At(0).AsString(), u"null");
     EXPECT_EQ(withColon.At(1).Count(), 2);
     EXPECT_EQ(withColon.At(1).At(0).AsString(), u"x:y");
 
@@ -164,6 +167,7 @@ TEST(JsonValue, MalformedObjectsBecomeNull)
         const qsizetype count = o.Count();
         if (c.members < 0) {
             EXPECT_EQ(o.Type(), JsonNull);
+            EXPECT_EQ(o.AsString(), u"null");
             EXPECT_EQ(count, 0);
         } else {
             EXPECT_EQ(o.Type(), JsonObject);
@@ -236,6 +240,25 @@ TEST(JsonValue, SharedValuesAreCopiedBeforeBeingLookedInto)
     EXPECT_EQ(lazyCopy.Count(), 2);
     EXPECT_FALSE(lazyCopy.At(0).Data()->IsParsed());
     EXPECT_EQ(lazyCopy.At(0).At(1).At(0).AsNumber(), 2);
+}
+
+TEST(JsonValue, ClearSplitsAnUnsplitContainerFirst)
+{
+    // A malformed container not yet split turns null when cleared, as when counted.
+    JsonValue root = JsonValue::Parse(u"[[1, \"a\":2], {\"a\"}, [1, 2]]");
+    for (const qsizetype i : {0, 1}) {
+        JsonValue& bad = root.At(i);
+        EXPECT_FALSE(bad.Data()->IsParsed());
+        bad.Clear();
+        EXPECT_EQ(bad.Type(), JsonNull);
+        EXPECT_EQ(bad.AsString(), u"null");
+        EXPECT_EQ(bad.Begin(), nullptr);
+    }
+    JsonValue& good = root.At(2);
+    good.Clear();
+    EXPECT_EQ(good.Type(), JsonArray);
+    EXPECT_EQ(good.Count(), 0);
+    EXPECT_NE(good.Begin(), nullptr);
 }
 
 TEST(JsonValue, AtThrowsOutOfRange)
