@@ -531,6 +531,8 @@ struct CCompiler
                 ++i;
                 break;
             }
+            // Only one "^" negates: a second one in first place is a member, so that "[^^]"
+            // means every character but "^" rather than an empty class.
             if (first && c == u'^' && !node.item.negated) {
                 node.item.negated = true;
                 ++i;

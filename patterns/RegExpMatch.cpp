@@ -173,10 +173,13 @@ struct CAttempt
             ++work;
             CNode& node = prog.nodes[y];
             if (node.stamp == prog.pass) {
-                if (node.entry >= 0)
-                    AddLink(node.entry, from);
-                else if (node.kind == KindBackReference)
+                // A back-reference is evaluated again for every path that reaches it: another
+                // path may have captured other text. It gets the new path as a predecessor only
+                // when that path lets it match the empty string.
+                if (node.kind == KindBackReference)
                     BackReference(y, n, from);
+                else if (node.entry >= 0)
+                    AddLink(node.entry, from);
                 continue;
             }
             node.stamp = prog.pass;

@@ -150,6 +150,104 @@ TEST(RegExpMatch, SearchTable)
     }
 }
 
+// The rows of the syntax and class tables not met above, each searched with the bit-mask
+// matcher and with the general one.
+TEST(RegExpMatch, EscapesClassesAndModesTable)
+{
+    const struct {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool caseSensitive;
+        bool shortest;
+        Found expected;
+    } cases[] = {
+        // escapes that stand for their character, and those that leave a backslash
+        {u"\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\^\\{\\|", u"x$()*+.?[\\^{|", false, false, {1, 13}},
+        {u"a\\tb\\r\\n", u"a\tb\r\n", false, false, {0, 5}},
+        {u"a]}", u"xa]}", false, false, {1, 4}},
+        {u"\\}", u"}\\}", false, false, {1, 3}},
+        {u"\\-", u"a\\-", false, false, {1, 3}},
+        // inside brackets
+        {u"[\\t\\r\\n]+", u"x\t\r\n", false, false, {1, 4}},
+        {u"[\\x]+", u"a\\x", false, false, {1, 3}},
+        {u"[a^]+", u"b^a", false, false, {1, 3}},
+        {u"[\\S]", u" \u00A0a", false, false, {2, 3}},
+        {u"[\\W]", u"é-", false, false, {1, 2}},
+        {u"[^\\W]", u"-é", false, false, {1, 2}},
+        {u"[A-z]", u"[_`", true, false, kNone}, // the Hungarian alphabet, not the codes
+        {u"[A-z]+", u"Zőa", true, false, {0, 3}},
+        // classes at and above U+0180
+        {u"\\D", u"1\u0660", false, false, {1, 2}},
+        {u"\\d", u"\u0660\uFF11", false, false, kNone},
+        {u"\\w", u"\u4e2d", false, false, kNone},
+        {u"\\W", u"a\u4e2d", false, false, {1, 2}},
+        {u"\\S", u" \u4e2d", false, false, {1, 2}},
+        // assertions at the text's edges
+        {u"utca\\h", u"utca", false, false, {0, 4}},
+        {u"\\hutca", u"utca", false, false, {0, 4}},
+        {u"\\h", u" a", false, false, {1, 1}},
+        {u"\\bab\\b", u"ab", false, false, {0, 2}},
+        // case modes: "(?i)" up to the end of its group, across alternatives
+        {u"(?:(?i)a)b", u"AB", true, false, kNone},
+        {u"(?:(?i)a)b", u"Ab", true, false, {0, 2}},
+        {u"a(?i)b|c", u"C", true, false, {0, 1}},
+        {u"(?i)x(?-i:a)", u"XA", false, false, kNone},
+        {u"(?i)x(?-i:a)", u"Xa", false, false, {0, 2}},
+        // within one step the shortest match prefers an entry that consumes nothing
+        {u"x|\\b", u"x", false, false, {0, 1}},
+        {u"x|\\b", u"x", false, true, {0, 0}},
+        // other spellings of the group forms
+        {u"(?P«n»a)(?P=n)", u"aa", false, false, {0, 2}},
+        {u"(?«=a)b", u"ab", false, false, {1, 2}},
+        {u"(?‹!a)b", u"ab", false, false, kNone},
+        // a back-reference in a lookbehind reads the first span of its group
+        {u"(?P<n>a)-(?P<n>b)-(?<=(?P=n)-b-)c", u"a-b-c", false, false, {0, 5}},
+        {u"(?P<n>a)-(?P<n>b)-(?<=(?P=n)-)c", u"a-b-c", false, false, kNone},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        const QString text = QString::fromUtf16(c.text);
+        CRegSearch general(pattern, false);
+        ASSERT_TRUE(general.IsCompiled()) << pattern.toStdString();
+        general.SetFastMatching(false);
+        Found g{0, 0};
+        general.Search(text, 0, int(text.size()), g.start, g.end, c.caseSensitive, c.shortest);
+        EXPECT_EQ(g, c.expected) << pattern.toStdString() << " in " << text.toStdString();
+        EXPECT_EQ(SearchIn(pattern, text, c.caseSensitive, c.shortest), c.expected)
+            << pattern.toStdString() << " in " << text.toStdString();
+    }
+}
+
+// A back-reference reached along several paths in one step is evaluated for each of them, so the
+// order of the alternatives does not change the match or the captures.
+TEST(RegExpMatch, BackReferenceEvaluatedForEveryPath)
+{
+    const struct {
+        const char16_t* pattern;
+        const char16_t* text;
+        Found expected;
+    } cases[] = {
+        {u"((?P<n>a)|.)(?P=n)b", u"aab", {0, 3}},
+        {u"(.|(?P<n>a))(?P=n)b", u"aab", {0, 3}},
+        {u"((?P<n>a)|.)(?P=n)", u"aa", {0, 2}},
+        {u"(.|(?P<n>a))(?P=n)", u"aa", {0, 2}},
+        {u"(.|(?P<n>a))(?P=n)b", u"abb", {0, 2}}, // the path without a capture: empty reference
+    };
+    for (const auto& c : cases) {
+        CRegSearch r(QString::fromUtf16(c.pattern), false);
+        ASSERT_TRUE(r.IsCompiled());
+        const QString text = QString::fromUtf16(c.text);
+        Found f{0, 0};
+        r.Search(text, 0, int(text.size()), f.start, f.end, false, false);
+        EXPECT_EQ(f, c.expected) << QString::fromUtf16(c.pattern).toStdString() << " in " << text.toStdString();
+    }
+    CRegSearch r(u"(.|(?P<n>a))(?P=n)b"_s, false);
+    int s = 0;
+    int e = 0;
+    ASSERT_TRUE(r.Search(u"aab", 0, 3, s, e, false, false));
+    EXPECT_EQ(Spans(r, u"n"_s), (QList<CCapturePos>{{0, 0}}));
+}
+
 TEST(RegExpMatch, SearchRange)
 {
     EXPECT_EQ(SearchIn(u"a"_s, u"aXa"_s, false, false, 1), (Found{2, 3}));
