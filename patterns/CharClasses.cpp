@@ -128,17 +128,6 @@ QString& BlankStore()
 
 std::atomic<unsigned> g_generation{1};
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 int ZeroLength(const char16_t* text)
 {
     int n = 0;
@@ -160,6 +149,17 @@ unsigned ReadDecimal(QStringView field)
 }
 
 } // namespace
+
+int HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
 
 std::array<std::uint16_t, kCharTableSize> CharClassBits = kInitialBits;
 const std::array<std::uint16_t, kCharTableSize> HungarianFoldWeights = MakeFoldWeights();

@@ -73,6 +73,9 @@ void ResetCharClasses();
 // Bumped by every change of the class table or the blanks; lets caches notice a change.
 unsigned CharClassGeneration();
 
+// The value of one hexadecimal digit (either case); -1 for any other character.
+int HexDigit(char16_t c);
+
 // Copies text with "\x" + hex digits (any number, either case, only the last four count) turned
 // into that character and "\x" without a digit into the character 0; at most maxCount characters.
 // The result ends at its first zero character, as the zero-terminated original does.

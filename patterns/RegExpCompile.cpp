@@ -22,17 +22,6 @@ constexpr int kMaxMemberChars = 1'000'000;
 // Junction visits while the successor lists are computed.
 constexpr long kMaxClosureWork = 20'000'000;
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 void SetBit(std::array<std::uint64_t, 6>& bits, unsigned c)
 {
     bits[c >> 6] |= std::uint64_t(1) << (c & 63);
@@ -455,8 +444,8 @@ struct CCompiler
         qsizetype j = k + 1;
         int value = 0;
         int digits = 0;
-        while (digits < 4 && !AtEnd(j) && HexValue(At(j)) >= 0) {
-            value = value * 16 + HexValue(At(j));
+        while (digits < 4 && !AtEnd(j) && HexDigit(At(j)) >= 0) {
+            value = value * 16 + HexDigit(At(j));
             ++j;
             ++digits;
         }
