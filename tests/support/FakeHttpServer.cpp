@@ -200,6 +200,11 @@ void FakeHttpServer::Serve(int fd)
             if (more.isEmpty())
                 return;
             pending += more;
+            // A TLS greeting at a plain server: answered as a plain server does, then closed.
+            if (!m_ssl && pending.startsWith('\x16')) {
+                connection.Write("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                return;
+            }
         }
         FakeHttpRequest request;
         const QList<QByteArray> lines = pending.left(headEnd).split('\n');
