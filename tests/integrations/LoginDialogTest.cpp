@@ -1,0 +1,118 @@
+// The login dialog driven by object name, offscreen.
+
+#include "integrations/online/CLoginDlg.h"
+#include "integrations/online/CLoginStore.h"
+#include "tests/integrations/OnlineTestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+template <typename T>
+T* Child(QWidget& dialog, const char* id)
+{
+    T* widget = dialog.findChild<T*>(QString::fromLatin1(id));
+    EXPECT_TRUE(widget) << id;
+    return widget;
+}
+
+// Types the text as key presses (QTest's own typing knows only ASCII).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+} // namespace
+
+TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
+{
+    CLoginDlg dialog;
+    dialog.show();
+    auto* user = Child<QLineEdit>(dialog, "11170");
+    auto* password = Child<QLineEdit>(dialog, "11171");
+    auto* show = Child<QCheckBox>(dialog, "11179");
+    auto* remember = Child<QCheckBox>(dialog, "11178");
+    auto* ok = Child<QPushButton>(dialog, "1");
+    ASSERT_TRUE(user && password && show && remember && ok);
+    EXPECT_TRUE(user->text().isEmpty());
+    EXPECT_FALSE(remember->isChecked());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(user->placeholderText(), QStringLiteral("Adja meg felhasználói nevét"));
+    EXPECT_EQ(password->placeholderText(), QStringLiteral("Adja meg jelszavát"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal); // empty: the cue text shows
+    EXPECT_EQ(Child<QLabel>(dialog, "11119")->font().bold(), true);
+    EXPECT_TRUE(Child<QLabel>(dialog, "11200")->text().contains(QString::fromUtf16(CLoginDlg::kDefaultPasswordUrl)));
+
+    TypeText(user, QStringLiteral("anna"));
+    EXPECT_FALSE(ok->isEnabled());
+    TypeText(password, QStringLiteral("titok"));
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    show->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
+    TypeText(password, QStringLiteral("2"));
+    EXPECT_EQ(password->echoMode(), QLineEdit::Normal); // stays readable while typing
+    show->click();
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    // Esc never closes the dialog.
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // At most 63 UTF-8 bytes, never half a letter.
+    user->clear();
+    TypeText(user, QString(70, u'x'));
+    EXPECT_EQ(user->text().size(), 63);
+    user->clear();
+    TypeText(user, QString(40, u'ő'));
+    EXPECT_EQ(user->text(), QString(31, u'ő'));
+
+    // A look at it, as a user sees it.
+    const QString shot = qEnvironmentVariable("QUILLON_SHOT_DIR");
+    if (!shot.isEmpty())
+        dialog.grab().save(shot + QStringLiteral("/login.png"));
+}
+
+TEST_F(OnlineTest, LoginDialogRemembersOrDrops)
+{
+    LocalIni().WriteProfileString(QStringLiteral("WqParams"), QStringLiteral("Port"), QStringLiteral("80"));
+    {
+        CLoginDlg dialog;
+        dialog.show();
+        TypeText(Child<QLineEdit>(dialog, "11170"), QStringLiteral("Éva"));
+        TypeText(Child<QLineEdit>(dialog, "11171"), QStringLiteral("jelszó"));
+        Child<QCheckBox>(dialog, "11178")->click();
+        Child<QPushButton>(dialog, "1")->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.m_user, QStringLiteral("Éva"));
+    }
+    EXPECT_EQ(LocalIni().GetProfileString(QStringLiteral("WqParams"), QStringLiteral("Port")), QStringLiteral("443"));
+    EXPECT_EQ(theNorvikWq.m_port, QStringLiteral("443"));
+    EXPECT_EQ(m_services->Profile().GetProfileInt(QString::fromUtf16(CLoginStore::kSection), QStringLiteral("AutoParam"), 0), 1);
+    {
+        CLoginDlg again;
+        EXPECT_TRUE(again.m_remember);
+        EXPECT_EQ(again.m_user, QStringLiteral("Éva"));
+        EXPECT_EQ(again.m_password, QStringLiteral("jelszó"));
+        EXPECT_EQ(Child<QLineEdit>(again, "11171")->echoMode(), QLineEdit::Password);
+        // Unticking remember drops what was remembered.
+        again.show();
+        Child<QCheckBox>(again, "11178")->click();
+        Child<QPushButton>(again, "1")->click();
+    }
+    const CRememberedLogin after = CLoginStore::Load();
+    EXPECT_FALSE(after.remember);
+    EXPECT_TRUE(after.user.isEmpty());
+}
