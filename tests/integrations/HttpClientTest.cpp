@@ -395,3 +395,55 @@ TEST(CurlProgramTest, HttpsUrlForPort443AndTheSecureFlag)
     http.caFile.clear(); // an unknown authority: curl refuses the peer
     EXPECT_EQ(http.Command(QStringLiteral("GET /t"), folder.Path(QStringLiteral("u"))), -1);
 }
+
+TEST(HttpClientTest, ProxyFromTheEnvironmentOrTheCaller)
+{
+    FakeHttpServer target([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "direct"); });
+    FakeHttpServer proxy([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "via proxy"); });
+    testsupport::CTempFolder folder;
+    const QString out = folder.Path(QStringLiteral("p"));
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", "http://127.0.0.1:" + QByteArray::number(proxy.Port()));
+
+    // The system settings: the environment's proxy.
+    {
+        KestrinWendix http;
+        http.Init(QStringLiteral("127.0.0.1"), Local(target));
+        EXPECT_EQ(http.Command(QStringLiteral("GET /a"), out), 0);
+        EXPECT_EQ(testsupport::ReadAll(out), "via proxy");
+    }
+    // manualProxy without an address: straight to the server.
+    {
+        KestrinWendix http;
+        http.manualProxy = true;
+        http.Init(QStringLiteral("127.0.0.1"), Local(target));
+        EXPECT_EQ(http.Command(QStringLiteral("GET /b"), out), 0);
+        EXPECT_EQ(testsupport::ReadAll(out), "direct");
+    }
+    qputenv("http_proxy", saved);
+    if (saved.isEmpty())
+        qunsetenv("http_proxy");
+
+    // The caller's proxy with its credentials, never written to the journal.
+    const QString config = folder.Write(QStringLiteral("j.ini"), "JOURNALPATH=" + folder.Path(QString()).toUtf8()
+                                                                      + "\r\nJOURNALLEVEL=5\r\nJOURNALFILE=p_.log\r\n");
+    KvrFileJournal journal;
+    journal.Init(config);
+    ProxySettings settings;
+    settings.manual = true;
+    settings.address = QStringLiteral("127.0.0.1:") + QString::number(proxy.Port());
+    settings.user = QStringLiteral("proxyuser");
+    settings.password = QStringLiteral("Proxy-Titok");
+    KestrinWendix http;
+    http.Init(QStringLiteral("127.0.0.1"), Local(target), &journal, nullptr, &settings);
+    EXPECT_TRUE(http.manualProxy);
+    EXPECT_EQ(http.Command(QStringLiteral("GET /c"), out), 0);
+    proxy.Stop();
+    const auto requests = proxy.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "http://127.0.0.1:" + QByteArray::number(target.Port()) + "/c");
+    EXPECT_EQ(requests[1].Header("Proxy-Authorization"), "Basic " + QByteArray("proxyuser:Proxy-Titok").toBase64());
+    const QByteArray log = testsupport::ReadAll(journal.FileName());
+    EXPECT_TRUE(log.contains("KvrWendix proxy logon: <proxyuser/********>."));
+    EXPECT_FALSE(log.contains("Proxy-Titok"));
+}

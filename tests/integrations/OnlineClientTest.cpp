@@ -4,6 +4,7 @@
 #include "core/JsonValue.h"
 #include "core/KvrJournal.h"
 #include "integrations/online/CLoginStore.h"
+#include "platform/NamedMessages.h"
 #include "tests/integrations/OnlineTestSupport.h"
 #include "tests/support/FakeOnlineService.h"
 
@@ -260,4 +261,15 @@ TEST_F(OnlineTest, LogOutRestoresTheRememberedLogin)
     EXPECT_EQ(client.m_password, QStringLiteral("jelszo"));
     EXPECT_TRUE(client.m_token.isEmpty());
     EXPECT_FALSE(client.m_loggedIn);
+}
+
+TEST_F(OnlineTest, WorkerStatusTextsArePosted)
+{
+    CNorvikWq::PostStatusText(QStringLiteral("Adatbázisok letöltése"));
+    const auto posted = m_services->Posted();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].message, platform::RegisterNamedMessage(QStringLiteral("RM_SETSTATUSTEXT")));
+    std::unique_ptr<QString> text(reinterpret_cast<QString*>(posted[0].wParam)); // the receiver owns it
+    EXPECT_EQ(*text, QStringLiteral("Adatbázisok letöltése"));
+    EXPECT_EQ(posted[0].lParam, 0);
 }
