@@ -348,6 +348,7 @@ void CNorvikWq::Init(bool clearCache)
 
 bool CNorvikWq::ReloadParams(const QString& section)
 {
+    CTraceScope scope(u"CNorvikWq::ReloadParams", u"Params: %s", section);
     std::lock_guard lock(m_mutex);
     platform::CProfileStore localIni(theConfig.m_strLocalIni);
     const QString server = WqIniString(localIni, section, QStringLiteral("Server"));
@@ -401,6 +402,7 @@ int CNorvikWq::Send(const QByteArray& params, const QString& command, bool isGet
 
 qsizetype CNorvikWq::ReadReply(QString& out, const QString& path, MD5Context* digest)
 {
+    CTraceScope scope(u"CNorvikWq::ReadReply");
     std::lock_guard lock(m_mutex);
     out.clear();
     QFile file(path.isEmpty() ? m_replyFile : path);
@@ -422,6 +424,7 @@ qsizetype CNorvikWq::ReadReply(QString& out, const QString& path, MD5Context* di
 
 int CNorvikWq::ParseReply(const QString& text, JsonValue& value)
 {
+    CTraceScope scope(u"CNorvikWq::ParseReply");
     std::lock_guard lock(m_mutex);
     m_errorCode.clear();
     try {

@@ -22,19 +22,19 @@ using testsupport::FakeHttpServer;
 
 namespace {
 
-QString Local(const FakeHttpServer& server)
+QString HttpLocalPort(const FakeHttpServer& server)
 {
     return QString::number(server.Port());
 }
 
 // One request through a fresh client; the reply file is written into the folder.
-struct HttpRun
+struct HttpClientRun
 {
     int result = 0;
     QByteArray file;
 };
 
-HttpRun RunOnce(const FakeHttpServer& server, const QString& line, const char* body = nullptr,
+HttpClientRun HttpRunOnce(const FakeHttpServer& server, const QString& line, const char* body = nullptr,
                 int receiveTimeout = 7200000, bool secure = false)
 {
     testsupport::CTempFolder folder;
@@ -43,14 +43,14 @@ HttpRun RunOnce(const FakeHttpServer& server, const QString& line, const char* b
     http.receiveTimeout = receiveTimeout;
     http.secure = secure;
     http.caFile = QString::fromLocal8Bit(FakeHttpServer::CaFile());
-    http.Init(QStringLiteral("127.0.0.1"), Local(server));
-    HttpRun run;
+    http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server));
+    HttpClientRun run;
     run.result = http.Command(line, out, body, QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n"));
     run.file = testsupport::ReadAll(out);
     return run;
 }
 
-class RecordingProgress : public KvrWindowProgress
+class HttpRecordingProgress : public KvrWindowProgress
 {
 public:
     void ShowText(const QByteArray& text) override { texts.push_back(text); }
@@ -132,7 +132,7 @@ TEST(HttpClientTest, ResultsPerReply)
     };
     for (const Case& c : cases) {
         FakeHttpServer server([&](const FakeHttpRequest&) { return c.reply; });
-        const HttpRun run = RunOnce(server, QStringLiteral("POST /mobil/"), "a=1", 150);
+        const HttpClientRun run = HttpRunOnce(server, QStringLiteral("POST /mobil/"), "a=1", 150);
         server.Stop();
         EXPECT_EQ(run.result, c.result) << c.name;
         EXPECT_EQ(int(server.Requests().size()), c.sends) << c.name;
@@ -143,10 +143,10 @@ TEST(HttpClientTest, ResultsPerReply)
 TEST(HttpClientTest, WhatGoesOnTheWire)
 {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "ok"); });
-    EXPECT_EQ(RunOnce(server, QStringLiteral("POST /mobil/"), "cmd=Connect&user=a%20b").result, 0);
-    EXPECT_EQ(RunOnce(server, QStringLiteral("PUT /x HTTP/1.1")).result, 0);
-    EXPECT_EQ(RunOnce(server, QStringLiteral("PATCH /y HTTP/1.1"), "z").result, 0);
-    EXPECT_EQ(RunOnce(server, QStringLiteral("GET /mobil/?cmd=a&b=%C3%A1")).result, 0);
+    EXPECT_EQ(HttpRunOnce(server, QStringLiteral("POST /mobil/"), "cmd=Connect&user=a%20b").result, 0);
+    EXPECT_EQ(HttpRunOnce(server, QStringLiteral("PUT /x HTTP/1.1")).result, 0);
+    EXPECT_EQ(HttpRunOnce(server, QStringLiteral("PATCH /y HTTP/1.1"), "z").result, 0);
+    EXPECT_EQ(HttpRunOnce(server, QStringLiteral("GET /mobil/?cmd=a&b=%C3%A1")).result, 0);
     server.Stop();
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -167,10 +167,10 @@ TEST(HttpClientTest, ProgressTextsPositionsAndCancel)
     FakeHttpServer server([&](const FakeHttpRequest&) { return FakeHttpReply::Make(200, big); });
     testsupport::CTempFolder folder;
     {
-        RecordingProgress progress;
+        HttpRecordingProgress progress;
         KvrWindowProgress* target = &progress;
         KestrinWendix http;
-        http.Init(QStringLiteral("127.0.0.1"), Local(server), nullptr, &target);
+        http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server), nullptr, &target);
         EXPECT_EQ(http.Command(QStringLiteral("GET /f"), folder.Path(QStringLiteral("a"))), 0);
         EXPECT_EQ(progress.total, 200000u);
         ASSERT_FALSE(progress.positions.empty());
@@ -181,11 +181,11 @@ TEST(HttpClientTest, ProgressTextsPositionsAndCancel)
         EXPECT_EQ(progress.texts.back(), QByteArray("Let\x94lt\x82s v\x82get\x82rt ..."));
     }
     {
-        RecordingProgress progress;
+        HttpRecordingProgress progress;
         progress.cancelAt = 1;
         KvrWindowProgress* target = &progress;
         KestrinWendix http;
-        http.Init(QStringLiteral("127.0.0.1"), Local(server), nullptr, &target);
+        http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server), nullptr, &target);
         EXPECT_EQ(http.Command(QStringLiteral("GET /f"), folder.Path(QStringLiteral("b"))), -1);
         const qint64 kept = QFileInfo(folder.Path(QStringLiteral("b"))).size();
         EXPECT_GT(kept, 0); // the partial file stays for the caller
@@ -198,7 +198,7 @@ TEST(HttpClientTest, KeepAliveBetweenCommandsOfOneObject)
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "ok"); });
     testsupport::CTempFolder folder;
     KestrinWendix http;
-    http.Init(QStringLiteral("127.0.0.1"), Local(server));
+    http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(http.Command(QStringLiteral("GET /k"), folder.Path(QStringLiteral("k"))), 0);
     http.CloseConnection();
@@ -221,7 +221,7 @@ TEST(HttpClientTest, JournalNeverHoldsPasswords)
     journal.Init(config);
     KestrinWendix http;
     const QString user = QStringLiteral("anna"), pass = QStringLiteral("Titok-123"), proxy = QString();
-    const QString host = QStringLiteral("127.0.0.1"), port = Local(server);
+    const QString host = QStringLiteral("127.0.0.1"), port = HttpLocalPort(server);
     ASSERT_EQ(http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, &journal, nullptr), 0);
     EXPECT_EQ(http.Command(QStringLiteral("GET /secret"), folder.Path(QStringLiteral("r"))), 0);
     server.Stop();
@@ -247,7 +247,7 @@ TEST(HttpClientTest, HttpsPeersAreChecked)
         http.secure = true;
         http.resendCount = 0;
         http.caFile = c.withCa ? QString::fromLocal8Bit(FakeHttpServer::CaFile()) : QString();
-        http.Init(c.host, Local(server));
+        http.Init(c.host, HttpLocalPort(server));
         const QString out = folder.Path(QString::fromLatin1(c.name));
         EXPECT_EQ(http.Command(QStringLiteral("POST /mobil/"), out, "pass=titok"), c.result) << c.name;
         if (c.result != 0) {
@@ -266,7 +266,7 @@ TEST(HttpClientTest, RedirectsNeverLeaveHttpsNorCarryCredentialsAway)
     FakeHttpServer secureServer([&](const FakeHttpRequest&) {
         return FakeHttpReply::Make(302, "", "Location: " + plainUrl + "\r\n");
     }, true);
-    EXPECT_NE(RunOnce(secureServer, QStringLiteral("GET /x"), nullptr, 7200000, true).result, 0);
+    EXPECT_NE(HttpRunOnce(secureServer, QStringLiteral("GET /x"), nullptr, 7200000, true).result, 0);
     EXPECT_TRUE(plain.Requests().empty());
 
     // Another host (by name) never sees the credentials.
@@ -275,7 +275,7 @@ TEST(HttpClientTest, RedirectsNeverLeaveHttpsNorCarryCredentialsAway)
     testsupport::CTempFolder folder;
     KestrinWendix http;
     const QString user = QStringLiteral("anna"), pass = QStringLiteral("titok");
-    const QString host = QStringLiteral("127.0.0.1"), port = Local(first);
+    const QString host = QStringLiteral("127.0.0.1"), port = HttpLocalPort(first);
     http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(http.Command(QStringLiteral("GET /x"), folder.Path(QStringLiteral("o"))), 0);
     plain.Stop();
@@ -320,7 +320,7 @@ TEST(CurlProgramTest, BodiesCredentialsAndRunLog)
         http.useCurl = true;
         http.keepCurlFiles = true;
         const QString user = QStringLiteral("anna"), pass = QStringLiteral("Ti\"tok");
-        const QString host = QStringLiteral("127.0.0.1"), port = Local(server);
+        const QString host = QStringLiteral("127.0.0.1"), port = HttpLocalPort(server);
         ASSERT_EQ(http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
         EXPECT_TRUE(http.curlReady);
         const QString out = folder.Path(QStringLiteral("curl.out"));
@@ -372,7 +372,7 @@ TEST(CurlProgramTest, PartialFilesResumeUpToTenRuns)
     testsupport::CTempFolder folder;
     KestrinWendix http;
     http.useCurl = true;
-    ASSERT_EQ(http.Init(QStringLiteral("127.0.0.1"), Local(server)), 0);
+    ASSERT_EQ(http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server)), 0);
     EXPECT_EQ(http.Command(QStringLiteral("GET /big"), folder.Path(QStringLiteral("big"))), 0);
     server.Stop();
     const auto requests = server.Requests();
@@ -389,7 +389,7 @@ TEST(CurlProgramTest, HttpsUrlForPort443AndTheSecureFlag)
     http.useCurl = true;
     http.secure = true;
     http.caFile = QString::fromLocal8Bit(FakeHttpServer::CaFile());
-    ASSERT_EQ(http.Init(QStringLiteral("127.0.0.1"), Local(server)), 0);
+    ASSERT_EQ(http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(server)), 0);
     EXPECT_EQ(http.Command(QStringLiteral("GET /t"), folder.Path(QStringLiteral("t"))), 0);
     EXPECT_EQ(testsupport::ReadAll(folder.Path(QStringLiteral("t"))), "tls");
     http.caFile.clear(); // an unknown authority: curl refuses the peer
@@ -408,7 +408,7 @@ TEST(HttpClientTest, ProxyFromTheEnvironmentOrTheCaller)
     // The system settings: the environment's proxy.
     {
         KestrinWendix http;
-        http.Init(QStringLiteral("127.0.0.1"), Local(target));
+        http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(target));
         EXPECT_EQ(http.Command(QStringLiteral("GET /a"), out), 0);
         EXPECT_EQ(testsupport::ReadAll(out), "via proxy");
     }
@@ -416,7 +416,7 @@ TEST(HttpClientTest, ProxyFromTheEnvironmentOrTheCaller)
     {
         KestrinWendix http;
         http.manualProxy = true;
-        http.Init(QStringLiteral("127.0.0.1"), Local(target));
+        http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(target));
         EXPECT_EQ(http.Command(QStringLiteral("GET /b"), out), 0);
         EXPECT_EQ(testsupport::ReadAll(out), "direct");
     }
@@ -435,7 +435,7 @@ TEST(HttpClientTest, ProxyFromTheEnvironmentOrTheCaller)
     settings.user = QStringLiteral("proxyuser");
     settings.password = QStringLiteral("Proxy-Titok");
     KestrinWendix http;
-    http.Init(QStringLiteral("127.0.0.1"), Local(target), &journal, nullptr, &settings);
+    http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(target), &journal, nullptr, &settings);
     EXPECT_TRUE(http.manualProxy);
     EXPECT_EQ(http.Command(QStringLiteral("GET /c"), out), 0);
     proxy.Stop();

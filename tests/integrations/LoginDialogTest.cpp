@@ -16,7 +16,7 @@
 namespace {
 
 template <typename T>
-T* Child(QWidget& dialog, const char* id)
+T* LoginChild(QWidget& dialog, const char* id)
 {
     T* widget = dialog.findChild<T*>(QString::fromLatin1(id));
     EXPECT_TRUE(widget) << id;
@@ -24,7 +24,7 @@ T* Child(QWidget& dialog, const char* id)
 }
 
 // Types the text as key presses (QTest's own typing knows only ASCII).
-void TypeText(QWidget* widget, const QString& text)
+void LoginTypeText(QWidget* widget, const QString& text)
 {
     for (const QChar c : text) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
@@ -40,11 +40,11 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
 {
     CLoginDlg dialog;
     dialog.show();
-    auto* user = Child<QLineEdit>(dialog, "11170");
-    auto* password = Child<QLineEdit>(dialog, "11171");
-    auto* show = Child<QCheckBox>(dialog, "11179");
-    auto* remember = Child<QCheckBox>(dialog, "11178");
-    auto* ok = Child<QPushButton>(dialog, "1");
+    auto* user = LoginChild<QLineEdit>(dialog, "11170");
+    auto* password = LoginChild<QLineEdit>(dialog, "11171");
+    auto* show = LoginChild<QCheckBox>(dialog, "11179");
+    auto* remember = LoginChild<QCheckBox>(dialog, "11178");
+    auto* ok = LoginChild<QPushButton>(dialog, "1");
     ASSERT_TRUE(user && password && show && remember && ok);
     EXPECT_TRUE(user->text().isEmpty());
     EXPECT_FALSE(remember->isChecked());
@@ -52,17 +52,17 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
     EXPECT_EQ(user->placeholderText(), QStringLiteral("Adja meg felhasználói nevét"));
     EXPECT_EQ(password->placeholderText(), QStringLiteral("Adja meg jelszavát"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal); // empty: the cue text shows
-    EXPECT_EQ(Child<QLabel>(dialog, "11119")->font().bold(), true);
-    EXPECT_TRUE(Child<QLabel>(dialog, "11200")->text().contains(QString::fromUtf16(CLoginDlg::kDefaultPasswordUrl)));
+    EXPECT_EQ(LoginChild<QLabel>(dialog, "11119")->font().bold(), true);
+    EXPECT_TRUE(LoginChild<QLabel>(dialog, "11200")->text().contains(QString::fromUtf16(CLoginDlg::kDefaultPasswordUrl)));
 
-    TypeText(user, QStringLiteral("anna"));
+    LoginTypeText(user, QStringLiteral("anna"));
     EXPECT_FALSE(ok->isEnabled());
-    TypeText(password, QStringLiteral("titok"));
+    LoginTypeText(password, QStringLiteral("titok"));
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     show->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    TypeText(password, QStringLiteral("2"));
+    LoginTypeText(password, QStringLiteral("2"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal); // stays readable while typing
     show->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
@@ -73,10 +73,10 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
 
     // At most 63 UTF-8 bytes, never half a letter.
     user->clear();
-    TypeText(user, QString(70, u'x'));
+    LoginTypeText(user, QString(70, u'x'));
     EXPECT_EQ(user->text().size(), 63);
     user->clear();
-    TypeText(user, QString(40, u'ő'));
+    LoginTypeText(user, QString(40, u'ő'));
     EXPECT_EQ(user->text(), QString(31, u'ő'));
 
     // A look at it, as a user sees it.
@@ -91,10 +91,10 @@ TEST_F(OnlineTest, LoginDialogRemembersOrDrops)
     {
         CLoginDlg dialog;
         dialog.show();
-        TypeText(Child<QLineEdit>(dialog, "11170"), QStringLiteral("Éva"));
-        TypeText(Child<QLineEdit>(dialog, "11171"), QStringLiteral("jelszó"));
-        Child<QCheckBox>(dialog, "11178")->click();
-        Child<QPushButton>(dialog, "1")->click();
+        LoginTypeText(LoginChild<QLineEdit>(dialog, "11170"), QStringLiteral("Éva"));
+        LoginTypeText(LoginChild<QLineEdit>(dialog, "11171"), QStringLiteral("jelszó"));
+        LoginChild<QCheckBox>(dialog, "11178")->click();
+        LoginChild<QPushButton>(dialog, "1")->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(dialog.m_user, QStringLiteral("Éva"));
     }
@@ -106,11 +106,11 @@ TEST_F(OnlineTest, LoginDialogRemembersOrDrops)
         EXPECT_TRUE(again.m_remember);
         EXPECT_EQ(again.m_user, QStringLiteral("Éva"));
         EXPECT_EQ(again.m_password, QStringLiteral("jelszó"));
-        EXPECT_EQ(Child<QLineEdit>(again, "11171")->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(LoginChild<QLineEdit>(again, "11171")->echoMode(), QLineEdit::Password);
         // Unticking remember drops what was remembered.
         again.show();
-        Child<QCheckBox>(again, "11178")->click();
-        Child<QPushButton>(again, "1")->click();
+        LoginChild<QCheckBox>(again, "11178")->click();
+        LoginChild<QPushButton>(again, "1")->click();
     }
     const CRememberedLogin after = CLoginStore::Load();
     EXPECT_FALSE(after.remember);

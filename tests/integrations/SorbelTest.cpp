@@ -12,7 +12,7 @@ using testsupport::FakeOnlineService;
 
 namespace {
 
-QByteArray CompanyFixture(const char* name)
+QByteArray SorbelFixture(const char* name)
 {
     return testsupport::ReadAll(testsupport::DataPath(QStringLiteral("companydata/") + QString::fromLatin1(name)));
 }
@@ -26,7 +26,7 @@ protected:
     {
         OnlineTest::SetUp();
         m_service = std::make_unique<FakeOnlineService>(QStringLiteral("anna"), QStringLiteral("titok"),
-                                                        CNorvikWq::SignSecretEntry(), CompanyFixture("kft.xml"));
+                                                        CNorvikWq::SignSecretEntry(), SorbelFixture("kft.xml"));
         PointAt(m_service->Port());
         m_client.Init(false);
     }
@@ -53,7 +53,7 @@ TEST_F(SorbelTest, DownloadWritesTheCompanyFile)
     const QString output = m_folder.Path(QStringLiteral("ceg.xml"));
     ASSERT_TRUE(m_client.GetDataFromSorbel(QStringLiteral("0109123456"), output, true));
     EXPECT_TRUE(m_services->MessageBoxes().empty());
-    EXPECT_EQ(testsupport::ReadAll(output), CompanyFixture("kft.golden.xml"));
+    EXPECT_EQ(testsupport::ReadAll(output), SorbelFixture("kft.golden.xml"));
 
     const auto calls = m_service->Calls();
     ASSERT_EQ(calls.size(), 2u);
@@ -72,7 +72,7 @@ TEST_F(SorbelTest, DownloadWritesTheCompanyFile)
                                                   + QStringLiteral(".xml"));
     EXPECT_TRUE(saved.startsWith("\xFF\xFE")); // UTF-16LE with its mark
     EXPECT_EQ(testsupport::ReadAll(listDir + QStringLiteral("/Result/0109123456_sorbel_") + today + QStringLiteral(".xml")),
-              CompanyFixture("kft.golden.xml"));
+              SorbelFixture("kft.golden.xml"));
     EXPECT_FALSE(QFile::exists(oldRequest));
     EXPECT_TRUE(QFile::exists(otherRequest));
 }
@@ -81,7 +81,7 @@ TEST_F(SorbelTest, WithoutListFolderOnlyTheOutputIsWritten)
 {
     const QString output = m_folder.Path(QStringLiteral("ceg.xml"));
     ASSERT_TRUE(m_client.GetDataFromSorbel(QStringLiteral("0109123456"), output, false));
-    EXPECT_EQ(testsupport::ReadAll(output), CompanyFixture("kft.golden.xml"));
+    EXPECT_EQ(testsupport::ReadAll(output), SorbelFixture("kft.golden.xml"));
     EXPECT_FALSE(QDir(m_folder.Path(QStringLiteral("lists"))).exists());
 }
 
