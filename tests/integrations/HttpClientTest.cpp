@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <unistd.h>
 #include <cstring>
 
 using testsupport::FakeHttpReply;
@@ -132,7 +133,9 @@ TEST(HttpClientTest, ResultsPerReply)
     };
     for (const Case& c : cases) {
         FakeHttpServer server([&](const FakeHttpRequest&) { return c.reply; });
-        const HttpClientRun run = HttpRunOnce(server, QStringLiteral("POST /mobil/"), "a=1", 150);
+        // Only the silent server waits for the receive time-out; the others answer at once.
+        const HttpClientRun run =
+            HttpRunOnce(server, QStringLiteral("POST /mobil/"), "a=1", c.reply.silent ? 200 : 7200000);
         server.Stop();
         EXPECT_EQ(run.result, c.result) << c.name;
         EXPECT_EQ(int(server.Requests().size()), c.sends) << c.name;
@@ -342,7 +345,8 @@ TEST(CurlProgramTest, BodiesCredentialsAndRunLog)
 
     // The run log keeps the command line and the exit code, never the password; no body file stays.
     const QDir temp(platform::KnownFolderPath(platform::KnownFolder::Temp));
-    const QStringList logs = temp.entryList({QStringLiteral("curl_kvr_output1_p*.txt")});
+    const QString mine = QStringLiteral("curl_kvr_*_p%1_*").arg(unsigned(getpid())); // tests may run side by side
+    const QStringList logs = temp.entryList({QStringLiteral("curl_kvr_output1_p%1_*.txt").arg(unsigned(getpid()))});
     ASSERT_EQ(logs.size(), 1);
     const QByteArray log = testsupport::ReadAll(temp.filePath(logs[0]));
     EXPECT_TRUE(log.contains("********** curl ********** "));
@@ -350,8 +354,8 @@ TEST(CurlProgramTest, BodiesCredentialsAndRunLog)
     EXPECT_TRUE(log.contains("--data-ascii"));
     EXPECT_TRUE(log.contains("--data-binary"));
     EXPECT_FALSE(log.contains("Ti\"tok"));
-    EXPECT_TRUE(temp.entryList({QStringLiteral("curl_kvr_input*")}).isEmpty());
-    for (const QString& name : temp.entryList({QStringLiteral("curl_kvr_*")}))
+    EXPECT_TRUE(temp.entryList({QStringLiteral("curl_kvr_input_p%1_*").arg(unsigned(getpid()))}).isEmpty());
+    for (const QString& name : temp.entryList({mine}))
         QFile::remove(temp.filePath(name));
 }
 

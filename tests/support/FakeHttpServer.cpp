@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,6 +118,8 @@ FakeHttpReply FakeHttpReply::Make(int status, const QByteArray& body, const QByt
 FakeHttpServer::FakeHttpServer(Handler handler, bool tls)
     : m_handler(std::move(handler)), m_tls(tls)
 {
+    // OpenSSL writes with plain write(): a client that left must not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
     if (tls) {
         SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
         SSL_CTX_use_certificate_chain_file(ctx, DataPath(QStringLiteral("tls/server.pem")).toLocal8Bit().constData());
