@@ -451,3 +451,23 @@ TEST(HttpClientTest, ProxyFromTheEnvironmentOrTheCaller)
     EXPECT_TRUE(log.contains("KvrWendix proxy logon: <proxyuser/********>."));
     EXPECT_FALSE(log.contains("Proxy-Titok"));
 }
+
+TEST(CurlProgramTest, RedirectsKeepCredentialsHome)
+{
+    FakeHttpServer other([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "elsewhere"); });
+    const QByteArray otherUrl = "http://localhost:" + QByteArray::number(other.Port()) + "/away";
+    FakeHttpServer first([&](const FakeHttpRequest&) { return FakeHttpReply::Make(302, "", "Location: " + otherUrl + "\r\n"); });
+    testsupport::CTempFolder folder;
+    KestrinWendix http;
+    http.useCurl = true;
+    const QString user = QStringLiteral("anna"), pass = QStringLiteral("titok");
+    const QString host = QStringLiteral("127.0.0.1"), port = HttpLocalPort(first);
+    ASSERT_EQ(http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(http.Command(QStringLiteral("GET /x"), folder.Path(QStringLiteral("r"))), 0);
+    EXPECT_EQ(testsupport::ReadAll(folder.Path(QStringLiteral("r"))), "elsewhere");
+    first.Stop();
+    other.Stop();
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_FALSE(first.Requests().at(0).Header("Authorization").isEmpty());
+    EXPECT_TRUE(other.Requests()[0].Header("Authorization").isEmpty());
+}
