@@ -122,7 +122,7 @@ void DocStoreRun(sqlite3* db, const QString& statement, const sql::Params& param
 
 std::int64_t DocStoreCount(sqlite3* db, const char* table, const std::string& id)
 {
-    sql::RecordSet rs(db);
+    sql::RecordSet rs(db, sql::FieldList{sql::Field(QStringLiteral("n"), sql::ftInteger)});
     rs.query(QStringLiteral("select count(*) from %1 where id=?").arg(QLatin1String(table)),
              {DocStoreText(std::optional<std::string>(id))});
     const sql::Value* v = rs.getTopValue();
