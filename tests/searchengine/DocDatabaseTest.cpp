@@ -248,3 +248,30 @@ TEST(DocDatabaseOpenTest, UnopenableFileIsReported)
     EXPECT_FALSE(store.open(notDb));
     EXPECT_EQ(testsupport::ReadAll(notDb), QByteArray(4096, 'x'));
 }
+
+TEST_F(DocDatabaseTest, FailedCommitRollsBackAndLeavesNoMark)
+{
+    // A deferred foreign key broken by a trigger makes the commit itself fail.
+    sqlite3* db = store.handle();
+    ASSERT_EQ(sqlite3_exec(db,
+                           "pragma foreign_keys=on;"
+                           "create table parent(id text primary key);"
+                           "create table child(pid text references parent(id) deferrable initially deferred);"
+                           "create trigger orphan after insert on doc begin insert into child values('none'); end",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    SDocData data;
+    data.insertedDocs["ins"] = Inserted("L");
+    FillDocument(store, "doc", "t");
+    EXPECT_EQ(store.saveCurrent(data), -1);
+    EXPECT_FALSE(data.insertedDocs["ins"].saved);
+    EXPECT_EQ(One(db, "select count(*) from doc"), "0");
+    EXPECT_EQ(One(db, "select count(*) from insdoc"), "0");
+    EXPECT_EQ(One(db, "select count(*) from child"), "0");
+    EXPECT_TRUE(journal.lines.contains(u"2 DocDatabase error at DocDatabase: DocDatabase::commit #1"_qs))
+        << journal.lines.join(u'\n').toStdString();
+    // The connection is usable again afterwards.
+    sqlite3_exec(db, "drop trigger orphan", nullptr, nullptr, nullptr);
+    EXPECT_EQ(store.saveCurrent(data), 0);
+    EXPECT_TRUE(data.insertedDocs["ins"].saved);
+}
