@@ -11,13 +11,13 @@
 
 #include <string>
 
-using namespace ConvToXML2;
+namespace ConvToXML2 {
 using testsupport::CTempFolder;
 
 namespace {
 
 // Runs a query of the test and returns the first column of every row as text ("NULL" for null).
-std::vector<std::string> Column(sqlite3* db, const char* sql)
+std::vector<std::string> StoreColumn(sqlite3* db, const char* sql)
 {
     std::vector<std::string> out;
     sqlite3_stmt* st = nullptr;
@@ -30,9 +30,9 @@ std::vector<std::string> Column(sqlite3* db, const char* sql)
     return out;
 }
 
-std::string One(sqlite3* db, const char* sql)
+std::string StoreValue(sqlite3* db, const char* sql)
 {
-    const auto rows = Column(db, sql);
+    const auto rows = StoreColumn(db, sql);
     return rows.empty() ? std::string("<none>") : rows.front();
 }
 
@@ -98,15 +98,15 @@ TEST(DocDatabaseClosedTest, NeverOpenedOrDisabledSavesNothing)
     disabled.SetHistoryId(1);
     FillDocument(disabled, "doc", "t");
     EXPECT_EQ(disabled.saveCurrent(data), 0);
-    EXPECT_EQ(One(disabled.handle(), "select count(*) from doc"), "0");
+    EXPECT_EQ(StoreValue(disabled.handle(), "select count(*) from doc"), "0");
     EXPECT_EQ(disabled.saveInsertedDoc("x", data.insertedDocs["x"]), 0);
-    EXPECT_EQ(One(disabled.handle(), "select count(*) from insdoc"), "0");
+    EXPECT_EQ(StoreValue(disabled.handle(), "select count(*) from insdoc"), "0");
 }
 
 TEST_F(DocDatabaseTest, TablesHaveTheirColumnsInOrder)
 {
     std::string names;
-    for (const std::string& n : Column(store.handle(), "select name from pragma_table_info('doc')"))
+    for (const std::string& n : StoreColumn(store.handle(), "select name from pragma_table_info('doc')"))
         names += n + ",";
     std::string expected;
     for (const std::string& n : DocDatabaseForUpdate::DocColumns())
@@ -114,11 +114,11 @@ TEST_F(DocDatabaseTest, TablesHaveTheirColumnsInOrder)
     EXPECT_EQ(names, expected);
     EXPECT_EQ(DocDatabaseForUpdate::DocColumns().size(), 59u);
     EXPECT_EQ(DocDatabaseForUpdate::InsDocColumns().size(), 26u);
-    EXPECT_EQ(One(store.handle(), "select name from pragma_table_info('alldoc') limit 1"), "modtype");
-    EXPECT_EQ(One(store.handle(), "select count(*) from pragma_table_info('allinsdoc')"), "27");
-    EXPECT_EQ(One(store.handle(), "select type from pragma_table_info('doc') where name='idomindec'"), "INTEGER");
-    EXPECT_EQ(One(store.handle(), "pragma journal_mode"), "wal");
-    EXPECT_EQ(One(store.handle(), "select count(*) from sqlite_master where type='index' and sql like '%unique%'"), "2");
+    EXPECT_EQ(StoreValue(store.handle(), "select name from pragma_table_info('alldoc') limit 1"), "modtype");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from pragma_table_info('allinsdoc')"), "27");
+    EXPECT_EQ(StoreValue(store.handle(), "select type from pragma_table_info('doc') where name='idomindec'"), "INTEGER");
+    EXPECT_EQ(StoreValue(store.handle(), "pragma journal_mode"), "wal");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from sqlite_master where type='index' and sql like '%unique%'"), "2");
 }
 
 TEST_F(DocDatabaseTest, InsertThenUpdateWithHistory)
@@ -136,16 +136,16 @@ TEST_F(DocDatabaseTest, InsertThenUpdateWithHistory)
     EXPECT_TRUE(data.insertedDocs["ins1"].saved);
 
     sqlite3* db = store.handle();
-    EXPECT_EQ(One(db, "select maintitle1 from doc"), "Cím 'idézőjellel'");
-    EXPECT_EQ(One(db, "select id from doc"), "doc'1");
-    EXPECT_EQ(One(db, "select history_id || '/' || md5changed || '/' || cc || '/' || ccws || '/' || clc from doc"),
+    EXPECT_EQ(StoreValue(db, "select maintitle1 from doc"), "Cím 'idézőjellel'");
+    EXPECT_EQ(StoreValue(db, "select id from doc"), "doc'1");
+    EXPECT_EQ(StoreValue(db, "select history_id || '/' || md5changed || '/' || cc || '/' || ccws || '/' || clc from doc"),
               "12/1/100/80/4");
-    EXPECT_EQ(One(db, "select idomindec from doc"), "4026531840");
-    EXPECT_EQ(One(db, "select lcit from doc"), "{\"a\":1,\"b\":2}");
-    EXPECT_EQ(One(db, "select updated from doc"), "20260101-120000");
-    EXPECT_EQ(One(db, "select kibocsato from doc"), "NULL");
-    EXPECT_EQ(One(db, "select childlawids from insdoc"), "[\"a\\\"b\",\"c\\\\d\",\"e\\u0001\"]");
-    EXPECT_EQ(One(db, "select idomin || ' ' || idomax || ' ' || childcnt || ' ' || lc from insdoc"),
+    EXPECT_EQ(StoreValue(db, "select idomindec from doc"), "4026531840");
+    EXPECT_EQ(StoreValue(db, "select lcit from doc"), "{\"a\":1,\"b\":2}");
+    EXPECT_EQ(StoreValue(db, "select updated from doc"), "20260101-120000");
+    EXPECT_EQ(StoreValue(db, "select kibocsato from doc"), "NULL");
+    EXPECT_EQ(StoreValue(db, "select childlawids from insdoc"), "[\"a\\\"b\",\"c\\\\d\",\"e\\u0001\"]");
+    EXPECT_EQ(StoreValue(db, "select idomin || ' ' || idomax || ' ' || childcnt || ' ' || lc from insdoc"),
               "20240101 99991231 3 5");
 
     // Saved again: one row each, history "ins" then "upd"; the saved inserted document is skipped.
@@ -153,19 +153,19 @@ TEST_F(DocDatabaseTest, InsertThenUpdateWithHistory)
     FillDocument(store, "doc'1", "Új cím");
     data.countsByNameOutput = false;
     ASSERT_EQ(store.saveCurrent(data), 0) << journal.lines.join(u'\n').toStdString();
-    EXPECT_EQ(One(db, "select count(*) from doc"), "1");
-    EXPECT_EQ(One(db, "select maintitle1 from doc"), "Új cím");
-    EXPECT_EQ(One(db, "select lcit from doc"), "");
-    EXPECT_EQ(Column(db, "select modtype from alldoc order by rowid"), (std::vector<std::string>{"ins", "upd"}));
-    EXPECT_EQ(Column(db, "select modtype || id from allinsdoc order by rowid"),
+    EXPECT_EQ(StoreValue(db, "select count(*) from doc"), "1");
+    EXPECT_EQ(StoreValue(db, "select maintitle1 from doc"), "Új cím");
+    EXPECT_EQ(StoreValue(db, "select lcit from doc"), "");
+    EXPECT_EQ(StoreColumn(db, "select modtype from alldoc order by rowid"), (std::vector<std::string>{"ins", "upd"}));
+    EXPECT_EQ(StoreColumn(db, "select modtype || id from allinsdoc order by rowid"),
               (std::vector<std::string>{"insins1", "insins2"}));
-    EXPECT_EQ(One(db, "select count(*) from insdoc"), "2");
+    EXPECT_EQ(StoreValue(db, "select count(*) from insdoc"), "2");
 
     // An inserted document saved again directly is updated in place.
     data.insertedDocs["ins2"].lc = 9;
     ASSERT_EQ(store.saveInsertedDoc("ins2", data.insertedDocs["ins2"]), 0);
-    EXPECT_EQ(One(db, "select lc from insdoc where id='ins2'"), "9");
-    EXPECT_EQ(One(db, "select modtype from allinsdoc order by rowid desc limit 1"), "upd");
+    EXPECT_EQ(StoreValue(db, "select lc from insdoc where id='ins2'"), "9");
+    EXPECT_EQ(StoreValue(db, "select modtype from allinsdoc order by rowid desc limit 1"), "upd");
 }
 
 TEST_F(DocDatabaseTest, LongTextKeepsTheWhereClause)
@@ -179,8 +179,8 @@ TEST_F(DocDatabaseTest, LongTextKeepsTheWhereClause)
     const std::string big(2 * 1024 * 1024, 'x');
     FillDocument(store, "a", big);
     ASSERT_EQ(store.saveCurrent(data), 0);
-    EXPECT_EQ(One(store.handle(), "select length(maintitle1) from doc where id='a'"), std::to_string(big.size()));
-    EXPECT_EQ(One(store.handle(), "select maintitle1 from doc where id='b'"), "other");
+    EXPECT_EQ(StoreValue(store.handle(), "select length(maintitle1) from doc where id='a'"), std::to_string(big.size()));
+    EXPECT_EQ(StoreValue(store.handle(), "select maintitle1 from doc where id='b'"), "other");
 }
 
 TEST_F(DocDatabaseTest, FailingInsertedDocumentRollsEverythingBack)
@@ -194,9 +194,9 @@ TEST_F(DocDatabaseTest, FailingInsertedDocumentRollsEverythingBack)
     data.insertedDocs["bad"] = Inserted("L2");
     FillDocument(store, "doc", "t");
     EXPECT_EQ(store.saveCurrent(data), -1);
-    EXPECT_EQ(One(store.handle(), "select count(*) from doc"), "0");
-    EXPECT_EQ(One(store.handle(), "select count(*) from insdoc"), "0");
-    EXPECT_EQ(One(store.handle(), "select count(*) from alldoc"), "0");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from doc"), "0");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from insdoc"), "0");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from alldoc"), "0");
     // No saved mark survives a rollback: the good document is written by the next save.
     EXPECT_FALSE(data.insertedDocs["aok"].saved);
     EXPECT_FALSE(data.insertedDocs["bad"].saved);
@@ -208,7 +208,7 @@ TEST_F(DocDatabaseTest, FailingInsertedDocumentRollsEverythingBack)
     data.insertedDocs.erase("bad");
     ASSERT_EQ(store.saveCurrent(data), 0);
     EXPECT_TRUE(data.insertedDocs["aok"].saved);
-    EXPECT_EQ(One(store.handle(), "select count(*) from insdoc"), "1");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from insdoc"), "1");
 }
 
 TEST_F(DocDatabaseTest, HistoryIdMustBeSetAndFailedBeginFails)
@@ -219,7 +219,7 @@ TEST_F(DocDatabaseTest, HistoryIdMustBeSetAndFailedBeginFails)
     EXPECT_EQ(store.saveCurrent(data), -1);
     EXPECT_EQ(journal.lines,
               QStringList{u"2 DocDatabase error at DocDatabaseForUpdate: DocDatabaseForUpdate::saveCurrent #1"_qs});
-    EXPECT_EQ(One(store.handle(), "select count(*) from doc"), "0");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from doc"), "0");
 
     // A store locked by another writer: begin fails, so the save fails and changes nothing.
     store.SetHistoryId(1);
@@ -230,9 +230,9 @@ TEST_F(DocDatabaseTest, HistoryIdMustBeSetAndFailedBeginFails)
     EXPECT_EQ(store.saveCurrent(data), -1);
     sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    EXPECT_EQ(One(store.handle(), "select count(*) from doc"), "0");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from doc"), "0");
     EXPECT_EQ(store.saveCurrent(data), 0);
-    EXPECT_EQ(One(store.handle(), "select count(*) from doc"), "1");
+    EXPECT_EQ(StoreValue(store.handle(), "select count(*) from doc"), "1");
 }
 
 TEST(DocDatabaseOpenTest, UnopenableFileIsReported)
@@ -265,9 +265,9 @@ TEST_F(DocDatabaseTest, FailedCommitRollsBackAndLeavesNoMark)
     FillDocument(store, "doc", "t");
     EXPECT_EQ(store.saveCurrent(data), -1);
     EXPECT_FALSE(data.insertedDocs["ins"].saved);
-    EXPECT_EQ(One(db, "select count(*) from doc"), "0");
-    EXPECT_EQ(One(db, "select count(*) from insdoc"), "0");
-    EXPECT_EQ(One(db, "select count(*) from child"), "0");
+    EXPECT_EQ(StoreValue(db, "select count(*) from doc"), "0");
+    EXPECT_EQ(StoreValue(db, "select count(*) from insdoc"), "0");
+    EXPECT_EQ(StoreValue(db, "select count(*) from child"), "0");
     EXPECT_TRUE(journal.lines.contains(u"2 DocDatabase error at DocDatabase: DocDatabase::commit #1"_qs))
         << journal.lines.join(u'\n').toStdString();
     // The connection is usable again afterwards.
@@ -275,3 +275,5 @@ TEST_F(DocDatabaseTest, FailedCommitRollsBackAndLeavesNoMark)
     EXPECT_EQ(store.saveCurrent(data), 0);
     EXPECT_TRUE(data.insertedDocs["ins"].saved);
 }
+
+} // namespace ConvToXML2

@@ -13,7 +13,7 @@
 #include <climits>
 #include <string>
 
-using namespace ConvToXML2;
+namespace ConvToXML2 {
 
 TEST(CharacterMapsTest, FontMapsTable)
 {
@@ -225,3 +225,5 @@ TEST(RunStampTest, SetOnlyWhenEmpty)
     SetRunStamp(kept);
     EXPECT_EQ(kept, u"x"_qs);
 }
+
+} // namespace ConvToXML2

@@ -12,19 +12,19 @@
 
 #include <stdexcept>
 
-using namespace ConvToXML2;
+namespace ConvToXML2 {
 using testsupport::CTempFolder;
 
 namespace {
 
 // A piece over a text the record owns.
-TextPiece Piece(IndexRecord& r, const QString& text, bool continues = false)
+TextPiece RecordPiece(IndexRecord& r, const QString& text, bool continues = false)
 {
     const auto n = static_cast<std::int32_t>(text.size());
     return TextPiece{r.Own(text), continues ? -n : n};
 }
 
-QString Join(const TextList& list)
+QString JoinPieces(const TextList& list)
 {
     QString out;
     for (const TextPiece& p : list)
@@ -68,42 +68,42 @@ TEST(ListHelpersTest, TrimCloseAndDrop)
 {
     IndexRecord r;
     TextList list;
-    list.Add(Piece(r, u"x"_qs));
-    list.Add(Piece(r, u" "_qs, true));
-    list.Add(Piece(r, u"\t"_qs, true));
+    list.Add(RecordPiece(r, u"x"_qs));
+    list.Add(RecordPiece(r, u" "_qs, true));
+    list.Add(RecordPiece(r, u"\t"_qs, true));
     EXPECT_TRUE(TrimBlankTail(list));
-    EXPECT_EQ(Join(list), u"x|"_qs);
+    EXPECT_EQ(JoinPieces(list), u"x|"_qs);
     EXPECT_TRUE(TrimBlankTail(list)); // a final last piece stays
     TextList empty;
     EXPECT_TRUE(TrimBlankTail(empty));
 
-    list.Add(Piece(r, u" y"_qs, true));
+    list.Add(RecordPiece(r, u" y"_qs, true));
     EXPECT_FALSE(TrimBlankTail(list));
-    EXPECT_EQ(Join(list), u"x| y+"_qs);
+    EXPECT_EQ(JoinPieces(list), u"x| y+"_qs);
     EXPECT_TRUE(CloseOpenList(list, false)); // not blank: made final
-    EXPECT_EQ(Join(list), u"x| y|"_qs);
+    EXPECT_EQ(JoinPieces(list), u"x| y|"_qs);
     EXPECT_FALSE(CloseOpenList(list, false)); // nothing open
 
-    list.Add(Piece(r, u"  "_qs, true));
+    list.Add(RecordPiece(r, u"  "_qs, true));
     EXPECT_FALSE(CloseOpenList(list, false)); // a blank tail is trimmed, nothing made final
-    EXPECT_EQ(Join(list), u"x| y|"_qs);
-    list.Add(Piece(r, u"  "_qs, true));
+    EXPECT_EQ(JoinPieces(list), u"x| y|"_qs);
+    list.Add(RecordPiece(r, u"  "_qs, true));
     EXPECT_TRUE(CloseOpenList(list, true)); // force keeps the blanks
-    EXPECT_EQ(Join(list), u"x| y|  |"_qs);
+    EXPECT_EQ(JoinPieces(list), u"x| y|  |"_qs);
 
-    list.Add(Piece(r, u"a"_qs, true));
-    list.Add(Piece(r, u"b"_qs, true));
+    list.Add(RecordPiece(r, u"a"_qs, true));
+    list.Add(RecordPiece(r, u"b"_qs, true));
     DropOpenList(list);
-    EXPECT_EQ(Join(list), u"x| y|  |"_qs);
+    EXPECT_EQ(JoinPieces(list), u"x| y|  |"_qs);
 }
 
 TEST(ListHelpersTest, DropOpenRunDropsTheListsOfItsCode)
 {
     IndexRecord r;
     InsertionStore store;
-    store.entries[u"a"_qs].pieces.Add(Piece(r, u"s"_qs, true));
+    store.entries[u"a"_qs].pieces.Add(RecordPiece(r, u"s"_qs, true));
     InsertionCollector collector;
-    collector.current.pieces.Add(Piece(r, u"c"_qs, true));
+    collector.current.pieces.Add(RecordPiece(r, u"c"_qs, true));
     TextList given;
     TextList* lists[] = {&r.FullText, &r.TableText, &r.StoredFullText, &r.MainTitles, &r.MainTitle1,
                          &r.MainTitle2, &r.SubTitles, &r.FooterText, &r.MainTitleFootNotes, &r.SubTitleFootNotes,
@@ -130,13 +130,13 @@ TEST(ListHelpersTest, DropOpenRunDropsTheListsOfItsCode)
     for (const Case& c : cases) {
         for (TextList* l : lists) {
             l->Clear();
-            l->Add(Piece(r, u"k"_qs));
-            l->Add(Piece(r, u"o"_qs, true));
+            l->Add(RecordPiece(r, u"k"_qs));
+            l->Add(RecordPiece(r, u"o"_qs, true));
         }
         store.entries[u"a"_qs].pieces.Clear();
-        store.entries[u"a"_qs].pieces.Add(Piece(r, u"s"_qs, true));
+        store.entries[u"a"_qs].pieces.Add(RecordPiece(r, u"s"_qs, true));
         collector.current.pieces.Clear();
-        collector.current.pieces.Add(Piece(r, u"c"_qs, true));
+        collector.current.pieces.Add(RecordPiece(r, u"c"_qs, true));
         IndexRecordContext context;
         context.sinkPresent = true;
         context.lineFlags = c.lineFlags;
@@ -154,7 +154,7 @@ TEST(ListHelpersTest, DropOpenRunDropsTheListsOfItsCode)
     IndexRecordContext noSink;
     noSink.insertionStore = &store;
     store.entries[u"a"_qs].pieces.Clear();
-    store.entries[u"a"_qs].pieces.Add(Piece(r, u"s"_qs, true));
+    store.entries[u"a"_qs].pieces.Add(RecordPiece(r, u"s"_qs, true));
     DropOpenRun(r, noSink, 0, nullptr);
     EXPECT_FALSE(store.entries[u"a"_qs].pieces.IsEmpty());
 }
@@ -167,20 +167,20 @@ TEST(InsertionStoreTest, CompletionRunsOnceBeforeUse)
     store.ready = false;
     store.completion = [&] {
         ++completions;
-        store.entries[u"b"_qs].pieces.Add(Piece(r, u"x"_qs, true));
+        store.entries[u"b"_qs].pieces.Add(RecordPiece(r, u"x"_qs, true));
     };
     EXPECT_TRUE(store.CloseOpenPieces(true));
     EXPECT_EQ(completions, 1);
-    EXPECT_EQ(Join(store.entries[u"b"_qs].pieces), u"x|"_qs);
+    EXPECT_EQ(JoinPieces(store.entries[u"b"_qs].pieces), u"x|"_qs);
     store.ClearPieces();
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(store.entries[u"b"_qs].pieces.IsEmpty());
 
     InsertionCollector collector;
-    collector.current.pieces.Add(Piece(r, u"a "_qs, true));
-    collector.current.values.Add(Piece(r, u" "_qs, true));
+    collector.current.pieces.Add(RecordPiece(r, u"a "_qs, true));
+    collector.current.values.Add(RecordPiece(r, u" "_qs, true));
     EXPECT_TRUE(collector.CloseOpenPiece(false));
-    EXPECT_EQ(Join(collector.current.pieces), u"a |"_qs);
+    EXPECT_EQ(JoinPieces(collector.current.pieces), u"a |"_qs);
     EXPECT_TRUE(collector.current.values.IsEmpty());
     collector.current.text = u"t"_qs;
     collector.current.number = 4;
@@ -227,21 +227,21 @@ TEST(TextForIndexingTest, FilledRecordMatchesTheGoldenFile)
                           "dA", "aA"});
     r.Gazettes.push_back({"B", "H\xC9" "2", "Hivatalos \xC9rtes\xEDt\xF5", "eB", "Hivatalos \xC9rtes\xEDt\xF5 2024/B",
                           "2024", "mB", "nB", "dB", "aB"});
-    r.FooterText.Add(Piece(r, u"lábjegyzet"_qs));
-    r.CrossrefText.Add(Piece(r, u"f"_qs));
-    r.CrossrefTargets.Add(Piece(r, u"ab"_qs, true));
-    r.CrossrefTargets.Add(Piece(r, u"cd"_qs));
-    r.CrossrefTargets.Add(Piece(r, u"e"_qs));
-    r.SecondCrossrefs.Add(Piece(r, u"x  \t y\rz"_qs));
-    r.Meta[MetaBiroNeve].Add(Piece(r, u"Kovács Béla"_qs));
-    r.Meta[MetaUgyszak].Add(Piece(r, u"sortörés\r\nsel"_qs));
-    r.Meta[MetaTanacsvezetoAlkotmanybiro].Add(Piece(r, u"Dr. X"_qs));
+    r.FooterText.Add(RecordPiece(r, u"lábjegyzet"_qs));
+    r.CrossrefText.Add(RecordPiece(r, u"f"_qs));
+    r.CrossrefTargets.Add(RecordPiece(r, u"ab"_qs, true));
+    r.CrossrefTargets.Add(RecordPiece(r, u"cd"_qs));
+    r.CrossrefTargets.Add(RecordPiece(r, u"e"_qs));
+    r.SecondCrossrefs.Add(RecordPiece(r, u"x  \t y\rz"_qs));
+    r.Meta[MetaBiroNeve].Add(RecordPiece(r, u"Kovács Béla"_qs));
+    r.Meta[MetaUgyszak].Add(RecordPiece(r, u"sortörés\r\nsel"_qs));
+    r.Meta[MetaTanacsvezetoAlkotmanybiro].Add(RecordPiece(r, u"Dr. X"_qs));
     r.SubjectLevels.resize(2);
-    r.SubjectLevels[1].Add(Piece(r, u"szint"_qs));
-    r.Meta[MetaIndokolas].Add(Piece(r, u"ind"_qs));
+    r.SubjectLevels[1].Add(RecordPiece(r, u"szint"_qs));
+    r.Meta[MetaIndokolas].Add(RecordPiece(r, u"ind"_qs));
     r.adatbazis_datum = u"2024.01.01"_qs;
     r.Keywords = {"kw", "jog"};
-    r.Subjects.Add(Piece(r, u"s1"_qs));
+    r.Subjects.Add(RecordPiece(r, u"s1"_qs));
     r.RunStamp = u"20260101-120000"_qs;
     SDocData data;
     data.md5Hex[0] = "0123456789abcdef0123456789abcdef";
@@ -261,7 +261,7 @@ TEST(TextForIndexingTest, ReceiverDecidesFootnotesAndInsertions)
     CTempFolder dir;
     IndexRecord r;
     FillEmptyRecord(r);
-    r.FooterText.Add(Piece(r, u"foot"_qs));
+    r.FooterText.Add(RecordPiece(r, u"foot"_qs));
     InsertionStore store;
     store.ready = false;
     store.completion = [&] {
@@ -269,8 +269,8 @@ TEST(TextForIndexingTest, ReceiverDecidesFootnotesAndInsertions)
         a.openText = u"\t<Ins type=\"a\">"_qs;
         a.closeText = u"\t</Ins>"_qs;
         a.emptyText = u"\t<Ins type=\"a\"/>"_qs;
-        a.pieces.Add(Piece(r, u"be"_qs, true));
-        a.pieces.Add(Piece(r, u"szúrt"_qs));
+        a.pieces.Add(RecordPiece(r, u"be"_qs, true));
+        a.pieces.Add(RecordPiece(r, u"szúrt"_qs));
         InsertionEntry& b = store.entries[u"b"_qs];
         b.emptyText = QString(); // a text of length 0: only its line end
     };
@@ -323,3 +323,5 @@ TEST(TextForIndexingTest, FailuresKeepTheOldFileAndReport)
     EXPECT_FALSE(WriteTextForIndexing(r, IndexRecordContext{&journal}, u"d"_qs, missing, u"1"_qs));
     EXPECT_EQ(journal.lines.value(2), u"2 Hiba a '"_qs + missing + u"' fajl irasa kozben."_qs);
 }
+
+} // namespace ConvToXML2

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace ConvToXML2;
+namespace ConvToXML2 {
 
 namespace {
 
@@ -155,3 +155,5 @@ TEST(MetaMarkersTest, SeparatorAndMatchAt)
     EXPECT_FALSE(StartsWithSeparator(u"QWE "));
     EXPECT_FALSE(StartsWithSeparator(u" QW"));
 }
+
+} // namespace ConvToXML2

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-using namespace ConvToXML2;
+namespace ConvToXML2 {
 
 namespace {
 
-std::string Written(SOLRCommandDescriptor& d, const std::string& indent)
+std::string WrittenCommand(SOLRCommandDescriptor& d, const std::string& indent)
 {
     std::string out;
     EXPECT_TRUE(d.Write(out, indent));
@@ -32,10 +32,10 @@ TEST(SolrCommandTest, EmptyDocumentWithAndWithoutIndentation)
     EXPECT_EQ(d.CommandKind(), 1);
     d.AddField(u"lost"_qs, u"no document yet"_qs, 1.0f);
     d.AddDocument(1.0f);
-    EXPECT_EQ(Written(d, ""), "<doc></doc>");
-    EXPECT_EQ(Written(d, "  "), "  <doc>\n  </doc>\n");
+    EXPECT_EQ(WrittenCommand(d, ""), "<doc></doc>");
+    EXPECT_EQ(WrittenCommand(d, "  "), "  <doc>\n  </doc>\n");
     d.AddDocument(2.5f);
-    EXPECT_EQ(Written(d, ""), "<doc></doc><doc boost=\"2.5\"></doc>");
+    EXPECT_EQ(WrittenCommand(d, ""), "<doc></doc><doc boost=\"2.5\"></doc>");
 }
 
 TEST(SolrCommandTest, FieldsAreGroupedSortedAndEscaped)
@@ -47,11 +47,11 @@ TEST(SolrCommandTest, FieldsAreGroupedSortedAndEscaped)
     d.AddField(u"a"_qs, u"first"_qs, 1.0f);
     d.AddField(u"b"_qs, u"second"_qs, 1.0f);
     d.AddField(u"á"_qs, u"ő\xD800"_qs, 0.25f);
-    EXPECT_EQ(Written(d, ""),
+    EXPECT_EQ(WrittenCommand(d, ""),
               "<doc><field name=\"a\">first</field><field name=\"a\" boost=\"2.0\">&amp;amp;</field>"
               "<field name=\"b\">x&lt;y &amp; z&gt;</field><field name=\"b\">second</field>"
               "<field name=\"\xC3\xA1\" boost=\"0.2\">\xC5\x91\xEF\xBF\xBD</field></doc>");
-    EXPECT_EQ(Written(d, "\t"),
+    EXPECT_EQ(WrittenCommand(d, "\t"),
               "\t<doc>\n\t\t<field name=\"a\">first</field>\n\t\t<field name=\"a\" boost=\"2.0\">&amp;amp;</field>\n"
               "\t\t<field name=\"b\">x&lt;y &amp; z&gt;</field>\n\t\t<field name=\"b\">second</field>\n"
               "\t\t<field name=\"\xC3\xA1\" boost=\"0.2\">\xC5\x91\xEF\xBF\xBD</field>\n\t</doc>\n");
@@ -77,7 +77,7 @@ TEST(SolrCommandTest, MappingModes)
     d.AddField(u"Odd"_qs, u"o"_qs, 1.0f);
     d.AddField(u"Keep"_qs, u"k1"_qs, 1.0f);
     d.AddField(u"Keep"_qs, u"k2"_qs, 1.0f);
-    EXPECT_EQ(Written(d, ""),
+    EXPECT_EQ(WrittenCommand(d, ""),
               "<doc><field name=\"Keep\">k1</field><field name=\"Keep\">k2</field>"
               "<field name=\"title_t\">a&amp;b c</field><field name=\"title_t\" boost=\"3.0\">d</field></doc>");
 }
@@ -113,7 +113,7 @@ TEST(SolrCommandTest, SendPacksLuceneDocumentsForTheSink)
     ASSERT_EQ(sink.received.size(), 1u);
     SOLRCommandDescriptor& d = *sink.received.front();
     EXPECT_EQ(d.DocumentIds(), "Ptk-\xC5\x91, second");
-    EXPECT_EQ(Written(d, ""),
+    EXPECT_EQ(WrittenCommand(d, ""),
               "<doc boost=\"2.0\"><field name=\"ID\">Ptk-\xC5\x91</field><field name=\"ID\">second</field>"
               "<field name=\"body_t\">x &amp; y</field></doc><doc><field name=\"ID\">other</field></doc>");
 
@@ -121,3 +121,5 @@ TEST(SolrCommandTest, SendPacksLuceneDocumentsForTheSink)
     SendDocuments(empty, &mapping, &sink);
     EXPECT_EQ(sink.received.size(), 1u);
 }
+
+} // namespace ConvToXML2
