@@ -111,10 +111,17 @@ sql::Param DocStoreNumber(char kind, std::int64_t value)
     return sql::Param::Integer(static_cast<std::int32_t>(value));
 }
 
-// Runs a prepared statement with its parameters to completion; throws CThrownText on failure.
+// Runs a statement with its parameters to completion; throws CThrownText on failure.
 void DocStoreRun(sqlite3* db, const QString& statement, const sql::Params& params)
 {
     sql::Statement st(db, statement);
+    for (std::size_t i = 0; i < params.size(); ++i)
+        st.bind(static_cast<int>(i) + 1, params[i]);
+    st.execute();
+}
+
+void DocStoreRun(sql::Statement& st, const sql::Params& params)
+{
     for (std::size_t i = 0; i < params.size(); ++i)
         st.bind(static_cast<int>(i) + 1, params[i]);
     st.execute();
@@ -219,6 +226,8 @@ void DocDatabase::close()
 {
     if (!m_open)
         return;
+    // The kept statements go first: a connection with live statements cannot close.
+    m_statements.clear();
     const int rc = sqlite3_close(m_handle);
     if (rc != SQLITE_OK) {
         Report(QStringLiteral("sqlite3_close error"));
@@ -228,6 +237,14 @@ void DocDatabase::close()
     }
     m_handle = nullptr;
     m_open = false;
+}
+
+sql::Statement& DocDatabase::Prepared(const QString& statement)
+{
+    auto it = m_statements.find(statement);
+    if (it == m_statements.end())
+        it = m_statements.emplace(statement, std::make_unique<sql::Statement>(handle(), statement)).first;
+    return *it->second;
 }
 
 int DocDatabase::doSingleCommand(const QString& statement)
@@ -403,13 +420,13 @@ int DocDatabaseForUpdate::SaveDocRow(const SDocData& record, bool& existed)
                 update.push_back(values[i]);
         }
         update.push_back(values[3]);
-        DocStoreRun(db, DocStoreUpdate("doc", kDocStoreDocColumns, kDocStoreDocCount), update);
+        DocStoreRun(Prepared(DocStoreUpdate("doc", kDocStoreDocColumns, kDocStoreDocCount)), update);
     } else {
-        DocStoreRun(db, DocStoreInsert("doc", kDocStoreDocColumns, kDocStoreDocCount, false), values);
+        DocStoreRun(Prepared(DocStoreInsert("doc", kDocStoreDocColumns, kDocStoreDocCount, false)), values);
     }
     if (m_history) {
         values.insert(values.begin(), sql::Param::Text(existed ? QStringLiteral("upd") : QStringLiteral("ins")));
-        DocStoreRun(db, DocStoreInsert("alldoc", kDocStoreDocColumns, kDocStoreDocCount, true), values);
+        DocStoreRun(Prepared(DocStoreInsert("alldoc", kDocStoreDocColumns, kDocStoreDocCount, true)), values);
     }
     return 0;
 }
@@ -512,13 +529,13 @@ int DocDatabaseForUpdate::saveInsertedDoc(const std::string& id, const SIncDocDa
                     update.push_back(values[i]);
             }
             update.push_back(values[3]);
-            DocStoreRun(db, DocStoreUpdate("insdoc", kDocStoreInsColumns, kDocStoreInsCount), update);
+            DocStoreRun(Prepared(DocStoreUpdate("insdoc", kDocStoreInsColumns, kDocStoreInsCount)), update);
         } else {
-            DocStoreRun(db, DocStoreInsert("insdoc", kDocStoreInsColumns, kDocStoreInsCount, false), values);
+            DocStoreRun(Prepared(DocStoreInsert("insdoc", kDocStoreInsColumns, kDocStoreInsCount, false)), values);
         }
         if (m_history) {
             values.insert(values.begin(), sql::Param::Text(existed ? QStringLiteral("upd") : QStringLiteral("ins")));
-            DocStoreRun(db, DocStoreInsert("allinsdoc", kDocStoreInsColumns, kDocStoreInsCount, true), values);
+            DocStoreRun(Prepared(DocStoreInsert("allinsdoc", kDocStoreInsColumns, kDocStoreInsCount, true)), values);
         }
     } catch (const CThrownText& e) {
         ReportSqliteError(DocStoreMessage(e));

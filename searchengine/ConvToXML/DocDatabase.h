@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 
 class KvrAbstractJournal;
 struct sqlite3;
+
+namespace sql {
+class Statement;
+}
 
 namespace ConvToXML2 {
 
@@ -56,9 +61,14 @@ public:
     sqlite3* handle() const;
 
 protected:
+    // The statement prepared once on this connection and kept until close; throws CThrownText
+    // when it cannot be prepared.
+    sql::Statement& Prepared(const QString& statement);
+
     bool m_open = false;
     KvrAbstractJournal* m_journal = nullptr;
     sqlite3* m_handle = nullptr;
+    std::map<QString, std::unique_ptr<sql::Statement>> m_statements;
 };
 
 // One column value of the current document: a text (absent = NULL) or an integer.
