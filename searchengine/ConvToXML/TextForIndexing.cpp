@@ -407,7 +407,9 @@ bool WriteTextForIndexing(const IndexRecord& record, const IndexRecordContext& c
     try {
         if (!tempName.isEmpty()) {
             file.SetEncoding(EncodingUtf8);
-            if (file.Open(tempName, QStringLiteral("w+b"), 0)) {
+            // Opened by the plain file layer: the name is a path of ours, never one with encoding
+            // markers, so a '$' in a folder name stays as it is.
+            if (file.CIOFileBase::Open(tempName, QStringLiteral("w+b")) == 0) {
                 file.WriteBOM();
                 TextForIndexingWriter writer(file);
                 WriteRecordBody(writer, record, context, docId, titleIndexId);

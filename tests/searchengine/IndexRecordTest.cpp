@@ -208,6 +208,19 @@ TEST(TextForIndexingTest, EmptyRecordMatchesTheGoldenFile)
     EXPECT_EQ(QDir(dir.Path({})).entryList(QDir::Files), QStringList{u"empty.xml"_qs});
 }
 
+TEST(TextForIndexingTest, FolderNamesAreTakenAsTheyStand)
+{
+    // A folder whose name looks like an encoding marker.
+    CTempFolder dir;
+    ASSERT_TRUE(QDir(dir.Path({})).mkdir(u"a$utf8:b"_qs));
+    IndexRecord r;
+    FillEmptyRecord(r);
+    const QString path = dir.Path(u"a$utf8:b/x.xml"_qs);
+    ASSERT_TRUE(WriteTextForIndexing(r, IndexRecordContext{}, u"doc1"_qs, path, u"EMPTY"_qs));
+    EXPECT_EQ(testsupport::ReadAll(path), testsupport::ReadAll(testsupport::DataPath(u"searchengine/TextForIndexingEmpty.xml"_qs)));
+    EXPECT_EQ(QDir(dir.Path({})).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList{u"a$utf8:b"_qs});
+}
+
 TEST(TextForIndexingTest, FilledRecordMatchesTheGoldenFile)
 {
     CTempFolder dir;
