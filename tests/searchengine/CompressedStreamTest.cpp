@@ -420,3 +420,34 @@ TEST(KestrinZipTest, WriteCompressedPacksAFileSource)
     KvrFil again(&in);
     EXPECT_FALSE(WriteCompressed(out, again, 2, 9)); // the file is closed now
 }
+
+TEST(KestrinZipTest, ScrambledInputIsPackedAsPlainText)
+{
+    // The data-file writer's path: an input scrambled on disk, read back through the exempt-byte
+    // stream and packed; the packed stream holds the plain text.
+    CTempFolder dir;
+    CIOFile in, out;
+    ASSERT_EQ(in.Open(dir.Path("scrambled.bin"), "w+b"), 0);
+    const std::string text = LegalText(50000) + std::string(1000, '\x41') + std::string(1000, '\x41' ^ 0x6B);
+    {
+        ConvToXML2::IOEncrFil writer(&in, 0, 0x6B, 0x41, 0x6B);
+        ASSERT_EQ(writer.Write(text.data(), 1, text.size()), text.size());
+    }
+    in.Flush();
+    const QByteArray onDisk = testsupport::ReadAll(dir.Path("scrambled.bin"));
+    EXPECT_NE(onDisk.toStdString(), text);
+    ConvToXML2::IOEncrFil reader(&in, text.size(), 0x6B, 0x41, 0x6B);
+    ASSERT_EQ(reader.Rewind(), 0);
+    ASSERT_EQ(out.Open(dir.Path("packed.bin"), "wb"), 0);
+    EXPECT_TRUE(WriteCompressed(out, reader, 2, 9));
+    out.Close();
+    EXPECT_EQ(InflateRaw(testsupport::ReadAll(dir.Path("packed.bin")).toStdString(), -14), text);
+
+    // Method 0 copies the stream's length in plain text too.
+    ConvToXML2::IOEncrFil again(&in, text.size(), 0x6B, 0x41, 0x6B);
+    again.Rewind();
+    ASSERT_EQ(out.Open(dir.Path("stored.bin"), "wb"), 0);
+    EXPECT_TRUE(WriteCompressed(out, again, 0, 0));
+    out.Close();
+    EXPECT_EQ(testsupport::ReadAll(dir.Path("stored.bin")).toStdString(), text);
+}
