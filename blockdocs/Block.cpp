@@ -11,8 +11,9 @@ namespace {
 XMLNode* AppendBlockTextElement(const XMLTree& tree, XMLNode* parent, const QString& name, const QString& text)
 {
     XMLNode* child = parent->AppendChild(tree.CreateNode(name));
+    // A text node holds the plain text; the translating tree encodes it when writing.
     if (!text.isEmpty())
-        tree.SetText(child, text);
+        child->AppendChild(tree.CreateNode(text, {}, false));
     return child;
 }
 
@@ -103,12 +104,17 @@ CSzerCtrl& CSzerCtrl::operator=(const CSzerCtrl& other)
 XMLNode* CSzerCtrl::GetXML() const
 {
     const XMLTree& tree = BlockXmlTree();
-    XMLNode* element = tree.CreateNode(QStringLiteral("Control"));
-    tree.SetAttributeInt(element, u"ID", ID);
-    tree.SetAttribute(element, u"Name", Name);
-    tree.SetAttributeInt(element, u"Length", Length);
-    tree.SetAttributeInt(element, u"Type", Type);
-    tree.SetAttributeInt(element, u"LPARAM", LPARAM);
+    // The raw attribute text is built at once (a document holds tens of thousands of fields);
+    // the name is encoded as the tree would encode it, an empty one is left out.
+    QString attributes = QStringLiteral("ID=\"") + QString::number(ID) + u'"';
+    if (!Name.isEmpty()) {
+        QString encoded;
+        tree.Entity()->Encode(Name, encoded);
+        attributes += QStringLiteral(" Name=\"") + encoded + u'"';
+    }
+    attributes += QStringLiteral(" Length=\"") + QString::number(Length) + QStringLiteral("\" Type=\"")
+        + QString::number(Type) + QStringLiteral("\" LPARAM=\"") + QString::number(LPARAM) + u'"';
+    XMLNode* element = tree.CreateNode(QStringLiteral("Control"), attributes);
     AppendBlockTextElement(tree, element, QStringLiteral("Text"), Text);
     AppendBlockTextElement(tree, element, QStringLiteral("EditText"), EditText);
     AppendBlockTextElement(tree, element, QStringLiteral("Underline"), Underline ? QStringLiteral("1") : QStringLiteral("0"));

@@ -223,6 +223,15 @@ TEST_F(BlockTreeTest, DeletesShiftValuesOrRemoveAddedCopies)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(ChildBlocks(tagok).size(), 4u);
 
+    // A block created but not yet reorganised into the array is freed with its map entry
+    // (the sanitizer build reports a leak otherwise).
+    CDataBlock* fresh = doc.CreateDataBlock(tagok->TreeItem, run[0]->Template->TreeItem);
+    ASSERT_NE(fresh, nullptr);
+    const int freshId = fresh->ID;
+    doc.RemoveTreeItem(fresh->TreeItem);
+    EXPECT_FALSE(doc.m_DataMap.contains(freshId));
+    ExpectConsistent();
+
     // RemoveDataBlock hands the refresh to the page dialog.
     doc.RemoveDataBlock(nullptr, 3);
     EXPECT_EQ(host.lastAddDeleteFlag, 3);
