@@ -135,7 +135,8 @@ void io_reset_path_cache()
 bool io_native_path(const char* path, std::string& native)
 {
     native.clear();
-    if (!path || !*path)
+    // A colon with no drive letter names nothing.
+    if (!path || !*path || path[0] == ':')
         return false;
     std::string text(path);
     for (char& c : text) {

@@ -134,7 +134,7 @@ void io_now(io_datetime* now);
 int io_snprintf(char* buffer, int capacity, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // The resolved file-system path (UTF-8) of a library path; false for an empty path or an
-// unmapped drive. Missing trailing components are kept as written.
+// unmapped drive or a path beginning with ":". Missing trailing components are kept as written.
 bool io_native_path(const char* path, std::string& native);
 // Forgets the cached folder listings and drive mappings (every library start does so).
 void io_reset_path_cache();
