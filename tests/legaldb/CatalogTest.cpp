@@ -98,6 +98,7 @@ protected:
     int Pass(const std::vector<DbSpec>& dbs, int skip66 = 0, int tag = 0, int special = 0)
     {
         const std::string path = Install("pass.ini", dbs);
+        xl_max_format_version = 1000;
         if (xl_setup_memory(0) != 0)
             return -9;
         xl_reset_catalog();
@@ -340,6 +341,7 @@ TEST_F(LegalDbCatalog, BadTitleHeadersAndDateFiles)
     }
     m_dir.Write(DbFolder(40) + "40datum.dat", "\xff\xfe binary"); // no line end, no "#"
     m_dir.Write(DbFolder(41) + "41datum.dat", "");
+    xl_max_format_version = 1000;
     ASSERT_EQ(xl_setup_memory(0), 0);
     xl_reset_catalog();
     xl_fill_pos = -1;
