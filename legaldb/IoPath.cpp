@@ -29,6 +29,7 @@ struct IoPathCache
 {
     std::unordered_map<std::string, std::unordered_map<std::string, std::string>> listings;
     std::unordered_map<char, std::string> drives; // empty value: unmapped
+    std::unordered_map<std::string, std::string> resolved; // written path → path on disk
 };
 
 IoPathCache& IoPathCacheData()
@@ -130,6 +131,7 @@ void io_reset_path_cache()
 {
     IoPathCacheData().listings.clear();
     IoPathCacheData().drives.clear();
+    IoPathCacheData().resolved.clear();
 }
 
 bool io_native_path(const char* path, std::string& native)
@@ -150,8 +152,12 @@ bool io_native_path(const char* path, std::string& native)
         if (drive.empty())
             return false;
         std::string rest = IoPathCp1250ToUtf8(text.data() + 2, text.size() - 2);
-        utf8 = drive == "/" ? "/" + (rest.empty() || rest[0] != '/' ? rest : rest.substr(1))
-                            : drive + (rest.empty() || rest[0] == '/' ? rest : "/" + rest);
+        if (!rest.empty() && rest[0] == '/')
+            rest.erase(0, 1);
+        utf8 = drive;
+        if (utf8.back() != '/')
+            utf8 += '/';
+        utf8 += rest;
     } else {
         utf8 = IoPathCp1250ToUtf8(text.data(), text.size());
     }
@@ -159,7 +165,13 @@ bool io_native_path(const char* path, std::string& native)
         native = utf8;
         return true;
     }
-    // Walk the components, matching each missing one without regard to case.
+    auto& resolved = IoPathCacheData().resolved;
+    if (auto it = resolved.find(utf8); it != resolved.end()) {
+        native = it->second;
+        return true;
+    }
+    // The deepest folder that exists as written; the components after it are matched without
+    // regard to case through the cached listings.
     const bool absolute = utf8[0] == '/';
     const bool trailing = utf8.back() == '/';
     std::vector<std::string> parts;
@@ -172,16 +184,21 @@ bool io_native_path(const char* path, std::string& native)
             parts.push_back(utf8.substr(start, end - start));
         start = end + 1;
     }
-    std::string current = absolute ? "/" : "";
+    auto prefixOf = [&](size_t count) {
+        std::string prefix = absolute ? "/" : "";
+        for (size_t i = 0; i < count; ++i)
+            prefix = IoPathJoin(prefix, parts[i]);
+        return prefix;
+    };
+    size_t known = parts.empty() ? 0 : parts.size() - 1;
+    while (known > 0 && !IoPathExists(prefixOf(known)))
+        --known;
+    std::string current = prefixOf(known);
     bool matching = true;
-    for (const std::string& part : parts) {
+    for (size_t i = known; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         if (!matching || part == "." || part == "..") {
             current = IoPathJoin(current, part);
-            continue;
-        }
-        const std::string exact = IoPathJoin(current, part);
-        if (IoPathExists(exact)) {
-            current = exact;
             continue;
         }
         const auto& listing = IoPathListing(current);
@@ -191,12 +208,13 @@ bool io_native_path(const char* path, std::string& native)
         } else {
             // The rest does not exist: keep it as written (a file or folder to be created).
             matching = false;
-            current = exact;
+            current = IoPathJoin(current, part);
         }
     }
     if (trailing && !current.empty() && current.back() != '/')
         current += '/';
     native = current.empty() ? utf8 : current;
+    resolved.emplace(utf8, native);
     return true;
 }
 
