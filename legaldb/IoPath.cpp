@@ -78,16 +78,20 @@ const std::unordered_map<std::string, std::string>& IoPathListing(const std::str
     if (it != listings.end())
         return it->second;
     std::unordered_map<std::string, std::string> names;
-    if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..")
-                continue;
-            // Two names differing only in case: the first one listed wins.
-            names.emplace(IoPathFold(name), name);
-        }
-        closedir(dir);
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) {
+        // Only folders that could be read are remembered (a listed folder counts as existing).
+        static const std::unordered_map<std::string, std::string> kIoPathNoNames;
+        return kIoPathNoNames;
     }
+    while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        // Two names differing only in case: the first one listed wins.
+        names.emplace(IoPathFold(name), name);
+    }
+    closedir(dir);
     return listings.emplace(folder, std::move(names)).first->second;
 }
 
@@ -161,13 +165,14 @@ bool io_native_path(const char* path, std::string& native)
     } else {
         utf8 = IoPathCp1250ToUtf8(text.data(), text.size());
     }
-    if (IoPathExists(utf8)) {
-        native = utf8;
-        return true;
-    }
     auto& resolved = IoPathCacheData().resolved;
     if (auto it = resolved.find(utf8); it != resolved.end()) {
         native = it->second;
+        return true;
+    }
+    if (IoPathExists(utf8)) {
+        native = utf8;
+        resolved.emplace(utf8, native);
         return true;
     }
     // The deepest folder that exists as written; the components after it are matched without
@@ -191,8 +196,14 @@ bool io_native_path(const char* path, std::string& native)
         return prefix;
     };
     size_t known = parts.empty() ? 0 : parts.size() - 1;
-    while (known > 0 && !IoPathExists(prefixOf(known)))
+    // A folder listed before exists; no need to ask the file system again.
+    const auto& listings = IoPathCacheData().listings;
+    while (known > 0) {
+        const std::string prefix = prefixOf(known);
+        if (listings.count(prefix) || IoPathExists(prefix))
+            break;
         --known;
+    }
     std::string current = prefixOf(known);
     bool matching = true;
     for (size_t i = known; i < parts.size(); ++i) {

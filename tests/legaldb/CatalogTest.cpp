@@ -173,6 +173,27 @@ TEST_F(LegalDbCatalog, CatalogOfTheMainProduct)
     EXPECT_TRUE(m_dir.Exists("tmp/fontos"));
 }
 
+TEST_F(LegalDbCatalog, DatabasesReadFromTheMedium)
+{
+    // Product 101 forces every "CDROM" line to YES: such a database is read from the medium
+    // unless the installed copy matches it.
+    Install("kestrin101.ini", {{5, 75, "CDROM=NO"}, {6, 75, "CDROM=NO"}, {7, 75, "CDROM=NO"}, {8, 75}});
+    m_dir.Write("cd/kestrin101.ini", "DATABASENO=5\r\nCIMDIR=\\DB05\r\nDATABASENO=6\r\nCIMDIR=\\DB06\r\n"
+                                     "DATABASENO=7\r\nCIMDIR=\\DB07\r\n");
+    m_dir.Write("cd/DB05/05CIMMUT.MN1", TitleHeader(80, 3) + "more titles on the medium\r\n");
+    m_dir.Write("cd/DB05/05DATUM.DAT", "2025.01.01#medium\r\n");
+    WriteDbFiles(m_dir, "cd/DB06/", {6, 75});
+    ASSERT_EQ(Start(101), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{5, 6, 8})); // 7 is missing on the medium, 8 has no CDROM line
+    const int five = xl_find_index(5);
+    EXPECT_STREQ(xl_get_cim_dir(five), m_dir.Path("cd/db05/").c_str());
+    EXPECT_STREQ(xl_get_dat_dir(five), m_dir.Path("cd/db05/").c_str());
+    EXPECT_EQ(xl_catalog[five]->format_version, 80);
+    EXPECT_EQ(xl_catalog[five]->title_count, 3);
+    EXPECT_STREQ(xl_catalog[five]->date_label, "2025.01.01");
+    EXPECT_STREQ(xl_get_cim_dir(xl_find_index(6)), m_dir.Path(DbFolder(6)).c_str());
+}
+
 TEST_F(LegalDbCatalog, PlaceholdersNeedTheEditionAndNoCurrentFlag)
 {
     Install("database.ini", {{1, 81}});

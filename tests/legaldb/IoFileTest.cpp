@@ -164,6 +164,15 @@ TEST(LegalDbIoPaths, TemporaryFilesHaveRandomHexNames)
     EXPECT_EQ(io_filesize(dir.Path(name).c_str()), 0);
     ASSERT_EQ(io_tempfile_ext(dir.Root().c_str(), name, "tmp"), 0);
     EXPECT_EQ(std::strlen(name), 12u);
+    // The second number drawn gives the first four digits.
+    std::srand(7);
+    const int first = std::rand() % 65535;
+    const int second = std::rand() % 65535;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%.4X%.4X.$$$", second, first);
+    std::srand(7);
+    ASSERT_EQ(io_tempfile(dir.Root().c_str(), name), 0);
+    EXPECT_STREQ(name, expected);
 
     CJournalScope scope;
     const std::string missing = dir.Path("no/such/");
