@@ -26,12 +26,16 @@ bool XlDescReadLine(io_file* file, char* buffer)
         while ((c = io_fgetc(file)) != EOF && c != '\n') {
         }
     }
-    // Folders in the files are written with '\'.
-    for (char* p = buffer; *p; ++p) {
+    return true;
+}
+
+// Folders in the files are written with '\'; the library uses '/'.
+void XlDescSlashes(char* text)
+{
+    for (char* p = text; *p; ++p) {
         if (*p == '\\')
             *p = '/';
     }
-    return true;
 }
 
 void XlDescUpper(const char* line, char* upper)
@@ -51,7 +55,10 @@ bool XlDescStarts(const char* text, const char* key)
 bool XlDescValue(const char* line, char* value)
 {
     value[0] = '\0';
-    return std::sscanf(line, "%*[^=]= %1024[^\r\n]", value) == 1;
+    if (std::sscanf(line, "%*[^=]= %1024[^\r\n]", value) != 1)
+        return false;
+    XlDescSlashes(value);
+    return true;
 }
 
 // Expands, substitutes and closes the folder value; false when the result would not fit.
@@ -402,6 +409,7 @@ int xl_read_title_dirs(const char* path)
                 number = -1;
         } else if (std::strstr(upper, "CIMDIR")) {
             // The value must begin with a separator, which is dropped.
+            XlDescSlashes(upper);
             if (std::sscanf(upper, "%*[^=]= /%1024[^\r\n]", value) != 1)
                 continue;
             const int index = xl_find_index(number);

@@ -150,7 +150,7 @@ TEST_F(LegalDbDescription, DriveFormsAndDefaults)
 
 TEST_F(LegalDbDescription, DatabaseBlocksTakeSlotsAndRanges)
 {
-    ASSERT_EQ(Read({"DATABASENO=5", "DATABASENAME=Jogszab\xE1lyok", "DATABASESORTNAME=Jsz", "CIMDIR=/db/05",
+    ASSERT_EQ(Read({"DATABASENO=5", "DATABASENAME=Jogszab\xE1lyok", "DATABASESORTNAME=Jsz\\A", "CIMDIR=\\db\\05",
                     "CIMDIR=/db/other", "DATDIR=STARTDIR\\data", "DATABASENO=120", "DATABASENAME=Kimarad",
                     "DATABASENO=705", "DATABASESHORTNAME=Hetszazot", "DATABASENO = abc", "DATABASENO=81",
                     "DATABASENO=6"},
@@ -158,7 +158,7 @@ TEST_F(LegalDbDescription, DatabaseBlocksTakeSlotsAndRanges)
               0);
     EXPECT_EQ(Entry(0).number, 5);
     EXPECT_STREQ(Entry(0).name, "Jogszab\xE1lyok");
-    EXPECT_STREQ(Entry(0).short_name, "Jsz");
+    EXPECT_STREQ(Entry(0).short_name, "Jsz\\A"); // names keep their backslashes
     EXPECT_STREQ(Entry(0).cim_dir, "/db/05/"); // the first CIMDIR wins
     EXPECT_STREQ(Entry(0).dat_dir, "/inst/data/");
     EXPECT_EQ(Entry(0).deregula, -1);
