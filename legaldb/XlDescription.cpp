@@ -200,7 +200,8 @@ int xl_read_description(const char* path, int low, int high, int forceCdrom, int
         xl_catalog_entry* e = XlDescCurrent();
 
         if (std::strstr(upper, "CDDRIVE")) {
-            if (ignoreCdDrive || !XlDescValue(line, value))
+            // A value with no room for its closing '/' is refused rather than cut.
+            if (ignoreCdDrive || !XlDescValue(line, value) || std::strlen(value) >= size_t(IO_PATH_CAP - 1))
                 continue;
             if (std::strlen(value) < 3) {
                 if (!std::strchr(value, ':'))

@@ -137,6 +137,23 @@ const char* XlStateSetFolder(int index, char* xl_catalog_entry::*field, const ch
     return copy;
 }
 
+// Formats a library folder; a text that does not fit leaves the folder empty rather than cut
+// (a cut path could name another folder).
+template <typename... A>
+void XlStateFolderText(char* folder, const char* format, A... args)
+{
+    if (io_snprintf(folder, IO_PATH_CAP, format, args...) >= IO_PATH_CAP)
+        folder[0] = '\0';
+}
+
+// Gives the folder its closing '/'; a folder with no room for it is emptied.
+void XlStateCloseFolder(char* folder)
+{
+    if (std::strlen(folder) >= size_t(IO_PATH_CAP - 1))
+        folder[0] = '\0';
+    io_add_backslash(folder);
+}
+
 // Cuts a line at its line end.
 void XlStateCutLine(char* line)
 {
@@ -293,9 +310,9 @@ int xl_prepare_folders(const char* programFolder)
         // No installation file on the medium: the collection itself is database 0.
         xl_catalog_entry* e = xl_catalog[++xl_fill_pos];
         e->number = 0;
-        io_snprintf(xl_collection_dir, IO_PATH_CAP, "%storvtar/", xl_cd_dir);
+        XlStateFolderText(xl_collection_dir, "%storvtar/", xl_cd_dir);
         char folder[IO_PATH_CAP];
-        io_snprintf(folder, IO_PATH_CAP, "%storvtar/", xl_collection_dir);
+        XlStateFolderText(folder, "%storvtar/", xl_collection_dir);
         for (char** text : {&e->cim_dir, &e->dat_dir, &e->idx_dir, &e->dic_dir}) {
             XlStateFreeText(*text);
             *text = XlStateDup(folder);
@@ -311,25 +328,26 @@ int xl_prepare_folders(const char* programFolder)
         e->close_date = -14;
     } else {
         if (xl_cd_dir[0])
-            io_snprintf(xl_collection_dir, IO_PATH_CAP, "%skestrin", xl_cd_dir);
+            XlStateFolderText(xl_collection_dir, "%skestrin", xl_cd_dir);
         else
             xl_collection_dir[0] = '\0';
-        io_add_backslash(xl_collection_dir);
+        XlStateCloseFolder(xl_collection_dir);
     }
     if (!xl_tmp_dir[0]) {
         // Under the program folder, never under the working folder.
-        io_snprintf(xl_tmp_dir, IO_PATH_CAP, "%skuka", xl_prog_dir[0] ? xl_prog_dir : programFolder);
+        const char* base = xl_prog_dir[0] ? xl_prog_dir : programFolder;
+        if (base[0])
+            XlStateFolderText(xl_tmp_dir, "%skuka", base);
     }
-    if (std::strlen(xl_tmp_dir) < IO_PATH_CAP - 1)
-        io_add_backslash(xl_tmp_dir);
-    if (!xl_fontos_dir[0])
-        io_snprintf(xl_fontos_dir, IO_PATH_CAP, "%sfontos/", xl_tmp_dir);
-    io_mkdirs(xl_tmp_dir);
-    if (xl_ini_dir[0])
-        io_mkdirs(xl_ini_dir);
-    io_mkdirs(xl_fontos_dir);
+    XlStateCloseFolder(xl_tmp_dir);
+    if (!xl_fontos_dir[0] && xl_tmp_dir[0])
+        XlStateFolderText(xl_fontos_dir, "%sfontos/", xl_tmp_dir);
+    for (const char* folder : {xl_tmp_dir, xl_ini_dir, xl_fontos_dir}) {
+        if (folder[0])
+            io_mkdirs(folder);
+    }
     char comments[IO_PATH_CAP];
-    if (io_snprintf(comments, IO_PATH_CAP, "%scomment/", xl_tmp_dir) < IO_PATH_CAP) {
+    if (xl_tmp_dir[0] && io_snprintf(comments, IO_PATH_CAP, "%scomment/", xl_tmp_dir) < IO_PATH_CAP) {
         io_mkdirs(comments);
         char idx[IO_PATH_CAP], dat[IO_PATH_CAP];
         const bool idxFits = io_snprintf(idx, IO_PATH_CAP, "%scomment16.idx", comments) < IO_PATH_CAP;
@@ -348,13 +366,11 @@ int xl_prepare_folders(const char* programFolder)
         }
     }
     if (!xl_prog_dir[0])
-        io_snprintf(xl_prog_dir, IO_PATH_CAP, "%s", programFolder);
-    if (std::strlen(xl_prog_dir) < IO_PATH_CAP - 1)
-        io_add_backslash(xl_prog_dir);
+        XlStateFolderText(xl_prog_dir, "%s", programFolder);
+    XlStateCloseFolder(xl_prog_dir);
     if (!xl_ini_dir[0])
         io_snprintf(xl_ini_dir, IO_PATH_CAP, "%s", xl_tmp_dir);
-    if (std::strlen(xl_ini_dir) < IO_PATH_CAP - 1)
-        io_add_backslash(xl_ini_dir);
+    XlStateCloseFolder(xl_ini_dir);
     return 0;
 }
 

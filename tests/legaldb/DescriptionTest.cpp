@@ -255,8 +255,9 @@ TEST_F(LegalDbDescription, BadInputIsSkipped)
     for (int i = 0; i < 520; ++i)
         many += "1,";
     const std::string longComment = "DATABASENAME=" + std::string(1100, 'a') + "DATABASENO=77";
+    const std::string longFolder = "CDDRIVE=" + std::string(1024, 'c');
     ASSERT_EQ(Read({"no equals sign", "=5", "DATABASENO", "DATABASENO=1", many, longComment, "CIMDIR",
-                    std::string("\x01\x02\xff\xfe", 4), "DEREGULA=", "ONLINE=", "LINK=a,b"}),
+                    std::string("\x01\x02\xff\xfe", 4), "DEREGULA=", "ONLINE=", "LINK=a,b", longFolder}),
               0);
     EXPECT_EQ(Entry(0).number, -1); // "DATABASENO" without a number took slot 0
     EXPECT_EQ(Entry(1).number, 1);
@@ -266,6 +267,7 @@ TEST_F(LegalDbDescription, BadInputIsSkipped)
     EXPECT_EQ(xl_fill_pos, 1); // the tail of the over-long line is no line of its own
     EXPECT_EQ(Entry(1).cim_dir, nullptr);
     EXPECT_EQ(Entry(1).link_count, 0);
+    EXPECT_STREQ(xl_cd_dir, ""); // no room for its separator: refused
 }
 
 TEST_F(LegalDbDescription, MissingFileAndFullCatalog)
