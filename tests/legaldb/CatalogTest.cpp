@@ -194,6 +194,22 @@ TEST_F(LegalDbCatalog, DatabasesReadFromTheMedium)
     EXPECT_STREQ(xl_get_cim_dir(xl_find_index(6)), m_dir.Path(DbFolder(6)).c_str());
 }
 
+TEST_F(LegalDbCatalog, MissingMarkerForcesReadingFromTheMedium)
+{
+    // Without the marker file the database counts as one on the medium, where it is missing.
+    Install("kestrin103.ini", {{5, 75, "CDROM=NO"}});
+    ASSERT_EQ(Start(103), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{}));
+    m_dir.Write("prog/kestrin103.jel", "");
+    ASSERT_EQ(Start(103), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{5}));
+    EXPECT_EQ(xl_catalog[0]->cdrom, 0);
+    // Product 122 reads the file named by the argument.
+    Install("sajat_termek.ini", {{7, 75}});
+    ASSERT_EQ(Start(122, "sajat_termek.ini"), 0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{7}));
+}
+
 TEST_F(LegalDbCatalog, PlaceholdersNeedTheEditionAndNoCurrentFlag)
 {
     Install("database.ini", {{1, 81}});
