@@ -127,11 +127,13 @@ io_file* io_fopen_quiet(const char* path, const char* mode, int bufferSize)
     if (std::strcmp(mode, "w+b") == 0) {
         char drive[3], folder[IO_PATH_CAP];
         io_splitpath(path, drive, folder, nullptr, nullptr);
-        std::string dir = std::string(drive) + folder;
-        if (!dir.empty())
+        // Only a path with a folder part has folders to create ("E:x.dat" has none).
+        if (folder[0]) {
+            std::string dir = std::string(drive) + folder;
             dir.pop_back();
-        if (!dir.empty())
-            io_mkdirs(dir.c_str());
+            if (!dir.empty())
+                io_mkdirs(dir.c_str());
+        }
     }
     std::string native;
     if (!io_native_path(path, native)) {

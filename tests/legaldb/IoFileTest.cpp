@@ -336,6 +336,14 @@ TEST(LegalDbIoPaths, DrivesResolveThroughTheProfileOnly)
     EXPECT_EQ(io_exists("F:\\database.ini"), -1); // unmapped: missing, never the working folder
     std::string native;
     EXPECT_FALSE(io_native_path("F:x", native));
+    // A creating open of a drive-relative name makes no folder named after the drive.
+    io_file* file = io_fopen_quiet("E:new.dat", "w+b", 0);
+    ASSERT_NE(file, nullptr);
+    io_fclose(file);
+    EXPECT_TRUE(dir.Exists("medium/new.dat"));
+    EXPECT_EQ(io_fopen_quiet("F:new.dat", "w+b", 0), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("F")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("E")));
     platform::SetAppServices(previous);
     io_reset_path_cache();
 }
