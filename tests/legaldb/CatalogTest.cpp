@@ -210,6 +210,32 @@ TEST_F(LegalDbCatalog, MissingMarkerForcesReadingFromTheMedium)
     EXPECT_EQ(Numbers(), (std::vector<int>{7}));
 }
 
+TEST_F(LegalDbCatalog, MainFileOfTheDataFolder)
+{
+    Install("database.ini", {{1, 81}});
+    WriteDbFiles(m_dir, DbFolder(60), {60, 75});
+    m_dir.Write("data/database.ini", QByteArray::fromStdString(DbBlock(m_dir, {60, 75})));
+    const std::string prog = m_dir.Path("prog/");
+    const std::string data = m_dir.Path("data");
+    ASSERT_EQ(xl_begin_ini(100, 1000, 0, "database.ini", prog.c_str(), data.c_str(), nullptr, nullptr, nullptr, 0, 0,
+                           nullptr, 0, 0, 0),
+              0);
+    // Edition 0 without product files: four placeholders.
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 55, 55, 55, 11, 60}));
+    // The same folder written in another case is not read twice.
+    const std::string sameData = m_dir.Path("PROG");
+    ASSERT_EQ(xl_begin_ini(100, 1000, 0, "database.ini", prog.c_str(), sameData.c_str(), nullptr, nullptr, nullptr, 0,
+                           0, nullptr, 0, 0, 0),
+              0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{1, 55, 55, 55, 11}));
+    // An argument with a folder is taken as it stands.
+    const std::string full = m_dir.Path("data/database.ini");
+    ASSERT_EQ(xl_begin_ini(100, 1000, 0, full.c_str(), prog.c_str(), prog.c_str(), nullptr, nullptr, nullptr, 0, 0,
+                           nullptr, 0, 0, 0),
+              0);
+    EXPECT_EQ(Numbers(), (std::vector<int>{60, 55, 55, 55, 11}));
+}
+
 TEST_F(LegalDbCatalog, PlaceholdersNeedTheEditionAndNoCurrentFlag)
 {
     Install("database.ini", {{1, 81}});
