@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -165,8 +166,6 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
 
 } // namespace validation_detail
 
-using validation_detail::CReaderState;
-
 CXmlChecker::CXmlChecker() = default;
 
 CXmlChecker::~CXmlChecker()
@@ -189,7 +188,7 @@ bool CXmlChecker::Init()
     } catch (...) {
         return false;
     }
-    auto state = std::make_unique<CReaderState>();
+    auto state = std::make_unique<validation_detail::CReaderState>();
     try {
         auto* reader = new xercesc::SAX2XMLReaderImpl(xercesc::XMLPlatformUtils::fgMemoryManager, nullptr);
         state->reader = reader;
@@ -252,12 +251,12 @@ bool CXmlChecker::ParseWithSchema(const QByteArray& bytes, const QString& schema
             m_pHandler->m_bException = true;
         return false;
     }
-    return Parse(bytes, schemaPath);
+    return Parse(bytes.constData(), bytes.size(), false, schemaPath);
 }
 
-bool CXmlChecker::Parse(const QByteArray& bytes, const QString& schemaPath)
+bool CXmlChecker::Parse(const char* data, qsizetype size, bool utf16, const QString& schemaPath)
 {
-    CReaderState& state = *m_pReader;
+    validation_detail::CReaderState& state = *m_pReader;
     xercesc::SAX2XMLReaderImpl* reader = state.reader;
     const QString schema = schemaPath.isEmpty() ? QString() : validation_detail::CanonicalExistingFile(schemaPath);
     state.externalSchema = schema;
@@ -269,8 +268,9 @@ bool CXmlChecker::Parse(const QByteArray& bytes, const QString& schemaPath)
         const std::u16string location = schema.toStdU16String();
         reader->setProperty(xercesc::XMLUni::fgXercesSchemaExternalNoNameSpaceSchemaLocation,
                             schema.isEmpty() ? nullptr : const_cast<char16_t*>(location.c_str()));
-        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.constData()), XMLSize_t(bytes.size()),
-                                          u"Quillon", false);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(data), XMLSize_t(size), u"Quillon", false);
+        if (utf16)
+            source.setEncoding(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? u"UTF-16LE" : u"UTF-16BE");
         reader->parse(source);
     } catch (const xercesc::OutOfMemoryException&) {
         TracePrint(u"CXmlChecker::ParseWithSchema: out of memory");
@@ -366,10 +366,14 @@ int CXmlChecker::CheckXml(XMLNode* node, IFormDocument* doc, ICheckListControl* 
     int result = 1;
     QString text;
     doc->XmlTree().ToString(node, text, {}, {}, -1);
-    const QByteArray bytes = text.toUtf8();
     SetHandlers(this);
     resetErrors();
-    result = ParseWithSchema(bytes, doc->LocalSchemaPath()) ? 1 : 3;
+    // The text has no declaration: its UTF-16 units are parsed as they are, which gives the
+    // parser the same characters as UTF-8 bytes would, without a conversion.
+    if (m_pReader)
+        result = Parse(reinterpret_cast<const char*>(text.utf16()), text.size() * 2, true, doc->LocalSchemaPath()) ? 1 : 3;
+    else
+        result = ParseWithSchema(text.toUtf8(), doc->LocalSchemaPath()) ? 1 : 3;
     if (list)
         result = std::max(result, CheckContent(node, doc, list, true));
     return result;

@@ -177,7 +177,8 @@ public:
     static QByteArray EncodeXml(const QString& text, bool iso88592);
 
 private:
-    bool Parse(const QByteArray& bytes, const QString& schemaPath);
+    // Parses the bytes (utf16: the UTF-16 units of a QString, in the machine's order).
+    bool Parse(const char* data, qsizetype size, bool utf16, const QString& schemaPath);
 
     std::unique_ptr<validation_detail::CReaderState> m_pReader; // null before Init and after Terminate
     SAX2XMLHandler* m_pHandler = nullptr;                       // the handler installed on the reader

@@ -181,6 +181,11 @@ TEST_F(Checker, NothingNamedByTheDocumentIsFetched)
     EXPECT_FALSE(m_checker.ParseWithSchema(instance(QStringLiteral("../kint.xsd")), {}));
     EXPECT_FALSE(m_checker.ParseWithSchema(instance(m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd"))), {}));
     EXPECT_FALSE(m_checker.ParseWithSchema(instance(kTestBase + QString::fromUtf16(u"cegnyomtatvany/../kint.xsd")), {}));
+    EXPECT_FALSE(m_checker.ParseWithSchema(
+        instance(QStringLiteral("file://") + m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd"))), {}));
+    // A link inside the folder that leads out of it is refused too.
+    ASSERT_TRUE(QFile::link(m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd")), m_xsd + QStringLiteral("/link.xsd")));
+    EXPECT_FALSE(m_checker.ParseWithSchema(instance(QStringLiteral("link.xsd")), {}));
 }
 
 TEST_F(Checker, ParserMessagesAreHungarian)
@@ -288,8 +293,8 @@ TEST_F(Checker, SingleControlCheckAndTheDispatch)
     EXPECT_FALSE(m_checker.m_Messages.isEmpty());
     // With a list: the content check in walk mode.
     CStubList list;
-    root = doc.Load(QStringLiteral("<Urlap><Nev>Kiss</Nev><Szam>1</Szam></Urlap>"));
-    EXPECT_EQ(m_checker.CheckXml(root, &doc, &list), 1);
+    root = doc.Load(QStringLiteral("<Urlap><Nev>Kiss Éva őrnagy \U0001F600</Nev><Szam>1</Szam></Urlap>"));
+    EXPECT_EQ(m_checker.CheckXml(root, &doc, &list), 1) << m_checker.m_Messages.join(u'\n').toStdString();
     EXPECT_TRUE(m_checker.m_bWalk);
     EXPECT_EQ(list.cleared, 1);
     EXPECT_EQ(list.redrawn, 1);
