@@ -132,6 +132,11 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
         const QString folder = XsdImport::SchemaFolder();
         if (systemId.isEmpty())
             return EmptySource(systemId);
+        // The external schema comes back as it was set, except that the parser turns "%20"
+        // into a blank.
+        if (!externalSchema.isEmpty()
+            && (systemId == externalSchema || systemId == QString(externalSchema).replace(QStringLiteral("%20"), QStringLiteral(" "))))
+            return FileSource(externalSchema);
         QString candidate;
         const int schemeEnd = systemId.indexOf(u"://");
         if (schemeEnd > 0) {

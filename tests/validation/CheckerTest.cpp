@@ -108,6 +108,11 @@ TEST_F(Checker, ParsesFromMemoryAgainstTheExternalSchema)
     EXPECT_TRUE(m_checker.m_Messages.isEmpty());
     EXPECT_EQ(m_checker.m_nFirstErrorLine, -1);
 
+    // A file name with "%20" in it is the external schema as it stands.
+    const QString percent = m_xsd + QStringLiteral("/urlap%20másolat.xsd");
+    ASSERT_TRUE(QFile::copy(m_schema, percent));
+    EXPECT_TRUE(m_checker.ParseWithSchema(valid, percent)) << m_checker.m_Messages.join(u'\n').toStdString();
+
     // Without a schema file the external location is cleared: the document alone decides,
     // and an undeclared document fails validation.
     EXPECT_FALSE(m_checker.ParseWithSchema(valid, m_xsd + QStringLiteral("/nincs.xsd")));
@@ -270,6 +275,12 @@ TEST_F(Checker, CompanyLegalityRequestIsIso88592WithCharacterReferences)
     EXPECT_EQ(m_checker.CheckWithReport(root, &doc, nullptr, &kHeaderIso), 1) << m_checker.m_Messages.join(u'\n').toStdString();
     EXPECT_TRUE(m_checker.m_strLastXml.contains("<Nev>\xD5 &#8364; &#128512;</Nev>"));
     EXPECT_TRUE(m_checker.m_strLastXml.startsWith(kHeaderIso.toLatin1()));
+
+    // An invalid one: the error on its line of the report layout.
+    root = doc.Load(QString(located).replace(QStringLiteral("<Szam>1</Szam>"), QStringLiteral("<Szam>ő</Szam>")));
+    CStubReport report;
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderIso), 3);
+    EXPECT_EQ(report.handler.m_nFirstErrorLine, 5);
 
     // Without a header kind 7 is UTF-8 (and then takes the document's schema).
     root = doc.Load(QStringLiteral("<Urlap><Nev>Ő</Nev><Szam>1</Szam></Urlap>"));
