@@ -171,7 +171,7 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
 
 } // namespace validation_detail
 
-CXmlChecker::CXmlChecker() = default;
+CXmlChecker::CXmlChecker() : m_pHandler(this) {}
 
 CXmlChecker::~CXmlChecker()
 {
@@ -229,7 +229,7 @@ void CXmlChecker::Terminate()
         return;
     delete m_pReader->reader;
     m_pReader.reset();
-    m_pHandler = nullptr;
+    m_pHandler = this;
     xercesc::XMLPlatformUtils::Terminate();
 }
 

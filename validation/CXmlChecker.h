@@ -181,7 +181,7 @@ private:
     bool Parse(const char* data, qsizetype size, bool utf16, const QString& schemaPath);
 
     std::unique_ptr<validation_detail::CReaderState> m_pReader; // null before Init and after Terminate
-    SAX2XMLHandler* m_pHandler = nullptr;                       // the handler installed on the reader
+    SAX2XMLHandler* m_pHandler = nullptr; // the installed handler (the checker itself unless another is)
     CConfig* m_pConfig = nullptr;
 };
 

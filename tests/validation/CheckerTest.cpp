@@ -399,3 +399,22 @@ TEST(CheckerRows, AddListRowsPositionsWarningsAndResult)
     CXmlChecker::SetShowWarningProvider({});
     EXPECT_TRUE(CXmlChecker::ShowWarning());
 }
+
+TEST(CheckerLifecycle, TheGlobalCheckerAndAnUninitialisedOne)
+{
+    // Before Init nothing reaches the parser: the parse fails as broken, the checks give 3.
+    CXmlChecker idle;
+    EXPECT_FALSE(idle.IsInitialized());
+    EXPECT_FALSE(idle.ParseWithSchema("<a/>", {}));
+    EXPECT_TRUE(idle.m_bException);
+    CStubDocument doc(8);
+    EXPECT_EQ(idle.CheckXml(doc.Load(QStringLiteral("<a/>")), &doc, nullptr), 3);
+
+    ASSERT_TRUE(theXmlChecker.Init());
+    EXPECT_TRUE(theXmlChecker.Init()); // a second call keeps the reader
+    EXPECT_TRUE(theXmlChecker.IsInitialized());
+    EXPECT_FALSE(theXmlChecker.ParseWithSchema("<a>", {}));
+    theXmlChecker.Terminate();
+    EXPECT_FALSE(theXmlChecker.IsInitialized());
+    theXmlChecker.Terminate(); // nothing left to release
+}
