@@ -101,6 +101,22 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
             target->resetErrors();
     }
 
+    // What a refused or missing name gives: for a schema an empty source (the parser reports a
+    // schema message), for a DTD or an entity nothing, which the parser skips (its default
+    // resolution is off). An empty source for a DTD would leak inside the parser.
+    xercesc::InputSource* Refused(const xercesc::XMLResourceIdentifier* resource, const QString& systemId)
+    {
+        switch (resource->getResourceIdentifierType()) {
+        case xercesc::XMLResourceIdentifier::SchemaGrammar:
+        case xercesc::XMLResourceIdentifier::SchemaImport:
+        case xercesc::XMLResourceIdentifier::SchemaInclude:
+        case xercesc::XMLResourceIdentifier::SchemaRedefine:
+            return EmptySource(systemId);
+        default:
+            return nullptr;
+        }
+    }
+
     xercesc::InputSource* EmptySource(const QString& systemId)
     {
         // One blank: an empty external subset or entity is well-formed, an empty schema is not.
@@ -109,11 +125,11 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
         return new xercesc::MemBufInputSource(blank, 1, ids.back().c_str(), false);
     }
 
-    xercesc::InputSource* FileSource(const QString& canonicalPath)
+    xercesc::InputSource* FileSource(const xercesc::XMLResourceIdentifier* resource, const QString& canonicalPath)
     {
         QFile file(canonicalPath);
         if (!file.open(QIODevice::ReadOnly))
-            return EmptySource(canonicalPath);
+            return Refused(resource, canonicalPath);
         buffers.push_back(file.readAll());
         ids.push_back(canonicalPath.toStdU16String());
         const QByteArray& bytes = buffers.back();
@@ -123,20 +139,20 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
 
     // Schema locations and entities become files of the "xsd" folder (the registry's URLs by
     // the import rule, relative names against the referring schema) or the external schema of
-    // this parse; anything else reads as empty. Nothing is fetched from the network, and the
-    // parser never resolves anything by itself (its default resolution is off).
+    // this parse; anything else is refused. Nothing is fetched from the network, and the parser
+    // never resolves anything by itself (its default resolution is off).
     xercesc::InputSource* resolveEntity(xercesc::XMLResourceIdentifier* resource) override
     {
         const QString systemId = CheckerXmlText(resource->getSystemId()).trimmed();
         const QString base = CheckerXmlText(resource->getBaseURI());
         const QString folder = XsdImport::SchemaFolder();
         if (systemId.isEmpty())
-            return EmptySource(systemId);
+            return Refused(resource, systemId);
         // The external schema comes back as it was set, except that the parser turns "%20"
         // into a blank.
         if (!externalSchema.isEmpty()
             && (systemId == externalSchema || systemId == QString(externalSchema).replace(QStringLiteral("%20"), QStringLiteral(" "))))
-            return FileSource(externalSchema);
+            return FileSource(resource, externalSchema);
         QString candidate;
         const int schemeEnd = systemId.indexOf(u"://");
         if (schemeEnd > 0) {
@@ -145,7 +161,7 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
             } else {
                 const QString local = XsdImport::LocalPathFor(systemId, true);
                 if (local.isEmpty() || folder.isEmpty())
-                    return EmptySource(systemId);
+                    return Refused(resource, systemId);
                 candidate = folder + local;
             }
         } else if (QFileInfo(systemId).isAbsolute()) {
@@ -156,16 +172,16 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
             const QFileInfo baseInfo(base);
             const QString dir = baseInfo.isAbsolute() ? baseInfo.path() : folder;
             if (dir.isEmpty())
-                return EmptySource(systemId);
+                return Refused(resource, systemId);
             candidate = QDir(dir).filePath(systemId);
         }
         const QString canonical = CanonicalExistingFile(candidate);
         if (canonical.isEmpty())
-            return EmptySource(systemId);
+            return Refused(resource, systemId);
         if (canonical == externalSchema || IsInsideFolder(canonical, folder))
-            return FileSource(canonical);
+            return FileSource(resource, canonical);
         TracePrint(u"CXmlChecker: schema outside the xsd folder refused: %s", systemId);
-        return EmptySource(systemId);
+        return Refused(resource, systemId);
     }
 };
 

@@ -171,6 +171,10 @@ TEST_F(Checker, NothingNamedByTheDocumentIsFetched)
         "<!DOCTYPE Urlap SYSTEM \"%1urlap.dtd\"><Urlap xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
         "xsi:noNamespaceSchemaLocation=\"%1urlap.xsd\"><Nev>x</Nev><Szam>1</Szam></Urlap>").arg(url).toUtf8();
     EXPECT_FALSE(m_checker.ParseWithSchema(remote, {}));
+    const QByteArray entity = QStringLiteral(
+        "<!DOCTYPE Urlap [<!ENTITY kulso SYSTEM \"%1kulso.txt\">]><Urlap><Nev>&kulso;</Nev><Szam>1</Szam></Urlap>")
+        .arg(url).toUtf8();
+    m_checker.ParseWithSchema(entity, m_schema);
     EXPECT_FALSE(server.WasContacted());
 
     // A registry URL is mapped into the "xsd" folder; a name leaving the folder is refused.
