@@ -73,6 +73,8 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
         return report;
     }
 
+    using xercesc::DefaultHandler::resolveEntity;
+
     // Content face.
     void startDocument() override
     {

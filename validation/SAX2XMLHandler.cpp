@@ -200,6 +200,7 @@ class CXsdScanAdapter : public xercesc::HandlerBase, public xercesc::XMLEntityRe
 {
 public:
     explicit CXsdScanAdapter(SAX2XSDParser& target) : m_target(target) {}
+    using xercesc::HandlerBase::resolveEntity;
 
     void startElement(const XMLCh* const name, xercesc::AttributeList& attributes) override
     {
