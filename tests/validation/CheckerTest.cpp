@@ -20,9 +20,9 @@ using testsupport::ReadAll;
 
 namespace {
 
-const QString kTestBase = QStringLiteral("https://schema.test.invalid/schema/");
-const QString kHeaderUtf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- Quillon teszt -->\r\n");
-const QString kHeaderIso = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<!-- Quillon teszt -->\r\n");
+const QString kCheckerTestBase = QStringLiteral("https://schema.test.invalid/schema/");
+const QString kCheckerHeaderUtf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- Quillon teszt -->\r\n");
+const QString kCheckerHeaderIso = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<!-- Quillon teszt -->\r\n");
 
 // A listening socket on 127.0.0.1 that only counts the connections made to it.
 class CLoopbackListener
@@ -62,7 +62,7 @@ protected:
     {
         CheckerFixture::SetUp();
         m_oldBase = XsdImport::RegistrySchemaBase();
-        XsdImport::SetRegistrySchemaBase(kTestBase);
+        XsdImport::SetRegistrySchemaBase(kCheckerTestBase);
         // The schema folder has blanks and accents in its path.
         m_xsd = m_folder.Path(QStringLiteral("séma mappa ő/xsd"));
         ASSERT_TRUE(QDir().mkpath(m_xsd));
@@ -184,12 +184,12 @@ TEST_F(Checker, NothingNamedByTheDocumentIsFetched)
             .arg(location)
             .toUtf8();
     };
-    EXPECT_TRUE(m_checker.ParseWithSchema(instance(kTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd")), {}));
+    EXPECT_TRUE(m_checker.ParseWithSchema(instance(kCheckerTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd")), {}));
     EXPECT_TRUE(m_checker.ParseWithSchema(instance(QStringLiteral("urlap.xsd")), {}));
     ASSERT_TRUE(QFile::copy(m_schema, m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd"))));
     EXPECT_FALSE(m_checker.ParseWithSchema(instance(QStringLiteral("../kint.xsd")), {}));
     EXPECT_FALSE(m_checker.ParseWithSchema(instance(m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd"))), {}));
-    EXPECT_FALSE(m_checker.ParseWithSchema(instance(kTestBase + QString::fromUtf16(u"cegnyomtatvany/../kint.xsd")), {}));
+    EXPECT_FALSE(m_checker.ParseWithSchema(instance(kCheckerTestBase + QString::fromUtf16(u"cegnyomtatvany/../kint.xsd")), {}));
     EXPECT_FALSE(m_checker.ParseWithSchema(
         instance(QStringLiteral("file://") + m_folder.Path(QStringLiteral("séma mappa ő/kint.xsd"))), {}));
     // A link inside the folder that leads out of it is refused too.
@@ -229,8 +229,8 @@ TEST_F(Checker, ReportCheckSerialisesEncodesAndValidates)
     doc.m_schemaPath = m_schema;
     XMLNode* root = doc.Load(QStringLiteral("<Urlap Verzio=\"1\"><Nev>Kiss Éva</Nev><Szam>12</Szam></Urlap>"));
     CStubReport report;
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderUtf8), 1);
-    const QString expected = kHeaderUtf8 + QStringLiteral("<Urlap Verzio=\"1\">\r\n <Nev>Kiss Éva</Nev>\r\n <Szam>12</Szam>\r\n</Urlap>\r\n");
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kCheckerHeaderUtf8), 1);
+    const QString expected = kCheckerHeaderUtf8 + QStringLiteral("<Urlap Verzio=\"1\">\r\n <Nev>Kiss Éva</Nev>\r\n <Szam>12</Szam>\r\n</Urlap>\r\n");
     EXPECT_EQ(report.xml, expected);
     EXPECT_EQ(m_checker.m_strLastXml, expected.toUtf8());
     EXPECT_EQ(report.shown, 1);
@@ -241,17 +241,17 @@ TEST_F(Checker, ReportCheckSerialisesEncodesAndValidates)
 
     // The dialog's handler gets the errors, with the line of the report's layout.
     root = doc.Load(QStringLiteral("<Urlap><Nev>Kiss</Nev><Szam>tizenkettő</Szam></Urlap>"));
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderUtf8), 3);
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kCheckerHeaderUtf8), 3);
     EXPECT_EQ(report.handler.m_nFirstErrorLine, 5);
     EXPECT_EQ(report.shownLine, 5);
     EXPECT_FALSE(report.handler.m_Messages.isEmpty());
     EXPECT_TRUE(m_checker.m_Messages.isEmpty());
 
     // Without a dialog the checker collects; null node or document: 0.
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, nullptr, &kHeaderUtf8), 3);
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, nullptr, &kCheckerHeaderUtf8), 3);
     EXPECT_FALSE(m_checker.m_Messages.isEmpty());
-    EXPECT_EQ(m_checker.CheckWithReport(nullptr, &doc, &report, &kHeaderUtf8), 0);
-    EXPECT_EQ(m_checker.CheckWithReport(root, nullptr, &report, &kHeaderUtf8), 0);
+    EXPECT_EQ(m_checker.CheckWithReport(nullptr, &doc, &report, &kCheckerHeaderUtf8), 0);
+    EXPECT_EQ(m_checker.CheckWithReport(root, nullptr, &report, &kCheckerHeaderUtf8), 0);
 }
 
 TEST_F(Checker, CompanyRequestsIgnoreTheDocumentSchema)
@@ -260,12 +260,12 @@ TEST_F(Checker, CompanyRequestsIgnoreTheDocumentSchema)
     doc.m_schemaPath = m_schema;
     CStubReport report;
     XMLNode* root = doc.Load(QStringLiteral("<Urlap><Nev>Kiss</Nev><Szam>12</Szam></Urlap>"));
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderUtf8), 3);
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kCheckerHeaderUtf8), 3);
     // What the document declares decides: the registry's location maps into the "xsd" folder.
     root = doc.Load(QStringLiteral("<Urlap xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                                    "xsi:noNamespaceSchemaLocation=\"%1cegnyomtatvany/urlap.xsd\"><Nev>Kiss</Nev>"
-                                   "<Szam>12</Szam></Urlap>").arg(kTestBase));
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderUtf8), 1);
+                                   "<Szam>12</Szam></Urlap>").arg(kCheckerTestBase));
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kCheckerHeaderUtf8), 1);
 }
 
 TEST_F(Checker, CompanyLegalityRequestIsIso88592WithCharacterReferences)
@@ -276,14 +276,14 @@ TEST_F(Checker, CompanyLegalityRequestIsIso88592WithCharacterReferences)
                                            "xsi:noNamespaceSchemaLocation=\"urlap.xsd\"><Nev>Ő € \U0001F600</Nev>"
                                            "<Szam>1</Szam></Urlap>");
     XMLNode* root = doc.Load(located);
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, nullptr, &kHeaderIso), 1) << m_checker.m_Messages.join(u'\n').toStdString();
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, nullptr, &kCheckerHeaderIso), 1) << m_checker.m_Messages.join(u'\n').toStdString();
     EXPECT_TRUE(m_checker.m_strLastXml.contains("<Nev>\xD5 &#8364; &#128512;</Nev>"));
-    EXPECT_TRUE(m_checker.m_strLastXml.startsWith(kHeaderIso.toLatin1()));
+    EXPECT_TRUE(m_checker.m_strLastXml.startsWith(kCheckerHeaderIso.toLatin1()));
 
     // An invalid one: the error on its line of the report layout.
     root = doc.Load(QString(located).replace(QStringLiteral("<Szam>1</Szam>"), QStringLiteral("<Szam>ő</Szam>")));
     CStubReport report;
-    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kHeaderIso), 3);
+    EXPECT_EQ(m_checker.CheckWithReport(root, &doc, &report, &kCheckerHeaderIso), 3);
     EXPECT_EQ(report.handler.m_nFirstErrorLine, 5);
 
     // Without a header kind 7 is UTF-8 (and then takes the document's schema).

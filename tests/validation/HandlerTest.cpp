@@ -9,7 +9,7 @@ using testsupport::DataPath;
 namespace {
 
 // The registry bases of the tests (never the real host).
-const QString kTestBase = QStringLiteral("https://schema.test.invalid/schema/");
+const QString kHandlerTestBase = QStringLiteral("https://schema.test.invalid/schema/");
 
 class XsdImports : public ::testing::Test
 {
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         m_oldBase = XsdImport::RegistrySchemaBase();
-        XsdImport::SetRegistrySchemaBase(kTestBase);
+        XsdImport::SetRegistrySchemaBase(kHandlerTestBase);
     }
     void TearDown() override { XsdImport::SetRegistrySchemaBase(m_oldBase); }
     QString m_oldBase;
@@ -57,23 +57,23 @@ TEST_F(XsdImports, UrlAndLocalPathFollowTheRegistryBases)
         QString local;
     } cases[] = {
         // The form-schema base first, then the schema base with its sub-folders ('/' kept).
-        {kTestBase + QString::fromUtf16(u"cegnyomtatvany/abc-20240101#"), kTestBase + QString::fromUtf16(u"cegnyomtatvany/abc-20240101.xsd"),
+        {kHandlerTestBase + QString::fromUtf16(u"cegnyomtatvany/abc-20240101#"), kHandlerTestBase + QString::fromUtf16(u"cegnyomtatvany/abc-20240101.xsd"),
          QStringLiteral("abc-20240101.xsd")},
-        {kTestBase + QString::fromUtf16(u"kozos/tagoltcim-20230101#"), kTestBase + QString::fromUtf16(u"kozos/tagoltcim-20230101.xsd"),
+        {kHandlerTestBase + QString::fromUtf16(u"kozos/tagoltcim-20230101#"), kHandlerTestBase + QString::fromUtf16(u"kozos/tagoltcim-20230101.xsd"),
          QStringLiteral("kozos/tagoltcim-20230101.xsd")},
-        {kTestBase + QString::fromUtf16(u"kozos/cim.xsd#"), kTestBase + QString::fromUtf16(u"kozos/cim.xsd"), QStringLiteral("kozos/cim.xsd")},
+        {kHandlerTestBase + QString::fromUtf16(u"kozos/cim.xsd#"), kHandlerTestBase + QString::fromUtf16(u"kozos/cim.xsd"), QStringLiteral("kozos/cim.xsd")},
         // Other hosts: URL only.
         {QStringLiteral("urn:mas:nevter#"), QStringLiteral("urn:mas:nevter.xsd"), QString()},
         {QStringLiteral("https://masik.test.invalid/schema/a#"), QStringLiteral("https://masik.test.invalid/schema/a.xsd"),
          QString()},
         // Paths that could leave the "xsd" folder get no local path.
-        {kTestBase + QString::fromUtf16(u"kozos/../../titok#"), kTestBase + QString::fromUtf16(u"kozos/../../titok.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"../titok#"), kTestBase + QString::fromUtf16(u"../titok.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"/etc/passwd#"), kTestBase + QString::fromUtf16(u"/etc/passwd.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"c:/windows/x#"), kTestBase + QString::fromUtf16(u"c:/windows/x.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"kozos\\..\\x#"), kTestBase + QString::fromUtf16(u"kozos\\..\\x.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"a//b#"), kTestBase + QString::fromUtf16(u"a//b.xsd"), QString()},
-        {kTestBase + QString::fromUtf16(u"./a#"), kTestBase + QString::fromUtf16(u"./a.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"kozos/../../titok#"), kHandlerTestBase + QString::fromUtf16(u"kozos/../../titok.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"../titok#"), kHandlerTestBase + QString::fromUtf16(u"../titok.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"/etc/passwd#"), kHandlerTestBase + QString::fromUtf16(u"/etc/passwd.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"c:/windows/x#"), kHandlerTestBase + QString::fromUtf16(u"c:/windows/x.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"kozos\\..\\x#"), kHandlerTestBase + QString::fromUtf16(u"kozos\\..\\x.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"a//b#"), kHandlerTestBase + QString::fromUtf16(u"a//b.xsd"), QString()},
+        {kHandlerTestBase + QString::fromUtf16(u"./a#"), kHandlerTestBase + QString::fromUtf16(u"./a.xsd"), QString()},
     };
     for (const Case& c : cases) {
         const XsdImport import(c.uri, QStringLiteral("p"));
@@ -83,8 +83,8 @@ TEST_F(XsdImports, UrlAndLocalPathFollowTheRegistryBases)
         EXPECT_EQ(import.m_strPrefix, QStringLiteral("p"));
     }
     // Schema URLs as the resolver meets them keep their ".xsd" ending.
-    EXPECT_EQ(XsdImport::LocalPathFor(kTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd"), true), QStringLiteral("urlap.xsd"));
-    EXPECT_EQ(XsdImport::LocalPathFor(kTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd")), QStringLiteral("urlap.xs"));
+    EXPECT_EQ(XsdImport::LocalPathFor(kHandlerTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd"), true), QStringLiteral("urlap.xsd"));
+    EXPECT_EQ(XsdImport::LocalPathFor(kHandlerTestBase + QString::fromUtf16(u"cegnyomtatvany/urlap.xsd")), QStringLiteral("urlap.xs"));
 }
 
 TEST_F(XsdImports, ScanCollectsForeignDeclarationsOfAnUnprefixedSchema)
@@ -96,7 +96,7 @@ TEST_F(XsdImports, ScanCollectsForeignDeclarationsOfAnUnprefixedSchema)
         return prefixes;
     };
     SAX2XSDParser scan;
-    scan.m_strOwnNamespace = kTestBase + QString::fromUtf16(u"cegnyomtatvany/sajat-20240101#");
+    scan.m_strOwnNamespace = kHandlerTestBase + QString::fromUtf16(u"cegnyomtatvany/sajat-20240101#");
     ASSERT_TRUE(scan.ParseFile(DataPath(QStringLiteral("validation/importok.xsd"))));
     // Own namespace and the unprefixed "xmlns" left out; duplicates kept in document order.
     EXPECT_EQ(prefixesOf(scan), (QStringList{QStringLiteral("ny"), QStringLiteral("tc"), QStringLiteral("ny2"),

@@ -59,7 +59,7 @@ protected:
     CXmlChecker m_checker;
 };
 
-QString Parts(const QString& settlement, const QString& postalCode, const QString& street, const QString& kind,
+QString SubCheckParts(const QString& settlement, const QString& postalCode, const QString& street, const QString& kind,
               const QString& houseNumber, const QString& extra = {})
 {
     QString xml;
@@ -75,7 +75,7 @@ QString Parts(const QString& settlement, const QString& postalCode, const QStrin
     return xml + extra;
 }
 
-const QString kGood = QStringLiteral("Budapest");
+const QString kSubCheckGood = QStringLiteral("Budapest");
 
 } // namespace
 
@@ -91,40 +91,40 @@ TEST_F(SubChecks, AddressSteps)
         QStringList messages;
         bool hungarian;
     } cases[] = {
-        {Parts(kGood, "1011", "Fő", "utca", "1"), {}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<orszag:Ország>HU</orszag:Ország>"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<orszag:Ország>HU</orszag:Ország>"), {}, true},
         // Foreign: settlement and the country list only.
-        {Parts({}, {}, {}, {}, {}, "<orszag:Ország>AT</orszag:Ország>"), {"3 A helység neve hiányzik!"}, false},
+        {SubCheckParts({}, {}, {}, {}, {}, "<orszag:Ország>AT</orszag:Ország>"), {"3 A helység neve hiányzik!"}, false},
         // The list compares without case; the address still counts as foreign.
-        {Parts(kGood, {}, {}, {}, {}, "<orszag:Ország>hu</orszag:Ország>"), {}, false},
-        {Parts(kGood, {}, {}, {}, {}, "<orszag:Ország>XX</orszag:Ország>"), {"2 Az országkód hibás!"}, false},
+        {SubCheckParts(kSubCheckGood, {}, {}, {}, {}, "<orszag:Ország>hu</orszag:Ország>"), {}, false},
+        {SubCheckParts(kSubCheckGood, {}, {}, {}, {}, "<orszag:Ország>XX</orszag:Ország>"), {"2 Az országkód hibás!"}, false},
         // The apostrophe is one value of the query.
-        {Parts(kGood, {}, {}, {}, {}, "<orszag:Ország>X'Y</orszag:Ország>"), {}, false},
-        {Parts(kGood, {}, {}, {}, {}, "<orszag:Ország>' OR '1'='1</orszag:Ország>"), {"2 Az országkód hibás!"}, false},
-        {Parts(kGood, {}, "Fő", "utca", "1"), {"2 Az irányítószám hiányzik!"}, true},
-        {Parts("Győr", "1011", "Fő", "utca", "1"), {"3 Az irányítószám, és/vagy a helység neve hibás!"}, true},
-        {Parts(kGood, "1011", "Fő", {}, "1"), {noKindWarning}, true},
-        {Parts(kGood, "1011", "Fő", "sugárút", "1"), {"2 A közterület jellege megnevezés hibás!"}, true},
-        {Parts(kGood, "1011", {}, "hrsz", "1234/5"), {}, true},
-        {Parts(kGood, "1011", {}, "utca", "1"), {"2 A közterület neve nincs megadva!"}, true},
-        {Parts(kGood, "1011", "-Fő", "utca", "1"), {"3 A közterület neve csak betűvel vagy számmal kezdődhet!"}, true},
-        {Parts(kGood, "1011", "Fő/Mellék", "utca", "1"), {"3 A közterület nevében csak betű, szám, kötőjel, pont, szóköz lehet!"}, true},
-        {Parts(kGood, "1011", "Fő-", "utca", "1"), {"3 A közterület neve csak betűvel, számmal vagy ponttal végződhet!"}, true},
-        {Parts(kGood, "1011", "Szt. István krt.", "utca", "1"), {}, true},
-        {Parts(kGood, "1011", "Fő", "utca", {}), {"3 A házszám nincs megadva!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1/A-2 B"), {}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1.", {}),
+        {SubCheckParts(kSubCheckGood, {}, {}, {}, {}, "<orszag:Ország>X'Y</orszag:Ország>"), {}, false},
+        {SubCheckParts(kSubCheckGood, {}, {}, {}, {}, "<orszag:Ország>' OR '1'='1</orszag:Ország>"), {"2 Az országkód hibás!"}, false},
+        {SubCheckParts(kSubCheckGood, {}, "Fő", "utca", "1"), {"2 Az irányítószám hiányzik!"}, true},
+        {SubCheckParts("Győr", "1011", "Fő", "utca", "1"), {"3 Az irányítószám, és/vagy a helység neve hibás!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", {}, "1"), {noKindWarning}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "sugárút", "1"), {"2 A közterület jellege megnevezés hibás!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", {}, "hrsz", "1234/5"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", {}, "utca", "1"), {"2 A közterület neve nincs megadva!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "-Fő", "utca", "1"), {"3 A közterület neve csak betűvel vagy számmal kezdődhet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő/Mellék", "utca", "1"), {"3 A közterület nevében csak betű, szám, kötőjel, pont, szóköz lehet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő-", "utca", "1"), {"3 A közterület neve csak betűvel, számmal vagy ponttal végződhet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Szt. István krt.", "utca", "1"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", {}), {"3 A házszám nincs megadva!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1/A-2 B"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1.", {}),
          {"3 A Házszámban/Hrsz-ben csak betű, szám, kötőjel, perjel, szóköz lehet!", "3 A Házszám/Hrsz csak betűvel vagy számmal végződhet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "/1"), {"3 A Házszám/Hrsz csak betűvel vagy számmal kezdődhet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "é1"), {"3 A Házszámban/Hrsz-ben csak betű, szám, kötőjel, perjel, szóköz lehet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Épület>A-1</tc:Épület><tc:Lépcsőház>B/2</tc:Lépcsőház>"),
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "/1"), {"3 A Házszám/Hrsz csak betűvel vagy számmal kezdődhet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "é1"), {"3 A Házszámban/Hrsz-ben csak betű, szám, kötőjel, perjel, szóköz lehet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Épület>A-1</tc:Épület><tc:Lépcsőház>B/2</tc:Lépcsőház>"),
          {"3 A épületben csak betű vagy szám lehet!", "3 A lépcsőházban csak betű vagy szám lehet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Szint>-1</tc:Szint><tc:Ajtó>3/a.</tc:Ajtó>"), {}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Szint>2.</tc:Szint>"), {}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Szint>É</tc:Szint>"), {"3 Az emelet csak betűvel vagy számmal kezdődhet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Szint>1/2</tc:Szint>"), {"3 Az emeletben csak betű, szám vagy pont lehet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Ajtó>.3</tc:Ajtó>"), {"3 Az ajto csak betűvel vagy számmal kezdődhet!"}, true},
-        {Parts(kGood, "1011", "Fő", "utca", "1", "<tc:Ajtó>3-4</tc:Ajtó>"), {"3 Az ajtóban csak betű, szám, perjel vagy pont lehet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Szint>-1</tc:Szint><tc:Ajtó>3/a.</tc:Ajtó>"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Szint>2.</tc:Szint>"), {}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Szint>É</tc:Szint>"), {"3 Az emelet csak betűvel vagy számmal kezdődhet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Szint>1/2</tc:Szint>"), {"3 Az emeletben csak betű, szám vagy pont lehet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Ajtó>.3</tc:Ajtó>"), {"3 Az ajto csak betűvel vagy számmal kezdődhet!"}, true},
+        {SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1", "<tc:Ajtó>3-4</tc:Ajtó>"), {"3 Az ajtóban csak betű, szám, perjel vagy pont lehet!"}, true},
     };
     for (const Case& c : cases) {
         CStubDocument doc;
@@ -143,18 +143,18 @@ TEST_F(SubChecks, AddressLabelsGatingAndTheRepresentativeContainer)
     LoadLists();
     CStubDocument doc;
     // Record warnings off: the gated warnings vanish but still fail; the street-name warning stays.
-    XMLNode* address = Address(doc, Parts(kGood, {}, {}, {}, "1"));
+    XMLNode* address = Address(doc, SubCheckParts(kSubCheckGood, {}, {}, {}, "1"));
     CheckMessageList findings;
     EXPECT_FALSE(m_checker.CheckAddress(doc.m_tree, address, findings, QStringLiteral("Tag"), false, nullptr));
     EXPECT_EQ(Messages(findings), QStringList{QStringLiteral("2 Tag: A közterület neve nincs megadva!")});
     findings.clear();
-    address = Address(doc, Parts(kGood, {}, "Fő", "utca", "1"));
+    address = Address(doc, SubCheckParts(kSubCheckGood, {}, "Fő", "utca", "1"));
     EXPECT_FALSE(m_checker.CheckAddress(doc.m_tree, address, findings, {}, false, nullptr));
     EXPECT_TRUE(findings.isEmpty());
 
     // The legal representative's address: no kind, no house number, no street — no message.
     findings.clear();
-    address = Address(doc, Parts(kGood, "1011", {}, {}, {}), QStringLiteral("jka:JogiKépviselőAdatai"));
+    address = Address(doc, SubCheckParts(kSubCheckGood, "1011", {}, {}, {}), QStringLiteral("jka:JogiKépviselőAdatai"));
     EXPECT_TRUE(m_checker.CheckAddress(doc.m_tree, address, findings, {}, true, nullptr));
     EXPECT_TRUE(findings.isEmpty());
 
@@ -169,7 +169,7 @@ TEST_F(SubChecks, AddressLabelsGatingAndTheRepresentativeContainer)
 TEST_F(SubChecks, AddressWithoutPickListsSkipsTheLookups)
 {
     CStubDocument doc;
-    XMLNode* address = Address(doc, Parts(kGood, "9999", "Fő", "nemlétező", "1", "<orszag:Ország>HU</orszag:Ország>"));
+    XMLNode* address = Address(doc, SubCheckParts(kSubCheckGood, "9999", "Fő", "nemlétező", "1", "<orszag:Ország>HU</orszag:Ország>"));
     CheckMessageList findings;
     EXPECT_TRUE(m_checker.CheckAddress(doc.m_tree, address, findings, {}, true, nullptr));
     EXPECT_TRUE(findings.isEmpty());
@@ -178,7 +178,7 @@ TEST_F(SubChecks, AddressWithoutPickListsSkipsTheLookups)
 TEST_F(SubChecks, Person)
 {
     LoadLists();
-    const QString residence = QStringLiteral("<szm:Lakóhely><tc:TagoltCím>") + Parts(kGood, "1011", "Fő", "utca", "1") +
+    const QString residence = QStringLiteral("<szm:Lakóhely><tc:TagoltCím>") + SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", "1") +
                               QStringLiteral("</tc:TagoltCím></szm:Lakóhely>");
     auto person = [&](const QString& parts) {
         return QStringLiteral("<szm:Személy>%1</szm:Személy>").arg(parts);
@@ -206,7 +206,7 @@ TEST_F(SubChecks, Person)
         {person(base + "<naj:NincsAdóazonosítóJel>true</naj:NincsAdóazonosítóJel><szm:KülföldiLakóhely><tc:TagoltCím>"
                        "<tc:Hely>Wien</tc:Hely><orszag:Ország>AT</orszag:Ország></tc:TagoltCím></szm:KülföldiLakóhely>"), {}},
         {person(base + "<naj:NincsAdóazonosítóJel>true</naj:NincsAdóazonosítóJel><szm:Lakóhely><tc:TagoltCím>" +
-                Parts(kGood, "1011", "Fő", "utca", {}) + "</tc:TagoltCím></szm:Lakóhely>"), {"3 A házszám nincs megadva!"}},
+                SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", {}) + "</tc:TagoltCím></szm:Lakóhely>"), {"3 A házszám nincs megadva!"}},
     };
     for (const Case& c : cases) {
         CStubDocument doc;
@@ -218,7 +218,7 @@ TEST_F(SubChecks, Person)
     // The label goes in front of every message, the address's too.
     CStubDocument doc;
     XMLNode* root = doc.Load(person("<naj:NincsAdóazonosítóJel>true</naj:NincsAdóazonosítóJel><szm:Lakóhely><tc:TagoltCím>" +
-                                    Parts(kGood, "1011", "Fő", "utca", {}) + "</tc:TagoltCím></szm:Lakóhely>"));
+                                    SubCheckParts(kSubCheckGood, "1011", "Fő", "utca", {}) + "</tc:TagoltCím></szm:Lakóhely>"));
     CheckMessageList findings;
     m_checker.CheckPerson(doc.m_tree, root, findings, QStringLiteral("Tag"));
     EXPECT_EQ(Messages(findings), (QStringList{QStringLiteral("3 Tag: A személy neve nincs megadva"),
