@@ -121,7 +121,7 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
 
     xercesc::InputSource* EmptySource(const QString& systemId)
     {
-        // One blank: an empty external subset or entity is well-formed, an empty schema is not.
+        // One blank: not a schema, so the parser reports the schema as unreadable.
         static const XMLByte blank[2] = {' ', 0};
         ids.push_back(systemId.toStdU16String());
         return new xercesc::MemBufInputSource(blank, 1, ids.back().c_str(), false);
@@ -153,7 +153,8 @@ struct CReaderState : public xercesc::DefaultHandler, public xercesc::XMLEntityR
         // The external schema comes back as it was set, except that the parser turns "%20"
         // into a blank.
         if (!externalSchema.isEmpty()
-            && (systemId == externalSchema || systemId == QString(externalSchema).replace(QStringLiteral("%20"), QStringLiteral(" "))))
+            && (systemId == externalSchema
+                || systemId == QString(externalSchema).replace(QStringLiteral("%20"), QStringLiteral(" "))))
             return FileSource(resource, externalSchema);
         QString candidate;
         const int schemeEnd = systemId.indexOf(u"://");
