@@ -212,6 +212,20 @@ TEST_F(Checker, ParserMessagesAreHungarian)
     EXPECT_TRUE(m_checker.m_Messages.first().contains(u"'egy'")) << m_checker.m_Messages.first().toStdString();
     EXPECT_FALSE(m_checker.m_Messages.first().contains(u"invalid")) << m_checker.m_Messages.first().toStdString();
 
+    // In a report check the message stands on the root element's line behind the header, in
+    // the wording the report dialog filters on.
+    const QString deed = m_xsd + QStringLiteral("/letesitookirat-20240101.xsd");
+    ASSERT_TRUE(QFile::copy(DataPath(QStringLiteral("validation/nevter.xsd")), deed));
+    CStubDocument doc(8);
+    doc.m_schemaPath = deed;
+    CStubReport report;
+    EXPECT_EQ(m_checker.CheckWithReport(doc.Load(QStringLiteral("<Urlap>x</Urlap>")), &doc, &report, &kCheckerHeaderUtf8), 3);
+    EXPECT_EQ(report.handler.m_nFirstErrorLine, 3);
+    ASSERT_FALSE(report.handler.m_Messages.isEmpty());
+    EXPECT_TRUE(report.handler.m_Messages.first().contains(
+        u"letesitookirat-20240101.xsd elemben levő sémának a(z)  példány dokumentumban előírttól eltérő cél névtere van."))
+        << report.handler.m_Messages.first().toStdString();
+
     using validation_detail::TranslateParserMessage;
     EXPECT_EQ(TranslateParserMessage(QStringLiteral("schema document 'a b.xsd' has different target namespace from the "
                                                     "one specified in instance document 'Quillon'")),
