@@ -233,6 +233,12 @@ TEST_F(Checker, ParserMessagesAreHungarian)
                              "névtere van."));
     EXPECT_EQ(TranslateParserMessage(QStringLiteral("missing required attribute 'rovat'")),
               QStringLiteral("hiányzik a kötelező 'rovat' attribútum"));
+    // Parameters keep their numbers whatever order the two languages write them in.
+    EXPECT_EQ(TranslateParserMessage(QStringLiteral("invalid character 0x7 in attribute value 'a{1}b'")),
+              QStringLiteral("érvénytelen karakter (0x7) a(z) 'a{1}b' attribútumértékben"));
+    EXPECT_EQ(TranslateParserMessage(
+                  QStringLiteral("value '12345' has length '5' which exceeds maxLength facet value '3'")),
+              QStringLiteral("a(z) '12345' érték hossza (5) nagyobb a megengedett legnagyobb hossznál (3)"));
     EXPECT_EQ(TranslateParserMessage(QStringLiteral("something the table does not know")),
               QStringLiteral("something the table does not know"));
 }
