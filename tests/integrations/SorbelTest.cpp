@@ -167,3 +167,23 @@ TEST_F(SorbelTest, TheSigningEntryIsASetting)
     EXPECT_EQ(m_services->MessageBoxes().at(0).content, QStringLiteral("Cégkivonat: Ismeretlen válaszstruktúra"));
     EXPECT_FALSE(QFile::exists(output));
 }
+
+TEST_F(SorbelTest, SorbelSectionWinsWhenComplete)
+{
+    // A complete [SorbelParam] names the service's object name; [WqParams] another one.
+    auto ini = LocalIni();
+    ini.WriteProfileString(QStringLiteral("SorbelParam"), QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    ini.WriteProfileString(QStringLiteral("SorbelParam"), QStringLiteral("ObjectName"), QStringLiteral("mobil/"));
+    const QString port = QString::number(m_service->Port());
+    ini.WriteProfileString(QStringLiteral("WqParams"), QStringLiteral("Server"), QStringLiteral("127.0.0.1"));
+    ini.WriteProfileString(QStringLiteral("WqParams"), QStringLiteral("ObjectName"), QStringLiteral("mashol/"));
+    ini.WriteProfileString(QStringLiteral("WqParams"), QStringLiteral("Port"), port); // the port comes from here
+    const QString output = m_folder.Path(QStringLiteral("ceg.xml"));
+    EXPECT_TRUE(m_client.GetDataFromSorbel(QStringLiteral("0109123456"), output, false));
+    EXPECT_EQ(m_client.m_objectName, QStringLiteral("mobil/"));
+
+    // Half a section does not count: [WqParams] is used, whose object name the service does not know.
+    ini.Remove(QStringLiteral("SorbelParam"), QStringLiteral("ObjectName"));
+    EXPECT_FALSE(m_client.GetDataFromSorbel(QStringLiteral("0109123456"), output, false));
+    EXPECT_EQ(m_client.m_objectName, QStringLiteral("mashol/"));
+}
