@@ -176,3 +176,22 @@ void CLoginDlg::accept()
     localIni.WriteProfileString(QStringLiteral("WqParams"), QStringLiteral("Port"), QStringLiteral("443"));
     CBaseDialogEx::accept();
 }
+
+int RunOnlineLoginCommand(QWidget* parent)
+{
+    CLoginDlg dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    std::lock_guard lock(theNorvikWq.m_mutex);
+    theNorvikWq.m_user = dialog.m_user;
+    theNorvikWq.m_password = dialog.m_password;
+    const int result = theNorvikWq.Connect(true);
+    if (result == CNorvikWq::WQ_OK)
+        theNorvikWq.m_loggedIn = true;
+    return result;
+}
+
+void RunOnlineLogOutCommand()
+{
+    theNorvikWq.LogOut();
+}

@@ -55,3 +55,11 @@ private:
     QLabel* m_link = nullptr;
     QPushButton* m_ok = nullptr;
 };
+
+// The login command (menu command 33178): shows the dialog modally; after OK the user name and
+// password entered become the client's and the client logs in, showing its messages; success
+// marks it logged in (the caller then rebuilds the contents page). Returns CNorvikWq::Connect's
+// result, or -1 when the dialog was cancelled (nothing changes then).
+int RunOnlineLoginCommand(QWidget* parent);
+// The log-out command (menu command 33205).
+void RunOnlineLogOutCommand();

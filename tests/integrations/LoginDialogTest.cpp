@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -115,4 +116,41 @@ TEST_F(OnlineTest, LoginDialogRemembersOrDrops)
     const CRememberedLogin after = CLoginStore::Load();
     EXPECT_FALSE(after.remember);
     EXPECT_TRUE(after.user.isEmpty());
+}
+
+TEST_F(OnlineTest, LoginCommandCopiesTheLoginAndConnects)
+{
+    PointAt(1); // OK points the client at port 443 anyway
+    theNorvikWq.Init(false);
+    theNorvikWq.m_user.clear();
+    theNorvikWq.m_loggedIn = false;
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget()))
+            LoginChild<QPushButton>(*dialog, "2")->click();
+    });
+    EXPECT_EQ(RunOnlineLoginCommand(nullptr), -1);
+    EXPECT_TRUE(theNorvikWq.m_user.isEmpty());
+
+    // OK: the values become the client's; no service answers on 127.0.0.1:443 over trusted TLS,
+    // so the user reads that there is no connection.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<CLoginDlg*>(QApplication::activeModalWidget())) {
+            LoginTypeText(LoginChild<QLineEdit>(*dialog, "11170"), QStringLiteral("anna"));
+            LoginTypeText(LoginChild<QLineEdit>(*dialog, "11171"), QStringLiteral("titok"));
+            LoginChild<QPushButton>(*dialog, "1")->click();
+        }
+    });
+    EXPECT_EQ(RunOnlineLoginCommand(nullptr), 28);
+    EXPECT_EQ(theNorvikWq.m_user, QStringLiteral("anna"));
+    EXPECT_EQ(theNorvikWq.m_password, QStringLiteral("titok"));
+    EXPECT_EQ(theNorvikWq.m_port, QStringLiteral("443"));
+    EXPECT_FALSE(theNorvikWq.m_loggedIn);
+    ASSERT_EQ(m_services->MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_services->MessageBoxes()[0].content, QStringLiteral("Nincs kapcsolat a szerverrel"));
+
+    RunOnlineLogOutCommand();
+    EXPECT_TRUE(theNorvikWq.m_user.isEmpty()); // nothing was remembered
+    theNorvikWq.CloseJournal();
 }
