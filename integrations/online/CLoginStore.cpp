@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <exception>
@@ -195,11 +196,17 @@ bool CLoginStore::Save(bool remember, const QString& user, const QString& passwo
     } catch (const std::exception&) {
         return false;
     }
-    // The profile is private before the block goes into it.
-    if (QFile::exists(profile.Path()))
-        QFile::setPermissions(profile.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The profile is private before the block goes into it (its atomic rewrites keep the mode).
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFile::exists(profile.Path())) {
+        platform::EnsureFolder(QFileInfo(profile.Path()).absolutePath());
+        QFile create(profile.Path());
+        if (create.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+            create.close();
+    }
+    QFile::setPermissions(profile.Path(), ownerOnly);
     const bool ok = profile.WriteProfileInt(section, QStringLiteral("AutoParam"), 1)
                     && profile.WriteProfileBinary(section, QStringLiteral("LoginParam"), enciphered);
-    QFile::setPermissions(profile.Path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile::setPermissions(profile.Path(), ownerOnly);
     return ok;
 }
