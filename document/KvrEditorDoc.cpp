@@ -1,0 +1,127 @@
+#include "document/KvrEditorDoc.h"
+
+#include "core/XMLTree.h"
+#include "document/PageBackgrounds.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+bool IsCompanyRequestForm(int formDocType) { return formDocType >= 0 && formDocType <= 2; }
+bool IsPaymentOrderForm(int formDocType) { return formDocType == 4 || formDocType == 5; }
+bool IsFoundingDeedForm(int formDocType) { return formDocType == 8; }
+bool HasFilingXml(int formDocType)
+{
+    switch (formDocType) {
+    case 0: case 1: case 2: case 4: case 5: case 7: case 8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+CKvrEditorDoc::CKvrEditorDoc()
+    : m_dtCalendarDate(QDateTime::currentDateTime()), m_Xml(std::make_unique<XMLTree>(nullptr, true))
+{
+}
+
+CKvrEditorDoc::~CKvrEditorDoc()
+{
+    FreeNodeTree();
+    for (CDocPageSettings* page : m_DesignerPages)
+        delete page;
+    m_DesignerPages.clear();
+    for (CDocPageSettings* page : m_DocumentPages)
+        delete page;
+    m_DocumentPages.clear();
+    m_PageById.clear();
+    m_PageBackgrounds.clear();
+}
+
+int CKvrEditorDoc::GetPageCount() const
+{
+    return int(g_bDesignerMode ? m_DesignerPages.size() : m_DocumentPages.size());
+}
+
+void CKvrEditorDoc::AddDocumentPage(CDocPageSettings* page)
+{
+    m_DocumentPages.push_back(page);
+    m_PageById.insert(page->m_nPageId, page);
+}
+
+void CKvrEditorDoc::AddDesignerPage(CDocPageSettings* page, std::unique_ptr<PageBackgrounds> backgrounds)
+{
+    m_DesignerPages.push_back(page);
+    if (backgrounds)
+        m_PageBackgrounds.push_back(std::move(backgrounds));
+}
+
+PageBackgrounds* CKvrEditorDoc::NewBackgrounds()
+{
+    m_PageBackgrounds.push_back(std::make_unique<PageBackgrounds>());
+    return m_PageBackgrounds.back().get();
+}
+
+CDocPageSettings* CKvrEditorDoc::FindPage(const QString& pageName) const
+{
+    const auto& list = g_bDesignerMode ? m_DesignerPages : m_DocumentPages;
+    for (CDocPageSettings* page : list)
+        if (page->m_strPageName == pageName)
+            return page;
+    return nullptr;
+}
+
+CDocPageSettings* CKvrEditorDoc::FindPage(std::uint16_t pageId) const { return m_PageById.value(pageId, nullptr); }
+
+int CKvrEditorDoc::GetPageIndex(const CDocPageSettings* page) const
+{
+    if (g_bDesignerMode)
+        return -1;
+    for (size_t i = 0; i < m_DocumentPages.size(); ++i)
+        if (m_DocumentPages[i] == page)
+            return int(i);
+    return -1;
+}
+
+CDocPageSettings* CKvrEditorDoc::GetDocumentPage(int index) const
+{
+    return index >= 0 && index < int(m_DocumentPages.size()) ? m_DocumentPages[size_t(index)] : nullptr;
+}
+
+CVyxCtrl* CKvrEditorDoc::FindControlByKey(std::uint32_t key) const { return m_ControlById.value(key, nullptr); }
+
+CVyxCtrl* CKvrEditorDoc::FindControlByID(std::uint16_t id) const
+{
+    for (auto it = m_ControlById.cbegin(); it != m_ControlById.cend(); ++it)
+        if ((it.key() & 0xFFFFu) == id)
+            return it.value();
+    return nullptr;
+}
+
+int CKvrEditorDoc::GetNextControlID()
+{
+    if (m_nLastControlId == 0)
+        m_nLastControlId = 999;
+    return ++m_nLastControlId;
+}
+
+QString CKvrEditorDoc::GetNextSignFileName()
+{
+    ++m_nSignCounter;
+    return QStringLiteral("Sign%1.cer").arg(m_nSignCounter);
+}
+
+void CKvrEditorDoc::SetModifiedFlag(bool modified) { m_bModified = modified && !m_bReadOnly; }
+
+void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}
+
+void CKvrEditorDoc::OnHeadCheckChanged(CVyxCtrlCheck*) {}
+
+void CKvrEditorDoc::FreeNodeTree()
+{
+    for (CKvrNode* child : m_Children) {
+        if (child->m_nKind == kXmlNode)
+            delete child;
+        else
+            child->Clear(true);
+    }
+    m_Children.clear();
+}
