@@ -15,8 +15,8 @@ set(_vyx_icons_out ${CMAKE_BINARY_DIR}/generated/controls/FormIconData.cpp)
 add_custom_command(
   OUTPUT ${_vyx_icons_out}
   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_vyx_icons_out}
-          "-DNAMES=kFormIconStrip343\;kFormIconStrip344"
-          "-DINPUTS=${_vyx_icons_dir}/StateIcons343.png\;${_vyx_icons_dir}/RequiredMarks344.png"
+          -DNAMES=kFormIconStrip343|kFormIconStrip344
+          -DINPUTS=${_vyx_icons_dir}/StateIcons343.png|${_vyx_icons_dir}/RequiredMarks344.png
           -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
   DEPENDS ${_vyx_icons_dir}/StateIcons343.png ${_vyx_icons_dir}/RequiredMarks344.png
           ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
