@@ -124,17 +124,7 @@ void CVyxCtrl::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     const bool printing = outputKind != kOutScreen;
     const CVyxRect r = GetDrawRect(painter, printing);
     const CKvrEditorDoc* doc = GetDocument();
-    int c = vyxgeom::RoundHalfAway(32 * m_dZoom);
-    if (!(doc && IsCompanyRequestForm(doc->m_eFormDocType))) {
-        // Low heads get a smaller icon, but never one under 16 pixels.
-        while (c > 0 && r.Height() < c) {
-            c /= 2;
-            if (c < 16) {
-                c = 16;
-                break;
-            }
-        }
-    }
+    const int c = vyxgeom::StateIconSize(r.Height(), m_dZoom, doc && IsCompanyRequestForm(doc->m_eFormDocType));
     const int x = int(std::trunc(50 * m_dZoom));
     const int image = doc && doc->m_bSuppressIcons ? 0 : m_nStateImage;
     VyxDrawIconAt(painter, 343, image, x, r.top, c);
@@ -152,16 +142,10 @@ void CVyxCtrl::DrawRequiredMark(QPainter& painter, int state, bool printing)
     int dpiY = 0;
     VyxDrawDeviceDpi(painter, dpiX, dpiY);
     const CVyxRect r = LogicalToDevice(dpiX, dpiY, m_rcPos, printing ? 1.0 : m_dZoom);
-    int x = 0;
-    switch (m_ePicturePos) {
-    case kPicLeftOf: x = r.left - d; break;
-    case kPicRightOf: x = r.right; break;
-    case kPicLeftIn: x = r.left; break;
-    case kPicCenterIn: x = r.left + (r.right - r.left - d + 1) / 2; break;
-    case kPicRightIn: x = r.right - d; break;
-    default: return;
-    }
-    VyxDrawIconAt(painter, 344, image, x, r.top, d);
+    CVyxRect mark;
+    if (!vyxgeom::RequiredMarkRect(r, m_ePicturePos, d, mark))
+        return;
+    VyxDrawIconAt(painter, 344, image, mark.left, mark.top, d);
 }
 
 void CVyxCtrl::DrawTabNumber(QPainter& painter, bool printing)
@@ -180,13 +164,7 @@ void CVyxCtrl::DrawTabNumber(QPainter& painter, bool printing)
     const QFontMetrics metrics(font, painter.device());
     const int cx = metrics.horizontalAdvance(QString(text.size() + 1, u'X'));
     const int cy = metrics.height();
-    switch (m_eTabnumPos) {
-    case kTabUpperLeft: m_rcTabNum = {r.left, r.top, r.left + cx, r.top + cy}; break;
-    case kTabBottomLeft: m_rcTabNum = {r.left, r.bottom - cy, r.left + cx, r.bottom}; break;
-    case kTabUpperRight: m_rcTabNum = {r.right - cx, r.top, r.right, r.top + cy}; break;
-    case kTabBottomRight: m_rcTabNum = {r.right - cx, r.bottom - cy, r.right, r.bottom}; break;
-    default: break; // another value keeps the stored rectangle
-    }
+    m_rcTabNum = vyxgeom::TabNumberRect(r, m_eTabnumPos, cx, cy, m_rcTabNum);
     const QPalette palette = QGuiApplication::palette();
     painter.save();
     painter.fillRect(m_rcTabNum.ToQRect(), palette.color(QPalette::Active, QPalette::Highlight));

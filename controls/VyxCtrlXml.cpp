@@ -187,8 +187,14 @@ XMLNode* CVyxCtrl::WriteData()
             refs += u'|';
         refs += QString::number(id.Value); // the whole page << 16 | id value
     }
-    // Written also when empty: the tree's SetAttribute would drop an empty value.
-    XMLTree::WriteAttribute(el->data.attributes, u"ControlledBy", refs);
+    // Written also when empty, which the tree's attribute writers would drop.
+    if (refs.isEmpty()) {
+        if (!el->data.attributes.isEmpty())
+            el->data.attributes += u' ';
+        el->data.attributes += QStringLiteral("ControlledBy=\"\"");
+    } else {
+        xml.SetAttribute(el, u"ControlledBy", refs);
+    }
     return el;
 }
 

@@ -118,4 +118,43 @@ CVyxRect MoveByWindowDelta(const CVyxRect& logical, const CVyxRect& oldWindow, c
             VyxRectClampToInt(logical.bottom - double(VyxRectTrunc(d2.y() / zoom)))};
 }
 
+int StateIconSize(int controlHeight, double zoom, bool companyRequest)
+{
+    int c = RoundHalfAway(32 * zoom);
+    if (companyRequest)
+        return c;
+    while (c > 0 && controlHeight < c) {
+        c /= 2;
+        if (c < 16)
+            return 16;
+    }
+    return c;
+}
+
+bool RequiredMarkRect(const CVyxRect& r, int picturePos, int d, CVyxRect& mark)
+{
+    int x = 0;
+    switch (picturePos) {
+    case 1: x = r.left - d; break;
+    case 2: x = r.right; break;
+    case 3: x = r.left; break;
+    case 4: x = r.left + (r.right - r.left - d + 1) / 2; break;
+    case 5: x = r.right - d; break;
+    default: return false;
+    }
+    mark = {x, r.top, x + d, r.top + d};
+    return true;
+}
+
+CVyxRect TabNumberRect(const CVyxRect& r, int tabnumPos, int cx, int cy, const CVyxRect& keep)
+{
+    switch (tabnumPos) {
+    case 0: return {r.left, r.top, r.left + cx, r.top + cy};
+    case 1: return {r.left, r.bottom - cy, r.left + cx, r.bottom};
+    case 2: return {r.right - cx, r.top, r.right, r.top + cy};
+    case 3: return {r.right - cx, r.bottom - cy, r.right, r.bottom};
+    default: return keep;
+    }
+}
+
 } // namespace vyxgeom

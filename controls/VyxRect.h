@@ -57,4 +57,16 @@ CVyxRect WindowToLogical(const CVyxRect& window, double pageHeight, double zoom,
 CVyxRect MoveByWindowDelta(const CVyxRect& logical, const CVyxRect& oldWindow, const CVyxRect& newWindow,
                            double zoom, int dpiX, int dpiY);
 
+// The side of a head's state icon: round(32 × zoom), halved while the control's device height is
+// below it but never under 16; not halved on company-request forms.
+int StateIconSize(int controlHeight, double zoom, bool companyRequest);
+
+// The square of the required mark of side d for a control's device rectangle at the PicturePos
+// place (1 LeftOf, 2 RightOf, 3 LeftIn, 4 CenterIn, 5 RightIn); false for None or another value.
+bool RequiredMarkRect(const CVyxRect& control, int picturePos, int d, CVyxRect& mark);
+
+// The tab-number box (cx × cy) in the TabnumPos corner of the control's device rectangle; another
+// value gives `keep`.
+CVyxRect TabNumberRect(const CVyxRect& control, int tabnumPos, int cx, int cy, const CVyxRect& keep);
+
 } // namespace vyxgeom
