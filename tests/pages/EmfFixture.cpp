@@ -14,15 +14,12 @@ std::vector<unsigned char> MakeTestEmf(int widthHimetric, int heightHimetric, in
     // The description is two texts ended by an empty one.
     static const char description[] = "quillon\0test\0";
     HDC dc = CreateEnhMetaFileWithFILEA(0, file, &frame, description);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
-    HGDIOBJ previous = SelectObject(dc, brush);
-    // The reference device is 1/100 mm per unit at 2540 dpi over a 21 cm page: spread the
-    // rectangles over the upper left of the frame in device units.
-    const int step = rectangles > 0 ? 4000 / rectangles + 1 : 1;
-    for (int i = 0; i < rectangles; ++i)
-        Rectangle(dc, 20 + (i * step) % 400, 20 + (i * step) / 400 * 10, 60 + (i * step) % 400, 40 + (i * step) / 400 * 10);
-    SelectObject(dc, previous);
-    DeleteObject(brush);
+    // A grid of boxes in reference-device units, like the fields of a printed form.
+    for (int i = 0; i < rectangles; ++i) {
+        const int column = i % 16;
+        const int row = i / 16;
+        Rectangle(dc, 10 + column * 40, 10 + row * 24, 44 + column * 40, 30 + row * 24);
+    }
     HENHMETAFILE metafile = CloseEnhMetaFileWithFILE(dc);
     DeleteEnhMetaFile(metafile);
     const long size = std::ftell(file);
