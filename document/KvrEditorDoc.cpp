@@ -1,9 +1,12 @@
 #include "document/KvrEditorDoc.h"
 
+#include "controls/VyxCtrl.h"
 #include "core/XMLTree.h"
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+
+#include <algorithm>
 
 bool IsCompanyRequestForm(int formDocType) { return formDocType >= 0 && formDocType <= 2; }
 bool IsPaymentOrderForm(int formDocType) { return formDocType == 4 || formDocType == 5; }
@@ -98,8 +101,12 @@ CVyxCtrl* CKvrEditorDoc::FindControlByID(std::uint16_t id) const
 
 int CKvrEditorDoc::GetNextControlID()
 {
-    if (m_nLastControlId == 0)
+    if (m_nLastControlId == 0) {
         m_nLastControlId = 999;
+        for (const CDocPageSettings* page : m_DesignerPages)
+            for (const CVyxCtrl* control : page->m_Controls)
+                m_nLastControlId = std::max(m_nLastControlId, int(control->m_ControlId.ID()));
+    }
     return ++m_nLastControlId;
 }
 

@@ -5,4 +5,5 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DocPageSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageBackground.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ControlAccess.cpp
 )
