@@ -347,3 +347,44 @@ TEST_F(StructureTest, UnwrapAndRename)
     EXPECT_EQ(Text(structure), QStringLiteral("<Structure><Child Name=\"A\"><Attribute Name=\"D\"/><Child Name=\"C\"/>"
                                               "</Child><Child Name=\"E\"/></Structure>"));
 }
+
+TEST_F(StructureTest, SupplementPagesAreLinkedOnceAndNeverAboveThemselves)
+{
+    auto* page1 = NewPage(1);
+    auto* page2 = NewPage(2);
+    page2->m_nSupplementType = 2;
+    Group(page1, 1, QStringLiteral("Rovat"), kTagHead);
+    auto* cont = Make<CVyxCtrlCheck>(page1, 2);
+    cont->m_eHeadType = CVyxCtrlCheck::kHeadContinue;
+    cont->m_strXmlHeadName = QStringLiteral("Rovat");
+    page1->m_HeadChecks = {cont};
+    page1->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"Group_0001\"><Child Name=\"Check_0002\"/>"
+                                               "</Child></Structure>"));
+    Edit(page2, 1, QStringLiteral("Folytatás"));
+    // The supplement names the first page back: a ring of references.
+    auto* back = Make<CVyxCtrlCheck>(page2, 3);
+    back->m_eHeadType = CVyxCtrlCheck::kHeadInsertInHead;
+    back->m_strXmlHeadName = QStringLiteral("Rovat");
+    back->m_bChecked = true;
+    back->m_ControlRefs = {CKvrNode::ControlId(1, 1)};
+    page2->m_HeadChecks = {back};
+    page2->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"Edit_0001\"/><Child Name=\"Check_0003\"/>"
+                                               "</Structure>"));
+    m_doc->m_strXmlName = QStringLiteral("R");
+    m_doc->AddChild(page1);
+
+    page1->LoadNodeStruct(true);
+    ASSERT_EQ(cont->m_Children.size(), 1u);
+    EXPECT_EQ(cont->m_Children[0], page2);
+    EXPECT_EQ(page2->m_pParent, cont);
+    EXPECT_TRUE(back->m_Children.empty());
+    EXPECT_EQ(page2->m_Children.size(), 2u);
+    // The reloaded page stays below the root that lists it.
+    EXPECT_EQ(page1->m_pParent, m_doc.get());
+    EXPECT_EQ(page2->GetRoot(), m_doc.get());
+
+    // Linking again moves nothing twice.
+    page1->LoadNodeStruct(true);
+    EXPECT_EQ(cont->m_Children.size(), 1u);
+    EXPECT_EQ(page2->GetRoot(), m_doc.get());
+}
