@@ -388,3 +388,42 @@ TEST_F(StructureTest, SupplementPagesAreLinkedOnceAndNeverAboveThemselves)
     EXPECT_EQ(cont->m_Children.size(), 1u);
     EXPECT_EQ(page2->GetRoot(), m_doc.get());
 }
+
+TEST_F(StructureTest, OldVatDeclarationKeepsUnnamedCheckBoxesInTheirGroup)
+{
+    for (const char* version : {"2.7.1", "2.7.2"}) {
+        SCOPED_TRACE(version);
+        TearDown();
+        SetUp();
+        m_doc->m_strVersion = QString::fromLatin1(version);
+        auto* page = NewPage(1);
+        page->m_strPageName = QStringLiteral("Áfa-nyilatkozat/1");
+        auto* group = Group(page, 1, QStringLiteral("Áfa"), kTagHead);
+        group->m_rcPos = CVyxRect{0, 29000, 10000, 20000};
+        group->m_nXmlTagTabOrder = 0;
+        auto* box = Make<CVyxCtrlCheck>(page, 2);
+        box->m_rcPos = CVyxRect{15000, 5000, 15500, 4500}; // outside the group
+        box->m_NextPageIds = {CKvrNode::ControlId(0, 3)};
+        box->m_nXmlTagTabOrder = 1;
+        page->BuildNodeStruct();
+        const QString inGroup = QStringLiteral("<Structure><Child Name=\"Group_0001\"><Child Name=\"Check_0002\"/>"
+                                               "</Child></Structure>");
+        const QString atTop = QStringLiteral("<Structure><Child Name=\"Group_0001\"/><Child Name=\"Check_0002\"/>"
+                                             "</Structure>");
+        EXPECT_EQ(Text(page->m_pStructure->Clone()), QString::fromLatin1(version) == u"2.7.1" ? inGroup : atTop);
+    }
+}
+
+TEST_F(PageXmlTest, FileFormKeepsTheArchiveMetafileAndReadsItsSize)
+{
+    auto* page = DesignerPage();
+    const QByteArray fromArchive = TestEmf();
+    page->m_pBackgrounds->SetMeta(PageBackgrounds::kPage, fromArchive);
+    XMLNode* element = Parse(QStringLiteral("<Page><Background MetaLen=\"1234\"/><Header MetaLen=\"0\"/></Page>"));
+    page->LoadFromXml(m_doc.get(), element, false);
+    EXPECT_EQ(page->m_pBackgrounds->m_Size[PageBackgrounds::kPage], 1234);
+    EXPECT_EQ(page->m_pBackgrounds->m_Meta[PageBackgrounds::kPage], fromArchive);
+    EXPECT_EQ(page->m_pBackgrounds->m_Size[PageBackgrounds::kHeader], 0);
+    EXPECT_FALSE(page->m_pBackgrounds->HasMeta(PageBackgrounds::kHeader));
+    m_doc->Xml().DeleteNode(element);
+}
