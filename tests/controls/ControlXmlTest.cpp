@@ -93,6 +93,30 @@ TEST(ControlDefinition, WrittenAndReadBackGivesTheSameControl)
     EXPECT_EQ(back->m_strToolTip, c.m_strToolTip);
 }
 
+TEST(ControlDefinition, OnAPageTheDocumentsTreeEncodesAndDecodesTexts)
+{
+    testsupport::CFormsModeGuard mode(false, 1.0);
+    CKvrEditorDoc doc;
+    auto* page = new CDocPageSettings(0, &doc, nullptr);
+    page->m_nPageId = 2;
+    doc.AddDocumentPage(page);
+    CVyxCtrlStatic source(nullptr, page, 11, 0);
+    source.m_strName = QStringLiteral("a&b");
+    source.m_strToolTip = QStringLiteral("x < y & \"z\"");
+    COwnedNode written(source.WriteDefinition());
+    QString text;
+    doc.Xml().ToString(written.node, text, {}, {}, -1);
+    EXPECT_TRUE(text.contains(u"&amp;")) << text.toStdString();
+    XMLNode* parsed = nullptr;
+    ASSERT_EQ(doc.Xml().Parse(text, parsed), 0) << text.toStdString();
+    CVyxCtrl* back = CVyxCtrl::CreateFromXml(nullptr, page, parsed, 0, 0);
+    doc.Xml().DeleteNode(parsed);
+    ASSERT_TRUE(back); // owned by the page now
+    EXPECT_EQ(page->FindControlByID(11), back);
+    EXPECT_EQ(back->m_strName, source.m_strName);
+    EXPECT_EQ(back->m_strToolTip, source.m_strToolTip);
+}
+
 TEST(ControlDefinition, OrderOfAttributesAndChildren)
 {
     CVyxCtrlGroup g(nullptr, nullptr, 5, 0);
