@@ -483,6 +483,7 @@ void CKvrVyxCtrlNode::Assign(const CKvrVyxCtrlNode& node)
 void CKvrVyxCtrlNode::SetFromXML(XMLTree& tree, XMLNode* element)
 {
     CTraceScope scope(u"CKvrVyxCtrlNode::SetFromXML", u"XMLNode=%p", static_cast<const void*>(element));
+    m_pLastElement = nullptr; // an element of an earlier build is not this reading's
     if (!element)
         return;
     TracePrint(u"XmlName='%s' Page=%d ID=%d", m_strXmlName, int(m_ControlId.PageId()), int(m_ControlId.ID()));
