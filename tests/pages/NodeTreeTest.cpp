@@ -504,3 +504,46 @@ TEST_F(StateImageTest, NamedHeadsCarryTheirImageUpToTheSubhead)
     // Above the sub-head the usual maximum: the sibling's 3 wins.
     EXPECT_EQ(tree.GetItemImage(top), 3);
 }
+
+TEST_F(StateImageTest, SubheadImageGoesToTheHeadAndThroughTheRepresentativesItem)
+{
+    auto* page = NewPage(1);
+    auto* head = Group(page, 1, QStringLiteral("r13:KépviseletreJogosultak"), kTagHead);
+    auto* subhead = Group(page, 2, QStringLiteral("Alrovat"));
+    page->AddChild(head);
+    head->AddChild(subhead);
+    CFakeStructureTree tree;
+    const HSTRUCTITEM top = tree.Add(0, nullptr);
+    const HSTRUCTITEM headItem = tree.Add(top, head, 1);
+    tree.Add(headItem, subhead);
+    tree.Add(headItem, nullptr, 3); // another sub-head's item
+
+    subhead->SetSubheadStateImageIdx(&tree, head, 2);
+    EXPECT_EQ(subhead->m_nStateImage, 2);
+    EXPECT_EQ(head->m_nStateImage, 2);
+    EXPECT_EQ(tree.GetItemImage(subhead->m_hTreeItem), 2);
+    // The head's item got the image first; above it the usual maximum.
+    ASSERT_GE(tree.m_calls.size(), 2u);
+    EXPECT_EQ(tree.m_calls[0], std::make_pair(headItem, 2));
+    EXPECT_EQ(tree.GetItemImage(top), 2);
+}
+
+TEST_F(HeadNavigationTest, HeadsOfAPageStopAtAnotherPagesControl)
+{
+    auto* page = NewPage(1);
+    auto* other = NewPage(2);
+    auto* head = Group(page, 1, QStringLiteral("A"), kTagHead);
+    auto* plain = Group(page, 2, QStringLiteral("B"));
+    auto* sequence = Group(page, 3, QStringLiteral("C"), kTagHeadSequence);
+    auto* foreign = Group(other, 4, QStringLiteral("D"), kTagHead);
+    auto* after = Group(page, 5, QStringLiteral("E"), kTagSingleHead);
+    for (CKvrNode* child : std::initializer_list<CKvrNode*>{head, plain, sequence, foreign, after})
+        page->m_Children.push_back(child);
+    int iterator = 0;
+    EXPECT_EQ(page->GetFirstHead(iterator, true), head);
+    EXPECT_EQ(page->GetNextHead(iterator, true), sequence);
+    EXPECT_EQ(page->GetNextHead(iterator, true), nullptr);
+    EXPECT_EQ(page->GetFirstHead(iterator, false), head);
+    EXPECT_EQ(page->GetNextHead(iterator, false), nullptr);
+    page->m_Children.clear();
+}
