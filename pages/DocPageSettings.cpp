@@ -283,7 +283,8 @@ void CDocPageSettings::SetPageNumber(std::uint16_t pageNumber)
 }
 
 void CDocPageSettings::RebuildControlMaps(const std::map<std::uint32_t, std::uint32_t>& idMap,
-                                          const std::map<QString, QString>& nameMap)
+                                          const std::map<QString, QString>& nameMap,
+                                          const std::map<QString, QString>& defaultNameMap)
 {
     UnregisterAll();
     for (CVyxCtrl* control : m_Controls)
@@ -291,7 +292,7 @@ void CDocPageSettings::RebuildControlMaps(const std::map<std::uint32_t, std::uin
     for (CVyxCtrl* control : m_Controls)
         RegisterControl(control);
     if (m_pStructure)
-        RenameAllInStructure(m_pStructure, nameMap);
+        RenameAllInStructure(m_pStructure, defaultNameMap);
 }
 
 // ---------------------------------------------------------------------------------------------

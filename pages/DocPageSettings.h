@@ -44,9 +44,11 @@ public:
     void ReplaceControl(CVyxCtrl* oldControl, CVyxCtrl* newControl);
     // Empties the ID map and enters every control again after giving it the page number.
     void SetPageNumber(std::uint16_t pageNumber);
-    // The designer's renumbering: every control re-registered after UpdateTreeText.
+    // The designer's renumbering: every control re-registered after UpdateTreeText (with the
+    // ID and name maps); the structure renamed through the default-name map.
     void RebuildControlMaps(const std::map<std::uint32_t, std::uint32_t>& idMap,
-                            const std::map<QString, QString>& nameMap);
+                            const std::map<QString, QString>& nameMap,
+                            const std::map<QString, QString>& defaultNameMap);
 
     // ---- look-ups (null / -1 when absent)
     CVyxCtrl* FindControlByID(std::uint16_t id) const;
@@ -149,7 +151,8 @@ private:
     void RegisterControl(CVyxCtrl* control);
     void UnregisterAll();
     void DeleteControls();
-    bool LoadNodeStructLinked(bool linkSupplements, std::vector<CDocPageSettings*>& linked);
+    // Reads m_pStructure (rebuilt when broken) and links the sub-heads' label sources.
+    void LoadOwnNodeStruct();
 };
 
 // Resets a page's controls; asks before dropping linked supplement pages and goes through

@@ -361,7 +361,8 @@ bool CDocPageSettings::LoadNodeStruct(XMLNode* structure)
 {
     CTraceScope scope(u"CDocPageSettings::LoadNodeStruct");
     TracePrint(u"ID=%d Templ=%d", int(m_nPageId), m_nTemplatePage);
-    Clear(true);
+    // Every control loses its place; the page keeps its own (its parent still lists it).
+    Clear(false);
     if (!structure || structure->HasNoChildren())
         return false;
 
@@ -392,15 +393,61 @@ bool CDocPageSettings::LoadNodeStruct(XMLNode* structure)
 
 void CDocPageSettings::LoadNodeStruct(bool linkSupplements)
 {
-    std::vector<CDocPageSettings*> linked;
-    LoadNodeStructLinked(linkSupplements, linked);
+    // Supplement pages are linked page by page from a work list: each page once, never below
+    // a box it already stands above, however the Continue and InsertInHead references run.
+    struct Work
+    {
+        CDocPageSettings* page;
+        CVyxCtrlCheck* check; // the box the page goes below; null for this page
+    };
+    std::vector<Work> work{{this, nullptr}};
+    std::unordered_set<const CDocPageSettings*> queued{this};
+    while (!work.empty()) {
+        const Work item = work.back();
+        work.pop_back();
+        CDocPageSettings* page = item.page;
+        page->LoadOwnNodeStruct();
+        if (item.check)
+            item.check->AddChild(page);
+        if (!linkSupplements || g_bDesignerMode || !page->m_pDocument)
+            continue;
+        CKvrEditorDoc* document = page->m_pDocument;
+        const std::vector<CVyxCtrlCheck*> checks = page->m_HeadChecks;
+        for (CVyxCtrlCheck* check : checks) {
+            if (!check || check->m_strXmlHeadName.isEmpty())
+                continue;
+            CDocPageSettings* target = nullptr;
+            if (check->m_eHeadType == kKvrHeadContinue) {
+                const int index = document->GetPageIndex(page);
+                CDocPageSettings* next = index >= 0 ? document->GetDocumentPage(index + 1) : nullptr;
+                if (next && next->m_nSupplementType == 2)
+                    target = next;
+            } else if (check->m_eHeadType == kKvrHeadInsertInHead) {
+                if (check->m_bChecked && !check->m_ControlRefs.isEmpty())
+                    target = document->FindPage(check->m_ControlRefs.front().PageId());
+            }
+            if (!target || queued.count(target))
+                continue;
+            bool ancestor = false;
+            std::unordered_set<const CKvrNode*> seen;
+            for (const CKvrNode* node = check; node && seen.insert(node).second; node = node->m_pParent)
+                ancestor = ancestor || node == target;
+            if (ancestor)
+                continue;
+            queued.insert(target);
+            if (target->m_pParent) {
+                target->m_pParent->RemoveChild(target);
+                target->m_pParent = nullptr;
+            }
+            work.push_back({target, check});
+        }
+    }
 }
 
-bool CDocPageSettings::LoadNodeStructLinked(bool linkSupplements, std::vector<CDocPageSettings*>& linked)
+void CDocPageSettings::LoadOwnNodeStruct()
 {
     CTraceScope scope(u"CDocPageSettings::LoadNodeStruct");
     TracePrint(u"ID=%d Templ=%d", int(m_nPageId), m_nTemplatePage);
-    linked.push_back(this);
 
     if (!LoadNodeStruct(m_pStructure)) {
         BuildNodeStruct();
@@ -410,7 +457,7 @@ bool CDocPageSettings::LoadNodeStructLinked(bool linkSupplements, std::vector<CD
         LoadNodeStruct(m_pStructure);
     }
     if (g_bDesignerMode)
-        return true;
+        return;
 
     for (CKvrNode* child : m_Children) {
         if (!child || child->m_nKind != CKvrNode::kControl)
@@ -438,47 +485,14 @@ bool CDocPageSettings::LoadNodeStructLinked(bool linkSupplements, std::vector<CD
         }
         KvrBuildNameOnTree(subhead);
     }
-
-    if (!linkSupplements || !m_pDocument)
-        return true;
-
-    auto link = [&](CVyxCtrlCheck* check, CDocPageSettings* page) {
-        if (!page || page == this)
-            return;
-        // Each page once per linking, and never a page the box already stands below.
-        if (std::find(linked.begin(), linked.end(), page) != linked.end())
-            return;
-        std::unordered_set<const CKvrNode*> seen;
-        for (const CKvrNode* node = check; node && seen.insert(node).second; node = node->m_pParent)
-            if (node == page)
-                return;
-        if (page->m_pParent)
-            page->m_pParent->RemoveChild(page);
-        page->LoadNodeStructLinked(true, linked);
-        check->AddChild(page);
-    };
-    const std::vector<CVyxCtrlCheck*> checks = m_HeadChecks;
-    for (CVyxCtrlCheck* check : checks) {
-        if (!check || check->m_strXmlHeadName.isEmpty())
-            continue;
-        if (check->m_eHeadType == kKvrHeadContinue) {
-            const int index = m_pDocument->GetPageIndex(this);
-            CDocPageSettings* next = index >= 0 ? m_pDocument->GetDocumentPage(index + 1) : nullptr;
-            if (next && next->m_nSupplementType == 2)
-                link(check, next);
-        } else if (check->m_eHeadType == kKvrHeadInsertInHead) {
-            if (check->m_bChecked && !check->m_ControlRefs.isEmpty())
-                link(check, m_pDocument->FindPage(check->m_ControlRefs.front().PageId()));
-        }
-    }
-    return true;
 }
 
 void CDocPageSettings::BuildNodeStruct()
 {
     CTraceScope scope(u"CDocPageSettings::LoadNodeStruct");
     TracePrint(u"ID=%d Templ=%d", int(m_nPageId), m_nTemplatePage);
-    Clear(true);
+    // Every control loses its place; the page keeps its own (its parent still lists it).
+    Clear(false);
     if (!m_pDocument || !m_pDocument->HasFilingXml())
         return;
     XMLTree& tree = Xml();

@@ -19,7 +19,7 @@ TEST_F(PageModelTest, RegistryRefusesADuplicateIdAndFindsDefaultNames)
     auto* page = NewPage(3);
     auto* edit = Edit(page, 7, QStringLiteral("A"));
     edit->SetName(QStringLiteral("Saját"));
-    page->RebuildControlMaps({}, {});
+    page->RebuildControlMaps({}, {}, {});
     EXPECT_EQ(page->FindControlByName(QStringLiteral("Saját")), edit);
     EXPECT_EQ(page->FindControlByName(QStringLiteral("Edit_0007")), edit);
     EXPECT_EQ(m_doc->FindControlByKey(CKvrNode::ControlId(7, 3).Value), edit);
@@ -82,7 +82,7 @@ TEST_F(PageModelTest, ReplacingAControlLeavesNoOldNameBehind)
     page->AddChild(group);
     auto* old = Edit(page, 2, QStringLiteral("A"));
     old->SetName(QStringLiteral("Régi"));
-    page->RebuildControlMaps({}, {});
+    page->RebuildControlMaps({}, {}, {});
     group->AddChild(old);
     auto* child = Edit(page, 3, QStringLiteral("B"));
     old->AddChild(child);

@@ -347,3 +347,83 @@ TEST_F(StructureTest, UnwrapAndRename)
     EXPECT_EQ(Text(structure), QStringLiteral("<Structure><Child Name=\"A\"><Attribute Name=\"D\"/><Child Name=\"C\"/>"
                                               "</Child><Child Name=\"E\"/></Structure>"));
 }
+
+TEST_F(StructureTest, SupplementPagesAreLinkedOnceAndNeverAboveThemselves)
+{
+    auto* page1 = NewPage(1);
+    auto* page2 = NewPage(2);
+    page2->m_nSupplementType = 2;
+    Group(page1, 1, QStringLiteral("Rovat"), kTagHead);
+    auto* cont = Make<CVyxCtrlCheck>(page1, 2);
+    cont->m_eHeadType = CVyxCtrlCheck::kHeadContinue;
+    cont->m_strXmlHeadName = QStringLiteral("Rovat");
+    page1->m_HeadChecks = {cont};
+    page1->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"Group_0001\"><Child Name=\"Check_0002\"/>"
+                                               "</Child></Structure>"));
+    Edit(page2, 1, QStringLiteral("Folytatás"));
+    // The supplement names the first page back: a ring of references.
+    auto* back = Make<CVyxCtrlCheck>(page2, 3);
+    back->m_eHeadType = CVyxCtrlCheck::kHeadInsertInHead;
+    back->m_strXmlHeadName = QStringLiteral("Rovat");
+    back->m_bChecked = true;
+    back->m_ControlRefs = {CKvrNode::ControlId(1, 1)};
+    page2->m_HeadChecks = {back};
+    page2->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"Edit_0001\"/><Child Name=\"Check_0003\"/>"
+                                               "</Structure>"));
+    m_doc->m_strXmlName = QStringLiteral("R");
+    m_doc->AddChild(page1);
+
+    page1->LoadNodeStruct(true);
+    ASSERT_EQ(cont->m_Children.size(), 1u);
+    EXPECT_EQ(cont->m_Children[0], page2);
+    EXPECT_EQ(page2->m_pParent, cont);
+    EXPECT_TRUE(back->m_Children.empty());
+    EXPECT_EQ(page2->m_Children.size(), 2u);
+    // The reloaded page stays below the root that lists it.
+    EXPECT_EQ(page1->m_pParent, m_doc.get());
+    EXPECT_EQ(page2->GetRoot(), m_doc.get());
+
+    // Linking again moves nothing twice.
+    page1->LoadNodeStruct(true);
+    EXPECT_EQ(cont->m_Children.size(), 1u);
+    EXPECT_EQ(page2->GetRoot(), m_doc.get());
+}
+
+TEST_F(StructureTest, OldVatDeclarationKeepsUnnamedCheckBoxesInTheirGroup)
+{
+    for (const char* version : {"2.7.1", "2.7.2"}) {
+        SCOPED_TRACE(version);
+        TearDown();
+        SetUp();
+        m_doc->m_strVersion = QString::fromLatin1(version);
+        auto* page = NewPage(1);
+        page->m_strPageName = QStringLiteral("Áfa-nyilatkozat/1");
+        auto* group = Group(page, 1, QStringLiteral("Áfa"), kTagHead);
+        group->m_rcPos = CVyxRect{0, 29000, 10000, 20000};
+        group->m_nXmlTagTabOrder = 0;
+        auto* box = Make<CVyxCtrlCheck>(page, 2);
+        box->m_rcPos = CVyxRect{15000, 5000, 15500, 4500}; // outside the group
+        box->m_NextPageIds = {CKvrNode::ControlId(0, 3)};
+        box->m_nXmlTagTabOrder = 1;
+        page->BuildNodeStruct();
+        const QString inGroup = QStringLiteral("<Structure><Child Name=\"Group_0001\"><Child Name=\"Check_0002\"/>"
+                                               "</Child></Structure>");
+        const QString atTop = QStringLiteral("<Structure><Child Name=\"Group_0001\"/><Child Name=\"Check_0002\"/>"
+                                             "</Structure>");
+        EXPECT_EQ(Text(page->m_pStructure->Clone()), QString::fromLatin1(version) == u"2.7.1" ? inGroup : atTop);
+    }
+}
+
+TEST_F(PageXmlTest, FileFormKeepsTheArchiveMetafileAndReadsItsSize)
+{
+    auto* page = DesignerPage();
+    const QByteArray fromArchive = TestEmf();
+    page->m_pBackgrounds->SetMeta(PageBackgrounds::kPage, fromArchive);
+    XMLNode* element = Parse(QStringLiteral("<Page><Background MetaLen=\"1234\"/><Header MetaLen=\"0\"/></Page>"));
+    page->LoadFromXml(m_doc.get(), element, false);
+    EXPECT_EQ(page->m_pBackgrounds->m_Size[PageBackgrounds::kPage], 1234);
+    EXPECT_EQ(page->m_pBackgrounds->m_Meta[PageBackgrounds::kPage], fromArchive);
+    EXPECT_EQ(page->m_pBackgrounds->m_Size[PageBackgrounds::kHeader], 0);
+    EXPECT_FALSE(page->m_pBackgrounds->HasMeta(PageBackgrounds::kHeader));
+    m_doc->Xml().DeleteNode(element);
+}
