@@ -8,6 +8,8 @@
 #include "tests/support/FormsTestHost.h"
 #include "tests/support/TestSupport.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -110,6 +112,16 @@ TEST(ControlGeometry, HitTestIsPtInRect)
     EXPECT_EQ(check.HitTest(19, 19), &check);
     EXPECT_EQ(check.HitTest(20, 15), nullptr);
     EXPECT_EQ(check.HitTest(15, 20), nullptr);
+
+    // Clicks into an open text editor belong to the editor unless forced.
+    CVyxCtrlEdit edit(&host, &page, 4, 0);
+    edit.m_rcPos = check.m_rcPos;
+    QWidget editor;
+    edit.m_pEditor = &editor;
+    EXPECT_EQ(edit.HitTest(12, 12), nullptr);
+    EXPECT_EQ(edit.HitTest(12, 12, true), &edit);
+    edit.m_pEditor = nullptr;
+    EXPECT_EQ(edit.HitTest(12, 12), &edit);
 }
 
 TEST(ControlBase, ConstructorDefaults)

@@ -295,6 +295,8 @@ TEST(ControlFactory, ARefusedIdIsFreedAndTheRegisteredControlStays)
     CParsedXml again(QStringLiteral("<Control Type=\"Edit\" ID=\"1001\" Name=\"Második\"/>"));
     EXPECT_EQ(CVyxCtrl::CreateFromXml(nullptr, page, again.root, 1, 0), nullptr);
     EXPECT_EQ(page->FindControlByID(1001), first);
+    EXPECT_EQ(page->GetControlCount(), 1);
+    EXPECT_EQ(page->FindControlByName(QStringLiteral("Második")), nullptr); // nothing half-registered
     EXPECT_EQ(doc.FindControlByKey(CKvrNode::ControlId(1001, 1).Value), first);
 }
 
