@@ -116,6 +116,60 @@ QString CKvrEditorDoc::GetNextSignFileName()
     return QStringLiteral("Sign%1.cer").arg(m_nSignCounter);
 }
 
+CVyxCtrl* CKvrEditorDoc::FindFirstHead(HeadIterator& iterator, const QString& xmlName)
+{
+    iterator.m_strFilter = xmlName;
+    iterator.m_Stack.clear();
+    const std::vector<CKvrNode*>* level = &m_Children;
+    for (;;) {
+        if (level->empty()) {
+            iterator.m_Stack.clear();
+            return nullptr;
+        }
+        iterator.m_Stack.emplace_back(level, 0);
+        const CKvrNode* first = level->front();
+        if (!first || first->m_nKind == kControl)
+            break;
+        level = &first->m_Children;
+    }
+    return FindNextHead(iterator);
+}
+
+CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
+{
+    auto& stack = iterator.m_Stack;
+    while (!stack.empty()) {
+        auto& [vector, index] = stack.back();
+        while (index < vector->size()) {
+            CKvrNode* node = (*vector)[index++];
+            if (!node || node->m_nKind != kControl)
+                continue;
+            auto* control = static_cast<CVyxCtrl*>(node);
+            const bool head = control->m_eXmlTagType == kTagHead || control->m_eXmlTagType == kTagSingleHead;
+            if (head && (iterator.m_strFilter.isEmpty() || node->m_strXmlName == iterator.m_strFilter))
+                return control;
+        }
+        // Step the nearest lower level on and refill the levels above it from its new element.
+        int level = int(stack.size()) - 2;
+        while (level >= 0 && stack[size_t(level)].second + 1 >= stack[size_t(level)].first->size())
+            --level;
+        if (level < 0) {
+            stack.clear();
+            return nullptr;
+        }
+        ++stack[size_t(level)].second;
+        for (size_t l = size_t(level); l + 1 < stack.size(); ++l) {
+            const CKvrNode* element = (*stack[l].first)[stack[l].second];
+            if (!element || element->m_Children.empty()) {
+                stack.clear();
+                return nullptr;
+            }
+            stack[l + 1] = {&element->m_Children, 0};
+        }
+    }
+    return nullptr;
+}
+
 void CKvrEditorDoc::SetModifiedFlag(bool modified) { m_bModified = modified && !m_bReadOnly; }
 
 void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CDocPageSettings;
@@ -39,6 +40,14 @@ bool IsCompanyRequestForm(int formDocType); // 0, 1, 2
 bool IsPaymentOrderForm(int formDocType);   // 4, 5
 bool IsFoundingDeedForm(int formDocType);   // 8
 bool HasFilingXml(int formDocType);         // 0, 1, 2, 4, 5, 7, 8
+
+// The state of a head search over the document's node tree: one (child vector, index) pair
+// per level from the root's children down to the level of the first control, and the filter.
+struct HeadIterator
+{
+    std::vector<std::pair<const std::vector<CKvrNode*>*, size_t>> m_Stack;
+    QString m_strFilter; // empty = any head
+};
 
 class CKvrEditorDoc : public CKvrNode
 {
@@ -74,6 +83,15 @@ public:
     int GetNextControlID();
     // "Sign%d.cer" with the counter incremented first.
     QString GetNextSignFileName();
+
+    // ---- heads
+    // The first Head or SingleHead control with that XmlName (any when empty), on the tree level
+    // of the first control below the root; null when none.
+    CVyxCtrl* FindFirstHead(HeadIterator& iterator, const QString& xmlName = {});
+    // The next such head; null at the end.
+    CVyxCtrl* FindNextHead(HeadIterator& iterator);
+    // The filing-XML path for the document's version (returned unchanged).
+    QString ConvertXmlPath(const QString& path) const { return path; }
 
     // ---- flags and hooks
     bool HasFilingXml() const { return ::HasFilingXml(m_eFormDocType); }

@@ -82,3 +82,43 @@ TEST(KvrEditorDocTest, PageLookupsFollowTheMode)
     EXPECT_EQ(doc.GetPageIndex(second), -1);
     g_bDesignerMode = false;
 }
+
+TEST(KvrEditorDocTest, HeadSearchWalksTheLevelOfTheFirstControl)
+{
+    CKvrEditorDoc doc;
+    auto makePage = [&doc](std::uint16_t pageId, std::initializer_list<std::pair<const char*, int>> heads) {
+        auto* page = new CDocPageSettings(0, &doc, doc.NewBackgrounds());
+        page->m_nPageId = pageId;
+        doc.AddDocumentPage(page);
+        std::uint16_t id = 1;
+        for (const auto& [name, type] : heads) {
+            auto* group = new CVyxCtrlGroup(nullptr, page, id++, -1);
+            group->m_strXmlName = QString::fromUtf8(name);
+            group->m_eXmlTagType = type;
+            page->AddControl(group);
+            page->AddChild(group);
+        }
+        return page;
+    };
+    auto* page1 = makePage(1, {{"A", kTagHead}, {"B", kTagNormal}, {"C", kTagSingleHead}});
+    auto* page2 = makePage(2, {{"A", kTagHead}});
+    doc.AddChild(page1);
+    doc.AddChild(page2);
+
+    HeadIterator iterator;
+    std::vector<QString> found;
+    for (CVyxCtrl* head = doc.FindFirstHead(iterator); head; head = doc.FindNextHead(iterator))
+        found.push_back(head->m_strXmlName);
+    EXPECT_EQ(found, (std::vector<QString>{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("A")}));
+    int count = 0;
+    for (CVyxCtrl* head = doc.FindFirstHead(iterator, QStringLiteral("A")); head; head = doc.FindNextHead(iterator))
+        ++count;
+    EXPECT_EQ(count, 2);
+
+    // A first page without controls ends the search at once.
+    CKvrEditorDoc empty;
+    auto* blank = new CDocPageSettings(0, &empty, empty.NewBackgrounds());
+    empty.AddDocumentPage(blank);
+    empty.AddChild(blank);
+    EXPECT_EQ(empty.FindFirstHead(iterator), nullptr);
+}
