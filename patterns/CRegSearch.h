@@ -127,6 +127,12 @@ public:
     // The flags that MatchAt uses; Search stores them too.
     void SetSearchFlags(bool caseSensitive, bool shortestMatch);
 
+    // True when a limit (the work budget of a search, the size of one attempt's step table, or
+    // memory) ended the last Search or MatchAt early, so that its "no match" is no answer; false
+    // after a search that ran to its end. Patterns without back-references and lookarounds are
+    // searched in time linear in the text and meet no work budget.
+    bool GaveUp() const;
+
     // The capture table of the last successful match (names stay after a failed one).
     const CCaptures& Captures() const;
 
