@@ -213,8 +213,10 @@ public:
     // root null when the text holds no root element or is malformed anywhere; -1 for an empty
     // text, which leaves a tree already held in root as it was.
     int Parse(QStringView text, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true) const;
-    // Reads a file (encoding 0: told by its byte-order mark) and parses it. -1 (root null) when
-    // the file cannot be read or the parse fails; never throws.
+    // Reads a file and parses it. Encoding 0: told by the byte-order mark, or without one by the
+    // XML declaration (UTF-8, ISO-8859-2, Windows-1250; Windows-1250 when none is named). A
+    // named encoding skips its own byte-order mark. -1 (root null) when the file cannot be read
+    // or the parse fails; never throws.
     int LoadFile(const QString& path, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true,
                  int encoding = 0) const;
     // Reads count characters (0: up to the end) from an open file and parses them.
@@ -247,6 +249,7 @@ private:
     friend class CXMLWriter;
     bool IsEmptyElementName(QStringView fullName) const;
     XMLNode* Redirect(XMLNode* node, QStringView childName) const;
+    int ReadIso88592(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses content into target (content mode) or into a new root; 0 or -1.
     int ParseRange(QStringView text, XMLNode* target, XMLNode*& root, QStringView prefix, bool dropWhitespace,
                    bool keepLineBreaks) const;
