@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -440,6 +441,20 @@ XMLTree& XMLTree::Shared()
 {
     static XMLTree instance;
     return instance;
+}
+
+namespace {
+std::atomic<XMLTree*> g_xmlApplicationTree{nullptr};
+} // namespace
+
+XMLTree* XMLTree::ApplicationTree()
+{
+    return g_xmlApplicationTree.load(std::memory_order_acquire);
+}
+
+void XMLTree::SetApplicationTree(XMLTree* tree)
+{
+    g_xmlApplicationTree.store(tree, std::memory_order_release);
 }
 
 bool XMLTree::IsEmptyElementName(QStringView fullName) const

@@ -152,6 +152,11 @@ public:
 
     // The program-wide shared instance: no translation, no empty-element names.
     static XMLTree& Shared();
+    // The application's translating tree over its entity set (the XML entities plus "&cr;" and
+    // "&lf;"), installed by the application object at start-up; null when none is installed.
+    // Not owned.
+    static XMLTree* ApplicationTree();
+    static void SetApplicationTree(XMLTree* tree);
 
     // ---- nodes
     // A new parentless node owned by the caller; for a text node the name is the text.
