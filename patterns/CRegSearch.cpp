@@ -119,6 +119,11 @@ void CRegExp::SetFastMatching(bool enabled)
     m_engine->fastEnabled = enabled;
 }
 
+void CRegExp::SetOnePassSearch(bool always)
+{
+    m_engine->onePassAlways = always;
+}
+
 bool CRegExp::HasFastMatching() const
 {
     return IsCompiled() && m_engine->fast.usable;
@@ -327,18 +332,24 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         e.filterCaseSensitive = caseSensitive;
         e.filterGeneration = CharClassGeneration();
     }
-    if (e.linear) {
-        regexp_detail::CMatcher matcher{*this, e.trackLinks};
-        const int at = matcher.FindStart(start);
-        int end = -1;
-        if (at >= 0 && Attempt(at, end) == MatchFound) {
-            matchStart = at;
-            matchEnd = end;
-            return true;
-        }
-        return false;
-    }
+    // Attempts from one start after another are quick on the usual short texts. Once they have
+    // cost more than a few passes over the rest of the text would (a long run of characters
+    // keeps every attempt alive), a pattern without back-references and lookarounds finishes
+    // with the one pass that follows every start at once, so the whole search stays linear in
+    // the text.
+    const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     for (int i = start; i <= length; ++i) {
+        if (e.linear && e.work > onePassAfter) {
+            regexp_detail::CMatcher matcher{*this, e.trackLinks};
+            const int at = matcher.FindStart(i);
+            int end = -1;
+            if (at >= 0 && Attempt(at, end) == MatchFound) {
+                matchStart = at;
+                matchEnd = end;
+                return true;
+            }
+            return false;
+        }
         if (filter) {
             if (i == length)
                 break; // every start node needs a character
@@ -361,6 +372,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             matchEnd = end;
             return true;
         }
+        if (e.gaveUp)
+            return false; // a limit was reached: later starts could not make the answer leftmost
     }
     return false;
 }

@@ -142,6 +142,11 @@ public:
     // the two).
     bool HasFastMatching() const;
     void SetFastMatching(bool enabled);
+    // A search of a pattern without back-references and lookarounds tries one start after
+    // another and, once that has cost more than a few passes over the text, finds the match
+    // start in one pass. SetOnePassSearch(true) makes it take the one pass at once (tests
+    // compare the two).
+    void SetOnePassSearch(bool always);
 
     // Limits that keep pathological patterns bounded; a pattern beyond them does not compile.
     static constexpr int kMaxNodes = 20000;           // compiled nodes in all graphs

@@ -188,6 +188,7 @@ struct CEngine
     // The root graph holds only character and assertion nodes: a search finds its match start
     // in one pass over the text, and no work budget applies (the work is linear in the text).
     bool linear = false;
+    bool onePassAlways = false; // tests: a linear search takes the one pass from its start
     // A limit ended the last search or attempt early: its "no match" is not an answer.
     bool gaveUp = false;
 

@@ -542,8 +542,11 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
 {
     CRegSearch fast;
     CRegSearch general;
+    CRegSearch onePass; // the one-pass start search from the first position on
     const bool compiled = fast.Compile(pattern, dotMatchesNewline);
     EXPECT_EQ(compiled, general.Compile(pattern, dotMatchesNewline));
+    onePass.SetOnePassSearch(true);
+    EXPECT_EQ(compiled, onePass.Compile(pattern, dotMatchesNewline));
     if (!compiled)
         return 0;
     general.SetFastMatching(false);
@@ -559,6 +562,11 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
             b.result = general.Search(text, start, int(text.size()), b.start, b.end, cs, shortest);
             b.spans = AllSpans(general);
             EXPECT_EQ(a, b) << "search " << pattern.toStdString() << " in \"" << text.toStdString()
+                            << "\" from " << start << " cs " << cs << " shortest " << shortest;
+            Outcome c{0, 0, 0, {}};
+            c.result = onePass.Search(text, start, int(text.size()), c.start, c.end, cs, shortest);
+            c.spans = AllSpans(onePass);
+            EXPECT_EQ(c, a) << "one pass " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
             matches += a.result;
         }
