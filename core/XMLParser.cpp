@@ -234,11 +234,18 @@ qsizetype DeclarationEnd(QStringView text, qsizetype from)
 
 // What the XML declaration at the start of a file without a byte-order mark says about its
 // encoding (the values are text-file encodings, but for ISO-8859-2).
-enum class CXmlDeclaredEncoding { Ansi = TextEncodingAnsi, Utf8 = TextEncodingUtf8, Utf16 = TextEncodingUtf16LE, Iso88592 = -2 };
+enum class CXmlDeclaredEncoding {
+    Ansi = TextEncodingAnsi,
+    Utf8 = TextEncodingUtf8,
+    Utf16 = TextEncodingUtf16LE,
+    Iso88592 = -2,
+    Latin1 = -3,
+};
 
-// Reads the encoding name of the declaration in the first bytes of a file: UTF-8,
-// ISO-8859-2 and Windows-1250 (any letter case, the usual aliases); UTF-16LE text without a
-// mark is told by its first two characters. Windows-1250 when nothing (or nothing known) is named.
+// Reads the encoding name of the declaration in the first bytes of a file: UTF-8, ISO-8859-2,
+// Windows-1250 and ISO-8859-1 (US-ASCII read as its subset), any letter case and the usual
+// aliases; UTF-16LE text without a mark is told by its first two characters. Windows-1250 when
+// nothing (or nothing known) is named.
 CXmlDeclaredEncoding DeclaredXmlEncoding(QByteArrayView head)
 {
     if (head.size() >= 4 && head[0] == '<' && head[1] == 0 && head[2] == '?' && head[3] == 0)
@@ -273,6 +280,9 @@ CXmlDeclaredEncoding DeclaredXmlEncoding(QByteArrayView head)
     if (name == "iso-8859-2" || name == "iso8859-2" || name == "iso_8859-2" || name == "latin2" || name == "l2" ||
         name == "iso-latin-2" || name == "csisolatin2" || name == "iso-ir-101")
         return CXmlDeclaredEncoding::Iso88592;
+    if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" || name == "l1" ||
+        name == "us-ascii" || name == "ascii")
+        return CXmlDeclaredEncoding::Latin1;
     return CXmlDeclaredEncoding::Ansi; // Windows-1250, named or not
 }
 
@@ -755,8 +765,8 @@ int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, b
             const std::size_t got = file.ReadBytes(head, sizeof head);
             file.Seek(start, SEEK_SET);
             const CXmlDeclaredEncoding declared = DeclaredXmlEncoding(QByteArrayView(head, qsizetype(got)));
-            if (declared == CXmlDeclaredEncoding::Iso88592)
-                return ReadIso88592(file, root, prefix, dropWhitespace);
+            if (declared == CXmlDeclaredEncoding::Iso88592 || declared == CXmlDeclaredEncoding::Latin1)
+                return ReadEightBit(file, declared == CXmlDeclaredEncoding::Latin1, root, prefix, dropWhitespace);
             file.SetEncoding(static_cast<TextEncoding>(declared));
         }
         return ReadFile(file, 0, root, prefix, dropWhitespace);
@@ -766,9 +776,10 @@ int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, b
     }
 }
 
-// ISO-8859-2 has no code of its own among the text-file encodings: its bytes are read in
-// pieces and turned into text through the code page's table.
-int XMLTree::ReadIso88592(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const
+// ISO-8859-2 and ISO-8859-1 have no code of their own among the text-file encodings: their bytes
+// are read in pieces and turned into text through the code page's table.
+int XMLTree::ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix,
+                          bool dropWhitespace) const
 {
     QByteArray bytes;
     const CTextSource source = [&](QString& out, qsizetype n) {
@@ -776,7 +787,8 @@ int XMLTree::ReadIso88592(CIOTextFile& file, XMLNode*& root, QStringView prefix,
         const std::size_t got = file.ReadBytes(bytes.data(), std::size_t(n));
         if (got == 0)
             return false;
-        out.append(platform::Iso88592ToWide(QByteArrayView(bytes.constData(), qsizetype(got))));
+        const QByteArrayView piece(bytes.constData(), qsizetype(got));
+        out.append(latin1 ? QString::fromLatin1(piece) : platform::Iso88592ToWide(piece));
         return got == std::size_t(n);
     };
     XMLNode* made = nullptr;

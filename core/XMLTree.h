@@ -219,9 +219,9 @@ public:
     // text, which leaves a tree already held in root as it was.
     int Parse(QStringView text, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true) const;
     // Reads a file and parses it. Encoding 0: told by the byte-order mark, or without one by the
-    // XML declaration (UTF-8, ISO-8859-2, Windows-1250; Windows-1250 when none is named). A
-    // named encoding skips its own byte-order mark. -1 (root null) when the file cannot be read
-    // or the parse fails; never throws.
+    // XML declaration (UTF-8, ISO-8859-2, Windows-1250, ISO-8859-1; Windows-1250 when none or an
+    // unknown one is named). A named encoding skips its own byte-order mark. -1 (root null) when
+    // the file cannot be read or the parse fails; never throws.
     int LoadFile(const QString& path, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true,
                  int encoding = 0) const;
     // Reads count characters (0: up to the end) from an open file and parses them.
@@ -254,7 +254,8 @@ private:
     friend class CXMLWriter;
     bool IsEmptyElementName(QStringView fullName) const;
     XMLNode* Redirect(XMLNode* node, QStringView childName) const;
-    int ReadIso88592(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
+    // Parses the rest of the file as ISO-8859-2 (or ISO-8859-1) bytes; 0 or -1.
+    int ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses content into target (content mode) or into a new root; 0 or -1.
     int ParseRange(QStringView text, XMLNode* target, XMLNode*& root, QStringView prefix, bool dropWhitespace,
                    bool keepLineBreaks) const;

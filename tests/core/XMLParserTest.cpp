@@ -361,6 +361,17 @@ TEST(XMLParserTest, DeclaredEncodingWithoutByteOrderMark)
         {"", cp1250},
     };
     ASSERT_NE(latin2, cp1250); // Š differs between the two code pages
+    // ISO-8859-1 is read as such: its "õ" (F5) is "ő" in the Hungarian code pages.
+    {
+        XMLNode* root = nullptr;
+        ASSERT_EQ(tree.LoadFile(dir.Write(u"l1.xml"_s, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xF5</a>"),
+                                root),
+                  0);
+        CRoot owner(root);
+        QString value;
+        EXPECT_EQ(tree.GetText(root, value), 0);
+        EXPECT_EQ(value, u"\u00F5"_s);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.declaration);
         const QByteArray bytes = QByteArray(c.declaration) + "<cegadatok><nev>" + c.body + "</nev></cegadatok>";
@@ -454,6 +465,8 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
         {u"<a>"_s, u"<![CDATA[1<2 árvíztűrő]]>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<!-- megjegyzés <b> -->"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<!DOCTYPE x [<!ENTITY e \"f\">]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<!DOCTYPE x [<!-- <y --><!ENTITY e \"<f>\">]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<br></br><br >x<br/>"_s, u"</a>"_s, {}}, // "br" is empty by its name here
         {u"<a>"_s, u"<?pi x?>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<b\r\nx=\"1\r\n2\"/>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<b k=\""_s + longText + u"\">"_s + longText + u"</b>"_s, u"</a>"_s, {}},
@@ -463,7 +476,7 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
         {u"<a>"_s, u"<b x=\"1>"_s, u"</a>"_s, {}},        // unterminated quote
         {u"<a>"_s, u"x</a>\0<<"_s, QString(), {}},        // a zero character ends the document
     };
-    const XMLTree& tree = XMLTree::Shared();
+    const XMLTree tree(nullptr, false, {u"br"_s});
     CTempFolder dir;
     int index = 0;
     for (const CCase& c : cases) {
