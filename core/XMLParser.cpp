@@ -177,7 +177,7 @@ void AttachChildren(XMLNode* parent, XMLNode** nodes, std::size_t n)
 }
 
 // The escaped form of CDATA content, as the non-translating tree holds text.
-QString EscapeCData(const QString& text)
+QString EscapeXmlCData(const QString& text)
 {
     if (!text.contains(u'&') && !text.contains(u'<') && !text.contains(u'>'))
         return text;
@@ -200,7 +200,7 @@ QString EscapeCData(const QString& text)
 // just after the '>' that balances every '<' inside it, where a '<' or '>' inside a comment, a
 // processing instruction or a quoted literal does not count. -1 when it does not end in the
 // text.
-qsizetype DeclarationEnd(QStringView text, qsizetype from)
+qsizetype XmlDeclarationEnd(QStringView text, qsizetype from)
 {
     int depth = 0;
     const qsizetype size = text.size();
@@ -480,7 +480,7 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
         // it unchanged; the non-translating tree holds text in its escaped form, so the markup
         // characters are escaped here, and the writer never puts out a bare '<' or '&'.
         if (!m_tree.m_translate)
-            text = EscapeCData(text);
+            text = EscapeXmlCData(text);
     } else if (m_tree.m_translate && text.contains(u'&')) {
         QString decoded;
         m_tree.m_entity->Decode(text, decoded);
@@ -611,7 +611,7 @@ bool CXMLParser::Loop()
             next = end < 0 ? -1 : end + 3;
         } else if (rest.startsWith(u"<!")) {
             // DOCTYPE and other declarations: the '>' that balances every '<' inside.
-            next = DeclarationEnd(m_text, pos + 2);
+            next = XmlDeclarationEnd(m_text, pos + 2);
         } else if (rest.startsWith(u"<?")) {
             const qsizetype end = m_text.indexOf(u"?>", pos + 2);
             next = end < 0 ? -1 : end + 2;
