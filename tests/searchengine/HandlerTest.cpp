@@ -38,6 +38,16 @@ public:
     void Send(std::unique_ptr<SOLRCommandDescriptor>) override {}
 };
 
+class HandlerSubjects : public ISubjectLookup
+{
+public:
+    int Lookup(int, int database, const QString& subject, QStringList& out) override
+    {
+        out = QStringList{u"Jog"_qs, QString::number(database), subject};
+        return static_cast<int>(out.size());
+    }
+};
+
 class HandlerCollector : public InsertionCollector
 {
 public:
@@ -444,6 +454,40 @@ TEST_F(HandlerFixture, CwiDocumentMatchesTheGoldenRecordFile)
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(QString::fromUtf8(written), QString::fromUtf8(golden));
     EXPECT_EQ(journal.lines.filter(u"hibas boritek formatum"_qs).size(), 1);
+}
+
+
+TEST_F(HandlerFixture, SuppressedStretchAndTableText)
+{
+    // "u" with a positive number hides the runs up to "v", which drops the open body text.
+    EXPECT_TRUE(RunText(u"\ntext @u,5~hidden @v~shown\n"_qs));
+    EXPECT_EQ(HandlerJoin(Rec().FullText), u"shown+ QWE |"_qs);
+    driver.callFlags = kCallTableText;
+    EXPECT_TRUE(RunText(u"\nbody @u,5~@v~cell\n"_qs));
+    EXPECT_EQ(HandlerJoin(Rec().TableText), u"cell+ QWE |"_qs);
+}
+
+TEST_F(HandlerFixture, OverlongLineIsDropped)
+{
+    const QString line = QString(1000000, u'x');
+    EXPECT_TRUE(RunText(u"\n"_qs + line + u"\nrövid\n"_qs));
+    EXPECT_EQ(journal.lines.filter(u"hibas boritek formatum"_qs).size(), 1);
+    EXPECT_EQ(HandlerJoin(Rec().FullText), u"rövid+ QWE |"_qs);
+}
+
+TEST_F(HandlerFixture, SubjectPathsWithACommandReceiver)
+{
+    EXPECT_TRUE(RunText(u"@#M1A#pertargy_v3#SZOVEG#Adó~@#M1A#pertargy_v3#SZOVEG#Bér~\n"_qs));
+    EXPECT_TRUE(Rec().Meta[MetaPertargyV3].IsEmpty()) << "without a receiver the subjects are emptied";
+    HandlerSink sink;
+    HandlerSubjects subjects;
+    handler.m_pSolrSink = &sink;
+    handler.m_pSubjectLookup = &subjects;
+    EXPECT_TRUE(RunText(u"@#M1A#pertargy_v3#SZOVEG#Adó~@#M1A#pertargy_v3#SZOVEG#Bér~\n"_qs));
+    EXPECT_EQ(HandlerJoin(Rec().Meta[MetaPertargyfaV3]), u"Jog#7#Adó|Jog#7#Bér|"_qs);
+    ASSERT_EQ(Rec().SubjectLevels.size(), 3u);
+    EXPECT_EQ(HandlerJoin(Rec().SubjectLevels[0]), u"Jog|"_qs);
+    EXPECT_EQ(HandlerJoin(Rec().SubjectLevels[2]), u"Adó|Bér|"_qs);
 }
 
 } // namespace ConvToXML2
