@@ -1,6 +1,8 @@
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 
 #include "searchengine/ConvToXML/CharacterMaps.h"
+#include "searchengine/ConvToXML/KestrinZip.h"
+#include "searchengine/ConvToXML/KvrIO.h"
 #include "searchengine/ConvToXML/MetaMarkers.h"
 #include "searchengine/ConvToXML/SolrCommand.h"
 #include "searchengine/IndexReader/DayNumbers.h"
@@ -14,6 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+
+#include <QFile>
+
+#include <unistd.h>
 
 namespace ConvToXML2 {
 namespace {
@@ -919,9 +925,115 @@ void BoriToIndexXMLHandler::RouteText(int code, const char16_t* text, std::int32
 
 // ---- outputs of the later steps: succeed doing nothing ----
 
-bool BoriToIndexXMLHandler::WriteDat(int, const QString&)
+bool BoriToIndexXMLHandler::SetOutputFile(int index, const QString& name, const QString& mode)
 {
-    return true;
+    if (index < 0 || index > 3)
+        return false;
+    m_OutputNames[index] = name;
+    m_OutputModes[index] = mode;
+    if (name.isEmpty() || mode.startsWith(u'w') || mode.startsWith(u'a') || QFile::exists(name))
+        return true;
+    QFile created(name);
+    return created.open(QIODevice::WriteOnly);
+}
+
+bool BoriToIndexXMLHandler::WritePointerEntry(CIOFileBase& file, int n, std::int32_t offset, std::uint32_t length,
+                                              std::uint32_t size)
+{
+    if (n < 0 || file.Seek(std::int64_t(n) * 13, SEEK_SET) != 0)
+        return false;
+    const unsigned char mark = 0xFF;
+    return WriteInt32LE(file, offset) && WriteInt32LE(file, static_cast<std::int32_t>(length))
+        && WriteInt32LE(file, static_cast<std::int32_t>(size)) && file.WriteBytes(&mark, 1) == 1;
+}
+
+bool BoriToIndexXMLHandler::CloseOutputFiles()
+{
+    bool ok = true;
+    for (BinFile& file : m_OutputFiles) {
+        if (!file.IsOpen())
+            continue;
+        if (file.Flush() != 0)
+            ok = false;
+        if (file.Close() != 0)
+            ok = false;
+    }
+    m_bKeepOpen = false;
+    return ok;
+}
+
+bool BoriToIndexXMLHandler::WriteDat(int n, const QString& name)
+{
+    if (!m_InputFile.IsOpen()) {
+        if (name.isEmpty() || !m_InputFile.Open(name, QStringLiteral("rb"), 0)) {
+            if (m_pJournal)
+                m_pJournal->Printf(u"CConvToXML2::WriteDat: Nem lehet megnyitni a %S fajlt.", JOURNAL_ERROR,
+                                   name.toLocal8Bit().constData());
+            return false;
+        }
+    }
+    const std::int64_t size = m_InputFile.FileSize();
+    IOEncrFil reader(&m_InputFile, static_cast<std::uint64_t>(size), kDatKeyByte, kDatExemptByte, kDatKeyByte);
+    if (n < 0) {
+        if (m_pJournal)
+            m_pJournal->Printf(u"CConvToXML2::WriteDat: hianyzo fajlsorszam. Dat es ptr generalas kihagyva.",
+                               JOURNAL_WARNING);
+        return false;
+    }
+    if (!m_bKeepOpen) {
+        for (int i = 0; i < 4; ++i) {
+            if (m_OutputFiles[i].IsOpen() || m_OutputNames[i].isEmpty())
+                continue;
+            m_OutputFiles[i].Open(m_OutputNames[i], m_OutputModes[i].isEmpty() ? QStringLiteral("ab") : m_OutputModes[i]);
+        }
+    }
+    BinFile& data = m_OutputFiles[kDataFile];
+    BinFile& pointers = m_OutputFiles[kPointerFile];
+    if (!data.IsOpen() || !pointers.IsOpen()) {
+        if (m_pJournal)
+            m_pJournal->Printf(u"CConvToXML2::WriteDat: A 'dat' es/vagy 'ptr' fajl nincs megnyitva! A 'dat' es 'ptr' "
+                               u"generalas kihagyva.",
+                               JOURNAL_ERROR);
+        if (!m_bKeepOpen)
+            CloseOutputFiles();
+        return false;
+    }
+    bool ok = true;
+    std::int64_t offset = -1;
+    if (data.Seek(0, SEEK_END) == 0)
+        offset = data.Tell();
+    // The entry holds a signed 32-bit offset and 32-bit sizes: what does not fit is not written.
+    if (offset < 0 || offset > INT32_MAX || size < 0 || size > std::int64_t(UINT32_MAX))
+        ok = false;
+    if (ok && (m_OutputFiles[2].IsOpen() || m_OutputFiles[3].IsOpen())) {
+        QByteArray first;
+        m_InputFile.Seek(0, SEEK_SET);
+        m_InputFile.ReadLineTrimA(first);
+        if (first.contains("@x")) {
+            if (!m_bKeepOpen)
+                CloseOutputFiles();
+            throw std::invalid_argument("E_INVALIDARG");
+        }
+    }
+    if (ok) {
+        m_InputFile.Seek(0, SEEK_SET);
+        ok = WriteCompressed(data, reader, KestrinZip::kDeflate, 9);
+        const std::int64_t end = ok ? data.Tell() : -1;
+        if (ok && (end < offset || end - offset > std::int64_t(UINT32_MAX)))
+            ok = false;
+        if (ok)
+            ok = WritePointerEntry(pointers, n, static_cast<std::int32_t>(offset),
+                                   static_cast<std::uint32_t>(end - offset), static_cast<std::uint32_t>(size));
+        if (!ok) {
+            // A failed compression leaves no half stream behind the last good one.
+            data.Flush();
+            if (data.Stream() && ::ftruncate(::fileno(data.Stream()), static_cast<off_t>(offset)) != 0)
+                ok = false;
+        }
+    }
+    if (!m_bKeepOpen && !CloseOutputFiles())
+        ok = false;
+    return ok;
 }
 
 bool BoriToIndexXMLHandler::SetDocumentId(const QString&)

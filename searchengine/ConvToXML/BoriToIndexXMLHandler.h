@@ -92,8 +92,26 @@ public:
     // up to count characters, stopping at NUL and '~'.
     static void KeyboardDigits(char16_t* text, char16_t* out, int count);
 
-    // Outputs filled by the outputs of the indexer; here they succeed doing nothing.
+    // Output files of WriteDat.
+    static constexpr int kDataFile = 0;
+    static constexpr int kPointerFile = 1;
+    // Names the output file at an index (0 data, 1 pointer, 2 and 3 extra) with its open mode;
+    // for a mode that does not create ("r+b") a missing file is created empty. False when it
+    // cannot be created.
+    bool SetOutputFile(int index, const QString& name, const QString& mode);
+    // Appends the input file, deflated (level 9) through the scrambling reader, to the data file
+    // and writes pointer entry n. True when the entry was written; false with the journal message
+    // (and the data file as it was) otherwise. Throws std::invalid_argument for an "@x" first line
+    // when an extra output file is open.
     virtual bool WriteDat(int n, const QString& name);
+    // Entry n at n × 13: offset, packed length, size (little-endian 32-bit each) and 0xFF; true
+    // when the seek and the four writes succeeded.
+    static bool WritePointerEntry(CIOFileBase& file, int n, std::int32_t offset, std::uint32_t length,
+                                  std::uint32_t size);
+    // Closes every open output file and clears the keep-open flag; false when a flush or close failed.
+    bool CloseOutputFiles();
+
+    // Outputs filled by the outputs of the indexer; here they succeed doing nothing.
     virtual bool SetDocumentId(const QString& docId);
     virtual bool CollectAuthors();
     virtual bool FetchRelatedDocuments(const QString& docId);
@@ -110,6 +128,8 @@ public:
     unsigned m_nOperations = 0;
     int m_nMainTitleLines = 0;
     BinFile m_OutputFiles[4];
+    QString m_OutputNames[4];
+    QString m_OutputModes[4];
     bool m_bKeepOpen = false;
     lucene::index::IndexWriter* m_pIndexWriter = nullptr;
 

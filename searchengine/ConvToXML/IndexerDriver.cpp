@@ -18,6 +18,10 @@ bool CIndexerDriver::Run(const IndexerJob& job, int index, int count)
     h.m_nOperations = operations;
     h.m_nInputEncoding = inputEncoding;
     h.m_bDefaultRepealPast = defaultRepealPast;
+    if (!dataFile.isEmpty() && h.m_OutputNames[BoriToIndexXMLHandler::kDataFile] != dataFile)
+        h.SetOutputFile(BoriToIndexXMLHandler::kDataFile, dataFile, QStringLiteral("ab"));
+    if (!pointerFile.isEmpty() && h.m_OutputNames[BoriToIndexXMLHandler::kPointerFile] != pointerFile)
+        h.SetOutputFile(BoriToIndexXMLHandler::kPointerFile, pointerFile, QStringLiteral("r+b"));
     h.m_nFileIndex = index;
     h.m_nFileCount = count;
     h.m_Record.Database = job.database.left(10);

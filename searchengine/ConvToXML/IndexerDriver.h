@@ -37,6 +37,10 @@ public:
     bool includeUnbounded = false;
     unsigned callFlags = 0;
     bool defaultRepealPast = false;
+    // The data and pointer files of operation 4 (opened "ab" and "r+b"; the pointer file is
+    // created empty when missing). Empty: not named.
+    QString dataFile;
+    QString pointerFile;
 
     // Processes one document (Reset first, then the options and record fields); the result of
     // Process. The handler's record stays readable until the next call.
