@@ -1036,31 +1036,6 @@ bool BoriToIndexXMLHandler::WriteDat(int n, const QString& name)
     return ok;
 }
 
-bool BoriToIndexXMLHandler::SetDocumentId(const QString&)
-{
-    return true;
-}
-
-bool BoriToIndexXMLHandler::CollectAuthors()
-{
-    return true;
-}
-
-bool BoriToIndexXMLHandler::FetchRelatedDocuments(const QString&)
-{
-    return true;
-}
-
-bool BoriToIndexXMLHandler::FinishDocument(const QString&)
-{
-    return true;
-}
-
-bool BoriToIndexXMLHandler::SaveDocumentRow(const QString&)
-{
-    return true;
-}
-
 bool BoriToIndexXMLHandler::GenIndex(const QString&, const QString&)
 {
     return true;

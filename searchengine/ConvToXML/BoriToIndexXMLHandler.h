@@ -111,12 +111,24 @@ public:
     // Closes every open output file and clears the keep-open flag; false when a flush or close failed.
     bool CloseOutputFiles();
 
-    // Outputs filled by the outputs of the indexer; here they succeed doing nothing.
+    // Splits a document identifier into its issuer parts (any output may be null). False (with
+    // the level-2 message) for a null identifier.
+    bool getKibocsatoFormID(const QString* id, QString* extension, QString* form, QString* year, QString* serial,
+                            QString* combined) const;
+    // Both digests' texts from their contexts.
+    void FinalizeDigests();
+    // The change state of the document (or, with the insertion option, the second state) and of
+    // every inserted document not yet seen, against the stored digests.
+    void CompareDigests(const QString& id, bool insertionOption, const OldMd5Info& old);
+
+    // Document identity, issuer, abbreviations and gazettes from the lookups; the authors; the
+    // related documents; the derived values with the digests and change state; the store row.
     virtual bool SetDocumentId(const QString& docId);
     virtual bool CollectAuthors();
     virtual bool FetchRelatedDocuments(const QString& docId);
     virtual bool FinishDocument(const QString& docId);
     virtual bool SaveDocumentRow(const QString& docId);
+    // The full-text index document: still succeeds doing nothing.
     virtual bool GenIndex(const QString& lawId, const QString& titleIndexId);
 
     // Options and services, set by the driver.
@@ -147,6 +159,7 @@ public:
     DownloadRow* m_pDownloadRow = nullptr;
     ISolrSink* m_pSolrSink = nullptr;
     IAbbrevLookup* m_pAbbrevLookup = nullptr;
+    IIssuerGroupLookup* m_pIssuerGroupLookup = nullptr;
     IGazetteLookup* m_pGazetteLookup = nullptr;
     ICrossrefLookup* m_pCrossrefLookup = nullptr;
     ISubjectLookup* m_pSubjectLookup = nullptr;
@@ -168,6 +181,10 @@ public:
     OldMd5Info* m_OldMd5Info = nullptr;
     TitleRow* m_pTitleRow = nullptr;
     int m_Counters[6] = {};
+    // The joined texts of Rovidites, RoviditesTeljes, PultRovidites, PultRoviditesTeljes
+    // (";a;b;", empty for an empty list) and the two title texts.
+    QString m_JoinedAbbreviations[4];
+    QString m_TitleText[2];
 
     // The record context the writers read (journal, line flags, receiver, insertion objects).
     IndexRecordContext Context() const;

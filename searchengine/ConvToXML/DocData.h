@@ -76,6 +76,7 @@ struct SDocData
 struct OldMd5Entry
 {
     std::string md5;
+    bool seen = false;
     bool saved = false;
 };
 using OldMd5Info = std::map<std::string, OldMd5Entry>;

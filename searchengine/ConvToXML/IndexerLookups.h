@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
     virtual int Lookup(int context, int database, const QString& subject, QStringList& out) = 0;
 };
 
-// The related-document lookups (documents linking in and out): the identifiers; 0 for none.
+// The related-document lookups (documents linking in and out): fills the texts; 0 on success.
 class ILinkLookup
 {
 public:
@@ -28,21 +29,40 @@ public:
     virtual int Lookup(int context, int database, const QString& docId, QStringList& out) = 0;
 };
 
-// The abbreviation lookup: the abbreviations and keywords of a key; the count.
+// The abbreviation lookup: fills the abbreviations and keywords of a document (8-bit identifier).
 class IAbbrevLookup
 {
 public:
     virtual ~IAbbrevLookup() = default;
-    virtual int Lookup(int context, const std::string& key, std::vector<AbbreviationEntry>& abbreviations,
-                       std::vector<std::string>& keywords) = 0;
+    virtual void Lookup(int context, int database, const std::string& docId,
+                        std::vector<AbbreviationEntry>& abbreviations, std::vector<std::string>& keywords) = 0;
 };
 
-// The gazette lookup: the gazettes of a document; the count.
+// The gazette lookup: true and the gazettes of a document (8-bit identifier); false for none.
 class IGazetteLookup
 {
 public:
     virtual ~IGazetteLookup() = default;
-    virtual int Lookup(int context, const std::string& docId, std::vector<GazetteEntry>& out) = 0;
+    virtual bool Lookup(int context, int database, const std::string& docId, std::vector<GazetteEntry>& out) = 0;
+};
+
+// An issuer group: group name, full name, decision type, SDB flag, combined type.
+struct IssuerGroup
+{
+    std::string group;
+    std::string fullName;
+    std::string decisionType;
+    std::int32_t sdb = 0;
+    std::string combinedType;
+};
+
+// The issuer-group lookup: true and the group of a combined issuer code (at most 15
+// characters); false for none.
+class IIssuerGroupLookup
+{
+public:
+    virtual ~IIssuerGroupLookup() = default;
+    virtual bool Lookup(int context, int database, const std::string& code, IssuerGroup& out) = 0;
 };
 
 // The download-list row of a document, every text in UTF-8.
@@ -56,12 +76,12 @@ struct DownloadRow
     std::string status;
 };
 
-// The driver's title record: the document's gazettes and two identifier texts.
+// The driver's title record: the document's gazettes and its two title texts.
 struct TitleRow
 {
     std::vector<GazetteEntry> gazettes;
-    std::string identifier;
-    std::string secondIdentifier;
+    QString title1;
+    QString title2;
 };
 
 } // namespace ConvToXML2

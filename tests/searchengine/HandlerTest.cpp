@@ -425,14 +425,26 @@ TEST_F(HandlerFixture, UnchangedDigestWritesNoRecordFile)
 {
     driver.operations = kOperationXml | kOperationIndex;
     driver.callFlags = kCallSkipUnchanged;
-    IndexerJob job = Job(u"\nszöveg\n"_qs);
+    IndexerJob job = Job(u"\n@A1~Cím\nszöveg\n"_qs);
     job.xmlFileName = folder.Path(u"r.xml"_qs);
     EXPECT_TRUE(driver.Run(job, 1, 1));
+    EXPECT_EQ(driver.DocData().changeState, ChangeNew);
+    EXPECT_TRUE(QFile::exists(job.xmlFileName));
+    QFile::remove(job.xmlFileName);
+    driver.OldMd5()[Rec().ID.toStdString()].md5 = driver.DocData().md5Hex[0];
+
+    EXPECT_TRUE(driver.Run(job, 1, 1));
+    EXPECT_EQ(driver.DocData().changeState, ChangeUnchanged);
     EXPECT_TRUE(Has(u"4 Md5 ok, not indexed"_qs));
     EXPECT_FALSE(QFile::exists(job.xmlFileName));
     driver.callFlags = kCallSkipUnchanged | kCallIndexUnchanged;
     EXPECT_TRUE(driver.Run(job, 1, 1));
     EXPECT_TRUE(QFile::exists(job.xmlFileName));
+
+    // Another title changes the digest.
+    job.fileName = folder.Write(u"doc.txt"_qs, HandlerUtf8(u"\n@A1~Más cím\nszöveg\n"_qs));
+    EXPECT_TRUE(driver.Run(job, 1, 1));
+    EXPECT_EQ(driver.DocData().changeState, ChangeChanged);
 }
 
 TEST_F(HandlerFixture, CwiDocumentMatchesTheGoldenRecordFile)
@@ -441,7 +453,7 @@ TEST_F(HandlerFixture, CwiDocumentMatchesTheGoldenRecordFile)
     driver.operations = kOperationXml | kOperationIndex;
     IndexerJob job;
     job.fileName = testsupport::DataPath(u"searchengine/HandlerDocument.cwi"_qs);
-    job.docId = u"doc1"_qs;
+    job.docId = u"997T0123.TV"_qs;
     job.docNumber = 12;
     job.database = u"7"_qs;
     job.runStamp = u"20260101-120000"_qs;
