@@ -691,6 +691,17 @@ bool BoriToIndexXMLHandler::RouteMeta(TextList* list, const char16_t* first, con
     return true;
 }
 
+char16_t* BoriToIndexXMLHandler::WritableRun(const char16_t* first, const char16_t* last)
+{
+    // Runs in the text buffer are changed in place; any other run (a position token from the
+    // pool or a fixed text) is first copied into a text the record owns.
+    const char16_t* buf = Buf();
+    if (buf && first >= buf && last < buf + End())
+        return const_cast<char16_t*>(first);
+    const char16_t* copy = m_Record.Own(QString(reinterpret_cast<const QChar*>(first), last - first + 1));
+    return const_cast<char16_t*>(copy);
+}
+
 bool BoriToIndexXMLHandler::RouteCrossrefTarget(char16_t* first, char16_t* last)
 {
     const std::int64_t n = last - first + 1;
@@ -854,9 +865,9 @@ bool BoriToIndexXMLHandler::RouteRun(int code, const char16_t* first, const char
         break;
     case 'D':
         if (plain) {
-            // The router decodes and upper-cases the target in place: the run lies in the
-            // handler's own text buffer.
-            stored = RouteCrossrefTarget(const_cast<char16_t*>(first), const_cast<char16_t*>(last));
+            // The target is decoded and upper-cased in place.
+            char16_t* w = WritableRun(first, last);
+            stored = RouteCrossrefTarget(w, w + (last - first));
             if (!m_bSecondC)
                 m_nLineFlags &= ~kLineCrossref;
         }
@@ -867,9 +878,11 @@ bool BoriToIndexXMLHandler::RouteRun(int code, const char16_t* first, const char
         if (hash) {
             StoreRun(m_Record.NewJurisdictions, first, last);
         } else {
-            char16_t* p = const_cast<char16_t*>(first);
-            for (char16_t* q = p; q <= last; ++q)
+            char16_t* p = WritableRun(first, last);
+            for (char16_t* q = p; q <= p + (last - first); ++q)
                 *q = QChar(*q).toLower().unicode();
+            last = p + (last - first);
+            first = p;
             TextList& l = m_Record.Jurisdictions;
             const QStringView run(first, last - first + 1);
             const qsizetype dash = run.indexOf(u'-');

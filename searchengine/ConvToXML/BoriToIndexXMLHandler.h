@@ -211,6 +211,7 @@ private:
     void StoreRunOrToken(TextList& list, const char16_t* first, const char16_t* last, bool tokenRun);
     bool RouteMeta(TextList* list, const char16_t* first, const char16_t* last);
     bool RouteCrossrefTarget(char16_t* first, char16_t* last);
+    char16_t* WritableRun(const char16_t* first, const char16_t* last);
     void Warn(QStringView format, int level, const QString& arg);
     static QString BaseName(const QString& fileName);
 

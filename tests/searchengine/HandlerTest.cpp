@@ -502,4 +502,17 @@ TEST_F(HandlerFixture, SubjectPathsWithACommandReceiver)
     EXPECT_EQ(HandlerJoin(Rec().SubjectLevels[2]), u"Adó|Bér|"_qs);
 }
 
+
+TEST_F(HandlerFixture, EmptyMarkersAtTheLineEndChangeNoTokenText)
+{
+    // An "E" or "D" marker cut off by the line end routes the position token, which the
+    // jurisdiction and cross-reference branches change: they change a copy, never the token.
+    HandlerSink sink;
+    handler.m_pSolrSink = &sink;
+    EXPECT_TRUE(RunText(u"@E\n@1S~@D\n@D\n"_qs));
+    EXPECT_EQ(HandlerJoin(Rec().Jurisdictions), u" qwe |"_qs);
+    EXPECT_EQ(PositionRecord::Separator().text[1], u'Q');
+    EXPECT_TRUE(RunText(u"@E\n"_qs));
+}
+
 } // namespace ConvToXML2
