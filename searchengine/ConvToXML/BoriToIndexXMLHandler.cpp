@@ -1049,10 +1049,6 @@ bool BoriToIndexXMLHandler::WriteDat(int n, const QString& name)
     return ok;
 }
 
-bool BoriToIndexXMLHandler::GenIndex(const QString&, const QString&)
-{
-    return true;
-}
 
 
 // ---- the document ----

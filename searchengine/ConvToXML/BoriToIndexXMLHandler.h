@@ -26,6 +26,9 @@ class KvrAbstractJournal;
 namespace lucene::index {
 class IndexWriter;
 }
+namespace lucene::document {
+class Document;
+}
 
 namespace ConvToXML2 {
 
@@ -128,8 +131,18 @@ public:
     virtual bool FetchRelatedDocuments(const QString& docId);
     virtual bool FinishDocument(const QString& docId);
     virtual bool SaveDocumentRow(const QString& docId);
-    // The full-text index document: still succeeds doing nothing.
+    // The record as CLucene documents: written to the index in m_szIndexFolder (operation 2) and
+    // handed to the command receiver. False, with the message, on any error; nothing leaves it.
     virtual bool GenIndex(const QString& lawId, const QString& titleIndexId);
+    // Each unit of the value and piece lists (alternating, a value unit first) as one field of
+    // the name (64 and 32); a unit holds at most 63,999 characters. True.
+    bool AddTextField(lucene::document::Document& doc, const QString& name, const TextList* pieces,
+                      const TextList* values, bool dot, bool contract);
+    // Copies min(room, length) characters (never splitting a surrogate pair) with the dot,
+    // control-character and contract rules; the count copied. Throws KvrIndexException when the
+    // contraction changed the length.
+    static int CopyPieceText(char16_t* destination, int room, const char16_t* text, int length, bool dot,
+                             bool contract);
 
     // Options and services, set by the driver.
     KvrAbstractJournal* m_pJournal = nullptr;

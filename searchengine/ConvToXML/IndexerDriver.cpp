@@ -13,6 +13,8 @@ bool CIndexerDriver::Run(const IndexerJob& job, int index, int count)
     // Reset zeroes the file numbers and the repeal option: they are set after it.
     h.Reset();
     m_docData.Reset();
+    if (prepareDocData)
+        prepareDocData(m_docData);
     h.m_DocData = &m_docData;
     h.m_OldMd5Info = &m_oldMd5;
     h.m_nOperations = operations;

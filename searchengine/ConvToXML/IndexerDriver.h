@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ConvToXML2 {
@@ -41,6 +42,9 @@ public:
     // created empty when missing). Empty: not named.
     QString dataFile;
     QString pointerFile;
+    // Called with the fresh document data before each document (the inserted documents the
+    // store knows, for example); may be empty.
+    std::function<void(SDocData&)> prepareDocData;
 
     // Processes one document (Reset first, then the options and record fields); the result of
     // Process. The handler's record stays readable until the next call.

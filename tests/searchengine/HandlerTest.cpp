@@ -215,8 +215,9 @@ TEST_F(HandlerFixture, MetadataMarkersOfTheEnvelope)
     for (const Case& c : cases) {
         EXPECT_TRUE(RunText(QString::fromUtf16(c.marker) + u"\n"_qs));
         const QString message = QString::fromUtf16(c.message);
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             EXPECT_TRUE(Has(message)) << journal.lines.join(u'\n').toStdString();
+        }
         EXPECT_EQ(HandlerJoin(Rec().Meta[MetaBiroNeve]), QString::fromUtf16(c.judges))
             << QString::fromUtf16(c.marker).toStdString();
     }
@@ -382,6 +383,7 @@ TEST_F(HandlerFixture, InsertionsGoToTheCollectorOrTheTypeMap)
     handler.m_pSolrSink = &sink;
     handler.m_pInserter = &collector;
     driver.callFlags = kCallInsertions;
+    driver.prepareDocData = [](SDocData& data) { data.insertedDocs["7_doc1_0_T_600-10000101"]; };
     // The insertion's section is the alternative text, the "@0" text of an "@R inc" line.
     EXPECT_TRUE(RunText(u"\n@1S1~bevezető\n@0Melléklet~@Rinc~\n@#jMell,x~@T~beszúrt szöveg\n"_qs));
     ASSERT_EQ(collector.finished.size(), 1u);
