@@ -171,7 +171,7 @@ BENCHMARK(BM_SaveCurrent10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 // ranges, cross-references) written once; each run reads all of them through the driver.
 std::vector<ConvToXML2::IndexerJob> BenchIndexerDocuments(const QTemporaryDir& dir, bool xml)
 {
-    static const char* const words[] = {"a",      "t\x94rv\x82ny", "szerz\x94d\x82s", "b\xA0r\xA2s\xA0g",
+    static const char* const words[] = {"a",      "t\x94rv\x82ny", "szerz\x94" "d\x82s", "b\xA0r\xA2s\xA0g",
                                         "hat\xA0rid\x94", "k\x94telezetts\x82g", "jog", "bekezd\x82s",
                                         "rendelkez\x82s", "\x8Fllam", "k\xA0r", "hat\xA0ly"};
     std::mt19937 random(7);
