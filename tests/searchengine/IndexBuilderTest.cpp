@@ -256,4 +256,31 @@ TEST_F(BuilderFixture, InsertionDocumentsNeedTheirIds)
         << journal.lines.join(u'\n').toStdString();
 }
 
+
+TEST_F(BuilderFixture, FieldMappingOfTheDatabaseAndNoDatabaseText)
+{
+    BuilderSink sink;
+    handler.m_pSolrSink = &sink;
+    handler.m_szIndexFolder.clear(); // only the receiver
+    std::map<QString, FieldMapping> mappings;
+    mappings[u"7"_qs].Add(u"LawID"_qs, u"law_id"_qs, MappingEachValue);
+    mappings[QString()].Add(u"LawID"_qs, u"any_law"_qs, MappingEachValue);
+    handler.m_pFieldMappings = &mappings;
+    ASSERT_TRUE(driver.Run(Job(u"\nszöveg\n"_qs), 1, 1));
+    EXPECT_TRUE(sink.xml.contains(u"law_id"_qs)) << sink.xml.toStdString();
+
+    IndexerJob job = Job(u"\nszöveg\n"_qs);
+    job.database = u"8"_qs;
+    sink.xml.clear();
+    ASSERT_TRUE(driver.Run(job, 1, 1));
+    EXPECT_TRUE(sink.xml.contains(u"any_law"_qs)) << "the empty key's mapping";
+
+    job.database.clear();
+    sink.xml.clear();
+    ASSERT_TRUE(driver.Run(job, 1, 1));
+    EXPECT_FALSE(sink.xml.contains(u"any_law"_qs)) << "no Database text: no mapping";
+    EXPECT_FALSE(sink.xml.contains(u"\"Database\""_qs)) << sink.xml.toStdString();
+    EXPECT_TRUE(sink.xml.contains(u"9999"_qs)) << "the priority code of an empty Database";
+}
+
 } // namespace ConvToXML2
