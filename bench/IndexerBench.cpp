@@ -1,10 +1,13 @@
-// The indexer's compressor beside zlib and libbz2 used directly, and the document store's save.
+// The indexer's compressor beside zlib and libbz2 used directly, the document store's save, and
+// whole documents read by the handler through its driver.
 
 #include "searchengine/ConvToXML/DocData.h"
 #include "searchengine/ConvToXML/DocDatabase.h"
+#include "searchengine/ConvToXML/IndexerDriver.h"
 #include "searchengine/ConvToXML/KestrinZip.h"
 #include "searchengine/ConvToXML/KvrIO.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -162,6 +165,83 @@ void BM_SaveCurrent10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveCurrent10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+
+// 10,000 generated CWI-2 documents of about 2 KB (envelope with metadata, titles, footnotes,
+// ranges, cross-references) written once; each run reads all of them through the driver.
+std::vector<ConvToXML2::IndexerJob> BenchIndexerDocuments(const QTemporaryDir& dir, bool xml)
+{
+    static const char* const words[] = {"a",      "t\x94rv\x82ny", "szerz\x94" "d\x82s", "b\xA0r\xA2s\xA0g",
+                                        "hat\xA0rid\x94", "k\x94telezetts\x82g", "jog", "bekezd\x82s",
+                                        "rendelkez\x82s", "\x8Fllam", "k\xA0r", "hat\xA0ly"};
+    std::mt19937 random(7);
+    std::vector<ConvToXML2::IndexerJob> jobs;
+    for (int i = 0; i < 10000; ++i) {
+        std::string text = "@#W201001012010020199991231~@#M1A#biro-neve#SZOVEG#Kiss Anna~@EHU-BP~@#y1,Ad\xA2jog~\r\n";
+        text += "@A1~T\x94rv\x82ny a munk\xA0r\xA2l " + std::to_string(i) + "\r\n";
+        int section = 1;
+        while (text.size() < 2000) {
+            text += "@1" + std::to_string(section) + "~@NP(" + std::to_string(section) + ")~";
+            if (section % 3 == 0)
+                text += "@W2010010120301231~";
+            for (int w = 0; w < 24; ++w) {
+                text += words[random() % std::size(words)];
+                text += ' ';
+            }
+            if (section % 4 == 0)
+                text += "@Bl\xA0" "bjegyzet " + std::to_string(section) + "~ ";
+            if (section % 5 == 0)
+                text += "@Ddoc#x" + std::to_string(section) + "#~ ";
+            text += "v\x82ge.\r\n";
+            ++section;
+        }
+        const QString name = dir.filePath(QStringLiteral("doc%1.cwi").arg(i));
+        QFile file(name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            return {};
+        ConvToXML2::IndexerJob job;
+        job.fileName = name;
+        job.docId = QStringLiteral("doc%1").arg(i);
+        job.docNumber = i;
+        job.database = QStringLiteral("7");
+        if (xml)
+            job.xmlFileName = dir.filePath(QStringLiteral("doc%1.xml").arg(i));
+        jobs.push_back(job);
+    }
+    return jobs;
+}
+
+void BenchIndexerRun(benchmark::State& state, unsigned operations)
+{
+    QTemporaryDir dir;
+    const bool xml = operations & ConvToXML2::kOperationXml;
+    const auto jobs = BenchIndexerDocuments(dir, xml);
+    if (jobs.empty()) {
+        state.SkipWithError("fixture not written");
+        return;
+    }
+    ConvToXML2::BoriToIndexXMLHandler handler;
+    ConvToXML2::CIndexerDriver driver(handler);
+    driver.operations = operations;
+    int ok = 0;
+    for (auto _ : state)
+        ok = driver.RunAll(jobs);
+    if (ok != static_cast<int>(jobs.size()))
+        state.SkipWithError("a document failed");
+    state.counters["documents"] = static_cast<double>(jobs.size());
+}
+
+void BM_Handler10000Read(benchmark::State& state)
+{
+    BenchIndexerRun(state, ConvToXML2::kOperationIndex);
+}
+BENCHMARK(BM_Handler10000Read)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Handler10000WithRecordFiles(benchmark::State& state)
+{
+    BenchIndexerRun(state, ConvToXML2::kOperationXml | ConvToXML2::kOperationIndex);
+}
+BENCHMARK(BM_Handler10000WithRecordFiles)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

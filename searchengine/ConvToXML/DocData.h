@@ -71,4 +71,14 @@ struct SDocData
     }
 };
 
+// What the store held for one document id before the run: its digest and whether the row was
+// saved (again) in this run.
+struct OldMd5Entry
+{
+    std::string md5;
+    bool seen = false;
+    bool saved = false;
+};
+using OldMd5Info = std::map<std::string, OldMd5Entry>;
+
 } // namespace ConvToXML2

@@ -150,6 +150,19 @@ bool InsertionStore::CloseOpenPieces(bool force)
     return closed;
 }
 
+bool InsertionStore::HasType(const QString& type)
+{
+    Complete();
+    return entries.count(type) != 0;
+}
+
+TextList* InsertionStore::PieceList(const QString& type)
+{
+    Complete();
+    const auto found = entries.find(type);
+    return found != entries.end() && found->second.collect ? &found->second.pieces : nullptr;
+}
+
 void InsertionStore::DropOpenPiecesOf()
 {
     for (auto& entry : entries)
@@ -167,13 +180,73 @@ void InsertionRecord::Reset()
     flag = 1;
 }
 
+std::string InsertionCollector::TypeLookup(const std::string&)
+{
+    return {};
+}
+
+void InsertionCollector::LoadTypes() {}
+
 void InsertionCollector::Complete()
 {
     if (!ready) {
+        LoadTypes();
         if (completion)
             completion();
         ready = true;
     }
+}
+
+void InsertionCollector::BeginDocument(const QString& id, int number)
+{
+    finished.clear();
+    current.Reset();
+    documentId = id;
+    documentNumber = number;
+    pool.Reset();
+}
+
+int InsertionCollector::AddInsertion(const QString& type, const QString& value, int number, std::uint32_t fromDate,
+                                     std::uint32_t toDate)
+{
+    const std::string name = type.toLatin1().toStdString();
+    if (TypeLookup(name).empty())
+        return -1;
+    if (type != current.text || number != current.number || fromDate != current.upperDate
+        || toDate != current.lowerDate) {
+        if (!current.text.isEmpty())
+            finished.push_back(current);
+        current.Reset();
+        current.text = type;
+        current.number = number;
+        current.upperDate = fromDate;
+        current.lowerDate = toDate;
+        Complete();
+        const auto found = types.find(name);
+        current.flag = found == types.end() ? 1 : (found->second ? 1 : 0);
+    }
+    char16_t* copy = pool.Allocate(value.size() + 1);
+    if (copy) {
+        std::memcpy(copy, value.utf16(), std::size_t(value.size()) * sizeof(char16_t));
+        copy[value.size()] = 0;
+        if (current.flag)
+            current.pieces.Add(TextPiece{copy, -static_cast<std::int32_t>(value.size())});
+    }
+    return 0;
+}
+
+void InsertionCollector::EndInsertion()
+{
+    Complete();
+    if (!current.text.isEmpty()) {
+        finished.push_back(current);
+        current.Reset();
+    }
+}
+
+TextList* InsertionCollector::NewPiece()
+{
+    return current.text.isEmpty() ? nullptr : &current.pieces;
 }
 
 bool InsertionCollector::CloseOpenPiece(bool force)

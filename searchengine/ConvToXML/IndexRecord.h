@@ -5,6 +5,7 @@
 // Beside the record: the date fields, the gazette entries, the insertion store and collector,
 // the list helpers, the date parsers and the digest feeders.
 
+#include "searchengine/ConvToXML/TextPool.h"
 #include "searchengine/IndexReader/ItemArray.h"
 
 #include <QString>
@@ -65,6 +66,7 @@ struct InsertionEntry
     QString closeText;
     QString emptyText;
     TextList pieces;
+    bool collect = true; // the type's runs are collected into pieces
 };
 
 // The insertion types of a document in key order, with a ready flag and a completion step that
@@ -80,6 +82,10 @@ public:
     bool CloseOpenPieces(bool force);
     // Drops the trailing continuing pieces of every entry.
     void DropOpenPiecesOf();
+    // Completes, then true when the type is in the store.
+    bool HasType(const QString& type);
+    // Completes, then the piece list of a collecting type; null otherwise.
+    TextList* PieceList(const QString& type);
 
     bool ready = true;
     std::function<void()> completion;
@@ -101,21 +107,42 @@ struct InsertionRecord
     int flag = 1;
 };
 
-// The collector of insertion documents; its current record holds a pair of lists.
+// The collector of insertion documents. A driver derives it and provides the type lookup and
+// the load of the type table; the collector gathers the insertions of one document in order.
 class InsertionCollector
 {
 public:
     virtual ~InsertionCollector() = default;
-    // Runs the completion step when not ready.
+    // The 8-bit answer of the type lookup for a type name; empty for an unknown type.
+    virtual std::string TypeLookup(const std::string& type);
+    // Fills the type table (name to collect flag).
+    virtual void LoadTypes();
+    // Loads the type table (and runs the completion step) when not ready.
     virtual void Complete();
     // Completes, then closes both lists of the current record; true when a piece was made final.
     bool CloseOpenPiece(bool force);
     // Drops the trailing continuing pieces of both lists of the current record.
     void DropOpenPieces();
 
+    // Drops the finished insertions, clears the current one, keeps the id and number, resets the pool.
+    void BeginDocument(const QString& id, int number);
+    // Opens (or continues) the insertion of a type, number and dates and adds a copy of the value
+    // to its pieces when the type collects; -1 for a type the lookup does not know.
+    int AddInsertion(const QString& type, const QString& value, int number, std::uint32_t fromDate,
+                     std::uint32_t toDate);
+    // Appends the current insertion (when it has a type) to the finished ones and clears it.
+    void EndInsertion();
+    // The piece list of the open insertion; null when none is open or its type is empty.
+    TextList* NewPiece();
+
     bool ready = true;
     std::function<void()> completion;
+    std::map<std::string, bool> types; // type name to collect flag
     InsertionRecord current;
+    std::vector<InsertionRecord> finished;
+    QString documentId;
+    int documentNumber = 0;
+    TextPool pool;
 };
 
 // The court-decision and book lists of the record, in the order of the record file.

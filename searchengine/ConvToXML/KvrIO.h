@@ -96,6 +96,11 @@ bool WriteInt32LE(CIOFileBase& file, std::int32_t value);
 
 namespace ConvToXML2 {
 
+// The key byte and the exempt byte of the data files' scrambling reader: every writer and reader
+// of the data files uses these (the partner mask is the key byte).
+constexpr unsigned char kDatKeyByte = 0x5A;
+constexpr unsigned char kDatExemptByte = 0x0A;
+
 // A KvrFil in which the bytes e and e XOR m pass the scrambling unchanged (e = 0 switches the
 // rule off). With m equal to the key byte both operations stay their own inverse.
 class IOEncrFil : public KvrFil

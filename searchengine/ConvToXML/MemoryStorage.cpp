@@ -82,6 +82,16 @@ bool MemoryStorage::Commit(std::int64_t count)
     return true;
 }
 
+bool MemoryStorage::Truncate(std::int64_t used)
+{
+    if (!m_current || used < 0 || used > m_current->used)
+        return false;
+    m_current->used = used;
+    if (m_pos >= used)
+        m_pos = used - 1;
+    return true;
+}
+
 const char16_t* MemoryStorage::Append(const char16_t* text, std::int64_t count)
 {
     if (count < 0)

@@ -58,6 +58,9 @@ public:
     std::int64_t Room() const;
     // Marks count more slots of the current chunk as written (at most Room()); false beyond.
     bool Commit(std::int64_t count);
+    // Forgets the written text of the current chunk from index used on (a dropped line); false
+    // when used lies outside 0..written count. The read position stays inside the written text.
+    bool Truncate(std::int64_t used);
 
     // True when the character occurs from the read position on, up to the end of the written
     // text, and moves the read position onto it. The search stops at a line end (LF, CR or
