@@ -203,7 +203,10 @@ int xl_lst_read_line(int n)
     if (!XlSubjGetLine(r.lst, r.line))
         return fail();
     r.line[XL_LST_LINE] = '\0';
-    xl_lst_unscramble(r.line, std::strlen(r.line));
+    size_t length = std::strlen(r.line);
+    if (length > 0 && r.line[length - 1] == '\n')
+        r.line[--length] = '\0'; // the line feed ends the line; it is not part of it
+    xl_lst_unscramble(r.line, length);
     r.bufferLine = r.lastLine = n;
     return 0;
 }
