@@ -288,6 +288,7 @@ struct xl_open_db
     xl_search_spec spec;
     int32_t comment_count = 0;
     unsigned char* buffers[3] = {};
+    int32_t buffer_sizes[3] = {}; // bytes allocated for each buffer
 };
 
 int xl_slot_count();

@@ -2,6 +2,7 @@
 // opened by kind), the header buffer, search keys and the search tables.
 #include "legaldb/LegalDbContents.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -95,6 +96,21 @@ void XlOpenRecord(unsigned char* record, const char16_t* text, int mode)
     xl_make_search_key(key, converted, mode);
     std::memcpy(record, key, strnlen(key, 80));
     std::memcpy(record + 81, converted, strnlen(converted, 80));
+}
+
+// The slot's header buffer, grown to the library header size.
+bool XlOpenHeaderBuffer(xl_open_db* db)
+{
+    const int size = std::max(1, xl_header_size());
+    if (db->buffers[0] && db->buffer_sizes[0] >= size)
+        return true;
+    if (XlOpen().header == db->buffers[0])
+        XlOpen().header = nullptr;
+    if (db->buffers[0])
+        io_free(db->buffers[0]);
+    db->buffers[0] = static_cast<unsigned char*>(io_malloc(size_t(size)));
+    db->buffer_sizes[0] = db->buffers[0] ? size : 0;
+    return db->buffers[0] != nullptr;
 }
 
 } // namespace
@@ -244,8 +260,8 @@ int xl_switch_database(int slot, int keep)
         if (!keep) {
             if (!XlOpenWork(next, db->work[0], "r+b"))
                 return -1;
-            if (!db->buffers[0] && xl_header_size() > 0)
-                db->buffers[0] = static_cast<unsigned char*>(io_malloc(size_t(xl_header_size())));
+            if (!XlOpenHeaderBuffer(db))
+                return -1;
             if (xl_read_header_buffer(db->buffers[0], s.files[next - 1]) != 0 || !XlOpenWork(next, db->work[1], "r+b"))
                 return -1;
             xl_set_header_buffer(db->buffers[0]);
@@ -256,8 +272,8 @@ int xl_switch_database(int slot, int keep)
         if (!keep) {
             if (!XlOpenWork(next, db->work[1], "r+b"))
                 return -1;
-            if (!db->buffers[0] && xl_header_size() > 0)
-                db->buffers[0] = static_cast<unsigned char*>(io_malloc(size_t(xl_header_size())));
+            if (!XlOpenHeaderBuffer(db))
+                return -1;
             if (xl_read_header_buffer(db->buffers[0], s.files[next - 1]) != 0)
                 return -1;
             xl_set_header_buffer(db->buffers[0]);
@@ -341,6 +357,8 @@ void xl_release_slot(int slot, int freeSlot)
             buffer = nullptr;
         }
     }
+    for (int32_t& size : db->buffer_sizes)
+        size = 0;
     db->kind = 0;
     xl_remove_row_files(slot);
     if (freeSlot) {
