@@ -5,7 +5,9 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -47,13 +49,44 @@ uint32_t XlPairsLe32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Reads a name line ended by "\r\n" (at most 1023 characters) byte by byte.
-bool XlPairsReadNameLine(io_file* file, char* name)
+// Reads the pointer file in blocks: records are small and many.
+struct XlPairsScan
+{
+    io_file* file = nullptr;
+    unsigned char buffer[32768];
+    size_t pos = 0;
+    size_t length = 0;
+
+    bool Fill()
+    {
+        pos = 0;
+        length = io_fread(buffer, 1, sizeof buffer, file);
+        return length > 0;
+    }
+    // False when fewer than n bytes are left.
+    bool Take(unsigned char* out, size_t n)
+    {
+        while (n > 0) {
+            if (pos == length && !Fill())
+                return false;
+            const size_t part = std::min(n, length - pos);
+            std::memcpy(out, buffer + pos, part);
+            pos += part;
+            out += part;
+            n -= part;
+        }
+        return true;
+    }
+    int Getc() { return pos < length || Fill() ? buffer[pos++] : -1; }
+};
+
+// Reads a name line ended by "\r\n" (at most 1023 characters).
+bool XlPairsReadNameLine(XlPairsScan& scan, char* name)
 {
     int length = 0;
     for (;;) {
-        const int c = std::fgetc(file->stream);
-        if (c == EOF)
+        const int c = scan.Getc();
+        if (c < 0)
             return false;
         if (c == '\n')
             break;
@@ -83,10 +116,12 @@ int XlPairsFind(const char* pointerPath, const char* memberName, XlPairsMember& 
     unsigned char record[XL_POINTER_RECORD];
     char name[1025];
     int result = 1;
-    while (io_fread(record, XL_POINTER_RECORD, 1, file) == 1) {
+    auto scan = std::make_unique<XlPairsScan>();
+    scan->file = file;
+    while (scan->Take(record, XL_POINTER_RECORD)) {
         std::memcpy(name, record + 12, 13);
         name[12] = '\0';
-        if (std::strcmp(name, ":)") == 0 && !XlPairsReadNameLine(file, name)) {
+        if (std::strcmp(name, ":)") == 0 && !XlPairsReadNameLine(*scan, name)) {
             result = -1;
             break;
         }
