@@ -220,6 +220,9 @@ public:
     int Init(const char* folder, int size, int capacity, KvrAbstractJournal* journal, bool useMutex);
     void Shutdown();
     void Release();
+    // Guards the entry table: the file lock of the cache folder, or the in-process mutex.
+    void Lock();
+    void Unlock();
 
     bool Initialised() const { return m_initialised != 0; }
     int SizeLimit() const { return m_size; }

@@ -11,6 +11,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -94,6 +95,24 @@ void LruFileCache::Release()
         m_lockFd = -1;
     }
     m_hasLock = false;
+}
+
+void LruFileCache::Lock()
+{
+    if (m_lockFd >= 0) {
+        while (::flock(m_lockFd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    } else {
+        m_section.lock();
+    }
+}
+
+void LruFileCache::Unlock()
+{
+    if (m_lockFd >= 0)
+        ::flock(m_lockFd, LOCK_UN);
+    else
+        m_section.unlock();
 }
 
 bool xl_local_folder(const char* folder)

@@ -4,6 +4,8 @@
 #include <QFile>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using legaldbtest::ContentsTest;
@@ -189,6 +191,15 @@ TEST_F(LegalDbIndexCache, CacheObject)
     EXPECT_EQ(cache.Init(m_dir.Path("cache").c_str(), 2048, 16, &journal, true), 0);
     EXPECT_TRUE(cache.HasLock());
     EXPECT_TRUE(m_dir.Exists("cache/lrufilecache.mtx"));
+    cache.Lock();
+    {
+        // Another user of the same cache folder waits for the lock.
+        const int fd = ::open(m_dir.Path("cache/lrufilecache.mtx").c_str(), O_RDWR);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), -1);
+        cache.Unlock();
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ::close(fd);
+    }
     cache.Shutdown();
     EXPECT_FALSE(cache.Initialised());
     cache.Release();

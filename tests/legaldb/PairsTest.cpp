@@ -129,8 +129,16 @@ TEST_F(LegalDbPairs, InflaterResults)
     uint32_t total = 0;
     EXPECT_EQ(XlInflater().Run(fin, full, input, window, packed, &total), XlInflater::WriteFailed);
     EXPECT_EQ(total, unpacked);
-    io_fclose(fin);
     io_fclose(full);
+
+    // Decoding stops as soon as the output would pass the limit: nothing beyond it is written.
+    ASSERT_EQ(io_fseek(fin, int32_t(offset), SEEK_SET), 0);
+    io_file* limited = io_fopen(out.c_str(), "w+b", 0);
+    EXPECT_EQ(XlInflater().Run(fin, limited, input, window, packed, &total, 20000), XlInflater::Malformed);
+    EXPECT_LE(total, 20000u);
+    io_fclose(limited);
+    EXPECT_LE(QFileInfo(QString::fromStdString(out)).size(), 20000);
+    io_fclose(fin);
 }
 
 // ---- Pictures -------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // over a CLucene index built here, and the merge of both into the catalog entries' lists.
 #include "ContentsTestSupport.h"
 
+#include "legaldb/KvrIndexException.h"
+
 #include <CLucene.h>
 
 #include <QDir>
@@ -261,6 +263,10 @@ TEST_F(LegalDbSubjects, IndexErrors)
     EXPECT_EQ(copy.Code(), -2);
     EXPECT_STREQ(copy.Message(), "uzenet");
     EXPECT_EQ(IndexException(1, nullptr).Message(), nullptr);
+    const KvrIndexException thrown("Reader.cpp", 12, "not kept");
+    EXPECT_STREQ(thrown.what(), "Unified Indexfile Reader");
+    EXPECT_STREQ(thrown.GetFile(), "Reader.cpp");
+    EXPECT_STREQ(thrown.GetLine(), "12");
 
     m_dir.Write("notindex/segments", "no index here");
     for (const std::string& folder : {m_dir.Path("missing"), m_dir.Path("notindex")}) {
