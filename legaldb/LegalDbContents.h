@@ -295,6 +295,8 @@ struct xl_open_db
 };
 
 int xl_slot_count();
+// Closes and frees every slot and the library's files of the current database.
+void xl_release_open_databases();
 // Puts a record into a slot (tests): 0, or -1 out of range or taken.
 int xl_put_slot(int slot, xl_open_db* record);
 xl_open_db* xl_get_slot(int slot);

@@ -1,8 +1,6 @@
 // The contents layer's part of the library start and shutdown.
 #include "legaldb/LegalDbContents.h"
 
-void xl_release_open_databases();
-
 int xl_prepare_title_reader(int /*index*/)
 {
     return 0;

@@ -279,6 +279,19 @@ TEST_F(LegalDbSubjects, IndexErrors)
     }
 }
 
+TEST_F(LegalDbSubjects, ShutdownDeletesTheSearcherAndClosesTheList)
+{
+    const std::string index = m_dir.Path("idx/lucene");
+    BuildIndex(index, {{L"Subjects", L"Ado"}});
+    xl_searcher = new KestrinSearcher(index.c_str(), true);
+    unsigned char collation[256];
+    ASSERT_EQ(xl_open_lst(Fixture("subjects/").c_str(), "05mutato", collation), 0);
+    EXPECT_EQ(xl_shutdown(0), 0);
+    EXPECT_EQ(xl_searcher, nullptr);
+    char entry[16];
+    EXPECT_EQ(xl_lst_entry(0, entry, sizeof entry), -1);
+}
+
 class LegalDbSubjectLists : public LegalDbSubjects
 {
 protected:
