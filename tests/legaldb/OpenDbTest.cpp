@@ -102,6 +102,17 @@ TEST_F(LegalDbComments, NothingToConvert)
     EXPECT_EQ(xl_convert_comments(), 0);
 }
 
+TEST_F(LegalDbComments, AFailedConversionLeavesNoNewFiles)
+{
+    // The old index without its text file: the conversion fails and is tried at the next start.
+    m_dir.MakeDir("tmp/comment");
+    QFile::copy(QString::fromStdString(Fixture("comments/comment.idx")), QString::fromStdString(TmpPath("comment/comment.idx")));
+    ASSERT_EQ(xl_prepare_folders(m_dir.Path("prog/").c_str()), 0);
+    EXPECT_FALSE(m_dir.Exists("tmp/comment/comment16.idx"));
+    EXPECT_FALSE(m_dir.Exists("tmp/comment/comment16.dat"));
+    EXPECT_TRUE(m_dir.Exists("tmp/comment/comment.idx"));
+}
+
 TEST_F(LegalDbComments, FindByKeyAndPartnerNumbers)
 {
     const int db57 = AddDb(57, m_dir.Path("a/"));
