@@ -84,6 +84,12 @@ TEST_F(LegalDbPairs, BadMembersFailAndLeaveNoTemporaryFile)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Extract(c.pair, c.name), c.result) << c.pair << " " << c.name;
+    // An offset beyond 2 GiB fails instead of wrapping into a negative seek.
+    QByteArray record = QByteArray::fromHex("00000090" "05000000" "05000000") + QByteArray("far.txt").leftJustified(13, '\0');
+    const std::string ptr = m_dir.Write("big.ptr", record);
+    const std::string dat = m_dir.Write("big.dat", "abcde");
+    char output[IO_PATH_CAP];
+    EXPECT_EQ(xl_extract_member(ptr.c_str(), dat.c_str(), "far.txt", output), -1);
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(",").toStdString();
 }
 
