@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -14,6 +15,23 @@ constexpr const char* kXlPicCreatePic =
     "create table pic (id integer primary key autoincrement, name varchar(2048) not null unique, orig_size integer "
     "not null, md5 varchar(40), inserted varchar(32) not null default (datetime('now','localtime')), data blob )";
 constexpr const char* kXlPicCreateIndex = "create index pic_name on pic(name);";
+
+// A prepared statement, finalized when it goes out of scope.
+struct XlPicFinalize
+{
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using XlPicStatement = std::unique_ptr<sqlite3_stmt, XlPicFinalize>;
+
+XlPicStatement XlPicPrepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return XlPicStatement(stmt);
+}
 
 // Formats into a picture path buffer; false (empty text) when it does not fit.
 bool XlPicFormat(char* buffer, const char* format, const char* a, const char* b)
@@ -28,17 +46,12 @@ bool XlPicFormat(char* buffer, const char* format, const char* a, const char* b)
 // -1 on failure, else the count of objects of that type and name.
 int XlPicCount(sqlite3* db, const char* type, const char* name)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master where type=? and name=?", -1, &stmt, nullptr) !=
-        SQLITE_OK)
+    XlPicStatement stmt = XlPicPrepare(db, "select count(*) from sqlite_master where type=? and name=?");
+    if (!stmt)
         return -1;
-    sqlite3_bind_text(stmt, 1, type, -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, name, -1, SQLITE_STATIC);
-    int count = -1;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        count = sqlite3_column_int(stmt, 0);
-    sqlite3_finalize(stmt);
-    return count;
+    sqlite3_bind_text(stmt.get(), 1, type, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 2, name, -1, SQLITE_STATIC);
+    return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int(stmt.get(), 0) : -1;
 }
 
 // Lower-cases a Windows-1250 text in place.
@@ -127,16 +140,13 @@ int XlPictureStore::EnsureSchema()
         if (count == 0 && sqlite3_exec(m_db, object.create, nullptr, nullptr, nullptr) != SQLITE_OK)
             return -1;
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "insert into version (name,type,value) values (?,?,?)", -1, &stmt, nullptr) !=
-        SQLITE_OK)
+    XlPicStatement stmt = XlPicPrepare(m_db, "insert into version (name,type,value) values (?,?,?)");
+    if (!stmt)
         return -1;
-    sqlite3_bind_text(stmt, 1, "created", -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, "version", -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 3, "1.0", -1, SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    return rc == SQLITE_DONE ? 0 : -1;
+    sqlite3_bind_text(stmt.get(), 1, "created", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 2, "version", -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt.get(), 3, "1.0", -1, SQLITE_STATIC);
+    return sqlite3_step(stmt.get()) == SQLITE_DONE ? 0 : -1;
 }
 
 int XlPictureStore::Close()
@@ -157,26 +167,22 @@ int XlPictureStore::Get(const char* name, std::vector<unsigned char>& data, int6
     data.clear();
     if (!name || (!m_open && Open(false) != 0))
         return -1;
-    sqlite3_stmt* stmt = nullptr;
     // The name is bound, never formatted into the statement.
-    if (sqlite3_prepare_v2(m_db, "select data,length(data),orig_size from pic where name = ?", -1, &stmt, nullptr) !=
-        SQLITE_OK)
+    XlPicStatement stmt = XlPicPrepare(m_db, "select data,length(data),orig_size from pic where name = ?");
+    if (!stmt)
         return -1;
-    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_TRANSIENT);
-    int result = 0;
-    const int rc = sqlite3_step(stmt);
+    sqlite3_bind_text(stmt.get(), 1, name, -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 0));
-        const int length = sqlite3_column_int(stmt, 1);
+        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt.get(), 0));
+        const int length = sqlite3_column_int(stmt.get(), 1);
         if (bytes && length > 0)
             data.assign(bytes, bytes + length);
         if (unpackedSize)
-            *unpackedSize = sqlite3_column_int64(stmt, 2);
-    } else if (rc != SQLITE_DONE) {
-        result = -1;
+            *unpackedSize = sqlite3_column_int64(stmt.get(), 2);
+        return 0;
     }
-    sqlite3_finalize(stmt);
-    return result;
+    return rc == SQLITE_DONE ? 0 : -1;
 }
 
 bool XlPictureStore::Exists(const char* folder)
