@@ -9,7 +9,7 @@ namespace {
 
 struct XlOpenState
 {
-    std::vector<xl_open_db*> slots;
+    std::vector<xl_open_db*> slotTable;
     int current = -1;
     io_file* files[XL_LIBRARY_FILES] = {};
     unsigned char* header = nullptr;
@@ -32,11 +32,11 @@ XlOpenState& XlOpen()
 
 std::vector<xl_open_db*>& XlOpenSlots()
 {
-    std::vector<xl_open_db*>& slots = XlOpen().slots;
+    std::vector<xl_open_db*>& slotTable = XlOpen().slotTable;
     const size_t count = size_t(xl_slot_count());
-    if (slots.size() < count)
-        slots.resize(count, nullptr);
-    return slots;
+    if (slotTable.size() < count)
+        slotTable.resize(count, nullptr);
+    return slotTable;
 }
 
 bool XlOpenWord(unsigned char c)
@@ -122,10 +122,10 @@ int xl_slot_count()
 
 int xl_put_slot(int slot, xl_open_db* record)
 {
-    std::vector<xl_open_db*>& slots = XlOpenSlots();
-    if (!record || slot < 0 || slot >= xl_slot_count() || slots[size_t(slot)])
+    std::vector<xl_open_db*>& slotTable = XlOpenSlots();
+    if (!record || slot < 0 || slot >= xl_slot_count() || slotTable[size_t(slot)])
         return -1;
-    slots[size_t(slot)] = record;
+    slotTable[size_t(slot)] = record;
     return 0;
 }
 
@@ -373,13 +373,13 @@ void xl_release_slot(int slot, int freeSlot)
 void xl_release_open_databases()
 {
     XlOpenState& s = XlOpen();
-    for (size_t i = 0; i < s.slots.size(); ++i) {
-        if (s.slots[i])
+    for (size_t i = 0; i < s.slotTable.size(); ++i) {
+        if (s.slotTable[i])
             xl_close_slot(int(i), 1);
     }
-    for (size_t i = 0; i < s.slots.size(); ++i) {
+    for (size_t i = 0; i < s.slotTable.size(); ++i) {
         // A slot whose files could not be made current is still freed.
-        if (s.slots[i])
+        if (s.slotTable[i])
             xl_release_slot(int(i), 1);
     }
     for (io_file*& file : s.files) {
