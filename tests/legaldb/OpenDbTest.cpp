@@ -14,7 +14,7 @@ using legaldbtest::ReadAll;
 
 namespace {
 
-std::string TmpPath(const char* name)
+std::string OpenDbTmpPath(const char* name)
 {
     return std::string(xl_tmp_dir) + name;
 }
@@ -28,7 +28,7 @@ protected:
     void WriteIndex(const std::vector<std::pair<int, const char*>>& records)
     {
         m_dir.MakeDir("tmp/comment");
-        io_file* file = io_fopen(TmpPath("comment/comment16.idx").c_str(), "w+b", 0);
+        io_file* file = io_fopen(OpenDbTmpPath("comment/comment16.idx").c_str(), "w+b", 0);
         ASSERT_TRUE(file);
         for (size_t i = 0; i < records.size(); ++i)
             ASSERT_EQ(xl_write_comment_index(int(i), records[i].first, records[i].second, int32_t(i), file), 0);
@@ -56,15 +56,15 @@ protected:
 TEST_F(LegalDbComments, ConversionOfTheOldFiles)
 {
     m_dir.MakeDir("tmp/comment");
-    QFile::copy(QString::fromStdString(Fixture("comments/comment.idx")), QString::fromStdString(TmpPath("comment/comment.idx")));
-    QFile::copy(QString::fromStdString(Fixture("comments/comment.dat")), QString::fromStdString(TmpPath("comment/comment.dat")));
+    QFile::copy(QString::fromStdString(Fixture("comments/comment.idx")), QString::fromStdString(OpenDbTmpPath("comment/comment.idx")));
+    QFile::copy(QString::fromStdString(Fixture("comments/comment.dat")), QString::fromStdString(OpenDbTmpPath("comment/comment.dat")));
     // The folder preparation creates the new files and converts the old ones into them.
     ASSERT_EQ(xl_prepare_folders(m_dir.Path("prog/").c_str()), 0);
-    const QByteArray idx = ReadAll(TmpPath("comment/comment16.idx"));
-    const QByteArray dat = ReadAll(TmpPath("comment/comment16.dat"));
+    const QByteArray idx = ReadAll(OpenDbTmpPath("comment/comment16.idx"));
+    const QByteArray dat = ReadAll(OpenDbTmpPath("comment/comment16.dat"));
     ASSERT_EQ(idx.size(), 3 * XL_COMMENT_INDEX); // the partial fourth record is left
     ASSERT_EQ(dat.size(), 3 * XL_COMMENT_TEXT);
-    io_file* file = io_fopen(TmpPath("comment/comment16.idx").c_str(), "rb", 0);
+    io_file* file = io_fopen(OpenDbTmpPath("comment/comment16.idx").c_str(), "rb", 0);
     EXPECT_EQ(xl_comment_index_count(file), 3);
     struct Row
     {
@@ -90,7 +90,7 @@ TEST_F(LegalDbComments, ConversionOfTheOldFiles)
     EXPECT_EQ(xl_read_comment_index(3, nullptr, nullptr, nullptr, file), -1);
     io_fclose(file);
     // The old files are unchanged.
-    EXPECT_EQ(ReadAll(TmpPath("comment/comment.idx")), ReadAll(Fixture("comments/comment.idx")));
+    EXPECT_EQ(ReadAll(OpenDbTmpPath("comment/comment.idx")), ReadAll(Fixture("comments/comment.idx")));
 }
 
 TEST_F(LegalDbComments, NothingToConvert)
@@ -98,7 +98,7 @@ TEST_F(LegalDbComments, NothingToConvert)
     ASSERT_EQ(xl_prepare_folders(m_dir.Path("prog/").c_str()), 0);
     EXPECT_TRUE(m_dir.Exists("tmp/comment/comment16.idx"));
     EXPECT_TRUE(m_dir.Exists("tmp/comment/comment16.dat"));
-    EXPECT_EQ(ReadAll(TmpPath("comment/comment16.idx")).size(), 0);
+    EXPECT_EQ(ReadAll(OpenDbTmpPath("comment/comment16.idx")).size(), 0);
     EXPECT_EQ(xl_convert_comments(), 0);
 }
 
@@ -106,7 +106,7 @@ TEST_F(LegalDbComments, AFailedConversionLeavesNoNewFiles)
 {
     // The old index without its text file: the conversion fails and is tried at the next start.
     m_dir.MakeDir("tmp/comment");
-    QFile::copy(QString::fromStdString(Fixture("comments/comment.idx")), QString::fromStdString(TmpPath("comment/comment.idx")));
+    QFile::copy(QString::fromStdString(Fixture("comments/comment.idx")), QString::fromStdString(OpenDbTmpPath("comment/comment.idx")));
     ASSERT_EQ(xl_prepare_folders(m_dir.Path("prog/").c_str()), 0);
     EXPECT_FALSE(m_dir.Exists("tmp/comment/comment16.idx"));
     EXPECT_FALSE(m_dir.Exists("tmp/comment/comment16.dat"));
@@ -125,7 +125,7 @@ TEST_F(LegalDbComments, FindByKeyAndPartnerNumbers)
     EXPECT_EQ(xl_find_comments(Slot(db757, "K1"), "K1"), 0);
     EXPECT_EQ(Hits(), (std::vector<int32_t>{4}));
     // A missing index file fails.
-    QFile::remove(QString::fromStdString(TmpPath("comment/comment16.idx")));
+    QFile::remove(QString::fromStdString(OpenDbTmpPath("comment/comment16.idx")));
     EXPECT_EQ(xl_find_comments(slot, "K1"), -1);
 }
 
@@ -338,7 +338,7 @@ TEST_F(LegalDbOpenDbs, SwitchFindsTheCommentsOfTheSlotsKey)
 {
     const int db = AddDb(57, m_dir.Path("db/"));
     ASSERT_EQ(xl_prepare_folders(m_dir.Path("prog/").c_str()), 0);
-    io_file* file = io_fopen(TmpPath("comment/comment16.idx").c_str(), "r+b", 0);
+    io_file* file = io_fopen(OpenDbTmpPath("comment/comment16.idx").c_str(), "r+b", 0);
     xl_write_comment_index(0, 58, "TV1", 42, file);
     io_fclose(file);
     xl_open_db* record = OtherKind(db);

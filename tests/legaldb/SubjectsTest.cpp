@@ -23,7 +23,7 @@ namespace {
 
 // Writes a CLucene index: one document per (field, term) pair, so each term's frequency is
 // the number of times it is listed.
-void BuildIndex(const std::string& folder, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& terms)
+void SubjectsBuildIndex(const std::string& folder, const std::vector<std::pair<const wchar_t*, const wchar_t*>>& terms)
 {
     QDir().mkpath(QString::fromStdString(folder));
     lucene::analysis::WhitespaceAnalyzer analyzer;
@@ -37,7 +37,7 @@ void BuildIndex(const std::string& folder, const std::vector<std::pair<const wch
     writer.close();
 }
 
-std::vector<std::pair<std::u16string, int>> Terms(const xl_term_list& list)
+std::vector<std::pair<std::u16string, int>> SubjectsTerms(const xl_term_list& list)
 {
     std::vector<std::pair<std::u16string, int>> out;
     for (const xl_term& term : list)
@@ -45,7 +45,7 @@ std::vector<std::pair<std::u16string, int>> Terms(const xl_term_list& list)
     return out;
 }
 
-QStringList Items(const std::vector<subject_item>& items)
+QStringList SubjectsItems(const std::vector<subject_item>& items)
 {
     QStringList out;
     for (const subject_item& item : items)
@@ -54,10 +54,10 @@ QStringList Items(const std::vector<subject_item>& items)
 }
 
 // Counts the seeks of the list reader.
-int g_seeks = 0;
-long CountingSeek(io_file* file, long offset)
+int g_subjectsSeeks = 0;
+long SubjectsCountingSeek(io_file* file, long offset)
 {
-    ++g_seeks;
+    ++g_subjectsSeeks;
     return xl_default_file_ops().seek(file, offset);
 }
 
@@ -84,7 +84,7 @@ TEST_F(LegalDbSubjects, UnscrambleKeepsExemptBytesAndStops)
 
 TEST_F(LegalDbSubjects, ReaderReadsSequentiallyWithoutSeeking)
 {
-    xl_lst_ops.seek = CountingSeek;
+    xl_lst_ops.seek = SubjectsCountingSeek;
     const std::string folder = Fixture("subjects/");
     unsigned char collation[256] = {};
     ASSERT_EQ(xl_open_lst(folder.c_str(), "05mutato", collation), 0);
@@ -99,11 +99,11 @@ TEST_F(LegalDbSubjects, ReaderReadsSequentiallyWithoutSeeking)
     } const steps[] = {{0, "Ado", 2}, {1, "Csod", 0}, {1, "Csod", 0}, {0, "Ado", 2}, {2, "Zalog", 0},
                        {1, "Csod", 2}, {3, "", 0}};
     for (const Step& step : steps) {
-        g_seeks = 0;
+        g_subjectsSeeks = 0;
         const int rc = xl_lst_entry(step.line, entry, sizeof entry);
         EXPECT_EQ(rc, step.text[0] ? 0 : -1) << step.line;
         EXPECT_STREQ(entry, step.text) << step.line;
-        EXPECT_EQ(g_seeks, step.seeks) << step.line;
+        EXPECT_EQ(g_subjectsSeeks, step.seeks) << step.line;
     }
     // Capacity: at most capacity - 1 characters.
     ASSERT_EQ(xl_lst_entry(2, entry, 3), 0);
@@ -222,20 +222,20 @@ TEST_F(LegalDbSubjects, TextConversions)
 TEST_F(LegalDbSubjects, SearcherListsTermsOfOneField)
 {
     const std::string index = m_dir.Path("idx/lucene");
-    BuildIndex(index, {{L"Subjects", L"Ado"}, {L"Subjects", L"Berlet"}, {L"Subjects", L"Ado"},
+    SubjectsBuildIndex(index, {{L"Subjects", L"Ado"}, {L"Subjects", L"Berlet"}, {L"Subjects", L"Ado"},
                        {L"Subjects", L"Bizomany"}, {L"Subjects", L"\u0170r"}, {L"Title", L"Aaa"},
                        {L"Body", L"Zzz"}});
     KestrinSearcher searcher(index.c_str(), true);
     xl_term_list all = searcher.ListTerms(u"Subjects", u"");
     const std::vector<std::pair<std::u16string, int>> expected = {
         {u"Ado", 2}, {u"Berlet", 1}, {u"Bizomany", 1}, {u"\u0170r", 1}};
-    EXPECT_EQ(Terms(all), expected);
+    EXPECT_EQ(SubjectsTerms(all), expected);
     FreeTermList(all);
     EXPECT_TRUE(all.empty());
     FreeTermList(all);
 
     xl_term_list b = searcher.ListTerms(u"Subjects", u"B");
-    EXPECT_EQ(Terms(b), (std::vector<std::pair<std::u16string, int>>{{u"Berlet", 1}, {u"Bizomany", 1}}));
+    EXPECT_EQ(SubjectsTerms(b), (std::vector<std::pair<std::u16string, int>>{{u"Berlet", 1}, {u"Bizomany", 1}}));
     FreeTermList(b);
     for (const char16_t* prefix : {u"Q", u"\xD800"}) { // no term; a lone surrogate reaches CLucene as U+FFFD
         xl_term_list none = searcher.ListTerms(u"Subjects", prefix);
@@ -282,7 +282,7 @@ TEST_F(LegalDbSubjects, IndexErrors)
 TEST_F(LegalDbSubjects, ShutdownDeletesTheSearcherAndClosesTheList)
 {
     const std::string index = m_dir.Path("idx/lucene");
-    BuildIndex(index, {{L"Subjects", L"Ado"}});
+    SubjectsBuildIndex(index, {{L"Subjects", L"Ado"}});
     xl_searcher = new KestrinSearcher(index.c_str(), true);
     unsigned char collation[256];
     ASSERT_EQ(xl_open_lst(Fixture("subjects/").c_str(), "05mutato", collation), 0);
@@ -309,14 +309,14 @@ TEST_F(LegalDbSubjectLists, MergeWithTheFullTextTermsOfThePartner)
     const int partner = AddDb(55, m_dir.Path("p/"), {}, {}, m_dir.Path("p/"));
     xl_catalog[db]->concat_number = 55;
     // List: Ado, Csod, Zalog. Terms: Ado (both), Berlet, a quoted word, Zzz after the list.
-    BuildIndex(m_dir.Path("p/lucene"), {{L"Subjects", L"Ado"}, {L"Subjects", L"Berlet"},
+    SubjectsBuildIndex(m_dir.Path("p/lucene"), {{L"Subjects", L"Ado"}, {L"Subjects", L"Berlet"},
                                         {L"Subjects", L"&#34xIdezet&#34y"}, {L"Subjects", L"\u00C1ll\u00F3"},
                                         {L"Title", L"Cim"}});
     EXPECT_EQ(xl_open_subject_lists(), 0);
-    EXPECT_EQ(Items(xl_catalog[db]->subject_list),
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->subject_list),
               QStringList({"\"Idezet\"=-1", "Ado=0", "Berlet=-1", "Csod=1", "Zalog=2",
                            QString::fromLatin1("\x8F\x6C\x6C\xA2=-1")}));
-    EXPECT_EQ(Items(xl_catalog[db]->lst_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->lst_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
     EXPECT_TRUE(xl_catalog[partner]->subject_list.empty());
     EXPECT_EQ(xl_searcher, nullptr);
 }
@@ -325,7 +325,7 @@ TEST_F(LegalDbSubjectLists, WithoutIndexTheListStaysInItsOrder)
 {
     const int db = AddDb(5, Fixture("subjects/"));
     EXPECT_EQ(xl_open_subject_lists(), 0);
-    EXPECT_EQ(Items(xl_catalog[db]->subject_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->subject_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
 
     // Without a partner no ".mix" is looked up, not even one in the working folder.
     const QString previous = QDir::currentPath();
@@ -333,7 +333,7 @@ TEST_F(LegalDbSubjectLists, WithoutIndexTheListStaysInItsOrder)
     QDir::setCurrent(QString::fromStdString(m_dir.Path("cwd")));
     EXPECT_EQ(xl_open_subject_lists(), 0);
     QDir::setCurrent(previous);
-    EXPECT_EQ(Items(xl_catalog[db]->subject_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->subject_list), QStringList({"Ado=0", "Csod=1", "Zalog=2"}));
 }
 
 TEST_F(LegalDbSubjectLists, MergedListFile)
@@ -342,13 +342,13 @@ TEST_F(LegalDbSubjectLists, MergedListFile)
     AddDb(7, Fixture("subjects/"));
     xl_catalog[db]->concat_number = 7;
     EXPECT_EQ(xl_open_subject_lists(), 0);
-    EXPECT_EQ(Items(xl_catalog[db]->subject_list), QStringList({"Berlet=0", "Haszonber=-1", "Ingatlan=1"}));
-    EXPECT_EQ(Items(xl_catalog[db]->lst_list), QStringList({"Berlet=0", "Ingatlan=1"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->subject_list), QStringList({"Berlet=0", "Haszonber=-1", "Ingatlan=1"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->lst_list), QStringList({"Berlet=0", "Ingatlan=1"}));
 
     // A line that does not scan ends the step with -1; what was read stays.
     xl_set_cim_dir(1, Fixture("subjects/bad/").c_str());
     EXPECT_EQ(xl_open_subject_lists(), -1);
-    EXPECT_EQ(Items(xl_catalog[db]->subject_list), QStringList({"Berlet=0"}));
+    EXPECT_EQ(SubjectsItems(xl_catalog[db]->subject_list), QStringList({"Berlet=0"}));
 }
 
 TEST_F(LegalDbSubjectLists, AFolderThatIsNoIndexFailsTheStep)
