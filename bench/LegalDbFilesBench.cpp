@@ -79,7 +79,7 @@ private:
             unsigned char record[XL_POINTER_RECORD] = {};
             const uint32_t values[3] = {uint32_t(data.size()), uint32_t(small.size()), 300};
             std::memcpy(record, values, 12);
-            std::snprintf(reinterpret_cast<char*>(record + 12), 13, "K%07d.BML", i);
+            std::snprintf(reinterpret_cast<char*>(record + 12), 13, "K%05d.BML", i % 100000);
             pointer.insert(pointer.end(), record, record + XL_POINTER_RECORD);
             data.insert(data.end(), small.begin(), small.end());
         }
@@ -166,7 +166,7 @@ void BM_Extract100Of10000(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) {
             char name[32];
-            std::snprintf(name, sizeof name, "k%07d.bml", (i * 9973) % 10000);
+            std::snprintf(name, sizeof name, "k%05d.bml", (i * 9973) % 10000);
             if (xl_extract_member(s.pointerPath.c_str(), s.dataPath.c_str(), name, output) != 0) {
                 state.SkipWithError("not found");
                 break;

@@ -30,8 +30,8 @@ void SubjectsBuildIndex(const std::string& folder, const std::vector<std::pair<c
     lucene::index::IndexWriter writer(folder.c_str(), &analyzer, true);
     for (const auto& [field, term] : terms) {
         lucene::document::Document doc;
-        doc.add(*_CLNEW lucene::document::Field(field, term, lucene::document::Field::STORE_NO |
-                                                                 lucene::document::Field::INDEX_UNTOKENIZED));
+        doc.add(*_CLNEW lucene::document::Field(field, term, int(lucene::document::Field::STORE_NO) |
+                                                                 int(lucene::document::Field::INDEX_UNTOKENIZED)));
         writer.addDocument(&doc);
     }
     writer.close();
