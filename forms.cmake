@@ -13,4 +13,7 @@ if(QUILLON_FORMS_SOURCES)
     SOURCES ${QUILLON_FORMS_SOURCES}
     DEPS quillon_widgets quillon_config quillon_companydata quillon_patterns quillon_core quillon_platform
          Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
+  # Page backgrounds: enhanced metafiles are drawn through their SVG form.
+  find_library(QUILLON_EMF2SVG_LIBRARY emf2svg REQUIRED)
+  target_link_libraries(quillon_forms PRIVATE ${QUILLON_EMF2SVG_LIBRARY})
 endif()

@@ -3,8 +3,13 @@
 #include "app/CKvrEditorApp.h"
 #include "platform/NamedMessages.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStatusBar>
+#include <QThread>
 
 using namespace platform;
 
@@ -32,6 +37,29 @@ QString CGuiAppServices::ProgramName() const
 void CGuiAppServices::PostToMainThread(int message, std::uintptr_t wParam, std::intptr_t lParam)
 {
     CMainThreadMessages::Instance().Post(message, wParam, lParam);
+}
+
+void CGuiAppServices::SetStatusText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" -")).replace(u'\n', QStringLiteral(" -"));
+    QPointer<QMainWindow> frame = qobject_cast<QMainWindow*>(m_mainWindow);
+    if (!frame)
+        return;
+    QMetaObject::invokeMethod(frame, [frame, shown] {
+        if (frame)
+            frame->statusBar()->showMessage(shown);
+    }, Qt::AutoConnection);
+}
+
+void CGuiAppServices::SetWaitCursor(bool wait)
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    if (wait)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }
 
 // Every message box of the program is the program's own task dialog, through the application

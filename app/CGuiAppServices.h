@@ -20,6 +20,10 @@ public:
     QString ProgramName() const override;
     void AddTempFile(const QString& path) override { m_tempFiles.Add(path); }
     void PostToMainThread(int message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // The first pane of the main window's status bar (line breaks shown as " -"); from any thread.
+    void SetStatusText(const QString& text) override;
+    // The application's override cursor; main thread only (other threads are ignored).
+    void SetWaitCursor(bool wait) override;
 
     // The window used as owner when a message box names none (the main frame); may be null.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }

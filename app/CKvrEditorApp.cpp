@@ -89,14 +89,29 @@ TaskDialogAnswer Run(const DialogRequest& r)
 
 } // namespace
 
+namespace {
+
+XMLEntity& WithLineBreakEntities(XMLEntity& entities)
+{
+    entities.SelectSet();
+    entities.AddEntity(u'\r', QStringLiteral("&cr;"));
+    entities.AddEntity(u'\n', QStringLiteral("&lf;"));
+    return entities;
+}
+
+} // namespace
+
 CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
-    : m_profile(profile), m_appTitle(appTitle)
+    : m_profile(profile), m_appTitle(appTitle), m_documentTree(&WithLineBreakEntities(m_entities), true)
 {
     g_app = this;
+    XMLTree::SetApplicationTree(&m_documentTree);
 }
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    if (XMLTree::ApplicationTree() == &m_documentTree)
+        XMLTree::SetApplicationTree(nullptr);
     if (g_app == this)
         g_app = nullptr;
 }

@@ -6,6 +6,8 @@
 // answers are kept per message under the profile section "LocalSettings3\MessageBox", one
 // integer value per message named by its GUID (upper case, no braces).
 
+#include "core/XMLEntity.h"
+#include "core/XMLTree.h"
 #include "platform/AppServices.h"
 #include "widgets/CXTaskDialog.h"
 
@@ -37,6 +39,14 @@ public:
     QMainWindow* MainWindow() const { return m_mainWindow; }
     QString AppTitle() const { return m_appTitle; }
     platform::CProfileStore& Profile() { return m_profile; }
+
+    // The application's entity set: the five XML entities plus "&cr;" for CR and "&lf;" for LF,
+    // so that text and values written through it keep their line breaks.
+    XMLEntity& Entities() { return m_entities; }
+    // The translating tree over that set (installed as XMLTree::ApplicationTree() for the
+    // object's lifetime), beside the non-translating XMLTree::Shared(). Like its entity set,
+    // used from one thread at a time.
+    XMLTree& DocumentTree() { return m_documentTree; }
 
     // The program's message box. owner null: the main frame's MDI area when there is one.
     // checkBoxTextId names the check box's string resource (0 = none); *checkBoxResult is
@@ -83,5 +93,7 @@ private:
 
     platform::CProfileStore& m_profile;
     QString m_appTitle;
+    XMLEntity m_entities;
+    XMLTree m_documentTree;
     QMainWindow* m_mainWindow = nullptr;
 };

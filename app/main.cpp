@@ -4,11 +4,14 @@
 #include "app/CMainFrame.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
+#include "integrations/online/CNorvikWq.h"
 #include "patterns/CAddressSplitter.h"
 #include "patterns/CSearchPatterns.h"
 #include "platform/NamedMessages.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -38,9 +41,13 @@ int main(int argc, char** argv)
                           platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
         return 1;
     }
+    // The online client: settings, remembered login, reply file, journal (the cache is emptied
+    // on this first pass only).
+    theNorvikWq.Init(true);
     // "-d" starts the program as a document server; Word is probed (and never found here) after it.
     theConfig.m_bDocumentServerMode = QApplication::arguments().contains(QStringLiteral("-d"));
     theConfig.InitFeatures();
+    theNorvikWq.Init(false);
 
     // A broken entry of the built-in configuration reaches the user here, on the main thread.
     auto& messages = platform::CMainThreadMessages::Instance();
@@ -48,6 +55,14 @@ int main(int argc, char** argv)
         platform::RegisterNamedMessage(QStringLiteral("RM_CONFIGLISTERROR")), [&](std::uintptr_t, std::intptr_t) {
             kvrApp.TaskDialog(nullptr, services.DisplayName(), theConfig.ConfigErrorText(),
                               platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+        });
+
+    // Status texts of worker threads: a new QString each, deleted here.
+    const int statusTextCookie = messages.Subscribe(
+        platform::RegisterNamedMessage(QStringLiteral("RM_SETSTATUSTEXT")), [&](std::uintptr_t wParam, std::intptr_t) {
+            std::unique_ptr<QString> text(reinterpret_cast<QString*>(wParam));
+            if (text)
+                services.SetStatusText(*text);
         });
 
     int rc = 0;
@@ -61,6 +76,8 @@ int main(int argc, char** argv)
         services.SetMainWindow(nullptr);
     }
     messages.Unsubscribe(configErrorCookie);
+    messages.Unsubscribe(statusTextCookie);
+    theNorvikWq.CloseJournal();
     theConfig.Exit();
     platform::SetAppServices(nullptr);
     return rc;

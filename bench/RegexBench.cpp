@@ -2,7 +2,8 @@
 // the same run: a handful of address patterns over 10,000 generated Hungarian addresses, and a
 // literal word searched through 1 MB of Hungarian text. Each pattern is written once per dialect
 // so that all three accept the same texts (std::regex has no named groups and knows no accented
-// letters in its ranges).
+// letters in its ranges). Last, the 1 MB text with a run of 20,000 letters that keeps a
+// candidate alive all along: the search stays linear in the text.
 
 // libstdc++'s std::regex trips GCC's maybe-uninitialized analysis inside its own headers.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -259,6 +260,57 @@ void Pcre2Word(benchmark::State& state, bool jit)
     state.SetBytesProcessed(state.iterations() * long(t.size()) * 2);
 }
 
+// ---- a long run in 1 MB ----
+
+constexpr char16_t kRunPattern[] = u"[a-z]+\\d";
+
+// The 1 MB text with a run of 20,000 "k" in its middle followed by " x1": "[a-z]+\d" keeps a
+// candidate alive through the whole run and matches only behind it.
+const QString& RunText()
+{
+    static const QString text = [] {
+        QString t = Text();
+        const qsizetype middle = t.size() / 2;
+        t.replace(middle, 20000 + 3, QString(20000, u'k') + QStringLiteral(" x1"));
+        return t;
+    }();
+    return text;
+}
+
+void OursLongRun(benchmark::State& state)
+{
+    CRegSearch r(QString::fromUtf16(kRunPattern), false);
+    const QString& t = RunText();
+    long found = 0;
+    for (auto _ : state) {
+        int s = 0;
+        int e = 0;
+        found += r.Search(t, 0, int(t.size()), s, e, true, false);
+        if (r.GaveUp())
+            state.SkipWithError("the search gave up");
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * t.size() * 2);
+}
+
+void Pcre2LongRun(benchmark::State& state)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kRunPattern), PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
+    pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code, nullptr);
+    const QString& t = RunText();
+    long found = 0;
+    for (auto _ : state)
+        found += pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(t.utf16()), PCRE2_SIZE(t.size()), 0, 0, md, nullptr) >= 0;
+    pcre2_match_data_free(md);
+    pcre2_code_free(code);
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * long(t.size()) * 2);
+}
+
 } // namespace
 
 BENCHMARK(Ours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
@@ -269,5 +321,7 @@ BENCHMARK(OursWord)->Unit(benchmark::kMillisecond);
 BENCHMARK(StdWord)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pcre2Word, interp, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pcre2Word, jit, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(OursLongRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(Pcre2LongRun)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -342,9 +342,13 @@ bool CConfig::GetListTable(sql::Table& table, CColumnDefinitionTbl& columns, CLi
         return false;
     sql::FieldList fields;
     fields.add(sql::Field(sql::fkKeyId));
+    // The fields are the data table's columns as the list parser made them: names in their
+    // blank-free form ("cég neve" is "cégNeve"), columns without a name left out. Reads, writes
+    // and look-ups by name go through them.
     for (int i = 0; i < columns.recordCount(); ++i) {
         columns.getRecord(i);
-        fields.add(columns.m_Name, sql::ftText, 0);
+        if (!columns.m_Name.isEmpty())
+            fields.add(DataColumnName(columns.m_Name), sql::ftText, 0);
     }
     table = sql::Table(m_DefinitionsDb.getHandle(), list.m_TableName, fields);
     return true;

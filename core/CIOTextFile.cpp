@@ -71,6 +71,39 @@ struct CIOTextFile::Codec
 
     // ---- reading
 
+    // A read at the very start of a file in a named Unicode encoding skips that encoding's
+    // byte-order mark, so that the first line does not begin with U+FEFF.
+    static void SkipMarkAtStart(CIOTextFile& t, FILE* f)
+    {
+        static const unsigned char kUtf8Mark[] = {0xEF, 0xBB, 0xBF};
+        static const unsigned char kUtf16Mark[] = {0xFF, 0xFE};
+        static const unsigned char kUtf32Mark[] = {0xFF, 0xFE, 0x00, 0x00};
+        const unsigned char* mark = nullptr;
+        std::size_t size = 0;
+        switch (t.m_encoding) {
+        case TextEncodingUtf8:
+            mark = kUtf8Mark;
+            size = sizeof kUtf8Mark;
+            break;
+        case TextEncodingUtf16LE:
+            mark = kUtf16Mark;
+            size = sizeof kUtf16Mark;
+            break;
+        case TextEncodingUtf32LE:
+            mark = kUtf32Mark;
+            size = sizeof kUtf32Mark;
+            break;
+        default:
+            return;
+        }
+        if (t.m_hasHeldInput || ftello(f) != 0)
+            return;
+        unsigned char b[4] = {0, 0, 0, 0};
+        const std::size_t got = std::fread(b, 1, size, f);
+        if (got != size || !std::equal(mark, mark + size, b))
+            fseeko(f, 0, SEEK_SET);
+    }
+
     static bool IsAstral(std::uint32_t v) { return v >= 0x10000 && v <= 0x10FFFF; }
 
     // The next 4-byte little-endian unit; -1 when fewer than four bytes are left.
@@ -425,6 +458,7 @@ void CIOTextFile::WriteHeldOutput()
 bool CIOTextFile::GetsA(QByteArray& out, int n)
 {
     FILE* f = Use(true);
+    Codec::SkipMarkAtStart(*this, f);
     switch (Codec::KindOf(m_encoding)) {
     case Codec::Utf8:
         out.truncate(0);
@@ -446,6 +480,7 @@ bool CIOTextFile::GetsA(QByteArray& out, int n)
 bool CIOTextFile::GetsW(QString& out, int n)
 {
     FILE* f = Use(false);
+    Codec::SkipMarkAtStart(*this, f);
     const Codec::Kind k = Codec::KindOf(m_encoding);
     if (k == Codec::Utf32)
         return GetsUtf32(out, n);
@@ -454,7 +489,9 @@ bool CIOTextFile::GetsW(QString& out, int n)
 
 bool CIOTextFile::GetsUtf32(QString& out, int n)
 {
-    return Codec::GetsUnits<Codec::Utf32>(*this, Use(false), out, n);
+    FILE* f = Use(false);
+    Codec::SkipMarkAtStart(*this, f);
+    return Codec::GetsUnits<Codec::Utf32>(*this, f, out, n);
 }
 
 bool CIOTextFile::GetString(QString& out, int n)
@@ -614,12 +651,14 @@ int CIOTextFile::Read(QString& out, int n)
 int CIOTextFile::ReadW(QString& out, int n)
 {
     FILE* f = Use(false);
+    Codec::SkipMarkAtStart(*this, f);
     return Codec::ReadUnits(*this, f, Codec::KindOf(m_encoding), out, n);
 }
 
 int CIOTextFile::ReadA(QByteArray& out, int n)
 {
     FILE* f = Use(true);
+    Codec::SkipMarkAtStart(*this, f);
     out.truncate(0);
     if (n <= 0)
         return 0;
@@ -705,6 +744,10 @@ TextEncoding CIOTextFile::DetectEncoding()
     if (has({0xEF, 0xBB, 0xBF})) {
         m_encoding = TextEncodingUtf8;
         after = 3;
+    } else if (has({0xFF, 0xFE, 0x00, 0x00})) {
+        // The mark the UTF-32LE writer puts out; UTF-16LE text does not begin with U+0000.
+        m_encoding = TextEncodingUtf32LE;
+        after = 4;
     } else if (has({0xFF, 0xFE})) {
         m_encoding = TextEncodingUtf16LE;
         after = 2;

@@ -8,9 +8,11 @@
 
 #include "core/CIOTextFile.h"
 #include "core/XMLEntity.h"
+#include "platform/CodePages.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -174,6 +176,116 @@ void AttachChildren(XMLNode* parent, XMLNode** nodes, std::size_t n)
     }
 }
 
+// The escaped form of CDATA content, as the non-translating tree holds text.
+QString EscapeXmlCData(const QString& text)
+{
+    if (!text.contains(u'&') && !text.contains(u'<') && !text.contains(u'>'))
+        return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    for (QChar ch : text) {
+        if (ch == u'&')
+            out.append(u"&amp;");
+        else if (ch == u'<')
+            out.append(u"&lt;");
+        else if (ch == u'>')
+            out.append(u"&gt;");
+        else
+            out.append(ch);
+    }
+    return out;
+}
+
+// Where the declaration starting at from (after "<!"; DOCTYPE with its internal subset) ends:
+// just after the '>' that balances every '<' inside it, where a '<' or '>' inside a comment, a
+// processing instruction or a quoted literal does not count. -1 when it does not end in the
+// text.
+qsizetype XmlDeclarationEnd(QStringView text, qsizetype from)
+{
+    int depth = 0;
+    const qsizetype size = text.size();
+    for (qsizetype p = from; p < size; ++p) {
+        const QChar c = text[p];
+        if (c == u'"' || c == u'\'') {
+            const qsizetype close = text.indexOf(c, p + 1);
+            if (close < 0)
+                return -1;
+            p = close;
+        } else if (c == u'<') {
+            if (text.mid(p).startsWith(u"<!--")) {
+                const qsizetype close = text.indexOf(u"-->", p + 4);
+                if (close < 0)
+                    return -1;
+                p = close + 2;
+            } else if (text.mid(p).startsWith(u"<?")) {
+                const qsizetype close = text.indexOf(u"?>", p + 2);
+                if (close < 0)
+                    return -1;
+                p = close + 1;
+            } else {
+                ++depth;
+            }
+        } else if (c == u'>' && depth-- == 0) {
+            return p + 1;
+        }
+    }
+    return -1;
+}
+
+// What the XML declaration at the start of a file without a byte-order mark says about its
+// encoding (the values are text-file encodings, but for ISO-8859-2).
+enum class CXmlDeclaredEncoding {
+    Ansi = TextEncodingAnsi,
+    Utf8 = TextEncodingUtf8,
+    Utf16 = TextEncodingUtf16LE,
+    Iso88592 = -2,
+    Latin1 = -3,
+};
+
+// Reads the encoding name of the declaration in the first bytes of a file: UTF-8, ISO-8859-2,
+// Windows-1250 and ISO-8859-1 (US-ASCII read as its subset), any letter case and the usual
+// aliases; UTF-16LE text without a mark is told by its first two characters. Windows-1250 when
+// nothing (or nothing known) is named.
+CXmlDeclaredEncoding DeclaredXmlEncoding(QByteArrayView head)
+{
+    if (head.size() >= 4 && head[0] == '<' && head[1] == 0 && head[2] == '?' && head[3] == 0)
+        return CXmlDeclaredEncoding::Utf16;
+    qsizetype p = 0;
+    while (p < head.size() && (head[p] == ' ' || head[p] == '\t' || head[p] == '\r' || head[p] == '\n'))
+        ++p;
+    head = head.sliced(p);
+    if (!head.startsWith("<?xml"))
+        return CXmlDeclaredEncoding::Ansi;
+    const qsizetype close = head.indexOf("?>");
+    const QByteArray decl = head.first(close < 0 ? head.size() : close).toByteArray().toLower();
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return CXmlDeclaredEncoding::Ansi;
+    qsizetype q = at + 8;
+    while (q < decl.size() && (decl[q] == ' ' || decl[q] == '\t' || decl[q] == '\r' || decl[q] == '\n'))
+        ++q;
+    if (q >= decl.size() || decl[q] != '=')
+        return CXmlDeclaredEncoding::Ansi;
+    ++q;
+    while (q < decl.size() && (decl[q] == ' ' || decl[q] == '\t' || decl[q] == '\r' || decl[q] == '\n'))
+        ++q;
+    if (q >= decl.size() || (decl[q] != '"' && decl[q] != '\''))
+        return CXmlDeclaredEncoding::Ansi;
+    const qsizetype end = decl.indexOf(decl[q], q + 1);
+    if (end < 0)
+        return CXmlDeclaredEncoding::Ansi;
+    const QByteArray name = decl.mid(q + 1, end - q - 1).trimmed();
+    if (name == "utf-8" || name == "utf8")
+        return CXmlDeclaredEncoding::Utf8;
+    if (name == "iso-8859-2" || name == "iso8859-2" || name == "iso_8859-2" || name == "latin2" || name == "l2" ||
+        name == "iso-latin-2" || name == "csisolatin2" || name == "iso-ir-101")
+        return CXmlDeclaredEncoding::Iso88592;
+    if (name == "iso-8859-1" || name == "iso8859-1" || name == "iso_8859-1" || name == "latin1" || name == "l1" ||
+        name == "us-ascii" || name == "ascii")
+        return CXmlDeclaredEncoding::Latin1;
+    return CXmlDeclaredEncoding::Ansi; // Windows-1250, named or not
+}
+
 } // namespace
 
 class CXMLParser
@@ -210,7 +322,9 @@ private:
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
-    bool AddText(QStringView raw, bool keepWhitespace = false);
+    // A text node from raw document text (cdata: the content of a CDATA section, kept even
+    // when it is only whitespace).
+    bool AddText(QStringView raw, bool cdata = false);
     bool StartTag(QStringView inside);
     bool EndTag(QStringView inside);
     QString Intern(QStringView name);
@@ -232,6 +346,12 @@ private:
     std::vector<XMLNode*> m_pending;
     std::unordered_map<std::u16string_view, QString, CViewHash> m_names;
     CShortTexts m_shortTexts;
+    // An element empty through the tree's empty-element names: its full name, and where its
+    // start tag ended (-1: none). An end tag of that name right there closes nothing and is
+    // taken with it, so that what the writers put out ("<br></br>") reads back.
+    QString m_emptyName;
+    bool m_startedEmpty = false;
+    qsizetype m_emptyEnd = -1;
 };
 
 CXMLParser::~CXMLParser()
@@ -260,6 +380,7 @@ QString CXMLParser::Intern(QStringView name)
 // so a caller that retries makes progress.
 void CXMLParser::Refill(qsizetype& pos)
 {
+    m_emptyEnd = m_emptyEnd >= pos ? m_emptyEnd - pos : -1;
     m_buffer.remove(0, pos);
     pos = 0;
     const qsizetype held = m_buffer.size();
@@ -345,16 +466,22 @@ void CXMLParser::Close()
     m_stack.pop_back();
 }
 
-bool CXMLParser::AddText(QStringView raw, bool keepWhitespace)
+bool CXMLParser::AddText(QStringView raw, bool cdata)
 {
     if (m_rootMode && !m_root)
         return false; // text before the root element
-    if (raw.isEmpty() || (m_drop && !keepWhitespace && IsWhitespaceOnly(raw)))
+    if (raw.isEmpty() || (m_drop && !cdata && IsWhitespaceOnly(raw)))
         return true;
     QString text = !m_keepLineBreaks && HasLineBreak(raw) ? WithoutLineBreaks(raw) : raw.toString();
     if (text.isEmpty())
         return true;
-    if (m_tree.m_translate && text.contains(u'&')) {
+    if (cdata) {
+        // CDATA content is text as it stands. A translating tree holds text decoded, so it keeps
+        // it unchanged; the non-translating tree holds text in its escaped form, so the markup
+        // characters are escaped here, and the writer never puts out a bare '<' or '&'.
+        if (!m_tree.m_translate)
+            text = EscapeXmlCData(text);
+    } else if (m_tree.m_translate && text.contains(u'&')) {
         QString decoded;
         m_tree.m_entity->Decode(text, decoded);
         text = std::move(decoded);
@@ -401,6 +528,9 @@ bool CXMLParser::StartTag(QStringView inside)
         return false;
     const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
     const bool isEmpty = selfClosing || m_tree.IsEmptyElementName(fullName);
+    m_startedEmpty = isEmpty && !selfClosing;
+    if (m_startedEmpty)
+        m_emptyName = fullName.toString();
     auto* node = new XMLNode(
         XMLNodeData{Intern(stored), attributes.isEmpty() ? QString() : m_shortTexts.Get(attributes), true, isEmpty, selfClosing});
     if (m_rootMode && !m_root)
@@ -481,29 +611,31 @@ bool CXMLParser::Loop()
             next = end < 0 ? -1 : end + 3;
         } else if (rest.startsWith(u"<!")) {
             // DOCTYPE and other declarations: the '>' that balances every '<' inside.
-            int depth = 0;
-            for (qsizetype p = pos + 2; p < size; ++p) {
-                if (m_text[p] == u'<') {
-                    ++depth;
-                } else if (m_text[p] == u'>' && depth-- == 0) {
-                    next = p + 1;
-                    break;
-                }
-            }
+            next = XmlDeclarationEnd(m_text, pos + 2);
         } else if (rest.startsWith(u"<?")) {
             const qsizetype end = m_text.indexOf(u"?>", pos + 2);
             next = end < 0 ? -1 : end + 2;
         } else if (rest.startsWith(u"</")) {
             const qsizetype end = FindTagEnd(pos + 2);
             if (end >= 0) {
-                ok = EndTag(m_text.mid(pos + 2, end - pos - 2));
+                const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
+                QStringView name = inside;
+                while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
+                    name.chop(1);
+                if (pos == m_emptyEnd && name == m_emptyName)
+                    ok = true; // the explicit end of an element empty by its name
+                else
+                    ok = EndTag(inside);
+                m_emptyEnd = -1;
                 next = end + 1;
             }
         } else {
             const qsizetype end = FindTagEnd(pos + 1);
             if (end >= 0) {
+                m_startedEmpty = false;
                 ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
                 next = end + 1;
+                m_emptyEnd = m_startedEmpty ? next : -1;
             }
         }
         if (next >= 0) {
@@ -626,13 +758,47 @@ int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, b
         CIOTextFile file(static_cast<TextEncoding>(encoding));
         if (file.Open(path, QStringLiteral("rb")) != 0)
             return -1;
-        if (encoding == 0)
-            file.DetectEncoding();
+        if (encoding == 0 && file.DetectEncoding() == TextEncodingAnsi) {
+            // No byte-order mark: the XML declaration names the encoding.
+            const std::int64_t start = file.Tell();
+            char head[512];
+            const std::size_t got = file.ReadBytes(head, sizeof head);
+            file.Seek(start, SEEK_SET);
+            const CXmlDeclaredEncoding declared = DeclaredXmlEncoding(QByteArrayView(head, qsizetype(got)));
+            if (declared == CXmlDeclaredEncoding::Iso88592 || declared == CXmlDeclaredEncoding::Latin1)
+                return ReadEightBit(file, declared == CXmlDeclaredEncoding::Latin1, root, prefix, dropWhitespace);
+            file.SetEncoding(static_cast<TextEncoding>(declared));
+        }
         return ReadFile(file, 0, root, prefix, dropWhitespace);
     } catch (...) {
         DeleteNode(root);
         return -1;
     }
+}
+
+// ISO-8859-2 and ISO-8859-1 have no code of their own among the text-file encodings: their bytes
+// are read in pieces and turned into text through the code page's table.
+int XMLTree::ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix,
+                          bool dropWhitespace) const
+{
+    QByteArray bytes;
+    const CTextSource source = [&](QString& out, qsizetype n) {
+        bytes.resize(n);
+        const std::size_t got = file.ReadBytes(bytes.data(), std::size_t(n));
+        if (got == 0)
+            return false;
+        const QByteArrayView piece(bytes.constData(), qsizetype(got));
+        out.append(latin1 ? QString::fromLatin1(piece) : platform::Iso88592ToWide(piece));
+        return got == std::size_t(n);
+    };
+    XMLNode* made = nullptr;
+    CXMLParser parser(*this, prefix, dropWhitespace, false);
+    if (!parser.Run(source, made)) {
+        DeleteNode(made);
+        return -1;
+    }
+    root = made;
+    return 0;
 }
 
 int XMLTree::ParseStartTag(QStringView tag, QString& name, QString& attributes, bool& selfClosing)

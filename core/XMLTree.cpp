@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,65 @@ bool IsBlank(QChar c)
 {
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\r' || u == '\n';
+}
+
+// One attribute of raw attribute text: its name, its value without quotes and where it ends.
+struct CXmlAttrSpan
+{
+    qsizetype nameStart = 0;
+    qsizetype nameEnd = 0;
+    bool hasValue = false;     // the name is followed by '='
+    bool missingValue = false; // '=' and nothing after it
+    bool unterminated = false; // a quoted value without its closing quote (runs to the end)
+    qsizetype valueStart = 0;
+    qsizetype valueEnd = 0;
+    qsizetype end = 0; // after the value and its closing quote
+};
+
+// Reads the next attribute of raw attribute text from position from; false at the end. The text
+// is read attribute by attribute, so a name or '=' inside a quoted value is never taken for an
+// attribute of its own.
+bool NextXmlAttribute(QStringView text, qsizetype from, CXmlAttrSpan& a)
+{
+    const qsizetype size = text.size();
+    qsizetype p = from;
+    while (p < size && IsBlank(text[p]))
+        ++p;
+    if (p >= size)
+        return false;
+    a = CXmlAttrSpan();
+    a.nameStart = p;
+    while (p < size && !IsBlank(text[p]) && text[p] != u'=')
+        ++p;
+    a.nameEnd = p;
+    a.end = p;
+    qsizetype q = p;
+    while (q < size && IsBlank(text[q]))
+        ++q;
+    if (q >= size || text[q] != u'=')
+        return true; // a name without a value
+    a.hasValue = true;
+    ++q;
+    while (q < size && IsBlank(text[q]))
+        ++q;
+    if (q >= size) {
+        a.missingValue = true;
+        a.valueStart = a.valueEnd = a.end = size;
+        return true;
+    }
+    if (text[q] == u'"' || text[q] == u'\'') {
+        a.valueStart = q + 1;
+        const qsizetype close = text.indexOf(text[q], q + 1);
+        a.unterminated = close < 0;
+        a.valueEnd = close < 0 ? size : close;
+        a.end = close < 0 ? size : close + 1;
+        return true;
+    }
+    a.valueStart = q;
+    while (q < size && !IsBlank(text[q]))
+        ++q;
+    a.valueEnd = a.end = q;
+    return true;
 }
 
 // Destroys the nodes of the list and their subtrees with an explicit stack, so that the
@@ -383,6 +443,20 @@ XMLTree& XMLTree::Shared()
     return instance;
 }
 
+namespace {
+std::atomic<XMLTree*> g_xmlApplicationTree{nullptr};
+} // namespace
+
+XMLTree* XMLTree::ApplicationTree()
+{
+    return g_xmlApplicationTree.load(std::memory_order_acquire);
+}
+
+void XMLTree::SetApplicationTree(XMLTree* tree)
+{
+    g_xmlApplicationTree.store(tree, std::memory_order_release);
+}
+
 bool XMLTree::IsEmptyElementName(QStringView fullName) const
 {
     for (const QString& name : m_emptyElementNames)
@@ -525,42 +599,17 @@ int XMLTree::ReadAttribute(QStringView text, QStringView name, QString& out)
     out.clear();
     if (name.isEmpty())
         return -1;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(name, from);
-        if (at < 0)
+    CXmlAttrSpan a;
+    for (qsizetype from = 0; NextXmlAttribute(text, from, a);) {
+        from = a.end;
+        if (!a.hasValue || text.mid(a.nameStart, a.nameEnd - a.nameStart) != name)
+            continue; // a name without '=' is no attribute to read
+        if (a.missingValue)
             return -1;
-        if (at > 0 && !IsBlank(text[at - 1])) {
-            from = at + 1;
-            continue;
-        }
-        qsizetype p = at + name.size();
-        while (p < text.size() && IsBlank(text[p]))
-            ++p;
-        if (p >= text.size() || text[p] != u'=') {
-            from = p > at ? p : at + 1;
-            continue;
-        }
-        ++p;
-        while (p < text.size() && IsBlank(text[p]))
-            ++p;
-        if (p >= text.size())
-            return -1;
-        const QChar quote = text[p];
-        qsizetype end;
-        if (quote == u'"' || quote == u'\'') {
-            ++p;
-            end = text.indexOf(quote, p);
-            if (end < 0)
-                end = text.size();
-        } else {
-            end = p;
-            while (end < text.size() && !IsBlank(text[end]))
-                ++end;
-        }
-        out = text.mid(p, end - p).toString();
+        out = text.mid(a.valueStart, a.valueEnd - a.valueStart).toString();
         return 0;
     }
+    return -1;
 }
 
 int XMLTree::WriteAttribute(QString& attributes, QStringView name, QStringView value)
@@ -578,38 +627,18 @@ int XMLTree::WriteAttribute(QString& attributes, QStringView name, QStringView v
     const QStringView text = attributes;
     qsizetype regionStart = text.size();
     qsizetype regionEnd = text.size();
-    for (qsizetype from = 0;;) {
-        const qsizetype at = text.indexOf(name, from);
-        if (at < 0)
-            break;
-        const qsizetype afterName = at + name.size();
-        if ((at > 0 && !IsBlank(text[at - 1])) ||
-            (afterName < text.size() && !IsBlank(text[afterName]) && text[afterName] != u'=')) {
-            from = at + 1;
+    CXmlAttrSpan a;
+    for (qsizetype from = 0; NextXmlAttribute(text, from, a);) {
+        from = a.end;
+        if (text.mid(a.nameStart, a.nameEnd - a.nameStart) != name)
             continue;
-        }
-        if (afterName == text.size())
+        // The attribute is rewritten only when it can be told where it ends.
+        if (!a.hasValue || a.missingValue || a.unterminated)
             return -1;
-        qsizetype p = text.indexOf(u'=', afterName);
-        if (p < 0)
-            return -1;
-        ++p;
+        qsizetype p = a.end;
         while (p < text.size() && IsBlank(text[p]))
             ++p;
-        if (p >= text.size())
-            return -1;
-        if (text[p] == u'"' || text[p] == u'\'') {
-            const qsizetype close = text.indexOf(text[p], p + 1);
-            if (close < 0)
-                return -1;
-            p = close + 1;
-        } else {
-            while (p < text.size() && !IsBlank(text[p]))
-                ++p;
-        }
-        while (p < text.size() && IsBlank(text[p]))
-            ++p;
-        regionStart = at;
+        regionStart = a.nameStart;
         while (regionStart > 0 && IsBlank(text[regionStart - 1]))
             --regionStart;
         regionEnd = p;

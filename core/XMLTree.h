@@ -152,6 +152,11 @@ public:
 
     // The program-wide shared instance: no translation, no empty-element names.
     static XMLTree& Shared();
+    // The application's translating tree over its entity set (the XML entities plus "&cr;" and
+    // "&lf;"), installed by the application object at start-up; null when none is installed.
+    // Not owned.
+    static XMLTree* ApplicationTree();
+    static void SetApplicationTree(XMLTree* tree);
 
     // ---- nodes
     // A new parentless node owned by the caller; for a text node the name is the text.
@@ -213,7 +218,9 @@ public:
     // root null when the text holds no root element or is malformed anywhere; -1 for an empty
     // text, which leaves a tree already held in root as it was.
     int Parse(QStringView text, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true) const;
-    // Reads a file (encoding 0: told by its byte-order mark) and parses it. -1 (root null) when
+    // Reads a file and parses it. Encoding 0: told by the byte-order mark, or without one by the
+    // XML declaration (UTF-8, ISO-8859-2, Windows-1250, ISO-8859-1; Windows-1250 when none or an
+    // unknown one is named). A named encoding skips its own byte-order mark. -1 (root null) when
     // the file cannot be read or the parse fails; never throws.
     int LoadFile(const QString& path, XMLNode*& root, QStringView prefix = {}, bool dropWhitespace = true,
                  int encoding = 0) const;
@@ -247,6 +254,8 @@ private:
     friend class CXMLWriter;
     bool IsEmptyElementName(QStringView fullName) const;
     XMLNode* Redirect(XMLNode* node, QStringView childName) const;
+    // Parses the rest of the file as ISO-8859-2 (or ISO-8859-1) bytes; 0 or -1.
+    int ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses content into target (content mode) or into a new root; 0 or -1.
     int ParseRange(QStringView text, XMLNode* target, XMLNode*& root, QStringView prefix, bool dropWhitespace,
                    bool keepLineBreaks) const;

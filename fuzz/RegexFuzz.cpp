@@ -1,8 +1,9 @@
 // Fuzz target for the regular-expression compiler and matcher. Input: one flag byte, then UTF-8
 // text; a zero byte separates the pattern from the text searched. Both are kept short so that one
 // run stays quick; the engine's own limits bound the rest. Patterns that take the fast matcher
-// are searched a second time with the general matcher: the two must agree on the match and on
-// every capture span.
+// are searched a second time with the general matcher, and every pattern once more with the
+// one-pass start search taken from the start: they must agree on the match and on every
+// capture span.
 
 #include "patterns/CRegSearch.h"
 
@@ -67,6 +68,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (qsizetype i = 0; i < sa.size(); ++i)
                     if (sa[i].start != sb[i].start || sa[i].end != sb[i].end)
                         __builtin_trap();
+            }
+        }
+    }
+    {
+        CRegSearch onePass;
+        onePass.SetOnePassSearch(true);
+        onePass.Compile(pattern, (flags & 1) != 0);
+        int onePassStart = 0;
+        int onePassEnd = 0;
+        const bool found = r.Search(text, from, int(text.size()), start, end, caseSensitive, shortest);
+        const bool onePassFound =
+            onePass.Search(text, from, int(text.size()), onePassStart, onePassEnd, caseSensitive, shortest);
+        if (!r.GaveUp() && !onePass.GaveUp()) {
+            if (found != onePassFound || start != onePassStart || end != onePassEnd)
+                __builtin_trap();
+            const CCaptures& a = r.Captures();
+            const CCaptures& b = onePass.Captures();
+            if (found) {
+                for (int k = 0; k < a.GetSize() && k < b.GetSize(); ++k) {
+                    const auto& sa = a.At(k).spans;
+                    const auto& sb = b.At(k).spans;
+                    if (sa.size() != sb.size())
+                        __builtin_trap();
+                    for (qsizetype i = 0; i < sa.size(); ++i)
+                        if (sa[i].start != sb[i].start || sa[i].end != sb[i].end)
+                            __builtin_trap();
+                }
             }
         }
     }

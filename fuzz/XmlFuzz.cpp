@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the XML parser (as UTF-8 and as raw UTF-16), with and without a
-// prefix filter and translation, and serialises whatever came out. Every fifth input also goes
-// through a file, so the piece-by-piece file reader is covered too.
+// prefix filter and translation, reads and sets attributes and serialises whatever came out. Every
+// fifth input also goes through a file, so the piece-by-piece file reader (and the encoding its
+// XML declaration names) is covered too.
 
 #include "core/XMLTree.h"
 
@@ -31,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tree.Parse(out, again, prefix, drop);
         tree.DeleteNode(again);
         XMLNode* copy = root->Clone();
+        // Attribute reads and writes on whatever attribute text came out.
+        QString value;
+        tree.GetAttribute(copy, u"id", value);
+        tree.SetAttribute(copy, u"id", u"9");
+        tree.SetAttribute(copy, u"a", value.left(32));
         tree.SetText(copy, text.left(256));
         tree.DeleteNode(copy);
     }

@@ -119,9 +119,19 @@ void CRegExp::SetFastMatching(bool enabled)
     m_engine->fastEnabled = enabled;
 }
 
+void CRegExp::SetOnePassSearch(bool always)
+{
+    m_engine->onePassAlways = always;
+}
+
 bool CRegExp::HasFastMatching() const
 {
     return IsCompiled() && m_engine->fast.usable;
+}
+
+bool CRegExp::GaveUp() const
+{
+    return m_engine->gaveUp;
 }
 
 const CCaptures& CRegExp::Captures() const
@@ -132,6 +142,7 @@ const CCaptures& CRegExp::Captures() const
 int CRegExp::MatchAt(int position, int& end)
 {
     m_engine->work = 0;
+    m_engine->gaveUp = false;
     return Attempt(position, end);
 }
 
@@ -220,20 +231,21 @@ bool CRegSearch::MatchChar(int, const char16_t* p, const RS_ITEM& item)
         return ItemIsCaseSensitive(item) ? c == item.character : FoldEqual(c, item.character);
     case RegSet: {
         const bool cs = ItemIsCaseSensitive(item);
-        if (const regexp_detail::CSetTables* t = item.prepared.get()) {
-            if (t->members && t->members->Contains(c, cs) != item.negated)
-                return true;
-            for (const regexp_detail::CCharSet& set : t->complements)
-                if (set.Contains(c, cs) == item.negated)
-                    return true;
+        // The class is the union of its members and of the complement of each "\\D", "\\S"
+        // or "\\W" written in it; a negated class is the complement of that whole union.
+        // A class that lists nothing matches nothing, negated or not.
+        if (item.members.isEmpty() && item.complementSets.isEmpty())
             return false;
+        if (const regexp_detail::CSetTables* t = item.prepared.get()) {
+            bool in = t->members && t->members->Contains(c, cs);
+            for (std::size_t k = 0; !in && k < t->complements.size(); ++k)
+                in = !t->complements[k].Contains(c, cs);
+            return in != item.negated;
         }
-        if (!item.members.isEmpty() && InString(item.members, c, cs) != item.negated)
-            return true;
-        for (const QString& set : item.complementSets)
-            if (InString(set, c, cs) == item.negated)
-                return true;
-        return false;
+        bool in = !item.members.isEmpty() && InString(item.members, c, cs);
+        for (qsizetype k = 0; !in && k < item.complementSets.size(); ++k)
+            in = !InString(item.complementSets[k], c, cs);
+        return in != item.negated;
     }
     case RegAnyChar:
         return m_dotMatchesNewline || (c != u'\r' && c != u'\n');
@@ -250,24 +262,28 @@ bool CRegSearch::MatchChar(int, const char16_t* p, const RS_ITEM& item)
 
 bool CRegSearch::TestAssertion(int p, const RS_ITEM& item)
 {
-    const char16_t before = (p < 1 || p > m_length || !m_text) ? char16_t(0) : m_text[p - 1];
-    const char16_t at = (p < 0 || p >= m_length || !m_text) ? char16_t(0) : m_text[p];
+    // The edges of the text are told by the position, not by a zero character: a NUL inside
+    // the text is an ordinary character.
+    const bool atStart = p < 1 || p > m_length || !m_text;
+    const bool atEnd = p < 0 || p >= m_length || !m_text;
+    const char16_t before = atStart ? char16_t(0) : m_text[p - 1];
+    const char16_t at = atEnd ? char16_t(0) : m_text[p];
     switch (item.character) {
     case u'^':
-        return before == 0 || before == u'\n';
+        return atStart || before == u'\n';
     case u'$':
-        return at == 0 || at == u'\r';
+        return atEnd || at == u'\r';
     case u'A':
-        return before == 0;
+        return atStart;
     case u'Z':
-        return at == 0;
+        return atEnd;
     case u'b':
-        return IsWordChar(before) != IsWordChar(at);
+        return (!atStart && IsWordChar(before)) != (!atEnd && IsWordChar(at));
     case u'B':
-        return IsWordChar(before) == IsWordChar(at);
+        return (!atStart && IsWordChar(before)) == (!atEnd && IsWordChar(at));
     case u'h': {
-        const bool b1 = before == 0 || IsBlankChar(before);
-        const bool b2 = at == 0 || IsBlankChar(at);
+        const bool b1 = atStart || IsBlankChar(before);
+        const bool b2 = atEnd || IsBlankChar(at);
         return b1 != b2;
     }
     default:
@@ -295,6 +311,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     SetInput(text, length);
     m_engine->captures.ClearSpans();
     m_engine->work = 0;
+    m_engine->gaveUp = false;
 
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
@@ -315,7 +332,24 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         e.filterCaseSensitive = caseSensitive;
         e.filterGeneration = CharClassGeneration();
     }
+    // Attempts from one start after another are quick on the usual short texts. Once they have
+    // cost more than a few passes over the rest of the text would (a long run of characters
+    // keeps every attempt alive), a pattern without back-references and lookarounds finishes
+    // with the one pass that follows every start at once, so the whole search stays linear in
+    // the text.
+    const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     for (int i = start; i <= length; ++i) {
+        if (e.linear && e.work > onePassAfter) {
+            regexp_detail::CMatcher matcher{*this, e.trackLinks};
+            const int at = matcher.FindStart(i);
+            int end = -1;
+            if (at >= 0 && Attempt(at, end) == MatchFound) {
+                matchStart = at;
+                matchEnd = end;
+                return true;
+            }
+            return false;
+        }
         if (filter) {
             if (i == length)
                 break; // every start node needs a character
@@ -338,6 +372,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             matchEnd = end;
             return true;
         }
+        if (e.gaveUp)
+            return false; // a limit was reached: later starts could not make the answer leftmost
     }
     return false;
 }

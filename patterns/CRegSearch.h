@@ -127,6 +127,12 @@ public:
     // The flags that MatchAt uses; Search stores them too.
     void SetSearchFlags(bool caseSensitive, bool shortestMatch);
 
+    // True when a limit (the work budget of a search, the size of one attempt's step table, or
+    // memory) ended the last Search or MatchAt early, so that its "no match" is no answer; false
+    // after a search that ran to its end. Patterns without back-references and lookarounds are
+    // searched in time linear in the text and meet no work budget.
+    bool GaveUp() const;
+
     // The capture table of the last successful match (names stay after a failed one).
     const CCaptures& Captures() const;
 
@@ -136,6 +142,11 @@ public:
     // the two).
     bool HasFastMatching() const;
     void SetFastMatching(bool enabled);
+    // A search of a pattern without back-references and lookarounds tries one start after
+    // another and, once that has cost more than a few passes over the text, finds the match
+    // start in one pass. SetOnePassSearch(true) makes it take the one pass at once (tests
+    // compare the two).
+    void SetOnePassSearch(bool always);
 
     // Limits that keep pathological patterns bounded; a pattern beyond them does not compile.
     static constexpr int kMaxNodes = 20000;           // compiled nodes in all graphs

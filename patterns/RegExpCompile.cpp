@@ -881,6 +881,8 @@ void CEngine::Reset()
     trackLinks = false;
     startFilterPossible = false;
     filterValid = false;
+    linear = false;
+    gaveUp = false;
     fast = CFastGraph();
 }
 
@@ -904,6 +906,10 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
         if (engine.root->nodes[s].kind != KindChar)
             allChars = false;
     engine.startFilterPossible = allChars;
+    engine.linear = true;
+    for (const CNode& node : engine.root->nodes)
+        if (node.kind != KindChar && node.kind != KindAssertion)
+            engine.linear = false;
     BuildFastGraph(engine);
     return true;
 }

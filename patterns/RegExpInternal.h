@@ -185,6 +185,22 @@ struct CEngine
     // needs more ends as no match, so that no pattern can keep the program busy for long.
     static constexpr long long kMaxWork = 1LL << 27;
     long long work = 0;
+    // The root graph holds only character and assertion nodes: a search finds its match start
+    // in one pass over the text, and no work budget applies (the work is linear in the text).
+    bool linear = false;
+    bool onePassAlways = false; // tests: a linear search takes the one pass from its start
+    // A limit ended the last search or attempt early: its "no match" is not an answer.
+    bool gaveUp = false;
+
+    // Working state of the one-pass start search (FindStart).
+    struct CScan
+    {
+        std::vector<int> cur, curLabel, next, nextLabel;
+        std::vector<unsigned> stamp;
+        unsigned pass = 0;
+        std::vector<std::pair<const std::vector<int>*, std::size_t>> stack;
+    };
+    CScan scan;
 
     CFastGraph fast;
     bool fastEnabled = true; // tests turn it off to compare with the general matcher
@@ -219,7 +235,15 @@ struct CMatcher
     bool Shortest() const { return owner.m_shortestMatch; }
     // Charges work to the search's budget; Exhausted() tells when it is spent.
     void Spend(long long work) { owner.m_engine->work += work; }
-    bool Exhausted() const { return owner.m_engine->work > CEngine::kMaxWork; }
+    bool Exhausted() const
+    {
+        if (owner.m_engine->linear || owner.m_engine->work <= CEngine::kMaxWork)
+            return false;
+        owner.m_engine->gaveUp = true;
+        return true;
+    }
+    // Records that a limit ended the attempt.
+    void GiveUp() { owner.m_engine->gaveUp = true; }
 
     // Runs program anchored at position (forward or backward by its direction). Returns
     // CRegExp::MatchFound and the end, or one of the failure results.
@@ -228,6 +252,12 @@ struct CMatcher
     // decide (several accepting nodes compete in the last step and captures are wanted). On
     // success the root's result holds the capture spans.
     int RunFast(int position, int& end);
+    // The character table of the bit-mask graph for the current case rule, made valid; null when
+    // the bit-mask graph is not in use.
+    CFastGraph::CCharTable* FastTable();
+    // Linear patterns: the leftmost position from `from` on at which an anchored attempt
+    // matches, found in one pass that carries each candidate's start; -1 when there is none.
+    int FindStart(int from);
 
     // Spans of the captures on every path that reaches entry in program (onlyCapture -1: all),
     // appended to out.

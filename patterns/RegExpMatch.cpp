@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <typeinfo>
 
 namespace regexp_detail {
 
@@ -357,8 +358,10 @@ int CMatcher::Run(CProgram& prog, int position, int& end, const CCallContext* ca
             result = CRegExp::MatchFound;
         }
     } catch (const COverflow&) {
+        GiveUp();
         result = CRegExp::MatchNoneActive;
     } catch (const std::bad_alloc&) {
+        GiveUp();
         result = CRegExp::MatchNoneActive;
     }
     prog.running = false;
@@ -680,8 +683,10 @@ struct CFastAttempt
         Set cur = Closure(Load(g.start.data()), position);
         if (!Any(cur))
             return CRegExp::MatchNoneActive;
-        if (!record(cur))
+        if (!record(cur)) {
+            m.GiveUp();
             return CRegExp::MatchNoneActive;
+        }
         int k = 0;
         int n = position;
         int rememberedStep = -1;
@@ -718,8 +723,10 @@ struct CFastAttempt
             m.Spend(visited);
             const Set next = Any(reach) ? Closure(reach, n) : Set{};
             const bool added = Any(next);
-            if (added && !record(next))
+            if (added && !record(next)) {
+                m.GiveUp();
                 return CRegExp::MatchNoneActive;
+            }
             if (last) {
                 if (added)
                     choose(next, k + 1, n);
@@ -759,13 +766,11 @@ int RunFastWith(CMatcher& m, CFastGraph& g, CProgram& prog, const char16_t* text
 
 } // namespace
 
-int CMatcher::RunFast(int position, int& end)
+CFastGraph::CCharTable* CMatcher::FastTable()
 {
-    end = -1;
-    CEngine& e = *owner.m_engine;
-    CFastGraph& g = e.fast;
-    if (!owner.m_text || position < 0 || position > owner.m_length)
-        return CRegExp::MatchNoneActive;
+    CFastGraph& g = owner.m_engine->fast;
+    if (!g.usable)
+        return nullptr;
     CFastGraph::CCharTable& table = g.tables[owner.m_caseSensitive ? 1 : 0];
     if (!table.valid || table.dotMatchesNewline != owner.m_dotMatchesNewline ||
         table.generation != CharClassGeneration()) {
@@ -775,6 +780,17 @@ int CMatcher::RunFast(int position, int& end)
         table.dotMatchesNewline = owner.m_dotMatchesNewline;
         table.generation = CharClassGeneration();
     }
+    return &table;
+}
+
+int CMatcher::RunFast(int position, int& end)
+{
+    end = -1;
+    CEngine& e = *owner.m_engine;
+    CFastGraph& g = e.fast;
+    if (!owner.m_text || position < 0 || position > owner.m_length)
+        return CRegExp::MatchNoneActive;
+    CFastGraph::CCharTable& table = *FastTable();
     CProgram& prog = *e.root;
     try {
         switch (g.words) {
@@ -791,8 +807,136 @@ int CMatcher::RunFast(int position, int& end)
         }
     } catch (const std::bad_alloc&) {
         end = -1;
+        GiveUp();
         return CRegExp::MatchNoneActive;
     }
+}
+
+// ---- the one-pass start search ----
+//
+// Every position of the text starts a candidate; the candidates run side by side as one set of
+// active nodes, and each active node carries the smallest start among the candidates that reach
+// it (a later candidate at the same node has exactly the same future, so only the leftmost one
+// matters). The entries of a step are kept in the order of their starts: the candidates of the
+// previous step are followed in that order, and the new candidate of this position comes last.
+// The first accepting node seen gives a start that matches; the pass goes on only while
+// candidates with a smaller start are alive. The cost is one closure per active node and step,
+// whatever the length of a run of characters that keeps candidates alive.
+int CMatcher::FindStart(int from)
+{
+    CEngine& e = *owner.m_engine;
+    CProgram& prog = *e.root;
+    CEngine::CScan& sc = e.scan;
+    const int length = owner.m_length;
+    const char16_t* text = owner.m_text;
+    if (!text || from < 0 || from > length)
+        return -1;
+    const std::size_t nodeCount = prog.nodes.size();
+    if (sc.stamp.size() != nodeCount) {
+        sc.stamp.assign(nodeCount, 0);
+        sc.pass = 0;
+    }
+    // Character tests go through the bit-mask graph's table when there is one (the same
+    // answers as the hook, computed once per character).
+    CFastGraph::CCharTable* table = nullptr;
+    if (e.fastEnabled && typeid(owner) == typeid(CRegSearch))
+        table = FastTable();
+    const int words = e.fast.words;
+    auto accepts = [&](int y, int n) {
+        const char16_t c = text[n];
+        if (table && c < kCharTableSize) {
+            std::uint64_t* row = table->rows.data() + std::size_t(c) * std::size_t(words);
+            if (!((table->known[c >> 6] >> (c & 63)) & 1)) {
+                for (std::size_t x = 0; x < nodeCount; ++x)
+                    if (prog.nodes[x].kind == KindChar && MatchChar(n, &c, prog.nodes[x].item))
+                        row[x >> 6] |= std::uint64_t(1) << (x & 63);
+                table->known[c >> 6] |= std::uint64_t(1) << (c & 63);
+            }
+            return ((row[y >> 6] >> (y & 63)) & 1) != 0;
+        }
+        return MatchChar(n, text + n, prog.nodes[y].item);
+    };
+    auto closure = [&](const std::vector<int>& list, int n, int label) {
+        sc.stack.clear();
+        sc.stack.emplace_back(&list, 0);
+        while (!sc.stack.empty()) {
+            auto& f = sc.stack.back();
+            if (f.second >= f.first->size()) {
+                sc.stack.pop_back();
+                continue;
+            }
+            const int y = (*f.first)[f.second++];
+            if (sc.stamp[y] == sc.pass)
+                continue;
+            sc.stamp[y] = sc.pass;
+            const CNode& node = prog.nodes[y];
+            if (node.kind == KindChar) {
+                if (n < length && accepts(y, n)) {
+                    sc.next.push_back(y);
+                    sc.nextLabel.push_back(label);
+                }
+            } else if (node.kind == KindAssertion && TestAssertion(n, node.item)) {
+                sc.next.push_back(y);
+                sc.nextLabel.push_back(label);
+                sc.stack.emplace_back(&node.next, 0);
+            }
+        }
+    };
+    const bool filter = e.startFilterPossible;
+    auto canStart = [&](int n) {
+        if (!filter)
+            return true;
+        if (n >= length)
+            return false; // every start node needs a character
+        const char16_t c = text[n];
+        if (c < kCharTableSize)
+            return ((e.filterLow[c >> 6] >> (c & 63)) & 1) != 0;
+        for (int s : prog.start)
+            if (MatchChar(n, text + n, prog.nodes[s].item))
+                return true;
+        return false;
+    };
+    constexpr int kNone = 0x7fffffff;
+    int best = kNone;
+    sc.cur.clear();
+    sc.curLabel.clear();
+    for (int n = from; n <= length; ++n) {
+        if (sc.cur.empty() && best == kNone && filter) {
+            // Nothing alive: go straight to the next position where a match can begin.
+            while (n < length && !canStart(n))
+                ++n;
+            if (n >= length)
+                break;
+        }
+        if (++sc.pass == 0) {
+            std::fill(sc.stamp.begin(), sc.stamp.end(), 0u);
+            sc.pass = 1;
+        }
+        sc.next.clear();
+        sc.nextLabel.clear();
+        for (std::size_t k = 0; k < sc.cur.size(); ++k) {
+            if (sc.curLabel[k] >= best)
+                break; // the rest starts no further left than the match already known
+            const CNode& node = prog.nodes[sc.cur[k]];
+            if (node.kind == KindChar)
+                closure(node.next, n, sc.curLabel[k]);
+        }
+        if (best == kNone && canStart(n))
+            closure(prog.start, n, n);
+        for (std::size_t k = 0; k < sc.next.size(); ++k) {
+            if (sc.nextLabel[k] >= best)
+                break;
+            if (prog.nodes[sc.next[k]].mayEnd) {
+                best = sc.nextLabel[k];
+                break;
+            }
+        }
+        std::swap(sc.cur, sc.next);
+        std::swap(sc.curLabel, sc.nextLabel);
+        if (best != kNone && (sc.cur.empty() || sc.curLabel.front() >= best))
+            break;
+    }
+    return best == kNone ? -1 : best;
 }
 
 } // namespace regexp_detail

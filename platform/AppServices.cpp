@@ -25,6 +25,27 @@ QString RegisteredPath(const QString& path)
 
 IAppServices::~IAppServices() = default;
 
+void IAppServices::SetStatusText(const QString&)
+{
+}
+
+void IAppServices::SetWaitCursor(bool)
+{
+}
+
+CWaitCursorScope::CWaitCursorScope()
+    : m_services(AppServices())
+{
+    if (m_services)
+        m_services->SetWaitCursor(true);
+}
+
+CWaitCursorScope::~CWaitCursorScope()
+{
+    if (m_services)
+        m_services->SetWaitCursor(false);
+}
+
 IAppServices* AppServices()
 {
     return g_services.load(std::memory_order_acquire);

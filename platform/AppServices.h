@@ -87,6 +87,23 @@ public:
     virtual void AddTempFile(const QString& path) = 0;
     // Posts a registered named message to the main thread (platform/NamedMessages.h).
     virtual void PostToMainThread(int message, std::uintptr_t wParam, std::intptr_t lParam) = 0;
+    // Shows a status text (the application's status bar or splash); nothing by default.
+    virtual void SetStatusText(const QString& text);
+    // Shows (true) or ends (false) the wait cursor; calls nest. Nothing by default.
+    virtual void SetWaitCursor(bool wait);
+};
+
+// Shows the wait cursor of the installed services for the lifetime of the object.
+class CWaitCursorScope
+{
+public:
+    CWaitCursorScope();
+    ~CWaitCursorScope();
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    IAppServices* m_services;
 };
 
 // The installed services; null before the application (or a test) installs them.

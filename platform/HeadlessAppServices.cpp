@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -77,6 +79,37 @@ void CHeadlessAppServices::ClearMessageBoxes()
 {
     std::lock_guard lock(m_mutex);
     m_shown.clear();
+}
+
+void CHeadlessAppServices::SetStatusText(const QString& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_statusTexts.append(text);
+}
+
+void CHeadlessAppServices::SetWaitCursor(bool wait)
+{
+    std::lock_guard lock(m_mutex);
+    m_waitDepth += wait ? 1 : -1;
+    m_maxWaitDepth = std::max(m_maxWaitDepth, m_waitDepth);
+}
+
+QStringList CHeadlessAppServices::StatusTexts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_statusTexts;
+}
+
+int CHeadlessAppServices::WaitCursorDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waitDepth;
+}
+
+int CHeadlessAppServices::MaxWaitCursorDepth() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_maxWaitDepth;
 }
 
 std::vector<CHeadlessAppServices::PostedMessage> CHeadlessAppServices::Posted() const

@@ -26,6 +26,9 @@ public:
     QString ProgramName() const override { return m_programName; }
     void AddTempFile(const QString& path) override { m_tempFiles.Add(path); }
     void PostToMainThread(int message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    // Recorded: StatusTexts() and WaitCursorDepth().
+    void SetStatusText(const QString& text) override;
+    void SetWaitCursor(bool wait) override;
 
     // Queues the answer of the next message box. Without a queued answer a message box is
     // answered with its first common button (OK, Yes, No, Cancel, Retry, Close in that order),
@@ -38,6 +41,12 @@ public:
 
     struct PostedMessage { int message; std::uintptr_t wParam; std::intptr_t lParam; };
     std::vector<PostedMessage> Posted() const;
+
+    // Every status text shown so far, in order.
+    QStringList StatusTexts() const;
+    // Wait-cursor calls still open; the most that were open at once.
+    int WaitCursorDepth() const;
+    int MaxWaitCursorDepth() const;
 
     void SetDisplayName(const QString& name) { m_displayName = name; }
     void SetProgramName(const QString& name) { m_programName = name; }
@@ -52,6 +61,9 @@ private:
     std::deque<TaskDialogAnswer> m_answers;
     std::vector<TaskDialogParams> m_shown;
     std::vector<PostedMessage> m_posted;
+    QStringList m_statusTexts;
+    int m_waitDepth = 0;
+    int m_maxWaitDepth = 0;
 };
 
 } // namespace platform

@@ -2,11 +2,6 @@
 
 namespace {
 
-bool DayNumbersIsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 std::uint32_t DayNumbersBcd(int value, int digits)
 {
     std::uint32_t bcd = 0;
@@ -18,36 +13,6 @@ std::uint32_t DayNumbersBcd(int value, int digits)
 }
 
 } // namespace
-
-int DaysToDate(std::uint32_t dayNumber, int& year, int& month, int& day)
-{
-    year = month = day = 0;
-    if (dayNumber == 0xFFF0 || dayNumber == 0xFFF1)
-        return 0;
-    if (dayNumber > 0xFFEF)
-        return 1;
-    static const int monthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    std::uint32_t rest = dayNumber;
-    int y = 1945;
-    for (;;) {
-        const std::uint32_t length = DayNumbersIsLeapYear(y) ? 366 : 365;
-        if (rest < length)
-            break;
-        rest -= length;
-        ++y;
-    }
-    int m = 0;
-    for (;; ++m) {
-        const std::uint32_t length = monthDays[m] + (m == 1 && DayNumbersIsLeapYear(y) ? 1 : 0);
-        if (rest < length)
-            break;
-        rest -= length;
-    }
-    year = y;
-    month = m + 1;
-    day = static_cast<int>(rest) + 1;
-    return 0;
-}
 
 std::uint32_t ToBcdDate(int year, int month, int day)
 {

@@ -104,6 +104,21 @@ TEST_F(ConfigLists, HeaderColumnsAndDataLines)
     // Kód is compared without case, cég neve (IgnoreCase 0) with case.
     EXPECT_EQ(table.totalRecordCount(sql::Filter::Equals(QStringLiteral("Kód"), QStringLiteral("A"))), 1);
     EXPECT_EQ(table.totalRecordCount(sql::Filter::Equals(QStringLiteral("cégNeve"), QStringLiteral("B"))), 0);
+
+    // A column whose name holds a blank is reached by its blank-free name: in a where and an
+    // order text, by name in the rows, and in writes through the table.
+    sql::Table named;
+    ASSERT_TRUE(m_config->GetListTable(named, columns, 8));
+    ASSERT_TRUE(named.open(sql::Filter::Raw(QStringLiteral("\"cégNeve\" is not null")),
+                           sql::Order::By(QStringLiteral("cégNeve"), {}, true)));
+    ASSERT_EQ(named.recordCount(), 2);
+    sql::Record* first = named.getRecord(0);
+    ASSERT_NE(first->getValue(QStringLiteral("cégNeve")), nullptr);
+    EXPECT_EQ(first->getValue(QStringLiteral("cégNeve"))->asString(), QStringLiteral("y"));
+    EXPECT_EQ(first->getValue(QStringLiteral("Kód"))->asString(), QStringLiteral("x"));
+    first->getValue(QStringLiteral("cégNeve"))->setString(QStringLiteral("új név"));
+    EXPECT_TRUE(named.updateRecord(first));
+    EXPECT_EQ(named.totalRecordCount(sql::Filter::Equals(QStringLiteral("cégNeve"), QStringLiteral("új név"))), 1);
 }
 
 TEST_F(ConfigLists, SpecialCases)

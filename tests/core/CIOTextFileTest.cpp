@@ -106,18 +106,16 @@ TEST(CIOTextFileEncodings, WriteAndReadBackEveryEncoding)
                   }),
                   c.bytes);
 
+        // Each read three ways: the mark detected, the encoding named up front (the reads skip
+        // its mark, so no U+FEFF begins the first line), and for ANSI and None only named.
+        int way = 0;
         const auto open = [&](CReader& r) {
-            if (c.encoding == TextEncodingUtf32LE) {
-                // FF FE 00 00 reads as the UTF-16LE mark; the caller that knows better moves on.
-                EXPECT_EQ(r.file.DetectEncoding(), TextEncodingUtf16LE);
-                r.file.SetEncoding(TextEncodingUtf32LE);
-                r.file.Seek(4, SEEK_SET);
-            } else if (hasBom) {
+            if (hasBom && way == 0)
                 EXPECT_EQ(r.file.DetectEncoding(), c.encoding);
-            } else {
+            else
                 r.file.SetEncoding(c.encoding);
-            }
         };
+        for (way = 0; way < 2; ++way) {
         {
             CReader r(c.bytes, TextEncodingNone);
             open(r);
@@ -128,7 +126,7 @@ TEST(CIOTextFileEncodings, WriteAndReadBackEveryEncoding)
             }
             EXPECT_EQ(r.file.ReadLineW(line), -1);
         }
-        {
+        if (way == 0 || !hasBom) {
             CReader r(c.bytes, TextEncodingNone);
             open(r);
             EXPECT_EQ(UnitsUntilEnd(r.file), c.back);
@@ -140,6 +138,7 @@ TEST(CIOTextFileEncodings, WriteAndReadBackEveryEncoding)
             EXPECT_EQ(r.file.ReadW(block, 100000), c.back.size());
             EXPECT_EQ(block, c.back);
             EXPECT_EQ(r.file.Read(block, 10), 0);
+        }
         }
     }
 }
@@ -155,7 +154,9 @@ TEST(CIOTextFileEncodings, ByteOrderMarkDetection)
     const Case cases[] = {
         {"EF BB BF 41", TextEncodingUtf8, 3},
         {"FF FE 41 00", TextEncodingUtf16LE, 2},
-        {"FF FE 00 00", TextEncodingUtf16LE, 2},
+        {"FF FE 00 00", TextEncodingUtf32LE, 4},
+        {"FF FE 00 00 41 00 00 00", TextEncodingUtf32LE, 4},
+        {"FF FE 00", TextEncodingUtf16LE, 2},
         {"FE FF 00 41", TextEncodingBigEndian, 0},
         {"00 00 FE FF", TextEncodingBigEndian, 0},
         {"41 42", TextEncodingAnsi, 0},

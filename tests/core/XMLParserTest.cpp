@@ -3,13 +3,19 @@
 #include "core/CIOTextFile.h"
 #include "core/XMLEntity.h"
 #include "core/XMLTree.h"
+#include "platform/CodePages.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using testsupport::CTempFolder;
@@ -71,8 +77,16 @@ TEST(XMLParserTest, DocumentsAndTheirStringLayout)
         {u"<a>\r\n <b/>\r\n</a>", 0, u"<a>\r\n <b/>\r\n</a>\r\n"},
         {u"<a>\r\n <b/>\r\n</a>", -1, u"<a><b/>\r\n</a>"},
         {u"<?xml version=\"1.0\"?><!-- c > d --><!DOCTYPE a [<!ENTITY e \"x\">]><a/>", 0, u"<a/>\r\n"},
-        {u"<a><![CDATA[1<2]]></a>", 0, u"<a>1<2</a>\r\n"},
-        {u"<a><![CDATA[x>y]]></a>", 0, u"<a>x>y</a>\r\n"}, // CDATA ends at "]]>" only
+        // CDATA content is held escaped by the non-translating tree: the output is XML
+        {u"<a><![CDATA[1<2]]></a>", 0, u"<a>1&lt;2</a>\r\n"},
+        {u"<a><![CDATA[x>y]]></a>", 0, u"<a>x&gt;y</a>\r\n"}, // CDATA ends at "]]>" only
+        {u"<a><![CDATA[x &amp; <b>]]></a>", 0, u"<a>x &amp;amp; &lt;b&gt;</a>\r\n"},
+        // a DOCTYPE's comments, processing instructions and literals may hold '<' and '>'
+        {u"<!DOCTYPE a [<!-- a <b -->]><a>x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<!DOCTYPE a [<!-- a > b -->]><a>x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<!DOCTYPE a [<!ENTITY e \"<x\">]><a>x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<!DOCTYPE a [<!ATTLIST a t CDATA '>'><?pi > ?>]><a>x</a>", 0, u"<a>x</a>\r\n"},
+        {u"<!DOCTYPE a SYSTEM \"a>b.dtd\"><a>x</a>", 0, u"<a>x</a>\r\n"},
         {u"<a><a>1</a><a/></a>", 0, u"<a>\r\n <a>1</a>\r\n <a/>\r\n</a>\r\n"},
         {u"<a></a>", 0, u"<a></a>\r\n"},
         {u"<a\r\nid=\"1\"\r\n  k='x\r\ny'>t\r\nu</a >", 0, u"<a id=\"1\"  k='xy'>tu</a>\r\n"},
@@ -94,6 +108,8 @@ TEST(XMLParserTest, DocumentsAndTheirStringLayout)
         {u"<a b=\"1></a>", 0, u"FAIL"},
         {u"<a><!-- open </a>", 0, u"FAIL"},
         {u"<a><![CDATA[x</a>", 0, u"FAIL"},
+        {u"<!DOCTYPE a [<!-- open ]><a>x</a>", 0, u"FAIL"},
+        {u"<!DOCTYPE a [<!ENTITY e \"x]><a>x</a>", 0, u"FAIL"},
         {u"<a><</a>", 0, u"FAIL"},
         {u"<a>x<", 0, u"FAIL"},
         {u"<>", 0, u"FAIL"},
@@ -127,8 +143,83 @@ TEST(XMLParserTest, WhitespaceTranslationAndEmptyElementNames)
     const XMLTree& shared = XMLTree::Shared();
     EXPECT_EQ(RoundTrip(shared, u"<a> <b/> </a>"_s, 0, {}, false), u"<a> \r\n <b/> \r\n</a>\r\n");
 
+    // Elements empty by their name are written as a start and an end tag, which reads back
+    // into the same tree.
     XMLTree html(nullptr, false, {u"BR"_s});
-    EXPECT_EQ(RoundTrip(html, u"<p>a<br>b</p>"_s), u"<p>a\r\n <br></br>b\r\n</p>\r\n");
+    const QString indented = RoundTrip(html, u"<p>a<br>b</p>"_s);
+    EXPECT_EQ(indented, u"<p>a\r\n <br></br>b\r\n</p>\r\n");
+    // Without the layout's line breaks (which add a blank to mixed text) the tree is the same.
+    const QString written = RoundTrip(html, u"<p>a<br>b</p>"_s, -1);
+    EXPECT_EQ(written, u"<p>a<br></br>b\r\n</p>");
+    XMLNode* first = nullptr;
+    XMLNode* second = nullptr;
+    ASSERT_EQ(html.Parse(u"<p>a<br>b</p>"_s, first), 0);
+    CRoot firstOwner(first);
+    ASSERT_EQ(html.Parse(written, second), 0);
+    CRoot secondOwner(second);
+    EXPECT_EQ(Dump(second), Dump(first));
+    EXPECT_EQ(RoundTrip(html, u"<p><br/><br></br ><br>x</p>"_s), u"<p>\r\n <br/>\r\n <br></br>\r\n <br></br>x\r\n</p>\r\n");
+    EXPECT_EQ(RoundTrip(html, u"<p><br>x</br></p>"_s), u"FAIL"); // only right after it
+}
+
+// CDATA keeps its text under both kinds of tree, and what is written reads back the same.
+TEST(XMLParserTest, CDataKeepsItsText)
+{
+    XMLTree translating(nullptr, true);
+    const XMLTree& shared = XMLTree::Shared();
+    const QString document = u"<a><![CDATA[x &amp; y &lt;z&gt; &nbsp;|]]></a>"_s;
+    struct Case
+    {
+        const XMLTree* tree;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {&translating, u"x &amp; y &lt;z&gt; &nbsp;|"},
+        {&shared, u"x &amp;amp; y &amp;lt;z&amp;gt; &amp;nbsp;|"},
+    };
+    for (const Case& c : cases) {
+        XMLNode* root = nullptr;
+        ASSERT_EQ(c.tree->Parse(document, root), 0);
+        CRoot owner(root);
+        QString text;
+        EXPECT_EQ(c.tree->GetText(root, text), 0);
+        EXPECT_EQ(text, QString::fromUtf16(c.text));
+        QString written;
+        c.tree->ToString(root, written);
+        EXPECT_FALSE(written.contains(u"<z>"_s)) << written.toStdString();
+        XMLNode* again = nullptr;
+        ASSERT_EQ(c.tree->Parse(written, again), 0) << written.toStdString();
+        CRoot againOwner(again);
+        EXPECT_EQ(Dump(again), Dump(root));
+    }
+    // The shared tree never writes a bare '<' from CDATA.
+    EXPECT_EQ(RoundTrip(shared, u"<a><![CDATA[1<2]]></a>"_s), u"<a>1&lt;2</a>\r\n");
+    EXPECT_EQ(RoundTrip(translating, u"<a><![CDATA[1<2 & 3]]></a>"_s), u"<a>1&lt;2 &amp; 3</a>\r\n");
+}
+
+// Attribute look-ups and changes through the tree see attributes only, never text inside
+// another attribute's quoted value; the written element stays well-formed.
+TEST(XMLParserTest, AttributeNamesInsideOtherValues)
+{
+    const XMLTree& tree = XMLTree::Shared();
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<r t=\"x id=5\" id=\"7\"/>"_s, root), 0);
+    CRoot owner(root);
+    QString value;
+    EXPECT_EQ(tree.GetAttribute(root, u"id", value), 0);
+    EXPECT_EQ(value, u"7");
+    EXPECT_EQ(tree.SetAttribute(root, u"id", u"9"), 0);
+    EXPECT_EQ(tree.GetAttribute(root, u"t", value), 0);
+    EXPECT_EQ(value, u"x id=5");
+    QString written;
+    tree.ToString(root, written, {}, {}, -1);
+    EXPECT_EQ(written, u"<r t=\"x id=5\" id=\"9\"/>");
+    EXPECT_EQ(tree.SetAttribute(root, u"id", u""), 0);
+    tree.ToString(root, written, {}, {}, -1);
+    EXPECT_EQ(written, u"<r t=\"x id=5\"/>");
+    XMLNode* again = nullptr;
+    EXPECT_EQ(tree.Parse(written, again), 0);
+    delete again;
 }
 
 TEST(XMLParserTest, PrefixFilter)
@@ -194,8 +285,9 @@ TEST(XMLParserTest, FilesInEveryEncodingAndSaving)
             const QString path = dir.Path(u"e%1.xml"_s.arg(encoding));
             ASSERT_EQ(tree.SaveFile(root, path, {}, {}, 0, encoding, direct), 0);
             XMLNode* loaded = nullptr;
-            // Files with a byte-order mark are told by it; ANSI has none and is named.
-            ASSERT_EQ(tree.LoadFile(path, loaded, {}, true, encoding == 5 ? 5 : 0), 0) << encoding;
+            // Files with a byte-order mark are told by it (FF FE 00 00 is UTF-32LE); ANSI
+            // has none and no declaration, and is read as Windows-1250.
+            ASSERT_EQ(tree.LoadFile(path, loaded, {}, true, 0), 0) << encoding;
             CRoot loadedOwner(loaded);
             QString again;
             tree.ToString(loaded, again, {}, {}, -1);
@@ -209,8 +301,28 @@ TEST(XMLParserTest, FilesInEveryEncodingAndSaving)
     EXPECT_EQ(missing, nullptr);
     dir.Write(u"bad.xml"_s, "<a><b></a>");
     EXPECT_EQ(tree.LoadFile(dir.Path(u"bad.xml"_s), missing), -1);
-    // A failed save leaves the old file as it was.
+    // A failed save leaves the old file as it was, byte for byte: writing is cut off by a
+    // file-size limit, in both layouts.
     EXPECT_EQ(tree.SaveFile(root, dir.Path(u"no/such/dir.xml"_s)), -1);
+    const QByteArray oldBytes = ReadAll(path0);
+    XMLNode* big = tree.CreateNode(u"big"_s);
+    CRoot bigOwner(big);
+    for (int i = 0; i < 2000; ++i)
+        tree.SetText(big->AddChild(XMLNodeData{u"item"_s, {}, true, false, false}), u"árvíztűrő tükörfúrógép"_s);
+    for (bool direct : {false, true}) {
+        struct rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit small = saved;
+        small.rlim_cur = 4096;
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = tree.SaveFile(big, path0, {}, {}, 0, 0, direct);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(result, -1) << direct;
+        EXPECT_EQ(ReadAll(path0), oldBytes) << direct;
+    }
+    EXPECT_EQ(QDir(dir.Path(QString())).entryList(QDir::Files).filter(u".tmp"_s), QStringList());
     EXPECT_EQ(tree.SaveFile(root, path0, {}, {}, 0, 0), 0);
 
     // ReadFile parses a counted stretch of an open file.
@@ -221,6 +333,72 @@ TEST(XMLParserTest, FilesInEveryEncodingAndSaving)
     CRoot firstOwner(first);
     EXPECT_EQ(first->GetName(), u"a");
     EXPECT_EQ(first->GetChildCount(), 1);
+}
+
+// A file without a byte-order mark is read in the encoding its XML declaration names (any
+// letter case); without a declaration it is Windows-1250. The company-data file is written as
+// UTF-8 without a mark.
+TEST(XMLParserTest, DeclaredEncodingWithoutByteOrderMark)
+{
+    CTempFolder dir;
+    const XMLTree& tree = XMLTree::Shared();
+    const QString text = u"Győr Šoproň"_s;
+    struct Case
+    {
+        const char* declaration;
+        QByteArray body;
+    };
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray latin2 = platform::WideToIso88592(text);
+    const QByteArray cp1250 = platform::WideToCp1250(text);
+    const Case cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", utf8},
+        {"<?xml version='1.0' encoding='utf-8' standalone='yes'?>", utf8},
+        {"  <?xml version=\"1.0\" encoding = \"ISO-8859-2\"?>", latin2},
+        {"<?xml version=\"1.0\" encoding=\"iso-8859-2\"?>", latin2},
+        {"<?xml version=\"1.0\" encoding=\"Windows-1250\"?>", cp1250},
+        {"<?xml version=\"1.0\"?>", cp1250},
+        {"", cp1250},
+    };
+    ASSERT_NE(latin2, cp1250); // Š differs between the two code pages
+    // ISO-8859-1 is read as such: its "õ" (F5) is "ő" in the Hungarian code pages.
+    {
+        XMLNode* root = nullptr;
+        ASSERT_EQ(tree.LoadFile(dir.Write(u"l1.xml"_s, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xF5</a>"),
+                                root),
+                  0);
+        CRoot owner(root);
+        QString value;
+        EXPECT_EQ(tree.GetText(root, value), 0);
+        EXPECT_EQ(value, u"\u00F5"_s);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        const QByteArray bytes = QByteArray(c.declaration) + "<cegadatok><nev>" + c.body + "</nev></cegadatok>";
+        XMLNode* root = nullptr;
+        ASSERT_EQ(tree.LoadFile(dir.Write(u"d.xml"_s, bytes), root), 0);
+        CRoot owner(root);
+        QString value;
+        EXPECT_EQ(tree.GetText(root, value, u"nev"), 0);
+        EXPECT_EQ(value, text);
+    }
+    // UTF-16LE text without a mark starts "<?" in two-byte units.
+    QByteArray utf16;
+    const QString doc = u"<?xml version=\"1.0\"?><a>"_s + text + u"</a>"_s;
+    for (QChar ch : doc)
+        utf16.append(char(ch.unicode() & 0xFF)).append(char(ch.unicode() >> 8));
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.LoadFile(dir.Write(u"w.xml"_s, utf16), root), 0);
+    CRoot owner(root);
+    QString value;
+    EXPECT_EQ(tree.GetText(root, value), 0);
+    EXPECT_EQ(value, text);
+    // A named encoding skips its own byte-order mark.
+    XMLNode* named = nullptr;
+    ASSERT_EQ(tree.LoadFile(dir.Write(u"b.xml"_s, Hex("EF BB BF") + "<a>" + utf8 + "</a>"), named, {}, true, 3), 0);
+    CRoot namedOwner(named);
+    EXPECT_EQ(tree.GetText(named, value), 0);
+    EXPECT_EQ(value, text);
 }
 
 TEST(XMLParserTest, WriteFileDirectStreamLayout)
@@ -287,6 +465,8 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
         {u"<a>"_s, u"<![CDATA[1<2 árvíztűrő]]>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<!-- megjegyzés <b> -->"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<!DOCTYPE x [<!ENTITY e \"f\">]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<!DOCTYPE x [<!-- <y --><!ENTITY e \"<f>\">]>"_s, u"</a>"_s, {}},
+        {u"<a>"_s, u"<br></br><br >x<br/>"_s, u"</a>"_s, {}}, // "br" is empty by its name here
         {u"<a>"_s, u"<?pi x?>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<b\r\nx=\"1\r\n2\"/>"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<b k=\""_s + longText + u"\">"_s + longText + u"</b>"_s, u"</a>"_s, {}},
@@ -296,7 +476,7 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
         {u"<a>"_s, u"<b x=\"1>"_s, u"</a>"_s, {}},        // unterminated quote
         {u"<a>"_s, u"x</a>\0<<"_s, QString(), {}},        // a zero character ends the document
     };
-    const XMLTree& tree = XMLTree::Shared();
+    const XMLTree tree(nullptr, false, {u"br"_s});
     CTempFolder dir;
     int index = 0;
     for (const CCase& c : cases) {

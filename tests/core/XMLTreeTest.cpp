@@ -177,7 +177,12 @@ TEST(XMLTreeTest, ReadAttributeCases)
     const Case cases[] = {
         {u"idx=\"5\" id=\"3\"", u"id", 0, u"3"},
         {u"idx=\"5\" id=\"3\"", u"dx", -1, u""},
-        {u"a=\"x id=5 y\"", u"id", 0, u"5"}, // names inside quoted values are not skipped
+        // names inside quoted values are skipped
+        {u"a=\"x id=5 y\"", u"id", -1, u""},
+        {u"t=\"x id=5\" id=\"7\"", u"id", 0, u"7"},
+        {u"t='a=\"1\"' a=\"2\"", u"a", 0, u"2"},
+        {u"flag id=\"4\"", u"flag", -1, u""},
+        {u"flag id=\"4\"", u"id", 0, u"4"},
         {u"a = 'q r' b=plain c=\"x", u"a", 0, u"q r"},
         {u"a = 'q r' b=plain c=\"x", u"b", 0, u"plain"},
         {u"a = 'q r' b=plain c=\"x", u"c", 0, u"x"},
@@ -214,6 +219,12 @@ TEST(XMLTreeTest, WriteAttributeCases)
         {u"a=\"1\"", u"a", u"it's \"x\"", -1, u"a=\"1\""},
         {u"a=\"1", u"a", u"2", -1, u"a=\"1"},
         {u"x=\"1\" a", u"a", u"2", -1, u"x=\"1\" a"},
+        // names and '=' inside other values are not attributes
+        {u"t=\"x id=5\" id=\"7\"", u"id", u"9", 0, u"t=\"x id=5\" id=\"9\""},
+        {u"t=\"x id=5\"", u"id", u"9", 0, u"t=\"x id=5\" id=\"9\""},
+        {u"t=\"x id=5\" id=\"7\"", u"id", u"", 0, u"t=\"x id=5\""},
+        {u"t='id=\"1\"' u=\"2\"", u"id", u"", 0, u"t='id=\"1\"' u=\"2\""},
+        {u"flag id=\"4\"", u"flag", u"1", -1, u"flag id=\"4\""},
     };
     for (const Case& c : cases) {
         QString text = QString::fromUtf16(c.before);

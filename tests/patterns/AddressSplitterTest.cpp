@@ -49,8 +49,16 @@ const AddressCase kCases[] = {
     {u"1093 Budapest, Közraktár utca 4-6. félemelet 2.", true, {u"1093", u"Budapest", u"", u"Közraktár", u"utca", u"4-6", u"", u"", u"félemelet", u"2"}},
     {u"1122 Budapest, Városmajor utca 12. mfsz. 1.", true, {u"1122", u"Budapest", u"", u"Városmajor", u"utca", u"12", u"", u"", u"mfsz", u"1"}},
     {u"2000 Szentendre, Dumtsa Jenő utca 5.", true, {u"2000", u"Szentendre", u"", u"Dumtsa Jenő", u"utca", u"5", u"", u"", u"", u""}},
+    // Kinds from the complete list of public-place kinds.
+    {u"2000 Szentendre, Duna korzó 5.", true, {u"2000", u"Szentendre", u"", u"Duna", u"korzó", u"5", u"", u"", u"", u""}},
+    {u"1087 Budapest, Kerepesi út 2-6. pályaudvar", false, {u"1087", u"Budapest", u"", u"Kerepesi", u"út", u"2-6", u"", u"", u"", u""}},
+    {u"6725 Szeged, Kálvária sugárút 3.", true, {u"6725", u"Szeged", u"", u"Kálvária", u"sugárút", u"3", u"", u"", u"", u""}},
+    {u"3300 Eger, Egészségház lakónegyed 4.", true, {u"3300", u"Eger", u"", u"Egészségház", u"lakónegyed", u"4", u"", u"", u"", u""}},
     // An unknown public-place type: the name stays uncovered, so the address is not understood.
-    {u"2000 Szentendre, Duna korzó 5.", false, {u"2000", u"Szentendre", u"", u"", u"", u"5", u"", u"", u"", u""}},
+    {u"2000 Szentendre, Duna promenád 5.", false, {u"2000", u"Szentendre", u"", u"", u"", u"5", u"", u"", u"", u""}},
+    // A street address with a land-registry number behind it splits into its street parts;
+    // the number is left over, so the address is not taken as understood.
+    {u"8000 Székesfehérvár, Budai út 12. hrsz. 3456/7", false, {u"8000", u"Székesfehérvár", u"", u"Budai", u"út", u"12", u"", u"", u"", u""}},
     {u"4400 Nyíregyháza, Kossuth tér 1.", true, {u"4400", u"Nyíregyháza", u"", u"Kossuth", u"tér", u"1", u"", u"", u"", u""}},
     {u"6000 Kecskemét, Széchenyi sétány 2.", true, {u"6000", u"Kecskemét", u"", u"Széchenyi", u"sétány", u"2", u"", u"", u"", u""}},
     {u"6000 Kecskemét, Katona József tér 3. 2. ép. 1. lh. fszt. 3.", true, {u"6000", u"Kecskemét", u"", u"Katona József", u"tér", u"3", u"2", u"1", u"fszt", u"3"}},

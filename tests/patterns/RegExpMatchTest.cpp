@@ -174,6 +174,16 @@ TEST(RegExpMatch, EscapesClassesAndModesTable)
         {u"[\\S]", u" \u00A0a", false, false, {2, 3}},
         {u"[\\W]", u"é-", false, false, {1, 2}},
         {u"[^\\W]", u"-é", false, false, {1, 2}},
+        // a negated class is the complement of the union of all its parts
+        {u"[^a\\W]", u"-a", false, false, kNone},
+        {u"[^a\\W]", u"-ab", false, false, {2, 3}},
+        {u"[^\\W\\D]", u"b", false, false, kNone},
+        {u"[^\\W\\D]", u"b-7", false, false, {2, 3}},
+        {u"[^\\S\\D]", u"a 1", false, false, kNone},
+        {u"[^\\S]", u"ab c", false, false, {2, 3}},
+        {u"[^x\\D\\W]", u"-ax5", false, false, {3, 4}},
+        {u"[x\\D\\W]", u"5x", false, false, {1, 2}},
+        {u"[5\\D]+", u"a57", false, false, {0, 2}},
         {u"[A-z]", u"[_`", true, false, kNone}, // the Hungarian alphabet, not the codes
         {u"[A-z]+", u"Zőa", true, false, {0, 3}},
         // classes at and above U+0180
@@ -413,6 +423,86 @@ TEST(RegExpMatch, LongInputsAndPathologicalPatterns)
     EXPECT_EQ((Found{s, e}), (Found{0, 1500}));
 }
 
+// A NUL inside the text is an ordinary character: the edges of the text are its positions.
+TEST(RegExpMatch, NulIsAnOrdinaryCharacter)
+{
+    const QString text = QString(QChar(u'a')) + QChar(0) + QChar(u'b');
+    ASSERT_EQ(text.size(), 3);
+    const struct {
+        const char16_t* pattern;
+        Found expected;
+    } cases[] = {
+        {u"a$", kNone},
+        {u"a\\Z", kNone},
+        {u"^b", kNone},
+        {u"\\Ab", kNone},
+        {u"a.b", {0, 3}},
+        {u"\\bb", {2, 3}},
+        {u"b$", {2, 3}},
+        {u"[^a]b", {1, 3}},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        for (const bool fast : {true, false}) {
+            CRegSearch r(pattern, false);
+            ASSERT_TRUE(r.IsCompiled());
+            r.SetFastMatching(fast);
+            Found f{0, 0};
+            r.Search(text, 0, int(text.size()), f.start, f.end, false, false);
+            EXPECT_EQ(f, c.expected) << pattern.toStdString() << " fast " << fast;
+        }
+    }
+}
+
+// A run of characters that keeps a candidate alive for long costs no more than the run itself:
+// the match behind it is found, and the search never gives up on a pattern without
+// back-references and lookarounds. Where a budget remains, the caller can tell it ran out.
+TEST(RegExpMatch, LongRunsAreSearchedToTheEnd)
+{
+    const QString text = QString(20000, u'k') + u" x1"_s;
+    const struct {
+        const char16_t* pattern;
+        bool shortest;
+        Found expected;
+    } cases[] = {
+        {u"[a-z]+\\d", false, {20001, 20003}},
+        {u"[a-z]+\\d", true, {20001, 20003}},
+        {u"k+ ?x", false, {0, 20002}},
+        {u"(?P<w>[a-z]+)\\d", false, {20001, 20003}},
+        {u"[a-z]+ [a-z]|x1", false, {0, 20002}},
+        {u"[a-z]*y", false, kNone},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        for (const bool fast : {true, false}) {
+            CRegSearch r(pattern, false);
+            ASSERT_TRUE(r.IsCompiled());
+            r.SetFastMatching(fast);
+            Found f{0, 0};
+            r.Search(text, 0, int(text.size()), f.start, f.end, false, c.shortest);
+            EXPECT_EQ(f, c.expected) << pattern.toStdString() << " fast " << fast;
+            EXPECT_FALSE(r.GaveUp()) << pattern.toStdString();
+        }
+    }
+    CRegSearch named(u"(?P<w>[a-z]+)\\d"_s, false);
+    int s = 0;
+    int e = 0;
+    ASSERT_TRUE(named.Search(text, 0, int(text.size()), s, e, false, false));
+    EXPECT_EQ(Spans(named, u"w"_s), (QList<CCapturePos>{{20001, 20001}}));
+
+    // A back-reference keeps the work budget: running out of it is told apart from no match.
+    const QString as(4000, u'a');
+    CRegSearch backref(u"(?P<x>c)?(?P=x)(?:a|a|a|a|a|a|a|a|a|a)*b"_s, false);
+    EXPECT_FALSE(backref.Search(as, 0, int(as.size()), s, e, false, false));
+    EXPECT_TRUE(backref.GaveUp());
+    const QString shortText = u"aab"_s;
+    EXPECT_TRUE(backref.Search(shortText, 0, int(shortText.size()), s, e, false, false));
+    EXPECT_FALSE(backref.GaveUp());
+    CRegSearch none(u"(?P<x>a)(?P=x)c"_s, false);
+    EXPECT_FALSE(none.Search(u"aab"_s, 0, 3, s, e, false, false));
+    EXPECT_FALSE(none.GaveUp());
+}
+
 // ---- the bit-mask matcher against the general one ----
 
 // Everything a search or an anchored attempt reports: result, span and every capture's spans.
@@ -452,8 +542,11 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
 {
     CRegSearch fast;
     CRegSearch general;
+    CRegSearch onePass; // the one-pass start search from the first position on
     const bool compiled = fast.Compile(pattern, dotMatchesNewline);
     EXPECT_EQ(compiled, general.Compile(pattern, dotMatchesNewline));
+    onePass.SetOnePassSearch(true);
+    EXPECT_EQ(compiled, onePass.Compile(pattern, dotMatchesNewline));
     if (!compiled)
         return 0;
     general.SetFastMatching(false);
@@ -469,6 +562,11 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
             b.result = general.Search(text, start, int(text.size()), b.start, b.end, cs, shortest);
             b.spans = AllSpans(general);
             EXPECT_EQ(a, b) << "search " << pattern.toStdString() << " in \"" << text.toStdString()
+                            << "\" from " << start << " cs " << cs << " shortest " << shortest;
+            Outcome c{0, 0, 0, {}};
+            c.result = onePass.Search(text, start, int(text.size()), c.start, c.end, cs, shortest);
+            c.spans = AllSpans(onePass);
+            EXPECT_EQ(c, a) << "one pass " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
             matches += a.result;
         }

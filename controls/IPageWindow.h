@@ -1,0 +1,52 @@
+#pragma once
+
+// What the form controls need of the page window that shows them. The page window implements it;
+// tests use a recording host. All calls are made on the main thread.
+
+#include <cstdint>
+
+class CKvrEditorDoc;
+class CVyxCtrl;
+class QWidget;
+struct CVyxRect;
+
+// The button commands an open text-field editor sends to the page window (986–998).
+enum : int
+{
+    kCmdEditButtonFirst = 986,
+    kCmdEditButtonLast = 998,
+};
+
+class IPageWindow
+{
+public:
+    virtual ~IPageWindow() = default;
+
+    // The widget that hosts the controls' in-place editors; may be null without a window.
+    virtual QWidget* HostWidget() const = 0;
+    // The form document shown; null when none.
+    virtual CKvrEditorDoc* GetDocument() const = 0;
+    // The control of the current page with that id; null when absent or without a current page.
+    virtual CVyxCtrl* GetControl(std::uint16_t id) const = 0;
+    // The control the page treats as current; null when none.
+    virtual CVyxCtrl* GetCurrentControl() const = 0;
+    virtual void SetCurrentControl(CVyxCtrl* control) = 0;
+    // Closes the open in-place editor, lets the page finish its controls' edits; the page's result.
+    virtual bool EndEdit(bool cancel) = 0;
+    // Marks the current page modified.
+    virtual void SetCurrentPageModified(bool modified) = 0;
+    // A negative LOGFONT height mapped through the page's text-size table; positive heights, and
+    // every height in designer mode, come back unchanged.
+    virtual int ScaleFontHeight(int height, bool applyTextSize) const = 0;
+    // The window's logical dots per inch.
+    virtual int LogicalDpiX() const = 0;
+    virtual int LogicalDpiY() const = 0;
+    // Schedules a repaint of a window rectangle (right and bottom exclusive).
+    virtual void InvalidateRect(const CVyxRect& rect, bool erase) = 0;
+    // A command (the editor buttons 986–998) sent to the page window for the current field.
+    virtual void SendCommand(int commandId) = 0;
+    // The page window's key handling; the in-place editors forward keys they do not use.
+    virtual void OnKeyDown(int key, int repeat, int flags) = 0;
+    // Refreshes the designer tracker's rectangles that belong to the control.
+    virtual void ChangeRect(CVyxCtrl* control) = 0;
+};

@@ -1,0 +1,415 @@
+#include "controls/VyxCtrlTypes.h"
+
+#include "controls/EnumNameTable.h"
+#include "controls/VyxCtrlFactory.h"
+#include "core/XMLTree.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+#include <algorithm>
+
+namespace {
+
+// A chain link keeps its control id and follows the page it now lives on.
+void VyxTypesRepage(CKvrNode::ControlId& link, std::uint16_t page)
+{
+    if (link.Value != 0)
+        link.SetPageId(page);
+}
+
+} // namespace
+
+int CVyxCtrl::RegisterWithPage()
+{
+    return m_pPage ? m_pPage->AddControl(this) : -1;
+}
+
+// ---- text-valued types
+
+CVyxCtrlTextValue::CVyxCtrlTextValue(const CVyxCtrlTextValue& s, CDocPageSettings* page)
+    : CVyxCtrl(s, page)
+    , m_strDefault(s.m_strDefault)
+    , m_strValue(s.m_strValue)
+{
+}
+
+void CVyxCtrlTextValue::ResetToDefault()
+{
+    m_strValue = m_strDefault;
+    CKvrVyxCtrlNode::ResetToDefault();
+}
+
+void CVyxCtrlTextValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
+{
+    (void)grid;
+}
+
+bool CVyxCtrlTextValue::OnClicked()
+{
+    return false;
+}
+
+void CVyxCtrlTextValue::ClearValue()
+{
+    if (IsEditable())
+        m_strValue.clear();
+}
+
+bool CVyxCtrlTextValue::IsChanged() const
+{
+    return m_strValue != m_strDefault;
+}
+
+bool CVyxCtrlTextValue::IsDefault() const
+{
+    return m_strValue == m_strDefault;
+}
+
+void CVyxCtrlTextValue::DisableEdit(bool disable)
+{
+    m_bEnEdit = !disable && !m_bReadOnly;
+}
+
+void CVyxCtrlTextValue::ReadDefinition(const XMLNode* element)
+{
+    CVyxCtrl::ReadDefinition(element);
+    RegisterWithPage();
+}
+
+CVyxCtrlEdit::CVyxCtrlEdit(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlTextValue(wnd, page, kVyxEdit, id, tab)
+{
+    m_dwStyle = 0x50030000;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlEdit::CVyxCtrlEdit(const CVyxCtrlEdit& s, CDocPageSettings* page)
+    : CVyxCtrlTextValue(s, page)
+    , m_idConnectedNext(s.m_idConnectedNext)
+    , m_idConnectedPrev(s.m_idConnectedPrev)
+    , m_nTextLength(s.m_nTextLength)
+    , m_eSubType(s.m_eSubType)
+    , m_nTreeLabelOwner(s.m_nTreeLabelOwner)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+void CVyxCtrlEdit::SetPageNumber(std::uint16_t page)
+{
+    CVyxCtrl::SetPageNumber(page);
+    VyxTypesRepage(m_idConnectedNext, page);
+    VyxTypesRepage(m_idConnectedPrev, page);
+}
+
+CVyxCtrl* CVyxCtrlEdit::HitTest(int x, int y, bool forced)
+{
+    CVyxCtrl* hit = CVyxCtrl::HitTest(x, y, forced);
+    return hit && (forced || !m_pEditor) ? hit : nullptr;
+}
+
+XMLNode* CVyxCtrlEdit::WriteDefinition()
+{
+    XMLNode* el = CVyxCtrl::WriteDefinition();
+    const XMLTree& xml = Xml();
+    XMLNode* states = el->AppendChild(xml.CreateNode(QStringLiteral("States")));
+    xml.SetAttribute(states, u"SubType", EditSubTypeToName(m_eSubType));
+    xml.SetAttributeInt(states, u"ConnectedNext", m_idConnectedNext.ID());
+    xml.SetAttributeInt(states, u"ConnectedPrev", m_idConnectedPrev.ID());
+    xml.SetAttributeInt(states, u"TextLength", m_nTextLength);
+    return el;
+}
+
+void CVyxCtrlEdit::ReadDefinition(const XMLNode* element)
+{
+    CVyxCtrl::ReadDefinition(element);
+    const XMLTree& xml = Xml();
+    XMLNode* states = nullptr;
+    if (element && xml.FindNode(element, states, u"States") == 0) {
+        QString text;
+        if (xml.GetAttribute(states, u"SubType", text) == 0)
+            m_eSubType = std::max(0, EditSubTypeFromText(text));
+        std::int32_t n = 0;
+        const std::uint16_t page = m_ControlId.PageId();
+        if (xml.GetAttributeInt(states, u"ConnectedNext", n) == 0)
+            m_idConnectedNext = n > 0 && n <= 65535 ? CKvrNode::ControlId(std::uint16_t(n), page) : CKvrNode::ControlId();
+        if (xml.GetAttributeInt(states, u"ConnectedPrev", n) == 0)
+            m_idConnectedPrev = n > 0 && n <= 65535 ? CKvrNode::ControlId(std::uint16_t(n), page) : CKvrNode::ControlId();
+        if (xml.GetAttributeInt(states, u"TextLength", n) == 0)
+            m_nTextLength = std::max(0, int(n));
+    }
+    RegisterWithPage();
+}
+
+CVyxCtrlEditMulti::CVyxCtrlEditMulti(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlTextValue(wnd, page, kVyxMultiEdit, id, tab)
+{
+    m_dwStyle = 0x50010000;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlEditMulti::CVyxCtrlEditMulti(const CVyxCtrlEditMulti& s, CDocPageSettings* page)
+    : CVyxCtrlTextValue(s, page)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+CVyxCtrlStatic::CVyxCtrlStatic(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlTextValue(wnd, page, kVyxStatic, id, tab)
+{
+    m_dwStyle = 0x50000000;
+    m_nHAlign = 0;
+    m_nVAlign = 0;
+}
+
+CVyxCtrlStatic::CVyxCtrlStatic(const CVyxCtrlStatic& s, CDocPageSettings* page)
+    : CVyxCtrlTextValue(s, page)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+CVyxCtrlCombo::CVyxCtrlCombo(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlTextValue(wnd, page, kVyxCombo, id, tab)
+{
+    m_dwStyle = 0x50210003;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlCombo::CVyxCtrlCombo(const CVyxCtrlCombo& s, CDocPageSettings* page)
+    : CVyxCtrlTextValue(s, page)
+    , m_nTreeLabelOwner(s.m_nTreeLabelOwner)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlTextValue(wnd, page, kVyxDate, id, tab)
+{
+    m_dwStyle = 0x50810002;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlDate::CVyxCtrlDate(const CVyxCtrlDate& s, CDocPageSettings* page)
+    : CVyxCtrlTextValue(s, page)
+    , m_idConnectedNext(s.m_idConnectedNext)
+    , m_idConnectedPrev(s.m_idConnectedPrev)
+    , m_nTreeLabelOwner(s.m_nTreeLabelOwner)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+void CVyxCtrlDate::SetPageNumber(std::uint16_t page)
+{
+    CVyxCtrl::SetPageNumber(page);
+    VyxTypesRepage(m_idConnectedNext, page);
+    VyxTypesRepage(m_idConnectedPrev, page);
+}
+
+// ---- checked-state types
+
+CVyxCtrlCheckValue::CVyxCtrlCheckValue(const CVyxCtrlCheckValue& s, CDocPageSettings* page)
+    : CVyxCtrl(s, page)
+    , m_bDefault(s.m_bDefault)
+{
+}
+
+void CVyxCtrlCheckValue::ResetToDefault()
+{
+    if (!m_bReadOnly)
+        m_bChecked = m_bDefault;
+    CKvrVyxCtrlNode::ResetToDefault();
+}
+
+void CVyxCtrlCheckValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
+{
+    (void)grid;
+}
+
+bool CVyxCtrlCheckValue::OnClicked()
+{
+    if (g_bDesignerMode || !IsEditable())
+        return false;
+    m_bChecked = !m_bChecked;
+    return true;
+}
+
+void CVyxCtrlCheckValue::ClearValue()
+{
+    if (IsEditable())
+        m_bChecked = false;
+}
+
+bool CVyxCtrlCheckValue::SetActive(bool active)
+{
+    if (m_bReadOnly || !m_bEnEdit)
+        return false;
+    return CVyxCtrl::SetActive(active);
+}
+
+QString CVyxCtrlCheckValue::GetDefault() const
+{
+    return m_bDefault ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void CVyxCtrlCheckValue::SetDefault(const QString& text)
+{
+    m_bDefault = text == u"1";
+}
+
+QString CVyxCtrlCheckValue::GetValue() const
+{
+    return m_bChecked ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void CVyxCtrlCheckValue::SetValue(const QString& text)
+{
+    m_bChecked = text == u"1";
+}
+
+void CVyxCtrlCheckValue::DisableEdit(bool disable)
+{
+    m_bEnEdit = !disable && !m_bReadOnly;
+}
+
+void CVyxCtrlCheckValue::ReadDefinition(const XMLNode* element)
+{
+    CVyxCtrl::ReadDefinition(element);
+    RegisterWithPage();
+}
+
+CVyxCtrlCheck::CVyxCtrlCheck(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlCheckValue(wnd, page, kVyxCheck, id, tab)
+{
+    m_dwStyle = 0x50030003;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlCheck::CVyxCtrlCheck(const CVyxCtrlCheck& s, CDocPageSettings* page)
+    : CVyxCtrlCheckValue(s, page)
+    , m_eSubType(s.m_eSubType)
+    , m_eHeadType(s.m_eHeadType)
+    , m_NextPageIds(s.m_NextPageIds)
+    , m_strXmlHeadName(s.m_strXmlHeadName)
+    , m_nHeadNum(s.m_nHeadNum)
+    , m_nSubheadNum(s.m_nSubheadNum)
+    , m_idConnected(s.m_idConnected)
+    , m_ControlRefs(s.m_ControlRefs)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+QString CVyxCtrlCheck::GetXmlAttrValue() const
+{
+    return m_bChecked ? m_strXmlTagValue : QString();
+}
+
+CVyxCtrlRadio::CVyxCtrlRadio(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlCheckValue(wnd, page, kVyxRadio, id, tab)
+{
+    m_dwStyle = 0x50010009;
+    m_bReadOnly = false;
+}
+
+CVyxCtrlRadio::CVyxCtrlRadio(const CVyxCtrlRadio& s, CDocPageSettings* page)
+    : CVyxCtrlCheckValue(s, page)
+    , m_nLineWidth(s.m_nLineWidth)
+    , m_idNext(s.m_idNext)
+    , m_idPrev(s.m_idPrev)
+    , m_idConnected(s.m_idConnected)
+    , m_idConnectedEdit(s.m_idConnectedEdit)
+    , m_idConnectedFrom(s.m_idConnectedFrom)
+    , m_idCooperate(s.m_idCooperate)
+    , m_strCaption(s.m_strCaption)
+    , m_eKind(s.m_eKind)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+void CVyxCtrlRadio::SetPageNumber(std::uint16_t page)
+{
+    CVyxCtrl::SetPageNumber(page);
+    for (CKvrNode::ControlId* link : {&m_idNext, &m_idPrev, &m_idConnected, &m_idConnectedEdit, &m_idConnectedFrom,
+                                      &m_idCooperate})
+        VyxTypesRepage(*link, page);
+}
+
+// ---- types without a value
+
+CVyxCtrlNoValue::CVyxCtrlNoValue(const CVyxCtrlNoValue& s, CDocPageSettings* page)
+    : CVyxCtrl(s, page)
+{
+}
+
+void CVyxCtrlNoValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
+{
+    (void)grid;
+}
+
+void CVyxCtrlNoValue::DisableEdit(bool disable)
+{
+    m_bEnEdit = !disable && !m_bReadOnly;
+}
+
+void CVyxCtrlNoValue::ReadDefinition(const XMLNode* element)
+{
+    CVyxCtrl::ReadDefinition(element);
+    RegisterWithPage();
+}
+
+CVyxCtrlGroup::CVyxCtrlGroup(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlNoValue(wnd, page, kVyxGroup, id, tab)
+{
+    m_dwStyle = 0x50000007;
+}
+
+CVyxCtrlGroup::CVyxCtrlGroup(const CVyxCtrlGroup& s, CDocPageSettings* page)
+    : CVyxCtrlNoValue(s, page)
+    , m_eSubType(s.m_eSubType)
+    , m_strFootNote(s.m_strFootNote)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+CVyxCtrlPicture::CVyxCtrlPicture(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlNoValue(wnd, page, kVyxPicture, id, tab)
+{
+    m_dwStyle = 0x50000000;
+}
+
+CVyxCtrlPicture::CVyxCtrlPicture(const CVyxCtrlPicture& s, CDocPageSettings* page)
+    : CVyxCtrlNoValue(s, page)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}
+
+CVyxCtrlDialog::CVyxCtrlDialog(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
+    : CVyxCtrlNoValue(wnd, page, kVyxDialog, id, tab)
+{
+    m_dwStyle = 0x50000000;
+}
+
+CVyxCtrlDialog::CVyxCtrlDialog(const CVyxCtrlDialog& s, CDocPageSettings* page)
+    : CVyxCtrlNoValue(s, page)
+    , m_eSubType(s.m_eSubType)
+{
+    if (page)
+        SetPageNumber(page->m_nPageId);
+    RegisterWithPage();
+}

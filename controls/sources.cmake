@@ -1,0 +1,25 @@
+# Sources of the form field controls (part of quillon_forms, see forms.cmake).
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/EnumNameTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxRect.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp
+)
+
+# The state-icon strip (343) and the required-mark strip (344), built into the library.
+set(_vyx_icons_dir ${CMAKE_CURRENT_LIST_DIR}/../resources/icons)
+set(_vyx_icons_out ${CMAKE_BINARY_DIR}/generated/controls/FormIconData.cpp)
+add_custom_command(
+  OUTPUT ${_vyx_icons_out}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_vyx_icons_out}
+          -DNAMES=kFormIconStrip343|kFormIconStrip344
+          -DINPUTS=${_vyx_icons_dir}/StateIcons343.png|${_vyx_icons_dir}/RequiredMarks344.png
+          -P ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+  DEPENDS ${_vyx_icons_dir}/StateIcons343.png ${_vyx_icons_dir}/RequiredMarks344.png
+          ${CMAKE_CURRENT_LIST_DIR}/EmbedFiles.cmake
+  COMMENT "Embedding the form icon strips"
+  VERBATIM)
+list(APPEND QUILLON_FORMS_SOURCES ${_vyx_icons_out})

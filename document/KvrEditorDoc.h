@@ -1,0 +1,137 @@
+#pragma once
+
+// The form document: the root of its node tree, owner of the designer pages (with their
+// background records) and of the document pages, the document-wide control index and the
+// document's own entity-translating XML tree. This is the part the controls and pages use;
+// opening, saving, the page bar and the commands join it later.
+
+#include "pages/KvrNode.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CDocPageSettings;
+class CVyxCtrl;
+class CVyxCtrlCheck;
+class IPageWindow;
+class XMLTree;
+struct PageBackgrounds;
+
+// Form types (the Document XML's "DocType").
+enum FormDocType : int {
+    kFormCompanyRegistration = 0,
+    kFormChangeRegistration = 1,
+    kFormNameReservation = 2,
+    kFormPaymentOrderOld = 3,
+    kFormPaymentOrder = 4,
+    kFormEnforcement = 5,
+    kFormCompanyLegality = 7,
+    kFormFoundingDeed = 8,
+    kFormUnknown = 9,
+};
+
+bool IsCompanyRequestForm(int formDocType); // 0, 1, 2
+bool IsPaymentOrderForm(int formDocType);   // 4, 5
+bool IsFoundingDeedForm(int formDocType);   // 8
+bool HasFilingXml(int formDocType);         // 0, 1, 2, 4, 5, 7, 8
+
+// The state of a head search over the document's node tree: one (child vector, index) pair
+// per level from the root's children down to the level of the first control, and the filter.
+struct HeadIterator
+{
+    std::vector<std::pair<const std::vector<CKvrNode*>*, size_t>> m_Stack;
+    QString m_strFilter; // empty = any head
+};
+
+class CKvrEditorDoc : public CKvrNode
+{
+public:
+    // Form type 9, empty lists, a translating XML tree of its own.
+    CKvrEditorDoc();
+    // Frees the node tree, deletes both page lists and the background records.
+    ~CKvrEditorDoc() override;
+
+    // ---- pages (designer list in designer mode, document list otherwise)
+    int GetPageCount() const;
+    // Appends to the document list and the PageId map; the document owns the page.
+    void AddDocumentPage(CDocPageSettings* page);
+    // Appends a designer page with its background record (both owned).
+    void AddDesignerPage(CDocPageSettings* page, std::unique_ptr<PageBackgrounds> backgrounds);
+    // A new zero background record kept by the document (for a designer page about to be made).
+    PageBackgrounds* NewBackgrounds();
+    // First page of the mode's list whose PageName equals the text; null.
+    CDocPageSettings* FindPage(const QString& pageName) const;
+    // The document page with that PageId; null.
+    CDocPageSettings* FindPage(std::uint16_t pageId) const;
+    // Index in the document list; -1 when absent and always in designer mode.
+    int GetPageIndex(const CDocPageSettings* page) const;
+    // The document page at the index; null outside the list.
+    CDocPageSettings* GetDocumentPage(int index) const;
+
+    // ---- controls
+    // By whole ControlId key; null.
+    CVyxCtrl* FindControlByKey(std::uint32_t key) const;
+    // By 16-bit ID among the indexed controls; null.
+    CVyxCtrl* FindControlByID(std::uint16_t id) const;
+    // The next free control ID: from 1000, above every ID on the designer pages.
+    int GetNextControlID();
+    // "Sign%d.cer" with the counter incremented first.
+    QString GetNextSignFileName();
+
+    // ---- heads
+    // The first Head or SingleHead control with that XmlName (any when empty), on the tree level
+    // of the first control below the root; null when none.
+    CVyxCtrl* FindFirstHead(HeadIterator& iterator, const QString& xmlName = {});
+    // The next such head; null at the end.
+    CVyxCtrl* FindNextHead(HeadIterator& iterator);
+    // The filing-XML path for the document's version (returned unchanged).
+    QString ConvertXmlPath(const QString& path) const { return path; }
+
+    // ---- flags and hooks
+    bool HasFilingXml() const { return ::HasFilingXml(m_eFormDocType); }
+    // The modified flag becomes the flag and not read-only.
+    virtual void SetModifiedFlag(bool modified = true);
+    bool IsModified() const { return m_bModified; }
+    // Company-form documents (the structure-tree kind) skip the page-bar refresh.
+    virtual bool IsCompanyFormDocument() const { return false; }
+    // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
+    virtual void OnPageModified(CDocPageSettings* page);
+    // A head check box changed: its supplement pages are inserted or removed; no-op here.
+    virtual void OnHeadCheckChanged(CVyxCtrlCheck* check);
+    // Releases the root's children: XML nodes deleted, pages and controls cleared.
+    virtual void FreeNodeTree();
+    // The page window of the first view; null without a view.
+    IPageWindow* GetFirstPageWindow() const { return m_pPageWindow; }
+    void SetFirstPageWindow(IPageWindow* window) { m_pPageWindow = window; }
+
+    XMLTree& Xml() const { return *m_Xml; }
+
+    std::vector<CDocPageSettings*> m_DesignerPages;                   // owned
+    std::vector<std::unique_ptr<PageBackgrounds>> m_PageBackgrounds;  // owned
+    std::vector<CDocPageSettings*> m_DocumentPages;                   // owned
+    QHash<std::uint16_t, CDocPageSettings*> m_PageById;               // not owning
+    QHash<std::uint32_t, CVyxCtrl*> m_ControlById;                    // whole ControlId; not owning
+    std::uint16_t m_nNextPageId = 0;
+    int m_nLastControlId = 0;
+    int m_nSignCounter = 0;
+    int m_eFormDocType = kFormUnknown;
+    QString m_strVersion;
+    QString m_strBusinessType;
+    QString m_strSchemaPath;
+    QString m_strTempFolder;     // the folder of the open document's files
+    bool m_bReadOnly = false;
+    bool m_bSuppressIcons = false;  // heads draw the blank state icon
+    bool m_bLegacy = false;
+    bool m_bModified = false;
+    QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
+
+private:
+    std::unique_ptr<XMLTree> m_Xml;
+    IPageWindow* m_pPageWindow = nullptr;
+};

@@ -1,0 +1,4 @@
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageBackgrounds.cpp
+)

@@ -1,0 +1,8 @@
+#include "pages/FormGlobals.h"
+
+bool g_bDesignerMode = false;
+double g_dZoom = 1.0;
+int g_nPageMargin = 0;
+int g_nPageShadow = 0;
+QString g_strXmlTrue = QStringLiteral("igen");
+QString g_strXmlFalse = QStringLiteral("nem");

@@ -1,0 +1,37 @@
+#pragma once
+
+// The small interface through which the node tree and the controls reach the structure tree
+// ("Struktúra", the tree of heads and sub-heads of company forms). Items are opaque handles;
+// 0 means no item. The structure-tree window implements it; tests use a recording fake.
+
+#include <QString>
+
+#include <cstdint>
+
+class CKvrNode;
+
+using HSTRUCTITEM = std::uintptr_t;
+
+class IStructureTree
+{
+public:
+    virtual ~IStructureTree() = default;
+
+    // Image and selected image of the item; nothing for item 0.
+    virtual void SetItemImage(HSTRUCTITEM item, int image, int selectedImage) = 0;
+    // The item's image; 0 for item 0.
+    virtual int GetItemImage(HSTRUCTITEM item) const = 0;
+    // Tree navigation; 0 when there is none.
+    virtual HSTRUCTITEM GetParentItem(HSTRUCTITEM item) const = 0;
+    virtual HSTRUCTITEM GetChildItem(HSTRUCTITEM item) const = 0;
+    virtual HSTRUCTITEM GetNextSiblingItem(HSTRUCTITEM item) const = 0;
+    // The node carried by the item; null when none.
+    virtual CKvrNode* GetItemNode(HSTRUCTITEM item) const = 0;
+    // A new item with the text below the parent (0 = top level) after insertAfter (0 = last),
+    // carrying the node; 0 when it cannot be made.
+    virtual HSTRUCTITEM InsertItem(const QString& text, HSTRUCTITEM parent, HSTRUCTITEM insertAfter,
+                                   CKvrNode* node) = 0;
+    virtual void SetItemText(HSTRUCTITEM item, const QString& text) = 0;
+    // Removes the item with its subtree.
+    virtual void DeleteItem(HSTRUCTITEM item) = 0;
+};

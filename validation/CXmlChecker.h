@@ -1,0 +1,193 @@
+#pragma once
+
+// The one checker of filing XML: validates the encoded XML of a form node against its schema
+// through the validating SAX2 reader of Xerces-C (from memory, nothing fetched from the
+// network), then runs the content rules of the form kind. Also the frame the rules share: the
+// severity model (1 ok, 2 warning, 3 error, 0 nothing checked), the findings and their list
+// rows, the walk and deleted flags and the value readers. Main thread only.
+
+#include "validation/CheckerInterfaces.h"
+#include "validation/SAX2XMLHandler.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CConfig;
+class XMLNode;
+class XMLTree;
+
+// One finding of a content rule.
+struct CheckMessage
+{
+    QString m_strMessage;
+    int m_nSeverity = 0;
+};
+using CheckMessageList = QList<CheckMessage>;
+
+namespace validation_detail {
+struct CReaderState;
+}
+
+class CXmlChecker : public SAX2XMLHandler
+{
+public:
+    CXmlChecker();
+    // Frees the texts only: no call into the XML library (Terminate does that).
+    ~CXmlChecker() override;
+    CXmlChecker(const CXmlChecker&) = delete;
+    CXmlChecker& operator=(const CXmlChecker&) = delete;
+
+    // ---- entry points
+    // Initialises the XML platform and creates the reader; false when the platform fails.
+    bool Init();
+    // Deletes the reader and terminates the platform; nothing when not initialised.
+    void Terminate();
+    bool IsInitialized() const;
+
+    // Whole-document check with the dialog (may be null) as schema handler and content list;
+    // header null: no header and UTF-8. 0 for a null node or document, else 1, 2 or 3.
+    int CheckWithReport(XMLNode* node, IFormDocument* doc, ITestReportDlg* dialog, const QString* header);
+    // Schema check of a node's XML; with a list also the content rules in walk mode. 0 for a
+    // null node or document.
+    int CheckXml(XMLNode* node, IFormDocument* doc, ICheckListControl* list);
+    // Content rules only; 0 for form kinds without rules (and a null node or document).
+    int CheckContent(XMLNode* node, IFormDocument* doc, ICheckListControl* list, bool walk);
+    // Parses the bytes with the installed handlers, with the schema file as external
+    // no-namespace schema when it exists. True when neither an exception nor an error occurred.
+    bool ParseWithSchema(const QByteArray& bytes, const QString& schemaPath);
+    // Installs the handler's faces on the reader; null installs none.
+    void SetHandlers(SAX2XMLHandler* handler);
+
+    // Appends one row per finding (hidden warnings skipped while ShowWarning is off). Position
+    // text: the rovat element's "rovat", then "/" and the sub-section's "sorszám" (or the
+    // fallback when the sub-section has none and a fallback is given). 1 for no findings, else
+    // the highest severity counted. Without a list every finding counts and no row is made.
+    int AddListRows(const XMLTree& tree, const XMLNode* rovat, const QString& rowText, const XMLNode* subsection,
+                    const CheckMessageList& findings, ICheckListControl* list, const QString& fallback = QString());
+    // The same with the position text given directly (no rovat element).
+    int AddListRows(const XMLTree& tree, const QString& rowText, const QString& positionText,
+                    const CheckMessageList& findings, ICheckListControl* list);
+
+    // ---- value readers (path empty: the element itself)
+    // True when the text exists; copied to out.
+    bool HasPathText(const XMLTree& tree, const XMLNode* node, QStringView path, QString& out) const;
+    // Missing: !required (out untouched). Found: out = text; true when exactLength is 0 or the
+    // UTF-16 length equals it.
+    bool CheckText(const XMLTree& tree, const XMLNode* node, QStringView path, bool required, int exactLength,
+                   QString* out = nullptr) const;
+    // Missing: !required. Found: a base-10 number (blanks, sign, digits) that fits 32 bits
+    // with nothing after it; a non-zero exact length must equal the text's length.
+    bool IsInteger(const XMLTree& tree, const XMLNode* node, QStringView path, bool required, int exactLength,
+                   int* out = nullptr) const;
+    // Missing: !required. Found: a decimal number with "." (blanks, sign, digits, fraction,
+    // exponent) whose value is not 0, with nothing after it.
+    bool IsNonZeroNumber(const XMLTree& tree, const XMLNode* node, QStringView path, bool required) const;
+    // Missing: !required (out untouched). Found: ParseDate decides; out gets the date, or an
+    // invalid date when parsing failed.
+    bool IsDate(const XMLTree& tree, const XMLNode* node, QStringView path, bool required,
+                QDateTime* out = nullptr) const;
+    // 10 characters, 9 digits and the check digit (sum of digit(i)*i mod 11, 10 counted as 0).
+    static bool IsTaxId(const QString& text);
+    // 11 digits, the 8th the check digit of the first 7 (weights 9 7 3 1 9 7 3).
+    static bool IsTaxNumber(const QString& text);
+    // Child elements (text nodes not counted); unless countAll, those with Törölve="true" are left out.
+    int CountLiveChildren(const XMLTree& tree, const XMLNode* node, bool countAll) const;
+    // True when the element's first child has a child of its own.
+    static bool IsRovatFilled(const XMLNode* node);
+    // A whole-text match of the registry-number pattern.
+    static bool IsRegistryNumber(const QString& text);
+    // Rules of the sections that accept everything: 1.
+    int AcceptRovat(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+    int AcceptSubsections(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+
+    // ---- shared sub-checks (they append findings; they never write rows)
+    // A structured address; true when every step passed. elementPrefix/countryPrefix: "tc:" and
+    // "orszag:" for most callers, "cg:" for the company-legality request.
+    bool CheckAddress(const XMLTree& tree, const XMLNode* address, CheckMessageList& findings, const QString& label,
+                      bool recordWarnings, bool* hungarianAddress, const QString& elementPrefix = QStringLiteral("tc:"),
+                      const QString& countryPrefix = QStringLiteral("orszag:"));
+    // A natural person: name, birth date, mother's name, tax identification and residence.
+    bool CheckPerson(const XMLTree& tree, const XMLNode* person, CheckMessageList& findings, const QString& label);
+    // One 10-digit tax identifier at the path (empty: the element itself); the label is glued
+    // to the message.
+    void CheckTaxIdText(const XMLTree& tree, const XMLNode* element, QStringView path, CheckMessageList& findings,
+                        const QString& label);
+    // Count, nominal value, currency and amount in words.
+    void CheckAmount(const XMLTree& tree, const XMLNode* element, CheckMessageList& findings);
+    // Share kind, then CheckAmount.
+    void CheckShareData(const XMLTree& tree, const XMLNode* element, CheckMessageList& findings);
+    // The EUID of a company or the statement that it has none; true when nothing was added.
+    bool CheckEuid(const XMLTree& tree, const XMLNode* company, CheckMessageList& findings, const QString& label);
+
+    // ---- per-kind entry points of the content rules
+    int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+    int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
+    int CheckNkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+    int CheckPaymentOrder(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
+    int CheckEnforcement(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+    int CheckCgtRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+    int CheckFoundingDeed(XMLTree& tree, XMLNode* node, ICheckListControl* list);
+
+    // ---- settings and services
+    // The ShowWarning option; the application installs its provider, the default answers true.
+    static void SetShowWarningProvider(std::function<bool()> provider);
+    static bool ShowWarning();
+    // The configuration whose pick lists the sub-checks read; null: theConfig.
+    void SetConfig(CConfig* config) { m_pConfig = config; }
+    CConfig& Config() const;
+    // The form version of the document being checked; empty without one.
+    QString DocVersion() const;
+    QString DocOrigVersion() const;
+
+    // Saves the walk and deleted flags and restores them when it ends (re-entrant checks).
+    class CFlagsGuard
+    {
+    public:
+        explicit CFlagsGuard(CXmlChecker& checker)
+            : m_checker(checker), m_bWalk(checker.m_bWalk), m_bSkippedDeleted(checker.m_bSkippedDeleted) {}
+        ~CFlagsGuard()
+        {
+            m_checker.m_bWalk = m_bWalk;
+            m_checker.m_bSkippedDeleted = m_bSkippedDeleted;
+        }
+        CFlagsGuard(const CFlagsGuard&) = delete;
+        CFlagsGuard& operator=(const CFlagsGuard&) = delete;
+
+    private:
+        CXmlChecker& m_checker;
+        bool m_bWalk;
+        bool m_bSkippedDeleted;
+    };
+
+    // ---- members read by the rest of the program
+    QByteArray m_strLastXml;          // the encoded bytes of the last report check
+    bool m_bWalk = false;             // the walk flag of the last CheckContent
+    bool m_bSkippedDeleted = false;   // a rule skipped a sub-section marked deleted
+    IFormDocument* m_pDoc = nullptr;  // the document of the last CheckContent (not owned)
+
+    // Encodes the serialised text for the filing file: UTF-8, or ISO-8859-2 with every
+    // character the code page lacks written as a numeric character reference.
+    static QByteArray EncodeXml(const QString& text, bool iso88592);
+
+private:
+    // Parses the bytes (utf16: the UTF-16 units of a QString, in the machine's order).
+    bool Parse(const char* data, qsizetype size, bool utf16, const QString& schemaPath);
+
+    std::unique_ptr<validation_detail::CReaderState> m_pReader; // null before Init and after Terminate
+    SAX2XMLHandler* m_pHandler = nullptr; // the installed handler (the checker itself unless another is)
+    CConfig* m_pConfig = nullptr;
+};
+
+// Whole-text match with the program's pattern engine (no options); false when the pattern does
+// not compile. Compiled patterns are cached.
+bool RegexFullMatch(const QString& pattern, const QString& text);
+
+// The program's one checker.
+extern CXmlChecker theXmlChecker;

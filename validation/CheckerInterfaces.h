@@ -1,0 +1,65 @@
+#pragma once
+
+// The narrow faces through which the checker reaches the windows and documents above it: the
+// form document whose filing XML it checks, the list control that shows the findings and the
+// test-report dialog. The form library and the report dialog implement them; tests use stubs.
+
+#include <QString>
+
+class SAX2XMLHandler;
+class XMLTree;
+
+// The form document as the checker reads it. The document owns its XML tree.
+class IFormDocument
+{
+public:
+    virtual ~IFormDocument() = default;
+    // The form kind (0 company registration … 8 founding deed; see CXmlChecker::CheckContent).
+    virtual int FormDocType() const = 0;
+    // The form version of the document ("Version"); empty when unknown.
+    virtual QString Version() const = 0;
+    // The form version in which the document was first created ("OrigVersion"); empty when unknown.
+    virtual QString OrigVersion() const = 0;
+    // The local schema file path (in the "xsd" folder); empty when the document has none.
+    virtual QString LocalSchemaPath() const = 0;
+    // The tree that holds the document's filing XML nodes (and serialises them).
+    virtual XMLTree& XmlTree() = 0;
+};
+
+// One row of a findings list: item text (the section's element name), severity image
+// (1 ok, 2 warning, 3 error), position ("rovat" or "rovat/sorszám") and message.
+struct CCheckListRow
+{
+    QString text;
+    int image = 0;
+    QString position;
+    QString message;
+};
+
+// The report-style list with the columns "Rovat megnevezés", "Rovat/Alrovat", "Leírás".
+class ICheckListControl
+{
+public:
+    virtual ~ICheckListControl() = default;
+    // Deletes every row.
+    virtual void DeleteAllItems() = 0;
+    // Appends the row at the end.
+    virtual void AppendRow(const CCheckListRow& row) = 0;
+    // Redraws the list at once (update, erase, invalidate).
+    virtual void Redraw() = 0;
+};
+
+// The test-report dialog as the checker drives it.
+class ITestReportDlg
+{
+public:
+    virtual ~ITestReportDlg() = default;
+    // The dialog's handler face: it collects the schema messages of the report check.
+    virtual SAX2XMLHandler& Handler() = 0;
+    // Shows the serialised XML and resets the dialog's schema messages.
+    virtual void SetXml(const QString& xml) = 0;
+    // Moves the XML view to the first schema error (nothing when there was none).
+    virtual void ShowFirstError() = 0;
+    // The content list of the dialog; null when it has none.
+    virtual ICheckListControl* ContentList() = 0;
+};
