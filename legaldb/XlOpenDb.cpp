@@ -79,8 +79,9 @@ bool XlOpenInto(int& next, const char* path, const char* mode)
 
 bool XlOpenWork(int& next, const std::string& name, const char* mode)
 {
+    // Work files live in the temporary folder only, never in the working folder.
     char path[IO_PATH_CAP];
-    if (io_snprintf(path, IO_PATH_CAP, "%s%s", xl_tmp_dir, name.c_str()) >= IO_PATH_CAP)
+    if (!xl_tmp_dir[0] || io_snprintf(path, IO_PATH_CAP, "%s%s", xl_tmp_dir, name.c_str()) >= IO_PATH_CAP)
         return false;
     return XlOpenInto(next, path, mode);
 }
@@ -280,6 +281,8 @@ int xl_switch_database(int slot, int keep)
         }
     } else {
         char path[IO_PATH_CAP];
+        if (!xl_tmp_dir[0])
+            return -1; // work files live in the temporary folder only
         if (!db->optional_work.empty()) {
             if (io_snprintf(path, IO_PATH_CAP, "%s%s", xl_tmp_dir, db->optional_work.c_str()) >= IO_PATH_CAP ||
                 !(db->files[0] = io_fopen(path, "r+b", 0)))
@@ -340,7 +343,8 @@ void xl_release_slot(int slot, int freeSlot)
     }
     auto removeWork = [](const std::string& name) {
         char path[IO_PATH_CAP];
-        if (!name.empty() && io_snprintf(path, IO_PATH_CAP, "%s%s", xl_tmp_dir, name.c_str()) < IO_PATH_CAP)
+        if (xl_tmp_dir[0] && !name.empty() &&
+            io_snprintf(path, IO_PATH_CAP, "%s%s", xl_tmp_dir, name.c_str()) < IO_PATH_CAP)
             io_remove(path);
     };
     removeWork(db->primary_work);

@@ -334,6 +334,24 @@ TEST_F(LegalDbOpenDbs, SwitchByKind)
     xl_set_header_size(0);
 }
 
+TEST_F(LegalDbOpenDbs, WithoutATemporaryFolderNoWorkFileIsTouched)
+{
+    // Work-file names are relative to the temporary folder: without one they name nothing.
+    const int db = AddDb(5, m_dir.Path("db/"));
+    xl_open_db* record = OtherKind(db);
+    ASSERT_EQ(xl_put_slot(0, record), 0);
+    xl_tmp_dir[0] = '\0';
+    const QString previous = QDir::currentPath();
+    m_dir.Write("cwd/w0.tmp", "keep");
+    QDir::setCurrent(QString::fromStdString(m_dir.Path("cwd")));
+    EXPECT_EQ(xl_make_current(0, 0), -1);
+    // The failed switch left the slot current, so it closes; its work files are not looked for.
+    EXPECT_EQ(xl_close_slot(0, 1), 0);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(ReadAll(m_dir.Path("cwd/w0.tmp")), "keep");
+    EXPECT_EQ(QDir(QString::fromStdString(m_dir.Path("cwd"))).entryList(QDir::Files), QStringList({"w0.tmp"}));
+}
+
 TEST_F(LegalDbOpenDbs, SwitchFindsTheCommentsOfTheSlotsKey)
 {
     const int db = AddDb(57, m_dir.Path("db/"));
