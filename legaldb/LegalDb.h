@@ -263,12 +263,21 @@ extern int32_t xl_current_pos[16];
 // 0 when every title index was accepted, 1 when one is newer than xl_max_format_version.
 int xl_title_pass(int skip66, int useBase);
 
-// ---- Seams to the contents layer (subject lists, comments, index cache, open databases) ----
-// Until that layer exists these give their documented empty results.
+// ---- The contents layer as the start-up and shutdown use it (LegalDbContents.h) -------------
 
-int xl_set_index_cache(int on, int size);               // 0
-int xl_open_subject_lists();                            // 0
-int xl_convert_old_comments(const char* commentFolder); // 0: nothing to convert
+// Switches the index cache on (size above 1023) or off: false when the temporary folder is
+// missing or not on a local disk.
+bool xl_set_index_cache(int size, int capacity);
+int xl_open_subject_lists();
+// Converts the older comment files of xl_tmp_dir's comment folder: 0, or -1.
+int xl_convert_comments();
 int xl_prepare_title_reader(int index);                 // 0
-bool xl_slot_current(int slot);                         // false: no slot exists
-void xl_release_contents();                             // frees nothing yet
+// Whether the open-database slot exists and its data can be made current.
+bool xl_slot_current(int slot);
+// Closes the slot's files, deletes its temporary files and frees its buffers (and the slot).
+void xl_release_slot(int slot, int freeSlot);
+// Closes and frees every open-database slot and the list reader.
+void xl_release_contents();
+// Deletes the searcher, releases the index caches and, with the flag, shuts the full-text
+// library down.
+void xl_release_fulltext(int shutdownFullText);

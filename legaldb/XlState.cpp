@@ -359,7 +359,7 @@ int xl_prepare_folders(const char* programFolder)
                 if (io_file* f = io_fopen(dat, "w+b", 0))
                     io_fclose(f);
             }
-            if (xl_convert_old_comments(comments) != 0) {
+            if (xl_convert_comments() != 0) {
                 io_remove(idx);
                 io_remove(dat);
             }
@@ -397,14 +397,11 @@ int xl_select_database(int index)
 
 int xl_close_slot(int slot, int freeSlot)
 {
-    (void)freeSlot;
     if (!xl_slot_current(slot)) {
         xl_reset_current(slot);
         return -2;
     }
-    // Open-database slots come with the contents layer; none can be current yet.
-    xl_reset_current(slot);
-    xl_remove_row_files(slot);
+    xl_release_slot(slot, freeSlot);
     return 0;
 }
 
@@ -432,7 +429,6 @@ void xl_remove_row_files(int slot)
 
 int xl_shutdown(int shutdownFullText)
 {
-    (void)shutdownFullText; // the full-text library comes with the contents layer
     xl_close_cached_files();
     xl_close_open_list();
     xl_release_contents();
@@ -442,6 +438,7 @@ int xl_shutdown(int shutdownFullText)
         pos = -1;
     xl_free_row_cache();
     xl_remove_row_files(-1);
+    xl_release_fulltext(shutdownFullText);
     io_reset_path_cache();
     xl_current_db = -1;
     return 0;

@@ -1,6 +1,6 @@
 // The library start over installation trees written by the tests: product loaders, update
 // folders, the title pass and its pair rules, the library state and its shutdown.
-#include "LegalDbTestSupport.h"
+#include "ContentsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +171,23 @@ TEST_F(LegalDbCatalog, CatalogOfTheMainProduct)
     EXPECT_TRUE(m_dir.Exists("tmp/comment/comment16.idx"));
     EXPECT_TRUE(m_dir.Exists("tmp/comment/comment16.dat"));
     EXPECT_TRUE(m_dir.Exists("tmp/fontos"));
+}
+
+TEST_F(LegalDbCatalog, StartOpensSubjectListsAndSwitchesTheIndexCacheOff)
+{
+    Install("database.ini", {{5, 75}});
+    for (const std::string ext : {"lst", "ptr", "abc"})
+        m_dir.Write(DbFolder(5) + "05mutato." + ext, legaldbtest::ReadAll(legaldbtest::Fixture("subjects/05mutato." + ext)));
+    m_dir.Write("tmp/idxcache/old.idx", "x");
+    const std::string prog = m_dir.Path("prog");
+    ASSERT_EQ(xl_begin_ini(100, 1000, 0, "database.ini", prog.c_str(), prog.c_str(), &m_pictures4, &m_pictures3,
+                           &m_current, 0, 0, "", 0, 1, 1),
+              0);
+    const xl_catalog_entry* five = xl_catalog[xl_find_index(5)];
+    ASSERT_EQ(five->subject_list.size(), 3u);
+    EXPECT_EQ(five->subject_list[1].text, "Csod");
+    EXPECT_EQ(five->lst_list.size(), 3u);
+    EXPECT_FALSE(m_dir.Exists("tmp/idxcache"));
 }
 
 TEST_F(LegalDbCatalog, DatabasesReadFromTheMedium)
