@@ -6,7 +6,7 @@
 
 #include "searchengine/ConvToXML/PositionTokens.h"
 #include "searchengine/ConvToXML/SolrCommand.h"
-#include "searchengine/IndexReader/KvrIndexException.h"
+#include "core/KvrIndexException.h"
 
 #include "core/KvrJournal.h"
 

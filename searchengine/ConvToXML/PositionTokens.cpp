@@ -1,6 +1,6 @@
 #include "searchengine/ConvToXML/PositionTokens.h"
 
-#include "searchengine/IndexReader/KvrIndexException.h"
+#include "core/KvrIndexException.h"
 
 #include "core/HungarianChars.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-// The exception of the index reader and of the indexer's analyzer: a KvrException whose
+// The exception of the index reader, the term searcher and the indexer's analyzer: a KvrException whose
 // message is the module text "Unified Indexfile Reader", with the thrower's file and line.
 
 #include "core/KvrException.h"

@@ -1,4 +1,4 @@
-#include "searchengine/IndexReader/KvrIndexException.h"
+#include "core/KvrIndexException.h"
 
 namespace {
 constexpr const char* kIndexExceptionModule = "Unified Indexfile Reader";
