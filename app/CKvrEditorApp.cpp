@@ -1,5 +1,10 @@
 #include "app/CKvrEditorApp.h"
 
+// ---- shell begin ----
+#include "app/CAppSettings.h"
+#include "app/CSplashWnd.h"
+// ---- shell end ----
+
 #include "core/Trace.h"
 #include "platform/ProfileStore.h"
 #include "widgets/CXTaskDialogMFCClient.h"
@@ -93,10 +98,16 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
     : m_profile(profile), m_appTitle(appTitle)
 {
     g_app = this;
+    // ---- shell begin ----
+    ShellConstruct();
+    // ---- shell end ----
 }
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    // ---- shell begin ----
+    ShellDestruct();
+    // ---- shell end ----
     if (g_app == this)
         g_app = nullptr;
 }
