@@ -128,10 +128,10 @@ void CSplashWnd::mouseMoveEvent(QMouseEvent* event)
 
 QImage CSplashWnd::BuiltInPicture()
 {
-    QImage image(360, 200, QImage::Format_RGB32);
+    QImage image(380, 230, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient background(0, 0, 0, 200);
+    QLinearGradient background(0, 0, 0, 230);
     background.setColorAt(0, QColor(250, 251, 253));
     background.setColorAt(1, QColor(218, 226, 240));
     p.fillRect(image.rect(), background);
@@ -139,19 +139,19 @@ QImage CSplashWnd::BuiltInPicture()
     QLinearGradient band(0, 0, 120, 0);
     band.setColorAt(0, QColor(6, 24, 68));
     band.setColorAt(1, QColor(28, 60, 122));
-    p.fillRect(QRect(0, 0, 120, 200), band);
+    p.fillRect(QRect(0, 0, 120, 230), band);
     QPainterPath feather;
-    feather.moveTo(30, 170);
-    feather.cubicTo(40, 110, 70, 50, 100, 24);
-    feather.cubicTo(96, 70, 74, 120, 36, 162);
+    feather.moveTo(30, 190);
+    feather.cubicTo(40, 125, 70, 60, 100, 30);
+    feather.cubicTo(96, 80, 74, 135, 36, 182);
     feather.closeSubpath();
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(236, 240, 248));
     p.drawPath(feather);
     p.setPen(QPen(QColor(6, 24, 68), 1.6));
-    p.drawLine(QPointF(31, 168), QPointF(92, 36));
+    p.drawLine(QPointF(31, 188), QPointF(92, 42));
     p.setPen(QPen(QColor(200, 160, 60), 3));
-    p.drawLine(QPointF(140, 116), QPointF(340, 116));
+    p.drawLine(QPointF(138, 106), QPointF(360, 106));
     // The program's name.
     QFont title(QStringLiteral("Arial"));
     title.setStyleHint(QFont::SansSerif);
@@ -165,7 +165,7 @@ QImage CSplashWnd::BuiltInPicture()
     subtitle.setBold(false);
     p.setFont(subtitle);
     p.setPen(QColor(50, 66, 100));
-    p.drawText(QRect(138, 92, 220, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cégiratok és nyomtatványok"));
+    p.drawText(QRect(138, 112, 230, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Cégiratok és nyomtatványok"));
     p.end();
     return image;
 }
