@@ -4,6 +4,7 @@
 
 #include "core/Trace.h"
 #include "platform/HeadlessAppServices.h"
+#include "validation/CXmlChecker.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -245,6 +246,26 @@ TEST_F(SettingsFixture, DefaultsWrittenOnlyForProfilesBelowThree)
             EXPECT_EQ(profile.GetProfileString(CAppSettings::Section(), QStringLiteral("Version")), QStringLiteral("4.0.0"));
         }
     }
+}
+
+TEST_F(SettingsFixture, ShowWarningReachesTheChecker)
+{
+    CProfileStore profile(iniPath);
+    {
+        CKvrEditorApp app(profile);
+        app.LoadSettings(true);
+        app.InstallShellHandlers();
+        EXPECT_TRUE(CXmlChecker::ShowWarning());
+        ASSERT_TRUE(app.Settings().OnOptionCommand(33208));
+        EXPECT_FALSE(CXmlChecker::ShowWarning());
+        // The notice about skipped sections stays away while its show flag is off.
+        theXmlChecker.m_bSkippedDeleted = true;
+        app.SetMessageShown(QStringLiteral("2F6283A4-5786-415F-A4B0-C82D0EAE5226"), false);
+        app.ShowDeletedRovatNotice(true);
+        theXmlChecker.m_bSkippedDeleted = false;
+    }
+    // Without the application the checker's own default holds again.
+    EXPECT_TRUE(CXmlChecker::ShowWarning());
 }
 
 } // namespace
