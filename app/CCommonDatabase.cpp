@@ -1,5 +1,6 @@
 #include "app/CCommonDatabase.h"
 
+#include "config/KvrCommonTable.h"
 #include "core/ThrownText.h"
 #include "core/Trace.h"
 #include "platform/AppServices.h"
@@ -70,26 +71,6 @@ void GetComputerParams(QString& computerName, QString& userName)
         userName = QString::number(getuid());
 }
 
-void EnsureMetaTypeTable(sql::Database& db)
-{
-    const sql::FieldList fields{sql::Field(sql::fkKeyId),
-                                sql::Field(QStringLiteral("MetaTypeName"), sql::ftText, sql::ffNotNull),
-                                sql::Field(QStringLiteral("Position"), sql::ftInteger)};
-    sql::Table table(db.getHandle(), QStringLiteral("MetaTypeDescription"), fields);
-    if (table.exists())
-        return;
-    sql::Transaction tx(db);
-    table.create();
-    const QString names[] = {QStringLiteral("Irat dátuma"), QStringLiteral("Irat típusa"), QStringLiteral("Ügyfél neve")};
-    for (int i = 0; i < 3; ++i) {
-        sql::Record row(&table.fields());
-        row.setString(1, names[i]);
-        row.setInteger(2, i);
-        table.addRecord(&row);
-    }
-    tx.commit();
-}
-
 bool InitCommonDatabase(const QString& dbFolder, const QString& dbFile, bool registerMode,
                         const CCommonDbContext& context)
 {
@@ -119,19 +100,10 @@ bool InitCommonDatabase(const QString& dbFolder, const QString& dbFile, bool reg
     CSelectedItemTable selected(db.getHandle());
     if (!selected.CheckTable(db, context))
         return false;
-    try {
-        EnsureMetaTypeTable(db);
-    } catch (const std::exception& e) {
-        CommonDbMessage(context, CommonTableErrorText(QStringLiteral("MetaTypeDescription"), dbFile), {},
-                        CommonDbTechnicalText(QStringLiteral("CKvrEditorApp::InitDatabase"),
-                                              sqlite3_extended_errcode(db.getHandle()), QString::fromUtf8(e.what()), 0));
+    // The metadata names: the table reports its own errors.
+    CMetaTypeDefinitionTbl metaTypes(db.getHandle());
+    if (!metaTypes.CheckTable(db))
         return false;
-    } catch (const sql::Exception& e) {
-        CommonDbMessage(context, CommonTableErrorText(QStringLiteral("MetaTypeDescription"), dbFile), {},
-                        CommonDbTechnicalText(QStringLiteral("CKvrEditorApp::InitDatabase"),
-                                              sqlite3_extended_errcode(db.getHandle()), e.message(), 0));
-        return false;
-    }
     if (registerMode)
         return true;
 

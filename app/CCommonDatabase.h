@@ -21,6 +21,3 @@ bool InitCommonDatabase(const QString& dbFolder, const QString& dbFile, bool reg
 // Marks this user's row disconnected; nothing is reported. Does nothing when the file is
 // missing or a name is empty.
 void DisconnectCommonDatabase(const QString& dbFile, const QString& computerName, const QString& userName);
-
-// Creates "MetaTypeDescription" with its three default names when it is missing.
-void EnsureMetaTypeTable(sql::Database& db);

@@ -95,6 +95,7 @@ int main(int argc, char** argv)
     if (!IsDocumentServerMode())
         kvrApp.CreateSplash();
     kvrApp.LoadSettings(true);
+    services.Profile().WriteProfileString(CAppSettings::Section(), QStringLiteral("Version"), CKvrEditorApp::GetVersion(2));
     if (!cmdFile.isEmpty() && kvrApp.CheckFileSource(cmdFile))
         cmdOrigin = eDocOriginDownload;
     kvrApp.SetOrigin(cmdOrigin);

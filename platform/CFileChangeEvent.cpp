@@ -20,7 +20,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+constexpr std::uint32_t kFileChangeWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
                                      | IN_MOVE_SELF | IN_ONLYDIR;
 // A bound on the folders of one tree, so that a huge tree cannot exhaust the process.
 constexpr int kMaxWatchesPerWorker = 65536;
@@ -33,7 +33,7 @@ QString WatchNormalPath(const QString& path)
     return p;
 }
 
-struct WatchState
+struct FileChangeWatchState
 {
     int fd = -1;
     std::map<int, std::vector<int>> entriesOfWatch; // watch descriptor -> list entries
@@ -43,7 +43,7 @@ struct WatchState
 
 // Adds watches for the folder and every folder below it (explicit stack, symbolic links not
 // followed). False when the folder itself cannot be watched.
-bool AddWatchTree(WatchState& state, const QString& root, int entry)
+bool FileChangeAddTree(FileChangeWatchState& state, const QString& root, int entry)
 {
     std::vector<QString> stack{root};
     bool rootOk = false;
@@ -51,7 +51,7 @@ bool AddWatchTree(WatchState& state, const QString& root, int entry)
     while (!stack.empty() && state.count < kMaxWatchesPerWorker) {
         const QString dir = stack.back();
         stack.pop_back();
-        const int wd = inotify_add_watch(state.fd, QFile::encodeName(dir).constData(), kWatchMask | IN_DONT_FOLLOW);
+        const int wd = inotify_add_watch(state.fd, QFile::encodeName(dir).constData(), kFileChangeWatchMask | IN_DONT_FOLLOW);
         if (first) {
             rootOk = wd >= 0;
             first = false;
@@ -139,14 +139,14 @@ std::vector<QString> CFileChangeEvent::WatchedFolders() const
 
 void CFileChangeEvent::Run(int stopFd, std::vector<std::pair<QString, int>> folders)
 {
-    WatchState state;
+    FileChangeWatchState state;
     state.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (state.fd < 0)
         return;
     {
         std::vector<QString> watched;
         for (int i = 0; i < static_cast<int>(folders.size()); ++i)
-            if (AddWatchTree(state, folders[i].first, i))
+            if (FileChangeAddTree(state, folders[i].first, i))
                 watched.push_back(folders[i].first);
         std::lock_guard lock(m_watchedMutex);
         m_watched = std::move(watched);
@@ -190,7 +190,7 @@ void CFileChangeEvent::Run(int stopFd, std::vector<std::pair<QString, int>> fold
                 if ((ev->mask & IN_ISDIR) && (ev->mask & (IN_CREATE | IN_MOVED_TO)) && ev->len > 0) {
                     const QString sub = state.folderOfWatch[ev->wd] + QLatin1Char('/') + QFile::decodeName(ev->name);
                     for (int entry : entries)
-                        AddWatchTree(state, sub, entry);
+                        FileChangeAddTree(state, sub, entry);
                 }
                 if (ev->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF))
                     fired.insert(entries.begin(), entries.end());

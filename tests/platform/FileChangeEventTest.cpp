@@ -47,7 +47,7 @@ struct WatchRecorder
     }
 };
 
-void WriteFile(const QString& path, const QByteArray& bytes)
+void WatchTestWriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
@@ -55,7 +55,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 }
 
 // Waits until the worker reports its watched folders.
-bool WaitWatching(const CFileChangeEvent& watcher, size_t count)
+bool WatchTestWaitWatching(const CFileChangeEvent& watcher, size_t count)
 {
     for (int i = 0; i < 500; ++i) {
         if (watcher.WatchedFolders().size() == count)
@@ -70,23 +70,23 @@ TEST(FileChangeEvent, NameChangesInSubtreesReportTheirFolder)
     CTempFolder common;
     CTempFolder own;
     QDir(own.Path(QString())).mkpath(QStringLiteral("a/b"));
-    WriteFile(own.Path(QStringLiteral("a/b/old.vyx")), "x");
+    WatchTestWriteFile(own.Path(QStringLiteral("a/b/old.vyx")), "x");
     WatchRecorder recorder;
     CFileChangeEvent watcher(recorder.Notify());
     watcher.AddFolder(common.Path(QString()), 12009);
     watcher.AddFolder(own.Path(QString()) + QStringLiteral("/"), 12010);
     watcher.StartWatching();
-    ASSERT_TRUE(WaitWatching(watcher, 2));
+    ASSERT_TRUE(WatchTestWaitWatching(watcher, 2));
 
     // A file created in a subfolder reports the own-documents id only.
-    WriteFile(own.Path(QStringLiteral("a/b/new.vyx")), "x");
+    WatchTestWriteFile(own.Path(QStringLiteral("a/b/new.vyx")), "x");
     ASSERT_TRUE(recorder.WaitFor(12010));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int id : recorder.Taken())
         EXPECT_EQ(id, 12010);
 
     // Contents, no names: nothing.
-    WriteFile(own.Path(QStringLiteral("a/b/old.vyx")), "more");
+    WatchTestWriteFile(own.Path(QStringLiteral("a/b/old.vyx")), "more");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(recorder.Taken().empty());
 
@@ -96,7 +96,7 @@ TEST(FileChangeEvent, NameChangesInSubtreesReportTheirFolder)
     recorder.Taken();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     recorder.Taken();
-    WriteFile(common.Path(QStringLiteral("uj/x.vyx")), "x");
+    WatchTestWriteFile(common.Path(QStringLiteral("uj/x.vyx")), "x");
     EXPECT_TRUE(recorder.WaitFor(12009));
 
     // A rename and a delete are name changes.
@@ -126,24 +126,24 @@ TEST(FileChangeEvent, ListRulesAndMissingFoldersRetriedAtNextStart)
 
     // The missing folder does not keep the present one from being watched.
     watcher.StartWatching();
-    ASSERT_TRUE(WaitWatching(watcher, 1));
-    WriteFile(present + QStringLiteral("/a.vyx"), "x");
+    ASSERT_TRUE(WatchTestWaitWatching(watcher, 1));
+    WatchTestWriteFile(present + QStringLiteral("/a.vyx"), "x");
     EXPECT_TRUE(recorder.WaitFor(12009));
 
     // Made meanwhile, it is watched after the next start.
     ASSERT_TRUE(QDir().mkpath(later));
     watcher.StopWatching();
     watcher.StartWatching();
-    ASSERT_TRUE(WaitWatching(watcher, 2));
-    WriteFile(later + QStringLiteral("/b.vyx"), "x");
+    ASSERT_TRUE(WatchTestWaitWatching(watcher, 2));
+    WatchTestWriteFile(later + QStringLiteral("/b.vyx"), "x");
     EXPECT_TRUE(recorder.WaitFor(12010));
 
     // Adding while watching restarts the worker with the longer list.
     CTempFolder extra;
     watcher.AddFolder(extra.Path(QString()), 7);
     EXPECT_TRUE(watcher.IsWatching());
-    ASSERT_TRUE(WaitWatching(watcher, 3));
-    WriteFile(extra.Path(QStringLiteral("c.vyx")), "x");
+    ASSERT_TRUE(WatchTestWaitWatching(watcher, 3));
+    WatchTestWriteFile(extra.Path(QStringLiteral("c.vyx")), "x");
     EXPECT_TRUE(recorder.WaitFor(7));
     watcher.ClearFolders();
     EXPECT_FALSE(watcher.IsWatching());
