@@ -127,7 +127,7 @@ public:
     // Writes the file type of ".vyx" for this program (the XDG data folder, or the one set).
     void LocalRegisterShellFileTypes();
     // 1 a newer program is registered (its path), 0 sound, -1 wrong or missing.
-    int CheckRegistry(QString& registeredPath);
+    int CheckRegistry(QString& registeredPath, QString* registeredVersion = nullptr);
     void SetXdgDataHome(const QString& folder) { m_xdgDataHome = folder; }
     void SetProgramPath(const QString& path) { m_programPath = path; }
     QString ProgramPath() const;

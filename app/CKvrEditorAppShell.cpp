@@ -175,7 +175,7 @@ void CKvrEditorApp::LocalRegisterShellFileTypes()
         types.RefreshCaches();
 }
 
-int CKvrEditorApp::CheckRegistry(QString& registeredPath)
+int CKvrEditorApp::CheckRegistry(QString& registeredPath, QString* registeredVersion)
 {
     CTraceScope scope(u"CKvrEditorApp::CheckRegistry");
     const CDocTemplate* form = GetDocTemplate(129);
@@ -184,7 +184,8 @@ int CKvrEditorApp::CheckRegistry(QString& registeredPath)
         return -1;
     }
     QString reason;
-    const int result = platform::CXdgFileTypes(m_xdgDataHome).Check(GetVersion(1), registeredPath, &reason);
+    const int result =
+        platform::CXdgFileTypes(m_xdgDataHome).Check(GetVersion(1), registeredPath, &reason, registeredVersion);
     if (result < 0)
         TracePrint(u"%s", reason);
     return result;
@@ -201,11 +202,12 @@ bool CKvrEditorApp::InitDocTemplates(bool registerMode)
         m_templates.Add(138, 138);
 
     QString registered;
-    int r = CheckRegistry(registered);
+    QString registeredVersion;
+    int r = CheckRegistry(registered, &registeredVersion);
     if (registerMode) {
         const QString details =
             platform::FormatW(u"Regisztrált program:\n  %s\n  Verziószám: %s\n\nAktuális program:\n  %s\n  Verziószám: %s",
-                              registered, r > 0 ? GetVersion(2) : QString(), ProgramPath(), GetVersion(2));
+                              registered, registeredVersion, ProgramPath(), GetVersion(2));
         int answer = platform::IDYES;
         if (r > 0)
             answer = TaskDialog(nullptr, m_appTitle,

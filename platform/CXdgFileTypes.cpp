@@ -251,7 +251,8 @@ void CXdgFileTypes::RefreshCaches() const
         QProcess::execute(desktopTool, {m_dataHome + QStringLiteral("/applications")});
 }
 
-int CXdgFileTypes::Check(const QString& version, QString& registeredPath, QString* traceLine) const
+int CXdgFileTypes::Check(const QString& version, QString& registeredPath, QString* traceLine,
+                         QString* registeredVersion) const
 {
     auto fail = [&](const QString& line) {
         if (traceLine)
@@ -276,8 +277,10 @@ int CXdgFileTypes::Check(const QString& version, QString& registeredPath, QStrin
         return fail(QStringLiteral("Different iconindex: %1 -> %2").arg(*icon, QString::fromUtf16(kIconName)));
     const QString* exec = value(QStringLiteral("Exec"));
     const QStringList args = exec ? ParseExecLine(XdgUnescapeString(*exec)) : QStringList();
-    const QString* registeredVersion = value(QString::fromUtf16(kVersionKey));
-    if (!args.isEmpty() && registeredVersion && XdgCompareVersions(*registeredVersion, version) > 0) {
+    const QString* storedVersion = value(QString::fromUtf16(kVersionKey));
+    if (registeredVersion)
+        *registeredVersion = storedVersion ? *storedVersion : QString();
+    if (!args.isEmpty() && storedVersion && XdgCompareVersions(*storedVersion, version) > 0) {
         registeredPath = args.first();
         return 1;
     }

@@ -35,7 +35,9 @@ public:
     void RefreshCaches() const;
     // 0 the registration is sound; 1 a newer program is registered (its path in registeredPath);
     // -1 the registration is wrong or missing. traceLine receives the reason of a -1.
-    int Check(const QString& version, QString& registeredPath, QString* traceLine = nullptr) const;
+    // registeredVersion (when given) receives the registered program's version.
+    int Check(const QString& version, QString& registeredPath, QString* traceLine = nullptr,
+              QString* registeredVersion = nullptr) const;
 
     QString MimePackagePath() const;
     QString DesktopEntryPath(const QString& typeId) const;
