@@ -27,6 +27,8 @@ public:
 
     // The window used as owner when a message box names none (the main frame); may be null.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
+    // The registry of the temporary files (the application deletes them at exit).
+    platform::CTempFileRegistry& TempFiles() { return m_tempFiles; }
 
 private:
     platform::CProfileStore m_profile;

@@ -1,5 +1,10 @@
 #include "app/CKvrEditorApp.h"
 
+// ---- shell begin ----
+#include "app/CAppSettings.h"
+#include "app/CSplashWnd.h"
+// ---- shell end ----
+
 #include "core/Trace.h"
 #include "platform/ProfileStore.h"
 #include "widgets/CXTaskDialogMFCClient.h"
@@ -106,12 +111,18 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 {
     g_app = this;
     XMLTree::SetApplicationTree(&m_documentTree);
+    // ---- shell begin ----
+    ShellConstruct();
+    // ---- shell end ----
 }
 
 CKvrEditorApp::~CKvrEditorApp()
 {
     if (XMLTree::ApplicationTree() == &m_documentTree)
         XMLTree::SetApplicationTree(nullptr);
+    // ---- shell begin ----
+    ShellDestruct();
+    // ---- shell end ----
     if (g_app == this)
         g_app = nullptr;
 }

@@ -15,6 +15,22 @@
 
 #include <vector>
 
+// ---- shell begin: includes ----
+#include "app/CCommandLine.h"
+#include "app/CDocTemplates.h"
+
+#include <QIcon>
+#include <map>
+#include <memory>
+
+class CAppSettings;
+class CSplashThread;
+class QPrinter;
+namespace platform {
+class CTempFileRegistry;
+}
+// ---- shell end ----
+
 class QMainWindow;
 class QWidget;
 
@@ -88,6 +104,95 @@ public:
                                    const QString& content = {}, const std::vector<TaskDialogButtonDef>& buttons = {},
                                    int defaultButton = 0);
 
+
+    // ---- shell begin: command line, settings, templates, services, database, splash ----
+    // The program's version: mode 1 with four numbers ("4.0.0.0"), mode 2 with three ("4.0.0").
+    static QString GetVersion(int mode);
+
+    // Reads a command line: the process's own arguments (cmdLine null; the program path left
+    // out) or a handed-over text. "-d" sets the document-server flag; "-w" and "-f" switch the
+    // trace only for the process's own arguments. origin null: no origin wanted. With
+    // checkSource a path in a download folder gets origin 12012.
+    void ProcessCmdParam(QString& filePath, QString& title, int* origin = nullptr, const QString* cmdLine = nullptr,
+                         bool checkSource = false);
+    // True when the path lies in one of the download folders of the per-user ini.
+    bool CheckFileSource(const QString& path) const;
+    // The per-user ini of the configuration (download folders); empty: theConfig's.
+    void SetLocalIniPath(const QString& path) { m_localIniPath = path; }
+    int Origin() const { return m_origin; }
+    void SetOrigin(int origin) { m_origin = origin; }
+
+    // The option flags and view settings (made on first use over the profile).
+    CAppSettings& Settings();
+    void LoadSettings(bool read);
+
+    // Templates 119, 120 (138 in register mode or with Word), the registration check and its
+    // questions, then 203, 204 and 137; template 129 comes first from AddFormTemplate. False
+    // when the start must end.
+    bool InitDocTemplates(bool registerMode);
+    // Template 129 (resources 170 in designer mode).
+    void AddFormTemplate(bool designerMode);
+    CDocTemplate* GetDocTemplate(int id) const { return m_templates.Get(id); }
+    const CDocTemplateSet& DocTemplates() const { return m_templates; }
+    // Writes the file type of ".vyx" for this program (the XDG data folder, or the one set).
+    void LocalRegisterShellFileTypes();
+    // 1 a newer program is registered (its path), 0 sound, -1 wrong or missing.
+    int CheckRegistry(QString& registeredPath, QString* registeredVersion = nullptr);
+    void SetXdgDataHome(const QString& folder) { m_xdgDataHome = folder; }
+    void SetProgramPath(const QString& path) { m_programPath = path; }
+    QString ProgramPath() const;
+
+    // Temporary files deleted at exit (the registry of the application services).
+    void SetTempFileRegistry(platform::CTempFileRegistry* registry) { m_tempFiles = registry; }
+    void AddTempFile(const QString& path);
+    void DeleteTempFiles();
+
+    // The text on the splash while it exists, else in the main frame's status bar ("\n" as " -").
+    void SetStatusText(const QString& text);
+    // Posts "RM_SETSTATUSTEXT" with a copy of the text to the main thread (any thread).
+    static void PostStatusText(const QString& text);
+    // Posts a named message to the main thread whose wParam stands for a copy of the texts;
+    // the handler takes them with TakeTexts (a second take gives nothing). False when nothing
+    // could be posted (the texts are dropped).
+    static bool PostTexts(int message, const QStringList& texts);
+    static QStringList TakeTexts(std::uintptr_t wParam);
+    // The running copy's side of a second start: brings the main window to the front and posts
+    // "RM_SENDCOMMANDLINE" with the texts {command line, sender's working folder}.
+    void OnHandOver(const QString& commandLine, const QString& workingFolder);
+    // Subscribes the application's named messages ("RM_SETSTATUSTEXT", "RM_CONFIGLISTERROR")
+    // and installs the ShowWarning option into the checker. Undone by the destructor.
+    void InstallShellHandlers();
+    void OnConfigListError();
+
+    bool CreateSplash();
+    void ShowSplash(bool show);
+    void CloseSplash();
+    CSplashThread* Splash() const { return m_splash.get(); }
+
+    // A new lower-case GUID without braces.
+    static QString CreateGuidString();
+    // A printer set up for the named printer with the orientation (0 portrait, 1 landscape);
+    // null when no such printer is known.
+    static std::unique_ptr<QPrinter> ChangeDevMode(const QString& printerName, int orientation);
+    // The icons of ".pdf", ".doc" (with Word) and ".html" files from the desktop's theme.
+    void LoadIcons();
+    QIcon FileTypeIcon(const QString& extension) const;
+    // The one-time notice after the checker skipped sections marked deleted.
+    void ShowDeletedRovatNotice(bool schemaNote);
+
+    // This computer's and user's names (taken at construction).
+    const QString& ComputerName() const { return m_computerName; }
+    const QString& UserName() const { return m_userName; }
+    // The common database of theConfig (or the one set): tables checked, this user connected.
+    bool InitDatabase(bool registerMode);
+    void DisconnectDatabase();
+    void SetCommonDb(const QString& folder, const QString& file)
+    {
+        m_commonDbFolder = folder;
+        m_commonDbFile = file;
+    }
+    // ---- shell end ----
+
 private:
     QWidget* DefaultOwner() const;
 
@@ -96,4 +201,23 @@ private:
     XMLEntity m_entities;
     XMLTree m_documentTree;
     QMainWindow* m_mainWindow = nullptr;
+
+    // ---- shell begin: members ----
+    void ShellConstruct();
+    void ShellDestruct();
+    int m_origin = eDocOriginSystem;
+    QString m_localIniPath;
+    std::unique_ptr<CAppSettings> m_settings;
+    CDocTemplateSet m_templates;
+    QString m_xdgDataHome;
+    QString m_programPath;
+    platform::CTempFileRegistry* m_tempFiles = nullptr;
+    std::unique_ptr<CSplashThread> m_splash;
+    std::map<QString, QIcon> m_icons;
+    QString m_computerName;
+    QString m_userName;
+    QString m_commonDbFolder;
+    QString m_commonDbFile;
+    std::vector<int> m_shellCookies;
+    // ---- shell end ----
 };

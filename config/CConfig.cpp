@@ -388,7 +388,7 @@ void CConfig::RebuildDownloadDirectories()
             const QString value = ini.GetProfileString(kDownloads, QStringLiteral("DownloadDir%1").arg(i));
             if (value.isEmpty())
                 break;
-            folders.insert(WithSlash(value).toLower());
+            folders.insert(WithSlash(value));
             ++count;
         }
         return count;
@@ -396,8 +396,8 @@ void CConfig::RebuildDownloadDirectories()
     if (readList(commonIni) > 0)
         commonIni.Remove(kDownloads);
     readList(localIni);
-    folders.insert(InternetCacheFolder().toLower());
-    folders.insert(WithSlash(HomeRoot() + QStringLiteral("/Downloads")).toLower());
+    folders.insert(InternetCacheFolder());
+    folders.insert(WithSlash(HomeRoot() + QStringLiteral("/Downloads")));
     localIni.Remove(kDownloads);
     int i = 0;
     for (const QString& folder : folders)

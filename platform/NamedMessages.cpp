@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include <exception>
+#include <map>
 
 namespace platform {
 
@@ -155,6 +156,44 @@ bool CMainThreadMessages::event(QEvent* e)
         }
     }
     return true;
+}
+
+namespace {
+
+struct CPostedTextMailbox
+{
+    std::mutex mutex;
+    std::uintptr_t next = 0;
+    std::map<std::uintptr_t, QStringList> texts;
+};
+
+CPostedTextMailbox& PostedTextMailbox()
+{
+    static CPostedTextMailbox box;
+    return box;
+}
+
+} // namespace
+
+std::uintptr_t PutPostedTexts(const QStringList& texts)
+{
+    CPostedTextMailbox& box = PostedTextMailbox();
+    std::lock_guard lock(box.mutex);
+    const std::uintptr_t id = ++box.next;
+    box.texts.emplace(id, texts);
+    return id;
+}
+
+QStringList TakePostedTexts(std::uintptr_t id)
+{
+    CPostedTextMailbox& box = PostedTextMailbox();
+    std::lock_guard lock(box.mutex);
+    const auto it = box.texts.find(id);
+    if (it == box.texts.end())
+        return {};
+    QStringList texts = std::move(it->second);
+    box.texts.erase(it);
+    return texts;
 }
 
 } // namespace platform

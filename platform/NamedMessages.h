@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -75,5 +76,10 @@ private:
     std::vector<Entry> m_handlers;
     int m_nextCookie = 1;
 };
+
+// Texts that travel with a posted message: the sender keeps them here under a number that goes in
+// wParam, the receiver takes them out once. Any thread. An unknown number gives an empty list.
+std::uintptr_t PutPostedTexts(const QStringList& texts);
+QStringList TakePostedTexts(std::uintptr_t id);
 
 } // namespace platform

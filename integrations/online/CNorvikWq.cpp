@@ -158,7 +158,7 @@ void CNorvikWq::PostStatusText(const QString& text)
     if (!services)
         return;
     static const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SETSTATUSTEXT"));
-    services->PostToMainThread(message, reinterpret_cast<std::uintptr_t>(new QString(text)), 0);
+    services->PostToMainThread(message, platform::PutPostedTexts({text}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

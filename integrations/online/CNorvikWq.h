@@ -121,8 +121,8 @@ public:
     // is shown only with showMessages.
     bool GetDataFromSorbel(const QString& registrationNumber, const QString& outputPath, bool showMessages);
 
-    // Posts a status text to the main thread as "RM_SETSTATUSTEXT" (a new QString the receiver
-    // deletes), for worker threads.
+    // Posts a status text to the main thread as "RM_SETSTATUSTEXT" (the text travels in the
+    // posted-text mailbox; wParam is its number).
     static void PostStatusText(const QString& text);
     // The signing entry: the program-ini setting, or the built-in default.
     static QString SignSecretEntry();

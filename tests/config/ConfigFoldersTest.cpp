@@ -88,7 +88,8 @@ TEST_F(ConfigFolders, RegistrationThenOrdinaryStart)
     EXPECT_TRUE(QFileInfo(m_config->m_strSignDir).isDir());
     EXPECT_FALSE(m_config->IsWorkerRunning()); // a registration run fills nothing
 
-    // Download folders: "/Data/Le" and "/data/le/" from the local ini become one, lower case.
+    // Download folders keep their letter case (Linux paths are case-sensitive): "/data/le/" and
+    // "/DATA/LE" are two folders; each is stored once, with a closing '/'.
     local.WriteProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0"), QStringLiteral("/data/le/"));
     common.WriteProfileString(QStringLiteral("DownloadDirectories"), QStringLiteral("DownloadDir0"), QStringLiteral("/DATA/LE"));
     CConfig again;
@@ -102,7 +103,8 @@ TEST_F(ConfigFolders, RegistrationThenOrdinaryStart)
         downloads << v;
     }
     EXPECT_EQ(downloads.count(QStringLiteral("/data/le/")), 1);
-    EXPECT_EQ(downloads.size(), 3);
+    EXPECT_EQ(downloads.count(QStringLiteral("/DATA/LE/")), 1);
+    EXPECT_EQ(downloads.size(), 4);
     EXPECT_TRUE(std::is_sorted(downloads.begin(), downloads.end()));
 
     // An ordinary start now succeeds and starts the worker.

@@ -269,7 +269,6 @@ TEST_F(OnlineTest, WorkerStatusTextsArePosted)
     const auto posted = m_services->Posted();
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].message, platform::RegisterNamedMessage(QStringLiteral("RM_SETSTATUSTEXT")));
-    std::unique_ptr<QString> text(reinterpret_cast<QString*>(posted[0].wParam)); // the receiver owns it
-    EXPECT_EQ(*text, QStringLiteral("Adatbázisok letöltése"));
+    EXPECT_EQ(platform::TakePostedTexts(posted[0].wParam), QStringList{QStringLiteral("Adatbázisok letöltése")});
     EXPECT_EQ(posted[0].lParam, 0);
 }

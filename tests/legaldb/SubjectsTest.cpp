@@ -2,7 +2,7 @@
 // over a CLucene index built here, and the merge of both into the catalog entries' lists.
 #include "ContentsTestSupport.h"
 
-#include "legaldb/KvrIndexException.h"
+#include "core/KvrIndexException.h"
 
 #include <CLucene.h>
 

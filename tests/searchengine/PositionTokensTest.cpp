@@ -4,7 +4,7 @@
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 #include "searchengine/ConvToXML/PositionTokens.h"
 #include "searchengine/ConvToXML/SolrCommand.h"
-#include "searchengine/IndexReader/KvrIndexException.h"
+#include "core/KvrIndexException.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -1,0 +1,297 @@
+#include "app/CInstanceChecker.h"
+
+#include "core/Trace.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kInstanceMagic[4] = {'Q', 'L', 'I', 'C'};
+constexpr int kInstanceHeaderBytes = 8;
+const char16_t kInstanceTag[] = u"RM_SENDCOMMANDLINE";
+
+// A folder of this user that others cannot enter; made when missing (mode 0700).
+bool InstanceFolderIsPrivate(const QString& folder, bool create)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (create)
+        mkdir(path.constData(), 0700);
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
+}
+
+QByteArray InstanceUtf16z(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve((text.size() + 1) * 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(u & 0xFF)).append(char(u >> 8));
+    }
+    bytes.append('\0').append('\0');
+    return bytes;
+}
+
+// Splits the payload into its zero-terminated UTF-16 texts; empty when it is malformed.
+QStringList InstanceSplitPayload(const QByteArray& payload)
+{
+    QStringList parts;
+    if (payload.size() % 2 != 0)
+        return {};
+    QString current;
+    for (qsizetype i = 0; i < payload.size(); i += 2) {
+        const char16_t u = char16_t(uchar(payload[i]) | (uchar(payload[i + 1]) << 8));
+        if (u == 0) {
+            parts << current;
+            current.clear();
+        } else {
+            current += QChar(u);
+        }
+    }
+    if (!current.isEmpty())
+        return {}; // a text without its terminator: a truncated message
+    return parts;
+}
+
+} // namespace
+
+bool IsPeerSameUser(int socketDescriptor)
+{
+    struct ucred cred {};
+    socklen_t length = sizeof cred;
+    if (socketDescriptor < 0 || getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return false;
+    return cred.uid == getuid();
+}
+
+CInstanceChecker::CInstanceChecker(const QString& checkerName, const QString& folder)
+    : m_name(checkerName), m_folder(folder.isEmpty() ? RuntimeFolder() : folder)
+{
+}
+
+CInstanceChecker::~CInstanceChecker()
+{
+    ReleaseLock();
+}
+
+QString CInstanceChecker::GetMappingName() const
+{
+    return (m_name + QStringLiteral("_CInstanceChecker_MMF")).toLower();
+}
+
+QString CInstanceChecker::SocketPath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + GetMappingName();
+}
+
+QString CInstanceChecker::LockPath() const
+{
+    return m_folder.isEmpty() ? QString() : m_folder + QLatin1Char('/') + GetMappingName() + QStringLiteral(".lock");
+}
+
+QString CInstanceChecker::RuntimeFolder()
+{
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    if (!home.isEmpty()) {
+        platform::EnsureFolder(platform::ToSlashes(home));
+        const QString folder = platform::JoinPath(platform::ToSlashes(home), u"run");
+        return InstanceFolderIsPrivate(folder, true) ? folder : QString();
+    }
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && InstanceFolderIsPrivate(runtime, false))
+        return runtime;
+    const QString fallback = QStringLiteral("/tmp/quillon-%1").arg(getuid());
+    return InstanceFolderIsPrivate(fallback, true) ? fallback : QString();
+}
+
+bool CInstanceChecker::LockStartup()
+{
+    if (m_lock)
+        return true;
+    if (m_folder.isEmpty())
+        return false;
+    auto lock = std::make_unique<QLockFile>(LockPath());
+    // Only a lock of a live copy counts; its age never does.
+    lock->setStaleLockTime(0);
+    if (!lock->lock())
+        return false;
+    m_lock = std::move(lock);
+    return true;
+}
+
+void CInstanceChecker::ReleaseLock()
+{
+    if (m_lock) {
+        m_lock->unlock();
+        m_lock.reset();
+    }
+}
+
+bool CInstanceChecker::IsAnotherInstanceRunning()
+{
+    const QString path = SocketPath();
+    if (path.isEmpty() || !QFile::exists(path))
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(2000)) {
+        socket.abort();
+        return true;
+    }
+    // Nobody listens: the socket of a copy that died. Removed only under the lock, so that a
+    // copy starting at the same moment cannot lose its fresh socket.
+    if (m_lock)
+        QLocalServer::removeServer(path);
+    return false;
+}
+
+bool CInstanceChecker::HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error)
+{
+    CTraceScope scope(u"CInstanceChecker::HandOverToRunningInstance");
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        TracePrint(u"Hand-over failed: %s", why);
+        return false;
+    };
+    const QByteArray payload = InstanceUtf16z(QString::fromUtf16(kInstanceTag)) + InstanceUtf16z(QDir::currentPath())
+                               + InstanceUtf16z(commandLine);
+    if (payload.size() > kMaxHandOverBytes)
+        return fail(QStringLiteral("command line too long"));
+    QElapsedTimer clock;
+    clock.start();
+    auto remaining = [&] { return std::max(1, timeoutMs - int(clock.elapsed())); };
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    if (!socket.waitForConnected(remaining()))
+        return fail(QStringLiteral("no running copy"));
+    if (!IsPeerSameUser(int(socket.socketDescriptor())))
+        return fail(QStringLiteral("the running copy belongs to another user"));
+    QByteArray message(kInstanceMagic, 4);
+    quint32 length = qToLittleEndian(quint32(payload.size()));
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(payload);
+    socket.write(message);
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(remaining()))
+            return fail(QStringLiteral("not sent"));
+    while (socket.bytesAvailable() < 1) {
+        if (clock.elapsed() >= timeoutMs || !socket.waitForReadyRead(remaining()))
+            return fail(QStringLiteral("no acknowledgement"));
+    }
+    char ack = 0;
+    socket.read(&ack, 1);
+    if (ack != 'A')
+        return fail(QStringLiteral("refused"));
+    return true;
+}
+
+bool CInstanceChecker::RegisterThisInstance(Receiver receiver, QObject* owner)
+{
+    if (m_server)
+        return true;
+    const QString path = SocketPath();
+    if (path.isEmpty() || IsAnotherInstanceRunning())
+        return false;
+    auto* server = new CInstanceServer(std::move(receiver), owner);
+    if (!server->Listen(path)) {
+        delete server;
+        return false;
+    }
+    m_server = server;
+    ReleaseLock();
+    return true;
+}
+
+CInstanceServer::CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent)
+    : QObject(parent), m_receiver(std::move(receiver)), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &CInstanceServer::OnNewConnection);
+}
+
+CInstanceServer::~CInstanceServer()
+{
+    m_server->close();
+}
+
+bool CInstanceServer::Listen(const QString& socketPath)
+{
+    if (QFile::exists(socketPath))
+        QLocalServer::removeServer(socketPath);
+    return m_server->listen(socketPath);
+}
+
+void CInstanceServer::OnNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!IsPeerSameUser(int(socket->socketDescriptor()))) {
+            TracePrint(u"Hand-over from another user refused");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A sender that stops half-way is dropped after a while.
+        QTimer::singleShot(10000, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
+        if (socket->bytesAvailable() > 0)
+            OnReadyRead(socket);
+    }
+}
+
+void CInstanceServer::OnReadyRead(QLocalSocket* socket)
+{
+    QByteArray buffer = socket->property("handOver").toByteArray();
+    buffer += socket->read(qint64(kMaxHandOverBytes) + kInstanceHeaderBytes - buffer.size() + 1);
+    if (buffer.size() >= 4 && !buffer.startsWith(QByteArray(kInstanceMagic, 4))) {
+        socket->abort();
+        return;
+    }
+    if (buffer.size() < kInstanceHeaderBytes) {
+        socket->setProperty("handOver", buffer);
+        return;
+    }
+    quint32 length = 0;
+    memcpy(&length, buffer.constData() + 4, 4);
+    length = qFromLittleEndian(length);
+    if (length > quint32(kMaxHandOverBytes) || buffer.size() > qsizetype(length) + kInstanceHeaderBytes) {
+        TracePrint(u"Hand-over too long, refused");
+        socket->abort();
+        return;
+    }
+    if (buffer.size() < qsizetype(length) + kInstanceHeaderBytes) {
+        socket->setProperty("handOver", buffer);
+        return;
+    }
+    socket->setProperty("handOver", QVariant());
+    const QStringList parts = InstanceSplitPayload(buffer.mid(kInstanceHeaderBytes));
+    if (parts.size() != 3 || parts[0] != QString::fromUtf16(kInstanceTag)) {
+        socket->abort();
+        return;
+    }
+    ++m_received;
+    QPointer<QLocalSocket> guard(socket);
+    if (m_receiver)
+        m_receiver(parts[2], parts[1]);
+    if (guard) {
+        guard->write("A", 1);
+        guard->flush();
+        guard->disconnectFromServer();
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// One running copy of the program per user: a second start hands its command line to the
+// running copy and ends. The running copy listens on a local socket named by GetMappingName in
+// the user's runtime folder; a lock file beside it orders concurrent starts. Only a peer of the
+// same user is served (its uid is checked on both ends); a socket left by a copy that died is
+// removed under the lock. Hand-over message: "QLIC", the payload length (32-bit, little
+// endian), then in UTF-16 with a terminator each: the tag "RM_SENDCOMMANDLINE", the sender's
+// working folder and its command line. The receiver answers one byte 'A'.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+class QLockFile;
+
+// The largest payload a hand-over may carry (a longer one is refused on both ends).
+inline constexpr int kMaxHandOverBytes = 1 << 20;
+
+class CInstanceServer;
+
+class CInstanceChecker
+{
+public:
+    // What the running copy does with a received command line (called on its main thread).
+    using Receiver = std::function<void(const QString& commandLine, const QString& workingFolder)>;
+
+    // The checker of the name; its files lie in folder (empty: RuntimeFolder()). Holds no lock.
+    explicit CInstanceChecker(const QString& checkerName, const QString& folder = {});
+    // Releases the start-up lock when still held.
+    virtual ~CInstanceChecker();
+    CInstanceChecker(const CInstanceChecker&) = delete;
+    CInstanceChecker& operator=(const CInstanceChecker&) = delete;
+
+    // The checker name + "_CInstanceChecker_MMF", lower-cased: the socket's file name.
+    virtual QString GetMappingName() const;
+
+    // Waits without limit until this copy holds the start-up lock (a lock of a dead copy is
+    // taken over). False when the folder is unusable: the copy then runs on its own.
+    bool LockStartup();
+    // True when a running copy answers on the socket. A socket nobody answers on is removed
+    // (only while this copy holds the lock).
+    bool IsAnotherInstanceRunning();
+    // Hands the command line and this process's working folder to the running copy and waits
+    // at most timeoutMs for its acknowledgement. False (reason in *error) when there is no
+    // copy, the peer is another user, the text is too long or no acknowledgement came.
+    bool HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error = nullptr);
+    // Starts listening (owned by owner, which must live on the main thread) and releases the
+    // start-up lock. False when a copy already listens or the socket cannot be made (then the
+    // lock is kept until the checker is destroyed).
+    bool RegisterThisInstance(Receiver receiver, QObject* owner);
+    // The listening server made by RegisterThisInstance; null before.
+    CInstanceServer* Server() const { return m_server; }
+
+    // The folder of the socket and lock: $QUILLON_HOME/run, else $XDG_RUNTIME_DIR when it is a
+    // folder of this user closed to others, else /tmp/quillon-<uid> (made 0700 and checked).
+    // Empty when none is usable.
+    static QString RuntimeFolder();
+
+    QString SocketPath() const;
+    QString LockPath() const;
+
+private:
+    void ReleaseLock();
+
+    QString m_name;
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    CInstanceServer* m_server = nullptr;
+};
+
+// The listening end of a registered copy.
+class CInstanceServer : public QObject
+{
+    Q_OBJECT
+public:
+    CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent);
+    ~CInstanceServer() override;
+    // Listens on the path; false when it cannot.
+    bool Listen(const QString& socketPath);
+    // Hand-overs received and served so far (tests).
+    int Received() const { return m_received; }
+
+private:
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+
+    CInstanceChecker::Receiver m_receiver;
+    QLocalServer* m_server;
+    int m_received = 0;
+};
+
+// True when the peer of a connected local socket runs as this process's user (SO_PEERCRED).
+bool IsPeerSameUser(int socketDescriptor);

@@ -1,0 +1,143 @@
+#include "app/CCommandLine.h"
+#include "app/CInstanceChecker.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using testsupport::ProcessEventsUntil;
+
+namespace {
+
+struct InstanceFixture : ::testing::Test
+{
+    // A short path: socket paths are limited to 107 bytes.
+    QTemporaryDir dir{QStringLiteral("/tmp/qlic-XXXXXX")};
+    QString folder = dir.path();
+    QObject owner;
+    QStringList received;
+
+    bool RegisterFirst(CInstanceChecker& first)
+    {
+        return first.LockStartup() && !first.IsAnotherInstanceRunning()
+               && first.RegisterThisInstance(
+                   [this](const QString& line, const QString& cwd) { received << line << cwd; }, &owner);
+    }
+
+    // Runs the helper as the second copy; returns its exit code.
+    int RunSecond(const QStringList& args, const QString& workDir)
+    {
+        QProcess second;
+        second.setWorkingDirectory(workDir);
+        second.start(QStringLiteral(QUILLON_INSTANCE_HELPER),
+                     QStringList{folder, QStringLiteral("QUILLON.InstanceChecker")} + args);
+        if (!second.waitForStarted(10000))
+            return -1;
+        ProcessEventsUntil([&] { return second.state() == QProcess::NotRunning; });
+        return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -2;
+    }
+};
+
+TEST_F(InstanceFixture, SecondProcessHandsOverItsCommandLineAndFolder)
+{
+    CInstanceChecker first(QStringLiteral("quillon.InstanceChecker"), folder);
+    ASSERT_TRUE(RegisterFirst(first));
+    // The mapping name is case-folded: another spelling of the program name finds this copy.
+    EXPECT_EQ(first.GetMappingName(), QStringLiteral("quillon.instancechecker_cinstancechecker_mmf"));
+    QFile::Permissions perms = QFile::permissions(first.SocketPath());
+    EXPECT_FALSE(perms & (QFile::ReadOther | QFile::WriteOther));
+
+    ASSERT_EQ(RunSecond({QStringLiteral("rel/a b.vyx"), QStringLiteral("-tCím")}, QDir::tempPath()), 0);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(SplitCommandLine(received[0]), (QStringList{QStringLiteral("rel/a b.vyx"), QStringLiteral("-tCím")}));
+    EXPECT_EQ(received[1], QDir(QDir::tempPath()).canonicalPath());
+
+    // Without arguments the empty command line still arrives.
+    received.clear();
+    ASSERT_EQ(RunSecond({}, folder), 0);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], QString());
+}
+
+TEST_F(InstanceFixture, DeadCopysSocketIsRemovedUnderTheLock)
+{
+    CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);
+    // A socket file nobody listens on, as a killed copy leaves it.
+    const QByteArray path = QFile::encodeName(checker.SocketPath());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    ASSERT_TRUE(QFile::exists(checker.SocketPath()));
+
+    // Without the lock nothing is removed.
+    EXPECT_FALSE(checker.IsAnotherInstanceRunning());
+    EXPECT_TRUE(QFile::exists(checker.SocketPath()));
+    ASSERT_TRUE(RegisterFirst(checker));
+    EXPECT_EQ(RunSecond({QStringLiteral("x.vyx")}, folder), 0);
+}
+
+TEST_F(InstanceFixture, SilentReceiverAndBadMessages)
+{
+    CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);
+    {
+        // A listener that never answers: the hand-over fails after its time-out.
+        QLocalServer silent;
+        ASSERT_TRUE(silent.listen(checker.SocketPath()));
+        QString why;
+        EXPECT_FALSE(checker.HandOverToRunningInstance(QStringLiteral("a.vyx"), 300, &why));
+        EXPECT_EQ(why, QStringLiteral("no acknowledgement"));
+    }
+    EXPECT_EQ(RunSecond({QStringLiteral("a.vyx")}, folder), 2); // nobody runs now
+
+    ASSERT_TRUE(RegisterFirst(checker));
+    // Oversized, truncated and foreign messages are dropped without reaching the receiver.
+    const QByteArray messages[] = {
+        QByteArray("QLIC") + QByteArray::fromHex("00003000") + QByteArray(64, 'x'),
+        QByteArray("QLIC") + QByteArray::fromHex("0a000000") + QByteArray("R\0M\0", 4),
+        QByteArray("HELLO WORLD"),
+        QByteArray("QLIC") + QByteArray::fromHex("04000000") + QByteArray("x\0y\0", 4),
+    };
+    for (const QByteArray& message : messages) {
+        QLocalSocket client;
+        client.connectToServer(checker.SocketPath());
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write(message);
+        client.flush();
+        if (message.startsWith("QLIC\x0a"))
+            client.disconnectFromServer();
+        ProcessEventsUntil([&] {
+            return client.state() == QLocalSocket::UnconnectedState || checker.Server()->Received() > 0;
+        });
+    }
+    EXPECT_EQ(checker.Server()->Received(), 0);
+    EXPECT_TRUE(received.isEmpty());
+    // The server still serves a proper hand-over afterwards.
+    EXPECT_EQ(RunSecond({QStringLiteral("ok.vyx")}, folder), 0);
+    EXPECT_EQ(received.value(0), QStringLiteral("ok.vyx"));
+}
+
+TEST(InstanceChecker, RuntimeFolderIsPrivate)
+{
+    const QString folder = CInstanceChecker::RuntimeFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    EXPECT_EQ(st.st_uid, getuid());
+}
+
+} // namespace
