@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -497,9 +498,18 @@ void CColorEdit::insertFromMimeData(const QMimeData* source)
     textCursor().insertText(text);
 }
 
+void CColorEdit::focusInEvent(QFocusEvent* event)
+{
+    m_focusByClick = event->reason() == Qt::MouseFocusReason;
+    QPlainTextEdit::focusInEvent(event);
+}
+
 void CColorEdit::mousePressEvent(QMouseEvent* event)
 {
-    if (hasFocus()) {
+    // Qt gives the focus before the press arrives: a press that brought the focus is the first.
+    const bool first = !hasFocus() || m_focusByClick;
+    m_focusByClick = false;
+    if (!first) {
         QPlainTextEdit::mousePressEvent(event);
         return;
     }

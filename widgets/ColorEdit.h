@@ -151,6 +151,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -171,6 +172,7 @@ private:
     int m_marginLeft = 0;
     int m_marginRight = 0;
     bool m_inChange = false;
+    bool m_focusByClick = false; // the focus came with the click being handled
     QString m_lastText;
     std::shared_ptr<IEditLineModel> m_lineModel;
 };
