@@ -672,3 +672,51 @@ TEST_F(EditEditors, StructuredNumberOpensPadded)
 }
 
 } // namespace
+
+namespace {
+
+// Renders an open chain with a list button and a "..." button; the picture goes to
+// QUILLON_SHOT_DIR when set (for looking at it), and the editor must show its yellow background.
+TEST_F(EditEditors, OpenEditorsRender)
+{
+    std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130)};
+    Link(c);
+    c[0]->m_eSubType = 9;
+    c[1]->m_eSubType = kEditSignpathWithBtn;
+    c[0]->m_strValue = QStringLiteral("HUF");
+    c[1]->m_strValue = QStringLiteral("C:/alairo.cer");
+    CVyxCtrlEdit* plain = Add(3, 20);
+    plain->SetWindowRect(CVyxRect{20, 60, 220, 80});
+    plain->m_strValue = QStringLiteral("Kovács & Társa Kft.");
+    CVyxCtrlEdit* amount = Add(5, 240);
+    amount->SetWindowRect(CVyxRect{240, 60, 380, 80});
+    amount->m_eDrawType = kEditDrawCurrency;
+    amount->m_nHAlign = 2;
+    amount->m_strValue = QStringLiteral("1234567,50");
+    CVyxCtrlEdit* cells = Add(4, 20);
+    cells->SetWindowRect(CVyxRect{20, 100, 140, 120});
+    cells->m_eDrawType = kEditDrawStructured;
+    cells->m_nTextLength = 6;
+    cells->m_strValue = QStringLiteral("1234");
+    ASSERT_TRUE(c[0]->OnClicked());
+    QWidget* w = host.HostWidget();
+    QImage image(w->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        for (CVyxCtrlEdit* f : {plain, cells, amount})
+            f->Draw(p, false, kOutScreen);
+    }
+    {
+        QPainter p(&image);
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                child->render(&p, child->pos());
+    }
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SHOT_DIR"))
+        image.save(QDir(qEnvironmentVariable("QUILLON_SHOT_DIR")).filePath(QStringLiteral("edit-editors.png")));
+    const QRect e = c[0]->m_pEditor->geometry();
+    EXPECT_EQ(image.pixelColor(e.left() + 40, e.center().y()).rgb(), QColor(255, 255, 192).rgb());
+}
+
+} // namespace
