@@ -434,6 +434,15 @@ TEST_F(EditField, CertificateFileRoundTripAndUnsafeNames)
     QFile::remove(QDir(dir.path()).filePath(f->m_strAttachedFile));
     QString out;
     EXPECT_FALSE(f->GetXmlText(out));
+
+    // A certificate that cannot be written leaves the field unchanged.
+    doc.m_strTempFolder = QDir(dir.path()).filePath(QStringLiteral("missing/folder"));
+    const QString valueBefore = f->m_strValue;
+    const QString fileBefore = f->m_strAttachedFile;
+    CEditXml again(QStringLiteral("<szat:AláíróTanúsítvány>%1</szat:AláíróTanúsítvány>").arg(body));
+    f->SetFromXML(tree, again.root);
+    EXPECT_EQ(f->m_strValue, valueBefore);
+    EXPECT_EQ(f->m_strAttachedFile, fileBefore);
 }
 
 TEST(EditDrawing, CurrencyGroups)
