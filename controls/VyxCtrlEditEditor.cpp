@@ -371,9 +371,14 @@ void CVyxCtrlEdit::CloseEditor()
         m_pEditor = nullptr;
         const QRect g = editor->geometry();
         editor->DetachOwner();
-        editor->hide();
-        // The editor may be closing from inside its own key handler: delete it later.
-        editor->deleteLater();
+        // A shown editor may be closing from inside its own key handler: delete it later. A
+        // hidden one (opened to measure lines) never gets keys and goes at once.
+        if (!editor->isHidden()) {
+            editor->hide();
+            editor->deleteLater();
+        } else {
+            delete editor;
+        }
         if (m_pParentWnd)
             m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
     }
