@@ -34,30 +34,6 @@ public:
     QString m_strValue;
 };
 
-// Text field (32838).
-class CVyxCtrlEdit : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlEdit(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    // Copies into the page and registers the copy there.
-    CVyxCtrlEdit(const CVyxCtrlEdit& source, CDocPageSettings* page);
-
-    void SetPageNumber(std::uint16_t page) override;
-    QString GetXmlAttrValue() const override { return GetValue(); }
-    CVyxCtrl* HitTest(int x, int y, bool forced = false) override;
-    // Adds the "States" child (SubType, chain links, TextLength).
-    XMLNode* WriteDefinition() override;
-    // Reads "States" (an old numeric SubType migrated), then registers with the page.
-    void ReadDefinition(const XMLNode* element) override;
-
-    CKvrNode::ControlId m_idConnectedNext{}; // next field of the continuation chain; 0 = none
-    CKvrNode::ControlId m_idConnectedPrev{}; // previous field; 0 = first
-    int m_nTextLength = 0;
-    int m_eSubType = 0;                      // EditSubType
-    int m_nTreeLabelOwner = 0;               // control whose tree label shows this value; 0 = none
-    QWidget* m_pEditor = nullptr;            // the open in-place editor; null when closed
-};
-
 // Multi-line text field (32839).
 class CVyxCtrlEditMulti : public CVyxCtrlTextValue
 {
@@ -231,3 +207,6 @@ public:
 
     int m_eSubType = 0; // 0 "Address"
 };
+
+// The text field has its own header; the pages and the document reach it through this one.
+#include "controls/VyxCtrlEdit.h"

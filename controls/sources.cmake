@@ -4,6 +4,10 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxRect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditEditor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp

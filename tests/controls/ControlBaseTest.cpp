@@ -116,7 +116,7 @@ TEST(ControlGeometry, HitTestIsPtInRect)
     // Clicks into an open text editor belong to the editor unless forced.
     CVyxCtrlEdit edit(&host, &page, 4, 0);
     edit.m_rcPos = check.m_rcPos;
-    QWidget editor;
+    CColorEdit editor(nullptr, true, false, 0);
     edit.m_pEditor = &editor;
     EXPECT_EQ(edit.HitTest(12, 12), nullptr);
     EXPECT_EQ(edit.HitTest(12, 12, true), &edit);

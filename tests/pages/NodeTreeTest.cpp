@@ -205,7 +205,7 @@ TEST_F(BuildXmlTest, RulesTable)
              filled->m_eXmlTagRequired = kRequired;
              other->AddChild(filled);
          },
-         false, "<R><H><Második/></H></R>"},
+         false, "<R><H><Második>x</Második></H></R>"},
     };
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,13 +253,13 @@ TEST_F(BuildXmlTest, MarkedBranchBuildsOnlyThePathAndClearsTheMarks)
     EXPECT_EQ(m_doc->m_pCurrentChild, section);
     // Only the marked head; the attribute of the XML node below the root is written in a
     // partial build.
-    EXPECT_EQ(Build(false), QStringLiteral("<R><S v=\"1\"><Rovat1><Egy/></Rovat1></S></R>"));
+    EXPECT_EQ(Build(false), QStringLiteral("<R><S v=\"1\"><Rovat1><Egy>x</Egy></Rovat1></S></R>"));
     EXPECT_FALSE(head1->m_bMarked);
     EXPECT_EQ(m_doc->m_pCurrentChild, nullptr);
     EXPECT_EQ(section->m_pCurrentChild, nullptr);
     EXPECT_EQ(page->m_pCurrentChild, nullptr);
     // Without marks a partial build takes every branch with content.
-    EXPECT_EQ(Build(false), QStringLiteral("<R><S v=\"1\"><Rovat1><Egy/></Rovat1><Rovat2><Kettő/></Rovat2></S></R>"));
+    EXPECT_EQ(Build(false), QStringLiteral("<R><S v=\"1\"><Rovat1><Egy>x</Egy></Rovat1><Rovat2><Kettő>y</Kettő></Rovat2></S></R>"));
 }
 
 TEST_F(BuildXmlTest, NewSubHeadCheckSetsRepeat)

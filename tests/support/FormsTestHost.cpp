@@ -29,6 +29,8 @@ CVyxCtrl* CFormsTestHost::GetControl(std::uint16_t id) const
 bool CFormsTestHost::EndEdit(bool cancel)
 {
     endEdits.push_back(cancel);
+    if (endEditHook)
+        endEditHook(cancel);
     return endEditResult;
 }
 

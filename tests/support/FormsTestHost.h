@@ -57,6 +57,8 @@ public:
     CVyxCtrl* current = nullptr;
     bool endEditResult = true;
     std::function<int(int height, bool applyTextSize)> scaleFontHeight;
+    // Called by EndEdit after recording (the page window's own ending of the edit); may be empty.
+    std::function<void(bool cancel)> endEditHook;
     // What was asked.
     std::vector<bool> endEdits; // the cancel flags
     std::vector<bool> pageModified;

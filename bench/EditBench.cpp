@@ -1,0 +1,117 @@
+// Text-field editing: a click on a field of a 10-field chain opens and fills every editor; the
+// page paint of 300 filled text fields.
+
+#include "controls/IPageWindow.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxRect.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+class EditBenchWindow : public IPageWindow
+{
+public:
+    QWidget* HostWidget() const override { return widget.get(); }
+    CKvrEditorDoc* GetDocument() const override { return doc; }
+    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
+    CVyxCtrl* GetCurrentControl() const override { return current; }
+    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
+    bool EndEdit(bool) override { return true; }
+    void SetCurrentPageModified(bool) override {}
+    int ScaleFontHeight(int h, bool) const override { return h; }
+    int LogicalDpiX() const override { return 96; }
+    int LogicalDpiY() const override { return 96; }
+    void InvalidateRect(const CVyxRect&, bool) override {}
+    void SendCommand(int) override {}
+    void OnKeyDown(int, int, int) override {}
+    void ChangeRect(CVyxCtrl*) override {}
+
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    CKvrEditorDoc* doc = nullptr;
+    CDocPageSettings* page = nullptr;
+    CVyxCtrl* current = nullptr;
+};
+
+struct EditBenchPage
+{
+    EditBenchWindow window;
+    CKvrEditorDoc doc;
+    CDocPageSettings* page = nullptr;
+    std::vector<CVyxCtrlEdit*> fields;
+
+    explicit EditBenchPage(int count, bool chain)
+    {
+        page = new CDocPageSettings(0, &doc, nullptr);
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        doc.AddDocumentPage(page);
+        window.doc = &doc;
+        window.page = page;
+        window.widget->resize(800, 1130);
+        for (int i = 0; i < count; ++i) {
+            auto* f = new CVyxCtrlEdit(&window, page, std::uint16_t(1000 + i), i);
+            const int left = 1000 + (i % 5) * 3800;
+            const int top = 28000 - (i / 5) * 650;
+            f->m_rcPos = CVyxRect{left, top, left + 3500, top - 500};
+            f->m_strValue = QStringLiteral("Kitöltött mező %1").arg(i);
+            page->AddControl(f);
+            fields.push_back(f);
+        }
+        if (chain)
+            for (int i = 0; i + 1 < count; ++i) {
+                fields[i]->m_idConnectedNext = CKvrNode::ControlId(fields[i + 1]->GetId(), page->m_nPageId);
+                fields[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(fields[i]->GetId(), page->m_nPageId);
+                fields[i + 1]->m_eSubType = kEditTextNextItem;
+            }
+    }
+};
+
+void BM_ClickOpensChain(benchmark::State& state)
+{
+    g_bDesignerMode = false;
+    EditBenchPage bench(10, true);
+    for (auto _ : state) {
+        bench.fields[6]->OnClicked();
+        QApplication::processEvents();
+        bench.fields[0]->EndEdit();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ClickOpensChain)->Unit(benchmark::kMillisecond);
+
+void BM_Paint300Fields(benchmark::State& state)
+{
+    g_bDesignerMode = false;
+    EditBenchPage bench(300, false);
+    QImage image(800, 1130, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        for (CVyxCtrlEdit* f : bench.fields)
+            f->Draw(painter, false, kOutScreen);
+    }
+}
+BENCHMARK(BM_Paint300Fields)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

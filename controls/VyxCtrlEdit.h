@@ -1,0 +1,217 @@
+#pragma once
+
+// CVyxCtrlEdit: the one-line text field (32838). Several fields can be linked into a continuation
+// chain (ConnectedNext / ConnectedPrev) so that one value is spread over several boxes. Clicking a
+// field in filling mode opens a CColorEdit over every field of its chain.
+
+#include "controls/VyxCtrlTypes.h"
+#include "widgets/ColorEdit.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QToolButton;
+
+// DrawType values.
+enum EditDrawType : int
+{
+    kEditDrawNormal = 0,
+    kEditDrawStructured = 1,
+    kEditDrawCurrency = 2,
+};
+
+// LeadingZeroes values: padding of a number shorter than TextLength.
+enum EditLeadingZeroes : int
+{
+    kLzNone = 0,
+    kLzLeadingZeroes = 1,
+    kLzFollowingZeroes = 2,
+    kLzLeadingSpaces = 3,
+    kLzFollowingSpaces = 4,
+    kLzNochange = 5,
+};
+
+// The SubTypes the text field handles itself.
+enum EditSubTypeValue : int
+{
+    kEditStandard = 0,
+    kEditTextNextItem = 1,
+    kEditZipCode = 2,
+    kEditCity = 3,
+    kEditDistrict = 4,
+    kEditTeaor = 5,
+    kEditCountry = 6,
+    kEditMultiline = 7,
+    kEditSignpathWithBtn = 11,
+    kEditCountryWithBtnLong = 24,
+    kEditBalesetHelye = 38,
+    kEditMellekletNeve = 51,
+    kEditNyelvek = 57,
+};
+
+// Editor window style bits (the values the page window and the editor share).
+enum EditorStyleBits : std::uint32_t
+{
+    kWsChild = 0x40000000u,
+    kWsVisible = 0x10000000u,
+    kWsBorder = 0x00800000u,
+    kWsGroup = 0x00020000u,
+    kWsTabStop = 0x00010000u,
+};
+
+// One row of the designer's SubType catalogue.
+struct EditSubTypeCatalogRow
+{
+    std::uint16_t captionId;
+    int subType;
+    std::uint16_t buttonId; // command sent to the page window; 0 = no button
+    int category;           // 0 N, 1 B, 2 F, 3 E, 4 M
+};
+// The 65 rows in the designer's order.
+const std::vector<EditSubTypeCatalogRow>& EditSubTypeCatalog();
+// Command id of the button of the SubType's first catalogue row; 0 when none.
+int EditSubTypeButtonId(int subType);
+// True when the button of the SubType sits left of the editor.
+bool EditSubTypeButtonLeft(int subType);
+
+const QString& EditDrawTypeToName(int value);
+bool NameToEditDrawType(const QString& name, int& value);
+const QString& EditLeadingZeroesToName(int value);
+bool NameToEditLeadingZeroes(const QString& name, int& value);
+
+// Helpers of the value rules, pure (exposed for tests and the standard-edit family).
+namespace vyxedit {
+// "%.*f" with a decimal comma (never the process locale).
+QString FormatFixed(double x, int decimals);
+// x + 0.5 truncated toward zero, as a 64-bit integer text.
+QString FormatRounded(double x);
+// The text read as a number: leading blanks, sign, digits, "," or "." as the decimal point;
+// stops at the first character that does not fit; 0 when nothing parses.
+double ParseNumber(const QString& text);
+// The LeadingZeroes rule with n characters of padding.
+QString Pad(const QString& value, int rule, int n);
+// Currency grouping: a blank before each group of three digits left of the decimal comma.
+QString GroupCurrency(const QString& text);
+// The PEM form of a certificate text (markers optional, white space dropped, 64-character lines,
+// CR LF); empty when the body is empty.
+QString CertificatePem(const QString& text);
+} // namespace vyxedit
+
+class CVyxCtrlEdit : public CVyxCtrlTextValue, public IColorEditOwner
+{
+public:
+    CVyxCtrlEdit(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    // Copies into the page (no editor, button or contributions) and registers the copy there.
+    CVyxCtrlEdit(const CVyxCtrlEdit& source, CDocPageSettings* page);
+    // Closes an open editor.
+    ~CVyxCtrlEdit() override;
+
+    // ---- node and base operations
+    XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override;
+    void SetFromXML(XMLTree& tree, XMLNode* element) override;
+    void ResetToDefault() override;
+    CVyxRect GetFullRect(bool withChain = true) const override;
+    void SetZoom(double zoom) override;
+    void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
+    XMLNode* WriteDefinition() override;
+    void ReadDefinition(const XMLNode* element) override;
+    bool OnClicked() override;
+    CVyxCtrl* HitTest(int x, int y, bool forced = false) override;
+    bool SetActive(bool active) override;
+    bool IsChanged() const override { return m_strValue != m_strDefault; }
+    void SetPageNumber(std::uint16_t page) override;
+    QString GetXmlAttrValue() const override { return GetValue(); }
+    void SetValue(const QString& text) override;
+    XMLNode* WriteData() override;
+    void ReadData(const XMLNode* element) override;
+    void CopyData(const CVyxCtrl& source) override;
+    bool IsDefault() const override;
+    QString GetFullValue() const override;
+    bool SetFullValue(const QString& text) override;
+    bool GetXmlText(QString& text) const override;
+    void DisableEdit(bool disable) override;
+
+    // ---- the field's own operations
+    virtual void EndEdit();
+    virtual void CloseEditor();
+    // Opens this field's editor (and, unless thisOnly, those of the following fields).
+    virtual bool Edit(bool visible, bool thisOnly);
+    // The typing checks; this class only stores the editor's text.
+    void OnEditChanged() override;
+    void SetEditFont(const QFont& font) override;
+    virtual void GetEditorText(QString& out, bool clear);
+    virtual std::uint32_t GetEditorStyle(bool visible);
+    bool FillChainEditors();
+    void GetRunEditorText(QString& out, bool clear);
+    void SetFirstEditorText(const QString& text);
+
+    // ---- chain
+    // The next / previous field of the chain on this page; null when the link is 0 or names no
+    // text field of the page.
+    CVyxCtrlEdit* NextField() const;
+    CVyxCtrlEdit* PrevField() const;
+    // The first field (previous links followed; stops at a repeat or a missing link).
+    CVyxCtrlEdit* FirstField() const;
+    // This field and the following ones, each once; with ownTagStop the walk stops before a
+    // following field that has its own XmlTagName.
+    std::vector<CVyxCtrlEdit*> Chain(bool ownTagStop) const;
+    // The normalised value of a numeric field at the end of editing; false when out of range
+    // (the chain was returned to its defaults).
+    bool NormaliseNumber();
+
+    // ---- IColorEditOwner
+    int OwnerCtrlType() const override { return m_nType; }
+    QFont OwnerFont() const override;
+    bool OwnerHScroll() const override { return m_bHScroll; }
+    int OwnerDrawType() const override { return m_eDrawType; }
+    bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) override;
+    bool HasPageWindow() const override { return m_pParentWnd != nullptr; }
+    void PageEndEdit() override;
+    void PageModified() override;
+    void PageTab(Qt::KeyboardModifiers modifiers) override;
+    void PagePostCommand(int commandId) override;
+    void MakeOwnerCurrent() override;
+    bool OwnerIsCompanyRequestForm() const override;
+
+    // ---- data
+    CKvrNode::ControlId m_idConnectedNext{}; // next field of the continuation chain; 0 = none
+    CKvrNode::ControlId m_idConnectedPrev{}; // previous field; 0 = first
+    int m_nTextLength = 0;                   // maximum characters; 0 = no limit
+    CColorEdit* m_pEditor = nullptr;         // the open in-place editor (owned while open)
+    bool m_bNumeric = false;
+    int m_nMinValue = 0;
+    int m_nMaxValue = 0;
+    bool m_bRightAlignment = false;
+    int m_nDecimals = 0;
+    bool m_bHScroll = false;
+    QString m_strSummary;
+    QString m_strSummaryPage;
+    QHash<std::uint32_t, double> m_mapContributions;
+    bool m_bDomestic = false;
+    QString m_strAttachedFile;               // certificate file of a SignpathWithBtn field
+    QToolButton* m_pListButton = nullptr;    // the button beside the open editor (owned while open)
+    int m_eDrawType = kEditDrawNormal;
+    int m_eSubType = 0;
+    int m_eLeadingZeroes = kLzLeadingZeroes;
+    std::uint32_t m_nTreeLabelOwner = 0;     // whole ControlId of the tree-label control; 0 = none
+
+    // The summary update point (summary fields are built elsewhere); called at the end of editing
+    // with the source field, the numeric flag and the amount.
+    static std::function<void(CVyxCtrlEdit* source, bool numeric, double amount)> s_summaryHook;
+
+private:
+    CVyxRect EditorRect() const;
+    void ApplyEditorFont();
+    QString DocumentFolder() const;
+    // The certificate file's path, or empty when the name is not a bare "Sign<digits>.cer"
+    // inside the document folder.
+    QString CertificatePath(const QString& name) const;
+    void DeleteCertificate();
+    void MarkPageModified();
+    void RedrawWindowRect();
+    void AttachmentRule(CVyxCtrlEdit*& source, bool& numeric, double& amount);
+};

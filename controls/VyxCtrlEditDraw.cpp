@@ -1,0 +1,108 @@
+// Painting a text field: plain, one character per cell, or grouped as an amount.
+
+#include "controls/VyxCtrlEdit.h"
+
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+QColor EditDrawColor(std::uint32_t c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+} // namespace
+
+void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
+{
+    CVyxCtrl::Draw(painter, showTabNumbers, outputKind);
+    const bool printing = outputKind != kOutScreen;
+    if (!g_bDesignerMode && !m_bVisible)
+        return;
+    CVyxRect r = GetDrawRect(painter, printing);
+    if (g_bDesignerMode) {
+        if (m_bSelected)
+            return;
+        m_strValue = m_strDefault;
+        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
+    }
+    painter.save();
+    painter.setFont(MakeFont(GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
+    painter.setPen(EditDrawColor(m_crText));
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    QString t;
+    if (g_bDesignerMode)
+        t = !m_strDefault.isEmpty() ? m_strDefault
+                                    : (m_bNumeric ? QStringLiteral("12345678901234567890") : QStringLiteral("Edit"));
+    else
+        t = m_strValue;
+    int n = int(t.size());
+    if (m_eSubType == kEditDistrict)
+        n = 2;
+    else if (m_eSubType == kEditTeaor)
+        n = 4;
+    else if (m_nTextLength != 0)
+        n = std::min(m_nTextLength, int(t.size()));
+    t = t.left(n);
+    n = int(t.size());
+
+    Qt::Alignment v = m_nVAlign == 8 ? Qt::AlignBottom : m_nVAlign == 4 ? Qt::AlignVCenter : Qt::AlignTop;
+    Qt::Alignment h = m_nHAlign == 2 ? Qt::AlignRight : m_nHAlign == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
+    if (m_eDrawType == kEditDrawStructured) {
+        const int len = std::max(0, m_nTextLength);
+        t = t.left(len);
+        if (len > 0) {
+            const double w = double(r.right - r.left) / len;
+            if (n < len)
+                t = m_nHAlign == 2 ? QString(len - n, u' ') + t : t + QString(len - n, u' ');
+            for (int i = 0; i < len; ++i) {
+                const int left = r.left + int(std::lround(w * i));
+                const QRect cell(left, r.top, int(std::lround(w)), r.bottom - r.top);
+                painter.drawText(cell, int(v | Qt::AlignHCenter | Qt::TextSingleLine), QString(t[i]));
+            }
+        }
+    } else if (m_eDrawType == kEditDrawNormal || m_eDrawType == kEditDrawCurrency) {
+        if (m_eDrawType == kEditDrawCurrency)
+            t = vyxedit::GroupCurrency(t);
+        QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (m_bHScroll) {
+            t = QFontMetrics(painter.font(), painter.device()).elidedText(t, Qt::ElideRight, box.width());
+        } else if (printing) {
+            // A printed text is never clipped at the field's edge: it starts at the top edge.
+            const QRect need = painter.boundingRect(box, int(h | Qt::TextSingleLine), t);
+            const int diff = box.width() - need.width();
+            int shift = 0;
+            if (diff > 0)
+                shift = m_nHAlign == 1 ? diff / 2 : m_nHAlign == 2 ? diff : 0;
+            box = QRect(r.left + shift, r.top, need.width(), need.height());
+            v = Qt::AlignTop;
+            h = Qt::AlignLeft;
+        }
+        // Qt draws "&" literally (no mnemonic) with drawText.
+        painter.drawText(box, int(v | h | Qt::TextSingleLine | (printing && !m_bHScroll ? Qt::TextDontClip : 0)), t);
+    }
+    painter.restore();
+
+    if (printing)
+        return;
+    if (showTabNumbers)
+        DrawTabNumber(painter, printing);
+    if (!g_bDesignerMode && m_nRequiredState != 0) {
+        QSet<const CVyxCtrlEdit*> seen;
+        for (CVyxCtrlEdit* f = this; f && !seen.contains(f); f = f->NextField()) {
+            seen.insert(f);
+            if (f->m_ePicturePos != kPicNone) {
+                f->DrawRequiredMark(painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
+                break;
+            }
+        }
+    }
+}

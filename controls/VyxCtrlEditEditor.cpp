@@ -1,0 +1,546 @@
+// The text field's in-place editors: opening them over the whole chain, filling, zooming, reading
+// back, closing and ending the edit; the editor's owner callbacks.
+
+#include "controls/VyxCtrlEdit.h"
+
+#include "controls/IPageWindow.h"
+#include "core/Trace.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QSet>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kEditEditorId = 11125;
+constexpr std::uint32_t kEditEditorBackground = 0xC0FFFF; // RGB(255, 255, 192)
+
+bool EditIsCountry(int subType)
+{
+    return subType == kEditCountry || subType == kEditCountryWithBtnLong;
+}
+
+// Our own list icon (a small list with a pointer), drawn once.
+QIcon EditListIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(40, 40, 120));
+        for (int y = 3; y <= 12; y += 3) {
+            p.drawRect(2, y - 1, 2, 2);
+            p.drawLine(6, y, 13, y);
+        }
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
+} // namespace
+
+std::uint32_t CVyxCtrlEdit::GetEditorStyle(bool visible)
+{
+    std::uint32_t style = kWsChild | kWsBorder | kWsGroup | kWsTabStop;
+    if (m_bRightAlignment)
+        style |= CColorEdit::kEsRight;
+    if (visible)
+        style |= kWsVisible;
+    const CVyxCtrlEdit* first = FirstField();
+    m_bDomestic = !(first != this && EditIsCountry(first->m_eSubType));
+    const auto chainText = [&] {
+        if (m_eDrawType == kEditDrawStructured)
+            return;
+        const CVyxCtrlEdit* next = NextField();
+        if (next && m_eSubType != kEditCountryWithBtnLong && m_eSubType != kEditBalesetHelye &&
+            next->m_eSubType == kEditTextNextItem)
+            style |= CColorEdit::kEsMultiline | CColorEdit::kEsAutoVScroll;
+        else if (m_bHScroll)
+            style |= CColorEdit::kEsAutoHScroll;
+    };
+    switch (m_eSubType) {
+    case kEditZipCode:
+        m_bNumeric = false;
+        if (m_eDrawType != kEditDrawStructured && m_bHScroll)
+            style |= CColorEdit::kEsAutoHScroll;
+        break;
+    case kEditDistrict:
+        m_bNumeric = m_bDomestic;
+        m_nTextLength = 2;
+        break;
+    case kEditTeaor:
+        m_bNumeric = true;
+        m_nTextLength = 4;
+        break;
+    case kEditCountry:
+        style |= CColorEdit::kEsUppercase;
+        m_nTextLength = 2;
+        chainText();
+        break;
+    case kEditCity:
+    case kEditMultiline:
+        if (m_bHScroll)
+            style |= CColorEdit::kEsAutoHScroll;
+        break;
+    default:
+        if (m_eSubType >= 56) {
+            if (m_bHScroll)
+                style |= CColorEdit::kEsAutoHScroll;
+        } else {
+            chainText();
+        }
+        break;
+    }
+    if (!m_bRightAlignment) {
+        if (m_nHAlign == 1)
+            style |= CColorEdit::kEsCenter;
+        else if (m_nHAlign == 2)
+            style |= CColorEdit::kEsRight;
+    }
+    return style;
+}
+
+CVyxRect CVyxCtrlEdit::EditorRect() const
+{
+    CVyxRect r = GetRect();
+    r.left -= 1;
+    r.top -= 1;
+    r.right += 1;
+    r.bottom += 1;
+    return r;
+}
+
+void CVyxCtrlEdit::ApplyEditorFont()
+{
+    if (!m_pEditor)
+        return;
+    int height = m_lf.lfHeight;
+    if (m_pParentWnd)
+        height = m_pParentWnd->ScaleFontHeight(height, true);
+    height = int(std::trunc(height * m_dZoom));
+    m_pEditor->setFont(MakeFont(height));
+}
+
+bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
+{
+    // The chain is walked without recursion; each field once.
+    std::vector<CVyxCtrlEdit*> fields = thisOnly ? std::vector<CVyxCtrlEdit*>{this} : Chain(false);
+    bool result = true;
+    for (std::size_t fi = 0; fi < fields.size(); ++fi) {
+        CVyxCtrlEdit* f = fields[fi];
+        if (f->m_bReadOnly || f->m_pEditor)
+            continue;
+        QWidget* host = f->m_pParentWnd ? f->m_pParentWnd->HostWidget() : nullptr;
+        CVyxRect r = f->EditorRect();
+        const std::uint32_t style = f->GetEditorStyle(visible);
+        int buttonId = 0;
+        if (visible && f->m_eSubType >= 8 && f->m_eSubType <= 55)
+            buttonId = EditSubTypeButtonId(f->m_eSubType);
+        int buttonWidth = 0;
+        if (buttonId != 0) {
+            const int h = r.bottom - r.top;
+            auto* button = new QToolButton(host);
+            button->setObjectName(QString::number(buttonId));
+            button->setText(QStringLiteral("..."));
+            buttonWidth = 3 * h / 2;
+            if (f->m_eSubType != kEditSignpathWithBtn) {
+                button->setText({});
+                button->setIcon(EditListIcon());
+                button->setIconSize(QSize(16, 16));
+                buttonWidth = 18;
+            }
+            button->resize(buttonWidth, f->m_eSubType != kEditSignpathWithBtn ? 18 : h);
+            IPageWindow* wnd = f->m_pParentWnd;
+            QObject::connect(button, &QToolButton::clicked, button, [wnd, buttonId] {
+                if (wnd)
+                    wnd->SendCommand(buttonId);
+            });
+            f->m_pListButton = button;
+            if (EditSubTypeButtonLeft(f->m_eSubType))
+                r.left -= buttonWidth;
+            else
+                r.right += buttonWidth;
+        }
+        auto* editor = new CColorEdit(f, true, f->m_bNumeric, f->m_nDecimals);
+        if (!editor->Create(style, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), host, kEditEditorId)) {
+            delete editor;
+            result = false;
+            continue;
+        }
+        f->m_pEditor = editor;
+        editor->SetBackgroundColor(kEditEditorBackground);
+        if (f->m_pListButton) {
+            f->m_pListButton->resize(buttonWidth, f->m_pListButton->height());
+            AttachBuddyButton(editor, f->m_pListButton, EditSubTypeButtonLeft(f->m_eSubType) ? 1 : 2);
+        }
+        f->ApplyEditorFont();
+        // A font taller than the editor grows it evenly up and down.
+        const int need = QFontMetrics(editor->font()).height() + 2 * editor->frameWidth() + 2;
+        const int d = need - editor->height();
+        if (d > 0)
+            editor->setGeometry(editor->x(), editor->y() - d / 2, editor->width(), editor->height() + d);
+        if (f->m_eSubType == kEditZipCode) {
+            const CVyxCtrlEdit* prev = f->PrevField();
+            f->m_bDomestic = true;
+            if (prev && EditIsCountry(prev->m_eSubType))
+                f->m_bDomestic = prev->m_strValue.isEmpty() || prev->m_strValue == QStringLiteral("HU") ||
+                                 prev->m_strValue == QStringLiteral("Magyarország");
+            editor->SetNumericOnly(f->m_bDomestic);
+            editor->LimitText(f->m_bDomestic ? 4 : f->m_nTextLength);
+        } else {
+            if (!f->m_bRightAlignment && f->m_nTextLength != 0)
+                editor->LimitText(f->m_nTextLength);
+            if (EditIsCountry(f->m_eSubType))
+                f->m_bDomestic = f->m_strValue.isEmpty() || f->m_strValue == QStringLiteral("HU") ||
+                                 f->m_strValue == QStringLiteral("Magyarország");
+        }
+        if (f->m_eSubType != kEditZipCode && f->m_eSubType != kEditDistrict && f->m_eSubType != kEditTeaor &&
+            f->m_eSubType != kEditNyelvek && f->m_bNumeric && f->m_eDrawType == kEditDrawStructured &&
+            f->m_eLeadingZeroes != kLzNone && vyxedit::ParseNumber(f->m_strValue) > 0)
+            f->m_strValue = vyxedit::Pad(f->m_strValue, f->m_eLeadingZeroes, f->m_nTextLength - int(f->m_strValue.size()));
+        if (thisOnly) {
+            editor->SetText(f->m_strValue);
+            editor->SetSel(0, -1);
+            editor->ensureCursorVisible();
+        }
+    }
+    if (!thisOnly)
+        fields.back()->FillChainEditors();
+    return result;
+}
+
+bool CVyxCtrlEdit::FillChainEditors()
+{
+    // From the first field forward (the order the previous-link recursion fills them in).
+    std::vector<CVyxCtrlEdit*> order;
+    {
+        QSet<const CVyxCtrlEdit*> seen;
+        for (CVyxCtrlEdit* f = this; f && !seen.contains(f); f = f->PrevField()) {
+            seen.insert(f);
+            order.insert(order.begin(), f);
+        }
+    }
+    bool result = true;
+    for (CVyxCtrlEdit* f : order) {
+        result = f->m_eSubType != kEditTeaor;
+        if (!f->m_pEditor)
+            continue;
+        if (!f->m_pEditor->IsMultiLine()) {
+            f->m_pEditor->SetText(f->m_strValue);
+            f->m_pEditor->SetSel(0, -1);
+            f->m_pEditor->ensureCursorVisible();
+            if (!result)
+                return false;
+            continue;
+        }
+        QString text;
+        const std::vector<CVyxCtrlEdit*> chain = f->Chain(false);
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (i > 0 && chain[i]->m_eSubType != kEditTextNextItem)
+                break;
+            const QString& v = chain[i]->m_strValue;
+            if (!text.isEmpty() && !v.isEmpty() && !text.back().isSpace() && !v.front().isSpace())
+                text += u' ';
+            text += v;
+        }
+        f->m_pEditor->SetText(text);
+        f->m_pEditor->moveCursor(QTextCursor::Start);
+        f->m_pEditor->SetSel(0, -1);
+        f->m_pEditor->ensureCursorVisible();
+        return false;
+    }
+    return result;
+}
+
+bool CVyxCtrlEdit::OnClicked()
+{
+    if (m_pEditor || g_bDesignerMode)
+        return false;
+    CVyxCtrlEdit* first = FirstField();
+    if (first->m_bReadOnly || !first->m_bEnEdit)
+        return false;
+    first->Edit(true, false);
+    if (m_pEditor) {
+        m_pEditor->setFocus();
+        m_pEditor->SetSel(0, -1);
+        m_pEditor->ensureCursorVisible();
+    }
+    return true;
+}
+
+void CVyxCtrlEdit::SetZoom(double zoom)
+{
+    m_dZoom = zoom;
+    if (!m_pEditor)
+        return;
+    CVyxRect r = EditorRect();
+    if (m_pListButton && m_eSubType >= 8 && m_eSubType <= 55) {
+        const int w = 3 * (r.bottom - r.top) / 2;
+        r.right += w;
+        SetBuddyButtonWidth(m_pEditor, w);
+    }
+    m_pEditor->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    ApplyEditorFont();
+}
+
+void CVyxCtrlEdit::GetEditorText(QString& out, bool clear)
+{
+    QSet<const CVyxCtrlEdit*> seen;
+    for (CVyxCtrlEdit* f = this; f && !seen.contains(f);) {
+        seen.insert(f);
+        if (f->m_pEditor) {
+            if (!f->m_pEditor->IsMultiLine()) {
+                out += f->m_pEditor->Text();
+                return;
+            }
+            out += f->m_pEditor->Line(0);
+            if (clear)
+                f->m_pEditor->SetText({});
+        }
+        CVyxCtrlEdit* next = f->NextField();
+        if (!next)
+            return;
+        const int a = f->m_eSubType;
+        const int b = next->m_eSubType;
+        const auto other = [](int s) { return s == 0 || (s >= 8 && s <= 10) || (s >= 12 && s <= 23) || (s >= 25 && s <= 55); };
+        bool go = false;
+        if (b == a || b > 55 || b == kEditTextNextItem || b == kEditMultiline || b == kEditSignpathWithBtn ||
+            (EditIsCountry(a) && EditIsCountry(b)))
+            go = true;
+        else if ((b >= 2 && b <= 5) || EditIsCountry(b))
+            go = false;
+        else
+            go = other(a);
+        if (!go)
+            return;
+        f = next;
+    }
+}
+
+void CVyxCtrlEdit::GetRunEditorText(QString& out, bool clear)
+{
+    if (!m_pEditor)
+        return;
+    CVyxCtrlEdit* start = this;
+    QSet<const CVyxCtrlEdit*> seen{this};
+    while (CVyxCtrlEdit* prev = start->PrevField()) {
+        if (seen.contains(prev) || prev->m_eSubType != m_eSubType)
+            break;
+        seen.insert(prev);
+        start = prev;
+    }
+    start->GetEditorText(out, clear);
+}
+
+void CVyxCtrlEdit::SetFirstEditorText(const QString& text)
+{
+    if (!m_pEditor)
+        return;
+    CVyxCtrlEdit* first = FirstField();
+    if (first->m_pEditor && first->m_pEditor->IsMultiLine())
+        first->m_pEditor->SetText(text);
+}
+
+void CVyxCtrlEdit::SetEditFont(const QFont&)
+{
+}
+
+void CVyxCtrlEdit::OnEditChanged()
+{
+    if (!m_pEditor)
+        return;
+    m_strValue = m_pEditor->IsMultiLine() ? m_pEditor->Line(0) : m_pEditor->Text();
+    MarkPageModified();
+}
+
+void CVyxCtrlEdit::CloseEditor()
+{
+    if (m_pEditor) {
+        CColorEdit* editor = m_pEditor;
+        m_pEditor = nullptr;
+        const QRect g = editor->geometry();
+        editor->DetachOwner();
+        // A shown editor may be closing from inside its own key handler: delete it later. A
+        // hidden one (opened to measure lines) never gets keys and goes at once.
+        if (!editor->isHidden()) {
+            editor->hide();
+            editor->deleteLater();
+        } else {
+            delete editor;
+        }
+        if (m_pParentWnd)
+            m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
+    }
+    if (m_pListButton) {
+        QToolButton* button = m_pListButton;
+        m_pListButton = nullptr;
+        const QRect g = button->geometry();
+        button->hide();
+        button->deleteLater();
+        if (m_pParentWnd)
+            m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
+    }
+    // The structure-tree label that shows this chain's value (looked up by its whole id).
+    const CVyxCtrlEdit* label = m_strXmlName.isEmpty() ? FirstField() : this;
+    if (label->m_nTreeLabelOwner != 0) {
+        if (CKvrEditorDoc* doc = GetDocument())
+            (void)doc->FindControlByKey(label->m_nTreeLabelOwner); // the label rebuild lands with the tree
+    }
+}
+
+void CVyxCtrlEdit::AttachmentRule(CVyxCtrlEdit*& source, bool& numeric, double& amount)
+{
+    QSet<const CKvrNode*> seen;
+    for (CKvrNode* n = m_pParent; n && !seen.contains(n); n = n->m_pParent) {
+        seen.insert(n);
+        auto* group = n->m_nKind == CKvrNode::kControl ? dynamic_cast<CVyxCtrlGroup*>(n) : nullptr;
+        if (!group || group->m_eSubType != CVyxCtrlGroup::kControlBlock)
+            continue;
+        const bool isDefault = m_strValue == m_strDefault;
+        const auto apply = [&](const QString& path, const QString& text) -> CVyxCtrl* {
+            auto* c = dynamic_cast<CVyxCtrl*>(group->FindByXmlPath(path));
+            if (!c)
+                return nullptr;
+            if (isDefault)
+                c->SetFullValue(QString());
+            else if (c->GetValue() == c->GetDefault())
+                c->SetFullValue(text);
+            return c;
+        };
+        apply(QStringLiteral("melleklet:Nyelv"), QStringLiteral("magyar"));
+        if (CVyxCtrl* count = apply(QStringLiteral("Darab"), QStringLiteral("1"))) {
+            if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(count)) {
+                source = edit;
+                numeric = true;
+                amount = vyxedit::ParseNumber(edit->GetValue());
+            }
+        }
+        return;
+    }
+}
+
+void CVyxCtrlEdit::EndEdit()
+{
+    CTraceScope scope(u"CVyxCtrlEdit::EndEdit");
+    // The chain's editors are ended one after the other (no recursion along the links).
+    const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    for (CVyxCtrlEdit* f : chain) {
+        if (!f->m_pEditor)
+            continue;
+        bool numeric = f->m_bNumeric;
+        double amount = 0;
+        if (f->m_bReadOnly)
+            f->m_strValue = f->m_strDefault;
+        else if (f->m_bNumeric)
+            numeric = f->NormaliseNumber();
+        else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
+            f->DeleteCertificate();
+            f->m_strAttachedFile.clear();
+            f->m_strValue.clear();
+        }
+        f->CloseEditor();
+        CVyxCtrlEdit* source = f;
+        if (f->m_eSubType == kEditMellekletNeve)
+            f->AttachmentRule(source, numeric, amount);
+        if (!f->m_strSummary.isEmpty() && s_summaryHook)
+            s_summaryHook(source, numeric, amount);
+    }
+}
+
+// ---- the editor's owner callbacks
+
+QFont CVyxCtrlEdit::OwnerFont() const
+{
+    return MakeFont(m_lf.lfHeight);
+}
+
+void CVyxCtrlEdit::PageEndEdit()
+{
+    if (m_pParentWnd)
+        m_pParentWnd->EndEdit(false);
+}
+
+void CVyxCtrlEdit::PageModified()
+{
+    if (m_pParentWnd)
+        m_pParentWnd->SetCurrentPageModified(true);
+}
+
+void CVyxCtrlEdit::PageTab(Qt::KeyboardModifiers modifiers)
+{
+    if (m_pParentWnd)
+        m_pParentWnd->OnKeyDown(Qt::Key_Tab, 1, int(modifiers));
+}
+
+void CVyxCtrlEdit::PagePostCommand(int commandId)
+{
+    if (m_pParentWnd)
+        m_pParentWnd->SendCommand(commandId);
+}
+
+void CVyxCtrlEdit::MakeOwnerCurrent()
+{
+    // The owner itself: the editors' window id names no control.
+    if (m_pParentWnd)
+        m_pParentWnd->SetCurrentControl(this);
+}
+
+bool CVyxCtrlEdit::OwnerIsCompanyRequestForm() const
+{
+    CKvrEditorDoc* doc = GetDocument();
+    return doc && IsCompanyRequestForm(doc->m_eFormDocType);
+}
+
+bool CVyxCtrlEdit::OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Backspace && m_eSubType == kEditStandard && m_idConnectedPrev.ID() != 0 &&
+        editor->SelStart() == 0 && editor->SelEnd() == 0) {
+        if (CVyxCtrlEdit* prev = PrevField()) {
+            if (!prev->m_pEditor)
+                return true;
+            CColorEdit* pe = prev->m_pEditor;
+            const int len = int(pe->Line(0).size());
+            pe->SetSel(len, len);
+            pe->ensureCursorVisible();
+            pe->setFocus();
+            // The Backspace goes to the previous editor only.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            QCoreApplication::sendEvent(pe, &press);
+            return true;
+        }
+    }
+    QString text;
+    bool used = false;
+    if (key == Qt::Key_Backspace) {
+        text = editor->Text();
+    } else if (key == Qt::Key_Delete) {
+        text = editor->Text();
+        editor->DeleteByHand();
+        used = true;
+    } else {
+        return false;
+    }
+    if (text.isEmpty() && !(EditIsCountry(m_eSubType) && m_bDomestic)) {
+        QSet<const CVyxCtrlEdit*> seen{this};
+        for (CVyxCtrlEdit* f = NextField(); f && !seen.contains(f); f = f->NextField()) {
+            seen.insert(f);
+            if (f->m_pEditor && f->m_pEditor != editor) {
+                f->m_pEditor->SetSel(0, -1);
+                f->m_pEditor->Clear();
+            }
+            f->SetFullValue(QString());
+        }
+    }
+    return used;
+}

@@ -1,0 +1,549 @@
+// The text field's values: number normalisation, chain values, filing XML, the certificate file,
+// saved data and the return to the default.
+
+#include "controls/VyxCtrlEdit.h"
+
+#include "controls/IPageWindow.h"
+#include "core/Folders.h"
+#include "core/TextConversions.h"
+#include "core/Trace.h"
+#include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QString& EditCertBegin()
+{
+    static const QString s = QStringLiteral("-----BEGIN CERTIFICATE-----");
+    return s;
+}
+
+const QString& EditCertEnd()
+{
+    static const QString s = QStringLiteral("-----END CERTIFICATE-----");
+    return s;
+}
+
+const QString& EditSignXmlName()
+{
+    static const QString s = QStringLiteral("szat:AláíróTanúsítvány");
+    return s;
+}
+
+} // namespace
+
+namespace vyxedit {
+
+QString FormatFixed(double x, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 30);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
+    QString s = QString::fromLatin1(buf);
+    s.replace(u'.', u',');
+    return s;
+}
+
+QString FormatRounded(double x)
+{
+    const double v = std::trunc(x + 0.5);
+    if (!std::isfinite(v) || v >= 9.2e18 || v <= -9.2e18)
+        return QStringLiteral("0");
+    return QString::number(static_cast<long long>(v));
+}
+
+double ParseNumber(const QString& text)
+{
+    QString s;
+    int i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        s += text[i++];
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            s += c;
+        else if ((c == u',' || c == u'.') && !point) {
+            point = true;
+            s += u'.';
+        } else
+            break;
+    }
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+QString Pad(const QString& value, int rule, int n)
+{
+    if (n <= 0)
+        return value;
+    switch (rule) {
+    case kLzLeadingZeroes: return QString(n, u'0') + value;
+    case kLzFollowingZeroes: return value + QString(n, u'0');
+    case kLzLeadingSpaces: return QString(n, u' ') + value;
+    case kLzFollowingSpaces: return value + QString(n, u' ');
+    default: return value;
+    }
+}
+
+QString GroupCurrency(const QString& text)
+{
+    QString t = text;
+    const qsizetype comma = t.lastIndexOf(u',');
+    qsizetype p = comma >= 0 ? comma : t.size();
+    if (p >= 4)
+        for (qsizetype at = p - 3; at > 0; at -= 3)
+            t.insert(at, u' ');
+    return t;
+}
+
+QString CertificatePem(const QString& text)
+{
+    QString body = text;
+    const qsizetype b = body.indexOf(EditCertBegin());
+    if (b >= 0)
+        body = body.mid(b + EditCertBegin().size());
+    const qsizetype e = body.indexOf(EditCertEnd());
+    if (e >= 0)
+        body.truncate(e);
+    QString clean;
+    for (QChar c : body)
+        if (!c.isSpace())
+            clean += c;
+    if (clean.isEmpty())
+        return {};
+    QString out = EditCertBegin() + QStringLiteral("\r\n");
+    for (qsizetype i = 0; i < clean.size(); i += 64)
+        out += clean.mid(i, 64) + QStringLiteral("\r\n");
+    out += EditCertEnd();
+    return out;
+}
+
+} // namespace vyxedit
+
+void CVyxCtrlEdit::MarkPageModified()
+{
+    if (m_pPage)
+        m_pPage->SetModified();
+}
+
+QString CVyxCtrlEdit::DocumentFolder() const
+{
+    CKvrEditorDoc* doc = GetDocument();
+    return doc ? doc->m_strTempFolder : QString();
+}
+
+QString CVyxCtrlEdit::CertificatePath(const QString& name) const
+{
+    static const QRegularExpression bare(QStringLiteral("^Sign[0-9]{1,9}\\.cer$"));
+    const QString folder = DocumentFolder();
+    if (folder.isEmpty() || !bare.match(name).hasMatch())
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    return IsPathInFolder(path, folder) ? path : QString();
+}
+
+void CVyxCtrlEdit::DeleteCertificate()
+{
+    const QString path = CertificatePath(m_strAttachedFile);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+// ---- number normalisation
+
+bool CVyxCtrlEdit::NormaliseNumber()
+{
+    const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    QString joined = m_strValue;
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        joined = m_bRightAlignment ? chain[i]->m_strValue + joined : joined + chain[i]->m_strValue;
+    const double x = vyxedit::ParseNumber(joined);
+    const auto reset = [&chain] {
+        for (CVyxCtrlEdit* f : chain)
+            f->m_strValue = f->m_strDefault;
+    };
+    if (m_nMinValue != m_nMaxValue && (x < m_nMinValue || x > m_nMaxValue)) {
+        reset();
+        return false;
+    }
+    if (x == 0 && joined.isEmpty()) {
+        reset();
+        return true;
+    }
+    if (m_nDecimals > 0) {
+        const qsizetype comma = joined.indexOf(u',');
+        const int t = comma < 0 ? 0 : int(joined.size() - comma - 1);
+        m_strValue = vyxedit::FormatFixed(x, std::min(m_nDecimals, t));
+    } else if (m_nDecimals < 0) {
+        m_strValue.replace(u',', u'.');
+    } else if (m_eSubType == kEditZipCode || m_eSubType == kEditDistrict || m_eSubType == kEditTeaor) {
+        // kept as typed
+    } else if (m_eLeadingZeroes == kLzNone) {
+        m_strValue = vyxedit::FormatRounded(x);
+    } else {
+        m_strValue = vyxedit::Pad(m_strValue, m_eLeadingZeroes, m_nTextLength - int(m_strValue.size()));
+    }
+    return true;
+}
+
+// ---- values
+
+void CVyxCtrlEdit::RedrawWindowRect()
+{
+    if (!m_pParentWnd || !m_pPage)
+        return;
+    CVyxRect r = GetRect();
+    r.left -= 2;
+    r.top -= 2;
+    r.right += 2;
+    r.bottom += 2;
+    m_pParentWnd->InvalidateRect(r, true);
+}
+
+void CVyxCtrlEdit::SetValue(const QString& text)
+{
+    m_strValue = text.isEmpty() ? m_strDefault : text;
+    RedrawWindowRect();
+    if (m_strSummary.isEmpty())
+        return;
+    bool numeric = m_bNumeric;
+    double amount = 0;
+    if (m_bReadOnly)
+        m_strValue = m_strDefault;
+    else if (m_bNumeric) {
+        const double x = vyxedit::ParseNumber(m_strValue);
+        if (m_nMinValue != m_nMaxValue && (x < m_nMinValue || x > m_nMaxValue))
+            numeric = false;
+        amount = x;
+    }
+    if (s_summaryHook)
+        s_summaryHook(this, numeric, amount);
+}
+
+QString CVyxCtrlEdit::GetFullValue() const
+{
+    QString out;
+    for (const CVyxCtrlEdit* f : Chain(true)) {
+        QString v = f->GetValue();
+        if (v.isEmpty())
+            continue;
+        if (f->m_bNumeric) {
+            if (f->m_nDecimals < 0)
+                out += u',';
+            else if (f->m_nDecimals > 0)
+                v.replace(u',', u'.');
+        } else if (f->m_eDrawType == kEditDrawNormal && !out.isEmpty() && !out.back().isSpace() &&
+                   !v.front().isSpace()) {
+            out += u' ';
+        }
+        out += v;
+    }
+    return out;
+}
+
+bool CVyxCtrlEdit::GetXmlText(QString& out) const
+{
+    out.clear();
+    if (m_strXmlName.isEmpty())
+        return false;
+    if (m_strXmlName == EditSignXmlName() && m_eSubType == kEditSignpathWithBtn) {
+        if (m_strAttachedFile.isEmpty())
+            return true;
+        const QString path = CertificatePath(m_strAttachedFile);
+        QFile file(path);
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = file.readAll();
+        const qsizetype nul = bytes.indexOf('\0');
+        if (nul >= 0)
+            bytes.truncate(nul);
+        out = AnsiToWide(bytes);
+        return true;
+    }
+    for (const CVyxCtrlEdit* f : Chain(true)) {
+        QString v = f->GetValue();
+        if (v.isEmpty())
+            continue;
+        if (f->m_bNumeric) {
+            if (f->m_nDecimals < 0) {
+                if (!out.isEmpty())
+                    out += u',';
+            } else {
+                v.replace(u',', u'.');
+            }
+        } else if (f->m_eDrawType == kEditDrawNormal && !out.isEmpty() && !out.back().isSpace() &&
+                   out.back() != u'-' && !v.front().isSpace()) {
+            out += u' ';
+        }
+        out += v;
+    }
+    out = out.trimmed();
+    return true;
+}
+
+XMLNode* CVyxCtrlEdit::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
+{
+    (void)context;
+    m_pLastElement = nullptr;
+    if (all) {
+        if (m_strXmlName.isEmpty() || m_eXmlTagType == kTagAttributum)
+            return nullptr;
+        return tree.CreateNode(m_strXmlName);
+    }
+    QString text;
+    GetXmlText(text);
+    if ((m_eXmlTagRequired == kNonRequired || m_eXmlTagRequired == kConditionalRequired) && text.isEmpty() &&
+        !m_bMarked)
+        return nullptr;
+    CKvrEditorDoc* doc = GetDocument();
+    if (doc && IsCompanyRequestForm(doc->m_eFormDocType) && text.isEmpty())
+        return nullptr;
+    if (m_strXmlName.isEmpty())
+        return nullptr;
+    XMLNode* el = tree.CreateNode(m_strXmlName);
+    m_bMarked = false;
+    if (!text.isEmpty())
+        el->AppendChild(tree.CreateNode(text, {}, false));
+    m_pLastElement = el;
+    return el;
+}
+
+void CVyxCtrlEdit::SetFromXML(XMLTree& tree, XMLNode* element)
+{
+    CTraceScope scope(u"CVyxCtrlEdit::SetFromXML", u"XmlName='%s' Page=%d ID=%d", m_strXmlName,
+                      int(m_ControlId.PageId()), int(GetId()));
+    EndEdit();
+    if (!element)
+        return;
+    if (m_eXmlTagType == kTagAttributum) {
+        QString a;
+        const bool present = tree.GetAttribute(element, m_strXmlName, a) == 0;
+        if (m_strXmlName == QStringLiteral("sorszám")) {
+            if (!present)
+                return;
+            if (vyxedit::ParseNumber(a) < vyxedit::ParseNumber(m_strValue)) {
+                MarkPageModified();
+                return;
+            }
+        }
+        SetDefault(a);
+        SetValue(a);
+        MarkPageModified();
+        return;
+    }
+    QString text;
+    tree.GetText(element, text);
+    if (m_strXmlName == EditSignXmlName() && m_eSubType == kEditSignpathWithBtn) {
+        CKvrEditorDoc* doc = GetDocument();
+        const QString pem = vyxedit::CertificatePem(text);
+        if (!doc || pem.isEmpty())
+            return;
+        const QString name = doc->GetNextSignFileName();
+        const QString path = CertificatePath(name);
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(WideToAnsi(pem)) < 0 || !file.commit())
+            return;
+        SetFullValue(name);
+        m_strAttachedFile = name;
+        MarkPageModified();
+        return;
+    }
+    SetFullValue(text);
+}
+
+bool CVyxCtrlEdit::SetFullValue(const QString& text)
+{
+    QString t = text;
+    const bool multi = (GetEditorStyle(false) & CColorEdit::kEsMultiline) != 0;
+    if (multi || !m_strSummary.isEmpty()) {
+        const std::vector<CVyxCtrlEdit*> chain = Chain(true);
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            CVyxCtrlEdit* f = chain[i];
+            if (f->m_bNumeric)
+                t.replace(u'.', u',');
+            const bool hidden = !f->m_pEditor;
+            if (hidden)
+                f->Edit(false, true);
+            // The last field of the run keeps the rest of the text.
+            if (!f->m_pEditor || f->m_pEditor->LineCount() == 1 || i + 1 == chain.size()) {
+                f->SetValue(t);
+                t.clear();
+            } else {
+                f->m_pEditor->SetText(t);
+                const QString first = f->m_pEditor->Line(0);
+                f->SetValue(first);
+                t = t.mid(first.size());
+                if (!t.isEmpty() && t.front() == u'\n')
+                    t.remove(0, 1);
+            }
+            if (hidden)
+                f->CloseEditor();
+            f->MarkPageModified();
+        }
+        return true;
+    }
+    const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        CVyxCtrlEdit* f = chain[i];
+        if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
+            f->SetValue(t);
+            f->MarkPageModified();
+            break;
+        }
+        f->SetValue(t.left(std::max(0, f->m_nTextLength)));
+        f->MarkPageModified();
+        t = t.mid(std::max(0, f->m_nTextLength));
+    }
+    return true;
+}
+
+// ---- saved data
+
+XMLNode* CVyxCtrlEdit::WriteData()
+{
+    XMLNode* el = CVyxCtrl::WriteData();
+    const XMLTree& xml = Xml();
+    if (m_lf.lfHeight != 0) {
+        XMLNode* font = el->AppendChild(xml.CreateNode(QStringLiteral("Font")));
+        xml.SetAttributeInt(font, u"Height", m_lf.lfHeight);
+        xml.SetAttributeInt(font, u"Width", m_lf.lfWidth);
+        xml.SetAttributeInt(font, u"Escapement", m_lf.lfEscapement);
+        xml.SetAttributeInt(font, u"Orientation", m_lf.lfOrientation);
+        xml.SetAttributeInt(font, u"Weight", m_lf.lfWeight);
+        xml.SetAttributeInt(font, u"Italic", m_lf.lfItalic);
+        xml.SetAttributeInt(font, u"Underline", m_lf.lfUnderline);
+        xml.SetAttributeInt(font, u"StrikeOut", m_lf.lfStrikeOut);
+        xml.SetAttributeInt(font, u"CharSet", m_lf.lfCharSet);
+        xml.SetAttributeInt(font, u"OutPrecision", m_lf.lfOutPrecision);
+        xml.SetAttributeInt(font, u"ClipPrecision", m_lf.lfClipPrecision);
+        xml.SetAttributeInt(font, u"Quality", m_lf.lfQuality);
+        xml.SetAttributeInt(font, u"PitchAndFamily", m_lf.lfPitchAndFamily);
+        xml.SetAttribute(font, u"FaceName", m_lf.FaceName());
+        XMLNode* align = el->AppendChild(xml.CreateNode(QStringLiteral("Alignment")));
+        xml.SetAttributeInt(align, u"Horizontal", m_nHAlign);
+    }
+    XMLNode* def = el->AppendChild(xml.CreateNode(QStringLiteral("Default")));
+    if (!m_strDefault.isEmpty())
+        def->AppendChild(xml.CreateNode(m_strDefault, {}, false));
+    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
+    QString v = m_strValue;
+    if (m_eSubType == kEditSignpathWithBtn && !v.isEmpty())
+        v += u'|' + m_strAttachedFile;
+    if (!v.isEmpty())
+        value->AppendChild(xml.CreateNode(v, {}, false));
+    return el;
+}
+
+void CVyxCtrlEdit::ReadData(const XMLNode* el)
+{
+    CVyxCtrl::ReadData(el);
+    if (!el)
+        return;
+    const XMLTree& xml = Xml();
+    XMLNode* node = nullptr;
+    std::int32_t n = 0;
+    if (xml.FindNode(el, node, u"Font") == 0) {
+        CLogFont lf;
+        const auto read = [&](QStringView name, auto& member) {
+            if (xml.GetAttributeInt(node, name, n) == 0)
+                member = std::remove_reference_t<decltype(member)>(n);
+        };
+        read(u"Height", lf.lfHeight);
+        read(u"Width", lf.lfWidth);
+        read(u"Escapement", lf.lfEscapement);
+        read(u"Orientation", lf.lfOrientation);
+        read(u"Weight", lf.lfWeight);
+        read(u"Italic", lf.lfItalic);
+        read(u"Underline", lf.lfUnderline);
+        read(u"StrikeOut", lf.lfStrikeOut);
+        read(u"CharSet", lf.lfCharSet);
+        read(u"OutPrecision", lf.lfOutPrecision);
+        read(u"ClipPrecision", lf.lfClipPrecision);
+        read(u"Quality", lf.lfQuality);
+        read(u"PitchAndFamily", lf.lfPitchAndFamily);
+        QString face;
+        if (xml.GetAttribute(node, u"FaceName", face) == 0)
+            lf.SetFaceName(face);
+        m_lf = lf;
+    }
+    if (xml.FindNode(el, node, u"Alignment") == 0 && xml.GetAttributeInt(node, u"Horizontal", n) == 0)
+        m_nHAlign = n;
+    if (xml.FindNode(el, node, u"Default") == 0) {
+        m_strDefault.clear();
+        xml.GetText(node, m_strDefault);
+    }
+    if (xml.FindNode(el, node, u"Value") == 0) {
+        QString t;
+        xml.GetText(node, t);
+        m_strAttachedFile.clear();
+        if (m_eSubType == kEditSignpathWithBtn && !t.isEmpty()) {
+            const qsizetype bar = t.indexOf(u'|');
+            if (bar < 0) {
+                m_strValue.clear();
+                m_strAttachedFile = t;
+            } else {
+                m_strValue = t.left(bar);
+                m_strAttachedFile = t.mid(bar + 1);
+            }
+            // Only a bare certificate name of the document folder is kept.
+            static const QRegularExpression bare(QStringLiteral("^Sign[0-9]{1,9}\\.cer$"));
+            if (!bare.match(m_strAttachedFile).hasMatch())
+                m_strAttachedFile.clear();
+        } else {
+            m_strValue = t;
+        }
+    }
+}
+
+void CVyxCtrlEdit::CopyData(const CVyxCtrl& source)
+{
+    CVyxCtrl::CopyData(source);
+    const auto* s = dynamic_cast<const CVyxCtrlEdit*>(&source);
+    if (!s)
+        return;
+    m_lf = s->m_lf;
+    m_nHAlign = s->m_nHAlign;
+    m_strDefault = s->m_strDefault;
+    m_strValue = s->m_strValue;
+    m_strAttachedFile.clear();
+    if (m_eSubType != kEditSignpathWithBtn || s->m_strAttachedFile.isEmpty())
+        return;
+    // The copy gets its own certificate file, so resetting one never deletes the other's.
+    const QString from = s->CertificatePath(s->m_strAttachedFile);
+    CKvrEditorDoc* doc = GetDocument();
+    const QString name = doc ? doc->GetNextSignFileName() : QString();
+    const QString to = CertificatePath(name);
+    if (from.isEmpty() || to.isEmpty() || !QFile::copy(from, to)) {
+        m_strValue.clear();
+        return;
+    }
+    m_strAttachedFile = name;
+}
+
+void CVyxCtrlEdit::ResetToDefault()
+{
+    for (CVyxCtrlEdit* f : Chain(false)) {
+        f->m_strValue = f->m_strDefault;
+        if (f->m_eSubType == kEditSignpathWithBtn && !f->m_strAttachedFile.isEmpty())
+            f->DeleteCertificate();
+        f->m_strAttachedFile.clear();
+        f->m_mapContributions.clear();
+        f->CKvrVyxCtrlNode::ResetToDefault();
+    }
+}

@@ -1,0 +1,731 @@
+// The text field: definition reading, number normalisation, chain values, filing XML, the
+// certificate file, saved data, drawing and the in-place editors over a chain.
+
+#include "controls/VyxCtrlEdit.h"
+
+#include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "tests/support/FormsTestHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CEditXml
+{
+    explicit CEditXml(const QString& text) { XMLTree::Shared().Parse(text, root); }
+    ~CEditXml() { XMLTree::Shared().DeleteNode(root); }
+    XMLNode* root = nullptr;
+};
+
+struct CEditOwned
+{
+    explicit CEditOwned(XMLNode* n) : node(n) {}
+    ~CEditOwned() { XMLTree::Shared().DeleteNode(node); }
+    XMLNode* node;
+};
+
+class EditField : public testing::Test
+{
+protected:
+    EditField()
+    {
+        page = new CDocPageSettings(0, &doc, nullptr);
+        page->m_fPaperHeight = 2540 * 4;
+        doc.AddDocumentPage(page);
+        host.page = page;
+        host.document = &doc;
+        host.endEditHook = [this](bool) {
+            if (auto* f = dynamic_cast<CVyxCtrlEdit*>(host.current))
+                f->FirstField()->EndEdit();
+        };
+    }
+
+    // A field at window (x, 20), 100 × 20 pixels.
+    CVyxCtrlEdit* Add(std::uint16_t id, int x = 20)
+    {
+        auto* f = new CVyxCtrlEdit(&host, page, id, 0);
+        page->AddControl(f);
+        f->SetWindowRect(CVyxRect{x, 20, x + 100, 40});
+        return f;
+    }
+
+    void Link(const std::vector<CVyxCtrlEdit*>& chain)
+    {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
+            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
+        }
+    }
+
+    std::vector<CVyxCtrlEdit*> Chain3()
+    {
+        std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130), Add(3, 240)};
+        Link(c);
+        return c;
+    }
+
+    testsupport::CFormsModeGuard mode{false, 1.0};
+    testsupport::CFormsTestHost host{96};
+    CKvrEditorDoc doc;
+    CDocPageSettings* page;
+};
+
+TEST(EditDefinition, ReadingOldNumbersAndRepairs)
+{
+    const struct
+    {
+        const char* body;
+        int subType;
+        const char* xmlName;
+        int leadingZeroes;
+        int textLength;
+    } cases[] = {
+        {R"(<XmlProperties XmlTagName="TEÁOR"/><States SubType="TEAOR"/>)", 5, "TEÁOR25", 1, 0},
+        {R"(<XmlProperties XmlTagName="teáor"/><States SubType="TEAOR"/>)", 5, "teáor", 1, 0},
+        {R"(<States SubType="57"/>)", 57, "", 1, 0},
+        {R"(<States SubType="56"/>)", 0, "", 1, 0},
+        {R"(<States SubType="6"/>)", 0, "", 1, 0},
+        {R"(<States SubType="0" ConnectedPrev="4"/>)", 1, "", 1, 0},
+        {R"(<States SubType="Standard" ConnectedPrev="4"/>)", 0, "", 1, 0},
+        {R"(<XmlProperties XmlTagName="Jelleg"/><States SubType="10"/>)", 50, "Jelleg", 1, 0},
+        {R"(<States SubType="10" ConnectedNext="4"/>)", 7, "", 1, 0},
+        {R"(<ToolTip>A mellékletek megnevezése</ToolTip><States SubType="Standard"/>)", 51, "", 1, 0},
+        {R"(<ToolTip>A mellékletek megnevezése</ToolTip><States SubType="City"/>)", 3, "", 1, 0},
+        {R"(<States SubType="bogus" TextLength="-5"/><TextProp LeadingZeroes="7"/>)", 0, "", 1, 0},
+        {R"(<TextProp LeadingZeroes="1"/>)", 0, "", 1, 0},
+        {R"(<TextProp LeadingZeroes="3"/>)", 0, "", 3, 0},
+        {R"(<TextProp LeadingZeroes="FollowingSpaces"/>)", 0, "", 4, 0},
+        {R"(<States TextLength="12"/><TextProp/>)", 0, "", 1, 12},
+    };
+    for (const auto& c : cases) {
+        CEditXml xml(QStringLiteral("<Control Type=\"Edit\" ID=\"9\">%1</Control>").arg(QString::fromUtf8(c.body)));
+        ASSERT_NE(xml.root, nullptr) << c.body;
+        CVyxCtrlEdit edit(nullptr, nullptr, 9, 0);
+        edit.ReadDefinition(xml.root);
+        EXPECT_EQ(edit.m_eSubType, c.subType) << c.body;
+        EXPECT_EQ(edit.m_strXmlName, QString::fromUtf8(c.xmlName)) << c.body;
+        EXPECT_EQ(edit.m_eLeadingZeroes, c.leadingZeroes) << c.body;
+        EXPECT_EQ(edit.m_nTextLength, c.textLength) << c.body;
+    }
+
+    CEditXml summary(QStringLiteral(R"(<Control Type="Edit"><States Summary="0" SummaryPage="P2"/></Control>)"));
+    CVyxCtrlEdit edit(nullptr, nullptr, 9, 0);
+    edit.m_strSummary = QStringLiteral("old");
+    edit.ReadDefinition(summary.root);
+    EXPECT_TRUE(edit.m_strSummary.isEmpty());
+    EXPECT_EQ(edit.m_strSummaryPage, QStringLiteral("P2"));
+}
+
+TEST(EditDefinition, WrittenAndReadBack)
+{
+    CVyxCtrlEdit edit(nullptr, nullptr, 9, 0);
+    edit.m_strDefault = QStringLiteral("alap");
+    edit.m_strValue = QStringLiteral("érték & <x>");
+    edit.m_eSubType = 46;
+    edit.m_eDrawType = kEditDrawCurrency;
+    edit.m_eLeadingZeroes = kLzFollowingSpaces;
+    edit.m_nTextLength = 7;
+    edit.m_bNumeric = true;
+    edit.m_nDecimals = -1;
+    edit.m_nMinValue = 2;
+    edit.m_nMaxValue = 90;
+    edit.m_bHScroll = true;
+    edit.m_bRightAlignment = true;
+    edit.m_nHAlign = 2;
+    edit.m_nVAlign = 8;
+    edit.m_strSummary = QStringLiteral("Összeg");
+    edit.m_idConnectedNext = CKvrNode::ControlId(12, 3);
+    edit.m_bCopyHeader = true;
+    edit.m_strCopyControl = QStringLiteral("Másik");
+    edit.m_lf.SetFaceName(QStringLiteral("Arial"));
+    CEditOwned written(edit.WriteDefinition());
+
+    CVyxCtrlEdit back(nullptr, nullptr, 9, 0);
+    back.ReadDefinition(written.node);
+    EXPECT_EQ(back.m_strDefault, edit.m_strDefault);
+    EXPECT_EQ(back.m_strValue, edit.m_strValue);
+    EXPECT_EQ(back.m_eSubType, 46);
+    EXPECT_EQ(back.m_eDrawType, kEditDrawCurrency);
+    EXPECT_EQ(back.m_eLeadingZeroes, kLzFollowingSpaces);
+    EXPECT_EQ(back.m_nTextLength, 7);
+    EXPECT_TRUE(back.m_bNumeric);
+    EXPECT_EQ(back.m_nDecimals, -1);
+    EXPECT_EQ(back.m_nMinValue, 2);
+    EXPECT_EQ(back.m_nMaxValue, 90);
+    EXPECT_TRUE(back.m_bHScroll);
+    EXPECT_TRUE(back.m_bRightAlignment);
+    EXPECT_EQ(back.m_nHAlign, 2);
+    EXPECT_EQ(back.m_nVAlign, 8);
+    EXPECT_EQ(back.m_strSummary, edit.m_strSummary);
+    EXPECT_EQ(back.m_idConnectedNext.ID(), 12);
+    EXPECT_TRUE(back.m_bCopyHeader);
+    EXPECT_EQ(back.m_strCopyControl, edit.m_strCopyControl);
+    EXPECT_EQ(back.m_lf.FaceName(), QStringLiteral("Arial"));
+    EXPECT_EQ(back.m_lf.lfHeight, edit.m_lf.lfHeight);
+}
+
+TEST(EditTables, CatalogueButtonsAndListIds)
+{
+    EXPECT_EQ(EditSubTypeCatalog().size(), 65u);
+    EXPECT_EQ(EditSubTypeButtonId(9), 998);
+    EXPECT_EQ(EditSubTypeButtonId(11), 994);
+    EXPECT_EQ(EditSubTypeButtonId(24), 997);
+    EXPECT_EQ(EditSubTypeButtonId(3), 0);
+    EXPECT_TRUE(EditSubTypeButtonLeft(24));
+    EXPECT_FALSE(EditSubTypeButtonLeft(9));
+    int v = -1;
+    EXPECT_TRUE(NameToEditDrawType(QStringLiteral("Structured"), v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(EditLeadingZeroesToName(5), QStringLiteral("Nochange"));
+}
+
+TEST_F(EditField, NumberNormalisation)
+{
+    const struct
+    {
+        int decimals;
+        int leadingZeroes;
+        int textLength;
+        int minValue, maxValue;
+        int subType;
+        const char* value;
+        const char* expected;
+        bool inRange;
+    } cases[] = {
+        {2, kLzNone, 0, 0, 0, 0, "12,3", "12,3", true},
+        {2, kLzNone, 0, 0, 0, 0, "12", "12", true},
+        {2, kLzNone, 0, 0, 0, 0, "12,345", "12,35", true},
+        {0, kLzNone, 0, 0, 0, 0, "2,5", "3", true},
+        {0, kLzNone, 0, 0, 0, 0, "-2,5", "-2", true},
+        {0, kLzFollowingZeroes, 5, 0, 0, 0, "42", "42000", true},
+        {0, kLzLeadingSpaces, 5, 0, 0, 0, "42", "   42", true},
+        {0, kLzLeadingZeroes, 5, 0, 0, 0, "42", "00042", true},
+        {0, kLzNochange, 5, 0, 0, 0, "42", "42", true},
+        {0, kLzLeadingZeroes, 4, 0, 0, kEditZipCode, "12", "12", true},
+        {-1, kLzNone, 0, 0, 0, 0, "5,1", "5.1", true},
+        {0, kLzNone, 0, 1, 9, 0, "12", "def", false},
+        {0, kLzNone, 0, 0, 0, 0, "", "def", true},
+        {0, kLzNone, 0, 0, 0, 0, "0", "0", true},
+        {0, kLzNone, 0, 0, 0, 0, "abc", "0", true},
+    };
+    CVyxCtrlEdit* f = Add(1);
+    for (const auto& c : cases) {
+        f->m_bNumeric = true;
+        f->m_nDecimals = c.decimals;
+        f->m_eLeadingZeroes = c.leadingZeroes;
+        f->m_nTextLength = c.textLength;
+        f->m_nMinValue = c.minValue;
+        f->m_nMaxValue = c.maxValue;
+        f->m_eSubType = c.subType;
+        f->m_strDefault = QStringLiteral("def");
+        f->m_strValue = QString::fromUtf8(c.value);
+        EXPECT_EQ(f->NormaliseNumber(), c.inRange) << c.value;
+        EXPECT_EQ(f->m_strValue, QString::fromUtf8(c.expected)) << c.value << " decimals " << c.decimals;
+    }
+}
+
+TEST_F(EditField, ChainValuesAndXmlText)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    c[0]->m_strXmlName = QStringLiteral("Cím");
+    const struct
+    {
+        const char* a;
+        const char* b;
+        const char* full;
+        const char* xml;
+    } joins[] = {
+        {"Kossuth", "Lajos utca", "Kossuth Lajos utca", "Kossuth Lajos utca"},
+        {"Szent-", "Györgyi", "Szent- Györgyi", "Szent-Györgyi"},
+        {"Kossuth ", "Lajos", "Kossuth Lajos", "Kossuth Lajos"},
+        {"", "Lajos", "Lajos", "Lajos"},
+    };
+    for (const auto& j : joins) {
+        c[0]->m_strValue = QString::fromUtf8(j.a);
+        c[1]->m_strValue = QString::fromUtf8(j.b);
+        c[2]->m_strValue.clear();
+        EXPECT_EQ(c[0]->GetFullValue(), QString::fromUtf8(j.full));
+        QString xml;
+        EXPECT_TRUE(c[0]->GetXmlText(xml));
+        EXPECT_EQ(xml, QString::fromUtf8(j.xml));
+    }
+
+    // A number split into its whole and decimal parts.
+    c[0]->m_strValue = QStringLiteral("12");
+    c[1]->m_strValue = QStringLiteral("5");
+    c[1]->m_bNumeric = true;
+    c[1]->m_nDecimals = -1;
+    EXPECT_EQ(c[0]->GetFullValue(), QStringLiteral("12,5"));
+    QString xml;
+    c[0]->GetXmlText(xml);
+    EXPECT_EQ(xml, QStringLiteral("12,5"));
+
+    // The second field starts its own element: the value and IsDefault stop before it.
+    c[1]->m_strXmlName = QStringLiteral("Másik");
+    EXPECT_EQ(c[0]->GetFullValue(), QStringLiteral("12"));
+    c[0]->m_strValue = c[0]->m_strDefault;
+    EXPECT_TRUE(c[0]->IsDefault());
+    c[1]->m_strXmlName.clear();
+    EXPECT_FALSE(c[0]->IsDefault());
+}
+
+TEST_F(EditField, SetFullValueSpreadsOverStructuredCells)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    for (CVyxCtrlEdit* f : c) {
+        f->m_eDrawType = kEditDrawStructured;
+        f->m_nTextLength = 4;
+    }
+    c[0]->SetFullValue(QStringLiteral("123456789"));
+    EXPECT_EQ(c[0]->m_strValue, QStringLiteral("1234"));
+    EXPECT_EQ(c[1]->m_strValue, QStringLiteral("5678"));
+    EXPECT_EQ(c[2]->m_strValue, QStringLiteral("9"));
+    // The last field of the chain keeps what is left rather than dropping it.
+    c[0]->SetFullValue(QStringLiteral("1234567890ABCDEF"));
+    EXPECT_EQ(c[2]->m_strValue, QStringLiteral("90ABCDEF"));
+
+    CVyxCtrlEdit* single = Add(10, 20);
+    single->SetFullValue(QStringLiteral("123456789"));
+    EXPECT_EQ(single->m_strValue, QStringLiteral("123456789"));
+}
+
+TEST_F(EditField, ChainWalksEndOnRingsAndMissingLinks)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    // A damaged definition links the last field back to the first.
+    c[2]->m_idConnectedNext = CKvrNode::ControlId(1, page->m_nPageId);
+    c[0]->m_idConnectedPrev = CKvrNode::ControlId(3, page->m_nPageId);
+    EXPECT_EQ(c[0]->Chain(false).size(), 3u);
+    EXPECT_NE(c[1]->FirstField(), nullptr);
+    c[0]->m_strValue = QStringLiteral("x");
+    c[0]->ResetToDefault();
+    EXPECT_TRUE(c[0]->IsDefault());
+    c[0]->DisableEdit(true);
+    EXPECT_FALSE(c[2]->m_bEnEdit);
+    c[0]->DisableEdit(false);
+    EXPECT_TRUE(c[1]->OnClicked());
+    c[1]->EndEdit();
+    c[1]->m_nRequiredState = 1;
+    QImage image(400, 100, QImage::Format_ARGB32);
+    QPainter p(&image);
+    c[1]->Draw(p, false, kOutScreen); // the required-mark walk ends too
+    // A link to a control that is not on the page ends the chain.
+    c[1]->m_idConnectedNext = CKvrNode::ControlId(77, page->m_nPageId);
+    EXPECT_EQ(c[0]->Chain(false).size(), 2u);
+}
+
+TEST_F(EditField, BuildXmlAndSorszam)
+{
+    CVyxCtrlEdit* f = Add(1);
+    f->m_strXmlName = QStringLiteral("Név");
+    XMLTree& tree = doc.Xml();
+    f->m_eXmlTagRequired = kNonRequired;
+    EXPECT_EQ(f->BuildXML(tree, nullptr, false), nullptr);
+    f->m_eXmlTagRequired = kRequired;
+    XMLNode* el = f->BuildXML(tree, nullptr, false);
+    ASSERT_NE(el, nullptr);
+    EXPECT_EQ(el->GetName(), QStringLiteral("Név"));
+    EXPECT_TRUE(el->HasNoChildren());
+    tree.DeleteNode(el);
+    doc.m_eFormDocType = kFormCompanyRegistration;
+    EXPECT_EQ(f->BuildXML(tree, nullptr, false), nullptr);
+    f->m_strValue = QStringLiteral(" Kft ");
+    el = f->BuildXML(tree, nullptr, false);
+    ASSERT_NE(el, nullptr);
+    QString text;
+    tree.GetText(el, text);
+    EXPECT_EQ(text, QStringLiteral("Kft"));
+    tree.DeleteNode(el);
+
+    CVyxCtrlEdit* serial = Add(2);
+    serial->m_strXmlName = QStringLiteral("sorszám");
+    serial->m_eXmlTagType = kTagAttributum;
+    serial->m_strValue = QStringLiteral("5");
+    CEditXml low(QStringLiteral(R"(<Alrovat sorszám="3"/>)"));
+    serial->SetFromXML(tree, low.root);
+    EXPECT_EQ(serial->m_strValue, QStringLiteral("5"));
+    CEditXml high(QStringLiteral(R"(<Alrovat sorszám="7"/>)"));
+    serial->SetFromXML(tree, high.root);
+    EXPECT_EQ(serial->m_strValue, QStringLiteral("7"));
+    EXPECT_EQ(serial->m_strDefault, QStringLiteral("7"));
+    CEditXml missing(QStringLiteral(R"(<Alrovat/>)"));
+    serial->SetFromXML(tree, missing.root);
+    EXPECT_EQ(serial->m_strValue, QStringLiteral("7"));
+}
+
+// A self-made certificate body (not a real certificate): 150 base64 characters.
+QString EditTestCertBody()
+{
+    QString body;
+    for (int i = 0; i < 150; ++i)
+        body += QChar(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[i % 64]);
+    return body;
+}
+
+TEST_F(EditField, CertificateFileRoundTripAndUnsafeNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    doc.m_strTempFolder = dir.path();
+    CVyxCtrlEdit* f = Add(1);
+    f->m_eSubType = kEditSignpathWithBtn;
+    f->m_strXmlName = QStringLiteral("szat:AláíróTanúsítvány");
+    XMLTree& tree = doc.Xml();
+    const QString body = EditTestCertBody();
+    const QString pem = vyxedit::CertificatePem(body);
+
+    for (const QString& text : {QStringLiteral("-----BEGIN CERTIFICATE-----\n%1\n-----END CERTIFICATE-----").arg(body),
+                                body}) {
+        CEditXml xml(QStringLiteral("<szat:AláíróTanúsítvány>%1</szat:AláíróTanúsítvány>").arg(text));
+        ASSERT_NE(xml.root, nullptr);
+        f->SetFromXML(tree, xml.root);
+        ASSERT_FALSE(f->m_strAttachedFile.isEmpty());
+        QFile file(QDir(dir.path()).filePath(f->m_strAttachedFile));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_TRUE(bytes.startsWith("-----BEGIN CERTIFICATE-----\r\n"));
+        EXPECT_TRUE(bytes.contains(body.left(64).toLatin1() + "\r\n" + body.mid(64, 64).toLatin1() + "\r\n"));
+        EXPECT_TRUE(bytes.endsWith("\r\n-----END CERTIFICATE-----"));
+        QString back;
+        EXPECT_TRUE(f->GetXmlText(back));
+        EXPECT_EQ(back, pem);
+    }
+
+    // Saved data keeps value and file name; a name that is not a bare certificate name is ignored.
+    f->m_strValue = QStringLiteral("C:/tan/alairo.cer");
+    CEditOwned data(f->WriteData());
+    CVyxCtrlEdit* back = Add(2);
+    back->m_eSubType = kEditSignpathWithBtn;
+    back->ReadData(data.node);
+    EXPECT_EQ(back->m_strValue, f->m_strValue);
+    EXPECT_EQ(back->m_strAttachedFile, f->m_strAttachedFile);
+    for (const char* bad : {"x|../../etc/passwd", "x|/etc/passwd", "x|Sign1.cer/../../a", "x|sub/Sign1.cer"}) {
+        CEditXml xml(QStringLiteral("<ControlData><Value>%1</Value></ControlData>").arg(QString::fromUtf8(bad)));
+        back->ReadData(xml.root);
+        EXPECT_TRUE(back->m_strAttachedFile.isEmpty()) << bad;
+        QString out;
+        back->m_strXmlName = f->m_strXmlName;
+        EXPECT_TRUE(back->GetXmlText(out));
+        EXPECT_TRUE(out.isEmpty());
+    }
+
+    // A copy gets its own file: resetting it leaves the source's certificate in place.
+    CVyxCtrlEdit* copy = Add(3);
+    copy->m_eSubType = kEditSignpathWithBtn;
+    copy->CopyData(*f);
+    EXPECT_EQ(copy->m_strValue, f->m_strValue);
+    ASSERT_FALSE(copy->m_strAttachedFile.isEmpty());
+    EXPECT_NE(copy->m_strAttachedFile, f->m_strAttachedFile);
+    copy->ResetToDefault();
+    EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(f->m_strAttachedFile)));
+    // An unreadable certificate gives no text.
+    QFile::remove(QDir(dir.path()).filePath(f->m_strAttachedFile));
+    QString out;
+    EXPECT_FALSE(f->GetXmlText(out));
+
+    // A certificate that cannot be written leaves the field unchanged.
+    doc.m_strTempFolder = QDir(dir.path()).filePath(QStringLiteral("missing/folder"));
+    const QString valueBefore = f->m_strValue;
+    const QString fileBefore = f->m_strAttachedFile;
+    CEditXml again(QStringLiteral("<szat:AláíróTanúsítvány>%1</szat:AláíróTanúsítvány>").arg(body));
+    f->SetFromXML(tree, again.root);
+    EXPECT_EQ(f->m_strValue, valueBefore);
+    EXPECT_EQ(f->m_strAttachedFile, fileBefore);
+}
+
+TEST(EditDrawing, CurrencyGroups)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"1234567", "1 234 567"}, {"123456,78", "123 456,78"}, {"123", "123"},
+        {"-123456", "- 123 456"}, {"1234", "1 234"},           {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vyxedit::GroupCurrency(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(EditField, DesignerPaintsGreyWithThePlaceholder)
+{
+    CVyxCtrlEdit* f = Add(1);
+    f->m_strValue = QStringLiteral("kitöltött");
+    mode.Set(true, 1.0);
+    QImage image(200, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        f->Draw(p, false, kOutScreen);
+    }
+    EXPECT_EQ(f->m_strValue, f->m_strDefault);
+    EXPECT_EQ(image.pixelColor(22, 22), QColor(215, 215, 215));
+    bool ink = false;
+    for (int x = 20; x < 120 && !ink; ++x)
+        for (int y = 20; y < 40 && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 100;
+    EXPECT_TRUE(ink);
+    mode.Set(false, 1.0);
+    // An invisible field paints nothing in filling mode.
+    f->m_bVisible = false;
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        f->Draw(p, false, kOutScreen);
+    }
+    EXPECT_EQ(image.pixelColor(22, 22), QColor(Qt::white));
+}
+
+TEST_F(EditField, StructuredCellsRender)
+{
+    CVyxCtrlEdit* f = Add(1);
+    f->m_eDrawType = kEditDrawStructured;
+    f->m_nTextLength = 6;
+    f->m_nHAlign = 2;
+    f->m_strValue = QStringLiteral("123");
+    QImage image(200, 60, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        f->Draw(p, false, kOutScreen);
+    }
+    const auto inkIn = [&](int left, int right) {
+        for (int x = left; x < right; ++x)
+            for (int y = 20; y < 40; ++y)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(inkIn(20, 70));  // three empty cells
+    EXPECT_TRUE(inkIn(70, 120));  // then 1, 2, 3
+}
+
+// ---- in-place editors
+
+class EditEditors : public EditField
+{
+protected:
+    EditEditors()
+    {
+        host.HostWidget()->resize(400, 200);
+        host.HostWidget()->show();
+        host.HostWidget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+    }
+    std::vector<CColorEdit*> Editors() const
+    {
+        std::vector<CColorEdit*> out;
+        for (CColorEdit* e : host.HostWidget()->findChildren<CColorEdit*>())
+            if (e->isVisible())
+                out.push_back(e);
+        return out;
+    }
+};
+
+TEST_F(EditEditors, ClickOnTheThirdFieldOpensTheWholeChain)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    c[0]->m_strValue = QStringLiteral("egy");
+    c[1]->m_strValue = QStringLiteral("kettő");
+    c[2]->m_strValue = QStringLiteral("három");
+    EXPECT_TRUE(c[2]->SetActive(true));
+    ASSERT_EQ(Editors().size(), 3u);
+    for (CColorEdit* e : Editors())
+        EXPECT_EQ(e->objectName(), QStringLiteral("11125"));
+    ASSERT_NE(c[2]->m_pEditor, nullptr);
+    EXPECT_EQ(c[0]->m_pEditor->Text(), QStringLiteral("egy"));
+    EXPECT_EQ(c[2]->m_pEditor->Text(), QStringLiteral("három"));
+    EXPECT_EQ(QApplication::focusWidget(), c[2]->m_pEditor);
+    EXPECT_EQ(c[2]->m_pEditor->SelEnd() - c[2]->m_pEditor->SelStart(), 5);
+    EXPECT_EQ(c[0]->HitTest(30, 30), nullptr);
+
+    // A read-only first field keeps the whole chain closed.
+    c[0]->EndEdit();
+    QApplication::processEvents();
+    c[0]->m_bReadOnly = true;
+    EXPECT_FALSE(c[1]->OnClicked());
+}
+
+TEST_F(EditEditors, ReadOnlyMiddleFieldGetsNoEditor)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    c[1]->m_bReadOnly = true;
+    EXPECT_TRUE(c[0]->OnClicked());
+    EXPECT_NE(c[0]->m_pEditor, nullptr);
+    EXPECT_EQ(c[1]->m_pEditor, nullptr);
+    EXPECT_NE(c[2]->m_pEditor, nullptr);
+}
+
+TEST_F(EditEditors, BackspaceHopsBackAndEscapeEnds)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    c[0]->m_strValue = QStringLiteral("abc");
+    c[1]->m_strValue = QStringLiteral("de");
+    ASSERT_TRUE(c[1]->OnClicked());
+    host.current = c[1];
+    CColorEdit* second = c[1]->m_pEditor;
+    second->SetSel(0, 0);
+    QTest::keyClick(second, Qt::Key_Backspace);
+    EXPECT_EQ(c[0]->m_pEditor->Text(), QStringLiteral("ab"));
+    EXPECT_EQ(c[0]->m_strValue, QStringLiteral("ab"));
+    EXPECT_EQ(QApplication::focusWidget(), c[0]->m_pEditor);
+    EXPECT_EQ(second->Text(), QStringLiteral("de"));
+
+    QTest::keyClick(c[0]->m_pEditor, Qt::Key_Escape);
+    EXPECT_EQ(host.endEdits.size(), 1u);
+    EXPECT_EQ(c[0]->m_pEditor, nullptr);
+    EXPECT_EQ(c[2]->m_pEditor, nullptr);
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(Editors().empty());
+}
+
+TEST_F(EditEditors, BackspaceInAnEmptyFieldClearsTheRestOfTheChain)
+{
+    std::vector<CVyxCtrlEdit*> c = Chain3();
+    c[0]->m_eSubType = kEditCity; // no hop back, no multi-line editor
+    c[1]->m_eSubType = kEditCity;
+    c[2]->m_eSubType = kEditCity;
+    c[1]->m_strValue = QStringLiteral("x");
+    c[2]->m_strValue = QStringLiteral("y");
+    ASSERT_TRUE(c[0]->OnClicked());
+    QTest::keyClick(c[0]->m_pEditor, Qt::Key_Backspace);
+    EXPECT_TRUE(c[1]->m_strValue.isEmpty());
+    EXPECT_TRUE(c[2]->m_strValue.isEmpty());
+    EXPECT_TRUE(c[2]->m_pEditor->Text().isEmpty());
+}
+
+TEST_F(EditEditors, ButtonsNamedByTheirCommand)
+{
+    const struct
+    {
+        int subType;
+        const char* name;
+        bool left;
+        int width;
+    } cases[] = {
+        {9, "998", false, 18},
+        {11, "994", false, 3 * 22 / 2},
+        {24, "997", true, 18},
+        {3, nullptr, false, 0},
+    };
+    std::uint16_t id = 1;
+    for (const auto& k : cases) {
+        CVyxCtrlEdit* f = Add(id++);
+        f->m_eSubType = k.subType;
+        ASSERT_TRUE(f->OnClicked());
+        if (!k.name) {
+            EXPECT_EQ(f->m_pListButton, nullptr);
+        } else {
+            ASSERT_NE(f->m_pListButton, nullptr) << k.subType;
+            EXPECT_EQ(f->m_pListButton->objectName(), QString::fromUtf8(k.name));
+            EXPECT_EQ(f->m_pListButton->width(), k.width) << k.subType;
+            const QRect e = f->m_pEditor->geometry();
+            const QRect b = f->m_pListButton->geometry();
+            if (k.left)
+                EXPECT_LT(b.center().x(), e.center().x());
+            else
+                EXPECT_GT(b.center().x(), e.center().x());
+            EXPECT_TRUE(e.contains(b)) << k.subType;
+            f->m_pListButton->click();
+            EXPECT_EQ(host.commands.back(), QString::fromUtf8(k.name).toInt());
+        }
+        f->EndEdit();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(EditEditors, ZipCodeFollowsTheCountry)
+{
+    std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130)};
+    Link(c);
+    c[0]->m_eSubType = kEditCountry;
+    c[1]->m_eSubType = kEditZipCode;
+    c[1]->m_nTextLength = 10;
+    for (const auto& [country, domestic] :
+         {std::pair{"DE", false}, std::pair{"HU", true}, std::pair{"", true}, std::pair{"Magyarország", true}}) {
+        c[0]->m_strValue = QString::fromUtf8(country);
+        ASSERT_TRUE(c[0]->OnClicked());
+        EXPECT_EQ(c[1]->m_pEditor->NumericOnly(), domestic) << country;
+        EXPECT_EQ(c[1]->m_pEditor->Limit(), domestic ? 4 : 10) << country;
+        c[0]->EndEdit();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(EditEditors, StructuredNumberOpensPadded)
+{
+    CVyxCtrlEdit* f = Add(1);
+    f->m_bNumeric = true;
+    f->m_eDrawType = kEditDrawStructured;
+    f->m_nTextLength = 6;
+    f->m_strValue = QStringLiteral("42");
+    ASSERT_TRUE(f->OnClicked());
+    EXPECT_EQ(f->m_pEditor->Text(), QStringLiteral("000042"));
+    f->EndEdit();
+    f->m_strValue = QStringLiteral("0");
+    ASSERT_TRUE(f->OnClicked());
+    EXPECT_EQ(f->m_pEditor->Text(), QStringLiteral("0"));
+}
+
+} // namespace
+
+namespace {
+
+// Renders an open chain with a list button and a "..." button; the picture goes to
+// QUILLON_SHOT_DIR when set (for looking at it), and the editor must show its yellow background.
+TEST_F(EditEditors, OpenEditorsRender)
+{
+    std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130)};
+    Link(c);
+    c[0]->m_eSubType = 9;
+    c[1]->m_eSubType = kEditSignpathWithBtn;
+    c[0]->m_strValue = QStringLiteral("HUF");
+    c[1]->m_strValue = QStringLiteral("C:/alairo.cer");
+    CVyxCtrlEdit* plain = Add(3, 20);
+    plain->SetWindowRect(CVyxRect{20, 60, 220, 80});
+    plain->m_strValue = QStringLiteral("Kovács & Társa Kft.");
+    CVyxCtrlEdit* amount = Add(5, 240);
+    amount->SetWindowRect(CVyxRect{240, 60, 380, 80});
+    amount->m_eDrawType = kEditDrawCurrency;
+    amount->m_nHAlign = 2;
+    amount->m_strValue = QStringLiteral("1234567,50");
+    CVyxCtrlEdit* cells = Add(4, 20);
+    cells->SetWindowRect(CVyxRect{20, 100, 140, 120});
+    cells->m_eDrawType = kEditDrawStructured;
+    cells->m_nTextLength = 6;
+    cells->m_strValue = QStringLiteral("1234");
+    ASSERT_TRUE(c[0]->OnClicked());
+    QWidget* w = host.HostWidget();
+    QImage image(w->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        for (CVyxCtrlEdit* f : {plain, cells, amount})
+            f->Draw(p, false, kOutScreen);
+    }
+    {
+        QPainter p(&image);
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                child->render(&p, child->pos());
+    }
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SHOT_DIR"))
+        image.save(QDir(qEnvironmentVariable("QUILLON_SHOT_DIR")).filePath(QStringLiteral("edit-editors.png")));
+    const QRect e = c[0]->m_pEditor->geometry();
+    EXPECT_EQ(image.pixelColor(e.left() + 40, e.center().y()).rgb(), QColor(255, 255, 192).rgb());
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+// The in-place editor: caret keys and anchors, word jumps, the character filter, single-line
+// overflow, lines by a fixed-width model, the context menu and the buddy button.
+
+#include "widgets/ColorEdit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CColorEditTestOwner : public IColorEditOwner
+{
+public:
+    int OwnerCtrlType() const override { return type; }
+    void OnEditChanged() override { ++changes; }
+    QFont OwnerFont() const override { return {}; }
+    void SetEditFont(const QFont&) override {}
+    bool OwnerHScroll() const override { return hscroll; }
+    int OwnerDrawType() const override { return 0; }
+    bool OwnerKeyDown(CColorEdit*, int key, Qt::KeyboardModifiers) override
+    {
+        keys.push_back(key);
+        return false;
+    }
+    bool HasPageWindow() const override { return true; }
+    void PageEndEdit() override { ++endEdits; }
+    void PageModified() override { ++modified; }
+    void PageTab(Qt::KeyboardModifiers) override { ++tabs; }
+    void PagePostCommand(int id) override { commands.push_back(id); }
+    void MakeOwnerCurrent() override { ++madeCurrent; }
+    bool OwnerIsCompanyRequestForm() const override { return companyForm; }
+
+    int type = 32838;
+    bool hscroll = false;
+    bool companyForm = false;
+    int changes = 0, endEdits = 0, modified = 0, tabs = 0, madeCurrent = 0;
+    std::vector<int> keys;
+    std::vector<int> commands;
+};
+
+class ColorEditTest : public testing::Test
+{
+protected:
+    ColorEditTest()
+    {
+        parent.resize(400, 200);
+        parent.show();
+        parent.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&parent));
+    }
+    CColorEdit* Make(std::uint32_t style, bool numeric = false, int decimals = 0)
+    {
+        auto* e = new CColorEdit(&owner, true, numeric, decimals);
+        e->Create(style | 0x10000000u | 0x00800000u, QRect(10, 10, 200, 24), &parent, 11125);
+        e->SetLineModel(std::make_shared<CFixedWidthLineModel>(10));
+        e->setFocus();
+        return e;
+    }
+    CColorEditTestOwner owner;
+    QWidget parent;
+};
+
+TEST_F(ColorEditTest, HomeEndAnchorsAndWordJumps)
+{
+    CColorEdit* e = Make(CColorEdit::kEsAutoHScroll);
+    e->SetText(QStringLiteral("abcdefgh"));
+    const struct
+    {
+        int selStart, selEnd;
+        std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+        int start, end;
+    } cases[] = {
+        {2, 5, {{Qt::Key_End, Qt::ShiftModifier}}, 5, 8},
+        {2, 5, {{Qt::Key_Home, Qt::ShiftModifier}}, 0, 5},
+        {2, 5, {{Qt::Key_End, Qt::ShiftModifier}, {Qt::Key_Home, Qt::ShiftModifier}}, 0, 8},
+        {2, 5, {{Qt::Key_End, Qt::NoModifier}}, 8, 8},
+        {2, 5, {{Qt::Key_Left, Qt::NoModifier}}, 4, 4},
+        {3, 3, {{Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Right, Qt::ShiftModifier}}, 3, 5},
+        {0, 0, {{Qt::Key_Left, Qt::NoModifier}}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        e->SetSel(c.selStart, c.selEnd);
+        for (const auto& [key, mods] : c.keys)
+            QTest::keyClick(e, key, mods);
+        EXPECT_EQ(e->SelStart(), c.start) << c.selStart << ".." << c.selEnd;
+        EXPECT_EQ(e->SelEnd(), c.end) << c.selStart << ".." << c.selEnd;
+    }
+
+    e->SetText(QStringLiteral("alpha beta"));
+    const struct
+    {
+        int caret;
+        Qt::Key key;
+        int to;
+    } jumps[] = {{7, Qt::Key_Left, 6}, {6, Qt::Key_Left, 0}, {0, Qt::Key_Right, 6}, {6, Qt::Key_Right, 10}};
+    for (const auto& j : jumps) {
+        e->SetSel(j.caret, j.caret);
+        QTest::keyClick(e, j.key, Qt::ControlModifier);
+        EXPECT_EQ(e->textCursor().position(), j.to) << j.caret;
+    }
+}
+
+TEST_F(ColorEditTest, CharacterFilter)
+{
+    const struct
+    {
+        bool numeric;
+        int decimals;
+        bool company;
+        QChar c;
+        bool accepted;
+    } cases[] = {
+        {true, 0, false, u'7', true},  {true, 0, false, u',', false}, {true, 2, false, u',', true},
+        {true, 2, false, u'-', false}, {true, 0, false, u'a', false}, {false, 0, false, u'\u00E9', true},
+        {false, 0, true, u'\u0151', true}, {false, 0, true, u'\u00A7', true}, {false, 0, true, u'\u20AC', false},
+        {false, 0, true, u'@', true},  {false, 0, true, u'\\', false}, {false, 0, false, u'\\', true},
+    };
+    for (const auto& c : cases) {
+        owner.companyForm = c.company;
+        CColorEdit e(&owner, true, c.numeric, c.decimals);
+        EXPECT_EQ(e.AcceptsChar(c.c), c.accepted) << int(c.c.unicode());
+    }
+    // A refused key never reaches the text.
+    owner.companyForm = false;
+    CColorEdit* e = Make(CColorEdit::kEsAutoHScroll, true, 0);
+    QTest::keyClicks(e, QStringLiteral("1a2,3"));
+    EXPECT_EQ(e->Text(), QStringLiteral("123"));
+}
+
+TEST_F(ColorEditTest, SingleLineTakesNoTextWiderThanItself)
+{
+    CColorEdit* e = Make(0); // no ES_AUTOHSCROLL: at most ClientWidth / 10 characters
+    const int fits = e->ClientWidth() / 10;
+    QTest::keyClicks(e, QString(fits + 5, u'x'));
+    EXPECT_EQ(e->Text().size(), fits);
+
+    CColorEdit* limited = Make(CColorEdit::kEsAutoHScroll);
+    limited->LimitText(3);
+    QTest::keyClicks(limited, QStringLiteral("abcdef"));
+    EXPECT_EQ(limited->Text(), QStringLiteral("abc"));
+
+    CColorEdit* upper = Make(CColorEdit::kEsAutoHScroll | CColorEdit::kEsUppercase);
+    QTest::keyClicks(upper, QStringLiteral("hu"));
+    EXPECT_EQ(upper->Text(), QStringLiteral("HU"));
+}
+
+TEST_F(ColorEditTest, LinesOfAMultiLineEditor)
+{
+    CColorEdit* e = Make(CColorEdit::kEsMultiline);
+    const int perLine = e->ClientWidth() / 10;
+    const QString text = QString(perLine, u'a') + QString(perLine, u'b') + QStringLiteral("cc");
+    e->SetText(text);
+    EXPECT_EQ(e->LineCount(), 3);
+    EXPECT_EQ(e->Line(1), QString(perLine, u'b'));
+    EXPECT_EQ(e->Line(2), QStringLiteral("cc"));
+    EXPECT_EQ(e->LineIndex(2), 2 * perLine);
+    EXPECT_EQ(e->LineFromChar(perLine), 1);
+    // Whole lines are read, however long.
+    CFixedWidthLineModel wide(1);
+    EXPECT_EQ(wide.LineStarts(QString(1000, u'x'), 5000, QFont()).size(), 1u);
+}
+
+TEST_F(ColorEditTest, KeysHandedToThePageWindow)
+{
+    CColorEdit* e = Make(CColorEdit::kEsAutoHScroll);
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(owner.tabs, 1);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(owner.endEdits, 1);
+    QTest::keyClick(e, Qt::Key_Escape);
+    EXPECT_EQ(owner.endEdits, 2);
+    EXPECT_EQ(owner.modified, 3);
+    e->SetText(QStringLiteral("abc"));
+    e->SetSel(1, 1);
+    QTest::keyClick(e, Qt::Key_Delete);
+    ASSERT_FALSE(owner.keys.empty());
+    EXPECT_EQ(owner.keys.back(), int(Qt::Key_Delete));
+
+    // The first click selects everything and makes the owner current.
+    auto* other = new QWidget(&parent);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    ASSERT_FALSE(e->hasFocus());
+    e->SetSel(1, 1);
+    QTest::mouseClick(e->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(owner.madeCurrent, 1);
+    EXPECT_EQ(e->SelStart(), 0);
+    EXPECT_EQ(e->SelEnd(), 3);
+}
+
+TEST_F(ColorEditTest, ContextMenuTextsAndCommands)
+{
+    owner.hscroll = true;
+    CColorEdit* e = Make(CColorEdit::kEsAutoHScroll);
+    e->SetText(QStringLiteral("abc"));
+    e->SetSel(0, 0);
+    std::unique_ptr<QMenu> menu = e->BuildContextMenu();
+    auto* left = menu->findChild<QAction*>(QStringLiteral("32870"));
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->text(), QStringLiteral("Balra"));
+    EXPECT_FALSE(left->isEnabled()); // single-line with scrolling
+    auto* scroll = menu->findChild<QAction*>(QStringLiteral("32912"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(scroll->isChecked());
+    EXPECT_FALSE(menu->findChild<QAction*>(QStringLiteral("769"))->isEnabled()); // nothing selected
+    EXPECT_TRUE(menu->findChild<QAction*>(QStringLiteral("57642"))->isEnabled());
+    scroll->trigger();
+    EXPECT_EQ(owner.commands, std::vector<int>{32912});
+    e->RunCommand(CColorEdit::kCmdSelectAll);
+    EXPECT_EQ(e->SelEnd(), 3);
+}
+
+TEST_F(ColorEditTest, BuddyButtonStripFollowsTheEdit)
+{
+    CColorEdit* e = Make(CColorEdit::kEsAutoHScroll);
+    auto* button = new QToolButton(&parent);
+    button->resize(18, 18);
+    EXPECT_FALSE(AttachBuddyButton(e, button, 3));
+    EXPECT_EQ(BuddyButtonWidth(e), 0);
+    ASSERT_TRUE(AttachBuddyButton(e, button, 2));
+    const QRect inner = e->contentsRect().translated(e->pos());
+    EXPECT_EQ(button->geometry().right(), inner.right());
+    EXPECT_EQ(button->height(), inner.height());
+    EXPECT_EQ(e->ButtonMarginRight(), 18);
+    e->resize(300, 40);
+    const QRect grown = e->contentsRect().translated(e->pos());
+    EXPECT_EQ(button->geometry().right(), grown.right());
+    EXPECT_EQ(button->height(), grown.height());
+    delete e; // the strip data go with the edit; the button stays
+    EXPECT_FALSE(button->isHidden());
+}
+
+} // namespace

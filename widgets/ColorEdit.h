@@ -1,0 +1,186 @@
+#pragma once
+
+// CColorEdit: the edit window a form field opens over itself while the user types. It paints in
+// the owner's editing colour, filters typed characters, moves the caret itself for Home, End, Left
+// and Right (word jumps, Shift selection), hands Tab, Enter and Escape to the page window, deletes
+// by hand and tells its owner of every change. One class serves single- and multi-line editors.
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CColorEdit;
+class QFont;
+class QMenu;
+class QMimeData;
+
+// What the editor asks of the field that opened it (and, through it, of the page window).
+class IColorEditOwner
+{
+public:
+    virtual ~IColorEditOwner() = default;
+    // 32838 text field, 32839 multi-line field, 32844 date; anything else: plain behaviour.
+    virtual int OwnerCtrlType() const = 0;
+    virtual void OnEditChanged() = 0;
+    virtual QFont OwnerFont() const = 0;
+    virtual void SetEditFont(const QFont& font) = 0;
+    virtual bool OwnerHScroll() const = 0;
+    virtual int OwnerDrawType() const = 0;
+    // Backspace and Delete of the owner's own rules, before the editor's own handling; true when
+    // the key was used up.
+    virtual bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) = 0;
+    // The page window: present, end the edit, mark the page, Tab, post a menu command.
+    virtual bool HasPageWindow() const = 0;
+    virtual void PageEndEdit() = 0;
+    virtual void PageModified() = 0;
+    virtual void PageTab(Qt::KeyboardModifiers modifiers) = 0;
+    virtual void PagePostCommand(int commandId) = 0;
+    // The owner becomes the page window's current control.
+    virtual void MakeOwnerCurrent() = 0;
+    virtual bool OwnerIsCompanyRequestForm() const = 0;
+};
+
+// Splits a text into display lines at a width. The editor uses a QTextLayout model; tests use a
+// fixed-width one.
+class IEditLineModel
+{
+public:
+    virtual ~IEditLineModel() = default;
+    // Start index of every line (the first is 0); a text that fits has one line.
+    virtual std::vector<int> LineStarts(const QString& text, int width, const QFont& font) const = 0;
+};
+
+// Lines of a fixed number of characters per pixel width (width / charWidth characters a line;
+// explicit line breaks end lines too).
+class CFixedWidthLineModel : public IEditLineModel
+{
+public:
+    explicit CFixedWidthLineModel(int charWidth) : m_charWidth(charWidth > 0 ? charWidth : 1) {}
+    std::vector<int> LineStarts(const QString& text, int width, const QFont& font) const override;
+
+private:
+    int m_charWidth;
+};
+
+class CColorEdit : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    // Style bits of the editor (the window style numbers the fields use).
+    enum : std::uint32_t
+    {
+        kEsCenter = 1,
+        kEsRight = 2,
+        kEsMultiline = 4,
+        kEsUppercase = 8,
+        kEsAutoVScroll = 0x40,
+        kEsAutoHScroll = 0x80,
+        kEsWantReturn = 0x1000,
+        kEsNumber = 0x2000,
+        kEsReadOnly = 0x800,
+    };
+    // Menu commands.
+    enum : int
+    {
+        kCmdFont = 32857,
+        kCmdAlignLeft = 32870,
+        kCmdAlignCenter = 32871,
+        kCmdAlignRight = 32872,
+        kCmdHScroll = 32912,
+        kCmdUndo = 199,
+        kCmdCut = 768,
+        kCmdCopy = 769,
+        kCmdPaste = 770,
+        kCmdClear = 771,
+        kCmdSelectAll = 57642,
+    };
+
+    CColorEdit(IColorEditOwner* owner, bool pasteAllowed, bool numericOnly, int decimals);
+    ~CColorEdit() override;
+
+    // Creates the window: style (less ES_NUMBER), geometry in the parent, object name = the id.
+    bool Create(std::uint32_t style, const QRect& rect, QWidget* parent, int id);
+    void SetBackgroundColor(std::uint32_t colorref);
+    std::uint32_t Style() const { return m_style; }
+    bool IsMultiLine() const { return (m_style & kEsMultiline) != 0; }
+
+    // The edit operations the fields use.
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString& text);
+    void SetSel(int start, int end); // end −1 = to the end; start −1 = no selection
+    int SelStart() const;
+    int SelEnd() const;
+    void LimitText(int limit) { m_limit = limit; }
+    int Limit() const { return m_limit; }
+    void SetNumericOnly(bool numeric) { m_numericOnly = numeric; }
+    bool NumericOnly() const { return m_numericOnly; }
+    void Clear(); // deletes the selection
+
+    // Lines at the client width, by the line model.
+    int LineCount() const;
+    QString Line(int index) const; // without its line break
+    int LineIndex(int line) const; // first character of the line; −1 outside
+    int LineFromChar(int index) const;
+    void SetLineModel(std::shared_ptr<IEditLineModel> model);
+    // The client width the lines are measured at.
+    int ClientWidth() const;
+
+    // The margins the buddy button reserves inside the frame (left, right).
+    void SetButtonMargins(int left, int right);
+    int ButtonMarginLeft() const { return m_marginLeft; }
+    int ButtonMarginRight() const { return m_marginRight; }
+
+    // The character filter; true when the character may be typed.
+    bool AcceptsChar(QChar c) const;
+    // The context menu's commands.
+    void RunCommand(int commandId);
+    // The context menu for the current state (not shown).
+    std::unique_ptr<QMenu> BuildContextMenu();
+    IColorEditOwner* Owner() const { return m_owner; }
+    void DetachOwner() { m_owner = nullptr; }
+
+    // Used by the owner's Backspace / Delete rules.
+    void DeleteByHand();
+
+signals:
+    void resized();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void OnTextChanged();
+    bool HandleCaretKey(int key, Qt::KeyboardModifiers modifiers);
+    bool FitsSingleLine(const QString& text) const;
+    void ApplyStyle();
+
+    IColorEditOwner* m_owner;
+    bool m_pasteAllowed;
+    bool m_numericOnly;
+    int m_decimals;
+    std::uint32_t m_style = 0;
+    std::uint32_t m_background = 0;
+    int m_limit = 0;
+    int m_marginLeft = 0;
+    int m_marginRight = 0;
+    bool m_inChange = false;
+    bool m_focusByClick = false; // the focus came with the click being handled
+    QString m_lastText;
+    std::shared_ptr<IEditLineModel> m_lineModel;
+};
+
+// Glues the button inside the edit's frame on side 1 (left) or 2 (right): the edit's text area
+// loses the button's width there and the button follows resizes; the button is deleted with the
+// edit. False for another side or a missing window.
+bool AttachBuddyButton(CColorEdit* edit, QWidget* button, int side);
+// The button width reserved by AttachBuddyButton (0 when none); setting it moves the strip.
+int BuddyButtonWidth(const CColorEdit* edit);
+void SetBuddyButtonWidth(CColorEdit* edit, int width);
