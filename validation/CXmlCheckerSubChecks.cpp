@@ -2,6 +2,7 @@
 // identifier, amount and share data, EUID. They append findings and never write rows.
 
 #include "validation/CXmlChecker.h"
+#include "validation/CheckerPatterns.h"
 
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
@@ -322,7 +323,7 @@ bool CXmlChecker::CheckEuid(const XMLTree& tree, const XMLNode* company, CheckMe
     if (hasEuid) {
         if (hasNone)
             findings.append({SubCheckLabeled(label, QStringLiteral("Az EUID és annak hiánya egyidejüleg nem adható meg")), 3});
-        else if (!RegexFullMatch(QStringLiteral("[A-Z]{2}[^ ]{2,15}\\..{3,35}"), euid))
+        else if (!RegexFullMatch(QString::fromUtf16(checker_patterns::kEuid), euid))
             findings.append({SubCheckLabeled(label, QStringLiteral("Hibás EUID azonosító")), 3});
     } else if (hasNone) {
         if (none != u"true")
