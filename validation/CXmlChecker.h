@@ -33,6 +33,7 @@ using CheckMessageList = QList<CheckMessage>;
 
 namespace validation_detail {
 struct CReaderState;
+struct CListCache;
 }
 
 class CXmlChecker : public SAX2XMLHandler
@@ -277,6 +278,24 @@ public:
         bool m_bSkippedDeleted;
     };
 
+    // Pick-list bindings and look-up results kept while a scope is open (one rule call, one
+    // content check): each list is bound once and each distinct look-up asked once. Scopes nest;
+    // the outermost one empties the cache when it ends.
+    class CListScope
+    {
+    public:
+        explicit CListScope(CXmlChecker& checker);
+        ~CListScope();
+        CListScope(const CListScope&) = delete;
+        CListScope& operator=(const CListScope&) = delete;
+
+    private:
+        CXmlChecker& m_checker;
+    };
+    // Rows of the pick list whose first columns equal the values (each a bound parameter);
+    // -1 when the list is not available, -2 when the query failed.
+    int CountListRows(int listId, const QStringList& values);
+
     // ---- members read by the rest of the program
     QByteArray m_strLastXml;          // the encoded bytes of the last report check
     bool m_bWalk = false;             // the walk flag of the last CheckContent
@@ -294,6 +313,8 @@ private:
     std::unique_ptr<validation_detail::CReaderState> m_pReader; // null before Init and after Terminate
     SAX2XMLHandler* m_pHandler = nullptr; // the installed handler (the checker itself unless another is)
     CConfig* m_pConfig = nullptr;
+    std::unique_ptr<validation_detail::CListCache> m_pListCache; // while a list scope is open
+    int m_nListScopes = 0;
 };
 
 // Whole-text match with the program's pattern engine (no options); false when the pattern does

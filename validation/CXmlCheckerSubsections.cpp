@@ -134,6 +134,8 @@ int CXmlChecker::CheckSubsections(XMLTree& tree, XMLNode* section, const QString
 {
     if (!section)
         return 1;
+    // The address checks of the sub-sections bind their pick lists once.
+    CListScope lists(*this);
     int maximum = 1;
     int index = -1;
     CheckMessageList findings;

@@ -683,3 +683,43 @@ TEST_F(SectionRules, OddInputNeverBreaksARule)
         EXPECT_EQ(entry.rule(m_checker, quick) == 3, result == 3);
     }
 }
+
+TEST_F(SectionRules, PickListsInAScopeAnswerAsTheDatabaseDoes)
+{
+    // A list whose second column compares exactly, with a duplicate and a row without its
+    // second value.
+    CConfig::ParseListDefinition(*m_config,
+                                 configtest::Utf16(QStringLiteral("#Columns=2\n#ColumnName=Kód,Név\n#IgnoreCase=1,0\n"
+                                                                  "AB|Ábc\nAB|Ábc\nCD|Def\nEF\nX'Y|q\n")),
+                                 QStringLiteral("proba.lst"), 77);
+    const QList<QStringList> lookups = {
+        {"HU"}, {"hu"}, {"Hu"}, {"XX"}, {""}, {"' OR '1'='1"},
+        {"1011", "Budapest"}, {"1011", "budapest"}, {"1011", "BUDAPEST"}, {"9021", "Győr"}, {"9021", "GYŐR"},
+        {"utca"}, {"UTCA"}, {"Tér"}, {"TÉR"},
+    };
+    const QList<QStringList> ownLookups = {
+        {"AB"}, {"ab"}, {"AB", "Ábc"}, {"ab", "Ábc"}, {"AB", "ábc"}, {"AB", "ÁBC"}, {"EF"}, {"EF", ""}, {"X'Y", "q"}, {"CD", "def"},
+        {"a", "b", "c"},
+    };
+    auto ask = [&](int list, const QStringList& values) { return m_checker.CountListRows(list, values); };
+    QList<int> direct;
+    for (const QStringList& v : lookups)
+        direct << ask(v.size() == 1 && v.at(0).size() <= 2 && v.at(0) != "" ? 34 : (v.size() == 2 ? 35 : 31), v);
+    for (const QStringList& v : ownLookups)
+        direct << ask(77, v);
+    EXPECT_EQ(direct.mid(0, 6), (QList<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(direct.mid(lookups.size()), (QList<int>{2, 2, 2, 2, 0, 0, 1, 0, 1, 0, -1}));
+    {
+        CXmlChecker::CListScope scope(m_checker);
+        QList<int> cached;
+        for (int round = 0; round < 2; ++round) {
+            cached.clear();
+            for (const QStringList& v : lookups)
+                cached << ask(v.size() == 1 && v.at(0).size() <= 2 && v.at(0) != "" ? 34 : (v.size() == 2 ? 35 : 31), v);
+            for (const QStringList& v : ownLookups)
+                cached << ask(77, v);
+            EXPECT_EQ(cached, direct) << round;
+        }
+        EXPECT_EQ(ask(99, {"x"}), -1);
+    }
+}
