@@ -723,3 +723,58 @@ TEST_F(SectionRules, PickListsInAScopeAnswerAsTheDatabaseDoes)
         EXPECT_EQ(ask(99, {"x"}), -1);
     }
 }
+
+TEST(CheckerPatterns, TheOtherRequestsPatternsCompileAndMatch)
+{
+    struct PatternCase
+    {
+        const char16_t* pattern;
+        QString match;
+        QString nonMatch;
+    } cases[] = {
+        {checker_patterns::kNameReservation, "0100123456", "0109123456"},
+        {checker_patterns::kCgtEmail, "a_b.c@d-e.hu", "a@b.hungary"},
+        {checker_patterns::kCgtStatement, QString::fromUtf16(u"Alulírott \u201EKft.\u201D – (1/2) 50% §3\r\n\tÁÉŐŰ äÄß"), "a\u00F4b"},
+        {checker_patterns::kCgtStatement, QString(), "a\u2014b"},
+        {checker_patterns::kCaseNumber, "K12345/Ü/12345/2024", "12345/U/12345/2024"},
+        {checker_patterns::kCaseNumber, QString(), "12345/Ü/12345/1999"},
+        {checker_patterns::kPersonCode, "SZA/001", "SZA/01"},
+        {checker_patterns::kRepresentedCode, "SZA/001 Kiss", "SZB/001"},
+        {checker_patterns::kRepresentedCode, QString(), "x"},
+        {checker_patterns::kClaimObligedCode, "egyetemleges", "egyetemlegesen"},
+        {checker_patterns::kCostObligedCode, "SZA/123x", "SZA/12"},
+        {checker_patterns::kClaimPartCode, "FKA/001", "FKA/0001"},
+        {checker_patterns::kEvidenceClaimPart, "FKA/999", "KMT/999"},
+        {checker_patterns::kInterestPartCode, "KMT/010", "KMT/10"},
+        {checker_patterns::kInterestClaimPart, QString::fromUtf16(u"teljes követelés"), "FKA/1"},
+        {checker_patterns::kIban, "HU42117730161111101800000000", "H42"},
+        {checker_patterns::kClaimCurrency, "EUR", "EURO"},
+        {checker_patterns::kClaimCurrency, QString(), "eur"},
+        {checker_patterns::kCostCurrency, "HUF", "HU"},
+        {checker_patterns::kAmount, "1500.5", "1500.555"},
+        {checker_patterns::kAmount, QString(), "1,5"},
+        {checker_patterns::kCostAmount, "12", ".5"},
+        {checker_patterns::kPhone, "+36 (1) 123-4567", "+36 1 123 4567 mellék: #12"},
+        {checker_patterns::kPartyEmail, "kiss.anna@pelda.hu-", "kiss@pelda"},
+        {checker_patterns::kPartyEmail, "-", "--"},
+        {checker_patterns::kBailiffDelivery,
+         QString::fromUtf16(u"A fizetési meghagyás végrehajtói kézbesítését kérem;  A kötelezett külföldi állampolgár;"
+                            u" A kötelezett írástudatlan;"),
+         QString::fromUtf16(u"A fizetési meghagyás végrehajtói kézbesítését kérem; A kötelezett írástudatlan; A kötelezett "
+                            u"külföldi állampolgár;")},
+        {checker_patterns::kBailiffDelivery, QString(), "x"},
+    };
+    for (const PatternCase& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        SCOPED_TRACE(pattern.toStdString());
+        // The whole-text match never accepts an empty text (the rules test emptiness first).
+        if (!c.match.isNull())
+            EXPECT_TRUE(RegexFullMatch(pattern, c.match)) << c.match.toStdString();
+        EXPECT_FALSE(RegexFullMatch(pattern, QStringLiteral("")));
+        EXPECT_FALSE(RegexFullMatch(pattern, c.nonMatch)) << c.nonMatch.toStdString();
+    }
+    // One straight double quote in the statement's class, the typographic quotes and the en dash.
+    const QString statement = QString::fromUtf16(checker_patterns::kCgtStatement);
+    EXPECT_EQ(statement.count(u'"'), 1);
+    EXPECT_TRUE(statement.contains(u'\u201E') && statement.contains(u'\u201D') && statement.contains(QStringLiteral("\\\u2013")));
+}
