@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class CConfig;
@@ -237,6 +238,28 @@ public:
     int CheckConsolidatedCompanies(XMLTree& tree, XMLNode* section, const QString& rowText,
                                    ICheckListControl* list);
     int CheckForeignCompany(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    // ---- the company-registration request: group walk, section walkers and dispatchers
+    // The dispatcher of a walker: a section code and its element (null when absent).
+    using SectionDispatch = std::function<int(int code, XMLNode* section)>;
+    // Walks a group's sections. Document walk (no list, or the walk flag set, read at entry):
+    // the children in order, each name looked up in the codes; an unknown name ends the walk with
+    // 0, a 3 returns at once. Visit by number (a list and the walk flag clear): every code of
+    // first..last with the first child of that name, or none; the maximum, at least 1.
+    int WalkSections(XMLNode* group, ICheckListControl* list, int first, int last,
+                     const std::map<QString, int>& codes, const QString& (*nameOf)(int),
+                     const SectionDispatch& dispatch);
+    int CheckCkDataSheet(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+    // node: the node given to CheckCkRequest.
+    int CheckCkGeneralData(XMLTree& tree, XMLNode* node, XMLNode* group, ICheckListControl* list);
+    int CheckCkFormDependentData(XMLTree& tree, XMLNode* group, ICheckListControl* list, const QString& companyForm);
+    // The data-sheet sections 0–9 (others: 0).
+    int CheckCkSheetSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // The general sections 10–37 (others: 0).
+    int CheckCkGeneralSection(int code, XMLTree& tree, XMLNode* node, XMLNode* section, ICheckListControl* list);
+    // The company-form-dependent sections 38–81 (others: 0).
+    int CheckCkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
+                                    const QString& companyForm);
 
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
