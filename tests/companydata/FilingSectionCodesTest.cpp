@@ -12,8 +12,9 @@ namespace {
 void ExpectDenseCodes(const std::map<QString, int>& map, int count)
 {
     std::set<int> codes;
-    for (const auto& [name, code] : map)
+    for (const auto& [name, code] : map) {
         EXPECT_TRUE(codes.insert(code).second) << code;
+    }
     EXPECT_EQ(int(map.size()), count);
     EXPECT_EQ(*codes.begin(), 0);
     EXPECT_EQ(*codes.rbegin(), count - 1);
@@ -61,22 +62,26 @@ TEST(FilingSectionCodes, LookUpsBothWays)
             EXPECT_EQ(code, c.ck);
             EXPECT_EQ(GetCkRovatName(c.ck), name);
         }
-        if (c.vk >= 0)
+        if (c.vk >= 0) {
             EXPECT_EQ(GetVkRovatName(c.vk), name);
+        }
     }
     // Case-sensitive names; codes out of range give the one static empty string.
     int code = -5;
     EXPECT_FALSE(FindCkRovatCode(code, QStringLiteral("r2:cégnév")));
     EXPECT_EQ(code, -5);
-    for (int bad : {-1, 82, 1000})
+    for (int bad : {-1, 82, 1000}) {
         EXPECT_TRUE(GetCkRovatName(bad).isEmpty());
+    }
     EXPECT_TRUE(GetVkRovatName(84).isEmpty());
     EXPECT_EQ(&GetVkRovatName(84), &GetCkRovatName(-1));
     EXPECT_EQ(GetRovatGroupName(6), QStringLiteral("nk:Adatlap"));
     EXPECT_TRUE(GetRovatGroupName(8).isEmpty());
     // Every code of every table reads back its own name.
-    for (const auto& [name, c] : GetCkRovatCodeMap())
+    for (const auto& [name, c] : GetCkRovatCodeMap()) {
         EXPECT_EQ(GetCkRovatName(c), name);
-    for (const auto& [name, c] : GetVkRovatCodeMap())
+    }
+    for (const auto& [name, c] : GetVkRovatCodeMap()) {
         EXPECT_EQ(GetVkRovatName(c), name);
+    }
 }

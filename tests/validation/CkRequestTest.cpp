@@ -3,6 +3,8 @@
 
 #include "RulesTestSupport.h"
 
+#include <QFile>
+
 using namespace rulestest;
 
 namespace {
@@ -217,4 +219,39 @@ TEST_F(CkRequest, TheRequestWalk)
     EXPECT_EQ(m_checker.CheckContent(root, &doc, &list, false), 3);
     EXPECT_EQ(list.rows.size(), 6);
     EXPECT_EQ(m_checker.CheckContent(doc.Load("<urlap/>"), &doc, &list, false), 1);
+}
+
+TEST_F(CkRequest, AuthoredFullRequest)
+{
+    QFile file(testsupport::DataPath(QStringLiteral("validation/cegbejegyzes.xml")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(file.readAll());
+    xml = xml.mid(xml.indexOf(QStringLiteral("<urlap>")));
+    validationtest::CStubDocument doc(0);
+    validationtest::CStubList list;
+    // The complete request passes in report mode and in quick mode.
+    EXPECT_EQ(m_checker.CheckContent(doc.Load(xml), &doc, &list, false), 1);
+    EXPECT_EQ(RowsOf(list), QStringList());
+    EXPECT_EQ(m_checker.CheckContent(doc.root, &doc, nullptr, false), 1);
+
+    // Faults planted in each group are found in report mode.
+    QString broken = xml;
+    broken.replace(QStringLiteral("<r5:CégSzékhelye rovat=\"14\">"), QStringLiteral("<r5:CégSzékhelye rovat=\"14\" x=\"\"><r5:Üres/>"));
+    broken.replace(QStringLiteral("<io:IlletékÖsszeg rovat=\"2\">50000"), QStringLiteral("<io:IlletékÖsszeg rovat=\"2\">ötvenezer"));
+    broken.replace(QStringLiteral("<teaor:TEÁOR25>6201"), QStringLiteral("<teaor:TEÁOR25>6202"));
+    broken.replace(QStringLiteral("<szm:SzületésiIdő>1966-12-11</szm:SzületésiIdő><anev:AnyjaNeve>Nagy Éva</anev:AnyjaNeve>"
+                                  "<aj:AdóazonosítóJel>8365031230</aj:AdóazonosítóJel><szm:Lakóhely><tc:TagoltCím><tc:Hely>Győr"
+                                  "</tc:Hely><tc:Irsz>9021</tc:Irsz><tc:Terület>Baross Gábor</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+                                  "<tc:Hsz>12/B</tc:Hsz></tc:TagoltCím></szm:Lakóhely></szm:Személymutató></tsz:TermészetesSzemély>"
+                                  "</r0109:Alrovat>"),
+                   QStringLiteral("<szm:SzületésiIdő>1966-12-11</szm:SzületésiIdő><anev:AnyjaNeve>Nagy Éva</anev:AnyjaNeve>"
+                                  "<naj:NincsAdóazonosítóJel>true</naj:NincsAdóazonosítóJel><szm:Lakóhely><tc:TagoltCím>"
+                                  "<tc:Hely>Győr</tc:Hely><tc:Irsz>9021</tc:Irsz><tc:Terület>Baross Gábor</tc:Terület>"
+                                  "<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>12/B</tc:Hsz></tc:TagoltCím></szm:Lakóhely></szm:Személymutató>"
+                                  "</tsz:TermészetesSzemély><cm:Cégmutató/></r0109:Alrovat>"));
+    EXPECT_EQ(m_checker.CheckContent(doc.Load(broken), &doc, &list, false), 3);
+    EXPECT_EQ(RowsOf(list), (QStringList{"io:IlletékÖsszeg|2|2|Hiányzó vagy hibás illetékösszeg",
+                                         "r5:CégSzékhelye|14|3|Hiányzó rovat!",
+                                         "r9:CégTevékenységiKöre|18/1|3|Hibás TEÁOR kód!",
+                                         "r0109:KftTagokAdatai|45/1|3|Tagként nem adható meg egyidejüleg személy és cég"}));
 }

@@ -541,17 +541,20 @@ TEST_F(SectionRules, TheTableMapsEverySectionToItsRule)
     for (const CSectionRule& entry : SectionRuleTable()) {
         const QString name = QString::fromUtf16(entry.element);
         EXPECT_TRUE(names.insert(name).second) << name.toStdString();
-        if (entry.ckCode >= 0)
+        if (entry.ckCode >= 0) {
             EXPECT_TRUE(ck.insert(entry.ckCode).second) << entry.ckCode;
-        if (entry.vkCode >= 0)
+        }
+        if (entry.vkCode >= 0) {
             EXPECT_TRUE(vk.insert(entry.vkCode).second) << entry.vkCode;
+        }
         EXPECT_EQ(FindSectionRule(name), &entry);
         EXPECT_TRUE(entry.rule);
     }
     // Every general and form-dependent code of the company-registration request but the
     // company form (10, checked by the dispatcher) has its rule.
-    for (int code = 11; code <= 81; ++code)
+    for (int code = 11; code <= 81; ++code) {
         EXPECT_TRUE(ck.count(code)) << code;
+    }
     EXPECT_FALSE(FindSectionRule(u"r1:Cégforma"));
     EXPECT_FALSE(FindSectionRule(u"r2:cégnév"));
 
@@ -570,10 +573,12 @@ TEST_F(SectionRules, TheTableMapsEverySectionToItsRule)
         ASSERT_TRUE(entry) << QString::fromUtf16(m.element).toStdString();
         EXPECT_EQ(entry->ckCode, m.ck);
         EXPECT_EQ(entry->vkCode, m.vk);
-        if (m.ck >= 0)
+        if (m.ck >= 0) {
             EXPECT_EQ(FindCkSectionRule(m.ck), entry);
-        if (m.vk >= 0)
+        }
+        if (m.vk >= 0) {
             EXPECT_EQ(FindVkSectionRule(m.vk), entry);
+        }
     }
 
     // Through the table: the labels and items the dispatchers pass, the company form, the node.
@@ -768,8 +773,9 @@ TEST(CheckerPatterns, TheOtherRequestsPatternsCompileAndMatch)
         const QString pattern = QString::fromUtf16(c.pattern);
         SCOPED_TRACE(pattern.toStdString());
         // The whole-text match never accepts an empty text (the rules test emptiness first).
-        if (!c.match.isNull())
+        if (!c.match.isNull()) {
             EXPECT_TRUE(RegexFullMatch(pattern, c.match)) << c.match.toStdString();
+        }
         EXPECT_FALSE(RegexFullMatch(pattern, QStringLiteral("")));
         EXPECT_FALSE(RegexFullMatch(pattern, c.nonMatch)) << c.nonMatch.toStdString();
     }
