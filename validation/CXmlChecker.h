@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -281,16 +282,25 @@ public:
     QString DocVersion() const;
     QString DocOrigVersion() const;
 
-    // Saves the walk and deleted flags and restores them when it ends (re-entrant checks).
+    // Saves what a nested check (a control check run from inside a rule) changes and restores it
+    // when it ends: the walk and deleted flags, the document, and the checker's own schema
+    // messages, error flags and first error line, which the outer check still reads.
     class CFlagsGuard
     {
     public:
         explicit CFlagsGuard(CXmlChecker& checker)
-            : m_checker(checker), m_bWalk(checker.m_bWalk), m_bSkippedDeleted(checker.m_bSkippedDeleted) {}
+            : m_checker(checker), m_bWalk(checker.m_bWalk), m_bSkippedDeleted(checker.m_bSkippedDeleted),
+              m_pDoc(checker.m_pDoc), m_Messages(checker.m_Messages), m_bException(checker.m_bException),
+              m_bError(checker.m_bError), m_nFirstErrorLine(checker.m_nFirstErrorLine) {}
         ~CFlagsGuard()
         {
             m_checker.m_bWalk = m_bWalk;
             m_checker.m_bSkippedDeleted = m_bSkippedDeleted;
+            m_checker.m_pDoc = m_pDoc;
+            m_checker.m_Messages = m_Messages;
+            m_checker.m_bException = m_bException;
+            m_checker.m_bError = m_bError;
+            m_checker.m_nFirstErrorLine = m_nFirstErrorLine;
         }
         CFlagsGuard(const CFlagsGuard&) = delete;
         CFlagsGuard& operator=(const CFlagsGuard&) = delete;
@@ -299,6 +309,11 @@ public:
         CXmlChecker& m_checker;
         bool m_bWalk;
         bool m_bSkippedDeleted;
+        IFormDocument* m_pDoc;
+        QStringList m_Messages;
+        bool m_bException;
+        bool m_bError;
+        int m_nFirstErrorLine;
     };
 
     // Pick-list bindings and look-up results kept while a scope is open (one rule call, one
