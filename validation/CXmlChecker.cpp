@@ -1,6 +1,7 @@
 #include "validation/CXmlChecker.h"
 
 #include "validation/XercesSupport.h"
+#include "validation/CheckerListCache.h"
 
 #include "config/CConfig.h"
 #include "core/Trace.h"
@@ -417,6 +418,8 @@ int CXmlChecker::CheckContent(XMLNode* node, IFormDocument* doc, ICheckListContr
         return 0;
     }
     XMLTree& tree = doc->XmlTree();
+    // The pick lists are bound once for the whole check.
+    CListScope lists(*this);
     int result = 0;
     switch (doc->FormDocType()) {
     case 0: result = CheckCkRequest(tree, node, list); break;

@@ -13,10 +13,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 
 class CConfig;
@@ -33,6 +35,7 @@ using CheckMessageList = QList<CheckMessage>;
 
 namespace validation_detail {
 struct CReaderState;
+struct CListCache;
 }
 
 class CXmlChecker : public SAX2XMLHandler
@@ -126,6 +129,139 @@ public:
     // The EUID of a company or the statement that it has none; true when nothing was added.
     bool CheckEuid(const XMLTree& tree, const XMLNode* company, CheckMessageList& findings, const QString& label);
 
+    // ---- the sub-section loop of the list sections and its shared item checks
+    // The item checks of one sub-section: the child and its position among the section's child
+    // elements (0 the first).
+    using SubsectionItems = std::function<void(XMLNode* child, int index, CheckMessageList& findings)>;
+    // Walks the child elements of the section in document order: findings emptied, the deleted
+    // flag cleared, a child with Törölve="true" sets it and is passed over, else the items run
+    // and AddListRows lists them. 1 for a null section; the highest severity; without a list it
+    // returns 3 at the first child whose listing gave 3.
+    int CheckSubsections(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                         const SubsectionItems& items);
+    // The loop without item checks (sections without a rule of their own).
+    int CheckSubsectionsWithoutRule(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // "vi:VáltozásIdőpontja" present but not a date: a warning.
+    void CheckChangeDate(const XMLTree& tree, const XMLNode* item, CheckMessageList& findings) const;
+    // "jv:Jogviszony/jv:Kezdete" and "…/jv:Vége" present but not dates: warnings.
+    void CheckRelationDates(const XMLTree& tree, const XMLNode* item, CheckMessageList& findings) const;
+    // "ci:CsatlakozásIdőpontja" present but not a date: a warning.
+    void CheckJoiningDate(const XMLTree& tree, const XMLNode* item, CheckMessageList& findings) const;
+
+    // ---- party sub-checks (labels: label + ": " + message, the bare message for an empty label)
+    // The company identifier "ca:CégAzonosító"; true when nothing was added and the EUID and
+    // address checks passed.
+    bool CheckCompanyId(const XMLTree& tree, const XMLNode* id, CheckMessageList& findings, const QString& label);
+    // The delivery agent "km:KézbesítésiMegbízott": a person, else a company.
+    bool CheckDeliveryAgent(const XMLTree& tree, const XMLNode* agent, CheckMessageList& findings,
+                            const QString& label);
+    // The company reference "cm:Cégmutató" inside the element; false when it or its identifier
+    // is missing, or a foreign company lacks its agent (unless foreign data is allowed).
+    bool CheckCompanyReference(const XMLTree& tree, const XMLNode* element, CheckMessageList& findings,
+                               const QString& label, bool foreignAllowed);
+    // A natural person in an office: person data, foreign residence, office codes, signing
+    // certificate, delivery agent, representatives of a minor.
+    bool CheckOfficer(const XMLTree& tree, const XMLNode* entry, CheckMessageList& findings, const QString& label);
+    // A member: a person (CheckOfficer), a company (CheckCompanyReference), both or neither.
+    bool CheckMember(const XMLTree& tree, const XMLNode* entry, CheckMessageList& findings, const QString& label,
+                     bool personAndCompanyAllowed);
+    // The representatives of a minor "szat:KiskorúKépviselője".
+    bool CheckMinorsRepresentatives(const XMLTree& tree, const XMLNode* element, CheckMessageList& findings,
+                                    const QString& label);
+    // The attachment list "melleklet:Mellékletek" (null: nothing).
+    void CheckAttachments(const XMLTree& tree, const XMLNode* section, CheckMessageList& findings);
+    // The list of documents not attached "NemCsatoltOkiratok" (null: nothing).
+    void CheckUnattachedDocuments(const XMLTree& tree, const XMLNode* section, CheckMessageList& findings);
+    // The legal representative who files the request (null: "Hiányzó rovat!"). A non-empty
+    // first prefix selects the fixed names of the company requests; else every name is the
+    // second prefix and the local name.
+    void CheckLegalRepresentative(const XMLTree& tree, const XMLNode* element, CheckMessageList& findings,
+                                  const QString& firstPrefix, const QString& secondPrefix);
+
+    // ---- section rules of the company requests (tree, section element or null, row text, list)
+    int CheckBearerShares(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckRegisteredShares(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckBonds(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPublication(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEuRtPublication(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckShareCountAndValue(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCompanyOwner(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckExecutorMember(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckForeignRegistryAuthority(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                      ICheckListControl* list);
+    int CheckPreviousSeat(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    int CheckCompanyNameSection(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                                const QString& label);
+    int CheckAddressSection(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                            const QString& label);
+    int CheckDateSection(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                         const QString& itemPath, const QString& label);
+    int CheckActivities(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCapital(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPredecessor(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckSuccessor(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // entryNode: the node given to the request's entry point (the other section is found there).
+    int CheckMergingPredecessor(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                                const XMLNode* entryNode);
+    int CheckMergingSuccessor(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list,
+                              const XMLNode* entryNode);
+    int CheckChamberMembership(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckDissolutionDecision(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckLiquidation(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckElectronicContacts(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckGroupMembership(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCentralAdministration(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                   ICheckListControl* list);
+    int CheckChangeDateOnly(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckOwnerRightsHolder(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckOfficialElectronicAddress(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                       ICheckListControl* list);
+    int CheckEnterpriseType(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckGovernanceForm(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    int CheckRepresentatives(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckAuditors(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckSupervisoryBoard(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckControlCommittee(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // companyForm: the request's company-form code ("12" and "17" allow a person and a company).
+    int CheckForeignRepresentatives(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                    ICheckListControl* list, const QString& companyForm);
+    int CheckNotaryMembers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    int CheckMembers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckUnionMembers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckJointVentureMembers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckShareholders(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckMortgages(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckSubMortgages(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckGroupCompanies(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckConsolidatedCompanies(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                   ICheckListControl* list);
+    int CheckForeignCompany(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    // ---- the company-registration request: group walk, section walkers and dispatchers
+    // The dispatcher of a walker: a section code and its element (null when absent).
+    using SectionDispatch = std::function<int(int code, XMLNode* section)>;
+    // Walks a group's sections. Document walk (no list, or the walk flag set, read at entry):
+    // the children in order, each name looked up in the codes; an unknown name ends the walk with
+    // 0, a 3 returns at once. Visit by number (a list and the walk flag clear): every code of
+    // first..last with the first child of that name, or none; the maximum, at least 1.
+    int WalkSections(XMLNode* group, ICheckListControl* list, int first, int last,
+                     const std::map<QString, int>& codes, const QString& (*nameOf)(int),
+                     const SectionDispatch& dispatch);
+    int CheckCkDataSheet(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+    // node: the node given to CheckCkRequest.
+    int CheckCkGeneralData(XMLTree& tree, XMLNode* node, XMLNode* group, ICheckListControl* list);
+    int CheckCkFormDependentData(XMLTree& tree, XMLNode* group, ICheckListControl* list, const QString& companyForm);
+    // The data-sheet sections 0–9 (others: 0).
+    int CheckCkSheetSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // The general sections 10–37 (others: 0).
+    int CheckCkGeneralSection(int code, XMLTree& tree, XMLNode* node, XMLNode* section, ICheckListControl* list);
+    // The company-form-dependent sections 38–81 (others: 0).
+    int CheckCkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
+                                    const QString& companyForm);
+
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
     int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
@@ -146,16 +282,25 @@ public:
     QString DocVersion() const;
     QString DocOrigVersion() const;
 
-    // Saves the walk and deleted flags and restores them when it ends (re-entrant checks).
+    // Saves what a nested check (a control check run from inside a rule) changes and restores it
+    // when it ends: the walk and deleted flags, the document, and the checker's own schema
+    // messages, error flags and first error line, which the outer check still reads.
     class CFlagsGuard
     {
     public:
         explicit CFlagsGuard(CXmlChecker& checker)
-            : m_checker(checker), m_bWalk(checker.m_bWalk), m_bSkippedDeleted(checker.m_bSkippedDeleted) {}
+            : m_checker(checker), m_bWalk(checker.m_bWalk), m_bSkippedDeleted(checker.m_bSkippedDeleted),
+              m_pDoc(checker.m_pDoc), m_Messages(checker.m_Messages), m_bException(checker.m_bException),
+              m_bError(checker.m_bError), m_nFirstErrorLine(checker.m_nFirstErrorLine) {}
         ~CFlagsGuard()
         {
             m_checker.m_bWalk = m_bWalk;
             m_checker.m_bSkippedDeleted = m_bSkippedDeleted;
+            m_checker.m_pDoc = m_pDoc;
+            m_checker.m_Messages = m_Messages;
+            m_checker.m_bException = m_bException;
+            m_checker.m_bError = m_bError;
+            m_checker.m_nFirstErrorLine = m_nFirstErrorLine;
         }
         CFlagsGuard(const CFlagsGuard&) = delete;
         CFlagsGuard& operator=(const CFlagsGuard&) = delete;
@@ -164,7 +309,30 @@ public:
         CXmlChecker& m_checker;
         bool m_bWalk;
         bool m_bSkippedDeleted;
+        IFormDocument* m_pDoc;
+        QStringList m_Messages;
+        bool m_bException;
+        bool m_bError;
+        int m_nFirstErrorLine;
     };
+
+    // Pick-list bindings and look-up results kept while a scope is open (one rule call, one
+    // content check): each list is bound once and each distinct look-up asked once. Scopes nest;
+    // the outermost one empties the cache when it ends.
+    class CListScope
+    {
+    public:
+        explicit CListScope(CXmlChecker& checker);
+        ~CListScope();
+        CListScope(const CListScope&) = delete;
+        CListScope& operator=(const CListScope&) = delete;
+
+    private:
+        CXmlChecker& m_checker;
+    };
+    // Rows of the pick list whose first columns equal the values (each a bound parameter);
+    // -1 when the list is not available, -2 when the query failed.
+    int CountListRows(int listId, const QStringList& values);
 
     // ---- members read by the rest of the program
     QByteArray m_strLastXml;          // the encoded bytes of the last report check
@@ -183,6 +351,8 @@ private:
     std::unique_ptr<validation_detail::CReaderState> m_pReader; // null before Init and after Terminate
     SAX2XMLHandler* m_pHandler = nullptr; // the installed handler (the checker itself unless another is)
     CConfig* m_pConfig = nullptr;
+    std::unique_ptr<validation_detail::CListCache> m_pListCache; // while a list scope is open
+    int m_nListScopes = 0;
 };
 
 // Whole-text match with the program's pattern engine (no options); false when the pattern does

@@ -4,11 +4,6 @@
 
 #include "validation/CXmlChecker.h"
 
-int CXmlChecker::CheckCkRequest(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
-
 int CXmlChecker::CheckVkRequest(XMLTree&, XMLNode*, ICheckListControl*, IFormDocument*)
 {
     return 0;

@@ -1,6 +1,7 @@
 // The value readers with which every content rule reads the filing XML.
 
 #include "validation/CXmlChecker.h"
+#include "validation/CheckerPatterns.h"
 
 #include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
@@ -210,7 +211,8 @@ bool CXmlChecker::IsRovatFilled(const XMLNode* node)
 
 bool CXmlChecker::IsRegistryNumber(const QString& text)
 {
-    return RegexFullMatch(QStringLiteral("(0[1-9]|1\\d|20)([0-1]\\d|2[0-3])(\\d{6})"), text);
+    static const QString pattern = QString::fromUtf16(checker_patterns::kRegistryNumber);
+    return RegexFullMatch(pattern, text);
 }
 
 int CXmlChecker::AcceptRovat(XMLTree&, XMLNode*, ICheckListControl*)

@@ -2,6 +2,8 @@
 // identifier, amount and share data, EUID. They append findings and never write rows.
 
 #include "validation/CXmlChecker.h"
+#include "validation/CheckerPatterns.h"
+#include "validation/CheckerListCache.h"
 
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
@@ -55,30 +57,6 @@ QString SubCheckLabeled(const QString& label, const QString& message)
     return label.isEmpty() ? message : label + QStringLiteral(": ") + message;
 }
 
-// Rows of the pick list whose first columns equal the values, each value bound as a parameter
-// and each column named by its column definition. -1 when the list is not available, -2 when
-// the query failed.
-int SubCheckCountListRows(CConfig& config, int listId, const QStringList& values)
-{
-    CColumnDefinitionTbl columns;
-    sql::Table table;
-    try {
-        if (!config.GetListTable(table, columns, listId) || columns.recordCount() < values.size())
-            return -1;
-        sql::Filter where;
-        for (int i = 0; i < values.size(); ++i) {
-            columns.getRecord(i);
-            where.And(sql::Filter::Equals(CConfig::DataColumnName(columns.m_Name), values.at(i)));
-        }
-        const std::int64_t count = table.totalRecordCount(where);
-        return count < 0 ? -2 : int(count);
-    } catch (const CThrownText&) {
-        return -2;
-    } catch (const sql::Exception&) {
-        return -2;
-    }
-}
-
 QString SubCheckText(const XMLTree& tree, const XMLNode* node, const QString& path)
 {
     QString text;
@@ -113,7 +91,7 @@ bool CXmlChecker::CheckAddress(const XMLTree& tree, const XMLNode* address, Chec
     // 2. Country: a foreign address gets the settlement and country-list checks only.
     QString country;
     if (HasPathText(tree, address, countryPrefix + QStringLiteral("Ország"), country)) {
-        const int rows = SubCheckCountListRows(Config(), kSubCheckCountryList, {country});
+        const int rows = CountListRows(kSubCheckCountryList, {country});
         if (rows != -1 && rows != 1)
             gated(u"Az országkód hibás!");
         if (country != u"HU")
@@ -131,7 +109,7 @@ bool CXmlChecker::CheckAddress(const XMLTree& tree, const XMLNode* address, Chec
     if (postalCode.isEmpty()) {
         gated(u"Az irányítószám hiányzik!");
     } else {
-        const int rows = SubCheckCountListRows(Config(), kSubCheckPostalCodeList, {postalCode, settlement});
+        const int rows = CountListRows(kSubCheckPostalCodeList, {postalCode, settlement});
         if (rows == 0 || rows == -2)
             add(3, u"Az irányítószám, és/vagy a helység neve hibás!");
     }
@@ -144,7 +122,7 @@ bool CXmlChecker::CheckAddress(const XMLTree& tree, const XMLNode* address, Chec
             gated(u"A közterület jellege nincs megadva! Amennyiben az SZL szerinti cím nem tartalmaz közterület "
                   u"jellege elemet, abban az esetben hagyja üresen ezt a mezőt. Az XML generálása így is lehetséges.");
     } else {
-        const int rows = SubCheckCountListRows(Config(), kSubCheckStreetKindList, {kind});
+        const int rows = CountListRows(kSubCheckStreetKindList, {kind});
         if (rows != -1 && rows != 1)
             gated(u"A közterület jellege megnevezés hibás!");
     }
@@ -322,7 +300,7 @@ bool CXmlChecker::CheckEuid(const XMLTree& tree, const XMLNode* company, CheckMe
     if (hasEuid) {
         if (hasNone)
             findings.append({SubCheckLabeled(label, QStringLiteral("Az EUID és annak hiánya egyidejüleg nem adható meg")), 3});
-        else if (!RegexFullMatch(QStringLiteral("[A-Z]{2}[^ ]{2,15}\\..{3,35}"), euid))
+        else if (!RegexFullMatch(QString::fromUtf16(checker_patterns::kEuid), euid))
             findings.append({SubCheckLabeled(label, QStringLiteral("Hibás EUID azonosító")), 3});
     } else if (hasNone) {
         if (none != u"true")
@@ -331,4 +309,162 @@ bool CXmlChecker::CheckEuid(const XMLTree& tree, const XMLNode* company, CheckMe
         findings.append({label + QStringLiteral("Hibás vagy hiányzó EUID azonosító"), 3});
     }
     return findings.size() == before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pick-list look-ups
+
+namespace {
+
+// Binds the list and names its data columns; false when the list is not available.
+bool SubCheckBindList(CConfig& config, int listId, validation_detail::CListCache::CBinding& binding)
+{
+    CColumnDefinitionTbl columns;
+    if (!config.GetListTable(binding.table, columns, listId))
+        return false;
+    for (int i = 0; i < columns.recordCount(); ++i) {
+        columns.getRecord(i);
+        binding.columns.append(CConfig::DataColumnName(columns.m_Name));
+    }
+    return true;
+}
+
+// Lists above this size are asked row by row rather than held in memory.
+constexpr int kSubCheckMemoryRows = 100000;
+
+QString SubCheckFoldAscii(const QString& text, bool noCase)
+{
+    if (!noCase)
+        return text;
+    QString folded = text;
+    for (QChar& c : folded)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return folded;
+}
+
+QString SubCheckRowKey(const QList<QString>& values, const QList<bool>& noCase, int count)
+{
+    QString key;
+    for (int i = 0; i < count; ++i)
+        key += QString::number(values.at(i).size()) + u':' + SubCheckFoldAscii(values.at(i), noCase.value(i)) + u'|';
+    return key;
+}
+
+// Loads the list's rows and the collation of its columns once; false leaves the binding to
+// the row-by-row queries.
+bool SubCheckLoadRows(validation_detail::CListCache::CBinding& binding)
+{
+    if (binding.rowsTried)
+        return binding.rowsLoaded;
+    binding.rowsTried = true;
+    sql::FieldList schemaFields;
+    schemaFields.add(QStringLiteral("sql"), sql::ftText);
+    sql::RecordSet schema(binding.table.handle(), schemaFields);
+    schema.query(QStringLiteral("select sql from sqlite_master where type = 'table' and name = ?"),
+                 {sql::Param::Text(binding.table.name())});
+    const sql::Value* create = schema.getTopValue();
+    if (!create || binding.table.totalRecordCount() > kSubCheckMemoryRows)
+        return false;
+    const QString createSql = create->asString();
+    for (const QString& column : binding.columns) {
+        const qsizetype at = createSql.indexOf(sql::QuoteIdentifier(column) + u' ');
+        if (at < 0)
+            return false;
+        qsizetype end = createSql.indexOf(u',', at);
+        if (end < 0)
+            end = createSql.lastIndexOf(u')');
+        binding.noCase.append(createSql.mid(at, end - at).contains(QStringLiteral("COLLATE NOCASE")));
+    }
+    if (!binding.table.open())
+        return false;
+    for (int r = 0; r < binding.table.recordCount(); ++r) {
+        const sql::Record* record = binding.table.getRecord(r);
+        QList<QString> row;
+        for (int c = 0; c < binding.columns.size(); ++c) {
+            const sql::Value* value = record ? record->getValue(c + 1) : nullptr;
+            row.append(value && !value->isNull() ? value->asString() : QString());
+            if (value && !value->isNull() && row.last().isNull())
+                row.last() = QStringLiteral("");
+        }
+        binding.rows.append(row);
+    }
+    binding.rowsLoaded = true;
+    return true;
+}
+
+int SubCheckCountRows(validation_detail::CListCache::CBinding& binding, const QStringList& values)
+{
+    if (!binding.available || binding.columns.size() < values.size())
+        return -1;
+    sql::Filter where;
+    for (int i = 0; i < values.size(); ++i)
+        where.And(sql::Filter::Equals(binding.columns.at(i), values.at(i)));
+    const std::int64_t count = binding.table.totalRecordCount(where);
+    return count < 0 ? -2 : int(count);
+}
+
+} // namespace
+
+CXmlChecker::CListScope::CListScope(CXmlChecker& checker) : m_checker(checker)
+{
+    if (m_checker.m_nListScopes++ == 0)
+        m_checker.m_pListCache = std::make_unique<validation_detail::CListCache>();
+}
+
+CXmlChecker::CListScope::~CListScope()
+{
+    if (--m_checker.m_nListScopes == 0)
+        m_checker.m_pListCache.reset();
+}
+
+int CXmlChecker::CountListRows(int listId, const QStringList& values)
+{
+    try {
+        if (!m_pListCache) {
+            validation_detail::CListCache::CBinding binding;
+            binding.available = SubCheckBindList(Config(), listId, binding);
+            return SubCheckCountRows(binding, values);
+        }
+        auto found = m_pListCache->bindings.find(listId);
+        if (found == m_pListCache->bindings.end()) {
+            validation_detail::CListCache::CBinding binding;
+            binding.available = SubCheckBindList(Config(), listId, binding);
+            found = m_pListCache->bindings.emplace(listId, std::move(binding)).first;
+        }
+        // The key keeps the values apart by their lengths.
+        QString key = QString::number(listId);
+        for (const QString& value : values)
+            key += u'|' + QString::number(value.size()) + u':' + value;
+        const auto known = m_pListCache->results.constFind(key);
+        if (known != m_pListCache->results.constEnd())
+            return known.value();
+        validation_detail::CListCache::CBinding& binding = found->second;
+        int rows = 0;
+        if (binding.available && binding.columns.size() >= values.size() && SubCheckLoadRows(binding)) {
+            const int count = int(values.size());
+            auto counts = binding.counts.find(count);
+            if (counts == binding.counts.end()) {
+                QHash<QString, int> table;
+                for (const QList<QString>& row : binding.rows) {
+                    bool nullValue = false;
+                    for (int i = 0; i < count; ++i)
+                        nullValue = nullValue || row.at(i).isNull();
+                    if (!nullValue)
+                        ++table[SubCheckRowKey(row, binding.noCase, count)];
+                }
+                counts = binding.counts.insert(count, table);
+            }
+            rows = counts->value(SubCheckRowKey(values, binding.noCase, count));
+        } else {
+            rows = SubCheckCountRows(binding, values);
+        }
+        if (rows != -2)
+            m_pListCache->results.insert(key, rows);
+        return rows;
+    } catch (const CThrownText&) {
+        return -2;
+    } catch (const sql::Exception&) {
+        return -2;
+    }
 }

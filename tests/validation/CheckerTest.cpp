@@ -368,6 +368,28 @@ TEST_F(Checker, FlagsGuardRestoresTheWalkAndDeletedFlags)
     }
     EXPECT_FALSE(m_checker.m_bWalk);
     EXPECT_TRUE(m_checker.m_bSkippedDeleted);
+
+    // A nested check leaves the document, the schema messages and the error state of the outer one.
+    CStubDocument outer(8);
+    m_checker.m_pDoc = &outer;
+    m_checker.m_Messages = QStringList{QStringLiteral("külső hiba")};
+    m_checker.m_bError = true;
+    m_checker.m_bException = false;
+    m_checker.m_nFirstErrorLine = 7;
+    {
+        CXmlChecker::CFlagsGuard guard(m_checker);
+        CStubDocument inner(8);
+        m_checker.resetErrors();
+        EXPECT_FALSE(m_checker.ParseWithSchema(QByteArray("<a><b></a>"), QString()));
+        m_checker.CheckContent(inner.Load(QStringLiteral("<a/>")), &inner, nullptr, true);
+        EXPECT_EQ(m_checker.m_pDoc, &inner);
+    }
+    EXPECT_EQ(m_checker.m_pDoc, &outer);
+    EXPECT_EQ(m_checker.m_Messages, QStringList{QStringLiteral("külső hiba")});
+    EXPECT_TRUE(m_checker.m_bError);
+    EXPECT_FALSE(m_checker.m_bException);
+    EXPECT_EQ(m_checker.m_nFirstErrorLine, 7);
+    m_checker.m_pDoc = nullptr;
 }
 
 TEST(CheckerRows, AddListRowsPositionsWarningsAndResult)

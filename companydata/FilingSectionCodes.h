@@ -1,0 +1,27 @@
+#pragma once
+
+// The section-code tables of the company requests: group elements, the sections of the
+// company-registration request and those of the change-registration request, each a map from
+// the element name (case-sensitive) to a small code, filled on first use and kept for the run.
+// The form controls, the form document and the checker share them.
+
+#include <QString>
+
+#include <map>
+
+// "ck:Adatlap" 0 … "nk:Névfoglalások" 7.
+const std::map<QString, int>& GetGroupCodeMap();
+// "nk:Adatlap" 0, "nk:Névfoglalások" 1.
+const std::map<QString, int>& GetNkGroupCodeMap();
+// The 82 sections of the company-registration request, codes 0–81.
+const std::map<QString, int>& GetCkRovatCodeMap();
+// The 84 sections of the change-registration request, codes 0–83.
+const std::map<QString, int>& GetVkRovatCodeMap();
+
+// True and the code when the name is a section of the company-registration request.
+bool FindCkRovatCode(int& code, const QString& name);
+// Reverse look-ups: the element name of the code, or one static empty string when no entry or
+// more than one entry has that code.
+const QString& GetCkRovatName(int code);
+const QString& GetVkRovatName(int code);
+const QString& GetRovatGroupName(int code);
