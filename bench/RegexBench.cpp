@@ -22,8 +22,13 @@
 
 #include <random>
 #include <regex>
+#include <memory>
 #include <string>
 #include <vector>
+
+#ifdef QUILLON_BENCH_RE2
+#include <re2/re2.h>
+#endif
 
 namespace {
 
@@ -311,6 +316,69 @@ void Pcre2LongRun(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * long(t.size()) * 2);
 }
 
+#ifdef QUILLON_BENCH_RE2
+// RE2 works on UTF-8: the texts are converted once, outside the timing. longest_match is on, as
+// our searches here take the longest match; the captures are filled as ours are.
+std::unique_ptr<RE2> MakeRe2(const char16_t* pattern, bool caseInsensitive)
+{
+    RE2::Options options;
+    options.set_longest_match(true);
+    options.set_case_sensitive(!caseInsensitive);
+    options.set_log_errors(false);
+    return std::make_unique<RE2>(QString::fromUtf16(pattern).toStdString(), options);
+}
+
+void Re2(benchmark::State& state)
+{
+    const CPattern& p = kPatterns[state.range(0)];
+    const auto re = MakeRe2(p.pcre, p.caseInsensitive);
+    if (!re->ok()) {
+        state.SkipWithError("re2 compile failed");
+        return;
+    }
+    std::vector<std::string> list;
+    for (const QString& a : Addresses())
+        list.push_back(a.toStdString());
+    std::vector<re2::StringPiece> groups(std::size_t(re->NumberOfCapturingGroups() + 1));
+    long found = 0;
+    for (auto _ : state) {
+        for (const std::string& a : list)
+            found += re->Match(a, 0, a.size(), RE2::UNANCHORED, groups.data(), int(groups.size()));
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetItemsProcessed(state.iterations() * long(list.size()));
+}
+
+void Re2Word(benchmark::State& state)
+{
+    const auto re = MakeRe2(kWord, false);
+    const std::string t = Text().toStdString();
+    re2::StringPiece match;
+    long found = 0;
+    for (auto _ : state) {
+        std::size_t from = 0;
+        while (from < t.size() && re->Match(t, from, t.size(), RE2::UNANCHORED, &match, 1)) {
+            ++found;
+            from = std::size_t(match.data() - t.data()) + match.size();
+        }
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * long(Text().size()) * 2);
+}
+
+void Re2LongRun(benchmark::State& state)
+{
+    const auto re = MakeRe2(kRunPattern, false);
+    const std::string t = RunText().toStdString();
+    re2::StringPiece match;
+    long found = 0;
+    for (auto _ : state)
+        found += re->Match(t, 0, t.size(), RE2::UNANCHORED, &match, 1);
+    state.counters["found"] = double(found) / double(state.iterations());
+    state.SetBytesProcessed(state.iterations() * long(RunText().size()) * 2);
+}
+#endif
+
 } // namespace
 
 BENCHMARK(Ours)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
@@ -323,5 +391,10 @@ BENCHMARK_CAPTURE(Pcre2Word, interp, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Pcre2Word, jit, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursLongRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pcre2LongRun)->Unit(benchmark::kMillisecond);
+#ifdef QUILLON_BENCH_RE2
+BENCHMARK(Re2)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(Re2Word)->Unit(benchmark::kMillisecond);
+BENCHMARK(Re2LongRun)->Unit(benchmark::kMillisecond);
+#endif
 
 BENCHMARK_MAIN();

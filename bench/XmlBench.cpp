@@ -1,5 +1,5 @@
 // bench_xml: parse, walk and serialise a generated filing-XML-like document (10 MB and 100 KB)
-// with our tree, Xerces-C's DOM parser and libxml2, side by side. Prints MB/s of each step and
+// with our tree, pugixml, Xerces-C's DOM parser and libxml2, side by side. Prints MB/s of each step and
 // the peak memory of the parse: the growth of the peak resident set during one parse over the
 // resident set before it, the finished tree included. Each peak is measured in a fresh process
 // (the benchmark runs itself with --peak), so that memory freed by earlier runs and kept by an
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #ifdef QUILLON_BENCH_XERCES
@@ -22,6 +23,9 @@
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#endif
+#ifdef QUILLON_BENCH_PUGIXML
+#include <pugixml.hpp>
 #endif
 #ifdef QUILLON_BENCH_LIBXML2
 #include <libxml/parser.h>
@@ -194,6 +198,41 @@ CResult Xerces(const std::string& path, int repeat)
 }
 #endif
 
+#ifdef QUILLON_BENCH_PUGIXML
+// pugixml's default build (UTF-8 in memory): the time to build and free the tree, as for ours.
+CResult Pugi(const std::string& path, int repeat)
+{
+    CResult r;
+    auto doc = std::make_unique<pugi::xml_document>();
+    r.parse = Seconds([&] {
+        doc = std::make_unique<pugi::xml_document>();
+        doc->load_file(path.c_str());
+    }, repeat);
+    long count = 0;
+    r.walk = Seconds([&] {
+        std::vector<pugi::xml_node> stack{doc->document_element()};
+        while (!stack.empty()) {
+            const pugi::xml_node n = stack.back();
+            stack.pop_back();
+            count += long(std::strlen(n.name()));
+            if (n.type() == pugi::node_element)
+                count += long(std::strlen(n.attribute("sorszam").value()));
+            for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+                stack.push_back(c);
+        }
+    }, repeat);
+    r.serialise = Seconds([&] {
+        struct CStringWriter : pugi::xml_writer
+        {
+            std::string out;
+            void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+        } writer;
+        doc->save(writer, "", pugi::format_raw);
+    }, repeat);
+    return r;
+}
+#endif
+
 #ifdef QUILLON_BENCH_LIBXML2
 CResult LibXml2(const std::string& path, int repeat)
 {
@@ -228,6 +267,35 @@ CResult LibXml2(const std::string& path, int repeat)
 }
 #endif
 
+// Builds a tree of 600,000 nodes the way the program's writers do (CreateNode, AppendChild:
+// elements with attributes, each with a text child) and frees it; prints ns per node for each.
+void NodeMaking()
+{
+    const XMLTree& tree = XMLTree::Shared();
+    const QString names[] = {QStringLiteral("Blokk"), QStringLiteral("Mezo"), QStringLiteral("Szoveg")};
+    const QString attributes = QStringLiteral("id=\"12\" tipus=\"adat\"");
+    const QString text = QStringLiteral("Példa Kft.");
+    constexpr int kNodes = 600000;
+    XMLNode* root = nullptr;
+    double make = 0, free = 0;
+    constexpr int kRepeat = 5;
+    for (int r = 0; r < kRepeat; ++r) {
+        make += Seconds([&] {
+            root = tree.CreateNode(QStringLiteral("Dokumentum"));
+            XMLNode* block = nullptr;
+            for (int i = 0; i < kNodes / 2; ++i) {
+                if (i % 50 == 0)
+                    block = root->AppendChild(tree.CreateNode(names[0], attributes));
+                XMLNode* field = block->AppendChild(tree.CreateNode(names[1 + i % 2], attributes));
+                field->AppendChild(tree.CreateNode(text, {}, false));
+            }
+        }, 1);
+        free += Seconds([&] { tree.DeleteNode(root); }, 1);
+    }
+    std::printf("nodes: %d made in %.1f ns each, freed in %.1f ns each\n", kNodes, make / kRepeat / kNodes * 1e9,
+                free / kRepeat / kNodes * 1e9);
+}
+
 // The peak of one parse by the named parser, measured in this (fresh) process; prints the peak
 // and the held growth in KB. A tiny document is parsed first (warm), so that the first run of
 // the parser's code and its one-time set-up are not counted as memory of the document.
@@ -257,6 +325,17 @@ int PeakChild(const char* who, const char* path, const char* warm)
         delete parse(warm);
         PeakOf(r, [&] { return parse(path); }, [](XercesDOMParser* p) { delete p; });
         XMLPlatformUtils::Terminate();
+    }
+#endif
+#ifdef QUILLON_BENCH_PUGIXML
+    if (std::strcmp(who, "pugixml") == 0) {
+        const auto parse = [](const char* p) {
+            auto doc = std::make_unique<pugi::xml_document>();
+            doc->load_file(p);
+            return doc;
+        };
+        parse(warm);
+        PeakOf(r, [&] { return parse(path); }, [](std::unique_ptr<pugi::xml_document>& d) { d.reset(); });
     }
 #endif
 #ifdef QUILLON_BENCH_LIBXML2
@@ -304,6 +383,11 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], argv[3], argv[4]);
+    // --only NAME: that parser alone (for a profiler); its peak is not measured.
+    const char* only = argc == 3 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : nullptr;
+    const auto wanted = [&](const char* who) { return !only || std::strcmp(only, who) == 0; };
+    if (wanted("nodes"))
+        NodeMaking();
 #ifdef QUILLON_BENCH_XERCES
     xercesc::XMLPlatformUtils::Initialize();
 #endif
@@ -327,18 +411,35 @@ int main(int argc, char** argv)
         const int repeat = size > (1 << 20) ? 5 : 200;
         std::printf("document %.2f MB (UTF-8), %d runs each\n", mb, repeat);
         const std::string local = path.toStdString();
-        CResult ours = Ours(path, repeat);
-        MeasurePeak(ours, "ours", local, warm);
-        Print("ours", ours, mb);
+        if (wanted("ours")) {
+            CResult ours = Ours(path, repeat);
+            if (!only)
+                MeasurePeak(ours, "ours", local, warm);
+            Print("ours", ours, mb);
+        }
+#ifdef QUILLON_BENCH_PUGIXML
+        if (wanted("pugixml")) {
+            CResult pugi = Pugi(local, repeat);
+            if (!only)
+                MeasurePeak(pugi, "pugixml", local, warm);
+            Print("pugixml", pugi, mb);
+        }
+#endif
 #ifdef QUILLON_BENCH_XERCES
-        CResult xerces = Xerces(local, repeat);
-        MeasurePeak(xerces, "xerces-c", local, warm);
-        Print("xerces-c", xerces, mb);
+        if (wanted("xerces-c")) {
+            CResult xerces = Xerces(local, repeat);
+            if (!only)
+                MeasurePeak(xerces, "xerces-c", local, warm);
+            Print("xerces-c", xerces, mb);
+        }
 #endif
 #ifdef QUILLON_BENCH_LIBXML2
-        CResult libxml2 = LibXml2(local, repeat);
-        MeasurePeak(libxml2, "libxml2", local, warm);
-        Print("libxml2", libxml2, mb);
+        if (wanted("libxml2")) {
+            CResult libxml2 = LibXml2(local, repeat);
+            if (!only)
+                MeasurePeak(libxml2, "libxml2", local, warm);
+            Print("libxml2", libxml2, mb);
+        }
 #endif
     }
 #ifdef QUILLON_BENCH_XERCES

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (s.start < 0 || s.end < s.start || s.end >= text.size())
                     __builtin_trap();
     }
-    if (r.HasFastMatching()) {
+    {
+        // Every pattern: the general search also goes without the start filter.
         CRegSearch general;
         general.Compile(pattern, (flags & 1) != 0);
         general.SetFastMatching(false);
@@ -53,11 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool found = r.Search(text, from, int(text.size()), start, end, caseSensitive, shortest);
         const bool generalFound =
             general.Search(text, from, int(text.size()), generalStart, generalEnd, caseSensitive, shortest);
-        if (found != generalFound || start != generalStart || end != generalEnd)
+        // The general search tries every start, so it may reach a work limit the other does not.
+        const bool comparable = !r.GaveUp() && !general.GaveUp();
+        if (comparable && (found != generalFound || start != generalStart || end != generalEnd))
             __builtin_trap();
         const CCaptures& a = r.Captures();
         const CCaptures& b = general.Captures();
-        if (found) {
+        if (comparable && found) {
             if (a.GetSize() != b.GetSize())
                 __builtin_trap();
             for (int k = 0; k < a.GetSize(); ++k) {

@@ -315,13 +315,13 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
-    const bool filter = e.startFilterPossible;
+    const bool filter = e.startFilterPossible && e.fastEnabled;
     if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
         // Which characters below U+0180 can start a match; the others are tested as they come.
         e.filterLow.fill(0);
         for (char16_t c = 0; c < kCharTableSize; ++c) {
-            for (int s : root.start) {
+            for (int s : e.filterStart) {
                 if (MatchChar(0, &c, root.nodes[s].item)) {
                     e.filterLow[c >> 6] |= std::uint64_t(1) << (c & 63);
                     break;
@@ -359,7 +359,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                     continue;
             } else {
                 bool any = false;
-                for (int s : root.start)
+                for (int s : e.filterStart)
                     if ((any = MatchChar(i, m_text + i, root.nodes[s].item)))
                         break;
                 if (!any)

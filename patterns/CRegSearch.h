@@ -138,7 +138,8 @@ public:
 
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
-    // form; SetFastMatching(false) makes every attempt use the general matcher (tests compare
+    // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
+    // every start, without the filter of the characters that can begin a match (tests compare
     // the two).
     bool HasFastMatching() const;
     void SetFastMatching(bool enabled);

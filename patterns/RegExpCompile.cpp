@@ -873,6 +873,41 @@ bool CCharSet::Contains(char16_t c, bool caseSensitive) const
     return std::binary_search(high.begin(), high.end(), c);
 }
 
+// Every match consumes its first character at its start through one of the character nodes
+// found here, when the start reaches character nodes only through assertions and lookarounds
+// (which consume nothing), and none of those can end the match or leads to anything else. False
+// (no filter) otherwise. The walk keeps its own stack and visits each node once.
+static bool FindFilterStart(const CProgram& program, std::vector<int>& chars)
+{
+    chars.clear();
+    if (program.direction != 0 || program.start.empty())
+        return false;
+    std::vector<char> seen(program.nodes.size(), 0);
+    std::vector<int> stack(program.start.rbegin(), program.start.rend());
+    while (!stack.empty()) {
+        const int y = stack.back();
+        stack.pop_back();
+        if (y < 0 || std::size_t(y) >= program.nodes.size())
+            return false;
+        if (seen[std::size_t(y)])
+            continue;
+        seen[std::size_t(y)] = 1;
+        const CNode& node = program.nodes[std::size_t(y)];
+        if (node.kind == KindChar) {
+            chars.push_back(y);
+            continue;
+        }
+        const bool zeroWidth = node.kind == KindAssertion || node.kind == KindLookahead ||
+                               node.kind == KindNegLookahead || node.kind == KindLookbehind ||
+                               node.kind == KindNegLookbehind;
+        if (!zeroWidth || node.mayEnd)
+            return false;
+        for (auto it = node.next.rbegin(); it != node.next.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return !chars.empty();
+}
+
 void CEngine::Reset()
 {
     compiled = false;
@@ -880,6 +915,7 @@ void CEngine::Reset()
     captures.Clear();
     trackLinks = false;
     startFilterPossible = false;
+    filterStart.clear();
     filterValid = false;
     linear = false;
     gaveUp = false;
@@ -901,11 +937,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     }
     engine.compiled = true;
     engine.trackLinks = !engine.captures.IsEmpty();
-    bool allChars = !engine.root->start.empty();
-    for (int s : engine.root->start)
-        if (engine.root->nodes[s].kind != KindChar)
-            allChars = false;
-    engine.startFilterPossible = allChars;
+    engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)
         if (node.kind != KindChar && node.kind != KindAssertion)

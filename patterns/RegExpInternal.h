@@ -170,9 +170,12 @@ struct CEngine
     CCaptures captures;
     bool trackLinks = false; // the pattern names captures: keep every step's predecessor links
 
-    // Start-of-match filter: which characters can begin a match (only when every start node tests
-    // a character).
+    // Start-of-match filter: which characters can begin a match (only when every match consumes
+    // its first character through one of filterStart).
     bool startFilterPossible = false;
+    // The character nodes that can consume the first character of a match, reached from the
+    // start through assertions and lookarounds (which consume nothing); used by the start filter.
+    std::vector<int> filterStart;
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;

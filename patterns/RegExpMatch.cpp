@@ -882,7 +882,9 @@ int CMatcher::FindStart(int from)
             }
         }
     };
-    const bool filter = e.startFilterPossible;
+    // The table is the one the search filled before it came here (it is used under the same
+    // condition there).
+    const bool filter = e.startFilterPossible && e.fastEnabled && e.filterValid;
     auto canStart = [&](int n) {
         if (!filter)
             return true;
@@ -891,7 +893,7 @@ int CMatcher::FindStart(int from)
         const char16_t c = text[n];
         if (c < kCharTableSize)
             return ((e.filterLow[c >> 6] >> (c & 63)) & 1) != 0;
-        for (int s : prog.start)
+        for (int s : e.filterStart)
             if (MatchChar(n, text + n, prog.nodes[s].item))
                 return true;
         return false;

@@ -654,6 +654,46 @@ TEST(RegExpFastMatch, GraphSizesAndFallback)
     }
 }
 
+// The start filter looks through assertions and lookarounds at the start to the characters a
+// match begins with; a search without it (SetFastMatching(false) tries every start) must agree,
+// also where the zero-width start may end the match or is followed by something else.
+TEST(RegExpStartFilter, ZeroWidthStartsAgreeWithEveryStart)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?<![\\w/\\-])(?P<j>utca|út|u\\.|krt\\.)(?=[\\s,;.]|$)", u"Fő utca 1., Váci út 2. autca u.x krt."},
+        {u"\\b(?P<w>Á?rok|árok)", u"Árok és árok, sárok"},
+        {u"(?=\\d)(?P<n>\\d+)\\.", u"ab 12. x3."},
+        {u"^(?:x|Y)z", u"xz\nYz yz"},
+        {u"(?<=a)b|c", u"abcbab"},
+        {u"(?<!é)(?:b|É)", u"ébÉb"},
+        {u"(?=a)", u"bba"},
+        {u"(?<=a)|b", u"bab"},
+        {u"\\b", u" a "},
+        {u"(?!x)(?:a|b)*", u"xab"},
+        {u"(?=(?P<c>a))(?P=c)b", u"aab ab"},
+        {u"$|a", u"bb"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, false);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        CompareMatchers(pattern, QString::fromUtf16(c.text));
+    }
+    // The splitter's shape of pattern finds its word only where the lookarounds allow it.
+    CRegSearch r(QString::fromUtf16(cases[0].pattern), false);
+    int s = 0;
+    int e = 0;
+    const QString text = QString::fromUtf16(cases[0].text);
+    ASSERT_TRUE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    EXPECT_EQ((Found{s, e}), (Found{3, 7}));
+    ASSERT_TRUE(r.Search(text, 7, int(text.size()), s, e, false, false));
+    EXPECT_EQ((Found{s, e}), (Found{17, 19}));
+}
+
 // The character table of the fast matcher follows a change of the blank characters.
 TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 {
