@@ -115,6 +115,11 @@ function(_quillon_speed_up target is_test no_unity no_pch)
       UNITY_BUILD ON
       UNITY_BUILD_MODE BATCH
       UNITY_BUILD_BATCH_SIZE ${QUILLON_UNITY_BATCH_SIZE})
+    # GCC warns when a class of an included file has a member of a file-local type; in a batch every
+    # source is an included file, so the warning would fire on ordinary code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   if(QUILLON_PCH AND NOT no_pch)
     _quillon_links_widgets(${target} widgets)
