@@ -23,6 +23,9 @@ include_guard(GLOBAL)
 
 option(QUILLON_UNITY "Compile each library and test program in batches (unity build)" ON)
 set(QUILLON_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch")
+# GCC's precompiled headers are not byte-reproducible and ccache hashes them: a warm rebuild in the same
+# build folder hits the cache, a fresh build folder does not (for the files that use them). A CI that keeps
+# a ccache between fresh clones is better off with -DQUILLON_PCH=OFF.
 option(QUILLON_PCH "Precompile the standard and Qt headers most files include" ON)
 
 # Headers in the precompiled headers. Only headers many files include and that rarely change belong
