@@ -501,7 +501,7 @@ bool ReadMemberWithRelationship(T& a, const XMLNode* e)
 }
 
 template <class T>
-bool ReadMember(T& a, const XMLNode* e)
+bool ReadAxmlMember(T& a, const XMLNode* e)
 {
     ReadSubject(a, e);
     return true;
@@ -654,8 +654,8 @@ const std::unordered_map<std::type_index, Reader>& Readers()
         AXML_READER(cgKulfoldiSzekhelyuEuGazdasagiEgyesulesKepviseleteAlrovat,
                     ReadMemberWithRelationship(a, e)),
         AXML_READER(cgEgyesulesTagjaiAlrovat, ReadMemberWithRelationship(a, e)),
-        AXML_READER(cgKozosVallalatTagjaiAlrovat, ReadMember(a, e)),
-        AXML_READER(cgVegrehajtoIrodaTagjaiAlrovat, ReadMember(a, e)),
+        AXML_READER(cgKozosVallalatTagjaiAlrovat, ReadAxmlMember(a, e)),
+        AXML_READER(cgVegrehajtoIrodaTagjaiAlrovat, ReadAxmlMember(a, e)),
         AXML_READER(cgEuGazdasagiEgyesulesTagjaiAlrovat, ReadAlrovat(a, e)),
         AXML_READER(cgKftTagokAdataiAlrovat, ReadAlrovat(a, e)),
         AXML_READER(cgReszvenyesekAdataiAlrovat, ReadShareholder(a, e)),

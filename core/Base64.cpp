@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // Character to its 6-bit value; anything outside the alphabet reads as 0, so that unclean input
 // gives wrong bytes but never reads or writes out of bounds.
@@ -14,7 +14,7 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable()
 {
     std::array<unsigned char, 256> table{};
     for (unsigned i = 0; i < 64; ++i)
-        table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+        table[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
     return table;
 }
 constexpr std::array<unsigned char, 256> kDecode = MakeDecodeTable();
@@ -29,17 +29,17 @@ std::size_t Base64Coder::Encode(const unsigned char* source, char* destination, 
     std::size_t i = 0;
     for (; i + 3 <= count; i += 3) {
         const unsigned v = (unsigned(source[i]) << 16) | (unsigned(source[i + 1]) << 8) | source[i + 2];
-        destination[out++] = kAlphabet[(v >> 18) & 63];
-        destination[out++] = kAlphabet[(v >> 12) & 63];
-        destination[out++] = kAlphabet[(v >> 6) & 63];
-        destination[out++] = kAlphabet[v & 63];
+        destination[out++] = kBase64Alphabet[(v >> 18) & 63];
+        destination[out++] = kBase64Alphabet[(v >> 12) & 63];
+        destination[out++] = kBase64Alphabet[(v >> 6) & 63];
+        destination[out++] = kBase64Alphabet[v & 63];
     }
     const std::size_t rest = count - i;
     if (rest > 0) {
         const unsigned v = (unsigned(source[i]) << 16) | (rest == 2 ? unsigned(source[i + 1]) << 8 : 0u);
-        destination[out++] = kAlphabet[(v >> 18) & 63];
-        destination[out++] = kAlphabet[(v >> 12) & 63];
-        destination[out++] = rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
+        destination[out++] = kBase64Alphabet[(v >> 18) & 63];
+        destination[out++] = kBase64Alphabet[(v >> 12) & 63];
+        destination[out++] = rest == 2 ? kBase64Alphabet[(v >> 6) & 63] : '=';
         destination[out++] = '=';
     }
     return out;

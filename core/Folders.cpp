@@ -23,7 +23,7 @@
 
 namespace {
 
-QByteArray Native(const QString& path)
+QByteArray NativeFolderPath(const QString& path)
 {
     return QFile::encodeName(path);
 }
@@ -31,7 +31,7 @@ QByteArray Native(const QString& path)
 bool IsDirectory(const QString& path)
 {
     struct stat st {};
-    return ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(NativeFolderPath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The system's reason for a failure, in Hungarian for the errors a user meets with folders
@@ -110,7 +110,7 @@ bool MakeDir(const QString& rawPath, bool showMessage)
             prefix += u'/' + part;
             if (IsDirectory(prefix))
                 continue;
-            if (::mkdir(Native(prefix).constData(), 0777) != 0 && errno != EEXIST) {
+            if (::mkdir(NativeFolderPath(prefix).constData(), 0777) != 0 && errno != EEXIST) {
                 error = errno;
                 break;
             }
@@ -288,7 +288,7 @@ int GetFileLastWriteTime(const QString& rawPath, QDateTime& time)
     QString path = rawPath;
     SlashToBackslashW(path);
     constexpr unsigned kFail = 0x80004005u;
-    const int fd = path.isEmpty() ? -1 : ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = path.isEmpty() ? -1 : ::open(NativeFolderPath(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int e = path.isEmpty() ? ENOENT : errno;
         return static_cast<int>(e ? (0x80070000u | (static_cast<unsigned>(e) & 0xFFFF)) : kFail);

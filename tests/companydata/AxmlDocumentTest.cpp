@@ -16,7 +16,7 @@ namespace {
 
 const QString kMalformed = u"A cégadatok XML-dokumentuma hibás vagy csonka, ezért nem olvasható be."_s;
 
-QString Fixture()
+QString FixturePath()
 {
     return QStringLiteral(AXML_FIXTURE_DIR "/kft.xml");
 }
@@ -43,7 +43,7 @@ int SubsectionCount(const cgNyomtatvany& root)
 TEST(AxmlDocumentTest, ReadsALimitedCompanyAndReportsTheUnknownElement)
 {
     cgNyomtatvany root;
-    const cgAxmlResult result = ReadCompanyDataXmlFile(root, Fixture());
+    const cgAxmlResult result = ReadCompanyDataXmlFile(root, FixturePath());
     EXPECT_EQ(result.sectionsRead, 5);
     EXPECT_EQ(result.errors, QStringList{u"A cégadatok ismeretlen elemet tartalmaznak: a:Ismeretlen"_s});
     EXPECT_FALSE(root.empty);
@@ -120,7 +120,7 @@ TEST(AxmlDocumentTest, BadDocumentsReadNothingAndSaySo)
     }
 
     // The fixture cut anywhere before its end tag.
-    const QByteArray bytes = testsupport::ReadAll(Fixture());
+    const QByteArray bytes = testsupport::ReadAll(FixturePath());
     ASSERT_FALSE(bytes.isEmpty());
     const QString full = QString::fromUtf8(bytes.mid(3));   // without the byte-order mark
     const qsizetype endTag = full.lastIndexOf(u"</a:CegAdatok>"_s);
