@@ -28,6 +28,7 @@ CKvrEditorDoc::CKvrEditorDoc()
 
 CKvrEditorDoc::~CKvrEditorDoc()
 {
+    RemoveSignFolder();
     FreeNodeTree();
     for (CDocPageSettings* page : m_DesignerPages)
         delete page;

@@ -20,7 +20,9 @@ class CDocPageSettings;
 class CVyxCtrl;
 class CVyxCtrlCheck;
 class IPageWindow;
+class XMLNode;
 class XMLTree;
+class CZipArchive;
 struct PageBackgrounds;
 
 // Form types (the Document XML's "DocType").
@@ -112,6 +114,51 @@ public:
 
     XMLTree& Xml() const { return *m_Xml; }
 
+    // ---- the container (.vyx: password-protected ZIP) and the Document XML
+    // Writes the whole container through a temporary file in the target's folder, renamed over
+    // the target; on failure the old file stays whole, the modified flag stays set, and (with
+    // services installed) the error is shown. The old file's permission bits are kept, plus
+    // owner write.
+    virtual bool OnSaveDocument(const QString& path);
+    // Reads a container; interactive shows messages and takes the path over.
+    virtual bool OpenDocument(const QString& path, bool interactive);
+    bool OnOpenDocument(const QString& path) { return OpenDocument(path, true); }
+    // The Document XML text: header, CR LF, the "Document" element (UTF-8 when written).
+    QString BuildDocumentXml();
+    // Reads the Document XML and builds the pages.
+    virtual bool OpenXmlDocument(const QString& text, const QString& title, bool interactive);
+    bool LoadTemplates(XMLNode* section, int& modifyId, int& businessTypeId, QString& companyForm);
+    bool LoadDatas(XMLNode* section, int modifyId, int businessTypeId, const QString& companyForm);
+    // Makes the signature folder (only below m_strSignRoot); false when unset or not made.
+    bool CreateSignFolder();
+    // The XML entry name made from a file title: the part after the last "]", plus ".xml".
+    static QString XmlEntryNameFromTitle(const QString& title);
+    // The probe of an open archive: true when it is a form document (an "*.xml" entry, or a
+    // single "*.vyx" entry, next to "*.emf" entries); kind 8, the metadata, type and version.
+    static bool GetFormDocType(CZipArchive& archive, int* kind, QByteArray* metaData, int* formDocType,
+                               QString* version);
+    // The title shown: at most 20 characters, longer ones cut to 20 and "..." appended.
+    void SetTitle(const QString& title);
+    const QString& GetTitle() const { return m_strTitle; }
+    const QString& GetPathName() const { return m_strPathName; }
+
+    QString m_strXmlEntryName;   // the Document XML's entry name; empty for a new document
+    QString m_strOpenTitle;
+    QString m_strCreated;
+    QString m_strModified;
+    QString m_strOrigVersion;
+    QString m_strXmlVersion;
+    QString m_strFilledWith;
+    QString m_strDocTitle;
+    QString m_strDocId;          // the document identifier
+    QByteArray m_MetaData;       // "Meta.data", byte for byte
+    QString m_strSignRoot;       // the configuration's "sign" folder; empty = none is touched
+    QString m_strLastError;      // the text of the last failure (also shown when interactive)
+    QString m_strProgramVersion = QStringLiteral("4.5.0.0"); // the program's full version
+    bool m_bFreshTemplate = false;
+    bool m_bMergeSource = false;
+    bool m_bTreeRefresh = true;
+
     std::vector<CDocPageSettings*> m_DesignerPages;                   // owned
     std::vector<std::unique_ptr<PageBackgrounds>> m_PageBackgrounds;  // owned
     std::vector<CDocPageSettings*> m_DocumentPages;                   // owned
@@ -132,6 +179,11 @@ public:
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
 private:
+    void ReportError(bool interactive, const QString& text, const QString& content = {});
+    void RemoveSignFolder();
+
+    QString m_strPathName;
+    QString m_strTitle;
     std::unique_ptr<XMLTree> m_Xml;
     IPageWindow* m_pPageWindow = nullptr;
 };
