@@ -171,7 +171,7 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
     return nullptr;
 }
 
-void CKvrEditorDoc::SetModifiedFlag(bool modified) { m_bModified = modified && !m_bReadOnly; }
+void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
 
 void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}
 

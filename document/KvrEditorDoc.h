@@ -6,6 +6,7 @@
 // opening, saving, the page bar and the commands join it later.
 
 #include "pages/KvrNode.h"
+#include "platform/Document.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -51,7 +52,7 @@ struct HeadIterator
     QString m_strFilter; // empty = any head
 };
 
-class CKvrEditorDoc : public CKvrNode
+class CKvrEditorDoc : public CKvrNode, public platform::CDocument
 {
 public:
     // Form type 9, empty lists, a translating XML tree of its own.
@@ -98,8 +99,7 @@ public:
     // ---- flags and hooks
     bool HasFilingXml() const { return ::HasFilingXml(m_eFormDocType); }
     // The modified flag becomes the flag and not read-only.
-    virtual void SetModifiedFlag(bool modified = true);
-    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) override;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
@@ -119,10 +119,10 @@ public:
     // the target; on failure the old file stays whole, the modified flag stays set, and (with
     // services installed) the error is shown. The old file's permission bits are kept, plus
     // owner write.
-    virtual bool OnSaveDocument(const QString& path);
+    bool OnSaveDocument(const QString& path) override;
     // Reads a container; interactive shows messages and takes the path over.
     virtual bool OpenDocument(const QString& path, bool interactive);
-    bool OnOpenDocument(const QString& path) { return OpenDocument(path, true); }
+    bool OnOpenDocument(const QString& path) override { return OpenDocument(path, true); }
     // The Document XML text: header, CR LF, the "Document" element (UTF-8 when written).
     QString BuildDocumentXml();
     // Reads the Document XML and builds the pages.
@@ -138,9 +138,7 @@ public:
     static bool GetFormDocType(CZipArchive& archive, int* kind, QByteArray* metaData, int* formDocType,
                                QString* version);
     // The title shown: at most 20 characters, longer ones cut to 20 and "..." appended.
-    void SetTitle(const QString& title);
-    const QString& GetTitle() const { return m_strTitle; }
-    const QString& GetPathName() const { return m_strPathName; }
+    void SetTitle(const QString& title) override;
 
     QString m_strXmlEntryName;   // the Document XML's entry name; empty for a new document
     QString m_strOpenTitle;
@@ -175,15 +173,12 @@ public:
     bool m_bReadOnly = false;
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
-    bool m_bModified = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});
     void RemoveSignFolder();
 
-    QString m_strPathName;
-    QString m_strTitle;
     std::unique_ptr<XMLTree> m_Xml;
     IPageWindow* m_pPageWindow = nullptr;
 };

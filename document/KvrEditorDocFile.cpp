@@ -108,7 +108,7 @@ QString CKvrEditorDoc::XmlEntryNameFromTitle(const QString& title)
 
 void CKvrEditorDoc::SetTitle(const QString& title)
 {
-    m_strTitle = title.size() > 20 ? title.left(20) + QStringLiteral("...") : title;
+    CDocument::SetTitle(title.size() > 20 ? title.left(20) + QStringLiteral("...") : title);
 }
 
 void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)
@@ -164,7 +164,7 @@ QString CKvrEditorDoc::BuildDocumentXml()
         m_strVersion = current.isEmpty() ? DocFileShortVersion(m_strProgramVersion) : current;
         m_strModified = DocFileToday();
         m_strCreated = m_strModified;
-        m_bModified = false;
+        CDocument::SetModifiedFlag(false);
         m_strOrigVersion.clear();
         m_nSignCounter = 0;
     }
@@ -204,7 +204,7 @@ QString CKvrEditorDoc::BuildDocumentXml()
 
 bool CKvrEditorDoc::OnSaveDocument(const QString& path)
 {
-    const bool wasModified = m_bModified;
+    const bool wasModified = IsModified();
     const QString oldEntryName = m_strXmlEntryName;
     try {
         if (m_strXmlEntryName.isEmpty() || g_bDesignerMode)
@@ -243,17 +243,17 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
         if (!file.commit())
             throw CThrownText(file.errorString());
     } catch (const CZipException& error) {
-        m_bModified = wasModified || m_bModified;
+        CDocument::SetModifiedFlag(wasModified || IsModified());
         m_strXmlEntryName = oldEntryName;
         ReportError(true, error.Message().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CZipException")));
         return false;
     } catch (const CThrownText& error) {
-        m_bModified = true;
+        CDocument::SetModifiedFlag(wasModified || IsModified());
         m_strXmlEntryName = oldEntryName;
         ReportError(true, error.Text().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CFileException")));
         return false;
     }
-    m_bModified = false;
+    CDocument::SetModifiedFlag(false);
     return true;
 }
 
@@ -264,7 +264,7 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
 {
     m_bTreeRefresh = false;
     if (interactive)
-        m_strPathName = path;
+        SetPathName(path);
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension != QStringLiteral("zip") && extension != QStringLiteral("vyx")) {
         ReportError(interactive, kDocFileUnknownType);

@@ -13,6 +13,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -490,4 +491,53 @@ TEST(KvrEditorDocTitleTest, TitlesAndEntryNames)
     }
     EXPECT_EQ(CKvrEditorDoc::XmlEntryNameFromTitle(QStringLiteral("[a]b]Kérelem")), QStringLiteral("Kérelem.xml"));
     EXPECT_EQ(CKvrEditorDoc::XmlEntryNameFromTitle(QStringLiteral("Kérelem")), QStringLiteral("Kérelem.xml"));
+}
+
+TEST_F(ContainerTest, SaveModifiedWritesToTheDocumentsOwnPath)
+{
+    const QString tpl = MakeTemplate(QStringLiteral("Minta.vyx"));
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(tpl)); // interactive: the path is taken over
+    EXPECT_EQ(doc->GetPathName(), tpl);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("minta"));
+    EXPECT_TRUE(doc->SaveModified()); // nothing to save
+    doc->m_strDocId = QStringLiteral("7");
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(Entries(tpl).at(QStringLiteral("KvrDocID.txt")), QByteArray("7"));
+
+    CKvrEditorDoc fresh;
+    fresh.SetModifiedFlag(true);
+    EXPECT_FALSE(fresh.SaveModified()); // no path: nothing written, not closed
+}
+
+// Small Document XML files from 1.1.2 to 4.5.0: sections, upgrades, defaults and the legacy flag.
+TEST_F(ContainerTest, DocumentXmlFilesOfEveryGeneration)
+{
+    struct Case { const char* file; int type; const char* version; const char* xmlVersion; bool legacy; bool modified; size_t pages; const char* title; };
+    const Case cases[] = {
+        {"v112.xml", 0, "3.0.0", "20080701", true, true, 0, "t"},
+        {"v114-structure.xml", 9, "3.0.0", "", false, false, 1, "t"},
+        {"v200-structure.xml", 9, "3.0.0", "", false, true, 1, "t"},
+        {"v450.xml", 0, "4.5.0", "20240101", true, false, 0, "Kérelem"},
+        {"unknown-doctype.xml", 9, "4.5.0", "", false, false, 0, "t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QFile file(testsupport::DataPath(QStringLiteral("document/") + QString::fromLatin1(c.file)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OpenXmlDocument(QString::fromUtf8(file.readAll()), QStringLiteral("t"), false))
+            << qPrintable(doc->m_strLastError);
+        EXPECT_EQ(doc->m_eFormDocType, c.type);
+        EXPECT_EQ(doc->m_strVersion, QString::fromLatin1(c.version));
+        EXPECT_EQ(doc->m_strXmlVersion, QString::fromLatin1(c.xmlVersion));
+        EXPECT_EQ(doc->m_bLegacy, c.legacy);
+        EXPECT_EQ(doc->IsModified(), c.modified);
+        EXPECT_EQ(doc->m_DesignerPages.size(), c.pages);
+        EXPECT_EQ(doc->m_DocumentPages.size(), c.pages); // fresh: one document page per template page
+        EXPECT_EQ(doc->m_strOpenTitle, QString::fromUtf8(c.title));
+        EXPECT_FALSE(doc->m_strModified.isEmpty());
+    }
 }
