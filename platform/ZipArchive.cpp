@@ -40,7 +40,7 @@ const std::array<quint32, 256>& CrcTable()
 class CTradCipher
 {
 public:
-    explicit CTradCipher(const QByteArray& password)
+    explicit CTradCipher(const QByteArray& password) : m_table(CrcTable().data())
     {
         for (char c : password)
             Update(static_cast<quint8>(c));
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    static quint32 Crc(quint32 crc, quint8 b) { return CrcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+    quint32 Crc(quint32 crc, quint8 b) const { return m_table[(crc ^ b) & 0xFF] ^ (crc >> 8); }
     quint8 Stream() const
     {
         const quint32 t = (m_k2 | 2u) & 0xFFFFu;
@@ -65,6 +65,7 @@ private:
         m_k1 = (m_k1 + (m_k0 & 0xFFu)) * 134775813u + 1u;
         m_k2 = Crc(m_k2, static_cast<quint8>(m_k1 >> 24));
     }
+    const quint32* m_table;
     quint32 m_k0 = 0x12345678u, m_k1 = 0x23456789u, m_k2 = 0x34567890u;
 };
 
