@@ -76,6 +76,14 @@ public:
     int GetPageIndex(const CDocPageSettings* page) const;
     // The document page at the index; null outside the list.
     CDocPageSettings* GetDocumentPage(int index) const;
+    // The page of the mode's list at the index clamped to 0…count−1 (written back) and recorded
+    // as the current page; null with an empty list (the index recorded as given).
+    CDocPageSettings* GetPage(int& index);
+    // The index of the first document page with that PageId; -1.
+    int GetPageIdxFromCmd(std::uint16_t pageId) const;
+    // Whether a company-data element of the registry XML belongs to the company-form code.
+    bool CompareCompanyForm(const XMLNode* node, const QString& formCode) const;
+    int m_nCurrentPage = 0;
 
     // ---- controls
     // By whole ControlId key; null.

@@ -705,3 +705,60 @@ bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId
     ++m_nNextPageId;
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Page and company-form look-ups
+
+CDocPageSettings* CKvrEditorDoc::GetPage(int& index)
+{
+    const std::vector<CDocPageSettings*>& pages = g_bDesignerMode ? m_DesignerPages : m_DocumentPages;
+    if (pages.empty()) {
+        m_nCurrentPage = index;
+        return nullptr;
+    }
+    index = std::clamp(index, 0, int(pages.size()) - 1);
+    m_nCurrentPage = index;
+    return pages[size_t(index)];
+}
+
+int CKvrEditorDoc::GetPageIdxFromCmd(std::uint16_t pageId) const
+{
+    for (size_t i = 0; i < m_DocumentPages.size(); ++i)
+        if (m_DocumentPages[i]->m_nPageId == pageId)
+            return int(i);
+    return -1;
+}
+
+bool CKvrEditorDoc::CompareCompanyForm(const XMLNode* node, const QString& formCode) const
+{
+    if (!node)
+        return false;
+    XMLTree& tree = Xml();
+    QString form;
+    tree.GetAttribute(node, u"Cégforma", form);
+    if (form == formCode)
+        return true;
+    XMLNode* dependent = nullptr;
+    if (!form.startsWith(QStringLiteral("10")) || !formCode.startsWith(QStringLiteral("10"))
+        || tree.FindNode(node, dependent, u"CégformátólFüggőAdatok") != 0 || !dependent)
+        return false;
+    bool closed = false;
+    bool open = false;
+    for (int i = 0; i < dependent->GetChildCount(); ++i) {
+        const XMLNode* child = dependent->GetChild(i);
+        if (!child->IsElement())
+            continue;
+        QString rovat;
+        tree.GetAttribute(child, u"rovat", rovat);
+        const int number = rovat.section(u'(', 0, 0).trimmed().toInt();
+        closed = closed || number == 1 || number == 3;
+        open = open || number == 4 || number == 8;
+    }
+    if (closed && open)
+        return true;
+    if (closed)
+        form = QStringLiteral("10/Z");
+    else if (open)
+        form = QStringLiteral("10/Ny");
+    return form == formCode;
+}

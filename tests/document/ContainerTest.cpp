@@ -3,6 +3,7 @@
 // XML's version rules and questions, and the form-type tables.
 
 #include "controls/VyxCtrlTypes.h"
+#include "core/XMLTree.h"
 #include "document/FormDocTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
@@ -540,4 +541,44 @@ TEST_F(ContainerTest, DocumentXmlFilesOfEveryGeneration)
         EXPECT_EQ(doc->m_strOpenTitle, QString::fromUtf8(c.title));
         EXPECT_FALSE(doc->m_strModified.isEmpty());
     }
+}
+
+TEST(KvrEditorDocLookupTest, CompareCompanyFormAndPageClamp)
+{
+    CKvrEditorDoc doc;
+    struct Case { const char* xml; const char* code; bool same; };
+    const Case cases[] = {
+        {"<C Cégforma=\"09\"/>", "09", true},
+        {"<C Cégforma=\"09\"/>", "10", false},
+        {"<C Cégforma=\"10\"/>", "10/Z", false}, // no dependent data
+        {"<C Cégforma=\"10\"><CégformátólFüggőAdatok><R rovat=\"3(a)\"/></CégformátólFüggőAdatok></C>", "10/Z", true},
+        {"<C Cégforma=\"10\"><CégformátólFüggőAdatok><R rovat=\"8\"/></CégformátólFüggőAdatok></C>", "10/Ny", true},
+        {"<C Cégforma=\"10\"><CégformátólFüggőAdatok><R rovat=\"8\"/></CégformátólFüggőAdatok></C>", "10/Z", false},
+        {"<C Cégforma=\"10\"><CégformátólFüggőAdatok><R rovat=\"1\"/><R rovat=\"4\"/></CégformátólFüggőAdatok></C>", "10/Ny", true},
+        {"<C Cégforma=\"10\"><CégformátólFüggőAdatok><R rovat=\"2\"/></CégformátólFüggőAdatok></C>", "10/Z", false},
+    };
+    for (const Case& c : cases) {
+        XMLNode* root = nullptr;
+        ASSERT_EQ(doc.Xml().Parse(QString::fromUtf8(c.xml), root), 0);
+        EXPECT_EQ(doc.CompareCompanyForm(root, QString::fromUtf8(c.code)), c.same) << c.xml << " " << c.code;
+        doc.Xml().DeleteNode(root);
+    }
+
+    g_bDesignerMode = false;
+    int index = 5;
+    EXPECT_EQ(doc.GetPage(index), nullptr);
+    EXPECT_EQ(doc.m_nCurrentPage, 5);
+    for (std::uint16_t id : {4, 9}) {
+        auto* page = new CDocPageSettings(0, &doc, doc.NewBackgrounds());
+        page->m_nPageId = id;
+        doc.AddDocumentPage(page);
+    }
+    index = 7;
+    EXPECT_EQ(doc.GetPage(index), doc.m_DocumentPages[1]);
+    EXPECT_EQ(index, 1);
+    index = -3;
+    EXPECT_EQ(doc.GetPage(index), doc.m_DocumentPages[0]);
+    EXPECT_EQ(doc.m_nCurrentPage, 0);
+    EXPECT_EQ(doc.GetPageIdxFromCmd(9), 1);
+    EXPECT_EQ(doc.GetPageIdxFromCmd(5), -1);
 }
