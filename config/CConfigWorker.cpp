@@ -3,7 +3,7 @@
 #include "config/CConfig.h"
 
 #include "config/CConfigArchive.h"
-#include "config/ZipArchive.h"
+#include "platform/ZipArchive.h"
 #include "core/KvrException.h"
 #include "core/ThrownText.h"
 #include "core/Trace.h"

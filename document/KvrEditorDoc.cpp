@@ -28,6 +28,7 @@ CKvrEditorDoc::CKvrEditorDoc()
 
 CKvrEditorDoc::~CKvrEditorDoc()
 {
+    RemoveSignFolder();
     FreeNodeTree();
     for (CDocPageSettings* page : m_DesignerPages)
         delete page;
@@ -161,8 +162,12 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
         for (size_t l = size_t(level); l + 1 < stack.size(); ++l) {
             const CKvrNode* element = (*stack[l].first)[stack[l].second];
             if (!element || element->m_Children.empty()) {
-                stack.clear();
-                return nullptr;
+                // An element without children (a page with no control) is skipped: the levels
+                // above it are left empty, so the next round steps past it.
+                static const std::vector<CKvrNode*> kHeadSearchNoChildren;
+                for (size_t k = l + 1; k < stack.size(); ++k)
+                    stack[k] = {&kHeadSearchNoChildren, 0};
+                break;
             }
             stack[l + 1] = {&element->m_Children, 0};
         }
@@ -170,7 +175,7 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
     return nullptr;
 }
 
-void CKvrEditorDoc::SetModifiedFlag(bool modified) { m_bModified = modified && !m_bReadOnly; }
+void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
 
 void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}
 

@@ -6,6 +6,7 @@
 // opening, saving, the page bar and the commands join it later.
 
 #include "pages/KvrNode.h"
+#include "platform/Document.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,7 +21,9 @@ class CDocPageSettings;
 class CVyxCtrl;
 class CVyxCtrlCheck;
 class IPageWindow;
+class XMLNode;
 class XMLTree;
+class CZipArchive;
 struct PageBackgrounds;
 
 // Form types (the Document XML's "DocType").
@@ -49,7 +52,7 @@ struct HeadIterator
     QString m_strFilter; // empty = any head
 };
 
-class CKvrEditorDoc : public CKvrNode
+class CKvrEditorDoc : public CKvrNode, public platform::CDocument
 {
 public:
     // Form type 9, empty lists, a translating XML tree of its own.
@@ -73,6 +76,14 @@ public:
     int GetPageIndex(const CDocPageSettings* page) const;
     // The document page at the index; null outside the list.
     CDocPageSettings* GetDocumentPage(int index) const;
+    // The page of the mode's list at the index clamped to 0…count−1 (written back) and recorded
+    // as the current page; null with an empty list (the index recorded as given).
+    CDocPageSettings* GetPage(int& index);
+    // The index of the first document page with that PageId; -1.
+    int GetPageIdxFromCmd(std::uint16_t pageId) const;
+    // Whether a company-data element of the registry XML belongs to the company-form code.
+    bool CompareCompanyForm(const XMLNode* node, const QString& formCode) const;
+    int m_nCurrentPage = 0;
 
     // ---- controls
     // By whole ControlId key; null.
@@ -96,8 +107,7 @@ public:
     // ---- flags and hooks
     bool HasFilingXml() const { return ::HasFilingXml(m_eFormDocType); }
     // The modified flag becomes the flag and not read-only.
-    virtual void SetModifiedFlag(bool modified = true);
-    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) override;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
@@ -111,6 +121,49 @@ public:
     void SetFirstPageWindow(IPageWindow* window) { m_pPageWindow = window; }
 
     XMLTree& Xml() const { return *m_Xml; }
+
+    // ---- the container (.vyx: password-protected ZIP) and the Document XML
+    // Writes the whole container through a temporary file in the target's folder, renamed over
+    // the target; on failure the old file stays whole, the modified flag stays set, and (with
+    // services installed) the error is shown. The old file's permission bits are kept, plus
+    // owner write.
+    bool OnSaveDocument(const QString& path) override;
+    // Reads a container; interactive shows messages and takes the path over.
+    virtual bool OpenDocument(const QString& path, bool interactive);
+    bool OnOpenDocument(const QString& path) override { return OpenDocument(path, true); }
+    // The Document XML text: header, CR LF, the "Document" element (UTF-8 when written).
+    QString BuildDocumentXml();
+    // Reads the Document XML and builds the pages.
+    virtual bool OpenXmlDocument(const QString& text, const QString& title, bool interactive);
+    bool LoadTemplates(XMLNode* section, int& modifyId, int& businessTypeId, QString& companyForm);
+    bool LoadDatas(XMLNode* section, int modifyId, int businessTypeId, const QString& companyForm);
+    // Makes the signature folder (only below m_strSignRoot); false when unset or not made.
+    bool CreateSignFolder();
+    // The XML entry name made from a file title: the part after the last "]", plus ".xml".
+    static QString XmlEntryNameFromTitle(const QString& title);
+    // The probe of an open archive: true when it is a form document (an "*.xml" entry, or a
+    // single "*.vyx" entry, next to "*.emf" entries); kind 8, the metadata, type and version.
+    static bool GetFormDocType(CZipArchive& archive, int* kind, QByteArray* metaData, int* formDocType,
+                               QString* version);
+    // The title shown: at most 20 characters, longer ones cut to 20 and "..." appended.
+    void SetTitle(const QString& title) override;
+
+    QString m_strXmlEntryName;   // the Document XML's entry name; empty for a new document
+    QString m_strOpenTitle;
+    QString m_strCreated;
+    QString m_strModified;
+    QString m_strOrigVersion;
+    QString m_strXmlVersion;
+    QString m_strFilledWith;
+    QString m_strDocTitle;
+    QString m_strDocId;          // the document identifier
+    QByteArray m_MetaData;       // "Meta.data", byte for byte
+    QString m_strSignRoot;       // the configuration's "sign" folder; empty = none is touched
+    QString m_strLastError;      // the text of the last failure (also shown when interactive)
+    QString m_strProgramVersion = QStringLiteral("4.5.0.0"); // the program's full version
+    bool m_bFreshTemplate = false;
+    bool m_bMergeSource = false;
+    bool m_bTreeRefresh = true;
 
     std::vector<CDocPageSettings*> m_DesignerPages;                   // owned
     std::vector<std::unique_ptr<PageBackgrounds>> m_PageBackgrounds;  // owned
@@ -128,10 +181,12 @@ public:
     bool m_bReadOnly = false;
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
-    bool m_bModified = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
 private:
+    void ReportError(bool interactive, const QString& text, const QString& content = {});
+    void RemoveSignFolder();
+
     std::unique_ptr<XMLTree> m_Xml;
     IPageWindow* m_pPageWindow = nullptr;
 };

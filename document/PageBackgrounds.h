@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <memory>
 
+class CZipArchive;
+class CZipWriter;
+
 // A cached drawing of one metafile (deleted through its virtual destructor).
 class CCachedDrawing
 {
@@ -38,4 +41,11 @@ struct PageBackgrounds
     void Clear();
     // Deletes the metafiles and the cached drawings.
     void Free();
+    // Adds "Page%02d.emf", "Header%02d.emf", "Footer%02d.emf" (index) for the slots that hold one.
+    void WriteToArchive(CZipWriter& archive, int index) const;
+    // Reads the three entries that exist (a missing one leaves its slot as it was); the slot's
+    // cache is dropped. Throws CZipException for a damaged entry.
+    void ReadFromArchive(CZipArchive& archive, int index);
+    // The entry name of a slot for a page index.
+    static QString EntryName(int slot, int index);
 };

@@ -1,4 +1,6 @@
 list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FormDocTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDoc.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageBackgrounds.cpp
 )

@@ -21,6 +21,8 @@ class IPageWindow;
 class QPainter;
 class XMLNode;
 struct PageBackgrounds;
+class CZipArchive;
+class CZipWriter;
 
 class CDocPageSettings : public CKvrPageNode
 {
@@ -98,6 +100,11 @@ public:
     // Replaces the page's content from a "Page" element. Throws CThrownText
     // "Invalid source, size is not a multiple of 4" with the page unchanged.
     void LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement, bool renumber);
+    // Writes the page's backgrounds (with the page's index) and then every control's entries.
+    void SaveToArchive(CZipWriter& archive);
+    // Reads the backgrounds and every control's entries; builds the node structure for
+    // form types with a filing XML.
+    void LoadFromArchive(CZipArchive& archive);
     // A new parentless "PageData" element.
     XMLNode* WritePageData(bool forceModified) const;
     // Loads identifiers and every control's saved data.

@@ -1,4 +1,4 @@
-// The ZIP layer, the archive layout, the worker and the on-demand extraction.
+// The archive layout, the worker and the on-demand extraction.
 
 #include "ConfigTestSupport.h"
 
@@ -31,43 +31,6 @@ std::vector<Entry> SampleEntries()
 }
 
 } // namespace
-
-TEST(ZipArchive, WriterAndLibzipAgreeAndPasswordMatters)
-{
-    QByteArray big(200000, '\0');
-    for (int i = 0; i < big.size(); ++i)
-        big[i] = char((i * 7) % 251);
-    CZipWriter writer("secretx");
-    writer.Add(QStringLiteral("a"), QByteArray("hello"));
-    writer.Add(QStringLiteral("big"), big); // more than one 64 KiB piece
-    writer.Add(QStringLiteral("empty"), QByteArray());
-    const QByteArray zipBytes = writer.Finish();
-
-    CZipArchive zip;
-    zip.SetPassword("secretx");
-    ASSERT_TRUE(zip.OpenFromMemory(zipBytes.constData(), std::size_t(zipBytes.size())));
-    EXPECT_EQ(zip.Count(), 3);
-    EXPECT_EQ(zip.FindFile(QStringLiteral("missing")), -1);
-    EXPECT_EQ(zip.GetFileName(1), QStringLiteral("big"));
-    EXPECT_EQ(zip.GetFileName(7), QString());
-    QByteArray out;
-    zip.ExtractToMemory(zip.FindFile(QStringLiteral("a")), out);
-    EXPECT_EQ(out, QByteArray("hello"));
-    zip.ExtractToMemory(zip.FindFile(QStringLiteral("big")), out);
-    EXPECT_EQ(out, big);
-    zip.ExtractToMemory(zip.FindFile(QStringLiteral("empty")), out);
-    EXPECT_TRUE(out.isEmpty());
-    EXPECT_THROW(zip.ExtractToMemory(9, out), CZipException);
-
-    zip.SetPassword("wrongpw");
-    EXPECT_THROW(zip.ExtractToMemory(0, out), CZipException);
-    EXPECT_THROW(zip.ExtractToMemory(1, out), CZipException);
-
-    CZipArchive broken;
-    const QByteArray garbage("PK\x03\x04 not really a zip");
-    EXPECT_FALSE(broken.OpenFromMemory(garbage.constData(), std::size_t(garbage.size())));
-    EXPECT_FALSE(broken.OpenFromMemory(nullptr, 0));
-}
 
 TEST(ConfigArchiveLayout, ManifestCipherAndNames)
 {

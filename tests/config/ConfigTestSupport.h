@@ -4,7 +4,7 @@
 
 #include "config/CConfig.h"
 #include "config/CConfigArchive.h"
-#include "config/ZipArchive.h"
+#include "platform/ZipArchive.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/NamedMessages.h"

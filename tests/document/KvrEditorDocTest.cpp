@@ -102,7 +102,9 @@ TEST(KvrEditorDocTest, HeadSearchWalksTheLevelOfTheFirstControl)
     };
     auto* page1 = makePage(1, {{"A", kTagHead}, {"B", kTagNormal}, {"C", kTagSingleHead}});
     auto* page2 = makePage(2, {{"A", kTagHead}});
+    auto* noControls = makePage(3, {});
     doc.AddChild(page1);
+    doc.AddChild(noControls); // a page without controls between two is skipped, not the end
     doc.AddChild(page2);
 
     HeadIterator iterator;

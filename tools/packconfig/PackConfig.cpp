@@ -8,7 +8,7 @@
 //              [--out-contents <zip>]
 
 #include "config/CConfigArchive.h"
-#include "config/ZipArchive.h"
+#include "platform/ZipArchive.h"
 
 #include <QByteArray>
 #include <QFile>

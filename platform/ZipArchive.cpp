@@ -1,9 +1,16 @@
-#include "config/ZipArchive.h"
+#include "platform/ZipArchive.h"
 
 #include <zip.h>
 #include <zlib.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -11,8 +18,8 @@ namespace {
 // DOS time and date stored for every entry: 2025-01-01 12:00:00. A fixed stamp keeps packed
 // archives identical from build to build; midday in winter converts to and from local time
 // without a daylight-saving jump (the reader checks the header's last byte against it).
-constexpr quint16 kDosTime = 12u << 11;
-constexpr quint16 kDosDate = ((2025u - 1980u) << 9) | (1u << 5) | 1u;
+constexpr quint16 kZipFixedDosTime = 12u << 11;
+constexpr quint16 kZipFixedDosDate = ((2025u - 1980u) << 9) | (1u << 5) | 1u;
 
 const std::array<quint32, 256>& CrcTable()
 {
@@ -33,7 +40,7 @@ const std::array<quint32, 256>& CrcTable()
 class CTradCipher
 {
 public:
-    explicit CTradCipher(const QByteArray& password)
+    explicit CTradCipher(const QByteArray& password) : m_table(CrcTable().data())
     {
         for (char c : password)
             Update(static_cast<quint8>(c));
@@ -46,7 +53,7 @@ public:
     }
 
 private:
-    static quint32 Crc(quint32 crc, quint8 b) { return CrcTable()[(crc ^ b) & 0xFF] ^ (crc >> 8); }
+    quint32 Crc(quint32 crc, quint8 b) const { return m_table[(crc ^ b) & 0xFF] ^ (crc >> 8); }
     quint8 Stream() const
     {
         const quint32 t = (m_k2 | 2u) & 0xFFFFu;
@@ -58,6 +65,7 @@ private:
         m_k1 = (m_k1 + (m_k0 & 0xFFu)) * 134775813u + 1u;
         m_k2 = Crc(m_k2, static_cast<quint8>(m_k1 >> 24));
     }
+    const quint32* m_table;
     quint32 m_k0 = 0x12345678u, m_k1 = 0x23456789u, m_k2 = 0x34567890u;
 };
 
@@ -73,10 +81,10 @@ void Put32(QByteArray& out, quint32 v)
     Put16(out, v >> 16);
 }
 
-QByteArray Deflate(const QByteArray& data)
+QByteArray Deflate(const QByteArray& data, int level)
 {
     z_stream zs{};
-    if (deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw CZipException(QStringLiteral("ZIP: deflateInit failed"));
     QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 16, Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
@@ -95,6 +103,21 @@ QByteArray Deflate(const QByteArray& data)
 QString ZipError(zip_error_t* error)
 {
     return QString::fromUtf8(zip_error_strerror(error));
+}
+
+bool IsAsciiName(const QByteArray& name)
+{
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// The file part of an entry name: after the last '/' or '\'.
+QString ZipBaseName(const QString& name)
+{
+    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    return slash < 0 ? name : name.mid(slash + 1);
 }
 
 } // namespace
@@ -123,6 +146,97 @@ bool CZipArchive::OpenFromMemory(const void* data, std::size_t size)
     if (m_zip && !m_password.isEmpty())
         zip_set_default_password(m_zip, m_password.constData());
     return m_zip != nullptr;
+}
+
+bool CZipArchive::OpenFile(const QString& path)
+{
+    Close();
+    if (path.isEmpty())
+        return false;
+    int error = 0;
+    m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (m_zip && !m_password.isEmpty())
+        zip_set_default_password(m_zip, m_password.constData());
+    return m_zip != nullptr;
+}
+
+bool CZipArchive::WildcardMatch(const QString& pattern, const QString& name)
+{
+    // Iterative matcher with one back-tracking point per '*' (no recursion, linear memory).
+    const QString text = ZipBaseName(name).toCaseFolded();
+    const QString pat = pattern.toCaseFolded();
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    while (t < text.size()) {
+        if (p < pat.size() && (pat[p] == QLatin1Char('?') || pat[p] == text[t])) {
+            ++t;
+            ++p;
+        } else if (p < pat.size() && pat[p] == QLatin1Char('*')) {
+            starP = p++;
+            starT = t;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            t = ++starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == QLatin1Char('*'))
+        ++p;
+    return p == pat.size();
+}
+
+std::vector<int> CZipArchive::FindMatches(const QString& pattern) const
+{
+    std::vector<int> found;
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        if (WildcardMatch(pattern, GetFileName(i)))
+            found.push_back(i);
+    return found;
+}
+
+bool CZipArchive::RenameEntryInFile(const QString& path, int index, const QString& newName,
+                                    const QByteArray& password, QString& error)
+{
+    const QFileInfo info(path);
+    QTemporaryFile copy(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
+    copy.setAutoRemove(true);
+    QFile source(path);
+    if (!copy.open() || !source.open(QIODevice::ReadOnly)) {
+        error = copy.isOpen() ? source.errorString() : copy.errorString();
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    source.close();
+    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
+        error = copy.errorString();
+        return false;
+    }
+    copy.close();
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(copy.fileName()).constData(), 0, &code);
+    if (!zip) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        error = ZipError(&ze);
+        zip_error_fini(&ze);
+        return false;
+    }
+    if (!password.isEmpty())
+        zip_set_default_password(zip, password.constData());
+    if (index < 0 || zip_file_rename(zip, zip_uint64_t(index), newName.toUtf8().constData(), ZIP_FL_ENC_UTF_8) != 0
+        || zip_close(zip) != 0) {
+        error = ZipError(zip_get_error(zip));
+        zip_discard(zip);
+        return false;
+    }
+    QFile::setPermissions(copy.fileName(), QFile::permissions(path));
+    if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    copy.setAutoRemove(false);
+    return true;
 }
 
 void CZipArchive::SetPassword(const QByteArray& password)
@@ -208,41 +322,88 @@ void CZipArchive::Close()
 
 // ---------------------------------------------------------------------------------------------
 
-CZipWriter::CZipWriter(QByteArray password) : m_password(std::move(password)) {}
+CZipWriter::CZipWriter(QByteArray password)
+    : m_password(std::move(password)), m_nDosTime(kZipFixedDosTime), m_nDosDate(kZipFixedDosDate)
+{
+}
+
+void CZipWriter::SetLevel(int level)
+{
+    m_nLevel = level < 0 ? kLevelDefault : std::min(level, 9);
+}
+
+void CZipWriter::SetTime(const QDateTime& time)
+{
+    const QDateTime local = time.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    if (!d.isValid() || d.year() < 1980 || d.year() > 2107)
+        return;
+    m_nDosDate = quint16(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
+    m_nDosTime = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
+}
 
 void CZipWriter::Add(const QString& name, const QByteArray& data)
 {
+    AddEntry(name, data, !m_password.isEmpty(), false);
+}
+
+void CZipWriter::AddFile(const QString& name, const QString& diskPath)
+{
+    QFile file(diskPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CZipException(QStringLiteral("ZIP: %1: %2").arg(diskPath, file.errorString()));
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw CZipException(QStringLiteral("ZIP: %1: %2").arg(diskPath, file.errorString()));
+    AddEntry(name, data, !m_password.isEmpty() && !data.isEmpty(), data.size() < 5);
+}
+
+void CZipWriter::AddEntry(const QString& name, const QByteArray& data, bool encrypt, bool store)
+{
     Entry entry;
     entry.name = name.toUtf8();
+    if (entry.name.size() > 0xFFFF || m_entries.size() >= 0xFFFF
+        || quint64(m_out.size()) + quint64(data.size()) + 1024 > quint64(UINT32_MAX))
+        throw CZipException(QStringLiteral("ZIP: archive too large"));
     entry.crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
     entry.size = quint32(data.size());
     entry.offset = quint32(m_out.size());
-    const QByteArray deflated = Deflate(data);
+    entry.method = store ? 0 : 8;
+    entry.dosTime = m_nDosTime;
+    entry.dosDate = m_nDosDate;
+    entry.flags = quint16((encrypt ? 1u : 0u) | 8u | (IsAsciiName(entry.name) ? 0u : 0x800u));
+    const QByteArray body = store ? data : Deflate(data, m_nLevel);
 
-    // The 12-byte encryption header: filler derived from the entry (no randomness, so that
-    // archives are reproducible) and, with data descriptors, the high byte of the time last.
-    QByteArray header(12, '\0');
-    quint32 seed = entry.crc ^ 0x9E3779B9u ^ quint32(m_entries.size() * 2654435761u);
-    for (int i = 0; i < 11; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        header[i] = char(seed >> 16);
-    }
-    header[11] = char(kDosTime >> 8);
-    CTradCipher cipher(m_password);
     QByteArray payload;
-    payload.reserve(12 + deflated.size());
-    for (char c : header)
-        payload.append(char(cipher.Encrypt(quint8(c))));
-    for (char c : deflated)
-        payload.append(char(cipher.Encrypt(quint8(c))));
+    if (encrypt) {
+        // The 12-byte encryption header: filler derived from the entry (no randomness, so that
+        // archives are reproducible) and, with data descriptors, the high byte of the time last.
+        QByteArray header(12, '\0');
+        quint32 seed = entry.crc ^ 0x9E3779B9u ^ quint32(m_entries.size() * 2654435761u);
+        for (int i = 0; i < 11; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            header[i] = char(seed >> 16);
+        }
+        header[11] = char(m_nDosTime >> 8);
+        CTradCipher cipher(m_password);
+        payload.resize(12 + body.size());
+        char* out = payload.data();
+        for (char c : header)
+            *out++ = char(cipher.Encrypt(quint8(c)));
+        for (char c : body)
+            *out++ = char(cipher.Encrypt(quint8(c)));
+    } else {
+        payload = body;
+    }
     entry.compressed = quint32(payload.size());
 
     Put32(m_out, 0x04034B50u);
     Put16(m_out, 20);
-    Put16(m_out, 9); // encrypted, data descriptor follows
-    Put16(m_out, 8); // deflate
-    Put16(m_out, kDosTime);
-    Put16(m_out, kDosDate);
+    Put16(m_out, entry.flags);
+    Put16(m_out, entry.method);
+    Put16(m_out, m_nDosTime);
+    Put16(m_out, m_nDosDate);
     Put32(m_out, 0);
     Put32(m_out, 0);
     Put32(m_out, 0);
@@ -264,10 +425,10 @@ QByteArray CZipWriter::Finish()
         Put32(m_out, 0x02014B50u);
         Put16(m_out, 20);
         Put16(m_out, 20);
-        Put16(m_out, 9);
-        Put16(m_out, 8);
-        Put16(m_out, kDosTime);
-        Put16(m_out, kDosDate);
+        Put16(m_out, entry.flags);
+        Put16(m_out, entry.method);
+        Put16(m_out, entry.dosTime);
+        Put16(m_out, entry.dosDate);
         Put32(m_out, entry.crc);
         Put32(m_out, entry.compressed);
         Put32(m_out, entry.size);

@@ -1,0 +1,764 @@
+// The form document's file: the container (a password-protected ZIP) and the Document XML.
+
+#include "document/KvrEditorDoc.h"
+
+#include "controls/VyxCtrl.h"
+#include "core/GeneralHelpers.h"
+#include "core/ThrownText.h"
+#include "core/XMLTree.h"
+#include "document/FormDocTypes.h"
+#include "document/PageBackgrounds.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/CodePages.h"
+#include "platform/ContainerKey.h"
+#include "platform/ProfileStore.h"
+#include "platform/ZipArchive.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+const QString kDocFileHeader = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+const QString kDocFileOpenError = QStringLiteral("Fájl megnyitási hiba!");
+const QString kDocFileUnknownType = QStringLiteral("Ismeretlen dokumentum típus!");
+const QString kDocFileStructureError = QStringLiteral("A struktúra beolvasása nem sikerült!");
+const QString kDocFileDataError = QStringLiteral("Az adatok beolvasása nem sikerült!");
+const QString kDocFileGoOn = QStringLiteral("Folytatja a beolvasást?");
+const QString kDocFileRememberedKey = QStringLiteral("E086EAA5-29F5-47A1-B729-D07EC993DAC5");
+
+QString DocFileToday()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// The attribute written even when empty (the tree's SetAttribute drops empty values).
+void DocFileSetAttribute(XMLTree& tree, XMLNode* node, QStringView name, const QString& value)
+{
+    if (!value.isEmpty()) {
+        tree.SetAttribute(node, name, value);
+        return;
+    }
+    QString& raw = node->data.attributes;
+    if (!raw.isEmpty())
+        raw.append(u' ');
+    raw.append(name).append(u"=\"\"");
+}
+
+QString DocFileAttribute(XMLTree& tree, const XMLNode* node, QStringView name)
+{
+    QString value;
+    tree.GetAttribute(node, name, value);
+    return value;
+}
+
+// A certificate entry may only be a bare file name: no folder part, not "." or "..".
+bool DocFileIsBareName(const QString& name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..")
+        && !name.contains(u'/') && !name.contains(u'\\') && !name.contains(QChar(0))
+        && !QDir::isAbsolutePath(name);
+}
+
+// True when path lies inside folder (both made absolute and clean).
+bool DocFileIsInside(const QString& folder, const QString& path)
+{
+    const QString base = QDir::cleanPath(QDir(folder).absolutePath()) + u'/';
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(base);
+}
+
+// The version without its last component ("4.5.0.0" → "4.5.0").
+QString DocFileShortVersion(const QString& version)
+{
+    const qsizetype dot = version.lastIndexOf(u'.');
+    return dot < 0 ? version : version.left(dot);
+}
+
+// The version below which a form type's document is no longer valid in the electronic procedure.
+QString DocFileValidFrom(int formDocType)
+{
+    switch (formDocType) {
+    case 0: case 1: case 2: return QStringLiteral("4.5.0");
+    case 4: return QStringLiteral("4.3.0");
+    case 5: return QStringLiteral("2.3.1");
+    case 7: return QStringLiteral("2.9.0");
+    default: return {};
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names and titles
+
+QString CKvrEditorDoc::XmlEntryNameFromTitle(const QString& title)
+{
+    const qsizetype bracket = title.lastIndexOf(u']');
+    return (bracket < 0 ? title : title.mid(bracket + 1)) + QStringLiteral(".xml");
+}
+
+void CKvrEditorDoc::SetTitle(const QString& title)
+{
+    CDocument::SetTitle(title.size() > 20 ? title.left(20) + QStringLiteral("...") : title);
+}
+
+void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)
+{
+    m_strLastError = text;
+    platform::IAppServices* services = platform::AppServices();
+    if (!interactive || !services)
+        return;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.mainInstruction = text;
+    params.content = content;
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    params.icon = platform::TD_ERROR_ICON;
+    services->TaskDialog(params);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The signature folder
+
+bool CKvrEditorDoc::CreateSignFolder()
+{
+    if (m_strSignRoot.isEmpty())
+        return false;
+    if (m_strTempFolder.isEmpty()) {
+        QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        id.replace(u'-', u'_');
+        m_strTempFolder = QDir(m_strSignRoot).filePath(id);
+    }
+    if (!m_strTempFolder.endsWith(u'/'))
+        m_strTempFolder.append(u'/');
+    if (!DocFileIsInside(m_strSignRoot, m_strTempFolder))
+        return false;
+    return QDir().mkpath(m_strTempFolder);
+}
+
+void CKvrEditorDoc::RemoveSignFolder()
+{
+    // Only a folder below the configuration's sign folder is ever emptied.
+    if (m_strTempFolder.isEmpty() || m_strSignRoot.isEmpty() || !DocFileIsInside(m_strSignRoot, m_strTempFolder))
+        return;
+    QDir(m_strTempFolder).removeRecursively();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+QString CKvrEditorDoc::BuildDocumentXml()
+{
+    m_strFilledWith = m_strProgramVersion;
+    if (g_bDesignerMode) {
+        const QString current = CurrentTemplateVersion(m_eFormDocType);
+        m_strVersion = current.isEmpty() ? DocFileShortVersion(m_strProgramVersion) : current;
+        m_strModified = DocFileToday();
+        m_strCreated = m_strModified;
+        CDocument::SetModifiedFlag(false);
+        m_strOrigVersion.clear();
+        m_nSignCounter = 0;
+    }
+    if (m_strCreated.isEmpty())
+        m_strCreated = DocFileToday();
+
+    XMLTree& tree = Xml();
+    XMLNode* root = tree.CreateNode(QStringLiteral("Document"));
+    DocFileSetAttribute(tree, root, u"Created", m_strCreated);
+    DocFileSetAttribute(tree, root, u"Modified", m_strModified);
+    DocFileSetAttribute(tree, root, u"Version", m_strVersion);
+    DocFileSetAttribute(tree, root, u"OrigVersion", m_strOrigVersion);
+    DocFileSetAttribute(tree, root, u"DocType", GetFormDocTypeName(m_eFormDocType));
+    DocFileSetAttribute(tree, root, u"BusinessType", m_strBusinessType);
+    DocFileSetAttribute(tree, root, u"XmlVersion", m_strXmlVersion);
+    DocFileSetAttribute(tree, root, u"FilledWith", m_strFilledWith);
+    DocFileSetAttribute(tree, root, u"DocTitle", m_strDocTitle);
+
+    const bool templates = CompareVersions(m_strVersion, QStringLiteral("1.1.3")) > 0;
+    XMLNode* section = tree.CreateNode(templates ? QStringLiteral("Templates") : QStringLiteral("Pages"));
+    root->AppendChild(section);
+    for (CDocPageSettings* page : m_DesignerPages)
+        section->AppendChild(page->SaveToXml(false));
+    if (!g_bDesignerMode) {
+        XMLNode* datas = tree.CreateNode(QStringLiteral("Datas"));
+        root->AppendChild(datas);
+        for (CDocPageSettings* page : m_DocumentPages) {
+            datas->AppendChild(page->WritePageData(false));
+            page->m_bModified = false;
+        }
+    }
+    QString text;
+    tree.ToString(root, text, {}, kDocFileHeader);
+    tree.DeleteNode(root);
+    return text;
+}
+
+bool CKvrEditorDoc::OnSaveDocument(const QString& path)
+{
+    const bool wasModified = IsModified();
+    const QString oldEntryName = m_strXmlEntryName;
+    try {
+        if (m_strXmlEntryName.isEmpty() || g_bDesignerMode)
+            m_strXmlEntryName = XmlEntryNameFromTitle(QFileInfo(path).completeBaseName());
+        const QByteArray xml = BuildDocumentXml().toUtf8();
+
+        CZipWriter writer(platform::ContainerObfuscation());
+        writer.SetLevel(CZipWriter::kLevelDefault);
+        writer.SetTime(QDateTime::currentDateTime());
+        writer.Add(m_strXmlEntryName, xml);
+        for (CDocPageSettings* page : m_DesignerPages)
+            page->SaveToArchive(writer);
+        if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
+            const QDir folder(m_strTempFolder);
+            const QFileInfoList certificates =
+                folder.entryInfoList({QStringLiteral("*.cer")}, QDir::Files, QDir::Name);
+            for (const QFileInfo& certificate : certificates)
+                writer.AddFile(certificate.fileName(), certificate.absoluteFilePath());
+        }
+        if (!m_MetaData.isEmpty())
+            writer.Add(QStringLiteral("Meta.data"), m_MetaData);
+        if (!g_bDesignerMode)
+            writer.Add(QStringLiteral("KvrDocID.txt"), platform::WideToCp1250(m_strDocId));
+        const QByteArray archive = writer.Finish();
+
+        // A temporary file in the target's folder, synced and renamed over the target: the old
+        // file stays whole until the new one is complete.
+        const bool existed = QFileInfo::exists(path);
+        const QFile::Permissions oldBits = existed ? QFile::permissions(path) : QFile::Permissions();
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size())
+            throw CThrownText(file.errorString());
+        if (existed)
+            file.setPermissions(oldBits | QFile::WriteOwner);
+        if (!file.commit())
+            throw CThrownText(file.errorString());
+    } catch (const CZipException& error) {
+        CDocument::SetModifiedFlag(wasModified || IsModified());
+        m_strXmlEntryName = oldEntryName;
+        ReportError(true, error.Message().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CZipException")));
+        return false;
+    } catch (const CThrownText& error) {
+        CDocument::SetModifiedFlag(wasModified || IsModified());
+        m_strXmlEntryName = oldEntryName;
+        ReportError(true, error.Text().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CFileException")));
+        return false;
+    }
+    CDocument::SetModifiedFlag(false);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the container
+
+bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
+{
+    m_bTreeRefresh = false;
+    if (interactive)
+        SetPathName(path);
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension != QStringLiteral("zip") && extension != QStringLiteral("vyx")) {
+        ReportError(interactive, kDocFileUnknownType);
+        return false;
+    }
+    if (!QFileInfo(path).isFile())
+        return false;
+
+    const QByteArray key = platform::ContainerObfuscation();
+    CZipArchive archive;
+    archive.SetPassword(key);
+    if (!archive.OpenFile(path)) {
+        ReportError(interactive, kDocFileOpenError);
+        return false;
+    }
+    std::vector<int> xmlEntries = archive.FindMatches(QStringLiteral("*.xml"));
+    if (xmlEntries.size() != 1) {
+        const std::vector<int> vyxEntries = archive.FindMatches(QStringLiteral("*.vyx"));
+        if (vyxEntries.size() != 1)
+            return false;
+        // The old entry extension: renamed in the file (through a copy put in its place); when
+        // the file cannot be written, the entry is read as it is.
+        const QString oldName = archive.GetFileName(vyxEntries[0]).toLower();
+        const QString newName = oldName.left(oldName.lastIndexOf(u'.')) + QStringLiteral(".xml");
+        archive.Close();
+        QString error;
+        if (CZipArchive::RenameEntryInFile(path, vyxEntries[0], newName, key, error)) {
+            if (!archive.OpenFile(path)) {
+                ReportError(interactive, kDocFileOpenError);
+                return false;
+            }
+            xmlEntries = archive.FindMatches(QStringLiteral("*.xml"));
+        } else {
+            if (!archive.OpenFile(path)) {
+                ReportError(interactive, kDocFileOpenError);
+                return false;
+            }
+            xmlEntries = vyxEntries;
+        }
+        if (xmlEntries.empty())
+            return false;
+    }
+
+    bool ok = false;
+    try {
+        const int xmlIndex = xmlEntries.front();
+        const QString entryName = archive.GetFileName(xmlIndex).toLower();
+        const QString fileName = entryName.mid(std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\')) + 1);
+        m_strXmlEntryName = fileName.mid(fileName.lastIndexOf(u']') + 1);
+        if (m_strXmlEntryName.endsWith(QStringLiteral(".vyx")))
+            m_strXmlEntryName = m_strXmlEntryName.left(m_strXmlEntryName.size() - 4) + QStringLiteral(".xml");
+        const qsizetype dot = fileName.lastIndexOf(u'.');
+        const QString title = dot < 0 ? fileName : fileName.left(dot);
+
+        QByteArray bytes;
+        archive.ExtractToMemory(xmlIndex, bytes);
+        const QString text = QString::fromUtf8(bytes);
+
+        const std::vector<int> certificates = archive.FindMatches(QStringLiteral("*.cer"));
+        if (!certificates.empty() && m_strTempFolder.isEmpty())
+            CreateSignFolder();
+        for (int index : certificates) {
+            const QString name = archive.GetFileName(index);
+            // Only bare names, written inside the signature folder (never beside or above it).
+            if (!DocFileIsBareName(name) || m_strTempFolder.isEmpty())
+                continue;
+            const QString target = QDir(m_strTempFolder).filePath(name);
+            if (!DocFileIsInside(m_strTempFolder, target))
+                continue;
+            QByteArray certificate;
+            archive.ExtractToMemory(index, certificate);
+            QSaveFile out(target);
+            if (out.open(QIODevice::WriteOnly) && out.write(certificate) == certificate.size())
+                out.commit();
+            m_nSignCounter = std::max(m_nSignCounter, name.mid(4).section(u'.', 0, 0).toInt());
+        }
+        m_strDocId.clear();
+        const std::vector<int> ids = archive.FindMatches(QStringLiteral("KvrDocID.txt"));
+        if (!ids.empty()) {
+            QByteArray id;
+            archive.ExtractToMemory(ids.front(), id);
+            m_strDocId = platform::Cp1250ToWide(id);
+        }
+
+        ok = OpenXmlDocument(text, title, interactive);
+        if (ok)
+            for (CDocPageSettings* page : m_DesignerPages)
+                page->LoadFromArchive(archive);
+    } catch (const CZipException&) {
+        ReportError(interactive, kDocFileOpenError);
+        ok = false;
+    } catch (const CThrownText&) {
+        ReportError(interactive, kDocFileOpenError);
+        ok = false;
+    }
+    archive.Close();
+    if (!ok)
+        return false;
+    SetTitle(m_strOpenTitle);
+    m_bTreeRefresh = true;
+    return true;
+}
+
+bool CKvrEditorDoc::GetFormDocType(CZipArchive& archive, int* kind, QByteArray* metaData, int* formDocType,
+                                   QString* version)
+{
+    if (archive.FindMatches(QStringLiteral("*.emf")).empty())
+        return false;
+    // A form document needs its Document XML: an "*.xml" entry or a single "*.vyx" one.
+    std::vector<int> xml = archive.FindMatches(QStringLiteral("*.xml"));
+    if (xml.empty()) {
+        xml = archive.FindMatches(QStringLiteral("*.vyx"));
+        if (xml.size() != 1)
+            return false;
+    }
+    if (kind)
+        *kind = 8;
+    try {
+        if (metaData) {
+            const int meta = archive.FindFile(QStringLiteral("Meta.data"));
+            if (meta >= 0)
+                archive.ExtractToMemory(meta, *metaData);
+        }
+        if (formDocType)
+            *formDocType = kFormUnknown;
+        if (version)
+            version->clear();
+        if (formDocType || version) {
+            QByteArray bytes;
+            archive.ExtractToMemory(xml.front(), bytes);
+            XMLTree& tree = XMLTree::Shared();
+            XMLNode* root = nullptr;
+            if (tree.Parse(QString::fromUtf8(bytes), root) == 0 && root) {
+                if (formDocType) {
+                    QString docType;
+                    tree.GetAttribute(root, u"DocType", docType);
+                    *formDocType = GetFormTypeByName(docType);
+                }
+                if (version && tree.GetAttribute(root, u"OrigVersion", *version) != 0)
+                    tree.GetAttribute(root, u"Version", *version);
+                tree.DeleteNode(root);
+            }
+        }
+    } catch (const CZipException&) {
+        // A damaged entry leaves type 9 and an empty version.
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the Document XML
+
+bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, bool interactive)
+{
+    m_ControlById.clear();
+    m_strOpenTitle = title;
+    XMLTree& tree = Xml();
+    XMLNode* root = nullptr;
+    if (tree.Parse(text, root) != 0 || !root) {
+        ReportError(interactive, kDocFileOpenError);
+        return false;
+    }
+    struct RootGuard
+    {
+        XMLTree& tree;
+        XMLNode*& node;
+        ~RootGuard() { if (node) tree.DeleteNode(node); }
+    } guard{tree, root};
+    if (root->GetName() != QStringLiteral("Document"))
+        return false;
+
+    m_strCreated = DocFileAttribute(tree, root, u"Created");
+    m_strModified = DocFileAttribute(tree, root, u"Modified");
+    m_strVersion = DocFileAttribute(tree, root, u"Version");
+    const QString docType = DocFileAttribute(tree, root, u"DocType");
+    m_strBusinessType = DocFileAttribute(tree, root, u"BusinessType");
+    m_strXmlVersion = DocFileAttribute(tree, root, u"XmlVersion").trimmed();
+    m_strDocTitle = DocFileAttribute(tree, root, u"DocTitle").trimmed();
+    m_strOrigVersion = DocFileAttribute(tree, root, u"OrigVersion");
+    if (!m_strDocTitle.isEmpty())
+        m_strOpenTitle = m_strDocTitle;
+    if (m_strOrigVersion.isEmpty())
+        m_strOrigVersion = m_strVersion;
+    CreateSignFolder();
+
+    // An old template with a structure is one of version 3.0.0.
+    XMLNode* structure = nullptr;
+    if (CompareVersions(m_strVersion, QStringLiteral("3.0.0")) < 0
+        && tree.FindNode(root, structure, u"Templates/Page/Structure") == 0 && structure) {
+        if (CompareVersions(m_strVersion, QStringLiteral("1.1.4")) > 0)
+            SetModifiedFlag(true);
+        m_strVersion = QStringLiteral("3.0.0");
+    }
+    m_eFormDocType = GetFormTypeByName(docType);
+    if (m_strXmlVersion.isEmpty())
+        m_strXmlVersion = DefaultXmlVersion(m_eFormDocType, m_strVersion);
+    // An XmlVersion becomes part of schema file names and addresses: anything else than digits
+    // (or "v" and digits) names no schema.
+    if (!IsSafeXmlVersion(m_strXmlVersion))
+        m_strSchemaPath.clear();
+
+    QString sectionName = QStringLiteral("Templates");
+    if (m_strVersion.isEmpty() || CompareVersions(m_strVersion, QStringLiteral("1.1.3")) < 0) {
+        sectionName = QStringLiteral("Pages");
+        if (IsCompanyRequestForm(m_eFormDocType))
+            m_bLegacy = true;
+    } else if (m_strVersion == QStringLiteral("1.1.3")) {
+        sectionName = QStringLiteral("Pages");
+        m_bLegacy = false;
+    } else {
+        m_bLegacy = false;
+    }
+    if (m_strModified.isEmpty())
+        m_strModified = m_strCreated;
+
+    XMLNode* section = root->GetChild(0);
+    if (!section || !section->IsElement())
+        return false;
+    if (m_strVersion.isEmpty() && m_eFormDocType == kFormUnknown && sectionName == QStringLiteral("Pages"))
+        sectionName = section->GetName();
+
+    platform::IAppServices* services = platform::AppServices();
+    // A document newer than the program is not read.
+    const QString program = DocFileShortVersion(m_strProgramVersion);
+    const int against = CompareVersions(m_strVersion, program);
+    if (against > 0 || (against == 0 && section->GetName() != sectionName)) {
+        ReportError(interactive, QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!"));
+        return false;
+    }
+    if (against < 0 && m_eFormDocType >= 10 && m_eFormDocType <= 12) {
+        ReportError(interactive,
+                    QStringLiteral("Az Ön által megnyitni kívánt nyomtatvány már NEM hatályos, így további szerkesztése sem lehetséges.\r\n"
+                                   "A régi programot a Segítség menü/Régi program menüpontra kattintva veheti használatba XML fájl készítésére. \r\n"
+                                   "Az így készült XML NEM beadható, de üres nyomtatványba beolvashatóak belőle az adatok (Adatbeolvasás / Xml fájl beolvasása).\r\n"
+                                   "Itt folytatva a szerkesztést, a követelményeknek megfelelő, beküldhető kérelem készíthető."));
+        if (m_bMergeSource) {
+            m_bMergeSource = false;
+            return false;
+        }
+        m_bReadOnly = true;
+        m_eFormDocType = kFormUnknown;
+    }
+
+    // Validity for the electronic procedure, with its remembered answer.
+    const QString validFrom = DocFileValidFrom(m_eFormDocType);
+    if (::HasFilingXml(m_eFormDocType) && interactive && services && !validFrom.isEmpty()
+        && CompareVersions(m_strVersion, validFrom) < 0) {
+        const QString section3 = QStringLiteral("LocalSettings3\\MessageBox");
+        bool readOnly = false;
+        bool ask = true;
+        if (IsCompanyRequestForm(m_eFormDocType) && CompareVersions(m_strOrigVersion, QStringLiteral("1.1.4")) <= 0) {
+            readOnly = true;
+        } else {
+            const int remembered = services->Profile().GetProfileInt(section3, kDocFileRememberedKey, 6);
+            if (remembered == -7)
+                return false;
+            ask = remembered >= 0;
+        }
+        if (ask) {
+            platform::TaskDialogParams params;
+            params.title = services->DisplayName();
+            params.mainInstruction = QStringLiteral("A dokumentum a hatályos jogszabályok alapján az elektronikus eljárásban nem használható fel!");
+            if (readOnly)
+                params.mainInstruction += QStringLiteral("\nA dokumentum csak olvasható, nem szerkeszthető!");
+            params.content = kDocFileGoOn;
+            params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+            params.icon = platform::TD_WARNING_ICON;
+            params.verificationText = QStringLiteral("Ne jelenjen meg többet ez az üzenet!");
+            const platform::TaskDialogAnswer answer = services->TaskDialog(params);
+            services->Profile().WriteProfileInt(section3, kDocFileRememberedKey,
+                                                answer.verificationChecked ? -answer.button : answer.button);
+            if (answer.button != platform::IDYES)
+                return false;
+            m_bReadOnly = readOnly;
+        }
+    }
+
+    int modifyId = -1;
+    int businessTypeId = -1;
+    QString companyForm;
+    if (!LoadTemplates(section, modifyId, businessTypeId, companyForm)) {
+        ReportError(interactive, kDocFileStructureError);
+        return false;
+    }
+    if (m_bLegacy && services && interactive) {
+        platform::TaskDialogParams params;
+        params.title = services->DisplayName();
+        params.mainInstruction = QStringLiteral("Az adatfájl régi verziójú vagy hibás, ezért azt csak megnézni és nyomtatni lehet, szerkeszteni nem!");
+        params.content = kDocFileGoOn;
+        params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+        params.icon = platform::TD_WARNING_ICON;
+        if (services->TaskDialog(params).button != platform::IDYES)
+            return false;
+    }
+    if (!g_bDesignerMode) {
+        XMLNode* datas = root->GetChild(1);
+        if (datas && datas->IsElement() && datas->GetName() == QStringLiteral("Datas")
+            && !LoadDatas(datas, modifyId, businessTypeId, companyForm)) {
+            ReportError(interactive, kDocFileDataError);
+            return false;
+        }
+    }
+
+    if (!g_bDesignerMode && m_DocumentPages.empty()) {
+        // A fresh document: one document page per template page.
+        m_bFreshTemplate = true;
+        for (size_t i = 0; i < m_DesignerPages.size(); ++i)
+            new CDocPageSettings(std::uint16_t(i + 1), int(i), *m_DesignerPages[i], true);
+    }
+    std::uint16_t largest = 0;
+    for (CDocPageSettings* page : m_DocumentPages)
+        largest = std::max(largest, page->m_nPageId);
+    m_nNextPageId = std::uint16_t(largest + 1);
+    for (CDocPageSettings* page : m_DocumentPages) {
+        if (page->m_bScanned)
+            continue;
+        if (!g_bDesignerMode)
+            for (CVyxCtrl* control : page->m_Controls)
+                if (!control->IsDefault()) {
+                    page->m_bModified = true;
+                    break;
+                }
+        page->m_bScanned = true;
+    }
+
+    if (g_bDesignerMode) {
+        const QString current = CurrentTemplateVersion(m_eFormDocType);
+        if (!current.isEmpty() && current != m_strVersion)
+            SetModifiedFlag(true);
+        return true;
+    }
+    if (CompareVersions(m_strVersion, QStringLiteral("3.0.0")) < 0) {
+        m_strVersion = QStringLiteral("3.0.0");
+        SetModifiedFlag(true);
+    }
+    return true;
+}
+
+bool CKvrEditorDoc::LoadTemplates(XMLNode* section, int& modifyId, int& businessTypeId, QString& companyForm)
+{
+    modifyId = -1;
+    businessTypeId = -1;
+    companyForm.clear();
+    const int count = section->GetChildCount();
+    for (int i = 0; i < count; ++i) {
+        XMLNode* child = section->GetChild(i);
+        if (!child->IsElement() || child->GetName() != QStringLiteral("Page") || child->GetChildCount() < 2)
+            return false;
+    }
+    // Pages go to their PageNum's place; a number outside 1…count or repeated is refused.
+    std::vector<CDocPageSettings*> pages(size_t(count), nullptr);
+    std::vector<std::unique_ptr<PageBackgrounds>> records;
+    records.resize(size_t(count));
+    auto dropPages = [&pages] {
+        for (CDocPageSettings* page : pages)
+            delete page;
+    };
+    bool headFound = false;
+    for (int i = 0; i < count; ++i) {
+        auto record = std::make_unique<PageBackgrounds>();
+        CDocPageSettings* page = nullptr;
+        try {
+            page = new CDocPageSettings(section->GetChild(i), this, record.get());
+        } catch (const CThrownText&) {
+            dropPages();
+            return false;
+        }
+        const int index = page->m_nPageNum;
+        if (index < 0 || index >= count || pages[size_t(index)]) {
+            delete page;
+            dropPages();
+            return false;
+        }
+        page->m_bTemplate = true;
+        pages[size_t(index)] = page;
+        records[size_t(index)] = std::move(record);
+        if (!headFound)
+            for (CVyxCtrl* control : page->m_Controls)
+                if (control->m_eXmlTagType == kTagHead || control->m_eXmlTagType == kTagSingleHead) {
+                    headFound = true;
+                    break;
+                }
+    }
+    for (int i = 0; i < count; ++i)
+        AddDesignerPage(pages[size_t(i)], std::move(records[size_t(i)]));
+    if (!m_DesignerPages.empty()) {
+        CDocPageSettings* first = m_DesignerPages.front();
+        for (CVyxCtrl* control : first->m_Controls) {
+            if (control->m_strName == QStringLiteral("Modify"))
+                modifyId = control->m_ControlId.ID();
+            else if (control->m_strName == QStringLiteral("BusinessType") && !m_strBusinessType.isEmpty()) {
+                const QString label = CompanyFormLabel(m_strBusinessType);
+                if (!label.isEmpty()) {
+                    businessTypeId = control->m_ControlId.ID();
+                    companyForm = label.mid(m_strBusinessType.size()).trimmed();
+                }
+            }
+        }
+    }
+    if (::HasFilingXml(m_eFormDocType) && !headFound)
+        m_bLegacy = true;
+    return true;
+}
+
+bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId, const QString& companyForm)
+{
+    (void)modifyId;
+    (void)businessTypeId;
+    (void)companyForm;
+    m_nNextPageId = 0;
+    const int count = section->GetChildCount();
+    if (count == 0) {
+        m_nNextPageId = 1;
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        XMLNode* child = section->GetChild(i);
+        if (!child->IsElement() || child->GetName() != QStringLiteral("PageData"))
+            return false;
+    }
+    XMLTree& tree = Xml();
+    for (int i = 0; i < count; ++i) {
+        XMLNode* child = section->GetChild(i);
+        std::int32_t pageNum = 0;
+        std::int32_t pageId = 0;
+        tree.GetAttributeInt(child, u"PageNum", pageNum);
+        tree.GetAttributeInt(child, u"PageId", pageId);
+        // A page of no template page, or a PageId used twice, makes the data unreadable.
+        if (pageNum < 1 || pageNum > std::int32_t(m_DesignerPages.size()) || pageId < 0 || pageId > 0xFFFF
+            || m_PageById.contains(std::uint16_t(pageId)))
+            return false;
+        m_nNextPageId = std::max(m_nNextPageId, std::uint16_t(pageId));
+        auto* page = new CDocPageSettings(std::uint16_t(pageId), pageNum - 1, *m_DesignerPages[size_t(pageNum - 1)], true);
+        page->ReadPageData(child, m_bLegacy);
+        if (page->m_bModified)
+            SetModifiedFlag(true);
+    }
+    ++m_nNextPageId;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page and company-form look-ups
+
+CDocPageSettings* CKvrEditorDoc::GetPage(int& index)
+{
+    const std::vector<CDocPageSettings*>& pages = g_bDesignerMode ? m_DesignerPages : m_DocumentPages;
+    if (pages.empty()) {
+        m_nCurrentPage = index;
+        return nullptr;
+    }
+    index = std::clamp(index, 0, int(pages.size()) - 1);
+    m_nCurrentPage = index;
+    return pages[size_t(index)];
+}
+
+int CKvrEditorDoc::GetPageIdxFromCmd(std::uint16_t pageId) const
+{
+    for (size_t i = 0; i < m_DocumentPages.size(); ++i)
+        if (m_DocumentPages[i]->m_nPageId == pageId)
+            return int(i);
+    return -1;
+}
+
+bool CKvrEditorDoc::CompareCompanyForm(const XMLNode* node, const QString& formCode) const
+{
+    if (!node)
+        return false;
+    XMLTree& tree = Xml();
+    QString form;
+    tree.GetAttribute(node, u"Cégforma", form);
+    if (form == formCode)
+        return true;
+    XMLNode* dependent = nullptr;
+    if (!form.startsWith(QStringLiteral("10")) || !formCode.startsWith(QStringLiteral("10"))
+        || tree.FindNode(node, dependent, u"CégformátólFüggőAdatok") != 0 || !dependent)
+        return false;
+    bool closed = false;
+    bool open = false;
+    for (int i = 0; i < dependent->GetChildCount(); ++i) {
+        const XMLNode* child = dependent->GetChild(i);
+        if (!child->IsElement())
+            continue;
+        QString rovat;
+        tree.GetAttribute(child, u"rovat", rovat);
+        const int number = rovat.section(u'(', 0, 0).trimmed().toInt();
+        closed = closed || number == 1 || number == 3;
+        open = open || number == 4 || number == 8;
+    }
+    if (closed && open)
+        return true;
+    if (closed)
+        form = QStringLiteral("10/Z");
+    else if (open)
+        form = QStringLiteral("10/Ny");
+    return form == formCode;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+// The obfuscation key of form and block document containers: the traditional ZIP password
+// every entry is enciphered with. It is one setting ("LocalSettings3", "ContainerObfuscation")
+// whose default is the key all existing documents use; it is never logged or shown.
+
+#include <QByteArray>
+
+namespace platform {
+
+// The key from the settings (the default when no services are installed or the value is empty).
+QByteArray ContainerObfuscation();
+
+} // namespace platform
