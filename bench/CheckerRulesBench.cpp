@@ -7,7 +7,7 @@
 
 #include "config/CConfig.h"
 #include "config/CConfigArchive.h"
-#include "config/ZipArchive.h"
+#include "platform/ZipArchive.h"
 #include "core/XMLTree.h"
 
 #include <benchmark/benchmark.h>
