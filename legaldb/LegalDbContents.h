@@ -265,7 +265,7 @@ struct xl_search_condition
     int mode = 1;
     unsigned char values[3] = {};
 };
-struct xl_search_spec
+struct xl_search_criteria
 {
     std::vector<xl_search_condition> lists[4];
 };
@@ -288,7 +288,7 @@ struct xl_open_db
     char key[XL_COMMENT_KEY] = {};
     char16_t fields1[3][XL_FIELD_TEXT] = {};
     char16_t fields2[3][XL_FIELD_TEXT] = {};
-    xl_search_spec spec;
+    xl_search_criteria criteria;
     int32_t comment_count = 0;
     unsigned char* buffers[3] = {};
     int32_t buffer_sizes[3] = {}; // bytes allocated for each buffer
@@ -314,7 +314,7 @@ void xl_set_header_size(int size);
 int xl_read_header_buffer(unsigned char* buffer, io_file* file);
 void xl_set_header_buffer(unsigned char* buffer);
 int xl_make_search_key(char* output, const char* text, int mode);
-int xl_build_search_tables(const char16_t (*texts)[XL_FIELD_TEXT], const xl_search_spec* spec);
+int xl_build_search_tables(const char16_t (*texts)[XL_FIELD_TEXT], const xl_search_criteria* criteria);
 constexpr int XL_SEARCH_RECORD = 167;
 // The tables built last: records of 167 bytes, 6-byte flag records, 5-byte kind records.
 const unsigned char* xl_search_texts(int* count);

@@ -220,7 +220,7 @@ int xl_make_current(int slot, int keep)
     xl_open_db* db = xl_get_slot(slot);
     if (!db || db->kind != 6)
         return xl_switch_database(slot, keep);
-    xl_build_search_tables(db->fields2, &db->spec);
+    xl_build_search_tables(db->fields2, &db->criteria);
     return 0;
 }
 
@@ -316,7 +316,7 @@ int xl_switch_database(int slot, int keep)
     }
     s.closeDate = db->close_date_flag == 0 || db->date_value == -12 ? -14 : db->close_date;
     xl_find_comments(slot, xl_slot_key(slot));
-    xl_build_search_tables(db->fields1, &db->spec);
+    xl_build_search_tables(db->fields1, &db->criteria);
     return 0;
 }
 
@@ -413,7 +413,7 @@ int xl_make_search_key(char* output, const char* text, int mode)
     return 0;
 }
 
-int xl_build_search_tables(const char16_t (*texts)[XL_FIELD_TEXT], const xl_search_spec* spec)
+int xl_build_search_tables(const char16_t (*texts)[XL_FIELD_TEXT], const xl_search_criteria* criteria)
 {
     XlOpenState& s = XlOpen();
     if (texts) {
@@ -435,14 +435,14 @@ int xl_build_search_tables(const char16_t (*texts)[XL_FIELD_TEXT], const xl_sear
             ++s.textCount;
         }
     }
-    if (!spec)
+    if (!criteria)
         return s.textCount;
     s.fieldCount = 0;
     std::memset(s.fields, 0, sizeof s.fields);
     std::memset(s.fieldKinds, 0, sizeof s.fieldKinds);
     static const int kXlOpenKinds[4] = {2, 1, 0, 2};
     for (int list = 0; list < 4; ++list) {
-        for (const xl_search_condition& condition : spec->lists[list]) {
+        for (const xl_search_condition& condition : criteria->lists[list]) {
             if (condition.text.empty() || s.fieldCount >= 16)
                 continue;
             XlOpenRecord(s.fields[s.fieldCount], condition.text.c_str(), condition.mode);

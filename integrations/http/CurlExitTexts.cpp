@@ -50,7 +50,7 @@ constexpr CurlExitSource kCurlExitSources[] = {
     {30, "FTP PORT failed. The PORT command failed. Not all FTP servers support the PORT command, try doing a "
          "transfer using PASV instead!"},
     {31, "FTP couldn't use REST. The REST command failed. This command is used for resumed FTP transfers."},
-    {32, "FTP couldn't use SIZE. The SIZE command failed. The command is an extension to the original FTP spec "
+    {32, "FTP couldn't use SIZE. The SIZE command failed. The command is an extension to the original FTP protocol "
          "RFC 959."},
     {33, "HTTP range error. The range \"command\" didn't work."},
     {34, "HTTP post error. Internal post-request generation error."},

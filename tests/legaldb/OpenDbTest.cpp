@@ -392,11 +392,11 @@ TEST_F(LegalDbOpenDbs, SearchKeys)
 TEST_F(LegalDbOpenDbs, SearchTables)
 {
     const char16_t texts[3][XL_FIELD_TEXT] = {u"ab-cd", u"", u"\u00DAj t\u00E9tel"};
-    xl_search_spec spec;
-    spec.lists[0].push_back({u"szo", 2, {1, 2, 3}});
-    spec.lists[2].push_back({u"", 1, {}});
-    spec.lists[3].push_back({u"*Kft", 1, {4, 5, 6}});
-    EXPECT_EQ(xl_build_search_tables(texts, &spec), 4);
+    xl_search_criteria criteria;
+    criteria.lists[0].push_back({u"szo", 2, {1, 2, 3}});
+    criteria.lists[2].push_back({u"", 1, {}});
+    criteria.lists[3].push_back({u"*Kft", 1, {4, 5, 6}});
+    EXPECT_EQ(xl_build_search_tables(texts, &criteria), 4);
     int count = 0;
     const unsigned char* records = xl_search_texts(&count);
     ASSERT_EQ(count, 2);
@@ -411,7 +411,7 @@ TEST_F(LegalDbOpenDbs, SearchTables)
     EXPECT_STREQ(reinterpret_cast<const char*>(fields + XL_SEARCH_RECORD), "KFT");
     const unsigned char kinds[10] = {2, 0, 1, 2, 3, 2, 0, 4, 5, 6};
     EXPECT_EQ(std::memcmp(xl_search_field_kinds(), kinds, 10), 0);
-    // Without a specification only the texts count.
+    // Without search criteria only the texts count.
     EXPECT_EQ(xl_build_search_tables(texts, nullptr), 2);
 }
 
