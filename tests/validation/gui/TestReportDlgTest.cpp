@@ -607,3 +607,49 @@ TEST(TestReport, RealCheckWithSmallSchemas)
     XsdImport::SetSchemaFolder({});
     checker.Terminate();
 }
+
+// Saves a picture of the dialog after a real check to the file QUILLON_REPORT_SHOT names (run by
+// hand, under Xvfb or offscreen, to look at the dialog).
+TEST(TestReport, PictureAfterRealCheck)
+{
+    const QString shot = qEnvironmentVariable("QUILLON_REPORT_SHOT");
+    if (shot.isEmpty())
+        GTEST_SKIP() << "QUILLON_REPORT_SHOT not set";
+    CXmlChecker checker;
+    ASSERT_TRUE(checker.Init());
+    testsupport::CTempFolder folder;
+    struct ShotDocument : IFormDocument
+    {
+        int FormDocType() const override { return 4; }
+        QString Version() const override { return {}; }
+        QString OrigVersion() const override { return {}; }
+        QString LocalSchemaPath() const override { return schema; }
+        XMLTree& XmlTree() override { return tree; }
+        QString schema;
+        XMLTree tree;
+    } doc;
+    doc.schema = folder.Path(QStringLiteral("urlap.xsd"));
+    ASSERT_TRUE(QFile::copy(testsupport::DataPath(QStringLiteral("validation/urlap.xsd")), doc.schema));
+    XMLNode* root = nullptr;
+    QString xml = QStringLiteral("<Urlap Verzio=\"1\"><Nev>Kovácsné Szabó Erzsébet Margit</Nev><Szam>egy</Szam>");
+    for (int i = 1; i <= 30; ++i)
+        xml += QStringLiteral("<Tetel sorszam=\"%1\"><Ertek>%2</Ertek></Tetel>").arg(i).arg(i % 7 ? QString::number(i * 1.5) : QStringLiteral("hét"));
+    xml += QStringLiteral("</Urlap>");
+    ASSERT_EQ(doc.tree.Parse(xml, root), 0);
+    auto* dlg = new CTestReportDlg(nullptr, nullptr);
+    const QString header = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- Quillon -->\r\n");
+    checker.CheckWithReport(root, &doc, dlg, &header);
+    dlg->ContentList()->AppendRow({QStringLiteral("r3:CégRövidNeve"), 3, QStringLiteral("3/1"),
+                                   QStringLiteral("nev:Név: A cég rövid nevének tartalmaznia kell a cégformát")});
+    dlg->ContentList()->AppendRow({QStringLiteral("r5:CégSzékhelye"), 2, QStringLiteral("5"),
+                                   QStringLiteral("tc:Irsz: Az irányítószám nem található a településnél")});
+    dlg->ContentList()->AppendRow({QStringLiteral("r9:CégTevékenységiKöre"), 1, {}, QStringLiteral("Rendben")});
+    dlg->setWindowTitle(QStringLiteral("Ellenőrzés eredménye"));
+    dlg->show();
+    // QUILLON_REPORT_SHOT_WAIT keeps it on screen longer (milliseconds) for a screen capture.
+    QTest::qWait(std::max(300, qEnvironmentVariableIntValue("QUILLON_REPORT_SHOT_WAIT")));
+    EXPECT_TRUE(dlg->grab().save(shot));
+    delete dlg;
+    doc.tree.DeleteNode(root);
+    checker.Terminate();
+}
