@@ -37,6 +37,36 @@ void BM_ReportSetXmlWithErrors(benchmark::State& state)
 }
 BENCHMARK(BM_ReportSetXmlWithErrors)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The two halves apart: the numbered text alone, and 10,000 reports into a shown text.
+void BM_ReportSetXmlOnly(benchmark::State& state)
+{
+    const QString xml = MakeReportBenchXml(120000);
+    CTestReportDlg dialog(nullptr, nullptr);
+    dialog.show();
+    for (auto _ : state) {
+        dialog.SetXml(xml);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ReportSetXmlOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportErrorsOnly(benchmark::State& state)
+{
+    const QString xml = MakeReportBenchXml(120000);
+    CTestReportDlg dialog(nullptr, nullptr);
+    dialog.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dialog.SetXml(xml);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        for (int i = 0; i < 10000; ++i)
+            dialog.error({QStringLiteral("a(z) 'x' érték nem felel meg a mintának"), 4 + i * 11, 17, {}});
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ReportErrorsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_XmlPathToLabels(benchmark::State& state)
 {
     const QStringList segments = {QStringLiteral("ck:CégbejegyzésiKérelem"), QStringLiteral("ck:ÁltalánosAdatok"),

@@ -21,41 +21,102 @@
 #include <QTableWidget>
 #include <QTextBlock>
 
-// Formats the number prefixes and the marked lines of the XML view. Qt asks for a block's formats
-// only when it lays the block out, so neither a long text nor many marks cost a call per line.
+// Formats the number prefixes and the marked lines of the XML view, lazily: a block gets its
+// formats only when it comes near the visible part of the view, so a long text is never laid out
+// whole (formats make the text layout lay a block out at once) and a mark costs nothing until
+// its line is scrolled to.
 class CTestReportHighlighter : public QSyntaxHighlighter
 {
 public:
-    CTestReportHighlighter(CTestReportDlg* dialog, QTextDocument* document)
-        : QSyntaxHighlighter(document), m_dialog(dialog)
+    CTestReportHighlighter(CTestReportDlg* dialog, QPlainTextEdit* view)
+        : QSyntaxHighlighter(static_cast<QObject*>(view)), m_dialog(dialog), m_view(view)
     {
+        // Owned by the view, not by a document: SetXml gives the view a new document each time.
+        setDocument(view->document());
         m_prefix.setBackground(QColor(208, 208, 208));
+        QObject::connect(view, &QPlainTextEdit::updateRequest, this, [this] { FormatVisibleBlocks(); });
+    }
+
+    // Forgets which blocks have their formats (a new text).
+    void Reset() { m_formatted.assign(std::size_t(m_dialog->Numbered().lines.size()), false); }
+
+    // Formats the blocks in and around the visible part that have no formats yet.
+    void FormatVisibleBlocks()
+    {
+        int first = 0;
+        int last = 0;
+        VisibleRange(first, last);
+        QTextBlock block = m_view->document()->findBlockByNumber(first);
+        for (int n = first; n <= last && block.isValid(); ++n, block = block.next())
+            if (n < int(m_formatted.size()) && !m_formatted[std::size_t(n)])
+                rehighlightBlock(block);
+    }
+
+    // A line whose mark changed: formatted again when it is near the view, else when it comes there.
+    void LineChanged(int line)
+    {
+        if (line >= 1 && line <= int(m_formatted.size())) {
+            m_formatted[std::size_t(line - 1)] = false;
+            int first = 0;
+            int last = 0;
+            VisibleRange(first, last);
+            if (line - 1 >= first && line - 1 <= last)
+                rehighlightBlock(m_view->document()->findBlockByNumber(line - 1));
+        }
     }
 
 protected:
     void highlightBlock(const QString& text) override
     {
-        const int line = currentBlock().blockNumber() + 1;
-        const auto& lines = m_dialog->Lines();
-        if (line < 1 || line > lines.size())
+        const int index = currentBlock().blockNumber();
+        const auto& lines = m_dialog->Numbered().lines;
+        if (index < 0 || index >= lines.size() || index >= int(m_formatted.size()))
             return;
-        const CTestReportDlg::LineRecord& record = lines[line - 1];
-        const QColor mark = m_dialog->LineMark(line);
+        int first = 0;
+        int last = 0;
+        VisibleRange(first, last);
+        if (index < first || index > last) {
+            // Keep the formats it has; a block without any stays plain until it is near the view.
+            if (m_formatted[std::size_t(index)])
+                setFormatsAgain(index, text);
+            return;
+        }
+        m_formatted[std::size_t(index)] = true;
+        setFormatsAgain(index, text);
+    }
+
+private:
+    void setFormatsAgain(int index, const QString& text)
+    {
+        const CTestReportDlg::LineRecord& record = m_dialog->Numbered().lines[index];
+        const int prefix = record.prefixEnd - record.start;
+        const QColor mark = m_dialog->LineMark(index + 1);
         if (mark.isValid()) {
             QTextCharFormat marked;
             marked.setFontWeight(QFont::Bold);
             marked.setForeground(mark);
             setFormat(0, int(text.size()), marked);
             marked.setBackground(QColor(208, 208, 208));
-            setFormat(0, record.prefixEnd - record.start, marked);
+            setFormat(0, prefix, marked);
         } else {
-            setFormat(0, record.prefixEnd - record.start, m_prefix);
+            setFormat(0, prefix, m_prefix);
         }
     }
 
-private:
+    // Block numbers from a screen above the first visible block to two screens below it.
+    void VisibleRange(int& first, int& last) const
+    {
+        const int lineHeight = std::max(1, m_view->fontMetrics().height());
+        const int screen = std::max(40, m_view->viewport()->height() / lineHeight + 2);
+        const int top = m_view->verticalScrollBar()->value();
+        first = std::max(0, top - screen);
+        last = top + 2 * screen;
+    }
+
     CTestReportDlg* m_dialog;
+    QPlainTextEdit* m_view;
     QTextCharFormat m_prefix;
+    std::vector<bool> m_formatted;
 };
 
 // The content list as the checker fills it.
@@ -159,13 +220,17 @@ bool TestReportHasFilingXml(int kind)
 }
 
 // "%5d " for the line numbers: the number right-aligned in five places and a blank.
-QString TestReportLinePrefix(int line)
+void AppendTestReportLinePrefix(QString& out, int line)
 {
-    QString number = QString::number(line);
-    if (number.size() < 5)
-        number.prepend(QString(5 - number.size(), u' '));
-    number += u' ';
-    return number;
+    char16_t digits[16];
+    int n = 0;
+    for (unsigned value = unsigned(line); n == 0 || value != 0; value /= 10)
+        digits[n++] = char16_t(u'0' + value % 10);
+    for (int pad = n; pad < 5; ++pad)
+        out += u' ';
+    while (n > 0)
+        out += QChar(digits[--n]);
+    out += u' ';
 }
 
 } // namespace
@@ -231,7 +296,7 @@ bool CTestReportDlg::OnInitDialog()
     courier.setStyleHint(QFont::TypeWriter);
     m_wndXml->m_wndText->setFont(courier);
     m_wndXml->m_wndText->document()->setUndoRedoEnabled(false);
-    m_pHighlighter = new CTestReportHighlighter(this, m_wndXml->m_wndText->document());
+    m_pHighlighter = new CTestReportHighlighter(this, m_wndXml->m_wndText);
 
     m_wndErrors = new CListControlDlg(11175, this);
     m_wndErrors->m_strTitle = QStringLiteral("Xml hibák");
@@ -309,56 +374,59 @@ ICheckListControl* CTestReportDlg::ContentList()
     return m_contentAdapter.get();
 }
 
-QList<CTestReportDlg::LineRecord> CTestReportDlg::NumberLines(const QString& xml, QString& shownText)
+CTestReportDlg::NumberedXml CTestReportDlg::NumberLines(const QString& xml)
 {
-    QList<LineRecord> lines;
-    shownText.clear();
+    NumberedXml numbered;
+    numbered.xml = xml;
+    QString& shownText = numbered.shown;
+    QList<LineRecord>& lines = numbered.lines;
     shownText.reserve(xml.size() + xml.size() / 8 + 16);
     const qsizetype size = xml.size();
+    const QChar* data = xml.constData();
     qsizetype from = 0;
     int number = 0;
     while (true) {
         qsizetype end = from;
-        while (end < size && xml[end] != u'\r' && xml[end] != u'\n')
+        while (end < size && data[end] != u'\r' && data[end] != u'\n')
             ++end;
         LineRecord record;
-        record.text = xml.mid(from, end - from);
+        record.textStart = int(from);
+        record.textLength = int(end - from);
         ++number;
-        record.shown = TestReportLinePrefix(number);
-        const int prefixSize = int(record.shown.size());
-        if (record.text.size() > kLongLine) {
-            // Only the start of a very long line is shown, cut before a split surrogate pair.
-            const int keep = record.text[63].isHighSurrogate() ? 63 : 64;
-            record.shown += QStringView(record.text).left(keep);
-            record.shown += platform::FormatW(u" ... [%d karakteres XML-sor; csak a megjelenites roviditve]",
-                                              int(record.text.size()));
-        } else {
-            record.shown += record.text;
-        }
         if (!lines.isEmpty())
             shownText += u'\n';
         record.start = int(shownText.size());
-        record.prefixEnd = record.start + prefixSize;
-        shownText += record.shown;
+        AppendTestReportLinePrefix(shownText, number);
+        record.prefixEnd = int(shownText.size());
+        const QStringView text(data + from, end - from);
+        if (text.size() > kLongLine) {
+            // Only the start of a very long line is shown, cut before a split surrogate pair.
+            const int keep = text[63].isHighSurrogate() ? 63 : 64;
+            shownText += text.left(keep);
+            shownText += platform::FormatW(u" ... [%d karakteres XML-sor; csak a megjelenites roviditve]",
+                                           int(text.size()));
+        } else {
+            shownText += text;
+        }
         record.end = int(shownText.size());
-        lines.append(std::move(record));
+        lines.append(record);
         if (end >= size)
             break;
         // CR LF is one break.
-        from = end + ((xml[end] == u'\r' && end + 1 < size && xml[end + 1] == u'\n') ? 2 : 1);
+        from = end + ((data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n') ? 2 : 1);
     }
-    return lines;
+    return numbered;
 }
 
 void CTestReportDlg::SetXml(const QString& xml)
 {
-    QString shown;
-    m_Lines = NumberLines(xml, shown);
+    m_Numbered = NumberLines(xml);
     m_LineMarks.clear();
+    m_pHighlighter->Reset();
     ErrorList()->setRowCount(0);
     resetErrors();
     QPlainTextEdit* view = m_wndXml->m_wndText;
-    view->setPlainText(shown);
+    view->setPlainText(m_Numbered.shown);
     view->moveCursor(QTextCursor::End);
 }
 
@@ -388,10 +456,10 @@ void CTestReportDlg::fatalError(const CSaxReport& report)
 void CTestReportDlg::AddXmlErrorRow(int line, int column, const QString& type, const QColor& color,
                                     const QString& message)
 {
-    if (line >= 1 && line <= m_Lines.size()) {
+    if (line >= 1 && line <= m_Numbered.lines.size()) {
         m_LineMarks.insert(line, color);
         QPlainTextEdit* view = m_wndXml->m_wndText;
-        m_pHighlighter->rehighlightBlock(view->document()->findBlockByNumber(line - 1));
+        m_pHighlighter->LineChanged(line);
         view->moveCursor(QTextCursor::End);
     }
     QTableWidget* list = ErrorList();
@@ -406,7 +474,7 @@ void CTestReportDlg::AddXmlErrorRow(int line, int column, const QString& type, c
 
 bool CTestReportDlg::ShowXmlLine(int line)
 {
-    if (line < 1 || line > m_Lines.size())
+    if (line < 1 || line > m_Numbered.lines.size())
         return false;
     QPlainTextEdit* view = m_wndXml->m_wndText;
     const QTextBlock block = view->document()->findBlockByNumber(line - 1);
@@ -500,7 +568,7 @@ void CTestReportDlg::OnXmlErrorClick(int row)
     QStringList tags;
     int lastColumn = -1;
     for (int n = line; n >= 1; --n) {
-        const QString& text = m_Lines[n - 1].text;
+        const QStringView text = m_Numbered.Text(n - 1);
         const qsizetype lt = text.indexOf(u'<');
         if (lt < 0 || lt + 1 >= text.size())
             continue;
@@ -510,7 +578,7 @@ void CTestReportDlg::OnXmlErrorClick(int row)
         const int column = int(lt) + 1;
         const bool take = lastColumn < 0 || (company ? column < lastColumn : column <= lastColumn);
         if (take) {
-            tags.prepend(text.mid(lt));
+            tags.prepend(text.mid(lt).toString());
             lastColumn = column;
         }
         if (column == stopColumn)

@@ -32,14 +32,25 @@ class CTestReportDlg : public CBaseDialogEx, public SAX2XMLHandler, public ITest
     Q_OBJECT
 public:
     // One line of the checked XML and where its shown form lies in the text view (offsets in
-    // characters; every line break is one character).
+    // characters; every line break is one character). The texts are views into the numbered text
+    // (no copy per line).
     struct LineRecord
     {
-        QString text;      // the line as checked
-        QString shown;     // the number prefix and the (possibly shortened) line
-        int start = 0;     // offset of the shown line
-        int prefixEnd = 0; // offset after the number prefix
-        int end = 0;       // offset after the shown line
+        int textStart = 0;  // offset of the line in the checked XML
+        int textLength = 0; // its length
+        int start = 0;      // offset of the shown line (number prefix and possibly shortened line)
+        int prefixEnd = 0;  // offset after the number prefix
+        int end = 0;        // offset after the shown line
+    };
+    // The checked XML, the text shown for it and one record per line.
+    struct NumberedXml
+    {
+        QString xml;
+        QString shown;
+        QList<LineRecord> lines;
+        // The line as checked and as shown (index from 0).
+        QStringView Text(qsizetype i) const { return QStringView(xml).mid(lines[i].textStart, lines[i].textLength); }
+        QStringView Shown(qsizetype i) const { return QStringView(shown).mid(lines[i].start, lines[i].end - lines[i].start); }
     };
 
     // The dialog takes the navigator over (null: clicks do nothing) and lives on the document's
@@ -66,15 +77,15 @@ public:
     // Selects, focuses and shows the row; nothing for a row outside the list.
     void SelectListRow(QTableWidget* list, int row);
 
-    // The line records of the last SetXml.
-    const QList<LineRecord>& Lines() const { return m_Lines; }
+    // The numbered text of the last SetXml.
+    const NumberedXml& Numbered() const { return m_Numbered; }
     // The colour a report gave the line (invalid when it is not marked).
     QColor LineMark(int line) const { return m_LineMarks.value(line); }
     QTableWidget* ErrorList() const;
     QTableWidget* ContentTable() const;
 
     // Builds the numbered form of a text (lines at CR, LF and CR LF).
-    static QList<LineRecord> NumberLines(const QString& xml, QString& shownText);
+    static NumberedXml NumberLines(const QString& xml);
     // The element name of a start tag: trimmed, "<" and "/" stripped, cut before the first blank,
     // "/" or ">" after the first character.
     static QString TagElementName(const QString& tag);
@@ -111,6 +122,7 @@ private:
     QLabel* m_wndArea = nullptr;   // the hidden static 11051 that marks the splitter's area
     QPushButton* m_wndOk = nullptr;
     CTestReportHighlighter* m_pHighlighter = nullptr;
-    QList<LineRecord> m_Lines;
+
+    NumberedXml m_Numbered;
     QHash<int, QColor> m_LineMarks;
 };

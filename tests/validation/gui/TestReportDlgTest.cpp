@@ -159,38 +159,42 @@ const QString kReportCompanyXml = QStringLiteral(
 TEST(TestReport, NumberedLines)
 {
     // CR, LF and CR LF each end a line; the numbers are "%5d ".
-    QString shown;
-    auto lines = CTestReportDlg::NumberLines(QStringLiteral("a\rb\nc\r\nd"), shown);
+    auto numbered = CTestReportDlg::NumberLines(QStringLiteral("a\rb\nc\r\nd"));
+    auto lines = numbered.lines;
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(shown, QStringLiteral("    1 a\n    2 b\n    3 c\n    4 d"));
-    EXPECT_EQ(lines[2].text, QStringLiteral("c"));
+    EXPECT_EQ(numbered.shown, QStringLiteral("    1 a\n    2 b\n    3 c\n    4 d"));
+    EXPECT_EQ(numbered.Text(2), QStringLiteral("c"));
     EXPECT_EQ(lines[2].start, 16);
     EXPECT_EQ(lines[2].prefixEnd, 22);
     EXPECT_EQ(lines[2].end, 23);
 
     // A line longer than 1800 units shows its first 64 and its length; the next keeps its number.
     const QString longLine(1801, u'x');
-    lines = CTestReportDlg::NumberLines(QStringLiteral("<a>\n") + longLine + QStringLiteral("\n<b/>"), shown);
+    numbered = CTestReportDlg::NumberLines(QStringLiteral("<a>\n") + longLine + QStringLiteral("\n<b/>"));
+    lines = numbered.lines;
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines[1].shown, QStringLiteral("    2 ") + QString(64, u'x')
-                                  + QStringLiteral(" ... [1801 karakteres XML-sor; csak a megjelenites roviditve]"));
-    EXPECT_EQ(lines[1].text.size(), 1801);
-    EXPECT_EQ(lines[2].shown, QStringLiteral("    3 <b/>"));
+    EXPECT_EQ(numbered.Shown(1), QStringLiteral("    2 ") + QString(64, u'x')
+                                     + QStringLiteral(" ... [1801 karakteres XML-sor; csak a megjelenites roviditve]"));
+    EXPECT_EQ(numbered.Text(1).size(), 1801);
+    EXPECT_EQ(numbered.Shown(2), QStringLiteral("    3 <b/>"));
     EXPECT_EQ(lines[2].start, lines[1].end + 1);
-    EXPECT_EQ(lines[1].shown.size(), lines[1].end - lines[1].start);
+    EXPECT_EQ(lines[1].prefixEnd, lines[1].start + 6);
 
     // Exactly 1800 stays whole; a surrogate pair across unit 64 is not split.
-    lines = CTestReportDlg::NumberLines(QString(1800, u'y'), shown);
-    EXPECT_EQ(lines[0].shown.size(), 6 + 1800);
+    numbered = CTestReportDlg::NumberLines(QString(1800, u'y'));
+    EXPECT_EQ(numbered.Shown(0).size(), 6 + 1800);
     const QString pair = QString::fromUtf16(u"\U0001F600");
-    lines = CTestReportDlg::NumberLines(QString(63, u'z') + pair + QString(2000, u'z'), shown);
-    EXPECT_TRUE(lines[0].shown.startsWith(QStringLiteral("    1 ") + QString(63, u'z') + QStringLiteral(" ... [2065 ")))
-        << lines[0].shown.left(90).toStdString();
+    numbered = CTestReportDlg::NumberLines(QString(63, u'z') + pair + QString(2000, u'z'));
+    EXPECT_TRUE(numbered.Shown(0).startsWith(QStringLiteral("    1 ") + QString(63, u'z') + QStringLiteral(" ... [2065 ")))
+        << numbered.Shown(0).left(90).toString().toStdString();
 
-    // An empty text is one empty line.
-    lines = CTestReportDlg::NumberLines(QString(), shown);
-    EXPECT_EQ(lines.size(), 1);
-    EXPECT_EQ(shown, QStringLiteral("    1 "));
+    // An empty text is one empty line; numbers past five digits widen the prefix.
+    numbered = CTestReportDlg::NumberLines(QString());
+    EXPECT_EQ(numbered.lines.size(), 1);
+    EXPECT_EQ(numbered.shown, QStringLiteral("    1 "));
+    numbered = CTestReportDlg::NumberLines(QString(123456, u'\n'));
+    EXPECT_EQ(numbered.Shown(123455), QStringLiteral("123456 "));
+    EXPECT_EQ(numbered.Shown(99), QStringLiteral("  100 "));
 }
 
 TEST(TestReport, LayoutByObjectName)
@@ -344,6 +348,22 @@ TEST(TestReport, ShowXmlLineScrollsTwoLinesAbove)
     for (int line : {0, -1, 302})
         EXPECT_FALSE(dlg.ShowXmlLine(line)) << line;
     EXPECT_TRUE(dlg.ShowXmlLine(301)); // the empty line after the last break
+
+    // A line far down gets its mark's formats when it is scrolled to.
+    for (int i = 301; i <= 3000; ++i)
+        xml += QStringLiteral("<e%1/>\n").arg(i);
+    dlg.SetXml(xml);
+    dlg.error({QStringLiteral("hiba"), 2500, 1, {}});
+    auto boldRed = [&](int line) {
+        for (const auto& range : text->document()->findBlockByNumber(line - 1).layout()->formats())
+            if (range.format.fontWeight() == QFont::Bold && range.format.foreground().color() == QColor(255, 0, 0))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(dlg.ShowXmlLine(2500));
+    QApplication::processEvents();
+    EXPECT_TRUE(boldRed(2500));
+    EXPECT_FALSE(boldRed(2501));
 }
 
 TEST(TestReport, XmlErrorClickFindsTheSubsectionField)
@@ -572,7 +592,7 @@ TEST(TestReport, RealCheckWithSmallSchemas)
         EXPECT_EQ(RowTexts(errors, 0)[2], QStringLiteral(" Error "));
         EXPECT_TRUE(RowTexts(errors, 0)[3].contains(QStringLiteral("'egy'")));
         EXPECT_EQ(dlg.LineMark(5), QColor(255, 0, 0));
-        EXPECT_EQ(dlg.Lines()[4].text, QStringLiteral(" <Szam>egy</Szam>"));
+        EXPECT_EQ(dlg.Numbered().Text(4), QStringLiteral(" <Szam>egy</Szam>"));
         EXPECT_TRUE(Child<QPlainTextEdit>(&dlg, "11172")->textCursor().selectedText().startsWith(QStringLiteral("    5 ")));
         doc.tree.DeleteNode(root);
     }
