@@ -7,6 +7,7 @@
 #include "widgets/RtfCodec.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
