@@ -188,6 +188,12 @@ TEST(TestReport, NumberedLines)
     EXPECT_TRUE(numbered.Shown(0).startsWith(QStringLiteral("    1 ") + QString(63, u'z') + QStringLiteral(" ... [2065 ")))
         << numbered.Shown(0).left(90).toString().toStdString();
 
+    // A line of 1 MB is cut the same way.
+    numbered = CTestReportDlg::NumberLines(QString(1 << 20, u'q') + QStringLiteral("\r\n<x/>"));
+    EXPECT_EQ(numbered.Shown(0), QStringLiteral("    1 ") + QString(64, u'q')
+                                     + QStringLiteral(" ... [1048576 karakteres XML-sor; csak a megjelenites roviditve]"));
+    EXPECT_EQ(numbered.Shown(1), QStringLiteral("    2 <x/>"));
+
     // An empty text is one empty line; numbers past five digits widen the prefix.
     numbered = CTestReportDlg::NumberLines(QString());
     EXPECT_EQ(numbered.lines.size(), 1);
@@ -421,6 +427,10 @@ TEST(TestReport, XmlErrorClickFindsTheSubsectionField)
     Q_EMIT Child<CListControlDlg>(&dlg, "11175")->ListClicked(11175, 0);
     EXPECT_EQ(nav->commands, QList<int>{0x4000 + 4});
     Q_EMIT Child<CListControlDlg>(&dlg, "11175")->ListClicked(11175, 5); // outside the rows
+    EXPECT_EQ(nav->commands.size(), 1);
+    // A row whose line text is no number leads nowhere.
+    dlg.ErrorList()->item(0, 0)->setText(QStringLiteral("abc"));
+    Q_EMIT Child<CListControlDlg>(&dlg, "11175")->ListClicked(11175, 0);
     EXPECT_EQ(nav->commands.size(), 1);
 }
 
