@@ -233,6 +233,10 @@ public:
     void SettleSchemaFiles(bool interactive);
     QString m_strSchemaFolder;   // the schema folder; empty = no schema is looked for or fetched
 
+    // Company registrations: from the page's company-form box on, along its chain of connected
+    // boxes, each box is ticked (directly) when its XmlTagValue starts like the company-form code.
+    static void TickCompanyForm(CDocPageSettings* page, const QString& businessType);
+
 protected:
     // The document pages made anew from the designer pages (the document's reset).
     virtual void ResetToTemplatePages();

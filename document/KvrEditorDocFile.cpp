@@ -115,30 +115,6 @@ void DocFileSetRegistrationFormPart(CDocPageSettings* page, const QString& busin
     part->SetValue(text);
 }
 
-// Company registrations: from the company-form box on, along its chain of connected boxes,
-// each box is ticked (directly, nothing propagated) when its XmlTagValue starts with the same
-// two characters as the company-form code.
-void DocFileTickCompanyForm(CDocPageSettings* page, const QString& businessType)
-{
-    CVyxCtrl* form = page->FindControlByXmlName(QStringLiteral("Cégforma"));
-    if (!form)
-        form = page->FindControlByXmlName(QStringLiteral("r1:Cégforma"));
-    if (!form)
-        return;
-    const QString path = QStringLiteral("r1:CégformaMegnevezés");
-    CKvrVyxCtrlNode* node = form->FindByXmlPath(path);
-    auto* box = dynamic_cast<CVyxCtrlCheck*>(node);
-    if (!box)
-        box = dynamic_cast<CVyxCtrlCheck*>(page->FindControlByXmlName(path));
-    const QString code = businessType.left(2);
-    std::set<const CVyxCtrlCheck*> seen; // a chain that comes back on itself ends there
-    while (box && seen.insert(box).second) {
-        box->m_bChecked = code == box->m_strXmlTagValue.left(2);
-        const std::uint16_t next = box->m_idConnected.ID();
-        box = next ? dynamic_cast<CVyxCtrlCheck*>(page->FindControlByID(next)) : nullptr;
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -735,7 +711,7 @@ bool CKvrEditorDoc::LoadTemplates(XMLNode* section, int& modifyId, int& business
     }
     if (m_eFormDocType == kFormCompanyRegistration)
         for (CDocPageSettings* page : m_DesignerPages)
-            DocFileTickCompanyForm(page, m_strBusinessType);
+            TickCompanyForm(page, m_strBusinessType);
     if (::HasFilingXml(m_eFormDocType) && !headFound)
         m_bLegacy = true;
     return true;
@@ -784,6 +760,30 @@ bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId
 
 // ---------------------------------------------------------------------------------------------
 // Page and company-form look-ups
+
+// Company registrations: from the company-form box on, along its chain of connected boxes,
+// each box is ticked (directly, nothing propagated) when its XmlTagValue starts with the same
+// two characters as the company-form code.
+void CKvrEditorDoc::TickCompanyForm(CDocPageSettings* page, const QString& businessType)
+{
+    CVyxCtrl* form = page->FindControlByXmlName(QStringLiteral("Cégforma"));
+    if (!form)
+        form = page->FindControlByXmlName(QStringLiteral("r1:Cégforma"));
+    if (!form)
+        return;
+    const QString path = QStringLiteral("r1:CégformaMegnevezés");
+    CKvrVyxCtrlNode* node = form->FindByXmlPath(path);
+    auto* box = dynamic_cast<CVyxCtrlCheck*>(node);
+    if (!box)
+        box = dynamic_cast<CVyxCtrlCheck*>(page->FindControlByXmlName(path));
+    const QString code = businessType.left(2);
+    std::set<const CVyxCtrlCheck*> seen; // a chain that comes back on itself ends there
+    while (box && seen.insert(box).second) {
+        box->m_bChecked = code == box->m_strXmlTagValue.left(2);
+        const std::uint16_t next = box->m_idConnected.ID();
+        box = next ? dynamic_cast<CVyxCtrlCheck*>(page->FindControlByID(next)) : nullptr;
+    }
+}
 
 CDocPageSettings* CKvrEditorDoc::GetPage(int& index)
 {
