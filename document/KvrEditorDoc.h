@@ -232,6 +232,10 @@ public:
     // an older one kept as ".bak" while a new one is downloaded and put back when it fails.
     void SettleSchemaFiles(bool interactive);
     QString m_strSchemaFolder;   // the schema folder; empty = no schema is looked for or fetched
+    // The whole title as last given to SetTitle, cut before a filter extension of the form
+    // template; the title shown (GetTitle) is at most 20 characters and "...".
+    QString m_strFullTitle;
+    QString m_strFilterExtensions = QStringLiteral(".vyx"); // the form template's, comma-separated
 
     // Company registrations: from the page's company-form box on, along its chain of connected
     // boxes, each box is ticked (directly) when its XmlTagValue starts like the company-form code.

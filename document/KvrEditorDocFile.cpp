@@ -128,7 +128,18 @@ QString CKvrEditorDoc::XmlEntryNameFromTitle(const QString& title)
 
 void CKvrEditorDoc::SetTitle(const QString& title)
 {
-    CDocument::SetTitle(title.size() > 20 ? title.left(20) + QStringLiteral("...") : title);
+    QString full = title;
+    const qsizetype dot = title.lastIndexOf(u'.');
+    if (dot >= 0) {
+        const QString extension = title.mid(dot);
+        for (const QString& entry : m_strFilterExtensions.split(u',', Qt::SkipEmptyParts))
+            if (extension.compare(entry.trimmed(), Qt::CaseInsensitive) == 0) {
+                full = title.left(dot);
+                break;
+            }
+    }
+    m_strFullTitle = full;
+    CDocument::SetTitle(full.size() > 20 ? full.left(20) + QStringLiteral("...") : full);
 }
 
 void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -24,7 +23,8 @@ struct DOCID_TYPE
     constexpr bool IsNone() const { return value == -1; }
 };
 
-// How a document was opened (the same numbers are the button ids of the save-folder choice).
+// How a document was opened (the same numbers are the button ids of the save-folder choice, and
+// those of the shell's command line).
 enum eDocOrigin : int {
     eDocOriginNone = -1,
     eDocOriginDde = 12006,        // for the older document program; saved and closed over DDE
@@ -36,58 +36,6 @@ enum eDocOrigin : int {
     eDocOriginDownload = 12012,   // downloaded: only saving under a new name is offered
     eDocOriginChild = 12013,      // a data XML opened by a form document as its child
 };
-
-// Document kinds by lower-case extension (no dot).
-enum eDocExt : int {
-    eDocExtNone = 0,
-    eDocExtDocLegacy = 1, // doc
-    eDocExtDocx = 2,
-    eDocExtPdf = 3,
-    eDocExtHtm = 4,
-    eDocExtHtml = 5,
-    eDocExtMht = 6,
-    eDocExtXml = 7,
-    eDocExtVyx = 8,                  // form document
-    eDocExtSzerzodesminta = 9,       // contract template (vyx2)
-    eDocExtMdb = 10,
-    eDocExtRtf = 11,
-    eDocExtCwx = 12,
-    eDocExtNonprofitNyomtatvany = 13, // nonprofit form (vyx3)
-};
-
-// The kinds by extension, built on first use and kept for the run. Keys compare exactly: the
-// caller lower-cases.
-inline const QHash<QString, int>& GetDocExtMap()
-{
-    static const QHash<QString, int> map{
-        {QStringLiteral("doc"), eDocExtDocLegacy},   {QStringLiteral("docx"), eDocExtDocx},
-        {QStringLiteral("pdf"), eDocExtPdf},         {QStringLiteral("htm"), eDocExtHtm},
-        {QStringLiteral("html"), eDocExtHtml},       {QStringLiteral("mht"), eDocExtMht},
-        {QStringLiteral("xml"), eDocExtXml},         {QStringLiteral("vyx"), eDocExtVyx},
-        {QStringLiteral("vyx2"), eDocExtSzerzodesminta}, {QStringLiteral("mdb"), eDocExtMdb},
-        {QStringLiteral("rtf"), eDocExtRtf},         {QStringLiteral("cwx"), eDocExtCwx},
-        {QStringLiteral("vyx3"), eDocExtNonprofitNyomtatvany},
-    };
-    return map;
-}
-
-// True and the code when the extension is in the table; the out value is untouched otherwise.
-inline bool LookupDocExt(int& code, const QString& extension)
-{
-    const auto& map = GetDocExtMap();
-    const auto it = map.constFind(extension);
-    if (it == map.cend())
-        return false;
-    code = it.value();
-    return true;
-}
-
-// A path beginning with "www." or "http:" (any case) names an HTML page whatever its extension.
-inline bool IsWebAddress(const QString& path)
-{
-    return path.startsWith(QStringLiteral("www."), Qt::CaseInsensitive)
-        || path.startsWith(QStringLiteral("http:"), Qt::CaseInsensitive);
-}
 
 class CBaseDoc
 {

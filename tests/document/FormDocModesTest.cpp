@@ -126,7 +126,7 @@ TEST_F(FormDocModesTest, OpenReadOnlyRequestIsTakenByTheNextDocumentOnly)
     EXPECT_TRUE(g_bDesignerMode);
 }
 
-TEST_F(FormDocModesTest, BaseDocumentDefaultsOriginsAndKinds)
+TEST_F(FormDocModesTest, BaseDocumentDefaultsAndOrigin)
 {
     CKvrEditorDoc doc;
     EXPECT_EQ(doc.GetOrigin(), -1);
@@ -143,20 +143,29 @@ TEST_F(FormDocModesTest, BaseDocumentDefaultsOriginsAndKinds)
     EXPECT_EQ(doc.GetOrigin(), 12007);
     EXPECT_EQ(doc.m_DocId.value, 42); // no id given: the old one stays
     EXPECT_EQ(doc.m_pOwner, nullptr);
+}
 
-    struct Case { const char* ext; bool found; int code; };
-    const Case cases[] = {{"PDF", false, 77}, {"pdf", true, 3}, {"vyx", true, 8}, {"vyx2", true, 9},
-                          {"vyx3", true, 13}, {"txt", false, 77}, {"", false, 77}};
+TEST_F(FormDocModesTest, TitleLosesTheTemplateExtensionAndKeepsItsWholeText)
+{
+    struct Case { const char* given; const char* full; const char* shown; };
+    const Case cases[] = {
+        {"Kérelem.vyx", "Kérelem", "Kérelem"},
+        {"Kérelem.VYX", "Kérelem", "Kérelem"},
+        {"Kérelem.zip", "Kérelem.zip", "Kérelem.zip"},
+        {"v1.2 Kérelem", "v1.2 Kérelem", "v1.2 Kérelem"},
+        {"Huszonöt betűs cím itt van.vyx", "Huszonöt betűs cím itt van", "Huszonöt betűs cím i..."},
+        {".vyx", "", ""},
+    };
+    CKvrEditorDoc doc;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.ext);
-        int code = 77;
-        EXPECT_EQ(platform::LookupDocExt(code, QString::fromLatin1(c.ext)), c.found);
-        EXPECT_EQ(code, c.code);
+        SCOPED_TRACE(c.given);
+        doc.SetTitle(QString::fromUtf8(c.given));
+        EXPECT_EQ(doc.m_strFullTitle, QString::fromUtf8(c.full));
+        EXPECT_EQ(doc.GetTitle(), QString::fromUtf8(c.shown));
     }
-    EXPECT_EQ(platform::GetDocExtMap().size(), 13);
-    EXPECT_TRUE(platform::IsWebAddress(QStringLiteral("WWW.example.hu/a.pdf")));
-    EXPECT_TRUE(platform::IsWebAddress(QStringLiteral("Http://x")));
-    EXPECT_FALSE(platform::IsWebAddress(QStringLiteral("C:/www.txt")));
+    doc.m_strFilterExtensions = QStringLiteral(".vyx, .zip");
+    doc.SetTitle(QStringLiteral("Kérelem.ZIP"));
+    EXPECT_EQ(doc.m_strFullTitle, QStringLiteral("Kérelem"));
 }
 
 // ---------------------------------------------------------------------------------------------
