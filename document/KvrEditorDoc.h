@@ -227,6 +227,11 @@ public:
     // rebuilds the node tree; the first view is told.
     virtual void ChangeDesignerMode();
 
+    // Closing: outside designer mode the document is handed back to the program it came from
+    // (HandBack before the views go), then the base closing runs; a document of the document
+    // manager is returned after it (HandBack with afterClose).
+    void OnCloseDocument() override;
+
     // Schema files of filing-XML forms (opening, after the XmlVersion is known): settles
     // m_strSchemaPath in m_strSchemaFolder by the form type's rule; a same-day file is reused,
     // an older one kept as ".bak" while a new one is downloaded and put back when it fails.
@@ -248,6 +253,9 @@ protected:
     virtual void RebuildNodeTree() {}
     // The first view learns that the designer mode changed.
     virtual void OnDesignerModeChanged();
+    // Hands the closing document back by its origin (the automation host's close event, the
+    // older document program's close command, the document manager's check-in); nothing here.
+    virtual void HandBack(int origin, const QString& path, const platform::DOCID_TYPE& id, bool saved, bool afterClose);
     // One main schema file: reused when written today, else downloaded from the address with
     // the old copy kept as ".bak" (put back when the download fails). The local path; empty
     // when there is none afterwards.

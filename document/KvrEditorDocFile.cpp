@@ -651,6 +651,14 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         m_strVersion = QStringLiteral("3.0.0");
         SetModifiedFlag(true);
     }
+    // Payment orders and enforcements are checked against the schema kept in the schema folder.
+    if (!m_strSchemaFolder.isEmpty() && (m_eFormDocType == kFormPaymentOrder || m_eFormDocType == kFormEnforcement)) {
+        const QString local = QDir(m_strSchemaFolder)
+                                  .filePath(m_eFormDocType == kFormPaymentOrder ? QStringLiteral("kerelem.xsd")
+                                                                                : QStringLiteral("vkerelem.xsd"));
+        if (QFileInfo(local).isFile())
+            m_strSchemaPath = local;
+    }
     return true;
 }
 

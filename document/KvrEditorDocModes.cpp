@@ -186,6 +186,22 @@ void CKvrEditorDoc::ResetToTemplatePages()
     CDocument::SetModifiedFlag(false);
 }
 
+void CKvrEditorDoc::OnCloseDocument()
+{
+    // Copied first: the hand-back after the base closing must not read the document.
+    const QString path = GetPathName();
+    const int origin = m_eDocOrigin;
+    const platform::DOCID_TYPE id = m_DocId;
+    const bool saved = m_bSaved;
+    if (!g_bDesignerMode && (origin == platform::eDocOriginDde || origin == platform::eDocOriginAutomation))
+        HandBack(origin, path, id, saved, false);
+    CDocument::OnCloseDocument();
+    if (origin == platform::eDocOriginManager)
+        HandBack(origin, path, id, saved, true);
+}
+
+void CKvrEditorDoc::HandBack(int, const QString&, const platform::DOCID_TYPE&, bool, bool) {}
+
 void CKvrEditorDoc::OnDesignerModeChanged()
 {
     if (platform::IDocumentView* view = GetFirstView())

@@ -367,6 +367,49 @@ TEST_F(FormDocModesTest, LeavingTheDesignerRebuildsTheDocumentPages)
     doc.SetFirstView(nullptr);
 }
 
+TEST_F(FormDocModesTest, ClosingHandsTheDocumentBackByItsOrigin)
+{
+    struct View : platform::IDocumentView {} view;
+    struct Closing : CKvrEditorDoc
+    {
+        std::vector<QString> calls;
+        void HandBack(int origin, const QString& path, const platform::DOCID_TYPE& id, bool saved, bool after) override
+        {
+            calls.push_back(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                .arg(origin)
+                                .arg(QFileInfo(path).fileName())
+                                .arg(id.value)
+                                .arg(saved)
+                                .arg(after)
+                                .arg(GetFirstView() != nullptr));
+        }
+    };
+    struct Case { int origin; bool designer; const char* call; };
+    const Case cases[] = {
+        {12006, false, "12006 a.vyx 9 1 0 1"},
+        {12007, false, "12007 a.vyx 9 1 0 1"},
+        {12008, false, "12008 a.vyx 9 1 1 0"},
+        {12008, true, "12008 a.vyx 9 1 1 0"},
+        {12007, true, ""},
+        {12011, false, ""},
+        {-1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.origin);
+        g_bDesignerMode = c.designer;
+        Closing doc;
+        const platform::DOCID_TYPE id(9);
+        doc.SetOrigin(c.origin, &id);
+        doc.m_bSaved = true;
+        doc.SetPathName(Path(QStringLiteral("a.vyx")));
+        doc.SetFirstView(&view);
+        doc.OnCloseDocument();
+        EXPECT_EQ(doc.GetFirstView(), nullptr);
+        EXPECT_EQ(doc.calls, *c.call ? std::vector<QString>{QString::fromLatin1(c.call)} : std::vector<QString>{});
+    }
+    g_bDesignerMode = false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Opening: questions with the update button, the first page's defaults
 
@@ -586,6 +629,22 @@ TEST_F(FormDocModesTest, SchemaFileNamesAndAddressesByFormAndVersion)
         else
             EXPECT_TRUE(site.asked.empty());
         EXPECT_EQ(doc.m_strSchemaPath, *c.file ? QDir(folder.path()).filePath(QString::fromLatin1(c.file)) : QString());
+    }
+}
+
+TEST_F(FormDocModesTest, PaymentOrdersUseTheSchemaOfTheFolder)
+{
+    ASSERT_TRUE(ModesWrite(Path(QStringLiteral("kerelem.xsd")), kModesSchema));
+    struct Case { const char* docType; const char* schema; };
+    const Case cases[] = {{"FizetésiMeghagyásXml", "kerelem.xsd"}, {"VégrehajtásXml", ""}, {"Egyéb", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.docType);
+        CKvrEditorDoc doc;
+        doc.m_strSchemaFolder = m_dir.path();
+        const QString xml = QStringLiteral("<Document Version=\"4.5.0\" DocType=\"%1\"><Templates/></Document>")
+                                .arg(QString::fromUtf8(c.docType));
+        ASSERT_TRUE(doc.OpenXmlDocument(xml, QStringLiteral("t"), false));
+        EXPECT_EQ(doc.m_strSchemaPath, *c.schema ? Path(QString::fromLatin1(c.schema)) : QString());
     }
 }
 
