@@ -72,6 +72,13 @@ TEST_F(DownloadTest, FilesArriveWholeOrNotAtAll)
     // There already: not fetched again.
     EXPECT_EQ(DownloadFile(base + QStringLiteral("a.xsd"), local, folder.Path(QString()), 4), 0);
     EXPECT_EQ(server.Requests().size(), 1u);
+    // The folder's own journal says so.
+    const QStringList logs = QDir(folder.Path(QString())).entryList({QStringLiteral("onlineupdate*.log")}, QDir::Files);
+    ASSERT_EQ(logs.size(), 1);
+    const QByteArray log = testsupport::ReadAll(folder.Path(logs.front()));
+    EXPECT_TRUE(log.contains("DownloadFile indul")) << log.toStdString();
+    EXPECT_TRUE(log.contains("A file mar letezik.")) << log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder.Path(QStringLiteral("dnljournal.ini"))));
 
     // Lower case asked: the path goes lower-cased.
     EXPECT_EQ(DownloadFile(base + QStringLiteral("B.xsd"), local, folder.Path(QString()), 4, nullptr, nullptr, true), 0);
