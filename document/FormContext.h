@@ -5,6 +5,8 @@
 // without edit rights that way). The designer flag itself stays in g_bDesignerMode, which the
 // controls and pages read directly; the context is the one place that switches it.
 
+#include <QString>
+
 class CFormContext
 {
 public:
@@ -24,6 +26,12 @@ public:
         m_bOpenReadOnly = false;
         return readOnly;
     }
+
+    // Folders every new form document starts with (set once by the shell at start-up): the
+    // configuration's "sign" folder, below which signature folders are made, and the schema
+    // folder. Empty: the document touches no signature folder and fetches no schema.
+    QString m_strSignRoot;
+    QString m_strSchemaFolder;
 
 private:
     CFormContext() = default;

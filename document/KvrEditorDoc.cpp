@@ -27,6 +27,8 @@ CKvrEditorDoc::CKvrEditorDoc()
 {
     // The program's open-read-only request is taken by this document and cleared.
     m_bReadOnly = CFormContext::Get().TakeOpenReadOnly();
+    m_strSignRoot = CFormContext::Get().m_strSignRoot;
+    m_strSchemaFolder = CFormContext::Get().m_strSchemaFolder;
 }
 
 CKvrEditorDoc::~CKvrEditorDoc()

@@ -115,6 +115,15 @@ TEST_F(FormDocModesTest, OpenReadOnlyRequestIsTakenByTheNextDocumentOnly)
     first.SetModifiedFlag(true);
     EXPECT_FALSE(first.IsModified());
 
+    // New documents start with the program's folders.
+    context.m_strSignRoot = Path(QStringLiteral("sign"));
+    context.m_strSchemaFolder = Path(QStringLiteral("xsd"));
+    CKvrEditorDoc third;
+    context.m_strSignRoot.clear();
+    context.m_strSchemaFolder.clear();
+    EXPECT_EQ(third.m_strSignRoot, Path(QStringLiteral("sign")));
+    EXPECT_EQ(third.m_strSchemaFolder, Path(QStringLiteral("xsd")));
+
     // The designer flag is the one the controls read; a scope gives the old value back.
     context.SetDesignerMode(true);
     EXPECT_TRUE(g_bDesignerMode);
