@@ -265,6 +265,8 @@ protected:
     int AskWithUpdateButton(const QString& text, int commonButtons, int icon, const QString& content);
     // The program version recorded in the settings ("LocalSettings3", "Version").
     QString RecordedProgramVersion() const;
+
+public:
     // ==== end of the designer switch / command rules / schema files block ====
 
 private:

@@ -374,6 +374,28 @@ TEST_F(FormDocModesTest, LeavingTheDesignerRebuildsTheDocumentPages)
     EXPECT_EQ(doc.m_DocumentPages.size(), 2u);
     EXPECT_EQ(view.changes, 2);
     doc.SetFirstView(nullptr);
+
+    // The rebuild empties the signature folder below the sign root, and no folder elsewhere.
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("sign/DOC"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(ModesWrite(Path(QStringLiteral("sign/DOC/Sign1.cer")), "c"));
+    ASSERT_TRUE(ModesWrite(Path(QStringLiteral("elsewhere/Sign1.cer")), "c"));
+    for (const char* folder : {"sign/DOC/", "elsewhere/"}) {
+        CKvrEditorDoc signer;
+        AddPage(signer, {{1000, QStringLiteral("A")}});
+        signer.m_strSignRoot = Path(QStringLiteral("sign"));
+        signer.m_strTempFolder = Path(QString::fromLatin1(folder));
+        signer.m_nSignCounter = 4;
+        g_bDesignerMode = true;
+        signer.ChangeDesignerMode();
+        g_bDesignerMode = false;
+        EXPECT_EQ(signer.m_nSignCounter, 0);
+        EXPECT_EQ(signer.GetNextSignFileName(), QStringLiteral("Sign1.cer"));
+        signer.m_strTempFolder.clear(); // the destructor's removal is the first part's test
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path(QStringLiteral("sign/DOC/Sign1.cer"))));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("sign/DOC"))));
+    EXPECT_TRUE(QFileInfo::exists(Path(QStringLiteral("elsewhere/Sign1.cer"))));
 }
 
 TEST_F(FormDocModesTest, ClosingHandsTheDocumentBackByItsOrigin)
