@@ -262,6 +262,27 @@ public:
     int CheckCkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
                                     const QString& companyForm);
 
+    // ---- the tax statements of the company-registration request
+    // The VAT statement's boxes (children prefix + local name, ticked when present) against the
+    // statement's rules; every finding has severity 3. Then point i) against the document's
+    // small-taxpayer statement heads (the KIVA message, or their control check).
+    void CheckAfaNyilatkozat(XMLTree& tree, const XMLNode* section, CheckMessageList& findings,
+                             const QString& prefix);
+    // The small-taxpayer statement (prefix "ck:", or empty for unprefixed names): the KIVA tick
+    // of the VAT statement, the company form, then each small taxpayer against the members.
+    // Lists its own rows; the highest severity (1 without children), or 3 without rows when the
+    // company form does not allow the statement and there is no list.
+    int CheckSmallTaxpayerStatement(XMLTree& tree, XMLNode* statement, const QString& rowText,
+                                    ICheckListControl* list, const QString& prefix);
+    // Before the member and owner sections (codes 40-42, 55): when the request (the section's
+    // grandparent) has no small-taxpayer statement, the document's statement heads get their
+    // control check, so their structure-tree icons follow the members.
+    void RefreshSmallTaxpayerHeads(const XMLTree& tree, const XMLNode* section);
+    // The control check of a head run from inside a rule: what the outer check still reads is
+    // saved and restored around it, and it is never nested more than one level (a check already
+    // nested runs none: 0). Otherwise the head's severity.
+    int RunNestedControlCheck(IFormNode* head);
+
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
     int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
@@ -353,6 +374,7 @@ private:
     CConfig* m_pConfig = nullptr;
     std::unique_ptr<validation_detail::CListCache> m_pListCache; // while a list scope is open
     int m_nListScopes = 0;
+    int m_nNestedChecks = 0; // control checks run from inside a rule, now open
 };
 
 // Whole-text match with the program's pattern engine (no options); false when the pattern does
