@@ -283,6 +283,37 @@ public:
     // nested runs none: 0). Otherwise the head's severity.
     int RunNestedControlCheck(IFormNode* head);
 
+    // ---- the change-registration request (walkers and dispatchers as the company request's;
+    // the general and form-dependent sections reach the same rules by their change codes)
+    int CheckVkDataSheet(XMLTree& tree, XMLNode* group, IFormDocument* doc, ICheckListControl* list);
+    // node: the node given to CheckVkRequest.
+    int CheckVkGeneralData(XMLTree& tree, XMLNode* node, XMLNode* group, IFormDocument* doc, ICheckListControl* list);
+    int CheckVkFormDependentData(XMLTree& tree, XMLNode* group, ICheckListControl* list, const QString& companyForm);
+    // The data-sheet sections 0-10; four depend on the form version (3.16.0). Others: 0.
+    int CheckVkSheetSection(int code, XMLTree& tree, XMLNode* section, IFormDocument* doc, ICheckListControl* list);
+    // The general sections 11-40 (14 refreshes the company identifier's control first). Others: 0.
+    int CheckVkGeneralSection(int code, XMLTree& tree, XMLNode* node, XMLNode* section, IFormDocument* doc,
+                              ICheckListControl* list);
+    // The company-form-dependent sections 41-83. Others: 0.
+    int CheckVkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
+                                    const QString& companyForm);
+
+    // ---- the name-reservation request
+    int CheckNkDataSheet(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+    // The data-sheet sections 0-4 (others, 5 included: 0).
+    int CheckNkSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // The reserved names: an empty group is one row (no image) and 3; an unknown entry ends the
+    // list with the highest severity listed so far (at least 1).
+    int CheckNkReservations(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+
+    // ---- the company-legality request
+    // 0-2 to their rules; another number "Ismeretlen rovat" (3).
+    int CheckCgtSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // No "cgt:EljárásAláVontCég": 0 and no rows.
+    int CheckCgtCaseData(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCgtSubmitter(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCgtStatement(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
     int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);

@@ -4,27 +4,12 @@
 
 #include "validation/CXmlChecker.h"
 
-int CXmlChecker::CheckVkRequest(XMLTree&, XMLNode*, ICheckListControl*, IFormDocument*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckNkRequest(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
-
 int CXmlChecker::CheckPaymentOrder(XMLTree&, XMLNode*, ICheckListControl*, IFormDocument*)
 {
     return 0;
 }
 
 int CXmlChecker::CheckEnforcement(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckCgtRequest(XMLTree&, XMLNode*, ICheckListControl*)
 {
     return 0;
 }
