@@ -314,6 +314,38 @@ public:
     int CheckCgtSubmitter(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
     int CheckCgtStatement(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
 
+    // ---- the payment-order and enforcement-request forms (sections are children of the node)
+    // 0-23 as the form's table; above 23 "Ismeretlen rovat". Own findings: empty position.
+    int CheckPaymentOrderSection(int number, XMLTree& tree, XMLNode* section, IFormDocument* doc,
+                                 ICheckListControl* list);
+    int CheckPaymentOrderHeader(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderPersons(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderBank(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // The claim rows; the principal reads the form version ("2.8.5": currency per row).
+    int CheckPaymentOrderPrincipal(XMLTree& tree, XMLNode* section, const QString& rowText, IFormDocument* doc,
+                                   ICheckListControl* list);
+    int CheckPaymentOrderInterest(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderCosts(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderEvidence(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // 0-26 as the form's table; above 26 "Ismeretlen rovat".
+    int CheckEnforcementSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    int CheckEnforcementPersons(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementBaseDocument(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementCoDebtors(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementFinancialData(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementEmployers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementProperties(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementRealEstate(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementExecutionCosts(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                       ICheckListControl* list);
+    int CheckEnforcementStatements(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementPrincipal(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementInterest(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementCosts(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // The leading integer of a text (blanks, sign, digits; 0 without digits); values beyond 32
+    // bits saturate, so they match no code.
+    static int LeadingInteger(const QString& text);
+
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
     int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
@@ -382,9 +414,9 @@ public:
     private:
         CXmlChecker& m_checker;
     };
-    // Rows of the pick list whose first columns equal the values (each a bound parameter);
-    // -1 when the list is not available, -2 when the query failed.
-    int CountListRows(int listId, const QStringList& values);
+    // Rows of the pick list whose columns from firstColumn on equal the values (each a bound
+    // parameter); -1 when the list is not available, -2 when the query failed.
+    int CountListRows(int listId, const QStringList& values, int firstColumn = 0);
 
     // ---- members read by the rest of the program
     QByteArray m_strLastXml;          // the encoded bytes of the last report check

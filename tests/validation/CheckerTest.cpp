@@ -245,7 +245,7 @@ TEST_F(Checker, ParserMessagesAreHungarian)
 
 TEST_F(Checker, ReportCheckSerialisesEncodesAndValidates)
 {
-    CStubDocument doc(4); // payment order: UTF-8 with the document's schema
+    CStubDocument doc(8); // founding deed: UTF-8 with the document's schema, no content rules
     doc.m_schemaPath = m_schema;
     XMLNode* root = doc.Load(QStringLiteral("<Urlap Verzio=\"1\"><Nev>Kiss Éva</Nev><Szam>12</Szam></Urlap>"));
     CStubReport report;
