@@ -4,7 +4,9 @@
 // Goal: one pass of the member and activity rules under 150 ms on one core.
 // Beside it: the report-mode content check of a whole company-registration request (a general
 // partnership with 2,000 partners and a small-taxpayer statement of 200 entries matched by name,
-// tax id and address; goal under 250 ms) and the statement rule alone (goal under 20 ms).
+// tax id and address; goal under 250 ms) and the statement rule alone (goal under 20 ms); and
+// the payment-order form with 1,000 parties and the enforcement form with 1,000 real-estate
+// entries, Hungarian addresses against lists 12/13/34/35 (goal under 50 ms each).
 
 #include "validation/CXmlChecker.h"
 
@@ -85,6 +87,14 @@ struct CRulesBenchData
                                      QStringLiteral("orszag.lst"), 34);
         CConfig::ParseListDefinition(config, RulesBenchUtf16(QStringLiteral("#Columns=1\n#ColumnName=Jelleg\nutca\ntér\nút\n")),
                                      QStringLiteral("jelleg.lst"), 31);
+        QString countries = QStringLiteral("#Columns=1\n#ColumnName=Ország\nMagyarország\n");
+        QString authorities = QStringLiteral("#Columns=1\n#ColumnName=Megnevezés\n");
+        for (int i = 0; i < 200; ++i)
+            countries += QStringLiteral("Ország %1\n").arg(i);
+        for (int i = 0; i < 30; ++i)
+            authorities += QStringLiteral("Törvényszék %1\n").arg(i);
+        CConfig::ParseListDefinition(config, RulesBenchUtf16(countries), QStringLiteral("orszagnev.lst"), 13);
+        CConfig::ParseListDefinition(config, RulesBenchUtf16(authorities), QStringLiteral("cegbirosag.lst"), 12);
 
         QString xml = QStringLiteral("<r0109:KftTagokAdatai rovat=\"45\">");
         for (int i = 0; i < 2000; ++i) {
@@ -250,7 +260,7 @@ void BM_FullRequestReport(benchmark::State& state)
         benchmark::DoNotOptimize(checker.CheckContent(data.root, &data.doc, &list, false));
         rows = list.rows;
     }
-    state.counters["rows"] = rows; // the general sections are missing: 6 rows
+    state.counters["rows"] = rows; // the general sections are missing, the partners lack their relation: 9 rows
 }
 BENCHMARK(BM_FullRequestReport)->Unit(benchmark::kMillisecond);
 
@@ -278,6 +288,94 @@ void BM_SmallTaxpayerStatement(benchmark::State& state)
     state.counters["rows"] = rows; // every small taxpayer matches: 0
 }
 BENCHMARK(BM_SmallTaxpayerStatement)->Unit(benchmark::kMillisecond);
+
+// The payment-order form with 1,000 parties and the enforcement form with 1,000 real-estate
+// entries, every address Hungarian (country, postcode and settlement looked up).
+struct CPaymentBenchData
+{
+    XMLTree tree;
+    XMLNode* persons = nullptr;
+    XMLNode* realEstate = nullptr;
+    bool ok = false;
+
+    CPaymentBenchData()
+    {
+        QString persons = QStringLiteral("<persons>");
+        QString estates = QStringLiteral("<realestate>");
+        for (int i = 0; i < 1000; ++i) {
+            const QString address = QStringLiteral("<country>Magyarország</country><postcode>%1</postcode>"
+                                                   "<location>Település %1</location><address>Fő utca %2.</address>")
+                                        .arg(1000 + (i * 7) % 3000)
+                                        .arg(i % 200 + 1);
+            persons += QStringLiteral("<person><person>SZA/%1</person><code>kötelezett</code><persontype>természetes személy"
+                                      "</persontype><name>Adós %2</name>%3<regoffice>Törvényszék %4</regoffice>"
+                                      "<phone>+36 1 %2</phone><email>adosok%2@pelda.hu</email></person>")
+                           .arg(i % 1000, 3, 10, QChar(u'0'))
+                           .arg(i)
+                           .arg(address)
+                           .arg(i % 30);
+            estates += QStringLiteral("<row><name>%1/%2</name><identifiercode>%1</identifiercode>%3</row>")
+                           .arg(10000 + i)
+                           .arg(i % 9 + 1)
+                           .arg(address);
+        }
+        persons += QStringLiteral("</persons>");
+        estates += QStringLiteral("</realestate>");
+        ok = tree.Parse(persons, this->persons) == 0 && tree.Parse(estates, realEstate) == 0;
+    }
+    ~CPaymentBenchData()
+    {
+        tree.DeleteNode(persons);
+        tree.DeleteNode(realEstate);
+    }
+};
+
+CPaymentBenchData& PaymentBenchData()
+{
+    static CPaymentBenchData data;
+    return data;
+}
+
+void BM_PaymentOrderParties(benchmark::State& state)
+{
+    CRulesBenchData& lists = RulesBenchData();
+    CPaymentBenchData& data = PaymentBenchData();
+    if (!lists.ok || !data.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    CXmlChecker checker;
+    checker.SetConfig(&lists.config);
+    int rows = 0;
+    for (auto _ : state) {
+        CRulesBenchList list;
+        benchmark::DoNotOptimize(checker.CheckPaymentOrderPersons(data.tree, data.persons, QStringLiteral("persons"), &list));
+        rows = list.rows;
+    }
+    state.counters["rows"] = rows; // every party passes: 0
+}
+BENCHMARK(BM_PaymentOrderParties)->Unit(benchmark::kMillisecond);
+
+void BM_EnforcementRealEstate(benchmark::State& state)
+{
+    CRulesBenchData& lists = RulesBenchData();
+    CPaymentBenchData& data = PaymentBenchData();
+    if (!lists.ok || !data.ok) {
+        state.SkipWithError("fixture failed");
+        return;
+    }
+    CXmlChecker checker;
+    checker.SetConfig(&lists.config);
+    int rows = 0;
+    for (auto _ : state) {
+        CRulesBenchList list;
+        benchmark::DoNotOptimize(
+            checker.CheckEnforcementRealEstate(data.tree, data.realEstate, QStringLiteral("realestate"), &list));
+        rows = list.rows;
+    }
+    state.counters["rows"] = rows; // every entry passes: 0
+}
+BENCHMARK(BM_EnforcementRealEstate)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -440,3 +440,57 @@ TEST_F(PaymentForms, AuthoredFormsInBothWalkModes)
         EXPECT_EQ(PaymentRows(list), QStringList());
     }
 }
+
+TEST_F(PaymentForms, OddInputNeverBreaksAKind)
+{
+    // Every kind with rules on odd filings: no request element, empty and unknown groups,
+    // sections with foreign children, missing "Cégforma"/"sorszám", huge texts and numbers,
+    // quotes in pick-list texts, deep nesting, text-only sections; in report, walk and quick mode.
+    QString deep;
+    for (int i = 0; i < 2000; ++i)
+        deep += QStringLiteral("<d>");
+    deep += QStringLiteral("x");
+    for (int i = 0; i < 2000; ++i)
+        deep += QStringLiteral("</d>");
+    const QString huge(20000, u'9');
+    const QString items = QStringLiteral("<person>%1</person><country>' OR ''='</country><postcode>%1</postcode>"
+                                         "<location>Budapest'</location><amount>%1</amount><sum>%1</sum><type>%1</type>"
+                                         "<frequ>-%1</frequ><to>%1</to><from/><demandid/><row>%2</row>")
+                              .arg(huge, deep);
+    QString sections;
+    for (const char* name : {"version", "header", "persons", "bank", "principal", "interest", "cost", "evidence",
+                                "statement1", "basedocument", "codeptor", "financialData", "employers", "properties",
+                                "realestate", "executionmode", "vhcost", "statements"})
+        sections += QStringLiteral("<%1>%2<row>%2</row><row/>csak szöveg</%1>").arg(QString::fromLatin1(name), items);
+    const QString groups = QStringLiteral("<ck:Adatlap>%1<afa:ÁfaNyilatkozat><afa:i-pont/></afa:ÁfaNyilatkozat>"
+                                          "<ck:KisadózóiNyilatkozat><x>%2</x><y/></ck:KisadózóiNyilatkozat></ck:Adatlap>"
+                                          "<vk:Adatlap><vk:EljárásAdatai><Névfoglalás>%2</Névfoglalás></vk:EljárásAdatai></vk:Adatlap>"
+                                          "<nk:Adatlap><tc:TagoltCím>%1</tc:TagoltCím></nk:Adatlap><nk:Névfoglalások>x</nk:Névfoglalások>"
+                                          "<ck:CégformátólFüggőAdatok><r0103:KözkeresetiTársaságTagjai>%1</r0103:KözkeresetiTársaságTagjai>"
+                                          "</ck:CégformátólFüggőAdatok><ismeretlen/>")
+                               .arg(deep, huge);
+    const QStringList filings = {
+        "<urlap/>",
+        "<urlap>csak szöveg</urlap>",
+        "<urlap>" + sections + "</urlap>",
+        "<urlap><ck:CégbejegyzésiKérelem Cégforma=\"" + huge + "\">" + groups + "</ck:CégbejegyzésiKérelem></urlap>",
+        "<urlap><vk:VáltozásbejegyzésiKérelem>" + groups + "</vk:VáltozásbejegyzésiKérelem></urlap>",
+        "<urlap><NévfoglalásiKérelem>" + groups + "</NévfoglalásiKérelem></urlap>",
+        "<urlap><cgt:Kérelem>" + sections + "<cgt:Nyilatkozat>" + huge + "\u2019</cgt:Nyilatkozat></cgt:Kérelem></urlap>",
+    };
+    for (int kind : {0, 1, 2, 4, 5, 7}) {
+        validationtest::CStubDocument doc(kind);
+        doc.m_version = QStringLiteral("99999999999999999999.1");
+        for (const QString& filing : filings) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(kind).arg(filing.left(80)).toStdString());
+            XMLNode* root = doc.Load(filing);
+            ASSERT_TRUE(root);
+            for (int mode = 0; mode < 3; ++mode) {
+                validationtest::CStubList list;
+                const int result = m_checker.CheckContent(root, &doc, mode == 2 ? nullptr : &list, mode == 1);
+                EXPECT_GE(result, 1);
+                EXPECT_LE(result, 3);
+            }
+        }
+    }
+}
