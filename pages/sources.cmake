@@ -8,3 +8,10 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageBackground.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlAccess.cpp
 )
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.h
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
+)
