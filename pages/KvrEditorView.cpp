@@ -7,6 +7,7 @@
 #include "pages/FormGlobals.h"
 #include "platform/Format.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMdiArea>
@@ -139,13 +140,17 @@ void CKvrEditorView::LayoutPage(bool redraw)
     // The scroll size is the page plus three margins; a larger client fills the canvas.
     const QSize scroll(page.width() + m + 2 * m, page.height() + m + 2 * m);
     m_pCanvas->resize(std::max(scroll.width(), client.width()), std::max(scroll.height(), client.height()));
+    // The scroll bars follow the new size now, not on a later pass that would repaint again.
+    // (Showing a scroll bar asks for one more layout pass: a few rounds settle it.)
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     // The client size the scroll bars leave.
     const QSize visible = viewport()->size();
     m_pPageWnd->move(PagePosition(visible, page, m));
     if (redraw)
-        m_pCanvas->update();
+        m_pCanvas->update(QRegion(m_pCanvas->rect()).subtracted(m_pPageWnd->geometry()));
 }
 
 void CKvrEditorView::resizeEvent(QResizeEvent* event)
