@@ -5,6 +5,7 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/PageZoom.h"
 #include "platform/Format.h"
 
 #include <QCoreApplication>
@@ -216,10 +217,10 @@ bool CKvrEditorView::UpdateCommand(int command, CCmdState& state) const
     const int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
     switch (command) {
     case kCmdZoomIn:
-        state.enabled = g_dZoom < 5.0;
+        state.enabled = pagezoom::ZoomInEnabled(g_dZoom);
         return true;
     case kCmdZoomOut:
-        state.enabled = g_dZoom > 0.75;
+        state.enabled = pagezoom::ZoomOutEnabled(g_dZoom);
         return true;
     case kCmdFirstPage:
     case kCmdPrevPage:
@@ -254,6 +255,10 @@ bool CKvrEditorView::OnCommand(int command)
     case kCmdLastPage:
         if (m_pDocument)
             m_pPageWnd->ChangePage(m_pDocument->GetPageCount() - 1, false, true);
+        return true;
+    case kCmdZoomIn:
+    case kCmdZoomOut:
+        pagezoom::ApplyZoom(pagezoom::EntryOfZoom(pagezoom::NextZoom(g_dZoom, command == kCmdZoomIn)), window());
         return true;
     case kCmdFilePrint:
         OnFilePrint();

@@ -6,6 +6,8 @@
 #include "controls/VyxCtrlStatic.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "pages/PageZoom.h"
+#include "platform/ProfileStore.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -173,6 +175,36 @@ TEST_F(PageWindow, SetEnlargeResizesOnceAndPaintsOncePerZoomChange)
     // A forced change (the zoom message) lays out again with the same size.
     page.SetEnlarge(true);
     EXPECT_EQ(page.ResizeCount(), resizes + 1);
+}
+
+TEST_F(PageWindow, ZoomListSettingAndMessage)
+{
+    EXPECT_EQ(pagezoom::Entries().join(u' '), QStringLiteral("500% 200% 150% 125% 100% 75%"));
+    const struct
+    {
+        double zoom;
+        bool in;
+        double next;
+    } steps[] = {{1.0, true, 1.25}, {1.25, true, 1.5}, {5.0, true, 5.0}, {1.0, false, 0.75}, {0.75, false, 0.75},
+                 {1.1, true, 1.25}};
+    for (const auto& s : steps)
+        EXPECT_EQ(pagezoom::NextZoom(s.zoom, s.in), s.next) << s.zoom;
+    EXPECT_EQ(pagezoom::ZoomOfEntry(QStringLiteral("80%")), 0.0);
+
+    AddPage(1);
+    Show();
+    EXPECT_FALSE(pagezoom::ApplyZoom(QStringLiteral("80%"), m_view.get()));
+    EXPECT_TRUE(pagezoom::ApplyZoom(QStringLiteral("200%"), m_view.get()));
+    EXPECT_EQ(g_dZoom, 2.0);
+    EXPECT_EQ(Page().size(), QSize(1588, 2246)); // the message resized the page window
+    EXPECT_EQ(m_services.Profile().GetProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom")),
+              QStringLiteral("200%"));
+    g_dZoom = 1.0;
+    pagezoom::LoadZoom();
+    EXPECT_EQ(g_dZoom, 2.0);
+    m_view->OnCommand(kCmdZoomOut);
+    EXPECT_EQ(g_dZoom, 1.5);
+    EXPECT_EQ(Page().size(), QSize(1191, 1685));
 }
 
 TEST_F(PageWindow, LayoutCentresThePageOrKeepsTheMargin)
