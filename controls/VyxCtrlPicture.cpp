@@ -6,6 +6,7 @@
 #include "controls/IPageWindow.h"
 #include "core/Base64.h"
 #include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/ZipArchive.h"
@@ -175,8 +176,24 @@ QImage CVyxCtrlPicture::KeyOut(const QImage& image, std::uint32_t colorRef)
     return out;
 }
 
+const CVyxCtrlPicture* CVyxCtrlPicture::TemplatePicture() const
+{
+    if (!m_pPage || m_pPage->m_bTemplate)
+        return nullptr;
+    const CKvrEditorDoc* doc = m_pPage->GetDocument();
+    const int index = m_pPage->m_nTemplatePage;
+    if (!doc || index < 0 || index >= int(doc->m_DesignerPages.size()))
+        return nullptr;
+    const CVyxCtrl* source = doc->m_DesignerPages[size_t(index)]->FindControlByID(GetId());
+    return source && source != this && source->m_nType == kVyxPicture ? static_cast<const CVyxCtrlPicture*>(source)
+                                                                      : nullptr;
+}
+
 const QImage& CVyxCtrlPicture::DecodedImage() const
 {
+    if (m_imageData.isEmpty())
+        if (const CVyxCtrlPicture* source = TemplatePicture(); source && !source->m_imageData.isEmpty())
+            return source->DecodedImage();
     if (!m_bDecoded || m_decodedKey != m_crTransparent) {
         m_bDecoded = true;
         m_decodedKey = m_crTransparent;

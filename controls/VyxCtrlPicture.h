@@ -62,8 +62,12 @@ public:
     void SetImageData(const QByteArray& bytes);
     const QByteArray& ImageData() const { return m_imageData; }
     // The image drawn: decoded once per byte change, the key colour cleared; null when there
-    // are no bytes or they do not decode within the limit.
+    // are no bytes or they do not decode within the limit. A picture of a document page without
+    // bytes of its own shows its template page's picture (the container's entries belong to the
+    // template pages, which may be read after the document pages were copied from them).
     const QImage& DecodedImage() const;
+    // The picture of the same id on the template page this control's page was copied from; null.
+    const CVyxCtrlPicture* TemplatePicture() const;
     // The designer's "Képfájl": reads the file (a trimmed path equal to the stored one does
     // nothing), sizes the control to the image's pixels (40 × 40 when it does not decode) and
     // marks the page modified. The path is kept only when the file was read.

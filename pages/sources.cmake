@@ -16,3 +16,6 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageZoom.cpp
 )
+
+# The sample template built from the page and control code (resources/forms).
+include(${CMAKE_CURRENT_LIST_DIR}/../resources/forms/Minta.cmake)
