@@ -311,6 +311,13 @@ void CKvrEditorPageDlg::OnTextSizeCommand(int command)
     repaint();
 }
 
+void CKvrEditorPageDlg::SetTextSizeCommand(int command)
+{
+    m_nTextSize = std::clamp(command, int(kCmdTextSmallest), int(kCmdTextLargest));
+    ApplyTextSize();
+    update();
+}
+
 void CKvrEditorPageDlg::ApplyTextSize()
 {
     // The open editors take the font of their control at the new size.

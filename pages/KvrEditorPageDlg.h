@@ -147,6 +147,8 @@ public:
     // designer mode come back unchanged.
     static int ScaleFontHeightFor(int height, bool shift, int textSizeCommand, int dpiY, bool designer);
     int TextSizeCommand() const { return m_nTextSize; }
+    // The Document XML's "TextSize": the stored command id, kept inside 33135–33139.
+    void SetTextSizeCommand(int command);
     // 33135–33141: stores the size, lays multi-line texts out again and redraws.
     void OnTextSizeCommand(int command);
     void ApplyTextSize();

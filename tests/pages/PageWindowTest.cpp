@@ -207,6 +207,27 @@ TEST_F(PageWindow, ZoomListSettingAndMessage)
     EXPECT_EQ(Page().size(), QSize(1191, 1685));
 }
 
+TEST_F(PageWindow, AThrowDuringAZoomChangeStrandsNoFlag)
+{
+    CDocPageSettings* page = AddPage(1);
+    Show();
+    page->m_Controls.front()->m_bSelected = true;
+    Page().Hooks().changeRect = [](CVyxCtrl*) { throw std::runtime_error("tracker"); };
+    g_dZoom = 2.0;
+    EXPECT_THROW(Page().SetEnlarge(false), std::runtime_error);
+    Page().Hooks().changeRect = nullptr;
+    g_dZoom = 1.5;
+    Page().SetEnlarge(false); // the program-wide flag is down again: this one runs
+    EXPECT_EQ(Page().size(), QSize(1191, 1685));
+    EXPECT_FALSE(Page().PaintLock().IsLocked(&Page()));
+
+    // The Document XML's text size is kept inside the five sizes.
+    Page().SetTextSizeCommand(33141);
+    EXPECT_EQ(Page().TextSizeCommand(), kCmdTextLargest);
+    Page().SetTextSizeCommand(kCmdTextSmaller);
+    EXPECT_EQ(Page().TextSizeCommand(), kCmdTextSmaller);
+}
+
 TEST_F(PageWindow, LayoutCentresThePageOrKeepsTheMargin)
 {
     const struct

@@ -195,6 +195,47 @@ TEST_F(StaticPicture, StaticBindsAttributeKeepsTextOnResetAndBuildsNothing)
     EXPECT_TRUE(s.IsDefault());
 }
 
+TEST_F(StaticPicture, DesignerEntriesChangeByCaptionAndMarkThePage)
+{
+    testsupport::CFormsTestHost host;
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlStatic s(&host, page, 1001, 0);
+    const struct
+    {
+        int id;
+        const char16_t* value;
+        bool changed;
+    } cases[] = {
+        {CVyxCtrlStatic::kGridCaption, u" Új felirat ", true},
+        {CVyxCtrlStatic::kGridCaption, u"Új felirat", false},
+        {CVyxCtrlStatic::kGridHAlign, u"Jobbra", true},
+        {CVyxCtrlStatic::kGridHAlign, u"jobbra", false}, // no caption: ignored
+        {CVyxCtrlStatic::kGridVAlign, u"Középre", true},
+        {CVyxCtrlStatic::kGridBackMode, u"Átlátszó", true},
+        {CVyxCtrlStatic::kGridDrawType, u"Tagolt", true},
+        {CVyxCtrlStatic::kGridBackColor, u"255", true},
+        {CVyxCtrlStatic::kGridBackColor, u"255", false},
+    };
+    size_t marks = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(s.OnTypePropertyChanged(c.id, QString::fromUtf16(c.value), false), c.changed);
+        marks += c.changed ? 1 : 0;
+        EXPECT_EQ(host.pageModified.size(), marks);
+    }
+    EXPECT_EQ(s.m_strText, QStringLiteral("Új felirat"));
+    EXPECT_EQ(s.m_nHAlign, 2);
+    EXPECT_EQ(s.m_nVAlign, 4);
+    EXPECT_EQ(s.m_nBackMode, 1);
+    EXPECT_EQ(s.m_eDrawType, 1);
+    EXPECT_EQ(s.m_crBackground, 255u);
+    CLogFont font = s.m_lf;
+    EXPECT_FALSE(s.OnFontChanged(font, s.m_crText, false));
+    font.lfItalic = 1;
+    EXPECT_TRUE(s.OnFontChanged(font, 0x0000FF, true));
+    EXPECT_EQ(host.invalidated.size(), 1u);
+}
+
 TEST(StaticCells, SpacedLettersSplitTheRowIntoRoundedCells)
 {
     const struct
