@@ -171,6 +171,7 @@ int main(int argc, char** argv)
         MintaBuilder b(doc, second);
         auto* t = b.Text(20, 30, 257, 12, QStringLiteral("FEKVŐ OLDAL"), -32);
         t->m_nHAlign = 1;
+        t->m_nBackMode = CVyxCtrlStatic::kStaticTransparent;
         b.Text(20, 60, 100, 6, QStringLiteral("Megjegyzés:"));
         b.Edit(120, 60, 150, 6, QStringLiteral("Megjegyzés"), QStringLiteral("Szabad szöveg"));
     }
