@@ -3,6 +3,8 @@
 #include "pages/KvrEditorPageDlg.h"
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlTypes.h"
+#include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -320,19 +322,24 @@ void CKvrEditorPageDlg::SetTextSizeCommand(int command)
 
 void CKvrEditorPageDlg::ApplyTextSize()
 {
-    // The open editors take the font of their control at the new size.
-    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        const QVariant id = child->property("VyxControlId");
-        if (!id.isValid() || !m_pCurPage)
-            continue;
-        if (CVyxCtrl* control = m_pCurPage->FindControlByID(std::uint16_t(id.toUInt())))
-            child->setFont(control->MakeFont(ScaleFontHeight(control->m_lf.lfHeight, true)));
-    }
-    // Multi-line texts without an open editor are laid out again at the new size.
     if (!m_pCurPage)
         return;
+    // The open editors take the font of their control at the new size.
     for (CVyxCtrl* control : m_pCurPage->m_Controls) {
-        if (control->m_nType != kVyxMultiEdit || m_pCurrentControl == control)
+        if (control->m_nType != kVyxEdit)
+            continue;
+        auto* edit = static_cast<CVyxCtrlEdit*>(control);
+        if (edit->m_pEditor) {
+            const int height = int(std::trunc(ScaleFontHeight(edit->m_lf.lfHeight, true) * edit->m_dZoom));
+            edit->m_pEditor->setFont(edit->MakeFont(height));
+        }
+    }
+    // Multi-line text fields (editor style ES_MULTILINE) without an open editor are laid out
+    // again at the new size.
+    constexpr std::uint32_t kPageWndEsMultiline = 0x0004;
+    for (CVyxCtrl* control : m_pCurPage->m_Controls) {
+        if (control->m_nType != kVyxEdit || !(control->m_dwStyle & kPageWndEsMultiline)
+            || static_cast<CVyxCtrlEdit*>(control)->m_pEditor)
             continue;
         const QString value = control->GetValue();
         if (!value.isEmpty())
