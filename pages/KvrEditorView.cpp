@@ -113,6 +113,11 @@ CKvrEditorView* CKvrEditorView::CreateInMdi(QMdiArea* area, CKvrEditorDoc* docum
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->setWindowTitle(document ? document->GetTitle() : QString());
     child->show();
+    // Activation of the child shows the caption of its page.
+    QObject::connect(area, &QMdiArea::subWindowActivated, view, [view, child](QMdiSubWindow* active) {
+        if (active == child)
+            view->OnActivateView(true);
+    });
     view->OnInitialUpdate();
     return view;
 }
