@@ -116,6 +116,9 @@ CKvrEditorPageDlg::CKvrEditorPageDlg(CKvrEditorView* view, QWidget* parent)
 
 CKvrEditorPageDlg::~CKvrEditorPageDlg()
 {
+    // The designer's selection is detached from the window that goes.
+    if (m_hooks.clearSelection)
+        m_hooks.clearSelection();
     // The pages outlive the window: they must not keep pointing at it.
     if (m_pDocument) {
         for (auto* list : {&m_pDocument->m_DesignerPages, &m_pDocument->m_DocumentPages})

@@ -104,7 +104,12 @@ CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
     m_pStrip->setGeometry(frameWidth(), frameWidth(), width(), stripHeight);
 }
 
-CKvrEditorView::~CKvrEditorView() = default;
+CKvrEditorView::~CKvrEditorView()
+{
+    // The caption bar forgets the page of a view that is gone.
+    if (FormViewCaptionHook())
+        FormViewCaptionHook()(QString());
+}
 
 CKvrEditorView* CKvrEditorView::CreateInMdi(QMdiArea* area, CKvrEditorDoc* document)
 {
