@@ -8,6 +8,7 @@
 #include "pages/KvrEditorView.h"
 #include "widgets/CPrintInfoEx.h"
 
+#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMainWindow>
@@ -84,6 +85,13 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     EXPECT_EQ(page100.size(), QSize(794, 1123));
     EXPECT_GT(Ink(page100), 0.01);
     m_frame->grab().save(Shot(QStringLiteral("minta_100.png")));
+    // QUILLON_SHOT_HOLD_MS keeps the window up for a screenshot of the whole screen (Xvfb).
+    if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < hold)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 
     g_dZoom = 2.0;
     view->PageWindow()->SetEnlarge(false);
