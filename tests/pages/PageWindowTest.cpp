@@ -12,6 +12,8 @@
 #include "widgets/CPrintInfoEx.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -337,7 +339,21 @@ TEST_F(PageWindow, UpdateRules)
     EXPECT_FALSE(state(kCmdDeleteCurrentPage).enabled);
     m_doc->m_bReadOnly = false;
 
+    // Paste: the designer's own format always, rich text only in the designer.
+    auto* rtf = new QMimeData;
+    rtf->setData(QString::fromLatin1(kMimeRichText), "{\\rtf1 x}");
+    QApplication::clipboard()->setMimeData(rtf);
+    EXPECT_FALSE(state(kCmdEditPaste).enabled);
+    auto* own = new QMimeData;
+    own->setData(QString::fromLatin1(kMimeScreenDesigner), "<KvrEditorClipboard/>");
+    QApplication::clipboard()->setMimeData(own);
+    EXPECT_TRUE(state(kCmdEditPaste).enabled);
+    rtf = new QMimeData;
+    rtf->setData(QString::fromLatin1(kMimeRichText), "{\\rtf1 x}");
+    QApplication::clipboard()->setMimeData(rtf);
+
     testsupport::CFormsModeGuard mode(true, 1.0);
+    EXPECT_TRUE(state(kCmdEditPaste).enabled);
     EXPECT_FALSE(state(kCmdDeleteCurrentPage).enabled);
     EXPECT_TRUE(state(kCmdEditSelectAll).enabled);
     EXPECT_TRUE(state(kCmdResetObjectIds).enabled);
