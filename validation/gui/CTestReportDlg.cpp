@@ -460,7 +460,11 @@ void CTestReportDlg::AddXmlErrorRow(int line, int column, const QString& type, c
         m_LineMarks.insert(line, color);
         QPlainTextEdit* view = m_wndXml->m_wndText;
         m_pHighlighter->LineChanged(line);
-        view->moveCursor(QTextCursor::End);
+        // A mark is a format, not a selection: the caret stays at the end where SetXml left it,
+        // and is put back only when something moved it (each move scrolls the view).
+        const QTextCursor caret = view->textCursor();
+        if (caret.hasSelection() || !caret.atEnd())
+            view->moveCursor(QTextCursor::End);
     }
     QTableWidget* list = ErrorList();
     const int at = list->rowCount();

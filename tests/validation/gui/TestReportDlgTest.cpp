@@ -329,6 +329,12 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
     EXPECT_TRUE(bold);
     EXPECT_TRUE(grey);
 
+    // A report after the view showed a line leaves the caret at the end again.
+    dlg.ShowXmlLine(2);
+    dlg.error({QStringLiteral("még egy"), 6, 1, {}});
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    EXPECT_TRUE(text->textCursor().atEnd());
+
     // SetXml empties the list and resets the handler.
     dlg.SetXml(QStringLiteral("<a/>"));
     EXPECT_EQ(errors->rowCount(), 0);
