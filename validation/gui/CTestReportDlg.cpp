@@ -17,90 +17,82 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSyntaxHighlighter>
+#include <QTextLayout>
 #include <QTableWidget>
 #include <QTextBlock>
 
 // Formats the number prefixes and the marked lines of the XML view, lazily: a block gets its
 // formats only when it comes near the visible part of the view, so a long text is never laid out
-// whole (formats make the text layout lay a block out at once) and a mark costs nothing until
-// its line is scrolled to.
-class CTestReportHighlighter : public QSyntaxHighlighter
+// whole (formats make the text layout lay a block out at once) and a mark costs nothing until its
+// line is scrolled to. It sets the block layouts' formats itself, as a syntax highlighter would,
+// but is not asked for every block of a new text.
+class CTestReportHighlighter : public QObject
 {
 public:
     CTestReportHighlighter(CTestReportDlg* dialog, QPlainTextEdit* view)
-        : QSyntaxHighlighter(static_cast<QObject*>(view)), m_dialog(dialog), m_view(view)
+        : QObject(view), m_dialog(dialog), m_view(view)
     {
-        // Owned by the view, not by a document: SetXml gives the view a new document each time.
-        setDocument(view->document());
         m_prefix.setBackground(QColor(208, 208, 208));
         QObject::connect(view, &QPlainTextEdit::updateRequest, this, [this] { FormatVisibleBlocks(); });
     }
 
+    // While suspended (a new text is being set) nothing is formatted.
+    void Suspend(bool suspend) { m_bSuspended = suspend; }
     // Forgets which blocks have their formats (a new text).
     void Reset() { m_formatted.assign(std::size_t(m_dialog->Numbered().lines.size()), false); }
 
     // Formats the blocks in and around the visible part that have no formats yet.
     void FormatVisibleBlocks()
     {
+        if (m_bSuspended)
+            return;
         int first = 0;
         int last = 0;
         VisibleRange(first, last);
         QTextBlock block = m_view->document()->findBlockByNumber(first);
         for (int n = first; n <= last && block.isValid(); ++n, block = block.next())
             if (n < int(m_formatted.size()) && !m_formatted[std::size_t(n)])
-                rehighlightBlock(block);
+                FormatBlock(block);
     }
 
     // A line whose mark changed: formatted again when it is near the view, else when it comes there.
     void LineChanged(int line)
     {
-        if (line >= 1 && line <= int(m_formatted.size())) {
-            m_formatted[std::size_t(line - 1)] = false;
-            int first = 0;
-            int last = 0;
-            VisibleRange(first, last);
-            if (line - 1 >= first && line - 1 <= last)
-                rehighlightBlock(m_view->document()->findBlockByNumber(line - 1));
-        }
-    }
-
-protected:
-    void highlightBlock(const QString& text) override
-    {
-        const int index = currentBlock().blockNumber();
-        const auto& lines = m_dialog->Numbered().lines;
-        if (index < 0 || index >= lines.size() || index >= int(m_formatted.size()))
+        if (line < 1 || line > int(m_formatted.size()))
             return;
+        m_formatted[std::size_t(line - 1)] = false;
         int first = 0;
         int last = 0;
         VisibleRange(first, last);
-        if (index < first || index > last) {
-            // Keep the formats it has; a block without any stays plain until it is near the view.
-            if (m_formatted[std::size_t(index)])
-                setFormatsAgain(index, text);
-            return;
-        }
-        m_formatted[std::size_t(index)] = true;
-        setFormatsAgain(index, text);
+        if (!m_bSuspended && line - 1 >= first && line - 1 <= last)
+            FormatBlock(m_view->document()->findBlockByNumber(line - 1));
     }
 
 private:
-    void setFormatsAgain(int index, const QString& text)
+    void FormatBlock(const QTextBlock& block)
     {
-        const CTestReportDlg::LineRecord& record = m_dialog->Numbered().lines[index];
-        const int prefix = record.prefixEnd - record.start;
+        const int index = block.blockNumber();
+        const auto& lines = m_dialog->Numbered().lines;
+        if (!block.isValid() || index < 0 || index >= lines.size() || index >= int(m_formatted.size()))
+            return;
+        const CTestReportDlg::LineRecord& record = lines[index];
+        const int prefix = std::min(record.prefixEnd - record.start, int(block.length()));
+        QList<QTextLayout::FormatRange> ranges;
         const QColor mark = m_dialog->LineMark(index + 1);
         if (mark.isValid()) {
             QTextCharFormat marked;
             marked.setFontWeight(QFont::Bold);
             marked.setForeground(mark);
-            setFormat(0, int(text.size()), marked);
-            marked.setBackground(QColor(208, 208, 208));
-            setFormat(0, prefix, marked);
+            QTextCharFormat markedPrefix = marked;
+            markedPrefix.setBackground(QColor(208, 208, 208));
+            ranges.append({0, prefix, markedPrefix});
+            ranges.append({prefix, int(block.length()) - 1 - prefix, marked});
         } else {
-            setFormat(0, prefix, m_prefix);
+            ranges.append({0, prefix, m_prefix});
         }
+        block.layout()->setFormats(ranges);
+        m_formatted[std::size_t(index)] = true;
+        m_view->document()->markContentsDirty(block.position(), block.length());
     }
 
     // Block numbers from a screen above the first visible block to two screens below it.
@@ -117,6 +109,7 @@ private:
     QPlainTextEdit* m_view;
     QTextCharFormat m_prefix;
     std::vector<bool> m_formatted;
+    bool m_bSuspended = false;
 };
 
 // The content list as the checker fills it.
@@ -422,12 +415,15 @@ void CTestReportDlg::SetXml(const QString& xml)
 {
     m_Numbered = NumberLines(xml);
     m_LineMarks.clear();
-    m_pHighlighter->Reset();
     ErrorList()->setRowCount(0);
     resetErrors();
     QPlainTextEdit* view = m_wndXml->m_wndText;
+    m_pHighlighter->Suspend(true);
     view->setPlainText(m_Numbered.shown);
     view->moveCursor(QTextCursor::End);
+    m_pHighlighter->Reset();
+    m_pHighlighter->Suspend(false);
+    m_pHighlighter->FormatVisibleBlocks();
 }
 
 void CTestReportDlg::warning(const CSaxReport& report)
