@@ -199,7 +199,7 @@ void CListDlg::InitDialog()
     if (loaded) {
         for (int i = 0; i < m_tblColumns.recordCount(); ++i) {
             m_tblColumns.getRecord(i);
-            if (!m_tblColumns.m_Visible)
+            if (!m_columnVisible.value(i, m_tblColumns.m_Visible))
                 continue;
             const int col = m_wndList->GetColumnCount();
             m_wndList->InsertColumn(col, m_tblColumns.m_Name, m_tblColumns.m_Width > 0 ? m_tblColumns.m_Width : 100);
@@ -315,7 +315,7 @@ void CListDlg::FillRows(int sortColumn, bool ascending)
     QStringList names;
     for (int i = 0, v = 0; i < m_tblColumns.recordCount() && v < visible; ++i) {
         m_tblColumns.getRecord(i);
-        if (m_tblColumns.m_Visible) {
+        if (m_columnVisible.value(i, m_tblColumns.m_Visible)) {
             names << CConfig::DataColumnName(m_tblColumns.m_Name);
             ++v;
         }

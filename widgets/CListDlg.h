@@ -11,6 +11,7 @@
 #include "widgets/CAnchorLayout.h"
 #include "widgets/CBaseDialogEx.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QRect>
 
@@ -35,6 +36,8 @@ public:
     sql::Filter m_filter; // which rows of the data table; never SQL text
     QRect m_rcAnchor; // the field (screen coordinates) a modal dialog is placed beside; empty: none
     QString m_strOutFormat; // empty at start-up: the list's own
+    // Column visibility for this dialog only, by ColDescription row; overrides the definition.
+    QHash<int, bool> m_columnVisible;
 
     // Results and state.
     QString m_strResult;
