@@ -12,7 +12,9 @@
 #include "core/ThrownText.h"
 #include "widgets/CListDlg.h"
 
-#include <QScopeGuard>
+#include <QStringList>
+
+#include <algorithm>
 
 bool g_bInEditChanged = false;
 

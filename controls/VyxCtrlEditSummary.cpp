@@ -15,6 +15,9 @@
 #include "pages/DocPageSettings.h"
 
 #include <QSet>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <stdexcept>
 

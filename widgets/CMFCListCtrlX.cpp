@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include <QHash>
+
 #include <algorithm>
 
 QColor ColorFromColorRef(std::int64_t colorRef)
