@@ -6,6 +6,7 @@
 #include "controls/VyxCtrlEdit.h"
 
 #include "controls/IPageWindow.h"
+#include "core/GeneralHelpers.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -430,6 +431,53 @@ TEST_F(EditChecks, WordsSummaries)
     words->m_strDefault = QStringLiteral("-");
     words->ModifySummary(other, 0);
     EXPECT_EQ(words->m_strValue, QStringLiteral("-")) << "not a number: no words, the default";
+}
+
+TEST_F(EditChecks, ShareWordsOnACompanyRequest)
+{
+    doc.m_eFormDocType = 0;
+    CVyxCtrlEdit* words = Add(9, 400, QStringLiteral("Szovegesen"));
+    words->m_strXmlName = QStringLiteral("szovegesen:Szövegesen");
+    words->m_nTextLength = 200;
+    CVyxCtrlEdit* head = Add(50, 20);
+    head->m_eXmlTagType = 0; // a head
+    head->m_strXmlName = QStringLiteral("reszveny:RészvényAdatok");
+    struct Part
+    {
+        std::uint16_t id;
+        const char* tag;
+        const char* value;
+    } parts[] = {{51, "db:Darab", "10"}, {52, "nevertek:Névérték", "1000"}, {53, "pn:Pénznem", "HUF"}};
+    std::vector<CVyxCtrlEdit*> fields;
+    for (const Part& p : parts) {
+        CVyxCtrlEdit* f = Add(p.id, 130);
+        f->m_eXmlTagType = 3; // a normal element below the head
+        f->m_strXmlName = QString::fromUtf8(p.tag);
+        f->m_strValue = QString::fromUtf8(p.value);
+        head->AddChild(f);
+        fields.push_back(f);
+    }
+    words->ModifySummary(fields[0], 10);
+    QString ten, thousand;
+    NumberToWords(10, 0, ten);
+    NumberToWords(1000, 0, thousand);
+    EXPECT_EQ(words->GetFullValue(), ten + QStringLiteral(" darab ") + thousand + QStringLiteral(" forint névértékű"));
+
+    // An unknown currency code: the code itself; an empty count: the field emptied.
+    fields[2]->m_strValue = QStringLiteral("EUR");
+    words->ModifySummary(fields[1], 0);
+    EXPECT_TRUE(words->GetFullValue().endsWith(QStringLiteral(" EUR névértékű")));
+    fields[0]->m_strValue.clear();
+    words->ModifySummary(fields[2], 0);
+    EXPECT_TRUE(words->GetFullValue().isEmpty());
+
+    // Not below a share or bond head: unchanged.
+    head->m_strXmlName = QStringLiteral("tag:Tagok");
+    words->m_strValue = QStringLiteral("marad");
+    fields[0]->m_strValue = QStringLiteral("3");
+    words->ModifySummary(fields[0], 3);
+    EXPECT_EQ(words->m_strValue, QStringLiteral("marad"));
+    head->m_Children.clear(); // the page owns them
 }
 
 TEST_F(EditChecks, SummaryLookupPerOperation)
