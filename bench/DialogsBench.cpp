@@ -1,5 +1,6 @@
-// The grouped list and the typing checks: sorting and grouping 5,000 rows beside a plain
-// QTreeWidget fill of the same rows; one reflow keystroke in the first field of a five-field chain.
+// The grouped list, the list dialog and the typing checks: sorting and grouping 5,000 rows beside a
+// plain QTreeWidget fill of the same rows; the list dialog on the shipped postal-code list (35)
+// opened and fitted; one reflow keystroke in the first field of a five-field chain.
 
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
@@ -7,9 +8,12 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "config/CConfig.h"
+#include "widgets/CListDlg.h"
 #include "widgets/CMFCListCtrlX.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +74,36 @@ void BM_QTreeWidgetFill5000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QTreeWidgetFill5000)->Unit(benchmark::kMillisecond);
+
+CConfig& DialogsBenchConfig()
+{
+    static QTemporaryDir dir;
+    static CConfig* config = [] {
+        auto* c = new CConfig;
+        c->m_strTempDir = dir.path() + QStringLiteral("/");
+        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
+        c->ProcessList();
+        c->WaitForWorker(60000);
+        return c;
+    }();
+    return *config;
+}
+
+void BM_ListDlgShippedList35(benchmark::State& state)
+{
+    CConfig& config = DialogsBenchConfig();
+    QWidget parent;
+    parent.resize(1000, 700);
+    for (auto _ : state) {
+        auto* dlg = new CListDlg(&parent, 35, &config);
+        dlg->Create();
+        if (dlg->List()->GetItemCount() == 0)
+            state.SkipWithError("list 35 is empty");
+        dlg->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ListDlgShippedList35)->Unit(benchmark::kMillisecond);
 
 class DialogsBenchWindow : public IPageWindow
 {
