@@ -101,3 +101,86 @@ TEST(XmlNameTablesTest, DeepTreeWithoutRecursion)
     EXPECT_EQ(current->GetName(), u"r0109:Alrovat"_s);
     delete root;
 }
+
+namespace {
+
+QString Labels(const QString& path)
+{
+    QString text = path;
+    XmlPathToLabels(text);
+    return text;
+}
+
+} // namespace
+
+TEST(XmlNameTablesTest, EveryLabelKeyGivesItsLabel)
+{
+    // The golden list was written from the published key lists and rules, not by the code.
+    QFile file(testsupport::DataPath(u"companydata/xml-labels.tsv"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int rows = 0;
+    QString previous;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> columns = line.split('\t');
+        ASSERT_EQ(columns.size(), 2) << line.toStdString();
+        const QString key = QString::fromUtf8(columns[0]);
+        const QString label = QString::fromUtf8(columns[1]);
+        EXPECT_LT(previous, key); // UTF-16 order, no key twice
+        previous = key;
+        if (label.isEmpty())
+            EXPECT_EQ(Labels(u"a/"_s + key + u"/b"_s), u"a//b"_s) << key.toStdString();
+        else
+            EXPECT_EQ(Labels(key), label) << key.toStdString();
+        ++rows;
+    }
+    EXPECT_EQ(rows, 364);
+    EXPECT_EQ(XmlLabelTableSize(), 364);
+}
+
+TEST(XmlNameTablesTest, PathRules)
+{
+    struct Case
+    {
+        QString in;
+        QString out;
+    };
+    const Case cases[] = {
+        {u""_s, u""_s},
+        {u"///"_s, u""_s},
+        {u"/ck:CégbejegyzésiKérelem//ck:Adatlap/"_s, u"Cégbejegyzési Kérelem/Adatlap"_s},
+        {u"ck:CégbejegyzésiKérelem/ck:ÁltalánosAdatok/r1:Cégforma"_s, u"Cégbejegyzési Kérelem/Általános Adatok/Cégforma"_s},
+        {u"r0101:Alrovat"_s, u"Alrovat"_s},
+        {u"r9:Alrovat1/r9:Főtevékenység"_s, u"Alrovat/Főtevékenység"_s},
+        // ":Alrovat" anywhere in a segment, also where the table would know the name.
+        {u"x:AlrovatVégrehajtó/Alrovat"_s, u"Alrovat/Alrovat"_s},
+        {u"r0209:CégjegyzékAlrovatszám"_s, u"Cégjegyzék Alrovatszám"_s},
+        {u"ck:KisadózóiNyilatkozat"_s, u"Kisadózói nyilatkozat"_s},
+        {u"TagoltCím"_s, u"A cég székhelye"_s},
+        {u"tc:TagoltCím"_s, u"Tagolt Cím"_s},
+        {u"CK:Adatlap"_s, u"CK:Adatlap"_s},
+        {u"ck:adatlap/Egyéb/ck:Adatlap"_s, u"ck:adatlap/Egyéb/Adatlap"_s},
+        {u"vk:VáltozásbejegyzésiKérelem/KülföldiSzékhelyűEuGazdaságiEgyesülésKépviselete/Név"_s,
+         u"Változásbejegyzési Kérelem//A cég elnevezése"_s},
+        {u"KülföldiSzékhelyűEuGazdaságiEgyesülésKépviselete/Név"_s, u"A cég elnevezése"_s},
+        {u"Név/KülföldiSzékhelyűEuGazdaságiEgyesülésKépviselete"_s, u"A cég elnevezése/"_s},
+        // Split rule: accented capitals after lower-case letters; none after a digit, hyphen or capital.
+        {u"aj:AdóazonosítóJel"_s, u"Adóazonosító Jel"_s},
+        {u"r0119:EuGazdaságiEgyesülésTagjai"_s, u"Eu Gazdasági Egyesülés Tagjai"_s},
+        {u"ck:b-pont-G"_s, u"b-pont-G"_s},
+        {u"teaor:TEÁOR08"_s, u"TEÁOR08"_s},
+        {u"ck:ÁtvevőTársaság"_s, u"Átvevő Társaság"_s},
+        // Sentence rule, "Eu" found before lower-casing.
+        {u"KftTagokAdatai"_s, u"Kft tagok adatai"_s},
+        {u"EuRtRészvény"_s, u"EU rt részvény"_s},
+        {u"KülföldiSzékhelyűEuGazdaságiEgyesülés"_s, u"Külföldi székhelyű EU gazdasági egyesülés"_s},
+        // Fixed labels keep their misspellings.
+        {u"anev:AnyjaNeve"_s, u"Anyj aNeve"_s},
+        {u"r0217:KülföldiVállalkozásFióktelepétNyilvántartóHatóság"_s,
+         u"Külföldi Vállalkozás Fióktelepé tNyilvántartó Hatósság"_s},
+        {u"an:AnyjaNeve"_s, u"Anyja Neve"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Labels(c.in), c.out) << c.in.toStdString();
+}
