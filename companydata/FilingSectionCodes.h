@@ -25,3 +25,11 @@ bool FindCkRovatCode(int& code, const QString& name);
 const QString& GetCkRovatName(int code);
 const QString& GetVkRovatName(int code);
 const QString& GetRovatGroupName(int code);
+
+// ---- founding deed and name reservation (form documents, checker)
+// The 34 sections of the founding deed, "ÁltalánosAdatok" 0 … "Ellenjegyzés" 33. Two names
+// carry a leading "#" ("#Részvény", "#EgyüttesKépviselet") only to keep the keys unique.
+const std::map<QString, int>& GetLoGroupCodeMap();
+// Reverse look-ups as above: the name, or the static empty string.
+const QString& GetLoGroupName(int code);
+const QString& GetNkGroupName(int code);

@@ -3,6 +3,7 @@
 #include "controls/VyxCtrl.h"
 #include "core/XMLTree.h"
 #include "document/PageBackgrounds.h"
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -176,10 +177,6 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
 }
 
 void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
-
-void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}
-
-void CKvrEditorDoc::OnHeadCheckChanged(CVyxCtrlCheck*) {}
 
 void CKvrEditorDoc::FreeNodeTree()
 {
