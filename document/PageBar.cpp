@@ -391,25 +391,24 @@ void CKvrEditorDoc::OnPageCommand(int command)
     const int index = byIndex ? number : GetPageIdxFromCmd(std::uint16_t(number));
     if (index < 0 || index >= GetPageCount())
         return;
-    const int previous = m_nCurrentPage;
     m_nCurrentPage = index;
     if (auto* navigator = dynamic_cast<IFormPageNavigator*>(GetFirstPageWindow()))
         navigator->ShowPage(index);
     CPageBar* bar = m_wndPageBar.get();
     if (!bar)
         return;
+    // Every picture again: the bar may have been built with another current page.
     bar->LockUpdates();
     if (g_bDesignerMode) {
-        if (CPageBarButton* old = bar->GetButton(previous))
-            old->SetImage(153);
-        if (CPageBarButton* now = bar->GetButton(index))
-            now->SetImage(176);
+        for (int i = 0; i < bar->GetButtonCount(); ++i)
+            bar->GetButton(i)->SetImage(i == index ? 176 : 153);
     } else {
         const bool older = PageBarIsOlder(*this);
-        if (CDocPageSettings* old = GetDocumentPage(previous))
-            SetPageButtonImage(bar->GetButtonById(kPageBarCommandBase + (older ? previous : int(old->m_nPageId))),
-                               old, older, false);
-        SetPageButtonImage(bar->GetButtonById(command), GetDocumentPage(index), older, true);
+        for (size_t i = 0; i < m_DocumentPages.size(); ++i) {
+            CDocPageSettings* page = m_DocumentPages[i];
+            SetPageButtonImage(bar->GetButtonById(kPageBarCommandBase + (older ? int(i) : int(page->m_nPageId))),
+                               page, older, int(i) == index);
+        }
     }
     bar->UnlockUpdates();
 }
