@@ -170,12 +170,14 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
     }
 
     // 5. No signature files, counter 0.
-    if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
-        const QDir folder(m_strTempFolder);
-        for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-            QFile::remove(file.absoluteFilePath());
+    if (!m_bResetKeepsSignFiles) {
+        if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
+            const QDir folder(m_strTempFolder);
+            for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+                QFile::remove(file.absoluteFilePath());
+        }
+        m_nSignCounter = 0;
     }
-    m_nSignCounter = 0;
 
     // 6. Node tree, page bar, head checks.
     LoadNodeStruct();

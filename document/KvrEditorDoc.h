@@ -263,6 +263,8 @@ public:
     // The creation time of the shared document base, reset by the reset command: a hook.
     virtual void ResetDocCreationTime() {}
     int m_nCompanyDataState = 0;
+    // Set while a document without data is opened: its reset keeps the container's certificates.
+    bool m_bResetKeepsSignFiles = false;
 
     // -- page bar and shortcuts pane
     virtual void ResetOutlookBar(int currentPage);

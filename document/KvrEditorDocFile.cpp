@@ -575,9 +575,14 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     if (!m_DocumentPages.empty()) {
         LoadNodeStruct();
     } else {
-        // A fresh document: the document pages are made from the template pages.
+        // A fresh document: the document pages are made from the template pages. The
+        // certificates just read from the container stay.
         m_bFreshTemplate = true;
-        ResetToDefault(GetFirstPageWindow());
+        const bool modified = IsModified();
+        m_bResetKeepsSignFiles = true;
+        ResetToDefault();
+        m_bResetKeepsSignFiles = false;
+        SetModifiedFlag(modified);
     }
     std::uint16_t largest = 0;
     for (CDocPageSettings* page : m_DocumentPages)
