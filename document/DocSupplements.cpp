@@ -554,7 +554,7 @@ bool CKvrEditorDoc::ResetSubhead(std::uint32_t controlKey)
     CVyxCtrlCheck* nextToLastCheck = nullptr;
     for (auto it = at; it + 1 != heads.end(); ++it) {
         CVyxCtrl* receiver = *it;
-        XMLNode* element = (*(it + 1))->BuildXML(tree, nullptr, true);
+        XMLNode* element = (*(it + 1))->BuildXML(tree, nullptr, false); // its values
         if (element) {
             receiver->SetFromXML(tree, element);
             tree.DeleteNode(element);

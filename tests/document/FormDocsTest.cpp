@@ -797,3 +797,53 @@ TEST_F(FormDocsTest, SaveAsAndDorvanSave)
     EXPECT_TRUE(QFileInfo::exists(dorvan + QStringLiteral("/.._.._ki.vyx")));
     EXPECT_EQ(m_doc->GetDocOrigin(), DOCORIGIN_SYSTEM);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Sub-head repetitions
+
+TEST_F(FormDocsTest, TakingOutTheSecondOfThreeRepetitionsMovesTheThirdUp)
+{
+    m_doc->m_eFormDocType = kFormChangeRegistration;
+    const QString headName = QStringLiteral("r13:KépviseletreJogosultak");
+    auto addHead = [&](CDocPageSettings* page, const QString& next) {
+        Group(page, 10, headName, kTagHead);
+        Edit(page, 11, QStringLiteral("rovat"))->m_strDefault = QStringLiteral("13");
+        Group(page, 12, QStringLiteral("Alrovat"));
+        Edit(page, 13, QStringLiteral("sorszám"), QStringLiteral("1"));
+        Box(page, 14, CVyxCtrlCheck::kHeadNewSubHead, next, headName);
+        Edit(page, 15, QStringLiteral("Név"));
+        page->m_pStructure = Parse(QStringLiteral(
+            "<Structure><Child Name=\"Group_0010\"><Attribute Name=\"Edit_0011\"/><Child Name=\"Group_0012\">"
+            "<Attribute Name=\"Edit_0013\"/><Child Name=\"Edit_0015\"/></Child><Child Name=\"Check_0014\"/>"
+            "</Child></Structure>"));
+    };
+    addHead(TemplatePage(QStringLiteral("Főlap")), QStringLiteral("Pótlap"));
+    addHead(TemplatePage(QStringLiteral("Pótlap"), 1), QStringLiteral("Pótlap"));
+    m_doc->ResetToDefault(nullptr);
+    DocBox(0, 14)->SetState(true, true);
+    DocBox(1, 14)->SetState(true, true);
+    ASSERT_EQ(Names(DocumentPageNames()), QStringLiteral("Főlap,Pótlap,Pótlap"));
+    auto name = [this](int page) {
+        return static_cast<CVyxCtrlEdit*>(m_doc->m_DocumentPages[size_t(page)]->FindControlByID(15));
+    };
+    const char* values[] = {"Anna", "Béla", "Cecil"};
+    for (int i = 0; i < 3; ++i)
+        name(i)->SetValue(QString::fromUtf8(values[i]));
+
+    // The list of sub-heads: one entry per head text, first and last number.
+    QStringList texts;
+    std::vector<CKvrEditorDoc::SubheadRecord> records;
+    m_doc->GetSubheadList(texts, records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].xmlName, headName);
+    EXPECT_EQ(records[0].first, 1);
+    EXPECT_EQ(records[0].last, 3);
+
+    EXPECT_TRUE(m_doc->ResetSubhead(name(1)->m_ControlId.Value));
+    ASSERT_EQ(Names(DocumentPageNames()), QStringLiteral("Főlap,Pótlap"));
+    EXPECT_EQ(name(0)->GetValue(), QStringLiteral("Anna"));
+    EXPECT_EQ(name(1)->GetValue(), QStringLiteral("Cecil"));
+    EXPECT_FALSE(DocBox(1, 14)->m_bChecked);
+    EXPECT_FALSE(m_doc->ResetSubhead(0xFFFFFFFFu));
+    EXPECT_FALSE(m_doc->ResetSubhead(headName, 7));
+}
