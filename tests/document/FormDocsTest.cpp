@@ -618,7 +618,12 @@ TEST_F(FormDocsTest, BarCommandsUsePageIdsOrIndexesAndTheWidgetFollows)
     m_doc->m_eFormDocType = kFormPaymentOrderOld;
     NewPage(11)->m_strPageName = QStringLiteral("Első");
     NewPage(12)->m_strPageName = QStringLiteral("Második/lap");
+    CDocPageSettings* third = NewPage(13);
+    third->m_bSupplement = true;
+    third->m_bChanged = true;
     m_doc->ResetOutlookBar(1);
+    EXPECT_EQ(m_doc->PageBar()->GetButtonById(0x4000 + 13)->image, 191);
+    EXPECT_EQ(m_doc->PageBar()->GetButtonById(0x4000 + 13)->label, QStringLiteral("3. oldal"));
     QWidget* widget = m_doc->PageBar()->Widget();
     ASSERT_NE(widget, nullptr);
     auto* second = widget->findChild<QToolButton*>(QStringLiteral("pageButton_%1").arg(0x4000 + 12));
@@ -643,7 +648,8 @@ TEST_F(FormDocsTest, BarCommandsUsePageIdsOrIndexesAndTheWidgetFollows)
     // Older documents: numbered labels and index commands.
     m_doc->m_strVersion = QStringLiteral("1.1.2");
     m_doc->ResetOutlookBar(0);
-    EXPECT_EQ(Names(BarLabels()), QStringLiteral("1. oldal,2. oldal"));
+    EXPECT_EQ(Names(BarLabels()), QStringLiteral("1. oldal,2. oldal,3. oldal"));
+    EXPECT_EQ(m_doc->PageBar()->GetButtonById(0x4000 + 2)->image, 182); // no supplement pictures
     EXPECT_NE(m_doc->PageBar()->GetButtonById(0x4000 + 1), nullptr);
     EXPECT_NE(widget->findChild<QToolButton*>(QStringLiteral("pageButton_%1").arg(0x4000 + 1)), nullptr);
     EXPECT_EQ(widget->findChild<QToolButton*>(QStringLiteral("pageButton_%1").arg(0x4000 + 12)), nullptr);
