@@ -9,6 +9,7 @@
 #include "controls/VyxCtrlTypes.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
+#include "document/FormDocShell.h"
 #include "document/FormDocTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
@@ -81,6 +82,10 @@ void SuppDeletePage(CKvrEditorDoc& doc, CDocPageSettings* page)
     const int index = SuppIndexOf(doc.m_DocumentPages, page);
     if (index < 0)
         return;
+    // The page window lets go of the page before it is deleted.
+    if (auto* navigator = dynamic_cast<IFormPageNavigator*>(doc.GetFirstPageWindow());
+        navigator && navigator->CurrentPageIndex() == index)
+        navigator->ForgetCurrentPage();
     doc.m_DocumentPages.erase(doc.m_DocumentPages.begin() + index);
     if (doc.m_PageById.value(page->m_nPageId) == page)
         doc.m_PageById.remove(page->m_nPageId);

@@ -76,9 +76,10 @@ bool PageBarIsOlder(const CKvrEditorDoc& doc)
 
 QIcon PageBarIcon(int bitmap)
 {
-    static QHash<int, QIcon> cache;
-    const auto found = cache.constFind(bitmap);
-    if (found != cache.cend())
+    // Kept for the run (never destroyed after the application object).
+    static auto* cache = new QHash<int, QIcon>;
+    const auto found = cache->constFind(bitmap);
+    if (found != cache->cend())
         return *found;
     QIcon icon;
     const QByteArray svg = PageBarSvg(bitmap);
@@ -93,7 +94,7 @@ QIcon PageBarIcon(int bitmap)
             icon.addPixmap(pixmap);
         }
     }
-    cache.insert(bitmap, icon);
+    cache->insert(bitmap, icon);
     return icon;
 }
 
