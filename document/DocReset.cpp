@@ -170,11 +170,14 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
     }
 
     // 5. No signature files, counter 0.
+    // Only a signature folder below the sign root is touched.
     if (!m_bResetKeepsSignFiles) {
-        if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
-            const QDir folder(m_strTempFolder);
-            for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-                QFile::remove(file.absoluteFilePath());
+        if (!m_strTempFolder.isEmpty() && !m_strSignRoot.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
+            const QString root = QDir::cleanPath(QDir(m_strSignRoot).absolutePath()) + u'/';
+            const QString folder = QDir::cleanPath(QDir(m_strTempFolder).absolutePath());
+            if (folder.startsWith(root))
+                for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+                    QFile::remove(file.absoluteFilePath());
         }
         m_nSignCounter = 0;
     }
@@ -207,14 +210,15 @@ void CKvrEditorDoc::EditResetdocument()
 {
     if (!SaveModified())
         return;
-    ResetDocCreationTime();
+    ResetCreationTime();
     ResetToDefault();
 }
 
 void CKvrEditorDoc::OnEditResetdocument()
 {
     EditResetdocument();
-    SetTitle(GetTitle());
+    // The title again from the one the document was opened with (the base keeps it).
+    SetTitle(m_strOpenedTitle.isEmpty() ? m_strFullTitle : m_strOpenedTitle);
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(GetTitle());
+        shell->SetMainCaption(m_strFullTitle);
 }

@@ -197,12 +197,12 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     }
 
     QString target = path;
-    QString newTitle = GetTitle();
+    QString newTitle = m_strFullTitle;
     if (target.isEmpty()) {
         IFormDocShell* shell = FormDocShell();
         if (!shell)
             return false;
-        QString proposed = GetTitle();
+        QString proposed = m_strFullTitle;
         if (proposed.isEmpty()) {
             const qsizetype dot = m_strXmlEntryName.lastIndexOf(u'.');
             proposed = dot > 0 ? m_strXmlEntryName.left(dot) : m_strXmlEntryName;
@@ -281,7 +281,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     }
     SetTitle(newTitle);
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(GetTitle()));
+        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
     SetModifiedFlag(!saved);
     return saved;
 }
@@ -334,7 +334,7 @@ void CKvrEditorDoc::OnFileSaveDorvan()
         return;
     // The title may come from the file's DocTitle: it becomes one plain file name that must
     // land in the Dorvan folder.
-    QString name = SavePlainFileName(GetTitle());
+    QString name = SavePlainFileName(m_strFullTitle);
     if (name.isEmpty())
         name = QStringLiteral("dokumentum");
     const QString target = QDir::cleanPath(folder + u'/' + name + QStringLiteral(".vyx"));
@@ -364,7 +364,7 @@ bool CKvrEditorDoc::SaveModified()
         return CDocument::SaveModified();
     QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
     question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
-    question = question.arg(GetTitle());
+    question = question.arg(m_strFullTitle);
     const int answer = SaveAsk(question, {}, platform::TD_QUESTION_ICON, 0,
                                {{kSaveButtonSave, QStringLiteral("&Mentés")},
                                 {kSaveButtonNo, QStringLiteral("&Nem kell menteni")},

@@ -5,6 +5,7 @@
 // Chains of "Continue" boxes and nested "NewSubHead" boxes come from template data, so they are
 // walked with work lists and visited sets: a box that names its own page cannot loop.
 
+#include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/Trace.h"

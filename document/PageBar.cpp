@@ -3,6 +3,7 @@
 
 #include "document/PageBar.h"
 
+#include "controls/IPageWindow.h"
 #include "core/GeneralHelpers.h"
 #include "core/UrlEncoding.h"
 #include "document/FormDocShell.h"
@@ -305,7 +306,7 @@ void CKvrEditorDoc::CreateShortcutsPane(QWidget* tabbedPane)
         return;
     }
     IFormDocShell* shell = FormDocShell();
-    const int index = shell && widget ? shell->AddShortcutsBarPage(widget, GetTitle()) : -1;
+    const int index = shell && widget ? shell->AddShortcutsBarPage(widget, m_strFullTitle) : -1;
     m_nShortcutsPage = index >= 0 ? index : 0;
 }
 

@@ -320,6 +320,11 @@ TEST_F(FormDocsTest, TickingInsertsAndUntickingRemovesWithoutFilingXml)
     EXPECT_EQ(box->m_ControlRefs[0].PageId(), inserted->m_nPageId);
     EXPECT_EQ(inserted->m_ControlRefs, (std::vector<CKvrNode::ControlId>{box->m_ControlId}));
     EXPECT_EQ(m_doc->PageBar()->GetButtonById(0x4000 + inserted->m_nPageId)->image, 190);
+    // The next page already carries the first name: nothing more is inserted, that page comes back.
+    int first = -1;
+    EXPECT_EQ(m_doc->InsertPage(box, first), inserted);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(m_doc->m_DocumentPages.size(), 4u);
 
     // A nested box on an inserted page, ticked; unticking the outer box removes its pages first.
     DocBox(2, 2)->SetState(true, true);
@@ -502,7 +507,8 @@ TEST_F(FormDocsTest, ResetMakesThePagesTheKindsPrescribe)
     const int kinds[] = {0, 1, 2, 2, 3, 4, 2, 0};
     for (int i = 0; i < 8; ++i)
         TemplatePage(QStringLiteral("P%1").arg(i), kinds[i]);
-    const QString signFolder = m_dir.filePath(QStringLiteral("sign"));
+    m_doc->m_strSignRoot = m_dir.filePath(QStringLiteral("sign"));
+    const QString signFolder = m_dir.filePath(QStringLiteral("sign/doc1"));
     QDir().mkpath(signFolder);
     QFile(signFolder + QStringLiteral("/Sign1.cer")).open(QIODevice::WriteOnly);
     m_doc->m_strTempFolder = signFolder;
