@@ -26,6 +26,23 @@ const QString& GetCkRovatName(int code);
 const QString& GetVkRovatName(int code);
 const QString& GetRovatGroupName(int code);
 
+// ---- the section tables of the other filing kinds
+// Company-legality request: "cgt:CgtÜgyAdatai" 0, "cgt:BenyújtóFélAdatai" 1, "cgt:Nyilatkozat" 2.
+const std::map<QString, int>& GetCgtSectionMap();
+// Name-reservation request: "cgjsz:Cégjegyzékszám" 0 … "nk:Névfoglalás" 5.
+const std::map<QString, int>& GetNkSectionMap();
+// Enforcement-request form: "version" 0 … "notarysignature3" 26.
+const std::map<QString, int>& GetEnforcementSectionMap();
+// Payment-order form: "version" 0 … "technicalid" 23.
+const std::map<QString, int>& GetPaymentOrderSectionMap();
+// True and the number when the name is a section of the payment-order form.
+bool FindPaymentOrderSection(int& number, const QString& name);
+// Reverse look-ups as above (one static empty string for an absent or repeated number).
+const QString& GetCgtSectionName(int number);
+const QString& GetNkSectionName(int number);
+const QString& GetEnforcementSectionName(int number);
+const QString& GetPaymentOrderSectionName(int number);
+
 // ---- founding deed and name reservation (form documents, checker)
 // The 34 sections of the founding deed, "ÁltalánosAdatok" 0 … "Ellenjegyzés" 33. Two names
 // carry a leading "#" ("#Részvény", "#EgyüttesKépviselet") only to keep the keys unique.
