@@ -374,3 +374,47 @@ const QString& GetPaymentOrderSectionName(int number)
     static const std::vector<QString> names = FilingReverse(GetPaymentOrderSectionMap());
     return FilingNameOf(names, number);
 }
+
+// ---- founding deed and name reservation
+
+namespace {
+
+const CFilingSectionEntry kFilingLoGroups[] = {
+    {u"ÁltalánosAdatok", 0},     {u"Tagok", 1},
+    {u"Tag", 2},                 {u"Alapító", 3},
+    {u"Beltagok", 4},            {u"Kültagok", 5},
+    {u"Részvényesek", 6},        {u"Részvényes", 7},
+    {u"TevékenységiKörök", 8},   {u"Főtevékenység", 9},
+    {u"MűködésIdőtartama", 10},  {u"Vagyon", 11},
+    {u"Tőke", 12},               {u"Törzstőke", 13},
+    {u"AlapTőke", 14},           {u"Részvény", 15},
+    {u"#Részvény", 16},          {u"Pótbefizetés", 17},
+    {u"TagokGyűlése", 18},       {u"KözösÜzletrész", 19},
+    {u"ÜzletrészÁtruházás", 20}, {u"RészvényÁtruházás", 21},
+    {u"NyereségFelosztás", 22},  {u"TagGyűlés", 23},
+    {u"Közgyűlés", 24},          {u"ÜgyvezetésKépviselet", 25},
+    {u"EgyüttesKépviselet", 26}, {u"Cégvezetők", 27},
+    {u"#EgyüttesKépviselet", 28}, {u"FelügyelőBizottság", 29},
+    {u"Könyvvizsgáló", 30},      {u"KözleményHelye", 31},
+    {u"Kelt", 32},               {u"Ellenjegyzés", 33},
+};
+
+} // namespace
+
+const std::map<QString, int>& GetLoGroupCodeMap()
+{
+    static const std::map<QString, int> map = FilingFillMap(kFilingLoGroups);
+    return map;
+}
+
+const QString& GetLoGroupName(int code)
+{
+    static const std::vector<QString> names = FilingReverse(GetLoGroupCodeMap());
+    return FilingNameOf(names, code);
+}
+
+const QString& GetNkGroupName(int code)
+{
+    static const std::vector<QString> names = FilingReverse(GetNkGroupCodeMap());
+    return FilingNameOf(names, code);
+}

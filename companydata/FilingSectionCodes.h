@@ -42,3 +42,11 @@ const QString& GetCgtSectionName(int number);
 const QString& GetNkSectionName(int number);
 const QString& GetEnforcementSectionName(int number);
 const QString& GetPaymentOrderSectionName(int number);
+
+// ---- founding deed and name reservation (form documents, checker)
+// The 34 sections of the founding deed, "ÁltalánosAdatok" 0 … "Ellenjegyzés" 33. Two names
+// carry a leading "#" ("#Részvény", "#EgyüttesKépviselet") only to keep the keys unique.
+const std::map<QString, int>& GetLoGroupCodeMap();
+// Reverse look-ups as above: the name, or the static empty string.
+const QString& GetLoGroupName(int code);
+const QString& GetNkGroupName(int code);

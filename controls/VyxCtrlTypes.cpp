@@ -3,6 +3,7 @@
 #include "controls/EnumNameTable.h"
 #include "controls/VyxCtrlFactory.h"
 #include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -215,16 +216,25 @@ CVyxCtrlCheck::CVyxCtrlCheck(const CVyxCtrlCheck& s, CDocPageSettings* page)
     : CVyxCtrlCheckValue(s, page)
     , m_eSubType(s.m_eSubType)
     , m_eHeadType(s.m_eHeadType)
-    , m_NextPageIds(s.m_NextPageIds)
+    , m_strNextPageIds(s.m_strNextPageIds)
     , m_strXmlHeadName(s.m_strXmlHeadName)
     , m_nHeadNum(s.m_nHeadNum)
     , m_nSubheadNum(s.m_nSubheadNum)
     , m_idConnected(s.m_idConnected)
-    , m_ControlRefs(s.m_ControlRefs)
 {
     if (page)
         SetPageNumber(page->m_nPageId);
     RegisterWithPage();
+}
+
+bool CVyxCtrlCheck::SetState(bool checked, bool notify)
+{
+    const bool previous = m_bChecked;
+    m_bChecked = checked;
+    if (notify)
+        if (CKvrEditorDoc* document = GetDocument())
+            document->OnHeadCheckChanged(this);
+    return previous;
 }
 
 QString CVyxCtrlCheck::GetXmlAttrValue() const

@@ -98,12 +98,17 @@ public:
 
     int m_eSubType = 0;                            // 0 "Standard"
     int m_eHeadType = kHeadNormal;
-    QList<CKvrNode::ControlId> m_NextPageIds;      // linked pages (page number in the high half)
+    QString m_strNextPageIds;                      // names of the supplement pages, "|"-separated
     QString m_strXmlHeadName;
     std::uint16_t m_nHeadNum = 0;
     std::uint16_t m_nSubheadNum = 0;
     CKvrNode::ControlId m_idConnected{};           // next box of the mirror chain; 0 = none
-    QList<CKvrNode::ControlId> m_ControlRefs;      // the controls this box switches
+    // The box's link list is the node's ControlledBy list (m_ControlRefs): the heads or pages
+    // it inserted, saved with the page data.
+
+    // Sets the checked state and returns the previous one; with notify the form document hears
+    // of the change (its supplement pages follow the box).
+    bool SetState(bool checked, bool notify);
 };
 
 // Radio button (32843).

@@ -4,6 +4,7 @@
 #include "core/XMLTree.h"
 #include "document/FormContext.h"
 #include "document/PageBackgrounds.h"
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -181,10 +182,6 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
 }
 
 void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
-
-void CKvrEditorDoc::OnPageModified(CDocPageSettings*) {}
-
-void CKvrEditorDoc::OnHeadCheckChanged(CVyxCtrlCheck*) {}
 
 void CKvrEditorDoc::FreeNodeTree()
 {

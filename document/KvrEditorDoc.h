@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ class XMLNode;
 class XMLTree;
 class CZipArchive;
 struct PageBackgrounds;
+class CPageBar;
+class QWidget;
 
 // Form types (the Document XML's "DocType").
 enum FormDocType : int {
@@ -113,8 +116,9 @@ public:
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
     virtual void OnPageModified(CDocPageSettings* page);
-    // A head check box changed: its supplement pages are inserted or removed; no-op here.
-    virtual void OnHeadCheckChanged(CVyxCtrlCheck* check);
+    // A head check box changed: its supplement pages are inserted (ticked) or removed
+    // (unticked). The index InsertHead or RemoveHead gives, or -1 (document/DocSupplements.cpp).
+    virtual int OnHeadCheckChanged(CVyxCtrlCheck* check);
     // Releases the root's children: XML nodes deleted, pages and controls cleared.
     virtual void FreeNodeTree();
     // The page window of the first view; null without a view.
@@ -181,6 +185,96 @@ public:
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
+
+    // ==== Node root, opening and saving, supplement pages, reset and the page bar ====
+    // (document/DocNodeRoot.cpp, DocSaving.cpp, DocSupplements.cpp, DocReset.cpp, PageBar.cpp)
+
+    // -- node root and filing-XML sections
+    // A namespace the form's schema imports: its URI and prefix (filled by the schema reading).
+    struct SchemaNamespace
+    {
+        QString uri;
+        QString prefix;
+    };
+    std::vector<SchemaNamespace> m_SchemaImports;
+    // Rebuilds the root: name, namespace attributes (in order, m_RootAttributeOrder), request,
+    // header and section nodes, and the document pages below their sections.
+    virtual void LoadNodeStruct();
+    // The root's attribute names in the order they were set (the attribute map is sorted).
+    std::vector<QString> m_RootAttributeOrder;
+    // Why the filing XML cannot be built from this document (a deed of an unknown business
+    // type); empty when it can.
+    QString FilingXmlRefusal() const;
+
+    // -- opening and saving (the origin is the document base's)
+    int GetDocOrigin() const { return m_eDocOrigin; }
+    void SetDocOrigin(int origin) { m_eDocOrigin = origin; }
+    // Chooses the target (no path: the file dialog and the origin's folder rules), saves,
+    // keeps the folder for the origin and sets title and captions. False when refused or
+    // cancelled; the document and its file stay as they were.
+    bool DoSave(const QString& path, bool replace);
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnFileSaveDorvan();
+    // The close question; legacy documents close without it.
+    bool SaveModified() override;
+    // "$HOME/.dorvan/SaveAs" when it is a folder; empty (after telling the user) otherwise.
+    static QString getDorvanDir();
+    // Hand-overs to the older document program and the automation host: hooks, false here.
+    virtual bool DoSaveFenrow() { return false; }
+    virtual bool DoSaveForHost() { return false; }
+    // OnSaveDocument's checks of the target folder (exists, writable); false after the message.
+    bool CheckSaveFolder(const QString& path);
+
+    // -- supplement pages, heads and sub-heads
+    int InsertHead(CVyxCtrlCheck* check);
+    // InsertHead's walk from the first inserted page: links and numbers the heads; that index.
+    int InsertHeadWalk(CVyxCtrlCheck* check, int first);
+    // The first inserted (or already present) page and its index; null (index -1) when none.
+    CDocPageSettings* InsertPage(CVyxCtrlCheck* check, int& firstIndex);
+    // The index of the box's own page; -1 when it has no links (or in designer mode).
+    int RemoveHead(CVyxCtrlCheck* check);
+    // mode: 0 linked by InsertHead, 1 page inserted, 2 released by RemoveHead.
+    virtual void SetHeadCaptions(int mode, CKvrNode* head, const QString& rovat, const QString& sorszam);
+    // Takes out one repetition of a sub-head; false when the control or its head is unknown.
+    bool ResetSubhead(std::uint32_t controlKey);
+    bool ResetSubhead(const QString& xmlName, int number);
+    struct SubheadRecord
+    {
+        QString xmlName;
+        int first = 0;
+        int last = 0;
+    };
+    void GetSubheadList(QStringList& texts, std::vector<SubheadRecord>& records);
+    // The submitter head of the attachments issue: a hook, nothing here.
+    virtual void FillSubmitterData() {}
+
+    // -- designer page commands and reset
+    void OnEditInsertEmptyPage();  // 32898
+    void OnEditAddEmptyPage();     // 32899
+    void OnEditDeletePage();       // 32900; false (nothing done) without a valid current page
+    // Rebuilds the document pages from the template pages (see document/DocReset.cpp).
+    void ResetToDefault(IPageWindow* window);
+    void ResetToDefault();
+    virtual void EditResetdocument();
+    void OnEditResetdocument();    // 32859
+    int m_nCompanyDataState = 0;
+    // Set while a document without data is opened: its reset keeps the container's certificates.
+    bool m_bResetKeepsSignFiles = false;
+
+    // -- page bar and shortcuts pane
+    virtual void ResetOutlookBar(int currentPage);
+    virtual void AddPageButton(int position, CDocPageSettings* page, int index, bool older, bool current, bool lock);
+    // Nonzero when the bar window exists.
+    virtual int RemovePageButton(int command);
+    // Creates the bar window in the tabbed pane, or (null) as a page of the navigation bar.
+    virtual void CreateShortcutsPane(QWidget* tabbedPane);
+    // A page command (0x4000 + PageId, or + index) from the bar: that page is shown.
+    void OnPageCommand(int command);
+    CPageBar* PageBar() const { return m_wndPageBar.get(); }
+    std::unique_ptr<CPageBar> m_wndPageBar;
+    int m_nShortcutsPage = -1;
+    // ==== end of the node root / saving / supplements / reset / page bar block ====
 
     // ==== Designer switch, control ids, copied values, command rules, schema files ====
     // (the identifier text m_strDocId and the "Meta.data" buffer m_MetaData are CBaseDoc's)
@@ -250,7 +344,7 @@ protected:
     // The document pages made anew from the designer pages (the document's reset).
     virtual void ResetToTemplatePages();
     // The document's node tree built again from the pages' structures.
-    virtual void RebuildNodeTree() {}
+    virtual void RebuildNodeTree() { LoadNodeStruct(); }
     // The first view learns that the designer mode changed.
     virtual void OnDesignerModeChanged();
     // Hands the closing document back by its origin (the automation host's close event, the

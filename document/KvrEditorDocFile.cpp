@@ -8,6 +8,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/ThrownText.h"
 #include "core/XMLTree.h"
+#include "document/DocSaving.h"
 #include "document/FormDocTypes.h"
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
@@ -235,6 +236,9 @@ QString CKvrEditorDoc::BuildDocumentXml()
 
 bool CKvrEditorDoc::OnSaveDocument(const QString& path)
 {
+    if (!CheckSaveFolder(path))
+        return false;
+    CSaveFeedback feedback(*this);
     const bool wasModified = IsModified();
     const QString oldEntryName = m_strXmlEntryName;
     try {
@@ -619,11 +623,17 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         }
     }
 
-    if (!g_bDesignerMode && m_DocumentPages.empty()) {
-        // A fresh document: one document page per template page.
+    if (!m_DocumentPages.empty()) {
+        LoadNodeStruct();
+    } else {
+        // A fresh document: the document pages are made from the template pages. The
+        // certificates just read from the container stay.
         m_bFreshTemplate = true;
-        for (size_t i = 0; i < m_DesignerPages.size(); ++i)
-            new CDocPageSettings(std::uint16_t(i + 1), int(i), *m_DesignerPages[i], true);
+        const bool modified = IsModified();
+        m_bResetKeepsSignFiles = true;
+        ResetToDefault();
+        m_bResetKeepsSignFiles = false;
+        SetModifiedFlag(modified);
     }
     std::uint16_t largest = 0;
     for (CDocPageSettings* page : m_DocumentPages)

@@ -158,32 +158,9 @@ void CKvrEditorDoc::ChangeDesignerMode()
 
 void CKvrEditorDoc::ResetToTemplatePages()
 {
-    const bool refresh = m_bTreeRefresh;
-    m_bTreeRefresh = false;
-    FreeNodeTree();
-    for (CDocPageSettings* page : m_DocumentPages)
-        delete page;
-    m_DocumentPages.clear();
-    m_PageById.clear();
-    m_ControlById.clear();
-    for (size_t i = 0; i < m_DesignerPages.size(); ++i)
-        new CDocPageSettings(std::uint16_t(i + 1), int(i), *m_DesignerPages[i], true);
-    m_nNextPageId = std::uint16_t(m_DesignerPages.size() + 1);
-    // The signature files go (the folder stays); only a folder below the sign root is touched.
-    if (!m_strTempFolder.isEmpty() && !m_strSignRoot.isEmpty()) {
-        const QString root = QDir::cleanPath(QDir(m_strSignRoot).absolutePath()) + u'/';
-        const QString folder = QDir::cleanPath(QDir(m_strTempFolder).absolutePath());
-        if (folder.startsWith(root)) {
-            const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-            for (const QFileInfo& file : files)
-                QFile::remove(file.absoluteFilePath());
-        }
-    }
-    m_nSignCounter = 0;
-    RebuildNodeTree();
-    m_bTreeRefresh = refresh;
-    m_bFreshTemplate = true;
-    CDocument::SetModifiedFlag(false);
+    // The document's reset (document/DocReset.cpp): pages by kind, signature files, node tree,
+    // page bar; unmodified and fresh from the template afterwards.
+    ResetToDefault();
 }
 
 void CKvrEditorDoc::OnCloseDocument()

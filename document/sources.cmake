@@ -11,3 +11,32 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaFiles.cpp
 )
+
+# formdocs begin: node root, saving, supplement pages, reset, page bar
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DocNodeRoot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocReset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocSaving.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocSupplements.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageBar.cpp
+)
+# The page-bar pictures (bitmaps 153 … 192), built into the library.
+set(_pagebar_dir ${CMAKE_CURRENT_LIST_DIR}/../resources/icons/pagebar)
+set(_pagebar_out ${CMAKE_BINARY_DIR}/generated/document/PageBarIconData.cpp)
+set(_pagebar_names)
+set(_pagebar_inputs)
+foreach(_pagebar_id 153 176 182 183 189 190 191 192)
+  list(APPEND _pagebar_names kPageBar${_pagebar_id})
+  list(APPEND _pagebar_inputs ${_pagebar_dir}/Page${_pagebar_id}.svg)
+endforeach()
+string(REPLACE ";" "|" _pagebar_names_arg "${_pagebar_names}")
+string(REPLACE ";" "|" _pagebar_inputs_arg "${_pagebar_inputs}")
+add_custom_command(
+  OUTPUT ${_pagebar_out}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${_pagebar_out} -DNAMES=${_pagebar_names_arg} -DINPUTS=${_pagebar_inputs_arg}
+          -P ${CMAKE_CURRENT_LIST_DIR}/../controls/EmbedFiles.cmake
+  DEPENDS ${_pagebar_inputs} ${CMAKE_CURRENT_LIST_DIR}/../controls/EmbedFiles.cmake
+  COMMENT "Embedding the page-bar pictures"
+  VERBATIM)
+list(APPEND QUILLON_FORMS_SOURCES ${_pagebar_out})
+# formdocs end

@@ -527,7 +527,7 @@ void CDocPageSettings::ClearPage()
     for (CVyxCtrlCheck* check : checks) {
         const int headType = check->m_eHeadType;
         if ((headType == kKvrHeadNewSubHead || headType == kKvrHeadInsertInHead) &&
-            !check->m_NextPageIds.isEmpty() && !check->m_ControlRefs.isEmpty()) {
+            !check->m_strNextPageIds.isEmpty() && !check->m_ControlRefs.empty()) {
             check->ResetToDefault();
             if (m_pDocument)
                 m_pDocument->OnHeadCheckChanged(check);

@@ -423,7 +423,7 @@ void CDocPageSettings::LoadNodeStruct(bool linkSupplements)
                 if (next && next->m_nSupplementType == 2)
                     target = next;
             } else if (check->m_eHeadType == kKvrHeadInsertInHead) {
-                if (check->m_bChecked && !check->m_ControlRefs.isEmpty())
+                if (check->m_bChecked && !check->m_ControlRefs.empty())
                     target = document->FindPage(check->m_ControlRefs.front().PageId());
             }
             if (!target || queued.count(target))
@@ -508,7 +508,7 @@ void CDocPageSettings::BuildNodeStruct()
         collection.push_back(control);
         if (control->m_strXmlName.isEmpty()) {
             const bool keep = type == kKvrTypeCheck &&
-                              (!static_cast<CVyxCtrlCheck*>(control)->m_NextPageIds.isEmpty() ||
+                              (!static_cast<CVyxCtrlCheck*>(control)->m_strNextPageIds.isEmpty() ||
                                !static_cast<CVyxCtrlCheck*>(control)->m_strXmlHeadName.isEmpty());
             if (!keep)
                 control->m_nXmlTagTabOrder = -1;
@@ -529,7 +529,7 @@ void CDocPageSettings::BuildNodeStruct()
         const int type = control->m_nType;
         const auto* check = type == kKvrTypeCheck ? static_cast<const CVyxCtrlCheck*>(control) : nullptr;
         const bool takesPart = !control->m_strXmlName.isEmpty() || control->m_nXmlTagTabOrder >= 0 ||
-                               (check && !check->m_NextPageIds.isEmpty()) ||
+                               (check && !check->m_strNextPageIds.isEmpty()) ||
                                (check && !check->m_strXmlHeadName.isEmpty() && check->m_nHeadNum != 0 &&
                                 check->m_nSubheadNum != 0);
         if (!takesPart)

@@ -428,7 +428,7 @@ TEST_F(ContainerTest, PagesWithBadNumbersAreRefused)
         {QStringLiteral("<Page PageNum=\"2\""), QStringLiteral("<Page PageNum=\"7\""), QStringLiteral("A struktúra beolvasása nem sikerült!")},
         {QStringLiteral("<Page PageNum=\"2\""), QStringLiteral("<Page PageNum=\"1\""), QStringLiteral("A struktúra beolvasása nem sikerült!")},
         {QStringLiteral("<PageData PageNum=\"2\""), QStringLiteral("<PageData PageNum=\"3\""), QStringLiteral("Az adatok beolvasása nem sikerült!")},
-        {QStringLiteral("PageId=\"2\""), QStringLiteral("PageId=\"1\""), QStringLiteral("Az adatok beolvasása nem sikerült!")},
+        {QStringLiteral("PageId=\"1\""), QStringLiteral("PageId=\"0\""), QStringLiteral("Az adatok beolvasása nem sikerült!")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to.toStdString());

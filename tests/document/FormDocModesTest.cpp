@@ -365,7 +365,7 @@ TEST_F(FormDocModesTest, LeavingTheDesignerRebuildsTheDocumentPages)
     EXPECT_EQ(doc.FindPage(std::uint16_t(7)), nullptr);
     EXPECT_EQ(doc.m_DocumentPages[1]->m_Controls[0]->GetName(), QStringLiteral("B"));
     EXPECT_TRUE(doc.m_DocumentPages[0]->m_Controls[0]->GetValue().isEmpty());
-    EXPECT_EQ(doc.m_nNextPageId, 3);
+    EXPECT_EQ(doc.m_nNextPageId, 2); // the reset numbers the pages from 0
     EXPECT_EQ(view.changes, 1);
 
     // Entering the designer leaves the document pages alone.

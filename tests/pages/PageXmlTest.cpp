@@ -403,7 +403,7 @@ TEST_F(StructureTest, OldVatDeclarationKeepsUnnamedCheckBoxesInTheirGroup)
         group->m_nXmlTagTabOrder = 0;
         auto* box = Make<CVyxCtrlCheck>(page, 2);
         box->m_rcPos = CVyxRect{15000, 5000, 15500, 4500}; // outside the group
-        box->m_NextPageIds = {CKvrNode::ControlId(0, 3)};
+        box->m_strNextPageIds = QStringLiteral("3");
         box->m_nXmlTagTabOrder = 1;
         page->BuildNodeStruct();
         const QString inGroup = QStringLiteral("<Structure><Child Name=\"Group_0001\"><Child Name=\"Check_0002\"/>"

@@ -1,0 +1,386 @@
+// Opening and saving form documents: the target checks, the choice of file and folder by the
+// document's origin, the three save commands, the Dorvan folder and the close question.
+
+#include "document/DocSaving.h"
+
+#include "controls/IPageWindow.h"
+#include "core/Folders.h"
+#include "core/Trace.h"
+#include "document/FormDocShell.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "platform/AppServices.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+IFormDocShell* g_formDocShell = nullptr;
+
+enum : int {
+    kSaveButtonHere = 1001,
+    kSaveButtonNo = 1002,
+    kSaveButtonSave = 1003,
+    kSaveButtonKeepEditing = 1004,
+};
+
+QString SaveProgramTitle()
+{
+    platform::IAppServices* services = platform::AppServices();
+    return services ? services->DisplayName() : QString();
+}
+
+int SaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
+            std::vector<platform::TaskDialogButton> buttons)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return platform::IDCANCEL;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.mainInstruction = instruction;
+    params.content = content;
+    params.icon = icon;
+    params.commonButtons = commonButtons;
+    params.buttons = std::move(buttons);
+    return services->TaskDialog(params).button;
+}
+
+QString SaveFolderButtonText(int origin, bool ownMode)
+{
+    if (origin == DOCORIGIN_COMMON)
+        return QStringLiteral("Mentés a &'Közös dokumentumok' közé");
+    return ownMode ? QStringLiteral("Mentés a &'Saját dokumentumok' közé")
+                   : QStringLiteral("Mentés a &'Kitöltött dokumentumok' közé");
+}
+
+QString SaveRoot(int origin)
+{
+    IFormDocShell* shell = FormDocShell();
+    return shell ? shell->DocumentFolderRoot(origin) : QString();
+}
+
+bool SaveIsIn(const QString& path, int origin)
+{
+    const QString root = SaveRoot(origin);
+    return !root.isEmpty() && IsPathInFolder(path, root);
+}
+
+// The path with its file name's extension replaced by ".vyx" (added when it has none); only the
+// file name is looked at, never a dot of a folder.
+QString SaveForceVyx(const QString& path)
+{
+    const QFileInfo info(path);
+    QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > 0)
+        name.truncate(dot);
+    name += QStringLiteral(".vyx");
+    const QString folder = info.path();
+    return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
+}
+
+// One plain file name made of a title: no folder separators or control characters, not "."
+// or ".."; empty when nothing usable is left.
+QString SavePlainFileName(const QString& title)
+{
+    QString name;
+    for (QChar c : title)
+        name.append(c == u'/' || c == u'\\' || c.unicode() < 0x20 || c == QChar(0x7F) ? QChar(u'_') : c);
+    name = name.trimmed();
+    if (name == u"." || name == u"..")
+        return {};
+    return name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The shell interface's defaults
+
+QString IFormDocShell::DocumentFolderRoot(int origin) const
+{
+    if (origin == DOCORIGIN_COMMON)
+        return platform::KnownFolderPath(platform::KnownFolder::CommonDocuments);
+    if (origin == DOCORIGIN_PRIVATE)
+        return platform::KnownFolderPath(platform::KnownFolder::Documents);
+    return {};
+}
+
+QString IFormDocShell::CreateGuidString() const
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+QString IFormDocShell::ProfileFolder() const { return QDir::homePath(); }
+
+IFormDocShell* FormDocShell() { return g_formDocShell; }
+
+IFormDocShell* SetFormDocShell(IFormDocShell* shell)
+{
+    IFormDocShell* previous = g_formDocShell;
+    g_formDocShell = shell;
+    return previous;
+}
+
+QString GetDocumentFolderCaption(int origin)
+{
+    if (origin == DOCORIGIN_COMMON)
+        return QStringLiteral("Közös dokumentumok");
+    if (origin == DOCORIGIN_PRIVATE)
+        return QStringLiteral("Saját dokumentumok");
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+CSaveFeedback::CSaveFeedback(CKvrEditorDoc& doc) : m_doc(doc)
+{
+    if (platform::IAppServices* services = platform::AppServices()) {
+        services->SetWaitCursor(true);
+        services->SetStatusText(QStringLiteral("Dokumentum mentése"));
+        services->SetStatusText(QStringLiteral("XML fájl létrehozása"));
+    }
+    if (IFormDocShell* shell = FormDocShell())
+        shell->SetProgress(int(doc.m_DesignerPages.size()), 0);
+}
+
+CSaveFeedback::~CSaveFeedback()
+{
+    if (platform::IAppServices* services = platform::AppServices()) {
+        services->SetStatusText(QStringLiteral("Kész"));
+        services->SetWaitCursor(false);
+    }
+    if (IFormDocShell* shell = FormDocShell())
+        shell->SetProgress(-1, 0);
+    m_doc.m_bFreshTemplate = false;
+}
+
+bool CKvrEditorDoc::CheckSaveFolder(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir()) {
+        SaveAsk(QStringLiteral("Hibás fájlnév!"),
+                QStringLiteral("A(z) \"%1\" könyvtár nem létezik!\nElképzelhető, hogy a fájlnév érvénytelen "
+                               "karaktert tartalmaz.").arg(folder),
+                platform::TD_ERROR_ICON, platform::TDCBF_CLOSE_BUTTON, {});
+        return false;
+    }
+    if (!IsFolderWritable(folder)) {
+        SaveAsk(QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"),
+                QStringLiteral("A(z) \"%1\" könyvtár nem írható!").arg(folder), platform::TD_ERROR_ICON,
+                platform::TDCBF_CLOSE_BUTTON, {});
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the target
+
+bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
+{
+    CTraceScope scope(u"CKvrEditorDoc::DoSave");
+    Q_UNUSED(replace);
+    if (IPageWindow* window = GetFirstPageWindow())
+        window->EndEdit(false);
+    if (!g_bDesignerMode) {
+        if (GetDocOrigin() == kDocOriginFenrow)
+            return DoSaveFenrow();
+        if (GetDocOrigin() == kDocOriginHost)
+            return DoSaveForHost();
+    }
+
+    QString target = path;
+    QString newTitle = m_strFullTitle;
+    if (target.isEmpty()) {
+        IFormDocShell* shell = FormDocShell();
+        if (!shell)
+            return false;
+        QString proposed = m_strFullTitle;
+        if (proposed.isEmpty()) {
+            const qsizetype dot = m_strXmlEntryName.lastIndexOf(u'.');
+            proposed = dot > 0 ? m_strXmlEntryName.left(dot) : m_strXmlEntryName;
+        }
+        proposed += QStringLiteral(".vyx");
+        const QString filter =
+            QStringLiteral("%1 Fájlok (*.vyx)|*.vyx|Minden Fájl (*.*)|*.*||").arg(SaveProgramTitle());
+        const QString dialogTitle = QStringLiteral("Mentés másként");
+
+        if (g_bDesignerMode) {
+            const QString chosen = shell->GetSaveFileName(dialogTitle, {}, proposed, filter);
+            if (chosen.isEmpty())
+                return false;
+            newTitle = QFileInfo(chosen).completeBaseName();
+            m_strDocTitle = newTitle;
+            target = QDir::cleanPath(chosen);
+        } else {
+            QString folder;
+            const int origin = GetDocOrigin();
+            if (origin == DOCORIGIN_COMMON || origin == DOCORIGIN_PRIVATE || origin == DOCORIGIN_SYSTEM)
+                GetOpenFileFolder(origin, folder);
+            for (;;) {
+                const QString chosen = shell->GetSaveFileName(dialogTitle, folder, proposed, filter);
+                if (chosen.isEmpty())
+                    return false;
+                target = QDir::cleanPath(chosen);
+                const QFileInfo info(target);
+                const QString extension = info.suffix().toLower();
+                QString title = info.completeBaseName().toLower();
+                if (!extension.isEmpty() && title.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
+                    title.chop(extension.size() + 1);
+                    target.chop(extension.size() + 1);
+                }
+                newTitle = title;
+                if (origin == DOCORIGIN_SYSTEM || (origin == DOCORIGIN_COMMON && SaveIsIn(target, DOCORIGIN_COMMON))
+                    || (origin == DOCORIGIN_PRIVATE && SaveIsIn(target, DOCORIGIN_PRIVATE)))
+                    break;
+                // Outside the origin's folder: asked. Origins without a folder of their own are
+                // offered the own-documents folder.
+                const int folderKind = origin == DOCORIGIN_COMMON ? DOCORIGIN_COMMON : DOCORIGIN_PRIVATE;
+                const bool ownMode = shell->IsOwnDocumentsMode();
+                QString caption = GetDocumentFolderCaption(folderKind);
+                if (folderKind == DOCORIGIN_PRIVATE && !ownMode)
+                    caption = QStringLiteral("Kitöltött dokumentumok");
+                const int answer = SaveAsk(
+                    QStringLiteral("A kiválasztott könyvtár nem tartozik a\n'%1' közé! ").arg(caption), {},
+                    platform::TD_QUESTION_ICON, 0,
+                    {{folderKind, SaveFolderButtonText(folderKind, ownMode)},
+                     {kSaveButtonHere, QStringLiteral("&Mentés a kiválasztott helyre")},
+                     {kSaveButtonNo, QStringLiteral("&Nem kell menteni")}});
+                if (answer == folderKind) {
+                    GetOpenFileFolder(folderKind, folder);
+                    continue;
+                }
+                if (answer == kSaveButtonHere) {
+                    SetDocOrigin(DOCORIGIN_SYSTEM);
+                    break;
+                }
+                return false;
+            }
+            m_strDocTitle = newTitle;
+        }
+        if (SaveIsIn(target, DOCORIGIN_COMMON))
+            SetDocOrigin(DOCORIGIN_COMMON);
+        else if (SaveIsIn(target, DOCORIGIN_PRIVATE))
+            SetDocOrigin(DOCORIGIN_PRIVATE);
+        else
+            SetDocOrigin(DOCORIGIN_SYSTEM);
+        target = SaveForceVyx(target);
+    }
+
+    const bool saved = OnSaveDocument(target);
+    if (saved) {
+        SetPathName(target);
+        SetOpenFileFolder(GetDocOrigin(), QFileInfo(target).absolutePath() + u'/');
+    }
+    SetTitle(newTitle);
+    if (IFormDocShell* shell = FormDocShell())
+        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+    SetModifiedFlag(!saved);
+    return saved;
+}
+
+void CKvrEditorDoc::OnFileSave() { DoSave(GetPathName(), true); }
+
+void CKvrEditorDoc::OnFileSaveAs()
+{
+    if (g_bDesignerMode) {
+        SetDocOrigin(DOCORIGIN_SYSTEM);
+    } else if (GetDocOrigin() != kDocOriginFenrow && GetDocOrigin() != kDocOriginHost) {
+        IFormDocShell* shell = FormDocShell();
+        const bool ownMode = !shell || shell->IsOwnDocumentsMode();
+        std::vector<platform::TaskDialogButton> buttons{{DOCORIGIN_PRIVATE, SaveFolderButtonText(DOCORIGIN_PRIVATE, ownMode)}};
+        if (ownMode)
+            buttons.push_back({DOCORIGIN_COMMON, SaveFolderButtonText(DOCORIGIN_COMMON, true)});
+        buttons.push_back({DOCORIGIN_SYSTEM, QStringLiteral("Mentés &tetszőleges helyre")});
+        const int answer = SaveAsk(QStringLiteral("Hová mentse a fájlt?"), {}, platform::TD_QUESTION_ICON, 0, buttons);
+        if (answer != DOCORIGIN_PRIVATE && answer != DOCORIGIN_SYSTEM && !(ownMode && answer == DOCORIGIN_COMMON))
+            return;
+        SetDocOrigin(answer);
+    }
+    if (IFormDocShell* shell = FormDocShell())
+        m_strDocId = shell->CreateGuidString();
+    else
+        m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    DoSave({}, true);
+}
+
+QString CKvrEditorDoc::getDorvanDir()
+{
+    IFormDocShell* shell = FormDocShell();
+    const QString profile = shell ? shell->ProfileFolder() : QDir::homePath();
+    if (profile.isEmpty()) {
+        SaveAsk(QStringLiteral("Nincs a Dorvan telepítve!"), {}, platform::TD_WARNING_ICON, platform::TDCBF_OK_BUTTON, {});
+        return {};
+    }
+    const QString folder = QDir::cleanPath(profile + QStringLiteral("/.dorvan/SaveAs"));
+    if (!QFileInfo(folder).isDir()) {
+        SaveAsk(QStringLiteral("A Dorvan nincs telepítve!"), {}, platform::TD_WARNING_ICON, platform::TDCBF_OK_BUTTON, {});
+        return {};
+    }
+    return folder;
+}
+
+void CKvrEditorDoc::OnFileSaveDorvan()
+{
+    const QString folder = getDorvanDir();
+    if (folder.isEmpty())
+        return;
+    // The title may come from the file's DocTitle: it becomes one plain file name that must
+    // land in the Dorvan folder.
+    QString name = SavePlainFileName(m_strFullTitle);
+    if (name.isEmpty())
+        name = QStringLiteral("dokumentum");
+    const QString target = QDir::cleanPath(folder + u'/' + name + QStringLiteral(".vyx"));
+    if (QFileInfo(target).absolutePath() != QFileInfo(folder).absoluteFilePath())
+        return;
+    SetDocOrigin(DOCORIGIN_SYSTEM);
+    if (IFormDocShell* shell = FormDocShell())
+        m_strDocId = shell->CreateGuidString();
+    else
+        m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    DoSave(target, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+bool CKvrEditorDoc::SaveModified()
+{
+    if (m_bLegacy)
+        return true;
+    IPageWindow* window = GetFirstPageWindow();
+    if (window)
+        window->EndEdit(false);
+    if (!IsModified())
+        return true;
+    if (!platform::AppServices())
+        return CDocument::SaveModified();
+    QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
+    question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
+    question = question.arg(m_strFullTitle);
+    const int answer = SaveAsk(question, {}, platform::TD_QUESTION_ICON, 0,
+                               {{kSaveButtonSave, QStringLiteral("&Mentés")},
+                                {kSaveButtonNo, QStringLiteral("&Nem kell menteni")},
+                                {kSaveButtonKeepEditing, QStringLiteral("A &szerkesztés folytatása")}});
+    if (answer == kSaveButtonNo)
+        return true;
+    if (answer == kSaveButtonSave) {
+        const QString path = GetPathName();
+        if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0)
+            return DoSave({}, true);
+        return DoSave(path, true);
+    }
+    if (window) {
+        ResetOutlookBar(m_nCurrentPage);
+        for (CDocPageSettings* page : m_DocumentPages)
+            page->CheckXml();
+    }
+    return false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// What form documents need of the shell and of the page window beyond IPageWindow: the save
+// file dialog, the main window's own-documents mode and document roots, captions, the status
+// bar's progress, the navigation bar's pages and new identifiers. The application installs its
+// implementation; tests install a scripted one. Without one, dialogs count as cancelled and the
+// rest does nothing (roots: the per-user documents folders).
+
+#include <QString>
+
+class QWidget;
+
+class IFormDocShell
+{
+public:
+    virtual ~IFormDocShell() = default;
+
+    // The save dialog: title, start folder (may be empty), proposed file name, filter text.
+    // The chosen path, or empty when cancelled.
+    virtual QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
+                                    const QString& filter) = 0;
+    // True when the main window is in its own-documents mode ("Saját dokumentumok"), false for
+    // "Kitöltött dokumentumok".
+    virtual bool IsOwnDocumentsMode() const { return true; }
+    // The root folder of the common (12009) or own (12010) documents; empty for others.
+    virtual QString DocumentFolderRoot(int origin) const;
+    // The main window's caption text.
+    virtual void SetMainCaption(const QString&) {}
+    // Progress in the status bar's second pane; total < 0 hides it.
+    virtual void SetProgress(int /*total*/, int /*position*/) {}
+    // Adds a widget as a page of the navigation bar; its index, or -1 when there is none.
+    virtual int AddShortcutsBarPage(QWidget* /*page*/, const QString& /*caption*/) { return -1; }
+    virtual void RemoveShortcutsBarPage(int /*index*/) {}
+    virtual void SetShortcutsBarPageLabel(int /*index*/, const QString& /*text*/) {}
+    // A new document identifier: a GUID in lower case without braces.
+    virtual QString CreateGuidString() const;
+    // The user's profile folder (the home folder).
+    virtual QString ProfileFolder() const;
+};
+
+// The installed shell; null before one is installed.
+IFormDocShell* FormDocShell();
+// Installs (not owned); null uninstalls. Returns the previous one.
+IFormDocShell* SetFormDocShell(IFormDocShell* shell);
+
+// What the document asks of its page window about pages (the page window implements it beside
+// IPageWindow; the document finds it with dynamic_cast).
+class IFormPageNavigator
+{
+public:
+    virtual ~IFormPageNavigator() = default;
+    // The index of the page shown; -1 when none.
+    virtual int CurrentPageIndex() const = 0;
+    // Shows the page of the mode's list at the index.
+    virtual void ShowPage(int index) = 0;
+    // Drops the pointer to the shown page (the page is about to be deleted).
+    virtual void ForgetCurrentPage() = 0;
+};
