@@ -4,6 +4,8 @@
 #include "platform/NamedMessages.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -72,4 +74,21 @@ TaskDialogAnswer CGuiAppServices::TaskDialog(const TaskDialogParams& params)
     if (p.title.isEmpty())
         p.title = DisplayName();
     return CKvrEditorApp::ShowTaskDialog(p, m_mainWindow);
+}
+
+bool CGuiAppServices::OpenWithDesktop(const QString& pathOrUrl)
+{
+    if (pathOrUrl.isEmpty())
+        return false;
+    const QString lower = pathOrUrl.left(8).toLower();
+    QUrl url;
+    if (lower.startsWith(QStringLiteral("http:")) || lower.startsWith(QStringLiteral("https:")))
+        url = QUrl(pathOrUrl, QUrl::StrictMode);
+    else if (lower.startsWith(QStringLiteral("www.")))
+        url = QUrl(QStringLiteral("https://") + pathOrUrl, QUrl::StrictMode);
+    else if (QFileInfo(pathOrUrl).isFile())
+        url = QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
 }

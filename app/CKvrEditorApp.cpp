@@ -1,5 +1,9 @@
 #include "app/CKvrEditorApp.h"
 
+// ---- mainframe begin ----
+#include "app/CMainFrame.h"
+#include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
+// ---- mainframe end ----
 // ---- shell begin ----
 #include "app/CAppSettings.h"
 #include "app/CSplashWnd.h"
@@ -118,6 +122,11 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    // ---- mainframe begin ----
+    JoinStartupWorker();
+    m_frame.reset();
+    m_indexHandler.reset();
+    // ---- mainframe end ----
     if (XMLTree::ApplicationTree() == &m_documentTree)
         XMLTree::SetApplicationTree(nullptr);
     // ---- shell begin ----
