@@ -23,6 +23,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -35,6 +38,14 @@
 #include <sys/stat.h>
 
 namespace {
+
+// Started when the program's code first runs (static initialisation, before main).
+struct AppStartClock
+{
+    AppStartClock() { timer.start(); }
+    qint64 elapsed() const { return timer.elapsed(); }
+    QElapsedTimer timer;
+} g_appStartClock;
 
 constexpr int kAppStartMruCount = 16;
 const QString kAppStartNewerCopyAnswer = QStringLiteral("23FCCDEF-5F07-4630-8B52-BEDEEED9FC01");
@@ -331,7 +342,15 @@ bool CKvrEditorApp::SystemInit()
         m_frame->showNormal();
         m_profile.WriteProfileInt(section, QStringLiteral("CleanState"), 0);
     }
+    // Without a window manager "maximised" means nothing: the window takes the screen itself.
+    if (QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
+    // The hidden "--startup-time" prints the time from the process start to the first show.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--startup-time")))
+        QTimer::singleShot(0, [] {
+            fprintf(stderr, "startup-time-ms %lld\n", static_cast<long long>(g_appStartClock.elapsed()));
+        });
     if (m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen) {
         TracePrint(u"Open File=%s", m_cmdFile);
         SetStatusText(QStringLiteral("Open selected file"));

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMenu>
@@ -621,12 +622,16 @@ void CMainFrame::BuildPanes()
         navWidth = 180;
     resizeDocks({m_navDock}, {navWidth}, Qt::Horizontal);
     // The first page: the filled documents (the document trees come with their issue).
-    auto* docs = new QLabel(QStringLiteral("Nincs megnyitott dokumentum."), m_navTabs);
-    docs->setObjectName(QStringLiteral("DocumentsPage"));
-    docs->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    docs->setMargin(8);
-    docs->setWordWrap(true);
-    AddShortcutsBarPage(docs, QStringLiteral("Kitöltött dokumentumok"));
+    // The first page lists the open documents until the document trees come with their issue.
+    m_documentList = new QListWidget(m_navTabs);
+    m_documentList->setObjectName(QStringLiteral("DocumentsPage"));
+    m_documentList->setFrameShape(QFrame::NoFrame);
+    connect(m_documentList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        for (CChildFrame* child : Children())
+            if (reinterpret_cast<quintptr>(child) == item->data(Qt::UserRole).value<quintptr>())
+                m_mdi->setActiveSubWindow(child);
+    });
+    AddShortcutsBarPage(m_documentList, QStringLiteral("Kitöltött dokumentumok"));
 
     // Caption bar (32816) above the documents.
     m_captionDock = new QDockWidget(this);
@@ -1015,6 +1020,15 @@ std::vector<CChildFrame*> CMainFrame::Children() const
 void CMainFrame::OnActiveChildChanged()
 {
     CChildFrame* child = ActiveChild();
+    if (m_documentList) {
+        m_documentList->clear();
+        for (CChildFrame* c : Children()) {
+            auto* item = new QListWidgetItem(c->windowTitle(), m_documentList);
+            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
+            if (c == child)
+                m_documentList->setCurrentItem(item);
+        }
+    }
     UpdatePanesForActiveChild(child, false);
     if (!child)
         SetTextAndRedraw({});

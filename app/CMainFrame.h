@@ -27,6 +27,7 @@ class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
+class QListWidget;
 class QMdiArea;
 class QMenu;
 class QTabWidget;
@@ -361,6 +362,7 @@ private:
     QComboBox* m_zoomCombo = nullptr;
     QDockWidget* m_navDock = nullptr;
     QTabWidget* m_navTabs = nullptr;
+    QListWidget* m_documentList = nullptr;
     QDockWidget* m_captionDock = nullptr;
     QLabel* m_captionLabel = nullptr;
     QDockWidget* m_propertiesDock = nullptr;

@@ -441,3 +441,35 @@ TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)
     EXPECT_GT(state.size(), 9);
     EXPECT_GT(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("OutlookBarWidth"), 0), 0);
 }
+
+TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
+{
+    auto frame = MakeFrame();
+    frame->resize(1100, 720);
+    const QString file = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))},
+                                    {QStringLiteral("Meta.data"), "META"}});
+    platform::CDocument* doc = frame->FileOpen(file, {}, 12010, QStringLiteral("42"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->TemplateId(), CMainFrame::kTplForm);
+    EXPECT_NE(dynamic_cast<CKvrEditorDoc*>(doc), nullptr);
+    EXPECT_EQ(child->Record().origin, 12010);
+    EXPECT_EQ(child->Record().outsideId, QStringLiteral("42"));
+    EXPECT_EQ(child->Record().package, QByteArray("META"));
+    EXPECT_EQ(frame->GetActiveDocOrigin(), 12010);
+    EXPECT_FALSE(doc->GetTitle().isEmpty());
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - %1").arg(doc->GetTitle()));
+    // The caller's title wins over the document's own.
+    platform::CDocument* titled = frame->FileOpen(file, QStringLiteral("Saját cím"), 12011);
+    ASSERT_NE(titled, nullptr);
+    EXPECT_EQ(titled->GetTitle(), QStringLiteral("Saját cím"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
+        frame->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/mainframe-form.png"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
+        QFile::copy(file, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Kérelem.vyx"));
+}
