@@ -72,6 +72,21 @@ bool AppStartIsTrustedProgram(const QString& program)
     return true;
 }
 
+// The worker's failure box, shown on the main thread once no other box is up (a question of the
+// document being opened must not be covered by it).
+void AppStartShowNoDocumentsBox()
+{
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(300, [] { AppStartShowNoDocumentsBox(); });
+        return;
+    }
+    CKvrEditorApp* app = CKvrEditorApp::Instance();
+    if (!app)
+        return;
+    app->TaskDialog(app->MainFrame(), app->AppTitle(), QStringLiteral("Nem érhetők el kitölthető dokumentumok."),
+                    platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+}
+
 } // namespace
 
 CCommandLineInfo ParseCommandLineInfo(const QStringList& args)
@@ -454,9 +469,7 @@ void CKvrEditorApp::StartStartupWorker(int origin)
                     return;
                 app->CloseSplash();
                 if (report & kAppStartContentsFailed)
-                    app->TaskDialog(app->MainFrame(), app->AppTitle(),
-                                    QStringLiteral("Nem érhetők el kitölthető dokumentumok."),
-                                    platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+                    AppStartShowNoDocumentsBox();
             });
     }
     m_startupWorker = std::thread([this, origin] { StartupWorkerProc(origin); });
