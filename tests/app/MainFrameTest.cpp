@@ -473,3 +473,129 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
     if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
         QFile::copy(file, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Kérelem.vyx"));
 }
+
+TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
+{
+    auto frame = MakeFrame();
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    QStringList filters;
+    int chooserCalls = 0;
+    frame->SetFileChooser([&](const QString&, const QString& filter) {
+        ++chooserCalls;
+        filters << filter;
+        return chooserCalls == 1 ? form : QString();
+    });
+    // Cancel: nothing.
+    services.ScriptAnswer({platform::IDCANCEL, false});
+    frame->OnFileOpen();
+    EXPECT_EQ(chooserCalls, 0);
+    ASSERT_EQ(services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QStringLiteral("Fájl beolvasása"));
+    ASSERT_EQ(services.MessageBoxes()[0].buttons.size(), 2u);
+    EXPECT_EQ(services.MessageBoxes()[0].buttons[0].id, 12010);
+    EXPECT_EQ(services.MessageBoxes()[0].buttons[1].text, QStringLiteral("Beolvasás &tetszőleges helyről"));
+    // Any place: the extra filters, the file opened with its base name.
+    services.ScriptAnswer({12011, false});
+    frame->OnFileOpen();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("PDF dokumentum (*.pdf)")));
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("Weblap (*.htm *.html *.mht)")));
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("Minden Fájl (*.*)")));
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(frame->ActiveChild()->Record().origin, 12011);
+    // Own documents: a file outside the folder asks; No shows the dialog again, Cancel ends.
+    CTempFolder own;
+    const QString savedRoot = theConfig.m_strUserDocumentsDir;
+    theConfig.m_strUserDocumentsDir = own.Path(QString());
+    chooserCalls = 0;
+    services.ClearMessageBoxes();
+    services.ScriptAnswer({12010, false});
+    services.ScriptAnswer({platform::IDNO, false});
+    frame->OnFileOpen();
+    theConfig.m_strUserDocumentsDir = savedRoot;
+    EXPECT_EQ(chooserCalls, 2);
+    ASSERT_EQ(services.MessageBoxes().size(), 2u);
+    EXPECT_EQ(services.MessageBoxes()[1].mainInstruction,
+              QStringLiteral("A kiválasztott fájl nem tartozik a 'Kitöltött dokumentumok' közé! "));
+    EXPECT_EQ(services.MessageBoxes()[1].content, QStringLiteral("Folytatja a beolvasást?"));
+    EXPECT_EQ(frame->Children().size(), 1u);
+}
+
+TEST_F(MainFrameFixture, AutomationRenameAndValues)
+{
+    auto frame = MakeFrame();
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    platform::CDocument* doc = frame->FileOpen(form, {}, 12007);
+    ASSERT_NE(doc, nullptr);
+    frame->SetFilenameAndTitle(form, QStringLiteral("/uj/hely.vyx"), QStringLiteral("Új cím"));
+    EXPECT_EQ(doc->GetPathName(), QStringLiteral("/uj/hely.vyx"));
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Új cím"));
+    QString filled;
+    frame->SetValuesFiller([&](CKvrEditorDoc*, const QString& values) {
+        filled = values;
+        return true;
+    });
+    EXPECT_TRUE(frame->FillDocumentFromValues(QStringLiteral("/uj/hely.vyx"), QStringLiteral("<Values/>")));
+    EXPECT_EQ(filled, QStringLiteral("<Values/>"));
+    EXPECT_FALSE(frame->FillDocumentFromValues(QStringLiteral("/mas/hely.vyx"), QStringLiteral("<Values/>")));
+    // The File Open command is off while an automation document is active.
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileOpen).enabled);
+}
+
+TEST_F(MainFrameFixture, DesignerSwitchKeepsTheFormWhenItsCopyCannotBeSaved)
+{
+    auto frame = MakeFrame(true);
+    class RefusingDoc : public ScriptedDoc
+    {
+    public:
+        RefusingDoc() : ScriptedDoc(true) {}
+        bool OnSaveDocument(const QString&) override { return false; }
+    };
+    auto doc = std::make_unique<RefusingDoc>();
+    doc->SetPathName(folder.Path(QStringLiteral("a.vyx")));
+    doc->SetModifiedFlag(true);
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("A"));
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    EXPECT_FALSE(g_bDesignerMode);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_TRUE(frame->Children()[0]->Document()->IsModified());
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("a.vyx"))));
+}
+
+TEST_F(MainFrameFixture, DesignerSwitchReopensFromAPrivateCopy)
+{
+    auto frame = MakeFrame(true);
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    const QByteArray before = testsupport::ReadAll(form);
+    platform::CDocument* doc = frame->FileOpen(form, {}, 12011);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    EXPECT_TRUE(g_bDesignerMode);
+    // The user's file is untouched; the reopened form keeps its path and modified flag.
+    EXPECT_EQ(testsupport::ReadAll(form), before);
+    EXPECT_EQ(frame->Children().size(), 1u);
+    for (CChildFrame* child : frame->Children()) {
+        EXPECT_EQ(child->Document()->GetPathName(), form);
+        EXPECT_TRUE(child->Document()->IsModified());
+    }
+    g_bDesignerMode = false;
+}
+
+TEST(AppStartPartial, ExitInstanceSurvivesAnAppThatNeverStarted)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    EXPECT_EQ(app.ExitInstance(7), 7);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+}
