@@ -60,6 +60,9 @@ struct CCommandLineInfo
 // "/unregister", "-nologo", "-Automation" (words compared without regard to case), the last
 // argument that is no option as the file (FileOpen), else FileNew.
 CCommandLineInfo ParseCommandLineInfo(const QStringList& args);
+// True when the program file and its folder are owned by root and writable by no one else: only
+// such a newer copy is started in place of this one.
+bool IsTrustedProgramPath(const QString& program);
 // ---- mainframe end ----
 
 namespace platform {
@@ -319,6 +322,7 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<ConvToXML2::BoriToIndexXMLHandler> m_indexHandler;
     std::thread m_startupWorker;
+    bool m_refreshCheck = true; // RefreshCheck as the worker was started
     bool m_configInitialised = false;
     bool m_databaseConnected = false;
     std::vector<int> m_mainframeCookies;

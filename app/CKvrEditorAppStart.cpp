@@ -55,12 +55,16 @@ const QString kAppStartRecentSection = QStringLiteral("Recent File List");
 constexpr std::uintptr_t kAppStartContentsReady = 1;
 constexpr std::uintptr_t kAppStartContentsFailed = 2;
 
-// True when the folder of the program is owned by root and writable by nobody else: only such
-// a copy may be started in place of this one.
-bool AppStartIsTrustedProgram(const QString& program)
+} // namespace
+
+bool IsTrustedProgramPath(const QString& program)
 {
-    const QFileInfo info(program);
-    if (!info.isAbsolute() || !info.isFile() || !info.isExecutable())
+    const QFileInfo given(program);
+    if (!given.isAbsolute() || !given.isFile() || !given.isExecutable())
+        return false;
+    // Links are followed first: the file that would run and its own folder are checked.
+    const QFileInfo info(given.canonicalFilePath());
+    if (info.filePath().isEmpty())
         return false;
     for (const QString& path : {info.absolutePath(), info.absoluteFilePath()}) {
         struct stat st {};
@@ -71,6 +75,8 @@ bool AppStartIsTrustedProgram(const QString& program)
     }
     return true;
 }
+
+namespace {
 
 // The worker's failure box, shown on the main thread once no other box is up (a question of the
 // document being opened must not be covered by it).
@@ -235,18 +241,11 @@ bool CKvrEditorApp::StartNormal()
     if (m_cmdInfo.showSplash && !m_designer && !m_cmdInfo.runAutomation)
         CreateSplash();
     // 8. the main frame
-    m_frame = std::make_unique<CMainFrame>(m_cmdTitle.isEmpty() || m_cmdInfo.shellCommand != CCommandLineInfo::FileNothing
-                                               ? m_appTitle
-                                               : m_cmdTitle,
-                                           m_designer);
-    {
-        // "-t" names the window; a plain file's base name does not.
-        bool explicitTitle = false;
-        for (const QString& a : args)
-            if (a.left(2).toLower() == QStringLiteral("-t"))
-                explicitTitle = true;
-        m_frame->setWindowTitle(explicitTitle && !m_cmdTitle.isEmpty() ? m_cmdTitle : m_appTitle);
-    }
+    // The window title is the program's name unless "-t" named one.
+    m_frame = std::make_unique<CMainFrame>(m_appTitle, m_designer);
+    for (const QString& a : args)
+        if (a.left(2).toLower() == QStringLiteral("-t") && !m_cmdTitle.isEmpty())
+            m_frame->setWindowTitle(m_cmdTitle);
     if (!m_frame->OnCreate()) {
         m_frame.reset();
         return false;
@@ -409,7 +408,7 @@ bool CKvrEditorApp::NewerCopyStarted()
         return false;
     // The registered path comes from a user-writable entry: only a copy in a folder that root
     // owns and nobody else may write is started, with the arguments as a vector.
-    if (!AppStartIsTrustedProgram(registered)) {
+    if (!IsTrustedProgramPath(registered)) {
         TracePrint(u"Newer copy not started (untrusted folder): %s", registered);
         return false;
     }
@@ -449,7 +448,7 @@ int CKvrEditorApp::StartupWorkerProc(int origin)
     platform::CMainThreadMessages::Instance().Post(platform::RegisterNamedMessage(QStringLiteral("RM_OPENTARTALOMJEGYZEK")),
                                                    report, 1);
     const bool first = m_firstTimeProcess ? m_firstTimeProcess() : false;
-    if (!first && Settings().Flag(CAppSettings::optRefreshCheck) && m_searchNewVersion)
+    if (!first && m_refreshCheck && m_searchNewVersion)
         m_searchNewVersion();
     return 0;
 }
@@ -472,6 +471,8 @@ void CKvrEditorApp::StartStartupWorker(int origin)
                     AppStartShowNoDocumentsBox();
             });
     }
+    // The option is read here: the worker reads no settings object the main thread may change.
+    m_refreshCheck = Settings().Flag(CAppSettings::optRefreshCheck);
     m_startupWorker = std::thread([this, origin] { StartupWorkerProc(origin); });
 }
 

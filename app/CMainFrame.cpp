@@ -30,6 +30,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QStatusBar>
@@ -95,7 +97,6 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>&Megjegyzések", 32886, nullptr, kMfBoth},
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
-    {u"&Eszközök>&Jogi képviselő adatai", 0x7FFF0001, nullptr, 0},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
@@ -910,6 +911,13 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdCloseAll:
         CloseAllDocuments();
         return true;
+    case kCmdPrintSetup: {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        dialog.setObjectName(QStringLiteral("PrintSetup"));
+        dialog.exec();
+        return true;
+    }
     case kCmdHelp: {
         platform::CWaitCursorScope wait;
         OpenWithShell(theConfig.m_strProgramDir + QStringLiteral("KvrEditorSugo.chm"));
@@ -1331,7 +1339,7 @@ bool CMainFrame::CloseAllDocuments()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CTraceScope scope(u"CMainFrame::OnClose");
-    const QString contents = theConfig.m_strContentsPage;
+    const QString contents = m_contentsPath;
     for (CChildFrame* child : Children()) {
         platform::CDocument* doc = child->Document();
         // Only the contents page itself is skipped (by its path): a user's form titled
@@ -1435,7 +1443,10 @@ void CMainFrame::OnViewChangeDesignerMode()
 
 void CMainFrame::OnOpenContents()
 {
+    // Called on the main thread once the start-up worker has reported (or by the commands that
+    // are enabled only after that): the configuration's path is settled then.
     const QString path = theConfig.m_strContentsPage;
+    m_contentsPath = path;
     if (path.isEmpty() || g_bDesignerMode)
         return;
     FileOpen(path, QStringLiteral("Tartalomjegyzék"), eDocOriginSystem);

@@ -387,6 +387,7 @@ private:
     std::map<int, QWidget*> m_navPages;
     bool m_created = false;
     bool m_contentsKnown = false; // the worker reported a contents page
+    QString m_contentsPath;       // the contents page as last opened (main thread's copy)
 
     FormDocFactory m_formDocFactory;
     std::map<int, ViewFactory> m_viewFactories;

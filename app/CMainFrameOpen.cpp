@@ -361,7 +361,7 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         }
         // The contents page is opened once: a second open activates the first (paths compared
         // exactly).
-        if (!theConfig.m_strContentsPage.isEmpty() && openPath == theConfig.m_strContentsPage) {
+        if (!m_contentsPath.isEmpty() && openPath == m_contentsPath) {
             for (CChildFrame* child : Children())
                 if (child->Document() && child->Document()->GetPathName() == openPath) {
                     m_mdi->setActiveSubWindow(child);

@@ -84,3 +84,24 @@ TEST(AppStart, OldProfilesGetTheDefaultsOnce)
             << (row.stored ? row.stored : "none");
     }
 }
+
+TEST(AppStart, NewerCopyOnlyFromAFolderNobodyElseMayWrite)
+{
+    CTempFolder folder;
+    const QString program = folder.Write(QStringLiteral("quillon"), "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                       QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
+    const QString folderPath = QFileInfo(program).absolutePath();
+    QFile::setPermissions(folderPath, QFile::Permissions(0x7777));
+    EXPECT_FALSE(IsTrustedProgramPath(program)) << "world-writable folder";
+    QFile::setPermissions(folderPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(program, QFile::Permissions(0x7777));
+    EXPECT_FALSE(IsTrustedProgramPath(program)) << "world-writable file";
+    // A link in a trusted folder to a file in an untrusted one is judged by its target.
+    const QString link = folder.Path(QStringLiteral("link"));
+    QFile::link(program, link);
+    EXPECT_FALSE(IsTrustedProgramPath(link));
+    EXPECT_FALSE(IsTrustedProgramPath(QStringLiteral("quillon")));
+    EXPECT_FALSE(IsTrustedProgramPath(folder.Path(QStringLiteral("missing"))));
+    EXPECT_TRUE(IsTrustedProgramPath(QStringLiteral("/usr/bin/env")));
+}

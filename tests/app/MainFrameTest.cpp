@@ -17,6 +17,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -470,8 +471,20 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
     EXPECT_EQ(titled->GetTitle(), QStringLiteral("Saját cím"));
     if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
         frame->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/mainframe-form.png"));
-    if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
         QFile::copy(file, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Kérelem.vyx"));
+        // Each drop-down menu as the user sees it.
+        for (QAction* top : frame->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu)
+                continue;
+            menu->popup(frame->mapToGlobal(frame->menuBar()->actionGeometry(top).bottomLeft()));
+            QCoreApplication::processEvents();
+            menu->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/menu-") +
+                              menu->objectName() + QStringLiteral(".png"));
+            menu->hide();
+        }
+    }
 }
 
 TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
@@ -598,4 +611,31 @@ TEST(AppStartPartial, ExitInstanceSurvivesAnAppThatNeverStarted)
     CKvrEditorApp app(profile);
     EXPECT_EQ(app.ExitInstance(7), 7);
     EXPECT_EQ(app.MainFrame(), nullptr);
+}
+
+TEST_F(MainFrameFixture, OptionCommandsAreTheApplicationsAndCarryTheirMarks)
+{
+    CKvrEditorApp app(services.Profile());
+    app.LoadSettings(true);
+    auto frame = MakeFrame();
+    const int remark = 32886; // "&Megjegyzések", on by default
+    CMainFrame::CommandState s = frame->QueryCommand(remark);
+    EXPECT_TRUE(s.checkable);
+    EXPECT_TRUE(s.checked);
+    EXPECT_TRUE(frame->OnCmdMsg(remark));
+    EXPECT_FALSE(frame->QueryCommand(remark).checked);
+    EXPECT_EQ(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("Remark"), 1), 0);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->Action(remark)->isChecked());
+    // Without Word the embedding option is off and disabled.
+    EXPECT_FALSE(frame->QueryCommand(33160).enabled);
+    // Extra targets are asked first.
+    int seen = 0;
+    frame->AddCommandTarget([&](int id) {
+        seen = id;
+        return id == remark;
+    });
+    EXPECT_TRUE(frame->OnCmdMsg(remark));
+    EXPECT_EQ(seen, remark);
+    EXPECT_FALSE(frame->QueryCommand(remark).checked);
 }
