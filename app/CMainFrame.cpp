@@ -387,8 +387,12 @@ bool CMainFrame::OnCreate()
         static bool dpiRead = false;
         if (!dpiRead) {
             dpiRead = true;
-            TracePrint(u"DPI=%d, 300 HIMETRIC=%d px", int(screen->logicalDotsPerInchY()),
-                       int(std::lround(screen->logicalDotsPerInchY() * 300.0 / 2540.0)));
+            // The page margin and shadow of the views: 300 HIMETRIC (3 mm) in screen pixels.
+            const int px = int(std::lround(screen->logicalDotsPerInchY() * 300.0 / 2540.0));
+            g_nPageMargin = px;
+            if (g_nPageShadow == 0)
+                g_nPageShadow = px;
+            TracePrint(u"DPI=%d, 300 HIMETRIC=%d px", int(screen->logicalDotsPerInchY()), px);
         }
     }
     // The stored layout is applied unless a clean start was asked for; a foreign or damaged
