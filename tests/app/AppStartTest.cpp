@@ -4,7 +4,10 @@
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using testsupport::CTempFolder;
@@ -104,4 +107,30 @@ TEST(AppStart, NewerCopyOnlyFromAFolderNobodyElseMayWrite)
     EXPECT_FALSE(IsTrustedProgramPath(QStringLiteral("quillon")));
     EXPECT_FALSE(IsTrustedProgramPath(folder.Path(QStringLiteral("missing"))));
     EXPECT_TRUE(IsTrustedProgramPath(QStringLiteral("/usr/bin/env")));
+}
+
+TEST(AppStart, WorkerRunsTheHooksAndIsJoinedByExit)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    std::atomic<int> firstTime{0};
+    std::atomic<int> search{0};
+    std::atomic<bool> onMainThread{true};
+    {
+        CKvrEditorApp app(profile);
+        app.LoadSettings(true);
+        app.m_firstTimeProcess = [&] {
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++firstTime;
+            return false;
+        };
+        app.m_searchNewVersion = [&] { ++search; };
+        app.StartStartupWorker(12011);
+        EXPECT_EQ(app.ExitInstance(0), 0);
+        EXPECT_EQ(firstTime, 1);
+        EXPECT_EQ(search, app.Settings().Flag(CAppSettings::optRefreshCheck) ? 1 : 0);
+        EXPECT_FALSE(onMainThread);
+    }
+    // The worker's report reaches a program without an application object: nothing happens.
+    QCoreApplication::processEvents();
 }
