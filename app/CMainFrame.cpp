@@ -43,6 +43,7 @@
 #include <QActionGroup>
 #include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -425,6 +426,7 @@ bool CMainFrame::OnCreate()
                                                   }));
     UpdatePanesForActiveChild(nullptr, true);
     UpdateCommandUI();
+    UpdateCaptionAndSearchBox();
     // The update rules run when the program is idle, as the framework's idle update does.
     auto* idle = new QTimer(this);
     idle->setInterval(250);
@@ -645,14 +647,25 @@ void CMainFrame::BuildPanes()
     m_captionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     m_captionDock->setTitleBarWidget(new QWidget(m_captionDock));
     m_captionDock->setAllowedAreas(Qt::TopDockWidgetArea);
-    m_captionLabel = new QLabel(m_captionDock);
+    // The bar: the document's text in the middle, the program's caption picture on the right.
+    auto* captionBar = new QWidget(m_captionDock);
+    captionBar->setObjectName(QStringLiteral("CaptionBarWidget"));
+    captionBar->setAttribute(Qt::WA_StyledBackground);
+    captionBar->setStyleSheet(QStringLiteral(
+        "#CaptionBarWidget { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4a78b5, stop:1 #2b5797); }"
+        " QLabel { color: white; font-weight: bold; padding: 3px 8px; }"));
+    auto* captionLayout = new QHBoxLayout(captionBar);
+    captionLayout->setContentsMargins(0, 0, 0, 0);
+    m_captionLabel = new QLabel(captionBar);
     m_captionLabel->setObjectName(QStringLiteral("CaptionText"));
     m_captionLabel->setMinimumHeight(26);
     m_captionLabel->setAlignment(Qt::AlignCenter);
-    m_captionLabel->setStyleSheet(QStringLiteral(
-        "QLabel { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4a78b5, stop:1 #2b5797);"
-        " color: white; font-weight: bold; padding: 3px 8px; }"));
-    m_captionDock->setWidget(m_captionLabel);
+    m_captionPicture = new QLabel(captionBar);
+    m_captionPicture->setObjectName(QStringLiteral("CaptionPicture"));
+    m_captionPicture->setStyleSheet(QStringLiteral("QLabel { color: #dce7f5; font-weight: normal; }"));
+    captionLayout->addWidget(m_captionLabel, 1);
+    captionLayout->addWidget(m_captionPicture, 0, Qt::AlignRight | Qt::AlignVCenter);
+    m_captionDock->setWidget(captionBar);
     addDockWidget(Qt::TopDockWidgetArea, m_captionDock);
 
     // Properties pane (32836), right, hidden; "PropertiesWidth" (default 200).
@@ -1044,6 +1057,10 @@ void CMainFrame::OnActiveChildChanged()
     UpdatePanesForActiveChild(child, false);
     if (!child)
         SetTextAndRedraw({});
+    else if (child->widget() && child->widget()->objectName() == QStringLiteral("PlainView") && child->Document())
+        // The plain view has no pages of its own: the caption follows the active document (a page
+        // window keeps it up to date itself).
+        SetTextAndRedraw(QStringLiteral("1. oldal - %1").arg(child->Document()->GetTitle()), Qt::AlignHCenter);
 }
 
 int CMainFrame::PaneKindOf(const CChildFrame* child)
@@ -1285,10 +1302,11 @@ QColor CMainFrame::SetBackColor(const QColor& color)
 void CMainFrame::UpdateCaptionAndSearchBox()
 {
     // The caption picture follows the online state; the search box comes with the search issue.
-    if (!m_captionLabel)
+    if (!m_captionPicture)
         return;
-    m_captionLabel->setToolTip(theNorvikWq.m_loggedIn ? QStringLiteral("Új Norvik® – bejelentkezve")
-                                                      : QString());
+    m_captionPicture->setText(theNorvikWq.m_loggedIn ? QStringLiteral("Quillon · Új Norvik® – bejelentkezve")
+                                                     : QStringLiteral("Quillon"));
+    m_captionPicture->repaint();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -365,6 +365,7 @@ private:
     QListWidget* m_documentList = nullptr;
     QDockWidget* m_captionDock = nullptr;
     QLabel* m_captionLabel = nullptr;
+    QLabel* m_captionPicture = nullptr; // the program's caption picture (online state)
     QDockWidget* m_propertiesDock = nullptr;
     QMenu* m_recentMenu = nullptr;
     std::map<int, QAction*> m_actions;
