@@ -323,6 +323,7 @@ private:
     std::unique_ptr<ConvToXML2::BoriToIndexXMLHandler> m_indexHandler;
     std::thread m_startupWorker;
     bool m_refreshCheck = true; // RefreshCheck as the worker was started
+    int m_earlyExitCode = -1;   // the result of a run that ended on purpose before the loop
     bool m_configInitialised = false;
     bool m_databaseConnected = false;
     std::vector<int> m_mainframeCookies;

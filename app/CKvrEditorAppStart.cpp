@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -183,7 +184,7 @@ bool CKvrEditorApp::StartRegistration(bool unregister)
     m_registerRun = true;
     // Per-user XDG folders need no administrator: the registration folder is writable.
     AddFormTemplate(false);
-    InitDocTemplates(true);
+    m_earlyExitCode = InitDocTemplates(true) ? 0 : 1;
     return false; // the program always ends after registering
 }
 
@@ -211,6 +212,7 @@ bool CKvrEditorApp::StartNormal()
             TaskDialog(nullptr, m_appTitle, platform::FormatW(u"A program már fut, de nem válaszol. A megnyitandó fájl: %s", file),
                        platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
         }
+        m_earlyExitCode = 0; // the running copy has the file: this run ends normally
         return false;
     }
     TracePrint(u"No previous version detected");
@@ -235,8 +237,10 @@ bool CKvrEditorApp::StartNormal()
     // 5. recent files
     CleanRecentFiles();
     // 6. newer installed copy
-    if (NewerCopyStarted())
+    if (NewerCopyStarted()) {
+        m_earlyExitCode = 0;
         return false;
+    }
     // 7. splash
     if (m_cmdInfo.showSplash && !m_designer && !m_cmdInfo.runAutomation)
         CreateSplash();
@@ -380,6 +384,8 @@ bool CKvrEditorApp::SystemInit()
         }
     }
     m_frame->UpdateCaptionAndSearchBox();
+    // The start's progress texts leave the status bar once the start is over.
+    m_frame->statusBar()->clearMessage();
     return true;
 }
 
@@ -514,7 +520,9 @@ int CKvrEditorApp::ExitInstance(int loopResult)
     m_checker.reset();
     if (m_services && platform::AppServices() == m_services)
         platform::SetAppServices(nullptr);
-    return loopResult;
+    // A run that ended on purpose before the main loop (registration, hand-over, newer copy)
+    // gives its own result.
+    return m_earlyExitCode >= 0 ? m_earlyExitCode : loopResult;
 }
 
 // ---------------------------------------------------------------------------------------------
