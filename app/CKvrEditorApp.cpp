@@ -20,7 +20,15 @@
 #include <QScreen>
 #include <QThread>
 
-using namespace platform;
+// Names of the platform layer used here (declared one by one: the unity build must not see
+// the whole namespace, whose origin codes share their names with the shell's).
+using platform::CProfileStore;
+using platform::TaskDialogAnswer;
+using platform::TaskDialogParams;
+using platform::TaskDialogButton;
+using platform::IDCANCEL;
+using platform::IDOK;
+using platform::CMainThreadMessages;
 
 namespace {
 

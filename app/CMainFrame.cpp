@@ -9,7 +9,10 @@
 #include "core/Trace.h"
 #include "integrations/online/CLoginDlg.h"
 #include "integrations/online/CNorvikWq.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorView.h"
+#include "pages/PageZoom.h"
 #include "platform/AppServices.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
@@ -69,6 +72,8 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Megnyitás...", 57601, u"Ctrl+O", kMfBoth},
     {u"&Fájl>&Kestrin Sarnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
+    {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
+    {u"&Fájl>Nyomtatási &kép", 57609, nullptr, kMfBoth},
     {u"&Fájl>Nyomtató beállítás", 57606, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Legutóbbiak", -1, nullptr, kMfBoth},
@@ -83,6 +88,10 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>-", 0, nullptr, kMfBoth},
     {u"&Nézet>Nagyítás", 33151, u"Ctrl++", kMfBoth},
     {u"&Nézet>Kicsinyítés", 33152, u"Ctrl+-", kMfBoth},
+    {u"&Nézet>&Oldalnavigáció>&Első oldal", 33185, nullptr, kMfBoth},
+    {u"&Nézet>&Oldalnavigáció>&Előző oldal", 33186, nullptr, kMfBoth},
+    {u"&Nézet>&Oldalnavigáció>&Következő oldal", 33187, nullptr, kMfBoth},
+    {u"&Nézet>&Oldalnavigáció>&Utolsó oldal", 33188, nullptr, kMfBoth},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Windows &2000", 32826, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office &XP", 32827, nullptr, kMfBoth},
@@ -317,6 +326,17 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     resize(1024, 720);
     g_mainFrameInstance = this;
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnActiveChildChanged(); });
+    // Form documents show in the page window's view.
+    m_viewFactories[kTplForm] = [](CChildFrame* child) -> QWidget* {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+        return form ? new CKvrEditorView(form) : nullptr;
+    };
+}
+
+CKvrEditorView* CMainFrame::ActiveFormView() const
+{
+    CChildFrame* child = ActiveChild();
+    return child ? qobject_cast<CKvrEditorView*>(child->widget()) : nullptr;
 }
 
 CMainFrame::~CMainFrame()
@@ -329,8 +349,10 @@ CMainFrame::~CMainFrame()
         child->SetCloseWithoutAsking(true);
         delete child;
     }
-    if (g_mainFrameInstance == this)
+    if (g_mainFrameInstance == this) {
         g_mainFrameInstance = nullptr;
+        CKvrEditorView::SetCaptionHook({});
+    }
 }
 
 CMainFrame* CMainFrame::Instance()
@@ -424,6 +446,11 @@ bool CMainFrame::OnCreate()
                                                       if (self && !g_bDesignerMode && self->m_treeRefresh)
                                                           self->m_treeRefresh(int(std::intptr_t(wParam)));
                                                   }));
+    // The form views put their page caption on the caption bar instead of their own strip.
+    CKvrEditorView::SetCaptionHook([self](const QString& text) {
+        if (self)
+            self->SetTextAndRedraw(text, Qt::AlignHCenter);
+    });
     UpdatePanesForActiveChild(nullptr, true);
     UpdateCommandUI();
     UpdateCaptionAndSearchBox();
@@ -735,6 +762,10 @@ void CMainFrame::OnOutlookBarShortcut(int id)
     CChildFrame* child = ActiveChild();
     if (!child || child->TemplateId() != kTplForm || !child->widget())
         return;
+    if (CKvrEditorView* view = ActiveFormView()) {
+        view->OnCommand(id);
+        return;
+    }
     platform::PostNamedMessage(child->widget(), platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEPAGETHROWID")),
                                std::uintptr_t(id), 0);
 }
@@ -761,6 +792,15 @@ bool CMainFrame::OnCmdMsg(int id)
     for (const CommandTarget& target : m_extraTargets)
         if (target && target(id))
             return true;
+    // The active form's view (its page window) before the frame; zoom stays the frame's.
+    if (CKvrEditorView* view = ActiveFormView(); view && id != kCmdZoomIn && id != kCmdZoomOut) {
+        CCmdState state;
+        if (view->UpdateCommand(id, state) || (id >= kCmdPageFirst && id <= kCmdPageLast)) {
+            if (state.enabled)
+                view->OnCommand(id);
+            return true;
+        }
+    }
     if (OnFrameCommand(id))
         return true;
     return OnAppCommand(id);
@@ -772,6 +812,15 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     for (const UpdateTarget& target : m_updateTargets)
         if (target && target(id, s))
             return s;
+    if (CKvrEditorView* view = ActiveFormView(); view && id != kCmdZoomIn && id != kCmdZoomOut) {
+        CCmdState state;
+        if (view->UpdateCommand(id, state)) {
+            s.enabled = state.enabled;
+            s.checkable = state.checked >= 0;
+            s.checked = state.checked == 1;
+            return s;
+        }
+    }
     const bool designer = g_bDesignerMode;
     CKvrEditorApp* app = CKvrEditorApp::Instance();
     switch (id) {
@@ -1019,6 +1068,10 @@ CChildFrame* CMainFrame::AddDocumentWindow(int templateId, std::unique_ptr<platf
     m_mdi->addSubWindow(child);
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);
+    if (auto* form = qobject_cast<CKvrEditorView*>(view)) {
+        form->OnInitialUpdate();
+        form->OnActivateView(true);
+    }
     return child;
 }
 
@@ -1198,16 +1251,9 @@ QString CMainFrame::SetZoomText(const QString& wanted)
     }
     const double factor = QStringView(text).chopped(1).toInt() / 100.0;
     if (factor != g_dZoom) {
+        // g_dZoom, and "RM_CHANGEENLARGE" to every page window of the frame.
+        pagezoom::ApplyZoom(text, this);
         g_dZoom = factor;
-        // "RM_CHANGEENLARGE" to the views of the open documents and to the main thread's
-        // subscribers.
-        const int message = platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEENLARGE"));
-        for (CChildFrame* child : Children())
-            if (child->widget()) {
-                platform::CNamedMessageEvent event(message, 0, 0);
-                QCoreApplication::sendEvent(child->widget(), &event);
-            }
-        platform::CMainThreadMessages::Instance().Post(message, 0, 0);
     }
     if (CChildFrame* child = ActiveChild())
         if (child->widget())

@@ -22,6 +22,7 @@
 
 class CKvrEditorApp;
 class CKvrEditorDoc;
+class CKvrEditorView;
 class CZipArchive;
 class QAction;
 class QComboBox;
@@ -262,6 +263,8 @@ public:
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
     CChildFrame* ActiveChild() const;
+    // The page window's view of the active form; null for other documents.
+    CKvrEditorView* ActiveFormView() const;
     std::vector<CChildFrame*> Children() const;
     QMdiArea* MdiArea() const { return m_mdi; }
 
