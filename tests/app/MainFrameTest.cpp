@@ -639,3 +639,22 @@ TEST_F(MainFrameFixture, OptionCommandsAreTheApplicationsAndCarryTheirMarks)
     EXPECT_EQ(seen, remark);
     EXPECT_FALSE(frame->QueryCommand(remark).checked);
 }
+
+TEST_F(MainFrameFixture, ShotOfTheSampleFormInTheFrame)
+{
+    // Only for looking at: QUILLON_SHOTS names a folder holding the sample template "Minta.vyx".
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || !QFileInfo::exists(shots + QStringLiteral("/Minta.vyx")))
+        GTEST_SKIP() << "QUILLON_SHOTS with Minta.vyx not given";
+    auto frame = MakeFrame();
+    frame->resize(1280, 860);
+    platform::CDocument* doc = frame->FileOpen(shots + QStringLiteral("/Minta.vyx"), {}, 12011);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(frame->ActiveFormView(), nullptr);
+    frame->UpdateCommandUI();
+    testsupport::ProcessEventsUntil([] { return true; });
+    frame->grab().save(shots + QStringLiteral("/mainframe-minta.png"));
+    // Page navigation reaches the page window through the frame.
+    frame->OnCmdMsg(33187);
+    frame->grab().save(shots + QStringLiteral("/mainframe-minta-next.png"));
+}
