@@ -178,10 +178,12 @@ TEST_F(MainFrameFixture, ContainersAreProbedByContent)
         EXPECT_EQ(kind, c.kind) << c.file.toStdString();
         EXPECT_EQ(code, c.formCode) << c.file.toStdString();
         EXPECT_EQ(path, c.file) << "a form is opened where it is";
-        if (!c.cls.isEmpty())
+        if (!c.cls.isEmpty()) {
             EXPECT_EQ(CMainFrame::FormDocClassFor(code, version), c.cls) << c.file.toStdString();
-        if (c.kind == eDocExtSzerzodesminta)
+        }
+        if (c.kind == eDocExtSzerzodesminta) {
             EXPECT_EQ(package, QByteArray("META"));
+        }
     }
     EXPECT_TRUE(Boxes().isEmpty());
 }
