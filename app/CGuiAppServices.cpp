@@ -4,6 +4,8 @@
 #include "platform/NamedMessages.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMetaObject>
@@ -11,7 +13,15 @@
 #include <QStatusBar>
 #include <QThread>
 
-using namespace platform;
+// Names of the platform layer used here (declared one by one: the unity build must not see
+// the whole namespace, whose origin codes share their names with the shell's).
+using platform::CProfileStore;
+using platform::TaskDialogAnswer;
+using platform::TaskDialogParams;
+using platform::TaskDialogButton;
+using platform::IDCANCEL;
+using platform::IDOK;
+using platform::CMainThreadMessages;
 
 CGuiAppServices::CGuiAppServices()
     : m_profile(CProfileStore::DefaultPath())
@@ -72,4 +82,21 @@ TaskDialogAnswer CGuiAppServices::TaskDialog(const TaskDialogParams& params)
     if (p.title.isEmpty())
         p.title = DisplayName();
     return CKvrEditorApp::ShowTaskDialog(p, m_mainWindow);
+}
+
+bool CGuiAppServices::OpenWithDesktop(const QString& pathOrUrl)
+{
+    if (pathOrUrl.isEmpty())
+        return false;
+    const QString lower = pathOrUrl.left(8).toLower();
+    QUrl url;
+    if (lower.startsWith(QStringLiteral("http:")) || lower.startsWith(QStringLiteral("https:")))
+        url = QUrl(pathOrUrl, QUrl::StrictMode);
+    else if (lower.startsWith(QStringLiteral("www.")))
+        url = QUrl(QStringLiteral("https://") + pathOrUrl, QUrl::StrictMode);
+    else if (QFileInfo(pathOrUrl).isFile())
+        url = QUrl::fromLocalFile(QFileInfo(pathOrUrl).absoluteFilePath());
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
 }

@@ -24,6 +24,9 @@ public:
     void SetStatusText(const QString& text) override;
     // The application's override cursor; main thread only (other threads are ignored).
     void SetWaitCursor(bool wait) override;
+    // QDesktopServices: "http:", "https:" and "www." as web addresses, everything else as a
+    // local file (never run as a program).
+    bool OpenWithDesktop(const QString& pathOrUrl) override;
 
     // The window used as owner when a message box names none (the main frame); may be null.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }

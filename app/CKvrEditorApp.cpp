@@ -1,5 +1,9 @@
 #include "app/CKvrEditorApp.h"
 
+// ---- mainframe begin ----
+#include "app/CMainFrame.h"
+#include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
+// ---- mainframe end ----
 // ---- shell begin ----
 #include "app/CAppSettings.h"
 #include "app/CSplashWnd.h"
@@ -16,7 +20,15 @@
 #include <QScreen>
 #include <QThread>
 
-using namespace platform;
+// Names of the platform layer used here (declared one by one: the unity build must not see
+// the whole namespace, whose origin codes share their names with the shell's).
+using platform::CProfileStore;
+using platform::TaskDialogAnswer;
+using platform::TaskDialogParams;
+using platform::TaskDialogButton;
+using platform::IDCANCEL;
+using platform::IDOK;
+using platform::CMainThreadMessages;
 
 namespace {
 
@@ -118,6 +130,11 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    // ---- mainframe begin ----
+    JoinStartupWorker();
+    m_frame.reset();
+    m_indexHandler.reset();
+    // ---- mainframe end ----
     if (XMLTree::ApplicationTree() == &m_documentTree)
         XMLTree::SetApplicationTree(nullptr);
     // ---- shell begin ----

@@ -20,8 +20,10 @@
 #include "app/CDocTemplates.h"
 
 #include <QIcon>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 
 class CAppSettings;
 class CSplashThread;
@@ -33,6 +35,35 @@ class CTempFileRegistry;
 
 class QMainWindow;
 class QWidget;
+
+// ---- mainframe begin: forward declarations ----
+class CGuiAppServices;
+class CInstanceChecker;
+class CMainFrame;
+namespace ConvToXML2 {
+class BoriToIndexXMLHandler;
+}
+namespace platform {
+class CDocument;
+}
+
+// The shell command of a command line: what the start does with it.
+struct CCommandLineInfo
+{
+    enum ShellCommand { FileNew, FileOpen, FileNothing, FileDDE, FileDDENoShow, AppRegister, AppUnregister };
+    ShellCommand shellCommand = FileNew;
+    QString fileName;
+    bool showSplash = true;     // off with "-nologo"
+    bool runAutomation = false; // "-Automation": started by the session bus for the automation host
+};
+// Reads the shell command from the arguments (the program path left out): "/register",
+// "/unregister", "-nologo", "-Automation" (words compared without regard to case), the last
+// argument that is no option as the file (FileOpen), else FileNew.
+CCommandLineInfo ParseCommandLineInfo(const QStringList& args);
+// True when the program file and its folder are owned by root and writable by no one else: only
+// such a newer copy is started in place of this one.
+bool IsTrustedProgramPath(const QString& program);
+// ---- mainframe end ----
 
 namespace platform {
 class CProfileStore;
@@ -193,6 +224,63 @@ public:
     }
     // ---- shell end ----
 
+    // ---- mainframe begin: start-up, shut-down, recent files ----
+    // The program's application object over the GUI services (installed by InitInstance).
+    explicit CKvrEditorApp(CGuiAppServices& services);
+    // The start: trace and services, the registration run or the normal start. False ends
+    // the run (ExitInstance still follows).
+    bool InitInstance();
+    // The shut-down of any run, whatever got started; returns the exit code to give back.
+    int ExitInstance(int loopResult);
+    // The stages of the start.
+    bool StartRegistration(bool unregister);
+    bool StartNormal();
+    bool InitApplication();
+    bool SystemInit();
+    // The start-up worker's body (any thread; touches no widget): contents page, first-time
+    // processing, update search. 0.
+    int StartupWorkerProc(int origin);
+    // Starts / joins the worker (joined first by ExitInstance).
+    void StartStartupWorker(int origin);
+    void JoinStartupWorker();
+    // The table of the configuration's error codes; empty for an unknown code.
+    static QString GetConfigErrorText(int code);
+    // The content of the configuration error box: the code's text or "Hibakód: %d\n…".
+    static QString ConfigErrorContent(int code);
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+    const CCommandLineInfo& CmdInfo() const { return m_cmdInfo; }
+    // The search box width: a quarter of the screen, at most 300.
+    int SearchBarWidth() const { return m_searchBarWidth; }
+    bool DesignerFlag() const { return m_designer; }
+    // Working folder of this run (private, removed at exit).
+    QString WorkingFolder() const;
+
+    // Recent files ("Recent File List", "File1" … "File16").
+    QStringList RecentFiles() const;
+    void AddToRecentFileList(const QString& path);
+    void RemoveRecentFile(int index);
+    void ClearRecentFiles();
+    // Drops empty entries and those whose file is gone (last to first).
+    void CleanRecentFiles();
+    void OnFileMruFile(int commandId);
+    // Shell and hand-over opens: base name as title, origin 12011.
+    platform::CDocument* OpenDocumentFile(const QString& path);
+    void OnAppAbout();
+    // "RM_SENDCOMMANDLINE": the handed-over command line opens its file.
+    void OnSendCommandLine(std::uintptr_t wParam);
+
+    // Hooks of later issues, called on the start-up worker (they must not touch widgets).
+    std::function<bool()> m_firstTimeProcess;
+    std::function<void()> m_searchNewVersion;
+    // Builds the contents page from the local legal database (absent: not built).
+    std::function<bool()> m_offlineIndexHtml;
+    // The newer-copy question's program starter (tests replace it): true when started.
+    std::function<bool(const QString& program, const QStringList& args, const QString& folder)> m_startProgram;
+    // The indexer's handler, made at start-up and released at exit.
+    ConvToXML2::BoriToIndexXMLHandler* IndexHandler() const { return m_indexHandler.get(); }
+    // ---- mainframe end ----
+
 private:
     QWidget* DefaultOwner() const;
 
@@ -220,4 +308,24 @@ private:
     QString m_commonDbFile;
     std::vector<int> m_shellCookies;
     // ---- shell end ----
+
+    // ---- mainframe begin: members ----
+    bool NewerCopyStarted();
+    CGuiAppServices* m_services = nullptr;
+    CCommandLineInfo m_cmdInfo;
+    QString m_cmdFile;
+    QString m_cmdTitle;
+    bool m_designer = false;
+    bool m_registerRun = false;
+    int m_searchBarWidth = 300;
+    std::unique_ptr<CInstanceChecker> m_checker;
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<ConvToXML2::BoriToIndexXMLHandler> m_indexHandler;
+    std::thread m_startupWorker;
+    bool m_refreshCheck = true; // RefreshCheck as the worker was started
+    int m_earlyExitCode = -1;   // the result of a run that ended on purpose before the loop
+    bool m_configInitialised = false;
+    bool m_databaseConnected = false;
+    std::vector<int> m_mainframeCookies;
+    // ---- mainframe end ----
 };

@@ -1,12 +1,406 @@
 #pragma once
 
-#include <QMainWindow>
+// The program's main window: a QMainWindow around a tabbed QMdiArea (one tab group), with the
+// menu bar built from one command table, the "Standard" and "IE Toolbar" toolbars, the status
+// bar, the navigation bar (left), the caption bar (above the documents) and the properties
+// pane (right). It routes the window-wide commands, keeps the panes in step with the kind of the
+// active document, persists its layout under "LocalSettings3", and opens every document
+// (FileOpen and the entry points that end in it).
 
-// The program's main window. For now an empty frame titled with the program's display name;
-// the document area, panes and commands are added by the application shell.
+#include <QByteArray>
+#include <QIcon>
+#include <QImage>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class CKvrEditorApp;
+class CKvrEditorDoc;
+class CKvrEditorView;
+class CZipArchive;
+class QAction;
+class QComboBox;
+class QDockWidget;
+class QLabel;
+class QListWidget;
+class QMdiArea;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+
+namespace platform {
+class CDocument;
+class CProfileStore;
+}
+
+// The document kinds (the extension map and the probe of containers).
+enum eDocExt : int {
+    eDocExtNone = 0,
+    eDocExtDoc = 1,
+    eDocExtDocx = 2,
+    eDocExtPdf = 3,
+    eDocExtHtm = 4,
+    eDocExtHtml = 5,
+    eDocExtMht = 6,
+    eDocExtXml = 7,
+    eDocExtVyx = 8,
+    eDocExtSzerzodesminta = 9,
+    eDocExtMdb = 10,
+    eDocExtRtf = 11,
+    eDocExtCwx = 12,
+    eDocExtNonprofitNyomtatvany = 13,
+};
+
+// The kind of a lower-case extension without its dot; false (kind untouched) when unknown.
+bool LookupDocExt(const QString& extension, int& kind);
+// The kind of a path or address: "www.", "http:" and "https:" (any case) are web pages, else the
+// extension after the last '.' (any case); 0 when unknown.
+int DocKindOfPath(const QString& path);
+// True for the Word kinds (1, 2, 11, 12).
+bool IsWordDocKind(int kind);
+
+// Where a document came from and what it was opened with (the shell's record of a document):
+// origin, outside id, owner, opened path, title and the container's "Meta.data" package.
+struct CDocRecord
+{
+    int origin = 12011;
+    QString outsideId;
+    QObject* owner = nullptr;
+    QString openedPath;
+    QString title;
+    QByteArray package;
+};
+
+// One MDI child: the document (owned), its template id, its record and its view widget.
+class CChildFrame : public QMdiSubWindow
+{
+    Q_OBJECT
+public:
+    CChildFrame(int templateId, std::unique_ptr<platform::CDocument> document, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    int TemplateId() const { return m_templateId; }
+    platform::CDocument* Document() const { return m_document.get(); }
+    CDocRecord& Record() { return m_record; }
+    const CDocRecord& Record() const { return m_record; }
+    // The child asks for no navigation bar (a view may set it).
+    bool NoNavigationBar() const { return m_noNavigationBar; }
+    void SetNoNavigationBar(bool on) { m_noNavigationBar = on; }
+    // The navigation-bar tab of the document (-1: none).
+    int NavigationTabId() const { return m_navTabId; }
+    void SetNavigationTabId(int id) { m_navTabId = id; }
+    // Closing without the save question (the question was asked already).
+    void SetCloseWithoutAsking(bool on) { m_closeWithoutAsking = on; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int m_templateId;
+    std::unique_ptr<platform::CDocument> m_document;
+    CDocRecord m_record;
+    bool m_noNavigationBar = false;
+    int m_navTabId = -1;
+    bool m_closeWithoutAsking = false;
+};
+
 class CMainFrame : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit CMainFrame(const QString& displayName, QWidget* parent = nullptr);
+    // Command ids of the frame (and of the application, routed through it).
+    enum Command : int {
+        kCmdFileNew = 57600,
+        kCmdFileOpen = 57601,
+        kCmdFileOpenSarnet = 32885,
+        kCmdPrintSetup = 57606,
+        kCmdMruFirst = 57616,
+        kCmdMruLast = 57631,
+        kCmdAppExit = 57665,
+        kCmdViewStatusBar = 59393,
+        kCmdViewToolbar = 59392,
+        kCmdViewNavigation = 32817,
+        kCmdViewCaption = 32816,
+        kCmdViewProperties = 32836,
+        kCmdDesignerMode = 32911,
+        kCmdWindowManager = 32823,
+        kCmdLookFirst = 32826,
+        kCmdLookLast = 32835,
+        kCmdZoomCombo = 33150,
+        kCmdZoomIn = 33151,
+        kCmdZoomOut = 33152,
+        kCmdHelp = 32863,
+        kCmdContents = 32891,
+        kCmdAbout = 57664,
+        kCmdPrevWindow = 57655,
+        kCmdCloseWindow = 57656,
+        kCmdCloseAll = 57657,
+        kCmdSearchText = 33164,
+        kCmdOwnDocuments = 33190,
+        kCmdCommonDocuments = 33191,
+        kCmdTabFirst = 33195,
+        kCmdTabLast = 33199,
+        kCmdLogin = 33178,
+        kCmdLogout = 33205,
+        kCmdPageFirst = 16384,
+        kCmdPageLast = 32767,
+    };
+    // The menu sets: 128 the ordinary program, 132 the document-server mode ("-d").
+    static constexpr int kMenuSetNormal = 1;
+    static constexpr int kMenuSetServer = 2;
+
+    // Template ids.
+    static constexpr int kTplForm = 129;
+    static constexpr int kTplPdf = 137;
+    static constexpr int kTplWord = 138;
+    static constexpr int kTplWeb = 203;
+    static constexpr int kTplWebChild = 204;
+    static constexpr int kTplSzerzodesminta = 119;
+    static constexpr int kTplNonprofit = 120;
+
+    // An empty frame titled with the title; OnCreate builds its bars and panes. documentServer
+    // is the "-d" switch (menu set 132, toolbar 128).
+    explicit CMainFrame(const QString& title, bool documentServer = false, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The program-wide frame (the last one created and not yet destroyed); null when none.
+    static CMainFrame* Instance();
+
+    // Builds menus, toolbars, status bar, panes and background, applies the stored layout
+    // unless "CleanState" is 1. False when a pane cannot be made.
+    bool OnCreate();
+
+    // ---- commands
+    struct CommandState
+    {
+        bool enabled = true;
+        bool checked = false;
+        bool checkable = false;
+    };
+    // The action of a command id; null when the frame has none.
+    QAction* Action(int id) const;
+    // Routes one command: the extra targets, the active child's target, the frame, the
+    // application. True when someone handled it.
+    bool OnCmdMsg(int id);
+    // The enabled / checked state of a command (the update rules).
+    CommandState QueryCommand(int id) const;
+    // Brings every action up to date with QueryCommand.
+    void UpdateCommandUI();
+    // A command target offered every command before the frame (lawyer manager, extra targets,
+    // document views). Returns true when it handled the command.
+    using CommandTarget = std::function<bool(int id)>;
+    void AddCommandTarget(CommandTarget target) { m_extraTargets.push_back(std::move(target)); }
+    // The update rule of a command someone else owns (the page window, the designer): called
+    // before the frame's own rule; returns false when it does not know the command.
+    using UpdateTarget = std::function<bool(int id, CommandState& state)>;
+    void AddUpdateTarget(UpdateTarget target) { m_updateTargets.push_back(std::move(target)); }
+
+    // ---- documents
+    // Opens a document of any kind; the document, or null (the reasons are traced, messages
+    // shown where the rules say so).
+    platform::CDocument* FileOpen(const QString& path, const QString& title, int origin,
+                                  const QString& outsideId = {}, QObject* owner = nullptr);
+    // Probes a container: kind (8 form, 9 contract template, 13 nonprofit, 1/2 Word extracted into
+    // the working folder with path rewritten), package ("Meta.data"), form code and version.
+    // False when nothing could be decided (an unreadable archive shows its message).
+    bool GetDocType(QString& path, int& kind, QByteArray* package, int& formCode, QString& version);
+    // The File Open command (source question, file dialog, origin by the file).
+    void OnFileOpen();
+    // The open-from-document-manager command (32885): choose (31), check out (20), open.
+    void OnFileOpenSarnet();
+    // Opens a company-data XML as a new form: non-zero when a form was opened and filled.
+    int FileOpenThrowXml(const QString& xmlPath);
+    // The form code of a company-data XML: "Cégforma", for "10" suffixed "/Z" or "/Ny" by the
+    // first "rovat" 1/3 or 4/8 of "CégformátólFüggőAdatok"; empty when the file is no such XML.
+    // cleanedUtf8 receives the tree without "JogiKépviselőAdatai", as UTF-8 with its declaration.
+    static QString CompanyFormOfXml(const QString& text, QByteArray* cleanedUtf8 = nullptr);
+    // Renames the first form document whose path is oldPath (exact) to newPath / title.
+    void SetFilenameAndTitle(const QString& oldPath, const QString& newPath, const QString& title);
+    // Writes the values into the working folder's "OmbrelValues.xml" and lets the form document
+    // of the path fill itself from them. False when nothing was written or no document matched.
+    bool FillDocumentFromValues(const QString& path, const QString& values);
+
+    // The document class for a form container ("CKvrEditorDocCbVb" from type 0/1 at "1.1.3").
+    static QString FormDocClassFor(int formDocType, const QString& version);
+    // The contract-template class of a form code 13–22 ("CKftSzerzodesmintaDoc" …).
+    static QString SzerzodesmintaClassFor(int formCode);
+    // The kind a contract-template container's first XML entry names (14–22), 0 for none.
+    static int SzerzodesmintaCodeOfEntry(const QString& entryName);
+
+    // Hooks of the subsystems that are not part of the shell.
+    // Makes the form document of a class name; default: CKvrEditorDoc for both classes.
+    using FormDocFactory = std::function<std::unique_ptr<CKvrEditorDoc>(const QString& className)>;
+    void SetFormDocFactory(FormDocFactory factory) { m_formDocFactory = std::move(factory); }
+    // Makes the view widget of a child; default: a plain view showing the title.
+    using ViewFactory = std::function<QWidget*(CChildFrame* child)>;
+    void SetViewFactory(int templateId, ViewFactory factory) { m_viewFactories[templateId] = std::move(factory); }
+    // The nonprofit-form probe of a container (absent: never a nonprofit form).
+    using ArchiveProbe = std::function<bool(CZipArchive& archive, int& kind, QByteArray* package, QString& version)>;
+    void SetNonprofitProbe(ArchiveProbe probe) { m_nonprofitProbe = std::move(probe); }
+    // The company-data XML reader of a form (FileFromPradixXml; absent: 0).
+    using XmlFiller = std::function<int(CKvrEditorDoc* document, const QString& xmlPath)>;
+    void SetXmlFiller(XmlFiller filler) { m_xmlFiller = std::move(filler); }
+    // The values reader of a form (FillFromValuesXml; absent: nothing filled).
+    using ValuesFiller = std::function<bool(CKvrEditorDoc* document, const QString& values)>;
+    void SetValuesFiller(ValuesFiller filler) { m_valuesFiller = std::move(filler); }
+    // The template of a company-form code (GetSablonPath; default theConfig's).
+    using SablonLookup = std::function<QString(const QString& key)>;
+    void SetSablonLookup(SablonLookup lookup) { m_sablonLookup = std::move(lookup); }
+    // The file chooser of OnFileOpen: start folder, filter text → chosen path (empty: cancelled).
+    using FileChooser = std::function<QString(const QString& folder, const QString& filter)>;
+    void SetFileChooser(FileChooser chooser) { m_fileChooser = std::move(chooser); }
+    // The document-manager commands (31 choose, 20 check out): true on success with the reply.
+    using ManagerCommand = std::function<bool(int code, const QString& argument, QString& reply)>;
+    void SetManagerCommand(ManagerCommand command) { m_managerCommand = std::move(command); }
+
+    // Adds an open document as a new child (shown maximised, tab activated). The frame owns it.
+    CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
+                                   const QString& title);
+    CChildFrame* ActiveChild() const;
+    // The page window's view of the active form; null for other documents.
+    CKvrEditorView* ActiveFormView() const;
+    std::vector<CChildFrame*> Children() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+
+    // ---- panes
+    // The kind of a child for the pane rules: none without a child, web for "www."/"http:",
+    // else the extension's kind (0 unknown).
+    static int PaneKindOf(const CChildFrame* child);
+    // Shows and hides the bars for the active child's kind; returns at once when the child is
+    // the one handled last and force is off.
+    void UpdatePanesForActiveChild(CChildFrame* child, bool force);
+    // How many times the pane rules ran (not the early returns): for tests.
+    int PaneUpdateCount() const { return m_paneUpdates; }
+    void ShowPropertiesBar(bool show);
+    // The properties pane's content area (the designer's grid goes here).
+    QWidget* PropertiesHost() const;
+    // Navigation-bar pages: the new tab's id (-1 when the bar is missing).
+    int AddShortcutsBarPage(QWidget* page, const QString& caption, const QIcon& icon = {});
+    void RemoveShortcutsBarPage(int tabId);
+    void SetShortcutsBarPageLabel(int tabId, const QString& label);
+    // Page buttons 16384–32767: the active form's page window gets "RM_CHANGEPAGETHROWID".
+    void OnOutlookBarShortcut(int id);
+    // The caption bar's text and its alignment (Qt::Alignment).
+    void SetTextAndRedraw(const QString& text, int alignment = 0x0004 /* Qt::AlignHCenter */);
+    QString CaptionText() const;
+
+    // ---- look, zoom, background, window
+    // The zoom entries, "500%" … "75%".
+    static const QStringList& ZoomTexts();
+    // Selects a zoom text (unknown: "100%"), writes "Zoom", sets the program-wide factor and
+    // announces it. Returns the text used.
+    QString SetZoomText(const QString& text);
+    double ZoomFactor() const;
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnAppLook(int id);
+    int AppLook() const { return m_appLook; }
+    // The background picture: a file, or the built-in picture when empty. False when it does not
+    // load (the colour alone stays).
+    bool SetBkImage(const QString& file = {});
+    // Stores the background colour (invalid: none); returns the previous one.
+    QColor SetBackColor(const QColor& color);
+    QColor BackColor() const { return m_backColor; }
+    // The documents' area in screen coordinates without the tab strip.
+    QRect GetClientAreaRect() const;
+    // The origin of the active document (12011 without one or for a template outside the list).
+    int GetActiveDocOrigin() const;
+    void OnViewChangeDesignerMode();
+    // Hook of the caption picture and search box (log-in state).
+    void UpdateCaptionAndSearchBox();
+    // The recent-file menu from the application's list.
+    void RebuildRecentMenu(const QStringList& files);
+    // Saves the layout and the pane widths ("OutlookBarWidth", "PropertiesWidth", "DockState").
+    void SaveLayout();
+    bool IsClosing() const { return m_closing; }
+    bool DocumentServer() const { return m_documentServer; }
+    // The private working folder of this run (extracted and converted files).
+    static QString WorkingFolder();
+    // Removes the working folder with its files (at exit).
+    static void RemoveWorkingFolder();
+
+    // The built-in picture of the background (also the icons' painter).
+    static QImage BuiltInBackground();
+
+    // "RM_OPENTARTALOMJEGYZEK": opens the contents page.
+    void OnOpenContents();
+    // Folder watcher "RM_REFRESHTREE": the document trees (hooks until the trees exist).
+    using TreeRefresh = std::function<void(int kind)>;
+    void SetTreeRefresh(TreeRefresh refresh) { m_treeRefresh = std::move(refresh); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    friend class CMainFrameBuilder;
+    void BuildMenus();
+    void BuildToolbars();
+    void BuildPanes();
+    QAction* MakeAction(int id, const QString& text);
+    bool OnFrameCommand(int id);
+    bool OnAppCommand(int id);
+    bool CloseAllDocuments();
+    void OnActiveChildChanged();
+    QIcon CommandIcon(int id) const;
+    platform::CProfileStore* Profile() const;
+    int ProfileInt(const QString& key, int def) const;
+    void ShowErrorBox(const QString& main, const QString& content = {}) const;
+    bool OpenWithShell(const QString& path) const;
+    platform::CDocument* OpenTemplateDocument(int kind, int templateId, const QString& path, const QString& title,
+                                              int origin, const QString& outsideId, QObject* owner,
+                                              const QByteArray& package, int formCode, const QString& version);
+
+    bool m_documentServer = false;
+    QString m_title;
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_standardBar = nullptr;
+    QToolBar* m_ieBar = nullptr;
+    QComboBox* m_zoomCombo = nullptr;
+    QDockWidget* m_navDock = nullptr;
+    QTabWidget* m_navTabs = nullptr;
+    QListWidget* m_documentList = nullptr;
+    QDockWidget* m_captionDock = nullptr;
+    QLabel* m_captionLabel = nullptr;
+    QLabel* m_captionPicture = nullptr; // the program's caption picture (online state)
+    QDockWidget* m_propertiesDock = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::vector<CommandTarget> m_extraTargets;
+    std::vector<UpdateTarget> m_updateTargets;
+    bool m_statusWanted = true;
+    bool m_toolbarWanted = true;
+    bool m_navigationWanted = true;
+    int m_appLook = 32833;
+    QColor m_backColor;
+    QImage m_bkImage;
+    bool m_tile = false;
+    bool m_panesSettled = true;
+    QPointer<QMdiSubWindow> m_lastChild; // the base: a child being destroyed is no CChildFrame any more
+    bool m_lastChildSet = false;
+    bool m_lastNoNav = false;
+    bool m_closing = false;
+    int m_paneUpdates = 0;
+    int m_nextNavTabId = 0;
+    std::map<int, QWidget*> m_navPages;
+    bool m_created = false;
+    bool m_contentsKnown = false; // the worker reported a contents page
+    QString m_contentsPath;       // the contents page as last opened (main thread's copy)
+
+    FormDocFactory m_formDocFactory;
+    std::map<int, ViewFactory> m_viewFactories;
+    ArchiveProbe m_nonprofitProbe;
+    XmlFiller m_xmlFiller;
+    ValuesFiller m_valuesFiller;
+    SablonLookup m_sablonLookup;
+    FileChooser m_fileChooser;
+    ManagerCommand m_managerCommand;
+    TreeRefresh m_treeRefresh;
+    std::vector<int> m_messageCookies;
 };

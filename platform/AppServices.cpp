@@ -33,6 +33,11 @@ void IAppServices::SetWaitCursor(bool)
 {
 }
 
+bool IAppServices::OpenWithDesktop(const QString&)
+{
+    return false;
+}
+
 CWaitCursorScope::CWaitCursorScope()
     : m_services(AppServices())
 {

@@ -91,6 +91,9 @@ public:
     virtual void SetStatusText(const QString& text);
     // Shows (true) or ends (false) the wait cursor; calls nest. Nothing by default.
     virtual void SetWaitCursor(bool wait);
+    // Hands a file or web address to the desktop's own program for it (never a program named
+    // by the caller). False when nothing took it; the default takes nothing.
+    virtual bool OpenWithDesktop(const QString& pathOrUrl);
 };
 
 // Shows the wait cursor of the installed services for the lifetime of the object.

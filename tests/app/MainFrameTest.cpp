@@ -1,15 +1,662 @@
 #include "app/CMainFrame.h"
 
+#include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/FormGlobals.h"
+#include "platform/ContainerKey.h"
+#include "platform/Document.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ProfileStore.h"
+#include "platform/ZipArchive.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
-TEST(MainFrame, ShowsEmptyWindowTitledWithDisplayName)
+using testsupport::CTempFolder;
+
+namespace {
+
+// Headless services that also record what was handed to the desktop.
+class RecordingServices : public platform::CHeadlessAppServices
 {
-    CMainFrame frame(QStringLiteral("Quillon"));
-    frame.show();
-    EXPECT_EQ(frame.windowTitle(), QStringLiteral("Quillon"));
-    auto* area = frame.findChild<QMdiArea*>(QStringLiteral("MdiArea"));
-    ASSERT_NE(area, nullptr);
-    EXPECT_TRUE(area->subWindowList().isEmpty());
-    EXPECT_TRUE(frame.close());
+public:
+    using CHeadlessAppServices::CHeadlessAppServices;
+    bool OpenWithDesktop(const QString& pathOrUrl) override
+    {
+        shellOpened << pathOrUrl;
+        return true;
+    }
+    QStringList shellOpened;
+};
+
+// A document whose save question is answered by the test.
+class ScriptedDoc : public platform::CDocument
+{
+public:
+    explicit ScriptedDoc(bool agree, int* asked = nullptr) : m_agree(agree), m_asked(asked) {}
+    bool OnOpenDocument(const QString& path) override
+    {
+        SetPathName(path);
+        return true;
+    }
+    bool OnSaveDocument(const QString&) override { return true; }
+    bool SaveModified() override
+    {
+        if (m_asked)
+            ++*m_asked;
+        return m_agree;
+    }
+
+private:
+    bool m_agree;
+    int* m_asked;
+};
+
+struct MainFrameFixture : ::testing::Test
+{
+    CTempFolder folder;
+    RecordingServices services{folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* previous = nullptr;
+
+    void SetUp() override
+    {
+        previous = platform::SetAppServices(&services);
+        g_bDesignerMode = false;
+        g_dZoom = 1.0;
+    }
+    void TearDown() override { platform::SetAppServices(previous); }
+
+    std::unique_ptr<CMainFrame> MakeFrame(bool server = false)
+    {
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), server);
+        EXPECT_TRUE(frame->OnCreate());
+        frame->show();
+        return frame;
+    }
+
+    // A container written with the program's key: entries by name.
+    QString Container(const QString& name, const std::vector<std::pair<QString, QByteArray>>& entries,
+                      const QByteArray& key = platform::ContainerObfuscation())
+    {
+        CZipWriter writer(key);
+        for (const auto& [entry, bytes] : entries)
+            writer.Add(entry, bytes);
+        return folder.Write(name, writer.Finish());
+    }
+
+    static QByteArray FormXml(const char* docType, const char* version)
+    {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document DocType=\"") + docType +
+               "\" Version=\"" + version + "\"></Document>";
+    }
+
+    QStringList Boxes() const
+    {
+        QStringList out;
+        for (const auto& box : services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(MainFrame, PathKindsTable)
+{
+    const struct
+    {
+        const char* path;
+        int kind;
+    } rows[] = {
+        {"HTTP://example.hu/a", eDocExtHtm}, {"https://example.hu", eDocExtHtm}, {"www.example.hu", eDocExtHtm},
+        {"/d/Lap.HTML", eDocExtHtml},        {"/d/a.txt", eDocExtNone},          {"/d/a.mdb", eDocExtMdb},
+        {"/d/a.vyx", eDocExtVyx},            {"/d/a.vyx2", eDocExtSzerzodesminta},
+        {"/d/a.vyx3", eDocExtNonprofitNyomtatvany},                              {"../x.docx", eDocExtDocx},
+        {"/d/a.b/noext", eDocExtNone},       {"/d/a.PDF", eDocExtPdf},           {"/d/a.cwx", eDocExtCwx},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(DocKindOfPath(QString::fromUtf8(row.path)), row.kind) << row.path;
+}
+
+TEST(MainFrame, DocumentClassesByFormCodeAndVersion)
+{
+    EXPECT_EQ(CMainFrame::FormDocClassFor(1, QStringLiteral("1.1.2")), QStringLiteral("CKvrEditorDoc"));
+    EXPECT_EQ(CMainFrame::FormDocClassFor(1, QStringLiteral("1.1.3")), QStringLiteral("CKvrEditorDocCbVb"));
+    EXPECT_EQ(CMainFrame::FormDocClassFor(0, QStringLiteral("1.2")), QStringLiteral("CKvrEditorDocCbVb"));
+    EXPECT_EQ(CMainFrame::FormDocClassFor(2, QStringLiteral("4.5.0")), QStringLiteral("CKvrEditorDoc"));
+    EXPECT_EQ(CMainFrame::SzerzodesmintaClassFor(18), QStringLiteral("CKftSzerzodesmintaDoc"));
+    EXPECT_EQ(CMainFrame::SzerzodesmintaClassFor(9), QStringLiteral("CSzerzodesmintaDoc"));
+    EXPECT_EQ(CMainFrame::SzerzodesmintaCodeOfEntry(QStringLiteral("Alapito_KFT.xml")), 18);
+    // "_vi.xml" must not take "_evi.xml": the longer ending is tested first.
+    EXPECT_EQ(CMainFrame::SzerzodesmintaCodeOfEntry(QStringLiteral("a_evi.xml")), 21);
+    EXPECT_EQ(CMainFrame::SzerzodesmintaCodeOfEntry(QStringLiteral("a_vi.xml")), 22);
+    EXPECT_EQ(CMainFrame::SzerzodesmintaCodeOfEntry(QStringLiteral("a.xml")), 0);
+}
+
+TEST_F(MainFrameFixture, ContainersAreProbedByContent)
+{
+    auto frame = MakeFrame();
+    struct Case
+    {
+        QString file;
+        int kind;
+        int formCode;
+        QString cls;
+    };
+    const std::vector<Case> cases = {
+        {Container(QStringLiteral("v112.vyx"), {{QStringLiteral("p1.emf"), "x"},
+                                                {QStringLiteral("doc.xml"), FormXml("vk:VáltozásbejegyzésiKérelem", "1.1.2")}}),
+         eDocExtVyx, 1, QStringLiteral("CKvrEditorDoc")},
+        {Container(QStringLiteral("v113.vyx"), {{QStringLiteral("p1.emf"), "x"},
+                                                {QStringLiteral("doc.xml"), FormXml("vk:VáltozásbejegyzésiKérelem", "1.1.3")}}),
+         eDocExtVyx, 1, QStringLiteral("CKvrEditorDocCbVb")},
+        {Container(QStringLiteral("t2.vyx"), {{QStringLiteral("p1.emf"), "x"},
+                                              {QStringLiteral("doc.xml"), FormXml("nk:NévfoglalásiKérelem", "1.2")}}),
+         eDocExtVyx, 2, QStringLiteral("CKvrEditorDoc")},
+        {Container(QStringLiteral("kft.vyx"), {{QStringLiteral("Alapito_kft.xml"), "<a/>"},
+                                               {QStringLiteral("Meta.data"), "META"}}),
+         eDocExtSzerzodesminta, 18, {}},
+    };
+    for (const Case& c : cases) {
+        QString path = c.file;
+        int kind = -1;
+        int code = 9;
+        QString version;
+        QByteArray package;
+        ASSERT_TRUE(frame->GetDocType(path, kind, &package, code, version)) << c.file.toStdString();
+        EXPECT_EQ(kind, c.kind) << c.file.toStdString();
+        EXPECT_EQ(code, c.formCode) << c.file.toStdString();
+        EXPECT_EQ(path, c.file) << "a form is opened where it is";
+        if (!c.cls.isEmpty()) {
+            EXPECT_EQ(CMainFrame::FormDocClassFor(code, version), c.cls) << c.file.toStdString();
+        }
+        if (c.kind == eDocExtSzerzodesminta) {
+            EXPECT_EQ(package, QByteArray("META"));
+        }
+    }
+    EXPECT_TRUE(Boxes().isEmpty());
+}
+
+TEST_F(MainFrameFixture, EmbeddedWordIsExtractedIntoThePrivateFolderOnly)
+{
+    auto frame = MakeFrame();
+    // ".docx" only, with an entry name that climbs out of any folder.
+    const QString outside = QFileInfo(folder.Path(QStringLiteral("x.docx"))).absoluteFilePath();
+    const QString path0 = Container(QStringLiteral("w.vyx"), {{QStringLiteral("../x.docx"), "WORD"}});
+    QString path = path0;
+    int kind = 0;
+    int code = 9;
+    QString version;
+    ASSERT_TRUE(frame->GetDocType(path, kind, nullptr, code, version));
+    EXPECT_EQ(kind, eDocExtDocx);
+    EXPECT_TRUE(path.startsWith(CMainFrame::WorkingFolder())) << path.toStdString();
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("x.docx"));
+    EXPECT_EQ(testsupport::ReadAll(path), QByteArray("WORD"));
+    EXPECT_FALSE(QFileInfo::exists(outside));
+    // A second probe never overwrites the first copy.
+    QString again = path0;
+    ASSERT_TRUE(frame->GetDocType(again, kind, nullptr, code, version));
+    EXPECT_NE(again, path);
+    // The whole open hands the extracted copy to the desktop, nothing else.
+    services.shellOpened.clear();
+    EXPECT_EQ(frame->FileOpen(path0, {}, 12011), nullptr);
+    ASSERT_EQ(services.shellOpened.size(), 1);
+    EXPECT_TRUE(services.shellOpened[0].startsWith(CMainFrame::WorkingFolder()));
+}
+
+TEST_F(MainFrameFixture, UnreadableContainersShowTheOpenMessageAndStayUnchanged)
+{
+    auto frame = MakeFrame();
+    const QString garbage = folder.Write(QStringLiteral("garbage.vyx"), "not a zip at all");
+    const QString truncated = folder.Write(
+        QStringLiteral("cut.vyx"),
+        testsupport::ReadAll(Container(QStringLiteral("full.vyx"), {{QStringLiteral("a.docx"), QByteArray(4000, 'w')}}))
+            .left(60));
+    const QString wrongKey =
+        Container(QStringLiteral("key.vyx"), {{QStringLiteral("a.docx"), QByteArray(300, 'w')}}, QByteArray("other-key"));
+    for (const QString& file : {garbage, truncated, wrongKey, folder.Path(QStringLiteral("missing.vyx"))}) {
+        services.ClearMessageBoxes();
+        const QByteArray before = testsupport::ReadAll(file);
+        EXPECT_EQ(frame->FileOpen(file, {}, 12011), nullptr) << file.toStdString();
+        const QStringList boxes = Boxes();
+        ASSERT_EQ(boxes.size(), 1) << file.toStdString();
+        EXPECT_EQ(boxes[0], QStringLiteral("A \"%1\" fájlt nem sikerült megnyitni!").arg(file));
+        EXPECT_EQ(testsupport::ReadAll(file), before);
+    }
+    EXPECT_TRUE(frame->Children().empty());
+}
+
+TEST_F(MainFrameFixture, KindsWithoutAViewAndShellHandOffs)
+{
+    auto frame = MakeFrame();
+    const QString mdb = folder.Write(QStringLiteral("a.mdb"), "db");
+    const QString txt = folder.Write(QStringLiteral("a.txt"), "t");
+    const QString pdf = folder.Write(QStringLiteral("a.pdf"), "%PDF");
+    EXPECT_EQ(frame->FileOpen(mdb, {}, 12011), nullptr);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("A megadott fájltípust a program nem tudja kezelni!")});
+    EXPECT_EQ(services.shellOpened, QStringList{mdb});
+    services.ClearMessageBoxes();
+    services.shellOpened.clear();
+    EXPECT_EQ(frame->FileOpen(txt, {}, 12011), nullptr);
+    EXPECT_EQ(frame->FileOpen(QStringLiteral("https://example.hu/lap"), {}, 12011), nullptr);
+    EXPECT_EQ(frame->FileOpen(pdf, {}, 12011), nullptr);
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_TRUE(services.shellOpened.isEmpty());
+    EXPECT_TRUE(frame->Children().empty());
+    // In the document-server mode a PDF goes to the desktop; contract templates are refused.
+    auto server = MakeFrame(true);
+    EXPECT_EQ(server->FileOpen(pdf, {}, 12011), nullptr);
+    EXPECT_EQ(services.shellOpened, QStringList{pdf});
+    const QString kft = Container(QStringLiteral("k.vyx2"), {{QStringLiteral("a_kft.xml"), "<a/>"}});
+    EXPECT_EQ(server->FileOpen(kft, {}, 12011), nullptr);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("A program szerkesztéséhez használja a 'Tyvol.exe' programot!")});
+}
+
+TEST_F(MainFrameFixture, FormThatFailsToOpenLeavesNoWindow)
+{
+    auto frame = MakeFrame();
+    const QString file = Container(QStringLiteral("broken.vyx"), {{QStringLiteral("p1.emf"), "x"},
+                                                                  {QStringLiteral("doc.xml"), "<Document"}});
+    QString asked;
+    frame->SetFormDocFactory([&](const QString& cls) {
+        asked = cls;
+        return std::unique_ptr<CKvrEditorDoc>();
+    });
+    EXPECT_EQ(frame->FileOpen(file, {}, 12011), nullptr);
+    EXPECT_EQ(asked, QStringLiteral("CKvrEditorDoc"));
+    EXPECT_TRUE(frame->Children().empty());
+}
+
+TEST(MainFrame, CompanyFormOfXml)
+{
+    const auto xml = [](const char* form, const char* children) {
+        return QString::fromUtf8(QByteArray("<?xml version=\"1.0\"?><Nyomtatvány Cégforma=\"") + form +
+                                 "\"><JogiKépviselőAdatai><Név>X</Név></JogiKépviselőAdatai>"
+                                 "<CégformátólFüggőAdatok>" + children + "</CégformátólFüggőAdatok></Nyomtatvány>");
+    };
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(xml("10", "<A/><B rovat=\"4\"/><C rovat=\"1\"/>")), QStringLiteral("10/Ny"));
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(xml("10", "<B rovat=\"3\"/><C rovat=\"8\"/>")), QStringLiteral("10/Z"));
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(xml("10", "<B rovat=\"2\"/>")), QStringLiteral("10"));
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(xml("09", "<B rovat=\"4\"/>")), QStringLiteral("09"));
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(QStringLiteral("<Más Cégforma=\"10\"/>")), QString());
+    EXPECT_EQ(CMainFrame::CompanyFormOfXml(QStringLiteral("<Nyomtatvány Cégforma=\"10\"><a></b></Nyomtatvány>")), QString());
+    QByteArray cleaned;
+    CMainFrame::CompanyFormOfXml(xml("09", ""), &cleaned);
+    EXPECT_TRUE(cleaned.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(cleaned.contains("JogiKépviselőAdatai"));
+}
+
+TEST_F(MainFrameFixture, CompanyXmlIsReadFromACopyAndTheUsersFileKept)
+{
+    auto frame = MakeFrame();
+    QStringList asked;
+    frame->SetSablonLookup([&](const QString& key) {
+        asked << key;
+        return key == QStringLiteral("06") ? QStringLiteral("/nowhere/06.vyx") : QString();
+    });
+    // ISO-8859-2 prolog: the user's file keeps its bytes and encoding.
+    const QByteArray latin2 = QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><Nyomtatv\xe1ny C\xe9gforma=\"10\">"
+                                         "<C\xe9gform\xe1t\xf3lF\xfcgg\xf5" "Adatok><X rovat=\"4\"/>"
+                                         "</C\xe9gform\xe1t\xf3lF\xfcgg\xf5" "Adatok></Nyomtatv\xe1ny>");
+    const QString file = folder.Write(QStringLiteral("ceg.xml"), latin2);
+    EXPECT_EQ(frame->FileOpenThrowXml(file), 0);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("06"), QStringLiteral("10/Ny")}));
+    EXPECT_EQ(testsupport::ReadAll(file), latin2);
+    // Not a company XML: the read message, nothing opened.
+    services.ClearMessageBoxes();
+    EXPECT_EQ(frame->FileOpenThrowXml(folder.Write(QStringLiteral("x.xml"), "<a/>")), 0);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Az adatok beolvasása nem sikerült!")});
+    services.ClearMessageBoxes();
+    EXPECT_EQ(frame->FileOpenThrowXml(folder.Path(QStringLiteral("none.xml"))), 0);
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Az adatok beolvasása nem sikerült!")});
+}
+
+TEST_F(MainFrameFixture, PanesFollowTheKindOfTheActiveDocument)
+{
+    auto frame = MakeFrame();
+    QToolBar* standard = frame->findChild<QToolBar*>(QStringLiteral("Standard"));
+    QToolBar* ie = frame->findChild<QToolBar*>(QStringLiteral("IEToolbar"));
+    QDockWidget* caption = frame->findChild<QDockWidget*>(QStringLiteral("CaptionBar"));
+    QDockWidget* props = frame->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"));
+    ASSERT_TRUE(standard && ie && caption && props);
+    const auto open = [&](const QString& path) {
+        auto doc = std::make_unique<ScriptedDoc>(true);
+        doc->SetPathName(path);
+        return frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QFileInfo(path).fileName());
+    };
+    struct Row
+    {
+        QString path;
+        bool menu, caption, standard, ie;
+    };
+    const Row rows[] = {
+        {QStringLiteral("/d/a.docx"), false, false, false, false},
+        {QStringLiteral("/d/a.vyx"), true, true, true, false},
+        {QStringLiteral("/d/a.pdf"), true, true, false, false},
+        {QStringLiteral("http://x.hu"), true, true, false, true},
+        {QStringLiteral("/d/b.vyx"), true, true, true, false},
+    };
+    for (const Row& row : rows) {
+        CChildFrame* child = open(row.path);
+        frame->UpdatePanesForActiveChild(child, false);
+        EXPECT_EQ(frame->menuBar()->isVisible(), row.menu) << row.path.toStdString();
+        EXPECT_EQ(caption->isVisible(), row.caption) << row.path.toStdString();
+        EXPECT_EQ(standard->isVisible(), row.standard) << row.path.toStdString();
+        EXPECT_EQ(ie->isVisible(), row.ie) << row.path.toStdString();
+        EXPECT_FALSE(props->isVisible());
+        // The same child again changes nothing and returns at once.
+        const int runs = frame->PaneUpdateCount();
+        frame->UpdatePanesForActiveChild(child, false);
+        EXPECT_EQ(frame->PaneUpdateCount(), runs);
+    }
+    // Toolbar switched off: a form shows no "Standard".
+    frame->OnCmdMsg(CMainFrame::kCmdViewToolbar);
+    frame->UpdatePanesForActiveChild(frame->ActiveChild(), true);
+    EXPECT_FALSE(standard->isVisible());
+}
+
+TEST_F(MainFrameFixture, CloseAsksEveryDocumentAndCancelKeepsTheRest)
+{
+    auto frame = MakeFrame();
+    int askedA = 0, askedB = 0, askedC = 0;
+    auto a = std::make_unique<ScriptedDoc>(true, &askedA);
+    auto b = std::make_unique<ScriptedDoc>(false, &askedB);
+    auto c = std::make_unique<ScriptedDoc>(true, &askedC);
+    // A user's form titled like the contents page is asked as well.
+    a->SetTitle(QStringLiteral("Tartalomjegyzék"));
+    a->SetPathName(folder.Path(QStringLiteral("sajat.vyx")));
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(a), QStringLiteral("Tartalomjegyzék"));
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(b), QStringLiteral("B"));
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(c), QStringLiteral("C"));
+    EXPECT_FALSE(frame->close());
+    testsupport::ProcessEventsUntil([&] { return frame->Children().size() == 2; });
+    EXPECT_EQ(askedA, 1);
+    EXPECT_EQ(askedB, 1);
+    EXPECT_EQ(askedC, 0);
+    EXPECT_EQ(frame->Children().size(), 2u);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_FALSE(frame->IsClosing());
+}
+
+TEST_F(MainFrameFixture, ZoomSettingsAndCommandRules)
+{
+    services.Profile().WriteProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom"), QStringLiteral("300%"));
+    services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("OutlookBarWidth"), -40);
+    auto frame = MakeFrame();
+    auto* combo = frame->findChild<QComboBox*>(QStringLiteral("ZoomCombo"));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("100%"));
+    EXPECT_EQ(services.Profile().GetProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom")),
+              QStringLiteral("100%"));
+    EXPECT_GT(frame->findChild<QDockWidget*>(QStringLiteral("NavigationBar"))->width(), 0);
+    for (int i = 0; i < 10; ++i)
+        frame->OnCmdMsg(CMainFrame::kCmdZoomIn);
+    EXPECT_DOUBLE_EQ(g_dZoom, 5.0);
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdZoomIn).enabled);
+    EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdZoomOut).enabled);
+    for (int i = 0; i < 10; ++i)
+        frame->OnCmdMsg(CMainFrame::kCmdZoomOut);
+    EXPECT_DOUBLE_EQ(g_dZoom, 0.75);
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdZoomOut).enabled);
+    EXPECT_EQ(services.Profile().GetProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom")),
+              QStringLiteral("75%"));
+    // One tab group: the group commands stay disabled; the document-server commands too.
+    for (int id = CMainFrame::kCmdTabFirst; id <= CMainFrame::kCmdTabLast; ++id)
+        EXPECT_FALSE(frame->QueryCommand(id).enabled) << id;
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileNew).enabled);
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdDesignerMode).enabled);
+    // The menus come from the table: the ordinary set has no "&Új", the server set has.
+    EXPECT_EQ(frame->Action(CMainFrame::kCmdFileNew), nullptr);
+    ASSERT_NE(frame->Action(CMainFrame::kCmdLogin), nullptr);
+    EXPECT_EQ(frame->Action(CMainFrame::kCmdLogin)->text(), QStringLiteral("&Bejelentkezés az Új Norvik® rendszerbe"));
+    auto server = MakeFrame(true);
+    ASSERT_NE(server->Action(CMainFrame::kCmdFileNew), nullptr);
+    EXPECT_TRUE(server->QueryCommand(CMainFrame::kCmdDesignerMode).enabled);
+    EXPECT_EQ(server->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"))->windowTitle(),
+              QStringLiteral("Tulajdonságok"));
+    EXPECT_EQ(frame->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"))->windowTitle(),
+              QStringLiteral("A jogi képviselő adatai"));
+}
+
+TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)
+{
+    services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("CleanState"), 0);
+    services.Profile().WriteProfileBinary(QStringLiteral("LocalSettings3"), QStringLiteral("DockState"),
+                                          QByteArray("\x00\x01garbage", 9));
+    {
+        auto frame = MakeFrame();
+        EXPECT_TRUE(frame->findChild<QToolBar*>(QStringLiteral("Standard"))->isVisible());
+        frame->close();
+    }
+    QByteArray state;
+    EXPECT_TRUE(services.Profile().GetProfileBinary(QStringLiteral("LocalSettings3"), QStringLiteral("DockState"), state));
+    EXPECT_GT(state.size(), 9);
+    EXPECT_GT(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("OutlookBarWidth"), 0), 0);
+}
+
+TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
+{
+    auto frame = MakeFrame();
+    frame->resize(1100, 720);
+    const QString file = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))},
+                                    {QStringLiteral("Meta.data"), "META"}});
+    platform::CDocument* doc = frame->FileOpen(file, {}, 12010, QStringLiteral("42"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    CChildFrame* child = frame->ActiveChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->TemplateId(), CMainFrame::kTplForm);
+    EXPECT_NE(dynamic_cast<CKvrEditorDoc*>(doc), nullptr);
+    EXPECT_EQ(child->Record().origin, 12010);
+    EXPECT_EQ(child->Record().outsideId, QStringLiteral("42"));
+    EXPECT_EQ(child->Record().package, QByteArray("META"));
+    EXPECT_EQ(frame->GetActiveDocOrigin(), 12010);
+    EXPECT_FALSE(doc->GetTitle().isEmpty());
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - %1").arg(doc->GetTitle()));
+    // The caller's title wins over the document's own.
+    platform::CDocument* titled = frame->FileOpen(file, QStringLiteral("Saját cím"), 12011);
+    ASSERT_NE(titled, nullptr);
+    EXPECT_EQ(titled->GetTitle(), QStringLiteral("Saját cím"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
+        frame->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/mainframe-form.png"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
+        QFile::copy(file, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Kérelem.vyx"));
+        // Each drop-down menu as the user sees it.
+        for (QAction* top : frame->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu)
+                continue;
+            menu->popup(frame->mapToGlobal(frame->menuBar()->actionGeometry(top).bottomLeft()));
+            QCoreApplication::processEvents();
+            menu->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/menu-") +
+                              menu->objectName() + QStringLiteral(".png"));
+            menu->hide();
+        }
+    }
+}
+
+TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
+{
+    auto frame = MakeFrame();
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    QStringList filters;
+    int chooserCalls = 0;
+    frame->SetFileChooser([&](const QString&, const QString& filter) {
+        ++chooserCalls;
+        filters << filter;
+        return chooserCalls == 1 ? form : QString();
+    });
+    // Cancel: nothing.
+    services.ScriptAnswer({platform::IDCANCEL, false});
+    frame->OnFileOpen();
+    EXPECT_EQ(chooserCalls, 0);
+    ASSERT_EQ(services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QStringLiteral("Fájl beolvasása"));
+    ASSERT_EQ(services.MessageBoxes()[0].buttons.size(), 2u);
+    EXPECT_EQ(services.MessageBoxes()[0].buttons[0].id, 12010);
+    EXPECT_EQ(services.MessageBoxes()[0].buttons[1].text, QStringLiteral("Beolvasás &tetszőleges helyről"));
+    // Any place: the extra filters, the file opened with its base name.
+    services.ScriptAnswer({12011, false});
+    frame->OnFileOpen();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("PDF dokumentum (*.pdf)")));
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("Weblap (*.htm *.html *.mht)")));
+    EXPECT_TRUE(filters[0].endsWith(QStringLiteral("Minden Fájl (*.*)")));
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(frame->ActiveChild()->Record().origin, 12011);
+    // Own documents: a file outside the folder asks; No shows the dialog again, Cancel ends.
+    CTempFolder own;
+    const QString savedRoot = theConfig.m_strUserDocumentsDir;
+    theConfig.m_strUserDocumentsDir = own.Path(QString());
+    chooserCalls = 0;
+    services.ClearMessageBoxes();
+    services.ScriptAnswer({12010, false});
+    services.ScriptAnswer({platform::IDNO, false});
+    frame->OnFileOpen();
+    theConfig.m_strUserDocumentsDir = savedRoot;
+    EXPECT_EQ(chooserCalls, 2);
+    ASSERT_EQ(services.MessageBoxes().size(), 2u);
+    EXPECT_EQ(services.MessageBoxes()[1].mainInstruction,
+              QStringLiteral("A kiválasztott fájl nem tartozik a 'Kitöltött dokumentumok' közé! "));
+    EXPECT_EQ(services.MessageBoxes()[1].content, QStringLiteral("Folytatja a beolvasást?"));
+    EXPECT_EQ(frame->Children().size(), 1u);
+}
+
+TEST_F(MainFrameFixture, AutomationRenameAndValues)
+{
+    auto frame = MakeFrame();
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    platform::CDocument* doc = frame->FileOpen(form, {}, 12007);
+    ASSERT_NE(doc, nullptr);
+    frame->SetFilenameAndTitle(form, QStringLiteral("/uj/hely.vyx"), QStringLiteral("Új cím"));
+    EXPECT_EQ(doc->GetPathName(), QStringLiteral("/uj/hely.vyx"));
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Új cím"));
+    QString filled;
+    frame->SetValuesFiller([&](CKvrEditorDoc*, const QString& values) {
+        filled = values;
+        return true;
+    });
+    EXPECT_TRUE(frame->FillDocumentFromValues(QStringLiteral("/uj/hely.vyx"), QStringLiteral("<Values/>")));
+    EXPECT_EQ(filled, QStringLiteral("<Values/>"));
+    EXPECT_FALSE(frame->FillDocumentFromValues(QStringLiteral("/mas/hely.vyx"), QStringLiteral("<Values/>")));
+    // The File Open command is off while an automation document is active.
+    EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileOpen).enabled);
+}
+
+TEST_F(MainFrameFixture, DesignerSwitchKeepsTheFormWhenItsCopyCannotBeSaved)
+{
+    auto frame = MakeFrame(true);
+    class RefusingDoc : public ScriptedDoc
+    {
+    public:
+        RefusingDoc() : ScriptedDoc(true) {}
+        bool OnSaveDocument(const QString&) override { return false; }
+    };
+    auto doc = std::make_unique<RefusingDoc>();
+    doc->SetPathName(folder.Path(QStringLiteral("a.vyx")));
+    doc->SetModifiedFlag(true);
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("A"));
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    EXPECT_FALSE(g_bDesignerMode);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_TRUE(frame->Children()[0]->Document()->IsModified());
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("a.vyx"))));
+}
+
+TEST_F(MainFrameFixture, DesignerSwitchReopensFromAPrivateCopy)
+{
+    auto frame = MakeFrame(true);
+    const QString form = Container(QStringLiteral("Kérelem.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    const QByteArray before = testsupport::ReadAll(form);
+    platform::CDocument* doc = frame->FileOpen(form, {}, 12011);
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(true);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    EXPECT_TRUE(g_bDesignerMode);
+    // The user's file is untouched; the reopened form keeps its path and modified flag.
+    EXPECT_EQ(testsupport::ReadAll(form), before);
+    EXPECT_EQ(frame->Children().size(), 1u);
+    for (CChildFrame* child : frame->Children()) {
+        EXPECT_EQ(child->Document()->GetPathName(), form);
+        EXPECT_TRUE(child->Document()->IsModified());
+    }
+    g_bDesignerMode = false;
+}
+
+TEST(AppStartPartial, ExitInstanceSurvivesAnAppThatNeverStarted)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    EXPECT_EQ(app.ExitInstance(7), 7);
+    EXPECT_EQ(app.MainFrame(), nullptr);
+}
+
+TEST_F(MainFrameFixture, OptionCommandsAreTheApplicationsAndCarryTheirMarks)
+{
+    CKvrEditorApp app(services.Profile());
+    app.LoadSettings(true);
+    auto frame = MakeFrame();
+    const int remark = 32886; // "&Megjegyzések", on by default
+    CMainFrame::CommandState s = frame->QueryCommand(remark);
+    EXPECT_TRUE(s.checkable);
+    EXPECT_TRUE(s.checked);
+    EXPECT_TRUE(frame->OnCmdMsg(remark));
+    EXPECT_FALSE(frame->QueryCommand(remark).checked);
+    EXPECT_EQ(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("Remark"), 1), 0);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->Action(remark)->isChecked());
+    // Without Word the embedding option is off and disabled.
+    EXPECT_FALSE(frame->QueryCommand(33160).enabled);
+    // Extra targets are asked first.
+    int seen = 0;
+    frame->AddCommandTarget([&](int id) {
+        seen = id;
+        return id == remark;
+    });
+    EXPECT_TRUE(frame->OnCmdMsg(remark));
+    EXPECT_EQ(seen, remark);
+    EXPECT_FALSE(frame->QueryCommand(remark).checked);
+}
+
+TEST_F(MainFrameFixture, ShotOfTheSampleFormInTheFrame)
+{
+    // Only for looking at: QUILLON_SHOTS names a folder holding the sample template "Minta.vyx".
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || !QFileInfo::exists(shots + QStringLiteral("/Minta.vyx")))
+        GTEST_SKIP() << "QUILLON_SHOTS with Minta.vyx not given";
+    auto frame = MakeFrame();
+    frame->resize(1280, 860);
+    platform::CDocument* doc = frame->FileOpen(shots + QStringLiteral("/Minta.vyx"), {}, 12011);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(frame->ActiveFormView(), nullptr);
+    frame->UpdateCommandUI();
+    testsupport::ProcessEventsUntil([] { return true; });
+    frame->grab().save(shots + QStringLiteral("/mainframe-minta.png"));
+    // Page navigation reaches the page window through the frame.
+    frame->OnCmdMsg(33187);
+    frame->grab().save(shots + QStringLiteral("/mainframe-minta-next.png"));
 }

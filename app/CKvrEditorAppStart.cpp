@@ -1,0 +1,650 @@
+// The start and the end of a run: InitInstance with its stages, the start-up worker,
+// ExitInstance, the recent-file list and the application's framework hooks.
+#include "app/CKvrEditorApp.h"
+
+#include "app/CAppSettings.h"
+#include "app/CGuiAppServices.h"
+#include "app/CInstanceChecker.h"
+#include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
+#include "config/CConfig.h"
+#include "core/GeneralHelpers.h"
+#include "core/Trace.h"
+#include "integrations/online/CNorvikWq.h"
+#include "pages/FormGlobals.h"
+#include "patterns/CAddressSplitter.h"
+#include "patterns/CSearchPatterns.h"
+#include "platform/Format.h"
+#include "platform/NamedMessages.h"
+#include "platform/ProfileStore.h"
+#include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
+#include "validation/CXmlChecker.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Started when the program's code first runs (static initialisation, before main).
+struct AppStartClock
+{
+    AppStartClock() { timer.start(); }
+    qint64 elapsed() const { return timer.elapsed(); }
+    QElapsedTimer timer;
+} g_appStartClock;
+
+constexpr int kAppStartMruCount = 16;
+const QString kAppStartNewerCopyAnswer = QStringLiteral("23FCCDEF-5F07-4630-8B52-BEDEEED9FC01");
+const QString kAppStartRecentSection = QStringLiteral("Recent File List");
+
+// The worker's report: bit 0 the contents page exists, bit 1 building it failed.
+constexpr std::uintptr_t kAppStartContentsReady = 1;
+constexpr std::uintptr_t kAppStartContentsFailed = 2;
+
+} // namespace
+
+bool IsTrustedProgramPath(const QString& program)
+{
+    const QFileInfo given(program);
+    if (!given.isAbsolute() || !given.isFile() || !given.isExecutable())
+        return false;
+    // Links are followed first: the file that would run and its own folder are checked.
+    const QFileInfo info(given.canonicalFilePath());
+    if (info.filePath().isEmpty())
+        return false;
+    for (const QString& path : {info.absolutePath(), info.absoluteFilePath()}) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return false;
+        if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The worker's failure box, shown on the main thread once no other box is up (a question of the
+// document being opened must not be covered by it).
+void AppStartShowNoDocumentsBox()
+{
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(300, [] { AppStartShowNoDocumentsBox(); });
+        return;
+    }
+    CKvrEditorApp* app = CKvrEditorApp::Instance();
+    if (!app)
+        return;
+    app->TaskDialog(app->MainFrame(), app->AppTitle(), QStringLiteral("Nem érhetők el kitölthető dokumentumok."),
+                    platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+}
+
+} // namespace
+
+CCommandLineInfo ParseCommandLineInfo(const QStringList& args)
+{
+    CCommandLineInfo info;
+    for (const QString& arg : args) {
+        bool unregister = false;
+        if (IsRegisterSwitch(arg, &unregister)) {
+            info.shellCommand = unregister ? CCommandLineInfo::AppUnregister : CCommandLineInfo::AppRegister;
+            return info;
+        }
+        if (arg.compare(QStringLiteral("-nologo"), Qt::CaseInsensitive) == 0 ||
+            arg.compare(QStringLiteral("/nologo"), Qt::CaseInsensitive) == 0) {
+            info.showSplash = false;
+            continue;
+        }
+        if (arg.compare(QStringLiteral("-Automation"), Qt::CaseInsensitive) == 0 ||
+            arg.compare(QStringLiteral("/Automation"), Qt::CaseInsensitive) == 0) {
+            info.runAutomation = true;
+            info.showSplash = false;
+            continue;
+        }
+        if (arg.startsWith(u'-'))
+            continue;
+        info.fileName = arg;
+        info.shellCommand = CCommandLineInfo::FileOpen;
+    }
+    return info;
+}
+
+CKvrEditorApp::CKvrEditorApp(CGuiAppServices& services)
+    : CKvrEditorApp(services.Profile(), services.DisplayName())
+{
+    m_services = &services;
+}
+
+QString CKvrEditorApp::GetConfigErrorText(int code)
+{
+    return CConfig::InitErrorText(code);
+}
+
+QString CKvrEditorApp::ConfigErrorContent(int code)
+{
+    const QString text = GetConfigErrorText(code);
+    return text.isEmpty() ? platform::FormatW(u"Hibakód: %d\nEllenőrizze a program telepítését!", code) : text;
+}
+
+QString CKvrEditorApp::WorkingFolder() const
+{
+    return CMainFrame::WorkingFolder();
+}
+
+// ---------------------------------------------------------------------------------------------
+// InitInstance and its stages
+
+bool CKvrEditorApp::InitInstance()
+{
+    // The trace is switched on only by the program's own command line (--trace, --trace-host=,
+    // --trace-file[=]); nothing else turns it on.
+    SetupTraceFromArguments(QCoreApplication::arguments());
+    CTraceScope scope(u"CKvrEditorApp::InitInstance");
+    // The program-wide blanks of the regular expressions are set once, here, so that matching
+    // never depends on whether an address splitter has been built.
+    CSearchPatterns::SetSeparators(CAddressSplitter::kSeparators);
+    if (m_services) {
+        platform::SetAppServices(m_services);
+        QApplication::setApplicationDisplayName(m_services->DisplayName());
+        SetTempFileRegistry(&m_services->TempFiles());
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        m_searchBarWidth = std::min(300, screen->geometry().width() / 4);
+    // The indexer's one handler lives for the whole run.
+    m_indexHandler = std::make_unique<ConvToXML2::BoriToIndexXMLHandler>();
+
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    m_cmdInfo = ParseCommandLineInfo(args);
+    if (m_cmdInfo.shellCommand == CCommandLineInfo::AppRegister ||
+        m_cmdInfo.shellCommand == CCommandLineInfo::AppUnregister)
+        return StartRegistration(m_cmdInfo.shellCommand == CCommandLineInfo::AppUnregister);
+    return StartNormal();
+}
+
+bool CKvrEditorApp::StartRegistration(bool unregister)
+{
+    CTraceScope scope(u"CKvrEditorApp::StartRegistration", u"Params: %d", int(unregister));
+    m_registerRun = true;
+    // Per-user XDG folders need no administrator: the registration folder is writable.
+    AddFormTemplate(false);
+    m_earlyExitCode = InitDocTemplates(true) ? 0 : 1;
+    return false; // the program always ends after registering
+}
+
+bool CKvrEditorApp::StartNormal()
+{
+    CTraceScope scope(u"CKvrEditorApp::StartNormal");
+    // 1. single instance
+    const QString programName = m_services ? m_services->ProgramName() : QStringLiteral("quillon");
+    m_checker = std::make_unique<CInstanceChecker>(programName + QStringLiteral(".InstanceChecker"));
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    if (m_checker->LockStartup() && m_checker->IsAnotherInstanceRunning()) {
+        TracePrint(u"Previous version detected, will now restore it");
+        // Relative paths are made absolute here as well: the running copy's folder differs.
+        QStringList handed = args;
+        for (QString& arg : handed)
+            if (!arg.startsWith(u'-') && !arg.isEmpty() && QFileInfo(arg).isRelative())
+                arg = QFileInfo(arg).absoluteFilePath();
+        QString why;
+        if (!m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why)) {
+            QString file;
+            QString title;
+            ProcessCmdParam(file, title);
+            TaskDialog(nullptr, m_appTitle, platform::FormatW(u"A program már fut, de nem válaszol. A megnyitandó fájl: %s", file),
+                       platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+        }
+        m_earlyExitCode = 0; // the running copy has the file: this run ends normally
+        return false;
+    }
+    TracePrint(u"No previous version detected");
+
+    // 2. the command line: file, title, origin. A relative path is made absolute against the
+    // current folder, which the program never changes.
+    if (m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
+        m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
+    int origin = eDocOriginSystem;
+    ProcessCmdParam(m_cmdFile, m_cmdTitle, &origin);
+    if (!m_cmdFile.isEmpty() && QFileInfo(m_cmdFile).isRelative() && !m_cmdFile.startsWith(QStringLiteral("www.")) &&
+        !m_cmdFile.contains(QStringLiteral("://")))
+        m_cmdFile = QFileInfo(m_cmdFile).absoluteFilePath();
+    m_origin = origin;
+    if (m_cmdFile.isEmpty())
+        m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
+    // 3. designer flag
+    m_designer = IsDocumentServerMode();
+    // 4.
+    if (!InitApplication())
+        return false;
+    // 5. recent files
+    CleanRecentFiles();
+    // 6. newer installed copy
+    if (NewerCopyStarted()) {
+        m_earlyExitCode = 0;
+        return false;
+    }
+    // 7. splash
+    if (m_cmdInfo.showSplash && !m_designer && !m_cmdInfo.runAutomation)
+        CreateSplash();
+    // 8. the main frame
+    // The window title is the program's name unless "-t" named one.
+    m_frame = std::make_unique<CMainFrame>(m_appTitle, m_designer);
+    for (const QString& a : args)
+        if (a.left(2).toLower() == QStringLiteral("-t") && !m_cmdTitle.isEmpty())
+            m_frame->setWindowTitle(m_cmdTitle);
+    if (!m_frame->OnCreate()) {
+        m_frame.reset();
+        return false;
+    }
+    SetMainWindow(m_frame.get());
+    if (m_services)
+        m_services->SetMainWindow(m_frame.get());
+    m_frame->setAcceptDrops(true);
+    m_frame->RebuildRecentMenu(RecentFiles());
+    if (!m_designer)
+        m_checker->RegisterThisInstance(
+            [this](const QString& commandLine, const QString& folder) { OnHandOver(commandLine, folder); },
+            qApp);
+    m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
+        platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
+        [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));
+    // 10.
+    if (!SystemInit())
+        return false;
+    // 11. "-d": the document-manager plug-in is loaded only from the install folder; none is
+    // installed with this program.
+    if (m_designer) {
+        TracePrint(u"Call cKvrSarnetDll.InitializeDll( %s )", QCoreApplication::applicationDirPath());
+        TracePrint(u"cKvrSarnetDll.InitializeDll failed");
+    }
+    return true;
+}
+
+bool CKvrEditorApp::InitApplication()
+{
+    CTraceScope scope(u"CKvrEditorApp::InitApplication");
+    int code = theConfig.Init(false);
+    if (code == 1 && theConfig.Init(true) == 0) {
+        // No common settings on this machine yet: the first start does what an installer's
+        // registration run does (create the common folders and ini), then starts normally.
+        code = theConfig.Init(false);
+    }
+    m_configInitialised = true;
+    if (code != 0) {
+        ShowSplash(false);
+        TaskDialog(nullptr, m_appTitle, QString::fromUtf16(CConfig::kInitFailedText), platform::TDCBF_CLOSE_BUTTON,
+                   platform::TD_ERROR_ICON, ConfigErrorContent(code));
+        return false;
+    }
+    // 7. defaults of an older profile (they include "CleanState" 1).
+    Settings().WriteDefaultsForOldProfile(GetVersion(2));
+    theNorvikWq.Init(true);
+    theConfig.m_bDocumentServerMode = m_designer;
+    g_bDesignerMode = false;
+    InstallShellHandlers();
+    AddFormTemplate(m_designer);
+    return true;
+}
+
+bool CKvrEditorApp::SystemInit()
+{
+    CTraceScope scope(u"CKvrEditorApp::SystemInit");
+    if (!theXmlChecker.Init()) {
+        ShowSplash(false);
+        TaskDialog(nullptr, m_appTitle,
+                   QStringLiteral("A program működéséhez szükséges konfigurációt nem sikerült beállítani!"),
+                   platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+        return false;
+    }
+    LoadSettings(true);
+    if (!m_cmdFile.isEmpty() && CheckFileSource(m_cmdFile))
+        m_origin = eDocOriginDownload;
+    theNorvikWq.Init(false);
+    theConfig.InitFeatures();
+    SetStatusText(QStringLiteral("Database initialization"));
+    if (!InitDatabase(false))
+        return false;
+    m_databaseConnected = true;
+    SetStatusText(QStringLiteral("Layers initialization"));
+    if (m_origin != eDocOriginSystem)
+        ClearRecentFiles();
+    // Layout reset after a version change.
+    const QString section = CAppSettings::Section();
+    const QString oldVersion = m_profile.GetProfileString(section, QStringLiteral("Version"));
+    m_profile.WriteProfileString(section, QStringLiteral("Version"), GetVersion(2));
+    if (oldVersion != GetVersion(2))
+        m_profile.WriteProfileInt(section, QStringLiteral("CleanState"), 1);
+    if (!InitDocTemplates(false))
+        return false;
+    // The DDE cache of the older document program comes with its issue: nothing was cached.
+    const int ddeRequests = 0;
+    SetStatusText(QStringLiteral("Load system icons"));
+    LoadIcons();
+    if (ddeRequests > 0 && m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
+        m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
+
+    // 12. Automation: started by the session bus, the window stays hidden for the host. Without
+    // a session bus there is no automation: the start goes on as a normal one.
+    if (m_cmdInfo.runAutomation) {
+        if (QDBusConnection::sessionBus().isConnected()) {
+            StartStartupWorker(m_origin);
+            CloseSplash();
+            return true;
+        }
+        TracePrint(u"No session bus: automation is not available, normal start");
+    }
+    // 13.
+    if (!(m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen && !m_cmdFile.isEmpty()))
+        m_origin = eDocOriginSystem;
+    if (!m_designer)
+        StartStartupWorker(m_origin);
+    if (m_profile.GetProfileInt(section, QStringLiteral("CleanState"), 1) != 0) {
+        m_frame->showNormal();
+        m_profile.WriteProfileInt(section, QStringLiteral("CleanState"), 0);
+    }
+    // Without a window manager "maximised" means nothing: the window takes the screen itself.
+    if (QScreen* screen = m_frame->screen())
+        m_frame->setGeometry(screen->availableGeometry());
+    m_frame->showMaximized();
+    // The hidden "--startup-time" prints the time from the process start to the first show.
+    if (QCoreApplication::arguments().contains(QStringLiteral("--startup-time")))
+        QTimer::singleShot(0, [] {
+            fprintf(stderr, "startup-time-ms %lld\n", static_cast<long long>(g_appStartClock.elapsed()));
+        });
+    if (m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen) {
+        TracePrint(u"Open File=%s", m_cmdFile);
+        SetStatusText(QStringLiteral("Open selected file"));
+        if (QFileInfo(m_cmdFile).isFile() || DocKindOfPath(m_cmdFile) == eDocExtHtm) {
+            m_frame->FileOpen(m_cmdFile, m_cmdTitle, m_origin);
+        } else {
+            ShowSplash(false);
+            if (!m_cmdFile.isEmpty())
+                TaskDialog(m_frame.get(), m_appTitle, m_cmdFile + QStringLiteral(" nem található"),
+                           platform::TDCBF_OK_BUTTON, platform::TD_NO_ICON);
+            m_cmdFile.clear();
+            m_origin = eDocOriginSystem;
+        }
+    }
+    m_frame->UpdateCaptionAndSearchBox();
+    // The start's progress texts leave the status bar once the start is over.
+    m_frame->statusBar()->clearMessage();
+    return true;
+}
+
+bool CKvrEditorApp::NewerCopyStarted()
+{
+    QString registered;
+    QString registeredVersion;
+    if (CheckRegistry(registered, &registeredVersion) != 1 || registered.isEmpty())
+        return false;
+    if (CompareVersions(registeredVersion, GetVersion(2)) <= 0)
+        return false;
+    int answer = RememberedAnswer(kAppStartNewerCopyAnswer, 0);
+    if (answer == 0) {
+        ShowSplash(false);
+        bool ticked = false;
+        answer = TaskDialog(nullptr, m_appTitle,
+                            QStringLiteral("A program újabb verziója található a gépen.\nIndítsa azt a példányt?"),
+                            platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_INFORMATION_ICON,
+                            platform::FormatW(u"Regisztrált program:\n  %s\n  Verziószám: %s\n\nAktuális program:\n  %s\n  Verziószám: %s",
+                                              registered, registeredVersion, ProgramPath(), GetVersion(2)),
+                            kDoNotShowAgainTextId, &ticked);
+        if (ticked && (answer == platform::IDYES || answer == platform::IDNO))
+            RememberAnswer(kAppStartNewerCopyAnswer, answer);
+    }
+    if (answer != platform::IDYES)
+        return false;
+    // The registered path comes from a user-writable entry: only a copy in a folder that root
+    // owns and nobody else may write is started, with the arguments as a vector.
+    if (!IsTrustedProgramPath(registered)) {
+        TracePrint(u"Newer copy not started (untrusted folder): %s", registered);
+        return false;
+    }
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty())
+        args.removeFirst();
+    const QString folder = QDir::currentPath();
+    const bool started = m_startProgram ? m_startProgram(registered, args, folder)
+                                        : QProcess::startDetached(registered, args, folder);
+    return started;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up worker
+
+int CKvrEditorApp::StartupWorkerProc(int origin)
+{
+    CTraceScope scope(u"StartupWorkerProc", u"Params: %d", origin);
+    bool built = false;
+    if (theNorvikWq.m_loggedIn) {
+        // The online contents page comes with the online contents issue.
+        built = false;
+    } else if (theConfig.SetIndexParams()) {
+        built = true;
+    } else if (m_offlineIndexHtml) {
+        built = m_offlineIndexHtml();
+    }
+    std::uintptr_t report = 0;
+    if (!theConfig.m_strContentsPage.isEmpty()) {
+        TracePrint(u"Start Index=%s", theConfig.m_strContentsPage);
+        report |= kAppStartContentsReady;
+    }
+    if (!built)
+        report |= kAppStartContentsFailed;
+    // The main thread opens the contents page, closes the splash and shows the box: the worker
+    // never touches a widget and never waits for the user.
+    platform::CMainThreadMessages::Instance().Post(platform::RegisterNamedMessage(QStringLiteral("RM_OPENTARTALOMJEGYZEK")),
+                                                   report, 1);
+    const bool first = m_firstTimeProcess ? m_firstTimeProcess() : false;
+    if (!first && m_refreshCheck && m_searchNewVersion)
+        m_searchNewVersion();
+    return 0;
+}
+
+void CKvrEditorApp::StartStartupWorker(int origin)
+{
+    JoinStartupWorker();
+    // The report of the worker: splash closed and the box shown here, on the main thread.
+    static bool subscribed = false;
+    if (!subscribed) {
+        subscribed = true;
+        platform::CMainThreadMessages::Instance().Subscribe(
+            platform::RegisterNamedMessage(QStringLiteral("RM_OPENTARTALOMJEGYZEK")),
+            [](std::uintptr_t report, std::intptr_t fromWorker) {
+                CKvrEditorApp* app = CKvrEditorApp::Instance();
+                if (!app || fromWorker != 1)
+                    return;
+                app->CloseSplash();
+                if (report & kAppStartContentsFailed)
+                    AppStartShowNoDocumentsBox();
+            });
+    }
+    // The option is read here: the worker reads no settings object the main thread may change.
+    m_refreshCheck = Settings().Flag(CAppSettings::optRefreshCheck);
+    m_startupWorker = std::thread([this, origin] { StartupWorkerProc(origin); });
+}
+
+void CKvrEditorApp::JoinStartupWorker()
+{
+    if (m_startupWorker.joinable())
+        m_startupWorker.join();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ExitInstance
+
+int CKvrEditorApp::ExitInstance(int loopResult)
+{
+    CTraceScope scope(u"CKvrEditorApp::ExitInstance");
+    // The worker first: it posts only, so joining cannot wait for a box.
+    JoinStartupWorker();
+    auto& messages = platform::CMainThreadMessages::Instance();
+    for (int cookie : m_mainframeCookies)
+        messages.Unsubscribe(cookie);
+    m_mainframeCookies.clear();
+    if (!m_registerRun) {
+        theXmlChecker.Terminate();
+        if (m_databaseConnected)
+            DisconnectDatabase();
+        m_databaseConnected = false;
+    }
+    theNorvikWq.CloseJournal();
+    if (m_configInitialised)
+        theConfig.Exit();
+    DeleteTempFiles();
+    CMainFrame::RemoveWorkingFolder();
+    CloseSplash();
+    SetMainWindow(nullptr);
+    if (m_services)
+        m_services->SetMainWindow(nullptr);
+    m_frame.reset();
+    m_indexHandler.reset();
+    m_checker.reset();
+    if (m_services && platform::AppServices() == m_services)
+        platform::SetAppServices(nullptr);
+    // A run that ended on purpose before the main loop (registration, hand-over, newer copy)
+    // gives its own result.
+    return m_earlyExitCode >= 0 ? m_earlyExitCode : loopResult;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recent files and framework hooks
+
+QStringList CKvrEditorApp::RecentFiles() const
+{
+    QStringList files;
+    for (int i = 1; i <= kAppStartMruCount; ++i) {
+        const QString key = QStringLiteral("File%1").arg(i);
+        if (!m_profile.HasValue(kAppStartRecentSection, key))
+            break;
+        files << m_profile.GetProfileString(kAppStartRecentSection, key);
+    }
+    return files;
+}
+
+namespace {
+void AppStartWriteRecent(platform::CProfileStore& profile, const QStringList& files)
+{
+    profile.Remove(kAppStartRecentSection);
+    for (int i = 0; i < files.size() && i < kAppStartMruCount; ++i)
+        profile.WriteProfileString(kAppStartRecentSection, QStringLiteral("File%1").arg(i + 1), files[i]);
+}
+} // namespace
+
+void CKvrEditorApp::AddToRecentFileList(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QStringList files = RecentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    AppStartWriteRecent(m_profile, files.mid(0, kAppStartMruCount));
+    if (m_frame)
+        m_frame->RebuildRecentMenu(RecentFiles());
+}
+
+void CKvrEditorApp::RemoveRecentFile(int index)
+{
+    QStringList files = RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    files.removeAt(index);
+    AppStartWriteRecent(m_profile, files);
+    if (m_frame)
+        m_frame->RebuildRecentMenu(RecentFiles());
+}
+
+void CKvrEditorApp::ClearRecentFiles()
+{
+    AppStartWriteRecent(m_profile, {});
+    if (m_frame)
+        m_frame->RebuildRecentMenu({});
+}
+
+void CKvrEditorApp::CleanRecentFiles()
+{
+    QStringList files = RecentFiles();
+    for (qsizetype i = files.size() - 1; i >= 0; --i)
+        if (files[i].isEmpty() || !QFileInfo(files[i]).isFile())
+            files.removeAt(i);
+    AppStartWriteRecent(m_profile, files);
+}
+
+void CKvrEditorApp::OnFileMruFile(int commandId)
+{
+    CTraceScope scope(u"CKvrEditorApp::OnFileMruFile");
+    const int index = commandId - CMainFrame::kCmdMruFirst;
+    const QStringList files = RecentFiles();
+    if (index < 0 || index >= files.size())
+        return;
+    const QString path = files[index];
+    bool opened = false;
+    if (QFileInfo(path).isFile() && m_frame)
+        opened = m_frame->FileOpen(path, QFileInfo(path).completeBaseName().left(kMaxTitleLength), eDocOriginSystem) !=
+                 nullptr;
+    if (!opened)
+        RemoveRecentFile(index);
+}
+
+platform::CDocument* CKvrEditorApp::OpenDocumentFile(const QString& path)
+{
+    if (!m_frame)
+        return nullptr;
+    return m_frame->FileOpen(path, QFileInfo(path).completeBaseName().left(kMaxTitleLength), eDocOriginSystem);
+}
+
+void CKvrEditorApp::OnSendCommandLine(std::uintptr_t wParam)
+{
+    const QStringList texts = TakeTexts(wParam);
+    if (texts.isEmpty() || !m_frame)
+        return;
+    QString file;
+    QString title;
+    int origin = eDocOriginSystem;
+    const QString commandLine = texts.value(0);
+    ProcessCmdParam(file, title, &origin, &commandLine, true);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).isRelative() && DocKindOfPath(file) != eDocExtHtm)
+        file = QDir(texts.value(1)).absoluteFilePath(file);
+    m_frame->FileOpen(file, title, origin);
+}
+
+void CKvrEditorApp::OnAppAbout()
+{
+    QDialog box(m_frame.get());
+    box.setObjectName(QStringLiteral("AboutBox"));
+    const QString product = m_frame ? m_frame->windowTitle() : m_appTitle;
+    box.setWindowTitle(product + QStringLiteral(" névjegye"));
+    auto* layout = new QVBoxLayout(&box);
+    auto* name = new QLabel(product, &box);
+    QFont bold = name->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    name->setFont(bold);
+    layout->addWidget(name);
+    layout->addWidget(new QLabel(platform::FormatW(u"Verziószám : %s", GetVersion(1)), &box));
+    layout->addWidget(new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), &box));
+    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    layout->addWidget(ok);
+    box.exec();
+}

@@ -1,0 +1,663 @@
+// Opening documents: the kind of a path, the probe of containers, the one opening routine and
+// the entry points that end in it (File Open, document manager, company-data XML, automation).
+#include "app/CMainFrame.h"
+
+#include "app/CAppSettings.h"
+#include "app/CCommandLine.h"
+#include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "app/MainFrameFolders.h"
+#include "core/GeneralHelpers.h"
+#include "core/Trace.h"
+#include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/FormGlobals.h"
+#include "patterns/TaggedAddress.h"
+#include "platform/AppServices.h"
+#include "platform/CodePages.h"
+#include "platform/ContainerKey.h"
+#include "platform/Format.h"
+#include "platform/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace {
+
+struct MainFrameExtRow
+{
+    const char16_t* ext;
+    int kind;
+};
+
+const MainFrameExtRow kMainFrameDocExtMap[] = {
+    {u"doc", eDocExtDoc},   {u"docx", eDocExtDocx}, {u"pdf", eDocExtPdf},   {u"htm", eDocExtHtm},
+    {u"html", eDocExtHtml}, {u"mht", eDocExtMht},   {u"xml", eDocExtXml},   {u"vyx", eDocExtVyx},
+    {u"vyx2", eDocExtSzerzodesminta},               {u"mdb", eDocExtMdb},   {u"rtf", eDocExtRtf},
+    {u"cwx", eDocExtCwx},   {u"vyx3", eDocExtNonprofitNyomtatvany},
+};
+
+// The entry-name endings of contract templates, in the order they are tested, with their codes.
+const MainFrameExtRow kMainFrameSzerzodesmintaEnds[] = {
+    {u"_bt.xml", 14},  {u"_ec.xml", 15},  {u"_ekft.xml", 16}, {u"_ezrt.xml", 17}, {u"_kft.xml", 18},
+    {u"_kkt.xml", 19}, {u"_zrt.xml", 20}, {u"_evi.xml", 21},  {u"_vi.xml", 22},
+};
+
+const char16_t* const kMainFrameSzerzodesmintaClasses[] = {
+    u"CSzerzodesmintaDoc",     u"CBtSzerzodesmintaDoc",  u"CEcSzerzodesmintaDoc", u"CEkftSzerzodesmintaDoc",
+    u"CEzrtSzerzodesmintaDoc", u"CKftSzerzodesmintaDoc", u"CKktSzerzodesmintaDoc", u"CZrtSzerzodesmintaDoc",
+    u"CEviSzerzodesmintaDoc",  u"CViSzerzodesmintaDoc",
+};
+
+constexpr char16_t kMainFrameOpenFailed[] = u"A \"%s\" fájlt nem sikerült megnyitni!";
+constexpr char16_t kMainFrameUnknownType[] = u"A megadott fájltípust a program nem tudja kezelni!";
+constexpr char16_t kMainFrameUseTyvol[] = u"A program szerkesztéséhez használja a 'Tyvol.exe' programot!";
+constexpr char16_t kMainFrameReadFailed[] = u"Az adatok beolvasása nem sikerült!";
+constexpr char16_t kMainFrameSarnetFailed[] = u"Nem sikerült a fájlt letölteni az Sarnetből!";
+
+// The last path component on either separator; empty for "", "." and "..".
+QString MainFrameSafeBaseName(const QString& entryName)
+{
+    const int cut = std::max(entryName.lastIndexOf(u'/'), entryName.lastIndexOf(u'\\'));
+    const QString base = entryName.mid(cut + 1);
+    if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral(".."))
+        return {};
+    return base;
+}
+
+// A new file in the folder under the base name, or with "-1", "-2" … before its extension when
+// that name is taken: an existing file is never overwritten. Empty when none could be made.
+QString MainFrameUniquePath(const QString& folder, const QString& base)
+{
+    const QFileInfo info(base);
+    const QString stem = info.completeBaseName();
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = i == 0 ? base : QStringLiteral("%1-%2%3").arg(stem).arg(i).arg(suffix);
+        const QString path = folder + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+    }
+    return {};
+}
+
+} // namespace
+
+bool LookupDocExt(const QString& extension, int& kind)
+{
+    for (const MainFrameExtRow& row : kMainFrameDocExtMap)
+        if (extension == QStringView(row.ext)) {
+            kind = row.kind;
+            return true;
+        }
+    return false;
+}
+
+int DocKindOfPath(const QString& path)
+{
+    const QString head = path.left(6).toLower();
+    if (head.startsWith(QStringLiteral("www.")) || head.startsWith(QStringLiteral("http:")) ||
+        head.startsWith(QStringLiteral("https:")))
+        return eDocExtHtm;
+    const int dot = path.lastIndexOf(u'.');
+    const int slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    if (dot < 0 || dot < slash)
+        return eDocExtNone;
+    int kind = eDocExtNone;
+    LookupDocExt(path.mid(dot + 1).toLower(), kind);
+    return kind;
+}
+
+bool IsWordDocKind(int kind)
+{
+    return kind == eDocExtDoc || kind == eDocExtDocx || kind == eDocExtRtf || kind == eDocExtCwx;
+}
+
+QString CMainFrame::FormDocClassFor(int formDocType, const QString& version)
+{
+    if ((formDocType == kFormCompanyRegistration || formDocType == kFormChangeRegistration) &&
+        CompareVersions(version, QStringLiteral("1.1.3")) >= 0)
+        return QStringLiteral("CKvrEditorDocCbVb");
+    return QStringLiteral("CKvrEditorDoc");
+}
+
+QString CMainFrame::SzerzodesmintaClassFor(int formCode)
+{
+    if (formCode < 13 || formCode > 22)
+        return QStringLiteral("CSzerzodesmintaDoc");
+    return QString::fromUtf16(kMainFrameSzerzodesmintaClasses[formCode - 13]);
+}
+
+int CMainFrame::SzerzodesmintaCodeOfEntry(const QString& entryName)
+{
+    const QString lower = entryName.toLower();
+    for (const MainFrameExtRow& row : kMainFrameSzerzodesmintaEnds)
+        if (lower.endsWith(QStringView(row.ext)))
+            return row.kind;
+    return 0;
+}
+
+void CMainFrame::ShowErrorBox(const QString& main, const QString& content) const
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.owner = const_cast<CMainFrame*>(this);
+    params.title = services->DisplayName();
+    params.mainInstruction = main;
+    params.content = content;
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    params.icon = platform::TD_ERROR_ICON;
+    services->TaskDialog(params);
+}
+
+bool CMainFrame::OpenWithShell(const QString& path) const
+{
+    platform::IAppServices* services = platform::AppServices();
+    const bool ok = services && services->OpenWithDesktop(path);
+    TracePrint(u"Shell open %s: %s", path, ok ? QStringLiteral("ok") : QStringLiteral("failed"));
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// GetDocType
+
+bool CMainFrame::GetDocType(QString& path, int& kind, QByteArray* package, int& formCode, QString& version)
+{
+    CTraceScope scope(u"CMainFrame::GetDocType");
+    kind = eDocExtNone;
+    CZipArchive archive;
+    archive.SetPassword(platform::ContainerObfuscation());
+    auto fail = [&](const QString& message) {
+        ShowErrorBox(platform::FormatW(kMainFrameOpenFailed, path), message.left(256));
+        return false;
+    };
+    try {
+        if (!QFileInfo(path).isFile() || !archive.OpenFile(path))
+            return fail(QFileInfo(path).isFile() ? QStringLiteral("Hibás vagy sérült fájl.")
+                                                 : QStringLiteral("A fájl nem található."));
+        // 1. form document
+        int formType = kFormUnknown;
+        if (CKvrEditorDoc::GetFormDocType(archive, &kind, package, &formType, &version)) {
+            formCode = formType;
+            return true;
+        }
+        // 2. contract template: the first "*.xml" entry names the company form
+        const std::vector<int> xml = archive.FindMatches(QStringLiteral("*.xml"));
+        if (!xml.empty()) {
+            const int code = SzerzodesmintaCodeOfEntry(archive.GetFileName(xml.front()));
+            if (code != 0) {
+                kind = eDocExtSzerzodesminta;
+                formCode = code;
+                const int meta = archive.FindFile(QStringLiteral("Meta.data"));
+                if (package && meta >= 0)
+                    archive.ExtractToMemory(meta, *package);
+                return true;
+            }
+        }
+        // 3. nonprofit form (the block-document subsystem's probe)
+        if (m_nonprofitProbe && m_nonprofitProbe(archive, kind, package, version)) {
+            kind = eDocExtNonprofitNyomtatvany;
+            return true;
+        }
+        // 4. an embedded Word document
+        std::vector<int> word = archive.FindMatches(QStringLiteral("*.doc"));
+        int wordKind = eDocExtDoc;
+        if (word.empty()) {
+            word = archive.FindMatches(QStringLiteral("*.docx"));
+            wordKind = eDocExtDocx;
+        }
+        if (word.empty())
+            return false;
+        // 5. extracted into the private working folder under its own base name (never a path
+        // of the archive's choosing, never over an existing file)
+        const QString base = MainFrameSafeBaseName(archive.GetFileName(word.front()));
+        const QString folder = WorkingFolder();
+        if (base.isEmpty() || folder.isEmpty())
+            return fail(QStringLiteral("Érvénytelen fájlnév a dokumentumban."));
+        QByteArray bytes;
+        archive.ExtractToMemory(word.front(), bytes);
+        const QString target = MainFrameUniquePath(folder, base);
+        if (target.isEmpty())
+            return fail(QStringLiteral("Az ideiglenes fájl nem hozható létre."));
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            QFile::remove(target);
+            return fail(out.errorString());
+        }
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->AddTempFile(target);
+        else if (platform::AppServices())
+            platform::AppServices()->AddTempFile(target);
+        // 6. the metadata
+        const int meta = archive.FindFile(QStringLiteral("Meta.data"));
+        if (package && meta >= 0)
+            archive.ExtractToMemory(meta, *package);
+        path = target;
+        kind = wordKind;
+        return true;
+    } catch (const CZipException& e) {
+        kind = eDocExtNone;
+        return fail(e.Message());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// FileOpen
+
+platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, const QString& path,
+                                                      const QString& title, int origin, const QString& outsideId,
+                                                      QObject* owner, const QByteArray& package, int formCode,
+                                                      const QString& version)
+{
+    std::unique_ptr<platform::CDocument> document;
+    QString failLine;
+    if (templateId == kTplForm) {
+        const QString className = g_bDesignerMode ? QStringLiteral("CKvrEditorDoc") : FormDocClassFor(formCode, version);
+        std::unique_ptr<CKvrEditorDoc> form = m_formDocFactory ? m_formDocFactory(className) : nullptr;
+        if (!form) {
+            if (className != QStringLiteral("CKvrEditorDoc"))
+                TracePrint(u"%s not available: CKvrEditorDoc", className);
+            form = std::make_unique<CKvrEditorDoc>();
+        }
+        form->m_strSignRoot = theConfig.m_strSignDir;
+        document = std::move(form);
+        failLine = QStringLiteral("CKvrEditorDoc::OnOpenDocument returned FALSE. Line = %1");
+    } else {
+        // The PDF, web, contract-template and nonprofit views come with their own subsystems.
+        TracePrint(u"Template %d has no view yet: %s not opened (kind %d, class %s)", templateId, path, kind,
+                   kind == eDocExtSzerzodesminta ? SzerzodesmintaClassFor(formCode) : QString());
+        return nullptr;
+    }
+    platform::CDocument* doc = document.get();
+    bool opened = false;
+    try {
+        opened = doc->OnOpenDocument(path);
+    } catch (const std::exception& e) {
+        TracePrint(u"Exception while opening %s: %S", path, QByteArray(e.what()));
+        opened = false;
+    }
+    if (!opened) {
+        TracePrint(failLine.arg(__LINE__));
+        return nullptr;
+    }
+    // The title: the caller's, else the document's own, else the file name without extension.
+    QString chosen = title;
+    if (chosen.isEmpty())
+        chosen = doc->GetTitle();
+    if (chosen.isEmpty())
+        chosen = QFileInfo(path).completeBaseName();
+    doc->SetTitle(chosen);
+    CChildFrame* child = AddDocumentWindow(templateId, std::move(document), doc->GetTitle());
+    CDocRecord& record = child->Record();
+    record.origin = origin;
+    record.outsideId = outsideId;
+    record.owner = owner;
+    record.openedPath = path;
+    record.title = doc->GetTitle();
+    record.package = package;
+    // "%d. oldal - %s" on the caption bar, centred.
+    SetTextAndRedraw(platform::FormatW(u"%d. oldal - %s", 1, doc->GetTitle()), Qt::AlignHCenter);
+    activateWindow();
+    raise();
+    if (child->widget())
+        child->widget()->setFocus();
+    UpdatePanesForActiveChild(child, true);
+    return doc;
+}
+
+platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& title, int origin,
+                                          const QString& outsideId, QObject* owner)
+{
+    CTraceScope scope(u"CMainFrame::FileOpen", u"name=%s, title=%s", path, title);
+    CKvrEditorApp* app = CKvrEditorApp::Instance();
+    if (app && app->CheckFileSource(path))
+        app->AddTempFile(path);
+
+    int kind = DocKindOfPath(path);
+    if (kind == eDocExtNone) {
+        TracePrint(u"Unknown document kind: %s", path);
+        return nullptr;
+    }
+    QString openPath = path;
+    QByteArray package;
+    int formCode = 9;
+    QString version;
+    if (!g_bDesignerMode && (kind == eDocExtVyx || kind == eDocExtCwx)) {
+        if (!GetDocType(openPath, kind, &package, formCode, version))
+            return nullptr;
+    }
+
+    if (IsWordDocKind(kind)) {
+        TracePrint(u"eDocExt = eDocExtDoc");
+        // Word is not embedded on this platform: the desktop's program opens the file.
+        OpenWithShell(openPath);
+        return nullptr;
+    }
+    switch (kind) {
+    case eDocExtPdf:
+        TracePrint(u"eDocExt = eDocExtPdf");
+        if (m_documentServer) {
+            OpenWithShell(openPath);
+            return nullptr;
+        }
+        return OpenTemplateDocument(kind, kTplPdf, openPath, title, origin, outsideId, owner, package, formCode,
+                                    version);
+    case eDocExtHtm:
+    case eDocExtHtml:
+    case eDocExtMht:
+    case eDocExtXml: {
+        TracePrint(u"eDocExt = eDocExtHtm");
+        if (m_documentServer && g_bDesignerMode) {
+            OpenWithShell(openPath);
+            return nullptr;
+        }
+        // The contents page is opened once: a second open activates the first (paths compared
+        // exactly).
+        if (!m_contentsPath.isEmpty() && openPath == m_contentsPath) {
+            for (CChildFrame* child : Children())
+                if (child->Document() && child->Document()->GetPathName() == openPath) {
+                    m_mdi->setActiveSubWindow(child);
+                    return nullptr;
+                }
+        }
+        const int tpl = (kind == eDocExtXml && origin == eDocOriginChild) ? kTplWebChild : kTplWeb;
+        return OpenTemplateDocument(kind, tpl, openPath, title, origin, outsideId, owner, package, formCode, version);
+    }
+    case eDocExtVyx:
+        TracePrint(u"eDocExt = eDocExtVyx");
+        return OpenTemplateDocument(kind, kTplForm, openPath, title, origin, outsideId, owner, package, formCode,
+                                    version);
+    case eDocExtSzerzodesminta:
+    case eDocExtNonprofitNyomtatvany:
+        TracePrint(kind == eDocExtSzerzodesminta ? u"eDocExt = eDocExtSzerzodesminta"
+                                                 : u"eDocExt = eDocExtNonprofitNyomtatvany");
+        if (m_documentServer) {
+            ShowErrorBox(QString::fromUtf16(kMainFrameUseTyvol));
+            return nullptr;
+        }
+        return OpenTemplateDocument(kind, kind == eDocExtSzerzodesminta ? kTplSzerzodesminta : kTplNonprofit, openPath,
+                                    title, origin, outsideId, owner, package, formCode, version);
+    case eDocExtMdb:
+        ShowErrorBox(QString::fromUtf16(kMainFrameUnknownType));
+        OpenWithShell(openPath);
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// File Open command
+
+void CMainFrame::OnFileOpen()
+{
+    CTraceScope scope(u"CMainFrame::OnFileOpen");
+    if (GetActiveDocOrigin() == eDocOriginDde) {
+        // The outside host opens its own files: the request is a hook until the DDE issue.
+        TracePrint(u"RM_FILEOPENMSG");
+        return;
+    }
+    platform::IAppServices* services = platform::AppServices();
+    int choice = eDocOriginSystem;
+    if (!m_documentServer) {
+        if (!services)
+            return;
+        platform::TaskDialogParams params;
+        params.owner = this;
+        params.title = services->DisplayName();
+        params.mainInstruction = QStringLiteral("Fájl beolvasása");
+        params.icon = platform::TD_QUESTION_ICON;
+        params.commonButtons = platform::TDCBF_CANCEL_BUTTON;
+        params.buttons = {{eDocOriginPrivate, QStringLiteral("Beolvasás a &'Kitöltött dokumentumok' közül")},
+                          {eDocOriginSystem, QStringLiteral("Beolvasás &tetszőleges helyről")}};
+        choice = services->TaskDialog(params).button;
+        if (choice != eDocOriginPrivate && choice != eDocOriginSystem)
+            return;
+    } else {
+        choice = GetActiveDocOrigin();
+    }
+
+    QString filter = platform::FormatW(u"%s Fájlok (*.vyx)|*.vyx|Minden Fájl (*.*)|*.*||",
+                                       services ? services->DisplayName() : QStringLiteral("Quillon"));
+    if (choice == eDocOriginSystem && !g_bDesignerMode) {
+        const QString all = QStringLiteral("Minden Fájl (*.*)|*.*||");
+        QString more;
+        if (theConfig.m_bEmbeddingWord && theConfig.m_bWordAvailable)
+            more += QStringLiteral("Word dokumentum (*.doc)|*.doc|Word 2007 dokumentum (*.docx)|*.docx|");
+        more += QStringLiteral("PDF dokumentum (*.pdf)|*.pdf|");
+        more += QStringLiteral("Weblap (*.htm *.html *.mht)|*.htm;*.html;*.mht|");
+        filter.replace(all, more + all);
+    }
+    // The file dialog's filter from the '|' list: "text (patterns)" entries.
+    QStringList filters;
+    const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i];
+    QString folder;
+    const QString root = choice == eDocOriginPrivate ? theConfig.m_strUserDocumentsDir : QString();
+    if (!MainFrameGetOpenFileFolder(choice, folder) || folder.isEmpty())
+        folder = root;
+    QString chosen;
+    for (;;) {
+        chosen = m_fileChooser ? m_fileChooser(folder, filters.join(QStringLiteral(";;")))
+                               : QFileDialog::getOpenFileName(this, {}, folder, filters.join(QStringLiteral(";;")));
+        if (chosen.isEmpty())
+            return;
+        if (choice == eDocOriginSystem || root.isEmpty() || MainFrameIsPathInFolder(chosen, root))
+            break;
+        platform::TaskDialogParams ask;
+        ask.owner = this;
+        ask.title = services ? services->DisplayName() : QString();
+        ask.mainInstruction = platform::FormatW(u"A kiválasztott fájl nem tartozik a '%s' közé! ",
+                                                QStringLiteral("Kitöltött dokumentumok"));
+        ask.content = QStringLiteral("Folytatja a beolvasást?");
+        ask.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+        ask.icon = platform::TD_WARNING_ICON;
+        if (services && services->TaskDialog(ask).button == platform::IDYES)
+            break;
+    }
+    // The origin is the file's, not the choice's.
+    int origin = eDocOriginSystem;
+    if (!theConfig.m_strCommonDocumentsDir.isEmpty() && MainFrameIsPathInFolder(chosen, theConfig.m_strCommonDocumentsDir))
+        origin = eDocOriginCommon;
+    else if (!theConfig.m_strUserDocumentsDir.isEmpty() && MainFrameIsPathInFolder(chosen, theConfig.m_strUserDocumentsDir))
+        origin = eDocOriginPrivate;
+    if (FileOpen(chosen, QFileInfo(chosen).completeBaseName(), origin))
+        MainFrameSetOpenFileFolder(origin, chosen.left(chosen.lastIndexOf(u'/') + 1));
+}
+
+void CMainFrame::OnFileOpenSarnet()
+{
+    CTraceScope scope(u"CMainFrame::OnFileOpenSarnet");
+    QString id;
+    if (!m_managerCommand || !m_managerCommand(31, QStringLiteral("!d!a!r"), id))
+        return;
+    bool ok = false;
+    const qint64 number = id.trimmed().toLongLong(&ok);
+    if (id.trimmed().isEmpty() || !ok || number == 0 || (number & (qint64(1) << 59))) {
+        activateWindow();
+        return;
+    }
+    QString local;
+    const bool fetched = m_managerCommand(20, id.trimmed(), local);
+    activateWindow();
+    if (!fetched || local.isEmpty()) {
+        ShowErrorBox(QString::fromUtf16(kMainFrameSarnetFailed));
+        return;
+    }
+    QString title = QFileInfo(local).completeBaseName();
+    const int bracket = title.lastIndexOf(u']');
+    if (bracket >= 0)
+        title = title.mid(bracket + 1);
+    FileOpen(local, title, eDocOriginManager, id.trimmed());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Company-data XML
+
+QString CMainFrame::CompanyFormOfXml(const QString& text, QByteArray* cleanedUtf8)
+{
+    const int start = text.indexOf(QStringLiteral("<Nyomtatvány"));
+    if (start < 0)
+        return {};
+    XMLTree tree;
+    XMLNode* root = nullptr;
+    if (tree.Parse(QStringView(text).mid(start), root) != 0 || !root)
+        return {};
+    struct RootGuard
+    {
+        XMLTree& tree;
+        XMLNode*& root;
+        ~RootGuard() { tree.DeleteNode(root); }
+    } guard{tree, root};
+    QString code;
+    tree.GetAttribute(root, u"Cégforma", code);
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        if (root->GetChild(i)->GetName() == QStringLiteral("JogiKépviselőAdatai")) {
+            root->DeleteChild(i);
+            break;
+        }
+    if (code == QStringLiteral("10")) {
+        XMLNode* group = nullptr;
+        if (tree.FindNode(root, group, u"CégformátólFüggőAdatok") == 0 && group) {
+            for (int i = 0; i < group->GetChildCount(); ++i) {
+                QString rovat;
+                if (tree.GetAttribute(group->GetChild(i), u"rovat", rovat) != 0)
+                    continue;
+                if (rovat == QStringLiteral("1") || rovat == QStringLiteral("3")) {
+                    code += QStringLiteral("/Z");
+                    break;
+                }
+                if (rovat == QStringLiteral("4") || rovat == QStringLiteral("8")) {
+                    code += QStringLiteral("/Ny");
+                    break;
+                }
+            }
+        }
+    }
+    if (cleanedUtf8) {
+        SplitTaggedAddresses(root);
+        QString out;
+        tree.ToString(root, out, {}, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+        *cleanedUtf8 = out.toUtf8();
+    }
+    return code;
+}
+
+int CMainFrame::FileOpenThrowXml(const QString& xmlPath)
+{
+    CTraceScope scope(u"CMainFrame::FileOpenThrowXml", u"Params: %s", xmlPath);
+    auto sablon = [this](const QString& key) {
+        return m_sablonLookup ? m_sablonLookup(key) : theConfig.GetSablonPath(key);
+    };
+    if (sablon(QStringLiteral("06")).isEmpty())
+        return 0;
+    QFile file(xmlPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowErrorBox(QString::fromUtf16(kMainFrameReadFailed));
+        return 0;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // The encoding: a byte-order mark, else the declaration's ISO-8859-2 or windows-1250, else
+    // UTF-8.
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool le = bytes.startsWith("\xFF\xFE");
+        QString t;
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+            const auto lo = uchar(bytes[le ? i : i + 1]);
+            const auto hi = uchar(bytes[le ? i + 1 : i]);
+            t += QChar(char16_t(lo | (hi << 8)));
+        }
+        text = t;
+    } else {
+        const QByteArray prolog = bytes.left(1024).toLower();
+        if (prolog.contains("iso-8859-2"))
+            text = platform::Iso88592ToWide(bytes);
+        else if (prolog.contains("windows-1250"))
+            text = platform::Cp1250ToWide(bytes);
+        else
+            text = QString::fromUtf8(bytes);
+    }
+    QByteArray cleaned;
+    const QString code = CompanyFormOfXml(text, &cleaned);
+    if (code.isEmpty()) {
+        ShowErrorBox(QString::fromUtf16(kMainFrameReadFailed));
+        return 0;
+    }
+    // The user's file stays as it is: the cleaned tree goes into a copy in the working folder,
+    // declared as UTF-8.
+    const QString folder = WorkingFolder();
+    QTemporaryFile copy(folder + QStringLiteral("company-XXXXXX.xml"));
+    copy.setAutoRemove(false);
+    if (folder.isEmpty() || !copy.open() || copy.write(cleaned) != cleaned.size()) {
+        ShowErrorBox(QString::fromUtf16(kMainFrameReadFailed));
+        return 0;
+    }
+    copy.close();
+    if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+        app->AddTempFile(copy.fileName());
+    const QString templatePath = sablon(code);
+    if (templatePath.isEmpty())
+        return 0;
+    platform::CDocument* doc = FileOpen(templatePath, {}, eDocOriginSystem);
+    auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+    if (!form)
+        return 0;
+    if (!m_xmlFiller) {
+        TracePrint(u"FileFromPradixXml not available");
+        return 0;
+    }
+    return m_xmlFiller(form, copy.fileName());
+}
+
+void CMainFrame::SetFilenameAndTitle(const QString& oldPath, const QString& newPath, const QString& title)
+{
+    for (CChildFrame* child : Children()) {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+        if (child->TemplateId() != kTplForm || !form || form->GetPathName() != oldPath)
+            continue;
+        if (child->Record().origin == eDocOriginAutomation)
+            form->SetPathName(newPath);
+        form->SetTitle(title);
+        child->setWindowTitle(form->GetTitle());
+        child->Record().title = form->GetTitle();
+        return;
+    }
+}
+
+bool CMainFrame::FillDocumentFromValues(const QString& path, const QString& values)
+{
+    const QString folder = WorkingFolder();
+    if (folder.isEmpty())
+        return false;
+    // A unique file per call in the private folder, UTF-8 with its byte-order mark.
+    QTemporaryFile file(folder + QStringLiteral("OmbrelValues-XXXXXX.xml"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return false;
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + values.toUtf8();
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+        app->AddTempFile(file.fileName());
+    if (!written)
+        return false;
+    for (CChildFrame* child : Children()) {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+        if (child->TemplateId() == kTplForm && form && form->GetPathName() == path)
+            return m_valuesFiller ? m_valuesFiller(form, values) : false;
+    }
+    return false;
+}

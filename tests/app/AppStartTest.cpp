@@ -1,0 +1,136 @@
+#include "app/CKvrEditorApp.h"
+
+#include "app/CAppSettings.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using testsupport::CTempFolder;
+
+TEST(AppStart, ShellCommandOfTheCommandLine)
+{
+    const struct
+    {
+        QStringList args;
+        CCommandLineInfo::ShellCommand command;
+        bool splash;
+        bool automation;
+        const char* file;
+    } rows[] = {
+        {{}, CCommandLineInfo::FileNew, true, false, ""},
+        {{QStringLiteral("/tervek/a.vyx")}, CCommandLineInfo::FileOpen, true, false, "/tervek/a.vyx"},
+        {{QStringLiteral("-nologo"), QStringLiteral("a.vyx")}, CCommandLineInfo::FileOpen, false, false, "a.vyx"},
+        {{QStringLiteral("-AUTOMATION")}, CCommandLineInfo::FileNew, false, true, ""},
+        {{QStringLiteral("/register")}, CCommandLineInfo::AppRegister, true, false, ""},
+        {{QStringLiteral("/Unregister")}, CCommandLineInfo::AppUnregister, true, false, ""},
+        {{QStringLiteral("-tCím"), QStringLiteral("-d")}, CCommandLineInfo::FileNew, true, false, ""},
+    };
+    for (const auto& row : rows) {
+        const CCommandLineInfo info = ParseCommandLineInfo(row.args);
+        EXPECT_EQ(info.shellCommand, row.command) << row.args.join(u' ').toStdString();
+        EXPECT_EQ(info.showSplash, row.splash) << row.args.join(u' ').toStdString();
+        EXPECT_EQ(info.runAutomation, row.automation) << row.args.join(u' ').toStdString();
+        EXPECT_EQ(info.fileName, QString::fromUtf8(row.file));
+    }
+}
+
+TEST(AppStart, ConfigErrorContentIsTheCodesTextOrTheGenericOne)
+{
+    EXPECT_FALSE(CKvrEditorApp::ConfigErrorContent(1).isEmpty());
+    EXPECT_FALSE(CKvrEditorApp::ConfigErrorContent(1).startsWith(QStringLiteral("A program működéséhez")));
+    EXPECT_EQ(CKvrEditorApp::ConfigErrorContent(4242), QStringLiteral("Hibakód: 4242\nEllenőrizze a program telepítését!"));
+}
+
+TEST(AppStart, RecentFilesDropMissingAndEmptyEntries)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    const QString kept = folder.Write(QStringLiteral("kept.vyx"), "x");
+    const QString gone = folder.Write(QStringLiteral("gone.vyx"), "x");
+    app.AddToRecentFileList(gone);
+    app.AddToRecentFileList(kept);
+    app.AddToRecentFileList(gone); // moves to the top, once
+    EXPECT_EQ(app.RecentFiles(), (QStringList{gone, kept}));
+    QFile::remove(gone);
+    profile.WriteProfileString(QStringLiteral("Recent File List"), QStringLiteral("File3"), QString());
+    app.CleanRecentFiles();
+    EXPECT_EQ(app.RecentFiles(), QStringList{kept});
+    // A chosen entry whose file vanished is removed and nothing opens.
+    QFile::remove(kept);
+    app.OnFileMruFile(57616);
+    EXPECT_TRUE(app.RecentFiles().isEmpty());
+}
+
+TEST(AppStart, OldProfilesGetTheDefaultsOnce)
+{
+    const struct
+    {
+        const char* stored;
+        bool written;
+    } rows[] = {{"2.9", true}, {nullptr, true}, {"3.0.0", false}, {"4.1", false}};
+    for (const auto& row : rows) {
+        CTempFolder folder;
+        platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+        if (row.stored)
+            profile.WriteProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Version"), QString::fromUtf8(row.stored));
+        profile.WriteProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom"), QStringLiteral("150%"));
+        CKvrEditorApp app(profile);
+        app.Settings().WriteDefaultsForOldProfile(CKvrEditorApp::GetVersion(2));
+        EXPECT_EQ(profile.GetProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Zoom")),
+                  row.written ? QStringLiteral("100%") : QStringLiteral("150%"))
+            << (row.stored ? row.stored : "none");
+    }
+}
+
+TEST(AppStart, NewerCopyOnlyFromAFolderNobodyElseMayWrite)
+{
+    CTempFolder folder;
+    const QString program = folder.Write(QStringLiteral("quillon"), "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup |
+                                       QFile::ExeOther | QFile::ReadGroup | QFile::ReadOther);
+    const QString folderPath = QFileInfo(program).absolutePath();
+    QFile::setPermissions(folderPath, QFile::Permissions(0x7777));
+    EXPECT_FALSE(IsTrustedProgramPath(program)) << "world-writable folder";
+    QFile::setPermissions(folderPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(program, QFile::Permissions(0x7777));
+    EXPECT_FALSE(IsTrustedProgramPath(program)) << "world-writable file";
+    // A link in a trusted folder to a file in an untrusted one is judged by its target.
+    const QString link = folder.Path(QStringLiteral("link"));
+    QFile::link(program, link);
+    EXPECT_FALSE(IsTrustedProgramPath(link));
+    EXPECT_FALSE(IsTrustedProgramPath(QStringLiteral("quillon")));
+    EXPECT_FALSE(IsTrustedProgramPath(folder.Path(QStringLiteral("missing"))));
+    EXPECT_TRUE(IsTrustedProgramPath(QStringLiteral("/usr/bin/env")));
+}
+
+TEST(AppStart, WorkerRunsTheHooksAndIsJoinedByExit)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    std::atomic<int> firstTime{0};
+    std::atomic<int> search{0};
+    std::atomic<bool> onMainThread{true};
+    {
+        CKvrEditorApp app(profile);
+        app.LoadSettings(true);
+        app.m_firstTimeProcess = [&] {
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            ++firstTime;
+            return false;
+        };
+        app.m_searchNewVersion = [&] { ++search; };
+        app.StartStartupWorker(12011);
+        EXPECT_EQ(app.ExitInstance(0), 0);
+        EXPECT_EQ(firstTime, 1);
+        EXPECT_EQ(search, app.Settings().Flag(CAppSettings::optRefreshCheck) ? 1 : 0);
+        EXPECT_FALSE(onMainThread);
+    }
+    // The worker's report reaches a program without an application object: nothing happens.
+    QCoreApplication::processEvents();
+}
