@@ -41,7 +41,8 @@ void CVyxCtrlTextValue::ResetToDefault()
 
 void CVyxCtrlTextValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 bool CVyxCtrlTextValue::OnClicked()
@@ -165,7 +166,8 @@ void CVyxCtrlCheckValue::ResetToDefault()
 
 void CVyxCtrlCheckValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 bool CVyxCtrlCheckValue::OnClicked()
@@ -289,7 +291,8 @@ CVyxCtrlNoValue::CVyxCtrlNoValue(const CVyxCtrlNoValue& s, CDocPageSettings* pag
 
 void CVyxCtrlNoValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 void CVyxCtrlNoValue::DisableEdit(bool disable)

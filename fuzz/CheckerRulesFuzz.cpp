@@ -21,6 +21,8 @@ public:
     void DeleteAllItems() override {}
     void AppendRow(const CCheckListRow&) override {}
     void Redraw() override {}
+    int GetItemCount() const override { return 0; }
+    bool DeleteItem(int) override { return false; }
 };
 
 } // namespace
