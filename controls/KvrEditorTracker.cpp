@@ -146,7 +146,8 @@ QBrush TrackerHatchBrush()
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             image.setPixel(x, y, (rows[y] >> (7 - x)) & 1);
-    return QBrush(QPixmap::fromImage(image));
+    // A colour texture: both the set and the clear bits are painted (an opaque pattern).
+    return QBrush(QPixmap::fromImage(image.convertToFormat(QImage::Format_RGB32)));
 }
 
 QRect TrackerQRect(const CVyxRect& r)

@@ -166,7 +166,8 @@ void CheckXmlGatherAttachments(CKvrEditorDoc* doc, XMLNode* root, const CVyxCtrl
     target->DeleteChildren();
     HeadIterator it;
     for (CVyxCtrl* h = doc->FindFirstHead(it, headName); h; h = doc->FindNextHead(it)) {
-        CCheckXmlBuilt built(h->BuildXML(tree, h->m_pParent, true));
+        // Built on its own (no context): a fresh element with its values, whose children move.
+        CCheckXmlBuilt built(h->BuildXML(tree, nullptr, false));
         if (!built)
             break;
         while (built->GetChildCount() > 0)
