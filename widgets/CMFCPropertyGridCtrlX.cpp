@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -157,6 +158,27 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setCurrentFont(LogFontToQFont(lf));
+    // The chooser's own captions in Hungarian (Qt ships them in English only).
+    static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
+        {"Font", u"&Betűtípus"},       {"Font st&yle", u"Betű&stílus"}, {"&Size", u"&Méret"},
+        {"Effects", u"Effektusok"},    {"Stri&keout", u"Át&húzott"},    {"&Underline", u"&Aláhúzott"},
+        {"Wr&iting System", u"Í&rásrendszer"}, {"Sample", u"Minta"},     {"&Font", u"&Betűtípus"},
+    };
+    const auto hungarian = [](const QString& text) -> QString {
+        for (const auto& [english, own] : kFontDialogCaptions)
+            if (text == QLatin1String(english))
+                return QString::fromUtf16(own);
+        return {};
+    };
+    for (QLabel* label : chooser->findChildren<QLabel*>())
+        if (const QString h = hungarian(label->text()); !h.isEmpty())
+            label->setText(h);
+    for (QAbstractButton* button : chooser->findChildren<QAbstractButton*>())
+        if (const QString h = hungarian(button->text()); !h.isEmpty())
+            button->setText(h);
+    for (QGroupBox* box : chooser->findChildren<QGroupBox*>())
+        if (const QString h = hungarian(box->title()); !h.isEmpty())
+            box->setTitle(h);
     layout->addWidget(chooser);
 
     auto* colorRow = new QHBoxLayout;
@@ -436,11 +458,12 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     m_pTree->setColumnCount(2);
     m_pTree->setHeaderLabels({QStringLiteral("Tulajdonság"), QStringLiteral("Érték")});
     m_pTree->setRootIsDecorated(true);
+    m_pTree->setIndentation(12);
     m_pTree->setAlternatingRowColors(false);
     m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_pTree->header()->setStretchLastSection(true);
-    m_pTree->setColumnWidth(0, 150);
+    m_pTree->setColumnWidth(0, 180);
     layout->addWidget(m_pTree, 1);
     m_pDescription = new QLabel(this);
     m_pDescription->setObjectName(QStringLiteral("propertyDescription"));

@@ -11,4 +11,6 @@ CPropertiesBar::CPropertiesBar(QWidget* parent) : QDockWidget(QStringLiteral("Tu
     m_pGrid = new CMFCPropertyGridCtrlX(this);
     m_pGrid->setObjectName(QStringLiteral("propertyGrid"));
     setWidget(m_pGrid);
+    // Room for the names and a usable value column.
+    setMinimumWidth(340);
 }
