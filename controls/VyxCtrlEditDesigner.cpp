@@ -200,14 +200,19 @@ void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 
     // 5. Links, copy, the XML groups.
     auto* links = new EditProp(QStringLiteral("Kapcsolatok"));
-    QStringList names;
+    // The other text fields by the Hungarian order, case ignored (each sort key built once).
+    std::vector<std::pair<QByteArray, QString>> keyed;
     if (m_pPage)
         for (CVyxCtrl* c : m_pPage->m_Controls)
-            if (c != this && c->m_nType == kVyxEdit)
-                names.append(c->GetName());
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return CompareHungarian(a, b, true) < 0; });
-    names.prepend(EditDesignerNone());
+            if (c != this && c->m_nType == kVyxEdit) {
+                const QString& name = c->GetName();
+                keyed.emplace_back(HungarianSortKey(name, true), name);
+            }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names{EditDesignerNone()};
+    names.reserve(qsizetype(keyed.size()) + 1);
+    for (const auto& [key, name] : keyed)
+        names.append(name);
     CVyxCtrlEdit* next = NextField();
     links->AddSubItem(EditDesignerList(QStringLiteral("Folytatás"), next ? next->GetName() : EditDesignerNone(), 81,
                                        names));

@@ -419,9 +419,14 @@ void CMFCPropertyGridPropertyX::Expand(bool expand)
 
 void CMFCPropertyGridPropertyX::SyncEditor()
 {
+    const QString text = FormatProperty();
+    if (m_pItem && !IsGroup()) {
+        m_pItem->setText(1, text);
+        if (m_eKind == kFont || m_eKind == kColor)
+            m_pItem->setIcon(1, GridColorIcon(m_color));
+    }
     if (!m_pEditor)
         return;
-    const QString text = FormatProperty();
     if (auto* box = qobject_cast<QComboBox*>(m_pEditor.data())) {
         const QSignalBlocker block(box);
         const int index = box->findText(text);
@@ -473,10 +478,11 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pDescription->setTextFormat(Qt::RichText);
     layout->addWidget(m_pDescription);
-    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        ShowDescription(item ? static_cast<CMFCPropertyGridPropertyX*>(
-                                   item->data(0, Qt::UserRole).value<void*>())
-                             : nullptr);
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+        CloseEditor(RowOf(previous));
+        CMFCPropertyGridPropertyX* row = RowOf(item);
+        ShowDescription(row);
+        OpenEditor(row);
     });
 }
 
@@ -521,10 +527,10 @@ void CMFCPropertyGridCtrlX::InsertRow(CMFCPropertyGridPropertyX* root, QTreeWidg
             item->setFont(0, bold);
             item->setFirstColumnSpanned(parentItem == nullptr);
         } else {
-            QWidget* editor = MakeEditor(p);
-            m_pTree->setItemWidget(item, 1, editor);
-            p->m_pEditor = editor;
+            // Values are shown as text; the one in-place editor belongs to the current row.
             p->SyncEditor();
+            if (!p->m_bEnabled)
+                item->setForeground(1, palette().brush(QPalette::Disabled, QPalette::Text));
         }
         for (auto it = p->m_subItems.rbegin(); it != p->m_subItems.rend(); ++it)
             stack.push_back({*it, item});
@@ -580,17 +586,42 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
         // The line edit of a combo reports for its combo.
         if (!o->property("gridRow").isValid() && o->parent())
             o = o->parent();
-        if (auto* p = static_cast<CMFCPropertyGridPropertyX*>(o->property("gridRow").value<void*>())) {
-            if (p->m_pItem) {
-                const QSignalBlocker block(m_pTree);
-                m_pTree->setCurrentItem(p->m_pItem);
-            }
+        if (auto* p = static_cast<CMFCPropertyGridPropertyX*>(o->property("gridRow").value<void*>()))
             ShowDescription(p);
-        }
     } else if (event->type() == QEvent::Paint && IsPaintLocked()) {
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridCtrlX::RowOf(QTreeWidgetItem* item) const
+{
+    return item ? static_cast<CMFCPropertyGridPropertyX*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+QWidget* CMFCPropertyGridCtrlX::OpenEditor(CMFCPropertyGridPropertyX* p)
+{
+    if (!p || p->m_pOwner != this || p->IsGroup() || !p->m_pItem)
+        return nullptr;
+    if (!p->m_pEditor) {
+        QWidget* editor = MakeEditor(p);
+        m_pTree->setItemWidget(p->m_pItem, 1, editor);
+        p->m_pEditor = editor;
+        p->SyncEditor();
+    }
+    return p->m_pEditor.data();
+}
+
+void CMFCPropertyGridCtrlX::CloseEditor(CMFCPropertyGridPropertyX* p)
+{
+    if (!p || p->m_pOwner != this || !p->m_pEditor || !p->m_pItem)
+        return;
+    // The view releases the editor later: it may be closing from inside its own signal.
+    p->m_pEditor->setObjectName(QString());
+    QWidget* editor = p->m_pEditor.data();
+    p->m_pEditor = nullptr;
+    editor->hide();
+    m_pTree->removeItemWidget(p->m_pItem, 1);
 }
 
 void CMFCPropertyGridCtrlX::RebuildEditor(CMFCPropertyGridPropertyX* p)
@@ -680,6 +711,14 @@ void CMFCPropertyGridCtrlX::SetCurrentProperty(CMFCPropertyGridPropertyX* proper
 QWidget* CMFCPropertyGridCtrlX::EditorOf(const CMFCPropertyGridPropertyX* property) const
 {
     return property && property->m_pOwner == this ? property->m_pEditor.data() : nullptr;
+}
+
+QWidget* CMFCPropertyGridCtrlX::EditProperty(CMFCPropertyGridPropertyX* property)
+{
+    if (!property || property->m_pOwner != this)
+        return nullptr;
+    SetCurrentProperty(property);
+    return OpenEditor(property);
 }
 
 bool CMFCPropertyGridCtrlX::CommitText(CMFCPropertyGridPropertyX* p, const QString& text)

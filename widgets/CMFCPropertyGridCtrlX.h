@@ -3,8 +3,9 @@
 // The program's property grid: a two-column tree (name, value) with a description strip below,
 // carrying CMFCPropertyGridPropertyX rows. Groups nest and expand; value rows are text, boolean,
 // integer, option lists (drop-down only or free text), fonts (a LOGFONT and a COLORREF colour)
-// and colours. Every value row has a persistent editor named "prop_<data id>". A committed edit
-// that changes a row's value emits propertyChanged once; an unchanged value emits nothing.
+// and colours. Values are shown as text; the current row gets the one in-place editor, named
+// "prop_<data id>". A committed edit that changes a row's value emits propertyChanged once; an
+// unchanged value emits nothing.
 
 #include "platform/LogFont.h"
 
@@ -159,7 +160,7 @@ private:
     CMFCPropertyGridPropertyX* m_pParent = nullptr;
     CMFCPropertyGridCtrlX* m_pOwner = nullptr;
     QTreeWidgetItem* m_pItem = nullptr; // owned by the tree
-    QPointer<QWidget> m_pEditor;        // owned by the tree's viewport
+    QPointer<QWidget> m_pEditor;        // the open editor (current row only); owned by the view
 };
 
 class CMFCPropertyGridCtrlX : public QWidget
@@ -179,11 +180,13 @@ public:
     CMFCPropertyGridPropertyX* GetProperty(int index) const;
     // The first row (top level, and with searchSub the sub-items too) carrying the data id; null.
     CMFCPropertyGridPropertyX* FindItemByData(std::uintptr_t data, bool searchSub = true) const;
-    // The row whose editor shows it; the current row; null.
+    // The current row; null when none.
     CMFCPropertyGridPropertyX* GetCurrentProperty() const;
     void SetCurrentProperty(CMFCPropertyGridPropertyX* property);
-    // The editor of a row ("prop_<data id>"); null for groups.
+    // The open editor of a row ("prop_<id>"); null when the row is not being edited.
     QWidget* EditorOf(const CMFCPropertyGridPropertyX* property) const;
+    // Makes the row current and opens its editor; the editor, null for groups and foreign rows.
+    QWidget* EditProperty(CMFCPropertyGridPropertyX* property);
 
     // Commits a text edit of a row: TextToVar, then propertyChanged when the value changed.
     // True when it changed. Used by the editors and by callers that edit without them.
@@ -214,6 +217,9 @@ private:
     void InsertRow(CMFCPropertyGridPropertyX* property, QTreeWidgetItem* parentItem);
     QWidget* MakeEditor(CMFCPropertyGridPropertyX* property);
     void RebuildEditor(CMFCPropertyGridPropertyX* property);
+    QWidget* OpenEditor(CMFCPropertyGridPropertyX* property);
+    void CloseEditor(CMFCPropertyGridPropertyX* property);
+    CMFCPropertyGridPropertyX* RowOf(QTreeWidgetItem* item) const;
     void ShowDescription(CMFCPropertyGridPropertyX* property);
     void Report(CMFCPropertyGridPropertyX* property);
     void FreePending();

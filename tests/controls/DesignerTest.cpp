@@ -6,6 +6,7 @@
 #include "controls/KvrEditorTracker.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
+#include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
@@ -170,7 +171,9 @@ TEST_F(DesignerFixture, ObjectGroupRowsAndCollapsedSubgroups)
     EXPECT_FALSE(grid.FindItemByData(9)->GetParent()->IsExpanded());
     EXPECT_FALSE(grid.FindItemByData(1)->IsAllowEdit());
     // Editors by name: "prop_<id>".
+    grid.EditProperty(grid.FindItemByData(3));
     EXPECT_NE(grid.findChild<QLineEdit*>(QStringLiteral("prop_3")), nullptr);
+    grid.EditProperty(grid.FindItemByData(18));
     EXPECT_NE(grid.findChild<QComboBox*>(QStringLiteral("prop_18")), nullptr);
     EXPECT_FALSE(Has(5));
     EXPECT_FALSE(Has(20));
@@ -523,6 +526,20 @@ TEST_F(DesignerFixture, ContinuationOptionsAreTheOtherFieldsInHungarianOrder)
               (QStringList{QStringLiteral("Nincs"), QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("cs"),
                            QStringLiteral("Ödön")}));
     EXPECT_EQ(Shown(81), QStringLiteral("Nincs"));
+
+    // The sort keys order as the comparison does.
+    const QStringList words{QStringLiteral("a"),   QStringLiteral("á"),  QStringLiteral("A"),    QStringLiteral("cz"),
+                            QStringLiteral("cs"),  QStringLiteral("c"),  QStringLiteral("ssz"),  QStringLiteral("sz"),
+                            QStringLiteral("ő"),   QStringLiteral("öt"), QStringLiteral("Mező 10"), QStringLiteral("Mező 9"),
+                            QStringLiteral(""),    QStringLiteral("ab"), QStringLiteral("ű"),     QStringLiteral("x-y")};
+    for (const QString& a : words)
+        for (const QString& b : words)
+            for (bool ignoreCase : {true, false}) {
+                const QByteArray ka = HungarianSortKey(a, ignoreCase);
+                const QByteArray kb = HungarianSortKey(b, ignoreCase);
+                const int byKey = ka < kb ? -1 : (kb < ka ? 1 : 0);
+                EXPECT_EQ(byKey, CompareHungarian(a, b, ignoreCase)) << qPrintable(a) << " " << qPrintable(b);
+            }
 }
 
 TEST_F(DesignerFixture, ContinuationLinksBothWaysAndCleansOldLinks)

@@ -57,9 +57,11 @@ protected:
         grid.resize(360, 480);
         grid.show();
     }
+    // Makes the row current (its editor opens) and finds the editor by its name.
     template <class T>
     T* Editor(int id)
     {
+        grid.EditProperty(grid.FindItemByData(std::uintptr_t(id)));
         return grid.findChild<T*>(QStringLiteral("prop_%1").arg(id));
     }
     // Group "Objektum" with a text row, a nested collapsed group, a boolean and an options row.
@@ -98,10 +100,13 @@ TEST_F(PropertyGridTest, EditorsByNameReportOnceForAChangeAndNeverForTheSameValu
     auto* reported = spy.at(0).at(0).value<Row*>();
     EXPECT_EQ(reported->GetData(), 3u);
     EXPECT_EQ(reported->GetValue().toString(), QStringLiteral("Vezeteknev"));
-    // The same text again, and focus leaving: no report.
+    // The same text again, and moving on to another row: no report; one editor at a time.
     QTest::keyClick(name, Qt::Key_Return);
     Editor<QLineEdit>(7)->setFocus();
     EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid.EditorOf(grid.FindItemByData(3)), nullptr);
+    EXPECT_EQ(grid.findChild<QLineEdit*>(QStringLiteral("prop_3")), nullptr);
+    EXPECT_EQ(grid.Tree()->topLevelItem(0)->child(0)->text(1), QStringLiteral("Vezeteknev"));
 
     // Boolean: "Hamis" chosen.
     auto* visible = Editor<QComboBox>(14);
