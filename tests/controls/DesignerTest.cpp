@@ -1015,6 +1015,41 @@ TEST_F(CheckXmlFixture, OldPaymentOrderGetsTheCurrency)
     EXPECT_FALSE(checker.xml.back().contains(u"currency"));
 }
 
+TEST_F(CheckXmlFixture, EmptyVatSectionChecksTheSmallTaxpayerHeadsAgain)
+{
+    CVyxCtrlEdit* vat = Section(QStringLiteral("afa:ÁfaNyilatkozat"), 1000);
+    CVyxCtrlEdit* small = Section(QStringLiteral("ck:KisadózóiNyilatkozat"), 1100, kRequired);
+    small->m_strValue = QStringLiteral("igen");
+    checker.contentSeverity = 2;
+    vat->GetHead(false)->CheckXml(nullptr); // the rule looks at the checked control's own name
+    ASSERT_EQ(checker.xml.size(), 1);
+    EXPECT_TRUE(Compact(checker.xml[0]).contains(u"<ck:KisadózóiNyilatkozat><Érték>igen</Érték>"));
+    EXPECT_EQ(small->GetHead(false)->m_nStateImage, 2);
+    EXPECT_EQ(vat->GetHead(false)->m_nStateImage, 0);
+    // A field below it, or another section, does not start the round.
+    checker.xml.clear();
+    vat->CheckXml(nullptr);
+    Section(QStringLiteral("r1:Név"), 1200)->GetHead(false)->CheckXml(nullptr);
+    EXPECT_TRUE(checker.xml.isEmpty());
+}
+
+TEST_F(CheckXmlFixture, CapitalMergingFieldsBuildTheWholeEnclosingSection)
+{
+    CKvrNode* merging = XmlStep(QStringLiteral("r63:Tőkeegyesítés"), page);
+    CVyxCtrlEdit* successor = Section(QStringLiteral("r64:Jogutód"), 1000, kRequired, merging);
+    CVyxCtrlEdit* predecessor = Section(QStringLiteral("r63:Jogelőd"), 1100, kRequired, merging);
+    successor->m_strValue = QStringLiteral("A");
+    predecessor->m_strValue = QStringLiteral("B");
+    successor->CheckXml(nullptr);
+    EXPECT_FALSE(Compact(checker.xml.back()).contains(u"<r63:Jogelőd>")) << qPrintable(checker.xml.back());
+    successor->m_strXmlName = QStringLiteral("r64:TőkeegyesítőJogutód");
+    successor->m_strValue = QStringLiteral("A");
+    successor->CheckXml(nullptr);
+    const QString x = Compact(checker.xml.back());
+    EXPECT_TRUE(x.contains(u"<r63:Jogelőd>")) << qPrintable(x);
+    EXPECT_TRUE(x.contains(u"<r64:Jogutód>")) << qPrintable(x);
+}
+
 TEST_F(CheckXmlFixture, StateGoesToTheDocumentTree)
 {
     CVyxCtrlEdit* f = Section(QStringLiteral("r1:Név"), 1000, kRequired);
