@@ -488,6 +488,7 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
 
 CMFCPropertyGridCtrlX::~CMFCPropertyGridCtrlX()
 {
+    m_pTree->disconnect(this);
     m_pTree->clear();
     for (CMFCPropertyGridPropertyX* p : m_props)
         delete p;
@@ -618,20 +619,25 @@ void CMFCPropertyGridCtrlX::CloseEditor(CMFCPropertyGridPropertyX* p)
         return;
     // The view releases the editor later: it may be closing from inside its own signal.
     p->m_pEditor->setObjectName(QString());
-    QWidget* editor = p->m_pEditor.data();
+    QPointer<QWidget> editor = p->m_pEditor;
     p->m_pEditor = nullptr;
     editor->hide();
     m_pTree->removeItemWidget(p->m_pItem, 1);
+    if (editor)
+        editor->deleteLater();
 }
 
 void CMFCPropertyGridCtrlX::RebuildEditor(CMFCPropertyGridPropertyX* p)
 {
     if (!p->m_pItem)
         return;
-    if (p->m_pEditor)
-        p->m_pEditor->setObjectName(QString());
+    QPointer<QWidget> old = p->m_pEditor;
+    if (old)
+        old->setObjectName(QString());
     QWidget* editor = MakeEditor(p);
-    m_pTree->setItemWidget(p->m_pItem, 1, editor); // the old editor is released by the view
+    m_pTree->setItemWidget(p->m_pItem, 1, editor);
+    if (old)
+        old->deleteLater(); // it may be reporting right now
     p->m_pEditor = editor;
     p->SyncEditor();
 }
@@ -655,6 +661,7 @@ void CMFCPropertyGridCtrlX::RemoveAll()
     // Editors go with their items (the view releases them later); rows removed while a change
     // is reported stay alive until the report ends. Released editors lose their names at once,
     // so that "prop_<id>" names only the live ones.
+    m_pTree->setCurrentItem(nullptr); // the open editor closes while its row is alive
     for (QWidget* editor : m_pTree->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^prop_"))))
         editor->setObjectName(QString());
     m_pTree->clear();

@@ -166,6 +166,30 @@ TEST_F(PropertyGridTest, RefillDuringTheReportKeepsTheReportedRowAlive)
     EXPECT_EQ(Editor<QLineEdit>(3)->text(), QStringLiteral("Edit_1000"));
 }
 
+TEST_F(PropertyGridTest, RefillFromTheOpenEditorsOwnCommit)
+{
+    Fill();
+    int refills = 0;
+    QObject::connect(&grid, &CMFCPropertyGridCtrlX::propertyChanged, &grid, [&](Row*) {
+        grid.RemoveAll();
+        Fill();
+        ++refills;
+    });
+    auto* name = Editor<QLineEdit>(3);
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Uj"));
+    QTest::keyClick(name, Qt::Key_Return); // the editor's own signal empties the grid
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(grid.GetPropertyCount(), 1);
+    auto* fresh = Editor<QLineEdit>(3);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->text(), QStringLiteral("Edit_1000"));
+    EXPECT_EQ(grid.findChildren<QLineEdit*>(QStringLiteral("prop_3")).size(), 1);
+}
+
 TEST_F(PropertyGridTest, IntegerRowReadsNonNumbersAsZero)
 {
     auto* row = new Row(QStringLiteral("Tizedesjegyek"), QVariant(2), {}, 84);
