@@ -284,3 +284,93 @@ const QString& GetRovatGroupName(int code)
     static const std::vector<QString> names = FilingReverse(GetGroupCodeMap());
     return FilingNameOf(names, code);
 }
+
+// ---- the section tables of the other filing kinds
+
+namespace {
+
+const CFilingSectionEntry kFilingCgtSections[] = {
+    {u"cgt:CgtÜgyAdatai", 0}, {u"cgt:BenyújtóFélAdatai", 1}, {u"cgt:Nyilatkozat", 2},
+};
+
+const CFilingSectionEntry kFilingNkSections[] = {
+    {u"cgjsz:Cégjegyzékszám", 0}, {u"nk:Elnevezése", 1}, {u"tc:TagoltCím", 2}, {u"io:IlletékÖsszeg", 3},
+    {u"jka:JogiKépviselőAdatai", 4}, {u"nk:Névfoglalás", 5},
+};
+
+const CFilingSectionEntry kFilingEnforcementSections[] = {
+    {u"version", 0}, {u"related", 1}, {u"relatedType", 2}, {u"type", 3}, {u"header", 4}, {u"persons", 5},
+    {u"basedocument", 6}, {u"principal", 7}, {u"interest", 8}, {u"cost", 9}, {u"codeptor", 10},
+    {u"estatelocation", 11}, {u"financialData", 12}, {u"employers", 13}, {u"properties", 14},
+    {u"realestate", 15}, {u"executionmode", 16}, {u"vhcost", 17}, {u"additionaltext", 18}, {u"mbvk", 19},
+    {u"statements", 20}, {u"calculatedfee", 21}, {u"technicalid", 22}, {u"creationdate", 23},
+    {u"notarysignature1", 24}, {u"notarysignature2", 25}, {u"notarysignature3", 26},
+};
+
+const CFilingSectionEntry kFilingPaymentOrderSections[] = {
+    {u"version", 0}, {u"related", 1}, {u"relatedType", 2}, {u"type", 3}, {u"header", 4}, {u"persons", 5},
+    {u"jurisdictionbase", 6}, {u"bank", 7}, {u"principal", 8}, {u"interest", 9}, {u"cost", 10},
+    {u"evidence", 11}, {u"statement0", 12}, {u"statement1", 13}, {u"statement2", 14}, {u"statement4", 15},
+    {u"statement6", 16}, {u"statement7", 17}, {u"statement8", 18}, {u"statement9", 19}, {u"statement11", 20},
+    {u"statement12", 21}, {u"calculatedfee", 22}, {u"technicalid", 23},
+};
+
+} // namespace
+
+const std::map<QString, int>& GetCgtSectionMap()
+{
+    static const std::map<QString, int> map = FilingFillMap(kFilingCgtSections);
+    return map;
+}
+
+const std::map<QString, int>& GetNkSectionMap()
+{
+    static const std::map<QString, int> map = FilingFillMap(kFilingNkSections);
+    return map;
+}
+
+const std::map<QString, int>& GetEnforcementSectionMap()
+{
+    static const std::map<QString, int> map = FilingFillMap(kFilingEnforcementSections);
+    return map;
+}
+
+const std::map<QString, int>& GetPaymentOrderSectionMap()
+{
+    static const std::map<QString, int> map = FilingFillMap(kFilingPaymentOrderSections);
+    return map;
+}
+
+bool FindPaymentOrderSection(int& number, const QString& name)
+{
+    const auto& map = GetPaymentOrderSectionMap();
+    const auto found = map.find(name);
+    if (found == map.end())
+        return false;
+    number = found->second;
+    return true;
+}
+
+const QString& GetCgtSectionName(int number)
+{
+    static const std::vector<QString> names = FilingReverse(GetCgtSectionMap());
+    return FilingNameOf(names, number);
+}
+
+const QString& GetNkSectionName(int number)
+{
+    static const std::vector<QString> names = FilingReverse(GetNkSectionMap());
+    return FilingNameOf(names, number);
+}
+
+const QString& GetEnforcementSectionName(int number)
+{
+    static const std::vector<QString> names = FilingReverse(GetEnforcementSectionMap());
+    return FilingNameOf(names, number);
+}
+
+const QString& GetPaymentOrderSectionName(int number)
+{
+    static const std::vector<QString> names = FilingReverse(GetPaymentOrderSectionMap());
+    return FilingNameOf(names, number);
+}

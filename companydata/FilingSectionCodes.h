@@ -25,3 +25,20 @@ bool FindCkRovatCode(int& code, const QString& name);
 const QString& GetCkRovatName(int code);
 const QString& GetVkRovatName(int code);
 const QString& GetRovatGroupName(int code);
+
+// ---- the section tables of the other filing kinds
+// Company-legality request: "cgt:CgtÜgyAdatai" 0, "cgt:BenyújtóFélAdatai" 1, "cgt:Nyilatkozat" 2.
+const std::map<QString, int>& GetCgtSectionMap();
+// Name-reservation request: "cgjsz:Cégjegyzékszám" 0 … "nk:Névfoglalás" 5.
+const std::map<QString, int>& GetNkSectionMap();
+// Enforcement-request form: "version" 0 … "notarysignature3" 26.
+const std::map<QString, int>& GetEnforcementSectionMap();
+// Payment-order form: "version" 0 … "technicalid" 23.
+const std::map<QString, int>& GetPaymentOrderSectionMap();
+// True and the number when the name is a section of the payment-order form.
+bool FindPaymentOrderSection(int& number, const QString& name);
+// Reverse look-ups as above (one static empty string for an absent or repeated number).
+const QString& GetCgtSectionName(int number);
+const QString& GetNkSectionName(int number);
+const QString& GetEnforcementSectionName(int number);
+const QString& GetPaymentOrderSectionName(int number);

@@ -92,22 +92,6 @@ CVyxCtrlEditMulti::CVyxCtrlEditMulti(const CVyxCtrlEditMulti& s, CDocPageSetting
     RegisterWithPage();
 }
 
-CVyxCtrlStatic::CVyxCtrlStatic(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxStatic, id, tab)
-{
-    m_dwStyle = 0x50000000;
-    m_nHAlign = 0;
-    m_nVAlign = 0;
-}
-
-CVyxCtrlStatic::CVyxCtrlStatic(const CVyxCtrlStatic& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
 CVyxCtrlCombo::CVyxCtrlCombo(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
     : CVyxCtrlTextValue(wnd, page, kVyxCombo, id, tab)
 {
@@ -316,20 +300,6 @@ CVyxCtrlGroup::CVyxCtrlGroup(const CVyxCtrlGroup& s, CDocPageSettings* page)
     : CVyxCtrlNoValue(s, page)
     , m_eSubType(s.m_eSubType)
     , m_strFootNote(s.m_strFootNote)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
-CVyxCtrlPicture::CVyxCtrlPicture(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlNoValue(wnd, page, kVyxPicture, id, tab)
-{
-    m_dwStyle = 0x50000000;
-}
-
-CVyxCtrlPicture::CVyxCtrlPicture(const CVyxCtrlPicture& s, CDocPageSettings* page)
-    : CVyxCtrlNoValue(s, page)
 {
     if (page)
         SetPageNumber(page->m_nPageId);

@@ -44,16 +44,6 @@ public:
     QWidget* m_pEditor = nullptr;
 };
 
-// Static text (32840): both alignments 0, read-only.
-class CVyxCtrlStatic : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlStatic(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlStatic(const CVyxCtrlStatic& source, CDocPageSettings* page);
-
-    QString GetXmlAttrValue() const override { return GetValue(); }
-};
-
 // Combo box (32841).
 class CVyxCtrlCombo : public CVyxCtrlTextValue
 {
@@ -190,14 +180,6 @@ public:
     QString m_strFootNote; // RTF
 };
 
-// Picture (32846).
-class CVyxCtrlPicture : public CVyxCtrlNoValue
-{
-public:
-    CVyxCtrlPicture(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlPicture(const CVyxCtrlPicture& source, CDocPageSettings* page);
-};
-
 // Dialog field (33128).
 class CVyxCtrlDialog : public CVyxCtrlNoValue
 {
@@ -210,3 +192,6 @@ public:
 
 // The text field has its own header; the pages and the document reach it through this one.
 #include "controls/VyxCtrlEdit.h"
+// The static text and the picture likewise.
+#include "controls/VyxCtrlPicture.h"
+#include "controls/VyxCtrlStatic.h"

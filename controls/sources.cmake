@@ -9,6 +9,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp

@@ -2,6 +2,7 @@
 
 #include "controls/VyxCtrl.h"
 #include "core/XMLTree.h"
+#include "document/FormContext.h"
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -24,6 +25,10 @@ bool HasFilingXml(int formDocType)
 CKvrEditorDoc::CKvrEditorDoc()
     : m_dtCalendarDate(QDateTime::currentDateTime()), m_Xml(std::make_unique<XMLTree>(nullptr, true))
 {
+    // The program's open-read-only request is taken by this document and cleared.
+    m_bReadOnly = CFormContext::Get().TakeOpenReadOnly();
+    m_strSignRoot = CFormContext::Get().m_strSignRoot;
+    m_strSchemaFolder = CFormContext::Get().m_strSchemaFolder;
 }
 
 CKvrEditorDoc::~CKvrEditorDoc()

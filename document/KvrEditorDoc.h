@@ -6,6 +6,7 @@
 // opening, saving, the page bar and the commands join it later.
 
 #include "pages/KvrNode.h"
+#include "platform/BaseDoc.h"
 #include "platform/Document.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ struct HeadIterator
     QString m_strFilter; // empty = any head
 };
 
-class CKvrEditorDoc : public CKvrNode, public platform::CDocument
+class CKvrEditorDoc : public CKvrNode, public platform::CDocument, public platform::CBaseDoc
 {
 public:
     // Form type 9, empty lists, a translating XML tree of its own.
@@ -156,8 +157,6 @@ public:
     QString m_strXmlVersion;
     QString m_strFilledWith;
     QString m_strDocTitle;
-    QString m_strDocId;          // the document identifier
-    QByteArray m_MetaData;       // "Meta.data", byte for byte
     QString m_strSignRoot;       // the configuration's "sign" folder; empty = none is touched
     QString m_strLastError;      // the text of the last failure (also shown when interactive)
     QString m_strProgramVersion = QStringLiteral("4.5.0.0"); // the program's full version
@@ -182,6 +181,93 @@ public:
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
+
+    // ==== Designer switch, control ids, copied values, command rules, schema files ====
+    // (the identifier text m_strDocId and the "Meta.data" buffer m_MetaData are CBaseDoc's)
+
+    // Command ids of the document's commands whose enable rules the document decides.
+    enum DocCommandId : int {
+        kCmdFileSave = 57603,
+        kCmdFileSaveAs = 57604,
+        kCmdFileSaveDorvan = 59691,
+        kCmdEditChangeBkgnd = 32865,
+        kCmdEditChangeSelectedPage = 32879,
+        kCmdEditInsertEmptyPage = 32898,
+        kCmdEditAddEmptyPage = 32899,
+        kCmdEditDeletePage = 32900,
+        kCmdFileMakingXmlDocument = 32874,
+        kCmdFileMakingPdfDocument = 59685,
+        kCmdFileSendPdf2Dorvan = 59690,
+        kCmdFileSendXml2Dorvan = 59689,
+        kCmdFileTestDocument = 32880,
+        kCmdFileReadXmlDocument = 32882,
+        kCmdEditResetDocument = 32859,
+        kCmdHelpUpdateCheck = 32914, // "&Segítség > &Frissítés keresése" (main window)
+    };
+    // What the enable rules need of the windows: whether the first view is the form view and
+    // whether the document's frame shows its print preview.
+    struct CommandEnv
+    {
+        bool formView = false;
+        bool printPreview = false;
+    };
+    // The enable rule of one command id; true for ids the document does not decide.
+    bool IsCommandEnabled(int commandId, const CommandEnv& env) const;
+    // The check rule of "Dokumentum ellenőrzése" and "XML fájl beolvasása" (without the type-8 test).
+    bool CanCheckDocument(const CommandEnv& env) const;
+
+    // Designer command: renumbers the designer pages' controls from 1000 in page order, renames
+    // through the old-to-new maps and resets the document. Nothing outside designer mode.
+    void ResetControlIds();
+    // After an edit: every other document page (cycling from the one after pageIndex) whose
+    // control of the same name has the same type gets the control's full value.
+    void CopyValueToSameNamedControls(CVyxCtrl* control, int pageIndex);
+    // Called while g_bDesignerMode still holds the old mode (the caller flips it afterwards):
+    // leaving the designer rebuilds the document pages from the designer pages, entering it
+    // rebuilds the node tree; the first view is told.
+    virtual void ChangeDesignerMode();
+
+    // Closing: outside designer mode the document is handed back to the program it came from
+    // (HandBack before the views go), then the base closing runs; a document of the document
+    // manager is returned after it (HandBack with afterClose).
+    void OnCloseDocument() override;
+
+    // Schema files of filing-XML forms (opening, after the XmlVersion is known): settles
+    // m_strSchemaPath in m_strSchemaFolder by the form type's rule; a same-day file is reused,
+    // an older one kept as ".bak" while a new one is downloaded and put back when it fails.
+    void SettleSchemaFiles(bool interactive);
+    QString m_strSchemaFolder;   // the schema folder; empty = no schema is looked for or fetched
+    // The whole title as last given to SetTitle, cut before a filter extension of the form
+    // template; the title shown (GetTitle) is at most 20 characters and "...".
+    QString m_strFullTitle;
+    QString m_strFilterExtensions = QStringLiteral(".vyx"); // the form template's, comma-separated
+
+    // Company registrations: from the page's company-form box on, along its chain of connected
+    // boxes, each box is ticked (directly) when its XmlTagValue starts like the company-form code.
+    static void TickCompanyForm(CDocPageSettings* page, const QString& businessType);
+
+protected:
+    // The document pages made anew from the designer pages (the document's reset).
+    virtual void ResetToTemplatePages();
+    // The document's node tree built again from the pages' structures.
+    virtual void RebuildNodeTree() {}
+    // The first view learns that the designer mode changed.
+    virtual void OnDesignerModeChanged();
+    // Hands the closing document back by its origin (the automation host's close event, the
+    // older document program's close command, the document manager's check-in); nothing here.
+    virtual void HandBack(int origin, const QString& path, const platform::DOCID_TYPE& id, bool saved, bool afterClose);
+    // One main schema file: reused when written today, else downloaded from the address with
+    // the old copy kept as ".bak" (put back when the download fails). The local path; empty
+    // when there is none afterwards.
+    QString SettleSchemaFile(const QString& baseAddress, const QString& name, int timeoutSeconds, bool interactive);
+    // Asks or tells with the extra button "Frissítés keresése"; that button posts the update
+    // check to the main window. The button chosen (IDYES, IDNO, IDCLOSE, or the extra's id).
+    int AskWithUpdateButton(const QString& text, int commonButtons, int icon, const QString& content);
+    // The program version recorded in the settings ("LocalSettings3", "Version").
+    QString RecordedProgramVersion() const;
+
+public:
+    // ==== end of the designer switch / command rules / schema files block ====
 
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});

@@ -3,6 +3,8 @@
 #include "document/KvrEditorDoc.h"
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlTypes.h"
 #include "core/GeneralHelpers.h"
 #include "core/ThrownText.h"
 #include "core/XMLTree.h"
@@ -95,6 +97,24 @@ QString DocFileValidFrom(int formDocType)
     }
 }
 
+// Change registrations: the field after the registration number's court part (in its
+// continuation chain) is the company-form part; it gets as many leading characters of the
+// company-form code as it holds, as default and as value.
+void DocFileSetRegistrationFormPart(CDocPageSettings* page, const QString& businessType)
+{
+    if (page->m_strGroupType != QStringLiteral("vk:Adatlap"))
+        return;
+    auto* number = dynamic_cast<CVyxCtrlEdit*>(page->FindControlByXmlName(QStringLiteral("cgjsz:Cégjegyzékszám")));
+    if (!number || number->m_idConnectedNext.ID() == 0)
+        return;
+    auto* part = dynamic_cast<CVyxCtrlEdit*>(page->FindControlByID(number->m_idConnectedNext.ID()));
+    if (!part || part == number)
+        return;
+    const QString text = part->m_nTextLength > 0 ? businessType.left(part->m_nTextLength) : businessType;
+    part->SetDefault(text);
+    part->SetValue(text);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -108,7 +128,18 @@ QString CKvrEditorDoc::XmlEntryNameFromTitle(const QString& title)
 
 void CKvrEditorDoc::SetTitle(const QString& title)
 {
-    CDocument::SetTitle(title.size() > 20 ? title.left(20) + QStringLiteral("...") : title);
+    QString full = title;
+    const qsizetype dot = title.lastIndexOf(u'.');
+    if (dot >= 0) {
+        const QString extension = title.mid(dot);
+        for (const QString& entry : m_strFilterExtensions.split(u',', Qt::SkipEmptyParts))
+            if (extension.compare(entry.trimmed(), Qt::CaseInsensitive) == 0) {
+                full = title.left(dot);
+                break;
+            }
+    }
+    m_strFullTitle = full;
+    CDocument::SetTitle(full.size() > 20 ? full.left(20) + QStringLiteral("...") : full);
 }
 
 void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)
@@ -465,6 +496,8 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     // (or "v" and digits) names no schema.
     if (!IsSafeXmlVersion(m_strXmlVersion))
         m_strSchemaPath.clear();
+    else
+        SettleSchemaFiles(interactive);
 
     QString sectionName = QStringLiteral("Templates");
     if (m_strVersion.isEmpty() || CompareVersions(m_strVersion, QStringLiteral("1.1.3")) < 0) {
@@ -491,7 +524,11 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     const QString program = DocFileShortVersion(m_strProgramVersion);
     const int against = CompareVersions(m_strVersion, program);
     if (against > 0 || (against == 0 && section->GetName() != sectionName)) {
-        ReportError(interactive, QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!"));
+        const QString text = QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!");
+        if (interactive && services)
+            AskWithUpdateButton(text, platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON, kDocFileGoOn);
+        else
+            m_strLastError = text;
         return false;
     }
     if (against < 0 && m_eFormDocType >= 10 && m_eFormDocType <= 12) {
@@ -506,6 +543,20 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         }
         m_bReadOnly = true;
         m_eFormDocType = kFormUnknown;
+    }
+
+    // A document saved by a newer program than the one recorded in the settings may not show
+    // right: asked, with the update check offered.
+    QString filledWith;
+    if (tree.GetAttribute(root, u"FilledWith", filledWith) == 0 && !filledWith.isEmpty()) {
+        m_strFilledWith = filledWith;
+        if (interactive && services && CompareVersions(filledWith, RecordedProgramVersion()) > 0) {
+            const int answer = AskWithUpdateButton(
+                QStringLiteral("Az adatfájl a program egy újabb verziójával lett elkészítve, ezért nem biztos, hogy a dokumentum helyesen jelenik meg!"),
+                platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON, kDocFileGoOn);
+            if (answer != platform::IDYES)
+                return false;
+        }
     }
 
     // Validity for the electronic procedure, with its remembered answer.
@@ -600,6 +651,14 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         m_strVersion = QStringLiteral("3.0.0");
         SetModifiedFlag(true);
     }
+    // Payment orders and enforcements are checked against the schema kept in the schema folder.
+    if (!m_strSchemaFolder.isEmpty() && (m_eFormDocType == kFormPaymentOrder || m_eFormDocType == kFormEnforcement)) {
+        const QString local = QDir(m_strSchemaFolder)
+                                  .filePath(m_eFormDocType == kFormPaymentOrder ? QStringLiteral("kerelem.xsd")
+                                                                                : QStringLiteral("vkerelem.xsd"));
+        if (QFileInfo(local).isFile())
+            m_strSchemaPath = local;
+    }
     return true;
 }
 
@@ -653,17 +712,25 @@ bool CKvrEditorDoc::LoadTemplates(XMLNode* section, int& modifyId, int& business
     if (!m_DesignerPages.empty()) {
         CDocPageSettings* first = m_DesignerPages.front();
         for (CVyxCtrl* control : first->m_Controls) {
-            if (control->m_strName == QStringLiteral("Modify"))
+            if (control->m_strName == QStringLiteral("Modify")) {
                 modifyId = control->m_ControlId.ID();
-            else if (control->m_strName == QStringLiteral("BusinessType") && !m_strBusinessType.isEmpty()) {
+                control->SetDefault(m_strModified);
+                control->m_lf.lfWeight = 400;
+            } else if (control->m_strName == QStringLiteral("BusinessType") && !m_strBusinessType.isEmpty()) {
                 const QString label = CompanyFormLabel(m_strBusinessType);
                 if (!label.isEmpty()) {
                     businessTypeId = control->m_ControlId.ID();
                     companyForm = label.mid(m_strBusinessType.size()).trimmed();
+                    control->SetDefault(companyForm);
                 }
             }
         }
+        if (m_eFormDocType == kFormChangeRegistration)
+            DocFileSetRegistrationFormPart(first, m_strBusinessType);
     }
+    if (m_eFormDocType == kFormCompanyRegistration)
+        for (CDocPageSettings* page : m_DesignerPages)
+            TickCompanyForm(page, m_strBusinessType);
     if (::HasFilingXml(m_eFormDocType) && !headFound)
         m_bLegacy = true;
     return true;
@@ -671,9 +738,6 @@ bool CKvrEditorDoc::LoadTemplates(XMLNode* section, int& modifyId, int& business
 
 bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId, const QString& companyForm)
 {
-    (void)modifyId;
-    (void)businessTypeId;
-    (void)companyForm;
     m_nNextPageId = 0;
     const int count = section->GetChildCount();
     if (count == 0) {
@@ -701,6 +765,13 @@ bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId
         page->ReadPageData(child, m_bLegacy);
         if (page->m_bModified)
             SetModifiedFlag(true);
+        if (pageNum == 1) {
+            // The first page's "Modify" and "BusinessType" fields show the document's own values.
+            if (CVyxCtrl* modify = modifyId >= 0 ? page->FindControlByID(std::uint16_t(modifyId)) : nullptr)
+                modify->SetDefault(m_strModified);
+            if (CVyxCtrl* form = businessTypeId >= 0 ? page->FindControlByID(std::uint16_t(businessTypeId)) : nullptr)
+                form->SetDefault(companyForm);
+        }
     }
     ++m_nNextPageId;
     return true;
@@ -708,6 +779,30 @@ bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId
 
 // ---------------------------------------------------------------------------------------------
 // Page and company-form look-ups
+
+// Company registrations: from the company-form box on, along its chain of connected boxes,
+// each box is ticked (directly, nothing propagated) when its XmlTagValue starts with the same
+// two characters as the company-form code.
+void CKvrEditorDoc::TickCompanyForm(CDocPageSettings* page, const QString& businessType)
+{
+    CVyxCtrl* form = page->FindControlByXmlName(QStringLiteral("Cégforma"));
+    if (!form)
+        form = page->FindControlByXmlName(QStringLiteral("r1:Cégforma"));
+    if (!form)
+        return;
+    const QString path = QStringLiteral("r1:CégformaMegnevezés");
+    CKvrVyxCtrlNode* node = form->FindByXmlPath(path);
+    auto* box = dynamic_cast<CVyxCtrlCheck*>(node);
+    if (!box)
+        box = dynamic_cast<CVyxCtrlCheck*>(page->FindControlByXmlName(path));
+    const QString code = businessType.left(2);
+    std::set<const CVyxCtrlCheck*> seen; // a chain that comes back on itself ends there
+    while (box && seen.insert(box).second) {
+        box->m_bChecked = code == box->m_strXmlTagValue.left(2);
+        const std::uint16_t next = box->m_idConnected.ID();
+        box = next ? dynamic_cast<CVyxCtrlCheck*>(page->FindControlByID(next)) : nullptr;
+    }
+}
 
 CDocPageSettings* CKvrEditorDoc::GetPage(int& index)
 {

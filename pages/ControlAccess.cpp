@@ -1,5 +1,7 @@
 #include "pages/ControlAccess.h"
 
+#include "pages/KvrEditorPageDlg.h"
+
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlFactory.h"
@@ -180,7 +182,11 @@ void KvrBuildNameOnTree(CVyxCtrl*)
     // The label text of a sub-head comes with the structure-tree labels of the controls.
 }
 
-bool KvrShowTabNumbers(IPageWindow*) { return false; }
+bool KvrShowTabNumbers(IPageWindow* window)
+{
+    const auto* pageWnd = dynamic_cast<const CKvrEditorPageDlg*>(window);
+    return pageWnd && pageWnd->m_bShowTabOrder;
+}
 
 void KvrSetCheckItemImage(CVyxCtrlCheck* check, int image, IStructureTree* tree)
 {

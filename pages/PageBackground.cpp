@@ -133,7 +133,11 @@ bool DrawEmfSlot(QPainter& painter, PageBackgrounds& record, int slot, const QRe
     if (!drawing->svg)
         return false;
     if (printing) {
+        // Clipped to the frame like the screen's picture: drawing outside it never bleeds.
+        painter.save();
+        painter.setClipRect(deviceRect, Qt::IntersectClip);
         drawing->svg->render(&painter, QRectF(deviceRect));
+        painter.restore();
         return true;
     }
     if (drawing->image.size() != deviceRect.size()) {

@@ -8,3 +8,14 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageBackground.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlAccess.cpp
 )
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.h
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageZoom.cpp
+)
+
+# The sample template built from the page and control code (resources/forms).
+include(${CMAKE_CURRENT_LIST_DIR}/../resources/forms/Minta.cmake)

@@ -262,6 +262,90 @@ public:
     int CheckCkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
                                     const QString& companyForm);
 
+    // ---- the tax statements of the company-registration request
+    // The VAT statement's boxes (children prefix + local name, ticked when present) against the
+    // statement's rules; every finding has severity 3. Then point i) against the document's
+    // small-taxpayer statement heads (the KIVA message, or their control check).
+    void CheckAfaNyilatkozat(XMLTree& tree, const XMLNode* section, CheckMessageList& findings,
+                             const QString& prefix);
+    // The small-taxpayer statement (prefix "ck:", or empty for unprefixed names): the KIVA tick
+    // of the VAT statement, the company form, then each small taxpayer against the members.
+    // Lists its own rows; the highest severity (1 without children), or 3 without rows when the
+    // company form does not allow the statement and there is no list.
+    int CheckSmallTaxpayerStatement(XMLTree& tree, XMLNode* statement, const QString& rowText,
+                                    ICheckListControl* list, const QString& prefix);
+    // Before the member and owner sections (codes 40-42, 55): when the request (the section's
+    // grandparent) has no small-taxpayer statement, the document's statement heads get their
+    // control check, so their structure-tree icons follow the members.
+    void RefreshSmallTaxpayerHeads(const XMLTree& tree, const XMLNode* section);
+    // The control check of a head run from inside a rule: what the outer check still reads is
+    // saved and restored around it, and it is never nested more than one level (a check already
+    // nested runs none: 0). Otherwise the head's severity.
+    int RunNestedControlCheck(IFormNode* head);
+
+    // ---- the change-registration request (walkers and dispatchers as the company request's;
+    // the general and form-dependent sections reach the same rules by their change codes)
+    int CheckVkDataSheet(XMLTree& tree, XMLNode* group, IFormDocument* doc, ICheckListControl* list);
+    // node: the node given to CheckVkRequest.
+    int CheckVkGeneralData(XMLTree& tree, XMLNode* node, XMLNode* group, IFormDocument* doc, ICheckListControl* list);
+    int CheckVkFormDependentData(XMLTree& tree, XMLNode* group, ICheckListControl* list, const QString& companyForm);
+    // The data-sheet sections 0-10; four depend on the form version (3.16.0). Others: 0.
+    int CheckVkSheetSection(int code, XMLTree& tree, XMLNode* section, IFormDocument* doc, ICheckListControl* list);
+    // The general sections 11-40 (14 refreshes the company identifier's control first). Others: 0.
+    int CheckVkGeneralSection(int code, XMLTree& tree, XMLNode* node, XMLNode* section, IFormDocument* doc,
+                              ICheckListControl* list);
+    // The company-form-dependent sections 41-83. Others: 0.
+    int CheckVkFormDependentSection(int code, XMLTree& tree, XMLNode* section, ICheckListControl* list,
+                                    const QString& companyForm);
+
+    // ---- the name-reservation request
+    int CheckNkDataSheet(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+    // The data-sheet sections 0-4 (others, 5 included: 0).
+    int CheckNkSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // The reserved names: an empty group is one row (no image) and 3; an unknown entry ends the
+    // list with the highest severity listed so far (at least 1).
+    int CheckNkReservations(XMLTree& tree, XMLNode* group, ICheckListControl* list);
+
+    // ---- the company-legality request
+    // 0-2 to their rules; another number "Ismeretlen rovat" (3).
+    int CheckCgtSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    // No "cgt:EljárásAláVontCég": 0 and no rows.
+    int CheckCgtCaseData(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCgtSubmitter(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckCgtStatement(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+
+    // ---- the payment-order and enforcement-request forms (sections are children of the node)
+    // 0-23 as the form's table; above 23 "Ismeretlen rovat". Own findings: empty position.
+    int CheckPaymentOrderSection(int number, XMLTree& tree, XMLNode* section, IFormDocument* doc,
+                                 ICheckListControl* list);
+    int CheckPaymentOrderHeader(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderPersons(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderBank(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // The claim rows; the principal reads the form version ("2.8.5": currency per row).
+    int CheckPaymentOrderPrincipal(XMLTree& tree, XMLNode* section, const QString& rowText, IFormDocument* doc,
+                                   ICheckListControl* list);
+    int CheckPaymentOrderInterest(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderCosts(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckPaymentOrderEvidence(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // 0-26 as the form's table; above 26 "Ismeretlen rovat".
+    int CheckEnforcementSection(int number, XMLTree& tree, XMLNode* section, ICheckListControl* list);
+    int CheckEnforcementPersons(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementBaseDocument(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementCoDebtors(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementFinancialData(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementEmployers(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementProperties(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementRealEstate(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementExecutionCosts(XMLTree& tree, XMLNode* section, const QString& rowText,
+                                       ICheckListControl* list);
+    int CheckEnforcementStatements(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementPrincipal(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementInterest(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    int CheckEnforcementCosts(XMLTree& tree, XMLNode* section, const QString& rowText, ICheckListControl* list);
+    // The leading integer of a text (blanks, sign, digits; 0 without digits); values beyond 32
+    // bits saturate, so they match no code.
+    static int LeadingInteger(const QString& text);
+
     // ---- per-kind entry points of the content rules
     int CheckCkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list);
     int CheckVkRequest(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc);
@@ -330,9 +414,9 @@ public:
     private:
         CXmlChecker& m_checker;
     };
-    // Rows of the pick list whose first columns equal the values (each a bound parameter);
-    // -1 when the list is not available, -2 when the query failed.
-    int CountListRows(int listId, const QStringList& values);
+    // Rows of the pick list whose columns from firstColumn on equal the values (each a bound
+    // parameter); -1 when the list is not available, -2 when the query failed.
+    int CountListRows(int listId, const QStringList& values, int firstColumn = 0);
 
     // ---- members read by the rest of the program
     QByteArray m_strLastXml;          // the encoded bytes of the last report check
@@ -353,6 +437,7 @@ private:
     CConfig* m_pConfig = nullptr;
     std::unique_ptr<validation_detail::CListCache> m_pListCache; // while a list scope is open
     int m_nListScopes = 0;
+    int m_nNestedChecks = 0; // control checks run from inside a rule, now open
 };
 
 // Whole-text match with the program's pattern engine (no options); false when the pattern does

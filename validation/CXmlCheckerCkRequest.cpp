@@ -178,13 +178,15 @@ int CXmlChecker::CheckCkSheetSection(int code, XMLTree& tree, XMLNode* section, 
     case 5: CheckUnattachedDocuments(tree, section, findings); break;
     case 6: return AcceptRovat(tree, section, list);
     case 7:
-        // The VAT statement's own rules are not built yet: only its presence is checked.
         if (!section)
             add(3, u"Hiányzó rovat!");
+        else
+            CheckAfaNyilatkozat(tree, section, findings, QStringLiteral("afa:"));
         break;
     case 8:
-        // The small-taxpayer statement's rule is not built yet.
-        return section ? 1 : 0;
+        if (!section)
+            return 0;
+        return CheckSmallTaxpayerStatement(tree, section, rowText, list, QStringLiteral("ck:"));
     case 9: CheckLegalRepresentative(tree, section, findings, QStringLiteral("ck:"), QString()); break;
     default: return 0;
     }
@@ -220,10 +222,13 @@ int CXmlChecker::CheckCkFormDependentSection(int code, XMLTree& tree, XMLNode* s
 {
     if (code < 38 || code > 81)
         return 0;
-    // The member and owner sections count only when present (the small-taxpayer refresh that
-    // precedes them is not built yet).
-    if ((code == 40 || code == 41 || code == 42 || code == 55) && !section)
-        return 1;
+    // The member and owner sections count only when present; the statement heads of the
+    // document are checked again first, since their icons depend on the members.
+    if (code == 40 || code == 41 || code == 42 || code == 55) {
+        if (!section)
+            return 1;
+        RefreshSmallTaxpayerHeads(tree, section);
+    }
     const CSectionRule* rule = FindCkSectionRule(code);
     if (!rule)
         return 0;

@@ -1,33 +1,7 @@
-// The per-kind entry points of the content rules that CXmlChecker::CheckContent dispatches to.
-// Each kind's rules live in their own file once written; until then its entry point checks
-// nothing and returns 0 (CheckContent turns that into 1).
+// The entry point of the form kind without content rules; the other kinds' entry points live
+// in the files of their rules.
 
 #include "validation/CXmlChecker.h"
-
-int CXmlChecker::CheckVkRequest(XMLTree&, XMLNode*, ICheckListControl*, IFormDocument*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckNkRequest(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckPaymentOrder(XMLTree&, XMLNode*, ICheckListControl*, IFormDocument*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckEnforcement(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
-
-int CXmlChecker::CheckCgtRequest(XMLTree&, XMLNode*, ICheckListControl*)
-{
-    return 0;
-}
 
 // The founding deed has no content rules.
 int CXmlChecker::CheckFoundingDeed(XMLTree&, XMLNode*, ICheckListControl*)

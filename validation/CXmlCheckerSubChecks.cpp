@@ -343,11 +343,13 @@ QString SubCheckFoldAscii(const QString& text, bool noCase)
     return folded;
 }
 
-QString SubCheckRowKey(const QList<QString>& values, const QList<bool>& noCase, int count)
+// The key of count values; a row's values are read from its column first on.
+QString SubCheckRowKey(const QList<QString>& values, const QList<bool>& noCase, int count, int first = 0)
 {
     QString key;
     for (int i = 0; i < count; ++i)
-        key += QString::number(values.at(i).size()) + u':' + SubCheckFoldAscii(values.at(i), noCase.value(i)) + u'|';
+        key += QString::number(values.at(first + i).size()) + u':'
+            + SubCheckFoldAscii(values.at(first + i), noCase.value(first + i)) + u'|';
     return key;
 }
 
@@ -393,13 +395,13 @@ bool SubCheckLoadRows(validation_detail::CListCache::CBinding& binding)
     return true;
 }
 
-int SubCheckCountRows(validation_detail::CListCache::CBinding& binding, const QStringList& values)
+int SubCheckCountRows(validation_detail::CListCache::CBinding& binding, const QStringList& values, int first = 0)
 {
-    if (!binding.available || binding.columns.size() < values.size())
+    if (!binding.available || first < 0 || binding.columns.size() < first + values.size())
         return -1;
     sql::Filter where;
     for (int i = 0; i < values.size(); ++i)
-        where.And(sql::Filter::Equals(binding.columns.at(i), values.at(i)));
+        where.And(sql::Filter::Equals(binding.columns.at(first + i), values.at(i)));
     const std::int64_t count = binding.table.totalRecordCount(where);
     return count < 0 ? -2 : int(count);
 }
@@ -418,13 +420,13 @@ CXmlChecker::CListScope::~CListScope()
         m_checker.m_pListCache.reset();
 }
 
-int CXmlChecker::CountListRows(int listId, const QStringList& values)
+int CXmlChecker::CountListRows(int listId, const QStringList& values, int firstColumn)
 {
     try {
         if (!m_pListCache) {
             validation_detail::CListCache::CBinding binding;
             binding.available = SubCheckBindList(Config(), listId, binding);
-            return SubCheckCountRows(binding, values);
+            return SubCheckCountRows(binding, values, firstColumn);
         }
         auto found = m_pListCache->bindings.find(listId);
         if (found == m_pListCache->bindings.end()) {
@@ -433,7 +435,7 @@ int CXmlChecker::CountListRows(int listId, const QStringList& values)
             found = m_pListCache->bindings.emplace(listId, std::move(binding)).first;
         }
         // The key keeps the values apart by their lengths.
-        QString key = QString::number(listId);
+        QString key = QString::number(listId) + u'@' + QString::number(firstColumn);
         for (const QString& value : values)
             key += u'|' + QString::number(value.size()) + u':' + value;
         const auto known = m_pListCache->results.constFind(key);
@@ -441,23 +443,28 @@ int CXmlChecker::CountListRows(int listId, const QStringList& values)
             return known.value();
         validation_detail::CListCache::CBinding& binding = found->second;
         int rows = 0;
-        if (binding.available && binding.columns.size() >= values.size() && SubCheckLoadRows(binding)) {
+        if (binding.available && firstColumn >= 0 && binding.columns.size() >= firstColumn + values.size()
+            && SubCheckLoadRows(binding)) {
             const int count = int(values.size());
-            auto counts = binding.counts.find(count);
+            // Counts by the number of columns compared and the first of them.
+            const int shape = count + 1000 * firstColumn;
+            auto counts = binding.counts.find(shape);
             if (counts == binding.counts.end()) {
                 QHash<QString, int> table;
                 for (const QList<QString>& row : binding.rows) {
                     bool nullValue = false;
                     for (int i = 0; i < count; ++i)
-                        nullValue = nullValue || row.at(i).isNull();
+                        nullValue = nullValue || row.at(firstColumn + i).isNull();
                     if (!nullValue)
-                        ++table[SubCheckRowKey(row, binding.noCase, count)];
+                        ++table[SubCheckRowKey(row, binding.noCase, count, firstColumn)];
                 }
-                counts = binding.counts.insert(count, table);
+                counts = binding.counts.insert(shape, table);
             }
-            rows = counts->value(SubCheckRowKey(values, binding.noCase, count));
+            QList<QString> padded(firstColumn);
+            padded.append(values);
+            rows = counts->value(SubCheckRowKey(padded, binding.noCase, count, firstColumn));
         } else {
-            rows = SubCheckCountRows(binding, values);
+            rows = SubCheckCountRows(binding, values, firstColumn);
         }
         if (rows != -2)
             m_pListCache->results.insert(key, rows);

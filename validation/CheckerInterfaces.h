@@ -6,8 +6,40 @@
 
 #include <QString>
 
+#include <memory>
+
+class ICheckListControl;
 class SAX2XMLHandler;
+class XMLNode;
 class XMLTree;
+
+// A node of the form document's node tree as the checker reaches it: a head control, or a
+// group node of the request. The document owns it.
+class IFormNode
+{
+public:
+    virtual ~IFormNode() = default;
+    // True when every child control of the node is empty.
+    virtual bool IsEmpty() const = 0;
+    // A new element with the node's filing XML, made in the tree and attached to nothing: the
+    // caller owns it (XMLTree::DeleteNode). Null when the node yields nothing.
+    virtual XMLNode* BuildXML(XMLTree& tree) = 0;
+    // The single-control check of the node: its XML schema-checked with the list, and without a
+    // list its content rules in walk mode (this re-enters the checker); its structure-tree
+    // icons follow the result. The severity.
+    virtual int CheckXml(ICheckListControl* list) = 0;
+    // Sets the node's state image in the structure tree (its parents recomputed).
+    virtual void SetHeadStateImageIdx(int image) = 0;
+};
+
+// The state of a head search (FindFirstHead/FindNextHead): the name searched and whatever the
+// document keeps to go on from where it stopped.
+struct CFormHeadSearch
+{
+    QString name;
+    int position = 0;
+    std::shared_ptr<void> state;
+};
 
 // The form document as the checker reads it. The document owns its XML tree.
 class IFormDocument
@@ -24,6 +56,21 @@ public:
     virtual QString LocalSchemaPath() const = 0;
     // The tree that holds the document's filing XML nodes (and serialises them).
     virtual XMLTree& XmlTree() = 0;
+
+    // The first head control (Head or SingleHead) whose XML name equals the name, in a
+    // depth-first walk of the node tree; null when none (and for documents without controls).
+    virtual IFormNode* FindFirstHead(CFormHeadSearch& search, const QString& xmlName)
+    {
+        search = CFormHeadSearch{xmlName, 0, {}};
+        return nullptr;
+    }
+    // The next head of the search's name; null at the end.
+    virtual IFormNode* FindNextHead(CFormHeadSearch&) { return nullptr; }
+    // True for a company-form document whose structure tree window exists.
+    virtual bool HasStructureTree() const { return false; }
+    // The child of the request's node (the first child of the node-tree root) whose XML name
+    // equals the name; null when none.
+    virtual IFormNode* RequestChild(const QString&) { return nullptr; }
 };
 
 // One row of a findings list: item text (the section's element name), severity image

@@ -14,10 +14,51 @@ public:
 
     int TemplateId() const { return m_templateId; }
 
+    // A dialog whose own behaviour is to close on Esc turns this on; off by default.
+    void SetCloseOnEsc(bool close) { m_bCloseOnEsc = close; }
+
 protected:
     // Esc is swallowed; every other key goes to QDialog.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_templateId;
+    bool m_bCloseOnEsc = false;
+};
+
+class CSzerCtrl;
+
+// The base of the block documents' page dialogs: the operations through which the document view
+// and the page's rich-edit controls reach the control under the caret.
+class CBasePageDlg : public CBaseDialogEx
+{
+    Q_OBJECT
+public:
+    CBasePageDlg(int templateId, QWidget* owningView = nullptr);
+
+    // False while the page's own code rewrites its text: clicks and edits inside control markers
+    // are then ignored by the derived dialogs.
+    bool m_bProcessControls = true;
+
+    // The page's current control; null in the base.
+    virtual CSzerCtrl* GetCurrentControl() { return nullptr; }
+    // The control whose marker covers the character range start..end; null in the base.
+    virtual CSzerCtrl* GetControl(int start, int end)
+    {
+        (void)start;
+        (void)end;
+        return nullptr;
+    }
+    // Rewrites the text of one control in the page; nothing in the base.
+    virtual void UpdateControlValue(CSzerCtrl* control) { (void)control; }
+    // Pastes the clipboard's text into the control under start..end; -1 (nothing pasted) in the base.
+    virtual int PasteClipboard(int start, int end, bool fromKeyboard)
+    {
+        (void)start;
+        (void)end;
+        (void)fromKeyboard;
+        return -1;
+    }
+    // Rebuilds the page text from the document's blocks.
+    virtual void RebuildPage() = 0;
 };

@@ -4,6 +4,7 @@
 // parent window (print to file hidden, collate on, no selection).
 
 #include <QByteArray>
+#include <QPageRanges>
 
 #include <memory>
 
@@ -34,6 +35,10 @@ public:
     bool m_bContinuePrinting = true;
     // The views' page buffer (empty at first).
     QByteArray m_pageBuffer;
+    // The page ranges (1-based, in order) and the dialog's modes: page ranges, current page.
+    QPageRanges m_pageRanges;
+    bool m_bPageRangeMode = false;
+    bool m_bCurrentPageMode = false;
 
 private:
     QWidget* m_parent;

@@ -112,7 +112,7 @@ protected:
 
 TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 {
-    CVyxCtrlStatic head(&host, page, 1, 0);
+    CVyxCtrlDialog head(&host, page, 1, 0);
     head.m_rcPos = {2540, 5080 - 1270, 5080, 5080 - 1270 - 529}; // device {96, 48, 192, 68}: 20 px high
     head.m_strXmlName = QStringLiteral("Rovat");
     head.m_eXmlTagType = kTagHead;
@@ -129,7 +129,7 @@ TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 
     for (auto change : {+[](CVyxCtrl& c) { c.m_eXmlTagType = kTagNormal; },
                         +[](CVyxCtrl& c) { c.m_strXmlName.clear(); }}) {
-        CVyxCtrlStatic other(&host, page, 2, 0);
+        CVyxCtrlDialog other(&host, page, 2, 0);
         other.m_rcPos = head.m_rcPos;
         other.m_strXmlName = QStringLiteral("Rovat");
         other.m_eXmlTagType = kTagHead;
@@ -163,7 +163,7 @@ TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 TEST_F(ControlDraw, CompanyRequestFormsKeepTheFullIcon)
 {
     doc.m_eFormDocType = kFormChangeRegistration;
-    CVyxCtrlStatic head(&host, page, 1, 0);
+    CVyxCtrlDialog head(&host, page, 1, 0);
     head.m_rcPos = {2540, 5080 - 1270, 5080, 5080 - 1270 - 529};
     head.m_strXmlName = QStringLiteral("Rovat");
     head.m_eXmlTagType = kTagSingleHead;

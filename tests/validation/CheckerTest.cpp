@@ -245,7 +245,7 @@ TEST_F(Checker, ParserMessagesAreHungarian)
 
 TEST_F(Checker, ReportCheckSerialisesEncodesAndValidates)
 {
-    CStubDocument doc(4); // payment order: UTF-8 with the document's schema
+    CStubDocument doc(8); // founding deed: UTF-8 with the document's schema, no content rules
     doc.m_schemaPath = m_schema;
     XMLNode* root = doc.Load(QStringLiteral("<Urlap Verzio=\"1\"><Nev>Kiss Éva</Nev><Szam>12</Szam></Urlap>"));
     CStubReport report;
@@ -336,9 +336,10 @@ TEST_F(Checker, SingleControlCheckAndTheDispatch)
     EXPECT_EQ(m_checker.CheckXml(nullptr, &doc, &list), 0);
     EXPECT_EQ(m_checker.CheckXml(root, nullptr, &list), 0);
 
-    // Kinds without rules give 0 and still empty and redraw the list; the others at least 1.
+    // Kinds without rules give 0 and still empty and redraw the list; the others at least 1
+    // (a company-legality request without "cgt:Kérelem" is an error without a row).
     const struct { int kind; int result; } kinds[] = {{0, 1}, {1, 1}, {2, 1}, {3, 0}, {4, 1}, {5, 1},
-                                                       {6, 0}, {7, 1}, {8, 1}, {9, 0}, {13, 0}};
+                                                       {6, 0}, {7, 3}, {8, 1}, {9, 0}, {13, 0}};
     for (const auto& k : kinds) {
         CStubDocument kindDoc(k.kind);
         XMLNode* node = kindDoc.Load(QStringLiteral("<a/>"));

@@ -158,7 +158,7 @@ TEST_F(CkRequest, TheRequestWalk)
 {
     const QString sheet = QStringLiteral("<ck:EljárásAdatai><nk:Névfoglalás>0100123456</nk:Névfoglalás></ck:EljárásAdatai>")
         + "<ck:KérelmezőAdatai rovat=\"1\"><nev:Név>Minta Kft.</nev:Név>" + GoodAddress() + "</ck:KérelmezőAdatai>"
-        + "<afa:ÁfaNyilatkozat rovat=\"7\"><x/></afa:ÁfaNyilatkozat>" + kCkRepresentative;
+        + "<afa:ÁfaNyilatkozat rovat=\"7\"><afa:a-pont>true</afa:a-pont></afa:ÁfaNyilatkozat>" + kCkRepresentative;
     auto general = [](const QString& name) {
         return QStringLiteral("<r1:Cégforma rovat=\"10\"><r1:CégformaMegnevezés>Kft.</r1:CégformaMegnevezés><x><y/></x></r1:Cégforma>"
                               "<r2:Cégnév rovat=\"11\"><x sorszám=\"1\"><nev:Név>%1</nev:Név></x></r2:Cégnév>")

@@ -1,0 +1,202 @@
+#pragma once
+
+// CKvrEditorPageDlg: the child window on which one page of a form document is shown. It paints
+// the current page (Qt's backing store is the off-screen bitmap), applies the zoom and the text
+// size, shows the controls' tooltips and changes the page. It is the controls' IPageWindow.
+// A plain child QWidget, not a dialog: Enter and Escape never close it.
+
+#include "controls/IPageWindow.h"
+#include "widgets/CPaintLockSet.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class CDocPageSettings;
+class CKvrEditorView;
+class CPrintInfoEx;
+class QPainter;
+
+// The state an update rule gives a command: enabled and, for checkable items, checked.
+struct CCmdState
+{
+    bool enabled = true;
+    int checked = -1; // -1 not checkable, 0 off, 1 on
+};
+
+// Command ids the page window and its view handle.
+enum KvrPageCommand : int
+{
+    kCmdEditCopy = 57634,
+    kCmdEditCut = 57635,
+    kCmdEditFind = 57636,
+    kCmdEditPaste = 57637,
+    kCmdEditSelectAll = 57642,
+    kCmdResetObjectIds = 32884,
+    kCmdDeleteCurrentPage = 32862,
+    kCmdTextSmallest = 33135,
+    kCmdTextSmaller = 33136,
+    kCmdTextNormal = 33137,
+    kCmdTextLarger = 33138,
+    kCmdTextLargest = 33139,
+    kCmdTextGrow = 33140,
+    kCmdTextShrink = 33141,
+    kCmdShowGroups = 33144,
+    kCmdZoomIn = 33151,
+    kCmdZoomOut = 33152,
+    kCmdFirstPage = 33185,
+    kCmdPrevPage = 33186,
+    kCmdNextPage = 33187,
+    kCmdLastPage = 33188,
+    kCmdFilePrint = 57607,
+    kCmdFilePrintPreview = 57609,
+    kCmdPageBase = 0x4000, // + page id (or index) addresses a page
+};
+
+// The clipboard formats of the page: the designer's own ("CF_SCREENDESIGNER") and rich text.
+extern const char* const kMimeScreenDesigner; // "application/x-cf-screendesigner"
+extern const char* const kMimeRichText;       // "text/rtf"
+
+// What the page window asks of parts that join later (designer, structure tree, page bar,
+// in-place editing). Each may be left empty: the page window then does the least it can.
+struct CPageWndHooks
+{
+    // The page's end of the field edits (true: ended); empty answers true.
+    std::function<bool(CDocPageSettings* page, int index, bool cancel)> endEdit;
+    // The designer's selection: its size, clearing it, drawing it, refreshing its rectangles.
+    std::function<int()> selectionCount;
+    std::function<void()> clearSelection;
+    std::function<void(QPainter& painter)> drawSelection;
+    std::function<void(CVyxCtrl* control)> changeRect;
+    // The property pane shows the current state (designer).
+    std::function<void()> setProperties;
+    // The page bar's button of the page: current (true) or not.
+    std::function<void(int index, bool current)> pageButton;
+    // The structure tree selects the first head of the page (company forms).
+    std::function<void(CDocPageSettings* page)> selectHead;
+    // The designer's node-structure refresh after a page change.
+    std::function<void()> loadNodeStruct;
+    // Commands 986–998 of the text-field editor and keys the in-place editors pass on.
+    std::function<void(int command)> command;
+    std::function<void(int key, int repeat, int flags)> keyDown;
+};
+
+class CKvrEditorPageDlg : public QWidget, public IPageWindow
+{
+    Q_OBJECT
+public:
+    // A page window in the view (which lays it out); object name "KvrEditorPageDlg".
+    explicit CKvrEditorPageDlg(CKvrEditorView* view, QWidget* parent = nullptr);
+    ~CKvrEditorPageDlg() override;
+
+    // ---- IPageWindow
+    QWidget* HostWidget() const override { return const_cast<CKvrEditorPageDlg*>(this); }
+    CKvrEditorDoc* GetDocument() const override { return m_pDocument; }
+    CVyxCtrl* GetControl(std::uint16_t id) const override;
+    CVyxCtrl* GetCurrentControl() const override { return m_pCurrentControl; }
+    void SetCurrentControl(CVyxCtrl* control) override { m_pCurrentControl = control; }
+    // The page's end of editing (through the hook); true without a page.
+    bool EndEdit(bool cancel) override;
+    // Sets the current page's changed flag and modified state.
+    void SetCurrentPageModified(bool modified) override;
+    // ScaleFontHeightFor with this window's text size, dpi and the designer flag.
+    int ScaleFontHeight(int height, bool applyTextSize) const override;
+    int LogicalDpiX() const override { return logicalDpiX(); }
+    int LogicalDpiY() const override { return logicalDpiY(); }
+    void InvalidateRect(const CVyxRect& rect, bool erase) override;
+    void SendCommand(int commandId) override;
+    void OnKeyDown(int key, int repeat, int flags) override;
+    void ChangeRect(CVyxCtrl* control) override;
+
+    // ---- document and page
+    // The document shown (not owned); its pages get this window at the initial update.
+    void SetDocument(CKvrEditorDoc* document) { m_pDocument = document; }
+    CDocPageSettings* GetCurrentPage() const { return m_pCurPage; }
+    int GetCurrentPageIndex() const { return m_nCurPage; }
+    double GetZoom() const { return m_dZoom; }
+    CKvrEditorView* View() const { return m_pView; }
+    CPaintLockSet& PaintLock() { return m_paintLock; }
+    CPageWndHooks& Hooks() { return m_hooks; }
+
+    // First display: pages get this window, the remembered page is shown at the zoom.
+    void InitialUpdate();
+    // Shows the page at the index (clamped by the document); false when the edit could not be
+    // ended or there is no page.
+    bool ChangePage(int index, bool force, bool selectHead);
+    // The page a page command (0x4000 + id or index) names; nothing for an unknown id.
+    void ChangePageCmd(int command, bool selectHead);
+
+    // ---- zoom and drawing
+    // Resizes the window to the page at g_dZoom when forced or the zoom changed (one redraw).
+    void SetEnlarge(bool force);
+    // The page size in device pixels at the zoom: A4 for 0 × 0 and unusable sizes, at most
+    // Qt's widget limit.
+    static QSize PageSizeInPixels(double widthHm, double heightHm, int dpiX, int dpiY, double zoom);
+    // Draws the page (null: the current one): straight into a printer or preview, else the page
+    // and the designer's selection.
+    void DrawPage(QPainter& painter, const CPrintInfoEx* info, CDocPageSettings* page);
+    // Screen paints and resizes since construction (the tests count them).
+    int PaintCount() const { return m_nPaints; }
+    int ResizeCount() const { return m_nResizes; }
+
+    // ---- text size
+    // A negative LOGFONT height moved onto the size table (8 … 24 points) and, with shift, by
+    // the text-size command; positive heights, heights above 24 points and every height in
+    // designer mode come back unchanged.
+    static int ScaleFontHeightFor(int height, bool shift, int textSizeCommand, int dpiY, bool designer);
+    int TextSizeCommand() const { return m_nTextSize; }
+    // The Document XML's "TextSize": the stored command id, kept inside 33135–33139.
+    void SetTextSizeCommand(int command);
+    // 33135–33141: stores the size, lays multi-line texts out again and redraws.
+    void OnTextSizeCommand(int command);
+    void ApplyTextSize();
+
+    // ---- commands
+    // The page window's update rule of the command; false when it has none.
+    bool UpdateCommand(int command, CCmdState& state) const;
+    // Runs a command the page window handles; false when it is not one of them.
+    bool OnCommand(int command);
+
+    // ---- tooltips and scrolling
+    void AddToolTips();
+    void RemoveToolTips();
+    // The tip text and the control's rectangle under the point (taken now, at the current zoom);
+    // empty when none.
+    QString ToolTipAt(const QPoint& point, QRect* rect) const;
+    // The distances that bring the screen rectangle inside the reference rectangle; false when
+    // it already lies inside.
+    static bool CalcScrollDistances(const QRect& rect, const QRect& reference, bool hasVScroll, bool hasHScroll,
+                                    int edge, int scrollBarExtent, QSize& distance);
+    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
+    static bool IsCtrlKeyDown();
+
+    bool m_bShowTabOrder = false;
+    int m_nTabOrderCounter = 0;
+    bool m_bShowGroups = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void ShowCaption();
+
+    CKvrEditorView* m_pView;
+    CKvrEditorDoc* m_pDocument = nullptr;
+    CPaintLockSet m_paintLock;
+    double m_dZoom;
+    int m_nCurPage = -1;
+    CDocPageSettings* m_pCurPage = nullptr;
+    CVyxCtrl* m_pCurrentControl = nullptr;
+    int m_nTextSize = kCmdTextNormal;
+    std::vector<std::uint16_t> m_toolIds; // controls registered for tooltips
+    bool m_bHover = false;
+    CPageWndHooks m_hooks;
+    int m_nPaints = 0;
+    int m_nResizes = 0;
+};

@@ -1,0 +1,282 @@
+// The form view: layout of the page window, the shadow, navigation, commands and the caption.
+
+#include "pages/KvrEditorView.h"
+
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "pages/PageZoom.h"
+#include "platform/Format.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+std::function<void(const QString&)>& FormViewCaptionHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// 300 hundredths of a millimetre in pixels of the dpi.
+int FormViewMarginPixels(int dpi)
+{
+    return (300 * dpi + 1270) / 2540;
+}
+
+// The view background colour of the main frame and the page's drop shadow.
+class FormViewCanvas : public QWidget
+{
+public:
+    explicit FormViewCanvas(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("KvrEditorViewCanvas"));
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x8C, 0x8C, 0x8C));
+        setPalette(p);
+    }
+    QWidget* page = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!page || !page->isVisible())
+            return;
+        QPainter painter(this);
+        const QRect r = page->geometry().adjusted(-2, -2, 0, 0);
+        const int depth = std::max(1, g_nPageShadow);
+        // The shadow on the right and below, fading from dark to the background.
+        for (int i = 0; i < depth; ++i) {
+            const int alpha = 110 * (depth - i) / depth;
+            painter.setPen(QColor(0, 0, 0, alpha));
+            painter.drawLine(r.right() + 1 + i, r.top() + depth, r.right() + 1 + i, r.bottom() + 1 + i);
+            painter.drawLine(r.left() + depth, r.bottom() + 1 + i, r.right() + i, r.bottom() + 1 + i);
+        }
+    }
+};
+
+} // namespace
+
+CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
+    : QScrollArea(parent)
+    , m_pDocument(document)
+{
+    setObjectName(QStringLiteral("KvrEditorView"));
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The margin and the shadow: 300 hundredths of a millimetre each on the screen (the main
+    // frame sets them; the first view computes what is still unset).
+    const int dpi = logicalDpiY();
+    if (g_nPageMargin <= 0)
+        g_nPageMargin = FormViewMarginPixels(dpi);
+    if (g_nPageShadow <= 0)
+        g_nPageShadow = FormViewMarginPixels(dpi);
+
+    auto* canvas = new FormViewCanvas(this);
+    m_pCanvas = canvas;
+    m_pPageWnd = new CKvrEditorPageDlg(this, canvas);
+    m_pPageWnd->SetDocument(document);
+    canvas->page = m_pPageWnd;
+    setWidget(canvas);
+    canvas->resize(1, 1);
+    m_pPageWnd->hide();
+
+    // The caption strip above the page, until the main frame's caption bar takes the text.
+    m_pStrip = new QLabel(this);
+    m_pStrip->setObjectName(QStringLiteral("KvrEditorCaptionStrip"));
+    m_pStrip->setContentsMargins(6, 2, 6, 2);
+    m_pStrip->setAutoFillBackground(true);
+    QPalette p = m_pStrip->palette();
+    p.setColor(QPalette::Window, QColor(0xF3, 0xF3, 0xF3));
+    m_pStrip->setPalette(p);
+    const int stripHeight = m_pStrip->sizeHint().height();
+    setViewportMargins(0, stripHeight, 0, 0);
+    m_pStrip->setGeometry(frameWidth(), frameWidth(), width(), stripHeight);
+}
+
+CKvrEditorView::~CKvrEditorView()
+{
+    // The caption bar forgets the page of a view that is gone.
+    if (FormViewCaptionHook())
+        FormViewCaptionHook()(QString());
+}
+
+CKvrEditorView* CKvrEditorView::CreateInMdi(QMdiArea* area, CKvrEditorDoc* document)
+{
+    auto* view = new CKvrEditorView(document);
+    QMdiSubWindow* child = area->addSubWindow(view);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->setWindowTitle(document ? document->GetTitle() : QString());
+    child->show();
+    // Activation of the child shows the caption of its page.
+    QObject::connect(area, &QMdiArea::subWindowActivated, view, [view, child](QMdiSubWindow* active) {
+        if (active == child)
+            view->OnActivateView(true);
+    });
+    view->OnInitialUpdate();
+    return view;
+}
+
+void CKvrEditorView::OnInitialUpdate()
+{
+    m_pPageWnd->InitialUpdate();
+    m_pPageWnd->show();
+    LayoutPage(true);
+}
+
+QPoint CKvrEditorView::PagePosition(const QSize& client, const QSize& page, int margin)
+{
+    const int w = page.width() + margin;
+    const int h = page.height() + margin;
+    const int x = client.width() < w ? margin : (client.width() - w) / 2;
+    const int y = client.height() < h ? margin : (client.height() - h) / 2;
+    return {x, y};
+}
+
+void CKvrEditorView::LayoutPage(bool redraw)
+{
+    const int m = g_nPageMargin;
+    const QSize page = m_pPageWnd->size();
+    const QSize client = viewport()->size();
+    // The scroll size is the page plus three margins; a larger client fills the canvas.
+    const QSize scroll(page.width() + m + 2 * m, page.height() + m + 2 * m);
+    m_pCanvas->resize(std::max(scroll.width(), client.width()), std::max(scroll.height(), client.height()));
+    // The scroll bars follow the new size now, not on a later pass that would repaint again.
+    // (Showing a scroll bar asks for one more layout pass: a few rounds settle it.)
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    // The client size the scroll bars leave.
+    const QSize visible = viewport()->size();
+    m_pPageWnd->move(PagePosition(visible, page, m));
+    if (redraw)
+        m_pCanvas->update(QRegion(m_pCanvas->rect()).subtracted(m_pPageWnd->geometry()));
+}
+
+void CKvrEditorView::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    m_pStrip->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), m_pStrip->height());
+    if (m_pPageWnd)
+        LayoutPage(true);
+}
+
+bool CKvrEditorView::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        OnActivateView(true);
+    return QScrollArea::event(e);
+}
+
+// ---- caption
+
+QString CKvrEditorView::CaptionText() const
+{
+    if (!m_pDocument || !m_pPageWnd->GetCurrentPage())
+        return {};
+    return platform::FormatW(u"%d. oldal - %s", m_pPageWnd->GetCurrentPageIndex() + 1, m_pDocument->GetTitle());
+}
+
+void CKvrEditorView::SetCaptionHook(std::function<void(const QString&)> hook)
+{
+    FormViewCaptionHook() = std::move(hook);
+}
+
+QString CKvrEditorView::StripText() const
+{
+    return m_pStrip->text();
+}
+
+void CKvrEditorView::ShowCaption()
+{
+    const QString text = CaptionText();
+    if (FormViewCaptionHook()) {
+        FormViewCaptionHook()(text);
+        m_pStrip->hide();
+        setViewportMargins(0, 0, 0, 0);
+        return;
+    }
+    m_pStrip->setText(text);
+    m_pStrip->repaint();
+}
+
+void CKvrEditorView::OnActivateView(bool activate)
+{
+    // Another view being deactivated is never closed from here (the old in-frame preview was).
+    if (activate && m_pPageWnd->GetCurrentPage())
+        ShowCaption();
+}
+
+// ---- commands
+
+bool CKvrEditorView::UpdateCommand(int command, CCmdState& state) const
+{
+    state.checked = -1;
+    const int index = m_pPageWnd->GetCurrentPageIndex();
+    const int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
+    switch (command) {
+    case kCmdZoomIn:
+        state.enabled = pagezoom::ZoomInEnabled(g_dZoom);
+        return true;
+    case kCmdZoomOut:
+        state.enabled = pagezoom::ZoomOutEnabled(g_dZoom);
+        return true;
+    case kCmdFirstPage:
+    case kCmdPrevPage:
+        state.enabled = index > 0;
+        return true;
+    case kCmdNextPage:
+    case kCmdLastPage:
+        state.enabled = index < count - 1;
+        return true;
+    case kCmdFilePrint:
+    case kCmdFilePrintPreview:
+        state.enabled = count > 0;
+        return true;
+    default:
+        return m_pPageWnd->UpdateCommand(command, state);
+    }
+}
+
+bool CKvrEditorView::OnCommand(int command)
+{
+    const int index = m_pPageWnd->GetCurrentPageIndex();
+    switch (command) {
+    case kCmdFirstPage:
+        m_pPageWnd->ChangePage(0, false, true);
+        return true;
+    case kCmdPrevPage:
+        m_pPageWnd->ChangePage(index - 1, false, true);
+        return true;
+    case kCmdNextPage:
+        m_pPageWnd->ChangePage(index + 1, false, true);
+        return true;
+    case kCmdLastPage:
+        if (m_pDocument)
+            m_pPageWnd->ChangePage(m_pDocument->GetPageCount() - 1, false, true);
+        return true;
+    case kCmdZoomIn:
+    case kCmdZoomOut:
+        pagezoom::ApplyZoom(pagezoom::EntryOfZoom(pagezoom::NextZoom(g_dZoom, command == kCmdZoomIn)), window());
+        return true;
+    case kCmdFilePrint:
+        OnFilePrint();
+        return true;
+    case kCmdFilePrintPreview:
+        OnFilePrintPreview();
+        return true;
+    default:
+        return m_pPageWnd->OnCommand(command);
+    }
+}

@@ -1,0 +1,141 @@
+// The sample template "Minta.vyx" (written at build time) opened and shown in a form view at
+// 100 % and 200 % and in print preview. The pictures are written beside the test program
+// ("minta_*.png") for a look by eye.
+
+#include "tests/pages/PageTestSupport.h"
+
+#include "controls/VyxCtrlPicture.h"
+#include "pages/KvrEditorView.h"
+#include "widgets/CPrintInfoEx.h"
+
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMainWindow>
+#include <QPrintPreviewWidget>
+#include <QPdfDocument>
+#include <QPrinter>
+
+namespace {
+
+class MintaTemplate : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_bDesignerMode = false;
+        g_dZoom = 1.0;
+        m_previous = platform::SetAppServices(&m_services);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        platform::SetAppServices(m_previous);
+        g_dZoom = 1.0;
+    }
+    static QString Shot(const QString& name)
+    {
+        return QCoreApplication::applicationDirPath() + u'/' + name;
+    }
+    // Share of pixels that are not white in the image.
+    static double Ink(const QImage& image)
+    {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        qint64 ink = 0;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                ink += rgb.pixel(x, y) != qRgb(255, 255, 255);
+        return double(ink) / std::max<qint64>(1, qint64(rgb.width()) * rgb.height());
+    }
+
+    platform::CHeadlessAppServices m_services;
+    platform::IAppServices* m_previous = nullptr;
+    std::unique_ptr<CKvrEditorDoc> m_doc;
+    std::unique_ptr<QMainWindow> m_frame;
+};
+
+TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
+{
+    m_doc = std::make_unique<CKvrEditorDoc>();
+    ASSERT_TRUE(m_doc->OpenDocument(QStringLiteral(QUILLON_MINTA_VYX), false)) << qPrintable(m_doc->m_strLastError);
+    ASSERT_EQ(m_doc->GetPageCount(), 3);
+    EXPECT_EQ(m_doc->m_eFormDocType, kFormUnknown);
+    CDocPageSettings* first = m_doc->GetDocumentPage(0);
+    EXPECT_TRUE(m_doc->m_DesignerPages[0]->m_pBackgrounds->HasMeta(PageBackgrounds::kHeader));
+    int pictures = 0;
+    for (CVyxCtrl* c : first->m_Controls)
+        if (auto* p = dynamic_cast<CVyxCtrlPicture*>(c); p && !p->DecodedImage().isNull())
+            ++pictures;
+    EXPECT_EQ(pictures, 1); // the keyed logo came back from its container entry (on the template page)
+
+    m_frame = std::make_unique<QMainWindow>();
+    auto* area = new QMdiArea(m_frame.get());
+    m_frame->setCentralWidget(area);
+    m_frame->resize(1000, 900);
+    m_frame->show();
+    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
+    area->activeSubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    view->LayoutPage(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->StripText(), QStringLiteral("1. oldal - minta")); // the title of the file name
+
+    const QImage page100 = view->PageWindow()->grab().toImage();
+    EXPECT_EQ(page100.size(), QSize(794, 1123));
+    EXPECT_GT(Ink(page100), 0.01);
+    m_frame->grab().save(Shot(QStringLiteral("minta_100.png")));
+    // QUILLON_SHOT_HOLD_MS keeps the window up for a screenshot of the whole screen (Xvfb).
+    if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < hold)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+
+    g_dZoom = 2.0;
+    view->PageWindow()->SetEnlarge(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->PageWindow()->size(), QSize(1588, 2246));
+    m_frame->grab().save(Shot(QStringLiteral("minta_200.png")));
+    view->PageWindow()->grab(QRect(0, 0, 1000, 700)).save(Shot(QStringLiteral("minta_200_page.png")));
+
+    g_dZoom = 1.0;
+    view->OnCommand(kCmdNextPage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->PageWindow()->size(), QSize(1123, 794));
+    m_frame->grab().save(Shot(QStringLiteral("minta_landscape.png")));
+    view->OnCommand(kCmdLastPage);
+    EXPECT_EQ(view->PageWindow()->size(), QSize(794, 1123)); // no size: A4
+
+    // The preview draws every page through the same loop.
+    CPrintInfoEx info(view);
+    info.m_bPreview = true;
+    view->PreparePrintInfo(info);
+    QPrintPreviewWidget preview(&info.Printer());
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested,
+                     [&](QPrinter* printer) { view->RenderPreview(printer, info); });
+    preview.resize(1000, 800);
+    preview.setAllPagesViewMode();
+    preview.show();
+    preview.updatePreview();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview.pageCount(), 3);
+    preview.grab().save(Shot(QStringLiteral("minta_preview.png")));
+
+    // Printed to PDF: the first page as the printer gets it.
+    CPrintInfoEx print(view);
+    view->PreparePrintInfo(print);
+    print.Printer().setOutputFormat(QPrinter::PdfFormat);
+    const QString pdfPath = Shot(QStringLiteral("minta.pdf"));
+    print.Printer().setOutputFileName(pdfPath);
+    ASSERT_TRUE(view->PrintDocument(print));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.pageCount(), 3);
+    const QImage printed = pdf.render(0, QSize(794, 1123));
+    printed.save(Shot(QStringLiteral("minta_pdf.png")));
+    EXPECT_GT(Ink(printed), 0.01);
+}
+
+} // namespace

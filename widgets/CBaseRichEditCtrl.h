@@ -1,0 +1,60 @@
+#pragma once
+
+// The base of the program's rich-edit controls (the text field's rich in-place editor, the ruler
+// editor, the rich-edit controls of block pages), over QTextEdit: strings and files streamed in and
+// out in the formats the program uses, and the size the control last asked for.
+
+#include <QTextEdit>
+
+class QIODevice;
+
+// Stream formats (the rich-edit control's flags).
+inline constexpr int SF_TEXT = 0x0001;
+inline constexpr int SF_RTF = 0x0002;
+inline constexpr int SF_UNICODE = 0x0010;
+inline constexpr int SFF_SELECTION = 0x8000;
+// SetTextEx flags.
+inline constexpr int ST_DEFAULT = 0;
+inline constexpr int ST_KEEPUNDO = 1;
+inline constexpr int ST_SELECTION = 2;
+
+class CBaseRichEditCtrl : public QTextEdit
+{
+    Q_OBJECT
+public:
+    explicit CBaseRichEditCtrl(QWidget* parent = nullptr);
+
+    // Replaces the whole content, or the selection with SFF_SELECTION, by text: plain UTF-16 text
+    // with SF_TEXT, otherwise RTF passed through the program's 8-bit table (up to a NUL). Returns
+    // the number of characters the control took in; 0 for RTF that is no RTF (nothing changed).
+    long StreamInString(const QString& text, int format);
+    // The whole content, or the selection with SFF_SELECTION: RTF (8-bit bytes turned back through
+    // the program's table) with SF_RTF, otherwise the plain text cut at its first NUL. Paragraphs are
+    // separated by "\r\n", line breaks within one are "\v".
+    void StreamOutString(QString& result, int format) const;
+    // Writes the whole content as RTF into an open device; the number of bytes written, -1 on error.
+    long StreamOutToFile(QIODevice& file) const;
+    // Sets the whole text (or the selection with ST_SELECTION) after passing it through the
+    // program's 8-bit table; text starting with "{\rtf" is read as RTF. Returns 1, 0 when RTF fails.
+    int SetTextEx(const QString& text, int flags);
+
+    // Stores the size the content asks for (document size plus frame) in the two members.
+    void RequestResize();
+    int m_nRequestedWidth = 0;
+    int m_nRequestedHeight = 0;
+
+    // True while a stream operation writes the content: protected-text notices are not raised.
+    bool IsStreaming() const { return m_bStreaming; }
+
+signals:
+    // Raised by derived editors before a change touches protected text (never while streaming).
+    void protectedTextTouched(int position, int length);
+
+protected:
+    // For derived editors: reports a change that touches protected text unless streaming; true
+    // when the notice went out.
+    bool NotifyProtected(int position, int length);
+
+private:
+    bool m_bStreaming = false;
+};
