@@ -22,7 +22,7 @@ namespace {
 
 IDesignerServices* g_pDesignerServices = nullptr;
 
-using Prop = CMFCPropertyGridPropertyX;
+using DesignerProp = CMFCPropertyGridPropertyX;
 
 // Millimetres with two decimals and the decimal comma ("%.2lf" of HIMETRIC / 100).
 QString DesignerMm(long long himetric)
@@ -30,16 +30,16 @@ QString DesignerMm(long long himetric)
     return QString::number(double(himetric) / 100.0, 'f', 2).replace(u'.', u',');
 }
 
-Prop* DesignerText(const QString& name, const QString& value, std::uintptr_t id, const QString& description = {})
+DesignerProp* DesignerText(const QString& name, const QString& value, std::uintptr_t id, const QString& description = {})
 {
-    return new Prop(name, QVariant(value), description, id);
+    return new DesignerProp(name, QVariant(value), description, id);
 }
 
 // An options row offering the captions (drop-down only); the value may be a text outside them.
-Prop* DesignerList(const QString& name, const QString& value, std::uintptr_t id, const QStringList& options,
+DesignerProp* DesignerList(const QString& name, const QString& value, std::uintptr_t id, const QStringList& options,
                    const QString& description = {})
 {
-    auto* p = new Prop(name, QVariant(value), description, id);
+    auto* p = new DesignerProp(name, QVariant(value), description, id);
     for (const QString& o : options)
         p->AddOption(o, false);
     p->AllowEdit(false);
@@ -132,11 +132,11 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddObjectPropertyGroup(CMFCPropertyGridCtrl
     if (!grid)
         return nullptr;
     grid->RemoveAll();
-    auto* group = new Prop(QStringLiteral("Objektum"));
-    Prop* type = DesignerText(QStringLiteral("Típus"), GetTypeName(), 1);
+    auto* group = new DesignerProp(QStringLiteral("Objektum"));
+    DesignerProp* type = DesignerText(QStringLiteral("Típus"), GetTypeName(), 1);
     type->AllowEdit(false);
     group->AddSubItem(type);
-    auto* id = new Prop(QStringLiteral("ID"), QVariant(int(GetId())), {}, 2);
+    auto* id = new DesignerProp(QStringLiteral("ID"), QVariant(int(GetId())), {}, 2);
     id->AllowEdit(false);
     group->AddSubItem(id);
     group->AddSubItem(DesignerText(QStringLiteral("Név"), GetName(), 3));
@@ -148,7 +148,7 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddObjectPropertyGroup(CMFCPropertyGridCtrl
 
 CMFCPropertyGridPropertyX* CVyxCtrl::AddObjectProperties(CMFCPropertyGridCtrlX* grid)
 {
-    Prop* group = AddObjectPropertyGroup(grid);
+    DesignerProp* group = AddObjectPropertyGroup(grid);
     if (!group)
         return nullptr;
     group->AddSubItem(DesignerText(QStringLiteral("Ombrel szerinti név"), m_strOmbrelName, 4));
@@ -157,19 +157,19 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddObjectProperties(CMFCPropertyGridCtrlX* 
     const bool controlBlock = DesignerIsControlBlock(this);
     if (!controlBlock) {
         const CVyxRect& r = m_rcPos;
-        auto* pos = new Prop(QStringLiteral("Pozíció"));
+        auto* pos = new DesignerProp(QStringLiteral("Pozíció"));
         pos->AddSubItem(DesignerText(QStringLiteral("X"), DesignerMm(r.left), 7));
         pos->AddSubItem(DesignerText(QStringLiteral("Y"), DesignerMm(r.top), 8));
         pos->Expand(false);
         group->AddSubItem(pos);
-        auto* size = new Prop(QStringLiteral("Méret"));
+        auto* size = new DesignerProp(QStringLiteral("Méret"));
         size->AddSubItem(DesignerText(QStringLiteral("Szélesség"), DesignerMm((long long)r.right - r.left), 9));
         size->AddSubItem(DesignerText(QStringLiteral("Magasság"), DesignerMm((long long)r.top - r.bottom), 10));
         size->Expand(false);
         group->AddSubItem(size);
         group->AddSubItem(DesignerText(QStringLiteral("Tooltip text"), m_strToolTip, 13));
     }
-    group->AddSubItem(new Prop(QStringLiteral("Látható"), QVariant(m_bVisible), {}, 14));
+    group->AddSubItem(new DesignerProp(QStringLiteral("Látható"), QVariant(m_bVisible), {}, 14));
     return group;
 }
 
@@ -179,7 +179,7 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddXmlPropertyGroup(CMFCPropertyGridCtrlX* 
     if (!grid)
         return nullptr;
     const bool isGroup = m_nType == kVyxGroup;
-    auto* xml = new Prop(QStringLiteral("XML generálás"));
+    auto* xml = new DesignerProp(QStringLiteral("XML generálás"));
     xml->AddSubItem(DesignerText(QStringLiteral("Tagnév"), m_strXmlName, 15, QStringLiteral("A tag neve")));
     xml->AddSubItem(DesignerList(QStringLiteral("Tag típus"), XmlTagTypeCaption(m_eXmlTagType), 18,
                                  DesignerCaptions(&XmlTagTypeCaption, 10)));
@@ -201,7 +201,7 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddXmlPropertyGroup(CMFCPropertyGridCtrlX* 
         xml->AddSubItem(DesignerText(QStringLiteral("Tag szövege"), m_strXmlTagValue, 17));
     grid->AddProperty(xml);
 
-    auto* check = new Prop(QStringLiteral("Kötelező rovatok ellenőrzése"));
+    auto* check = new DesignerProp(QStringLiteral("Kötelező rovatok ellenőrzése"));
     check->AddSubItem(DesignerList(QStringLiteral("Kötelező"), RequiredCaption(m_eRequiredInCheck), 23,
                                    DesignerCaptions(&RequiredCaption, 4), QStringLiteral("Kötelező tag")));
     check->AddSubItem(DesignerList(QStringLiteral("Jelzés helyzete"), PicturePosCaption(m_ePicturePos), 26,
