@@ -1271,16 +1271,25 @@ TEST_F(TrackerFixture, EscapeDuringAMoveReturnsEverything)
     CTrackerTestWidget w(tracker);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QTimer::singleShot(0, &w, [&] {
-        QTest::mouseMove(&w, QPoint(50, 50));
-        QTest::keyClick(&w, Qt::Key_Escape);
-    });
-    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(30, 20));
-    EXPECT_FALSE(w.result);
-    EXPECT_EQ(a->setRects, 0);
-    EXPECT_EQ(tracker.m_Items[0]->rect, (CVyxRect{10, 10, 60, 30}));
-    EXPECT_EQ(tracker.m_Items[0]->savedRect, (CVyxRect{10, 10, 60, 30}));
-    EXPECT_FALSE(tracker.IsMoving());
+    // Escape, then a right press: each ends the move with everything back.
+    for (bool escape : {true, false}) {
+        QTimer::singleShot(0, &w, [&] {
+            QTest::mouseMove(&w, QPoint(50, 50));
+            if (escape)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                QTest::mousePress(&w, Qt::RightButton, {}, QPoint(50, 50));
+        });
+        QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(30, 20));
+        EXPECT_FALSE(w.result);
+        EXPECT_EQ(a->setRects, 0);
+        EXPECT_EQ(b->setRects, 0);
+        EXPECT_EQ(tracker.m_Items[0]->rect, (CVyxRect{10, 10, 60, 30}));
+        EXPECT_EQ(tracker.m_Items[0]->savedRect, (CVyxRect{10, 10, 60, 30}));
+        EXPECT_FALSE(tracker.IsMoving());
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(50, 50));
+    }
 }
 
 TEST_F(TrackerFixture, HandlePressCollapsesTheSelectionAndResizes)
