@@ -3,11 +3,13 @@
 // What the form controls need of the page window that shows them. The page window implements it;
 // tests use a recording host. All calls are made on the main thread.
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 
 class CKvrEditorDoc;
 class CVyxCtrl;
-class QWidget;
 struct CVyxRect;
 
 // The button commands an open text-field editor sends to the page window (986–998).
@@ -49,4 +51,8 @@ public:
     virtual void OnKeyDown(int key, int repeat, int flags) = 0;
     // Refreshes the designer tracker's rectangles that belong to the control.
     virtual void ChangeRect(CVyxCtrl* control) = 0;
+
+    // The popup list a field opened on the page window (the postal-code localities); null once
+    // that list is destroyed, whoever destroys it.
+    QPointer<QWidget> m_pPopupList;
 };

@@ -14,7 +14,12 @@
 #include <functional>
 #include <vector>
 
+class CConfig;
 class QToolButton;
+
+// True while a typing check of a text field runs (program-wide, main thread): text a check writes
+// into editors starts no further check.
+extern bool g_bInEditChanged;
 
 // DrawType values.
 enum EditDrawType : int
@@ -193,6 +198,32 @@ public:
     void MakeOwnerCurrent() override;
     bool OwnerIsCompanyRequestForm() const override;
 
+    // ---- typing checks (VyxCtrlEditChecks.cpp); run by OnEditChanged with the editor's text
+    enum class EditCheck { Plain, ChainText, ZipCode, Teaor, Country, SignPath };
+    // The check OnEditChanged runs for a SubType.
+    static EditCheck CheckForSubType(int subType);
+    void CheckChainText(const QString& text);
+    void CheckZipCode(const QString& text);
+    void CheckTeaorCode(const QString& text);
+    void CheckCountry(const QString& text);
+    void CheckSignPath(const QString& text);
+    // The configuration the checks and summaries read lists from (theConfig unless set).
+    static CConfig* ChecksConfig();
+    static void SetChecksConfig(CConfig* config);
+
+    // ---- summaries (VyxCtrlEditSummary.cpp)
+    // A contributor reports its amount: numeric summaries total, alphanumeric ones show words.
+    void ModifySummary(CVyxCtrl* contributor, double amount) override;
+    // Empties the field (a summary keeps its total) and reports 0 to its own summary.
+    void ClearValue() override;
+    // The reporting operations of a field with a Summary.
+    enum class SummaryReport { EndEdit, SetFullValue, SetValue, ClearValue, Cascade };
+    // The summary control the operation reports to (page-name rule and lookup of the operation);
+    // null when the name or page does not resolve.
+    CVyxCtrl* FindSummaryControl(SummaryReport operation) const;
+    // Reports the amount to the summary control (when found) as the operation does; true when reported.
+    bool ReportToSummary(SummaryReport operation, double amount);
+
     // ---- data
     CKvrNode::ControlId m_idConnectedNext{}; // next field of the continuation chain; 0 = none
     CKvrNode::ControlId m_idConnectedPrev{}; // previous field; 0 = first
@@ -230,4 +261,13 @@ private:
     void MarkPageModified();
     void RedrawWindowRect();
     void AttachmentRule(CVyxCtrlEdit*& source, bool& numeric, double& amount);
+    // Pieces of the typing checks.
+    void PlainCheck(const QString& text);
+    bool ApplyRangeRule(const QString& tooLargeSource);
+    bool ApplyDecimalsRule();
+    void CaretToEnd();
+    void AutoAdvance();
+    void SpreadSummaryText(QString text);
+    void ShowNumberInWords(CVyxCtrl* contributor);
+    double SummaryTotal() const;
 };

@@ -356,14 +356,6 @@ void CVyxCtrlEdit::SetEditFont(const QFont&)
 {
 }
 
-void CVyxCtrlEdit::OnEditChanged()
-{
-    if (!m_pEditor)
-        return;
-    m_strValue = m_pEditor->IsMultiLine() ? m_pEditor->Line(0) : m_pEditor->Text();
-    MarkPageModified();
-}
-
 void CVyxCtrlEdit::CloseEditor()
 {
     if (m_pEditor) {
@@ -453,8 +445,16 @@ void CVyxCtrlEdit::EndEdit()
         CVyxCtrlEdit* source = f;
         if (f->m_eSubType == kEditMellekletNeve)
             f->AttachmentRule(source, numeric, amount);
-        if (!f->m_strSummary.isEmpty() && s_summaryHook)
-            s_summaryHook(source, numeric, amount);
+        if (!source->m_strSummary.isEmpty()) {
+            // The amount: the number of a numeric field (0 when read-only), else whether it is filled.
+            if (source == f)
+                amount = !numeric ? 0.0 : f->m_bReadOnly ? 0.0 : vyxedit::ParseNumber(f->m_strValue);
+            if (!numeric)
+                amount = source->GetValue().isEmpty() ? 0.0 : 1.0;
+            source->ReportToSummary(SummaryReport::EndEdit, amount);
+            if (s_summaryHook)
+                s_summaryHook(source, numeric, amount);
+        }
     }
 }
 

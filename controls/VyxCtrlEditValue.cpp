@@ -230,6 +230,9 @@ void CVyxCtrlEdit::SetValue(const QString& text)
             numeric = false;
         amount = x;
     }
+    if (!numeric)
+        amount = m_strValue.isEmpty() ? 0.0 : 1.0;
+    ReportToSummary(SummaryReport::SetValue, amount);
     if (s_summaryHook)
         s_summaryHook(this, numeric, amount);
 }

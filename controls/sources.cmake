@@ -8,6 +8,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditValue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp

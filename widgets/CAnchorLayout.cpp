@@ -1,5 +1,7 @@
 #include "widgets/CAnchorLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 // One axis of the rule: low/high are the child's edges, anchored at the low and/or high side.

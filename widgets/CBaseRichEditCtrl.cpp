@@ -10,6 +10,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 
+#include <algorithm>
+#include <cmath>
+
 CBaseRichEditCtrl::CBaseRichEditCtrl(QWidget* parent) : QTextEdit(parent) {}
 
 long CBaseRichEditCtrl::StreamInString(const QString& text, int format)

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QScrollBar>
 
+#include <QHash>
+
 #include <algorithm>
 
 QColor ColorFromColorRef(std::int64_t colorRef)
@@ -179,6 +181,13 @@ public:
             return index.column() < r->texts.size() ? r->texts[index.column()] : QString();
         case Qt::ForegroundRole:
             return m_list->ItemForeground(item);
+        case Qt::TextAlignmentRole: {
+            const int fmt = index.column() < int(m_list->m_columnFormats.size())
+                                ? m_list->m_columnFormats[std::size_t(index.column())] & 3
+                                : 0;
+            const Qt::Alignment h = fmt == 1 ? Qt::AlignRight : fmt == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+            return QVariant::fromValue(h | Qt::AlignVCenter);
+        }
         case Qt::BackgroundRole: {
             const QColor c = m_list->ItemBackground(item);
             return c.isValid() ? QVariant(c) : QVariant();
@@ -243,6 +252,8 @@ int CMFCListCtrlX::InsertColumn(int index, const QString& title, int width)
     } else {
         m_pModel->BeginColumns(index);
         m_columns.insert(index, title);
+        if (index < int(m_columnFormats.size()))
+            m_columnFormats.insert(m_columnFormats.begin() + index, 0);
         for (auto& [key, rec] : m_records)
             if (index < rec->texts.size())
                 rec->texts.insert(index, QString());
@@ -260,6 +271,22 @@ QString CMFCListCtrlX::GetColumnTitle(int column) const
 }
 
 void CMFCListCtrlX::SetColumnWidth(int column, int width) { header()->resizeSection(column, width); }
+
+void CMFCListCtrlX::SetColumnFormat(int column, int format)
+{
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    if (int(m_columnFormats.size()) <= column)
+        m_columnFormats.resize(std::size_t(column) + 1, 0);
+    m_columnFormats[std::size_t(column)] = format;
+}
+
+void CMFCListCtrlX::SetSortState(int column, bool ascending)
+{
+    m_nSortColumn = column;
+    m_bAscending = ascending;
+    SetSortArrow(column, ascending);
+}
 
 int CMFCListCtrlX::GetColumnWidth(int column) const { return header()->sectionSize(column); }
 

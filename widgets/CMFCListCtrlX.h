@@ -64,6 +64,8 @@ public:
     int GetColumnCount() const;
     QString GetColumnTitle(int column) const;
     void SetColumnWidth(int column, int width);
+    // The column's alignment as the list formats give it (0 left, 1 right, 2 centre).
+    void SetColumnFormat(int column, int format);
     int GetColumnWidth(int column) const;
 
     // Items: index clamped to [0, count]; returns the new item's index.
@@ -110,6 +112,8 @@ public:
     void SetSortArrow(int column, bool ascending);
     // What a header click does: flips or sets the sort, sorts, keeps the selected row selected.
     void OnColumnClick(int column);
+    // Sets the state the next header click continues from (and the mark), without sorting.
+    void SetSortState(int column, bool ascending);
     int SortColumnIndex() const { return m_nSortColumn; }
     bool SortAscending() const { return m_bAscending; }
 
@@ -184,6 +188,7 @@ private:
     std::int64_t m_crFirstRow = 0xF9F7F0;
     std::int64_t m_crSecondRow = 0xEFE8E5;
     QStringList m_columns;
+    std::vector<int> m_columnFormats;
     bool m_bCheckBoxes = false;
     bool m_bGroupView = false;
     std::vector<Group> m_groups; // in display order

@@ -14,6 +14,7 @@
 #include <QTextList>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 

@@ -1,0 +1,180 @@
+// The grouped list, the list dialog and the typing checks: sorting and grouping 5,000 rows beside a
+// plain QTreeWidget fill of the same rows; the list dialog on the shipped postal-code list (35)
+// opened and fitted; one reflow keystroke in the first field of a five-field chain.
+
+#include "controls/IPageWindow.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxRect.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "config/CConfig.h"
+#include "widgets/CListDlg.h"
+#include "widgets/CMFCListCtrlX.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+QString DialogsBenchText(int i, int column)
+{
+    static const char* const counties[] = {"Pest", "Csongrád", "Hajdú-Bihar", "Baranya", "Vas", "Zala", "Tolna"};
+    return column == 0 ? QStringLiteral("Település %1").arg((i * 7919) % 5000, 4, 10, QLatin1Char('0'))
+                       : QString::fromUtf8(counties[i % 7]);
+}
+
+void DialogsBenchFill(CMFCListCtrlX& list, int rows)
+{
+    list.InsertColumn(0, QStringLiteral("Település"), 150);
+    list.InsertColumn(1, QStringLiteral("Megye"), 150);
+    for (int i = 0; i < rows; ++i) {
+        const int item = list.InsertItem(i, DialogsBenchText(i, 0));
+        list.SetItemText(item, 1, DialogsBenchText(i, 1));
+    }
+}
+
+void BM_ListSort5000(benchmark::State& state)
+{
+    CMFCListCtrlX list;
+    DialogsBenchFill(list, 5000);
+    bool ascending = true;
+    for (auto _ : state) {
+        list.SortColumn(0, ascending);
+        ascending = !ascending;
+    }
+}
+BENCHMARK(BM_ListSort5000)->Unit(benchmark::kMillisecond);
+
+void BM_ListGroup5000(benchmark::State& state)
+{
+    CMFCListCtrlX list;
+    DialogsBenchFill(list, 5000);
+    for (auto _ : state)
+        list.GroupByColumn(1);
+}
+BENCHMARK(BM_ListGroup5000)->Unit(benchmark::kMillisecond);
+
+void BM_QTreeWidgetFill5000(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QTreeWidget tree;
+        tree.setColumnCount(2);
+        QList<QTreeWidgetItem*> items;
+        items.reserve(5000);
+        for (int i = 0; i < 5000; ++i)
+            items.append(new QTreeWidgetItem(QStringList{DialogsBenchText(i, 0), DialogsBenchText(i, 1)}));
+        tree.addTopLevelItems(items);
+        tree.sortItems(0, Qt::AscendingOrder);
+    }
+}
+BENCHMARK(BM_QTreeWidgetFill5000)->Unit(benchmark::kMillisecond);
+
+CConfig& DialogsBenchConfig()
+{
+    static QTemporaryDir dir;
+    static CConfig* config = [] {
+        auto* c = new CConfig;
+        c->m_strTempDir = dir.path() + QStringLiteral("/");
+        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
+        c->ProcessList();
+        c->WaitForWorker(60000);
+        return c;
+    }();
+    return *config;
+}
+
+void BM_ListDlgShippedList35(benchmark::State& state)
+{
+    CConfig& config = DialogsBenchConfig();
+    QWidget parent;
+    parent.resize(1000, 700);
+    for (auto _ : state) {
+        auto* dlg = new CListDlg(&parent, 35, &config);
+        dlg->Create();
+        if (dlg->List()->GetItemCount() == 0)
+            state.SkipWithError("list 35 is empty");
+        dlg->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ListDlgShippedList35)->Unit(benchmark::kMillisecond);
+
+class DialogsBenchWindow : public IPageWindow
+{
+public:
+    QWidget* HostWidget() const override { return widget.get(); }
+    CKvrEditorDoc* GetDocument() const override { return doc; }
+    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
+    CVyxCtrl* GetCurrentControl() const override { return current; }
+    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
+    bool EndEdit(bool) override { return true; }
+    void SetCurrentPageModified(bool) override {}
+    int ScaleFontHeight(int h, bool) const override { return h; }
+    int LogicalDpiX() const override { return 96; }
+    int LogicalDpiY() const override { return 96; }
+    void InvalidateRect(const CVyxRect&, bool) override {}
+    void SendCommand(int) override {}
+    void OnKeyDown(int, int, int) override {}
+    void ChangeRect(CVyxCtrl*) override {}
+
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    CKvrEditorDoc* doc = nullptr;
+    CDocPageSettings* page = nullptr;
+    CVyxCtrl* current = nullptr;
+};
+
+void BM_ReflowKeystroke(benchmark::State& state)
+{
+    g_bDesignerMode = false;
+    DialogsBenchWindow window;
+    CKvrEditorDoc doc;
+    auto* page = new CDocPageSettings(0, &doc, nullptr);
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc.AddDocumentPage(page);
+    window.doc = &doc;
+    window.page = page;
+    window.widget->resize(800, 1130);
+    std::vector<CVyxCtrlEdit*> fields;
+    for (int i = 0; i < 5; ++i) {
+        auto* f = new CVyxCtrlEdit(&window, page, std::uint16_t(1000 + i), i);
+        f->m_rcPos = CVyxRect{1000, 28000 - i * 650, 19000, 27500 - i * 650};
+        f->m_bReadOnly = false;
+        page->AddControl(f);
+        fields.push_back(f);
+    }
+    for (int i = 0; i + 1 < 5; ++i) {
+        fields[i]->m_idConnectedNext = CKvrNode::ControlId(fields[i + 1]->GetId(), page->m_nPageId);
+        fields[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(fields[i]->GetId(), page->m_nPageId);
+        fields[i + 1]->m_eSubType = kEditTextNextItem;
+    }
+    fields[0]->OnClicked();
+    const QString text = QStringLiteral("A társaság székhelye a cégjegyzékbe bejegyzett cím, ahol a "
+                                        "társaság ügyvezetése működik és a cégiratokat őrzik; telephelye ");
+    int n = 0;
+    for (auto _ : state) {
+        // One more character at the end of the first field, then the check.
+        fields[0]->m_pEditor->SetText(text.left(40 + (n++ % 60)));
+        fields[0]->OnEditChanged();
+    }
+    fields[0]->EndEdit();
+}
+BENCHMARK(BM_ReflowKeystroke)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
