@@ -31,6 +31,14 @@ public:
     void DeleteAllItems() override { rows = 0; }
     void AppendRow(const CCheckListRow&) override { ++rows; }
     void Redraw() override {}
+    int GetItemCount() const override { return rows; }
+    bool DeleteItem(int index) override
+    {
+        if (index < 0 || index >= rows)
+            return false;
+        --rows;
+        return true;
+    }
     int rows = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "controls/VyxCtrl.h"
 
 #include "controls/EnumNameTable.h"
+#include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -96,6 +97,9 @@ CVyxCtrl::~CVyxCtrl()
         if (it != doc->m_ControlById.end() && it.value() == this)
             doc->m_ControlById.erase(it);
     }
+    // The properties pane must not keep showing a deleted control.
+    if (IDesignerServices* services = DesignerServices(); services && services->ShownControl() == this)
+        services->SetShownControl(nullptr);
     CKvrVyxCtrlNode::Clear(true);
 }
 
@@ -209,17 +213,6 @@ void CVyxCtrl::SetZoom(double zoom)
     m_dZoom = zoom;
 }
 
-void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridProperty* property, bool refresh)
-{
-    (void)property;
-    (void)refresh;
-}
-
-void CVyxCtrl::CommitProperties(CMFCPropertyGridCtrlX* grid)
-{
-    (void)grid;
-}
-
 void CVyxCtrl::SaveToArchive(CZipWriter& archive)
 {
     (void)archive;
@@ -268,13 +261,6 @@ void CVyxCtrl::SetPageNumber(std::uint16_t page)
         ref.SetPageId(page);
 }
 
-void CVyxCtrl::UpdateTreeText(const std::map<std::uint32_t, std::uint32_t>& ids,
-                              const std::map<QString, QString>& names)
-{
-    (void)ids;
-    (void)names;
-}
-
 QString CVyxCtrl::GetFullValue() const
 {
     return {};
@@ -300,36 +286,6 @@ void CVyxCtrl::ConvertOldVersion(CKvrEditorDoc* doc)
 QString CVyxCtrl::GetTreeText()
 {
     return m_strXmlName.isEmpty() ? GetName() : m_strXmlName;
-}
-
-HSTRUCTITEM CVyxCtrl::InsertTreeItem(IStructureTree* tree, HSTRUCTITEM parent, HSTRUCTITEM after)
-{
-    if (!tree)
-        return 0;
-    m_hTreeItem = tree->InsertItem(GetTreeText(), parent, after, this);
-    return m_hTreeItem;
-}
-
-void CVyxCtrl::AttachTreeItem(IStructureTree* tree, HSTRUCTITEM item)
-{
-    (void)tree;
-    m_hTreeItem = item;
-}
-
-void CVyxCtrl::UpdateTreeItem(IStructureTree* tree)
-{
-    if (tree && m_hTreeItem)
-        tree->SetItemText(m_hTreeItem, GetTreeText());
-}
-
-void CVyxCtrl::InsertTreeChildren(IStructureTree* tree)
-{
-    (void)tree;
-}
-
-void CVyxCtrl::RefreshTreeItem(IStructureTree* tree)
-{
-    UpdateTreeItem(tree);
 }
 
 void CVyxCtrl::ValidateReferences() {}

@@ -17,7 +17,8 @@
 class CDocPageSettings;
 class CKvrEditorDoc;
 class CMFCPropertyGridCtrlX;
-class CMFCPropertyGridProperty;
+class CMFCPropertyGridPropertyX;
+class ICheckListControl;
 class CZipArchive;
 class CZipWriter;
 class IPageWindow;
@@ -134,7 +135,9 @@ public:
     // The base part of painting: the state icon of heads (nothing in designer mode).
     virtual void Draw(QPainter& painter, bool showTabNumbers, int outputKind);
     virtual void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) = 0;
-    virtual void OnPropertyChanged(CMFCPropertyGridProperty* property, bool refresh);
+    // Applies an edited common property (ids 1–26); update in: the page window is to follow
+    // (tracker, refill for 14); update out: set (never cleared) when the grid must be refilled.
+    virtual void OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& update);
     virtual void SaveToArchive(CZipWriter& archive);
     // The common part of the "Control" element; a new parentless element owned by the caller.
     virtual XMLNode* WriteDefinition();
@@ -177,7 +180,9 @@ public:
     virtual HSTRUCTITEM InsertTreeItem(IStructureTree* tree, HSTRUCTITEM parent, HSTRUCTITEM after);
     virtual void AttachTreeItem(IStructureTree* tree, HSTRUCTITEM item);
     virtual void UpdateTreeItem(IStructureTree* tree);
-    virtual void InsertTreeChildren(IStructureTree* tree);
+    // The items of the attribute controls and of the child controls (nested, walked with an
+    // explicit stack) below this control's item; this item is expanded.
+    virtual void InsertTreeChildren(IStructureTree* tree, HSTRUCTITEM after = 0);
     virtual void RefreshTreeItem(IStructureTree* tree);
     virtual void ValidateReferences();
     // The element content; the base empties the text and returns false.
@@ -187,6 +192,15 @@ public:
     virtual bool ControlRequired(int state, bool force);
     // Puts the prefix (with its colon) before XmlTagName unless it is empty or has one already.
     virtual void AddXmlPrefix(const QString& prefix);
+
+    // ---- designer and check (VyxCtrlDesigner.cpp, VyxCtrlCheckXml.cpp)
+    // The type handler of an edited property: the common ids through OnPropertyChanged, then,
+    // when a refill was asked and refresh is true, FillPropertyGrid and a redraw.
+    virtual void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh);
+    // Checks the section of the control (its head): builds, repairs and checks its filing XML,
+    // fills the list (may be null) and sets the head's state icon. True when the icon changed;
+    // false in designer mode, without filing XML, schema, head, checker or built XML.
+    virtual bool CheckXml(ICheckListControl* list);
 
     // ---- non-virtual operations
     // Stores the tab index; the previous one.
@@ -225,6 +239,23 @@ public:
     int RegisterWithPage();
     // Copies XmlTagName, XmlTagValue, XmlTagType, XmlTagRequired, XmlTagBreak, XmlAttrName, XmlAttrValue.
     void CopyXmlProperties(const CVyxCtrl& source);
+    // The designer's common property blocks. Each needs a grid (the given one, else the
+    // installed services' one) and answers null without. AddObjectPropertyGroup empties the grid
+    // and adds "Objektum" (1, 2, 3, 5); AddObjectProperties adds it and 4, 6, "Pozíció",
+    // "Méret", 13, 14; AddXmlPropertyGroup adds "XML generálás" and "Kötelező rovatok
+    // ellenőrzése" and answers the latter. The grid owns the rows.
+    CMFCPropertyGridPropertyX* AddObjectPropertyGroup(CMFCPropertyGridCtrlX* grid);
+    CMFCPropertyGridPropertyX* AddObjectProperties(CMFCPropertyGridCtrlX* grid);
+    CMFCPropertyGridPropertyX* AddXmlPropertyGroup(CMFCPropertyGridCtrlX* grid);
+    // The fill of a type without properties of its own (designer mode only): the object
+    // properties, the XML groups, and this control recorded as the one shown.
+    void FillCommonPropertyGrid(CMFCPropertyGridCtrlX* grid);
+    // The given grid, else the installed services' grid; null.
+    static CMFCPropertyGridCtrlX* DesignerGrid(CMFCPropertyGridCtrlX* grid);
+    // The designer's structure tree of the installed services; null.
+    static IStructureTree* DesignerTree();
+    // Marks the current page modified through the page window (nothing without one).
+    void MarkCurrentPageModified();
     // The page height in HIMETRIC; 0 without a page.
     double PageHeight() const;
     // The XML tree of the control's document, or the program-wide one without a page.

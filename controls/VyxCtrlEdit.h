@@ -140,6 +140,22 @@ public:
     bool GetXmlText(QString& text) const override;
     void DisableEdit(bool disable) override;
 
+    // ---- designer properties (VyxCtrlEditDesigner.cpp)
+    // Designer mode only: the common blocks with the field's own properties 73–93.
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override;
+    // Applies one edited property by its id; refresh refills the grid where the set of
+    // properties depends on the value, and redraws the page window.
+    void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh) override;
+    // Ids 1–26, then 73–93, from the grid that shows this field (nothing otherwise).
+    void CommitProperties(CMFCPropertyGridCtrlX* grid) override;
+    // Designer mode only: drops links and a summary that name no control.
+    void ValidateReferences() override;
+    // The base text, then the links and the summary name through the renumbering maps.
+    void UpdateTreeText(const std::map<std::uint32_t, std::uint32_t>& ids,
+                        const std::map<QString, QString>& names) override;
+    // The category (0–4) property 79 shows for a SubType on a form type.
+    static int DesignerCategoryOf(int subType, int formDocType);
+
     // ---- the field's own operations
     virtual void EndEdit();
     virtual void CloseEditor();

@@ -28,7 +28,8 @@ public:
     XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override;
     void ResetToDefault() override {}
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
-    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { (void)grid; }
+    // The common designer blocks until the type's own rows come.
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { FillCommonPropertyGrid(grid); }
     // Adds "Pic%d.pic" with the bytes; nothing without image data.
     void SaveToArchive(CZipWriter& archive) override;
     // Takes the bytes of "Pic%d.pic" when the container has it; keeps what it has otherwise.

@@ -43,7 +43,8 @@ public:
     void SetFromXML(XMLTree& tree, XMLNode* element) override;
     void ResetToDefault() override {}
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
-    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { (void)grid; }
+    // The common designer blocks until the type's own rows come.
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { FillCommonPropertyGrid(grid); }
     XMLNode* WriteDefinition() override;
     // The Static's children; a "TEÁOR" binding is removed; registers with the page.
     void ReadDefinition(const XMLNode* element) override;

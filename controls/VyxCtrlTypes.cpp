@@ -42,7 +42,8 @@ void CVyxCtrlTextValue::ResetToDefault()
 
 void CVyxCtrlTextValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 bool CVyxCtrlTextValue::OnClicked()
@@ -150,7 +151,8 @@ void CVyxCtrlCheckValue::ResetToDefault()
 
 void CVyxCtrlCheckValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 bool CVyxCtrlCheckValue::OnClicked()
@@ -283,7 +285,8 @@ CVyxCtrlNoValue::CVyxCtrlNoValue(const CVyxCtrlNoValue& s, CDocPageSettings* pag
 
 void CVyxCtrlNoValue::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
-    (void)grid;
+    // The common blocks until the type's own properties come.
+    FillCommonPropertyGrid(grid);
 }
 
 void CVyxCtrlNoValue::DisableEdit(bool disable)

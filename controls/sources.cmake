@@ -15,6 +15,10 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTracker.cpp
 )
 
 # The state-icon strip (343) and the required-mark strip (344), built into the library.

@@ -506,6 +506,35 @@ int CompareHungarian(QStringView a, QStringView b, bool ignoreCase)
     return CompareSeq(ka.tertiary, kb.tertiary);
 }
 
+namespace {
+
+// Each weight as four big-endian bytes of weight + 1, the level closed by four zero bytes: a
+// shorter sequence that is a prefix of a longer one sorts first, as CompareSeq has it.
+template <typename T>
+void AppendSortKeyLevel(QByteArray& out, const std::vector<T>& weights)
+{
+    for (const T w : weights) {
+        const std::uint32_t v = std::uint32_t(w) + 1;
+        out.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+    }
+    out.append(4, '\0');
+}
+
+} // namespace
+
+QByteArray HungarianSortKey(QStringView text, bool ignoreCase)
+{
+    SortKey key;
+    BuildKey(text, key);
+    QByteArray out;
+    out.reserve(qsizetype(4 * (key.primary.size() + key.secondary.size() + key.tertiary.size()) + 12));
+    AppendSortKeyLevel(out, key.primary);
+    AppendSortKeyLevel(out, key.secondary);
+    if (!ignoreCase)
+        AppendSortKeyLevel(out, key.tertiary);
+    return out;
+}
+
 int CollateStringComp(void*, int lengthA, const void* textA, int lengthB, const void* textB)
 {
     return Collate(lengthA, textA, lengthB, textB, false);

@@ -29,6 +29,9 @@ QString ConvertTextForVersion(const QString& text, const QString& version);
 // "ssz" counts twice), case is a tertiary difference that ignoreCase drops; hyphen and
 // apostrophe are ordinary characters. -1, 0 or 1.
 int CompareHungarian(QStringView a, QStringView b, bool ignoreCase);
+// A sort key of the same order: two keys compare byte-wise (QByteArray's operator<) as
+// CompareHungarian compares their texts. Sorting many texts builds each key once.
+QByteArray HungarianSortKey(QStringView text, bool ignoreCase);
 // The SQLite collation callbacks registered as "STRINGCOMP" (UTF-8 texts with their lengths).
 int CollateStringComp(void* userData, int lengthA, const void* textA, int lengthB, const void* textB);
 int CollateStringCompNoCase(void* userData, int lengthA, const void* textA, int lengthB, const void* textB);

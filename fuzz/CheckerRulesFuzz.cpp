@@ -22,6 +22,8 @@ public:
     void DeleteAllItems() override {}
     void AppendRow(const CCheckListRow&) override {}
     void Redraw() override {}
+    int GetItemCount() const override { return 0; }
+    bool DeleteItem(int) override { return false; }
 };
 
 // The filing's document: its tree and a form kind.

@@ -455,9 +455,9 @@ int CDocPageSettings::CheckXml()
         if (!child || child->m_nKind != CKvrNode::kControl)
             continue;
         auto* control = static_cast<CVyxCtrl*>(child);
-        // The control check (quick mode) joins with the content check of the controls.
+        // The control check of each head (its state icon follows).
         if (KvrIsHeadType(control->m_eXmlTagType, true))
-            result = 0;
+            result = control->CheckXml(nullptr) ? 1 : 0;
     }
     return result;
 }

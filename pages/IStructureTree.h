@@ -34,4 +34,14 @@ public:
     virtual void SetItemText(HSTRUCTITEM item, const QString& text) = 0;
     // Removes the item with its subtree.
     virtual void DeleteItem(HSTRUCTITEM item) = 0;
+
+    // ---- the designer's item looks (default: nothing, for trees that show no such detail)
+    // False when the tree has no window yet (nothing is inserted then).
+    virtual bool HasWindow() const { return true; }
+    // The node the item carries.
+    virtual void SetItemNode(HSTRUCTITEM item, CKvrNode* node) { (void)item; (void)node; }
+    // Bold text (heads) and the text colour (a COLORREF, 0x00BBGGRR).
+    virtual void SetItemBold(HSTRUCTITEM item, bool bold) { (void)item; (void)bold; }
+    virtual void SetItemColor(HSTRUCTITEM item, std::uint32_t color) { (void)item; (void)color; }
+    virtual void ExpandItem(HSTRUCTITEM item) { (void)item; }
 };

@@ -83,6 +83,11 @@ struct CCheckListRow
     QString message;
 };
 
+// The Hungarian text of the parser's "element '{0}' is not allowed for content model '{1}'".
+// The control check recognises it by the part before ": '{1}'" (with {0} filled in), so the
+// checker's message table and the control check share this one text.
+inline constexpr char16_t kContentModelMessageHu[] = u"A(z) '{0}' elem nem érvényes tartalommodell esetén: '{1}'";
+
 // The report-style list with the columns "Rovat megnevezés", "Rovat/Alrovat", "Leírás".
 class ICheckListControl
 {
@@ -90,6 +95,10 @@ public:
     virtual ~ICheckListControl() = default;
     // Deletes every row.
     virtual void DeleteAllItems() = 0;
+    // The number of rows.
+    virtual int GetItemCount() const = 0;
+    // Deletes the row at the index; false (nothing deleted) outside 0..count−1.
+    virtual bool DeleteItem(int index) = 0;
     // Appends the row at the end.
     virtual void AppendRow(const CCheckListRow& row) = 0;
     // Redraws the list at once (update, erase, invalidate).

@@ -5,6 +5,8 @@
 
 #include "validation/XercesSupport.h"
 
+#include "validation/CheckerInterfaces.h"
+
 #include <QHash>
 #include <QList>
 #include <QRegularExpression>
@@ -26,8 +28,7 @@ constexpr CParserMessageText kParserMessageTexts[] = {
     {u"no declaration found for element '{0}'", u"a(z) '{0}' elemnek nincs deklarációja"},
     {u"no declaration found for attribute '{0}'", u"a(z) '{0}' attribútumnak nincs deklarációja"},
     {u"missing required attribute '{0}'", u"hiányzik a kötelező '{0}' attribútum"},
-    {u"element '{0}' is not allowed for content model '{1}'",
-     u"a(z) '{0}' elem nem megengedett a(z) '{1}' tartalommodellben"},
+    {u"element '{0}' is not allowed for content model '{1}'", kContentModelMessageHu},
     {u"empty content is not valid for content model '{0}'", u"az üres tartalom nem érvényes a(z) '{0}' tartalommodellben"},
     {u"attribute '{0}' is not declared for element '{1}'", u"a(z) '{0}' attribútum nincs deklarálva a(z) '{1}' elemhez"},
     {u"missing elements in content model '{0}'", u"hiányzó elemek a(z) '{0}' tartalommodellben"},

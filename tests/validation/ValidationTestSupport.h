@@ -56,6 +56,14 @@ public:
     }
     void AppendRow(const CCheckListRow& row) override { rows.append(row); }
     void Redraw() override { ++redrawn; }
+    int GetItemCount() const override { return int(rows.size()); }
+    bool DeleteItem(int index) override
+    {
+        if (index < 0 || index >= rows.size())
+            return false;
+        rows.removeAt(index);
+        return true;
+    }
 
     QList<CCheckListRow> rows;
     int cleared = 0;

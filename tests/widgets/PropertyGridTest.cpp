@@ -1,0 +1,286 @@
+// The property grid: the number reader, rows and their editors by name, one report per change,
+// refills from inside a report, nested groups, the font conversion and the font dialog.
+
+#include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CPropertiesBar.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Row = CMFCPropertyGridPropertyX;
+
+TEST(PropertyGridNumbers, ReadsDecimalCommaAndStopsAtAnyOtherCharacter)
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"12,34", 12.34}, {"12.34", 12}, {"abc", 0}, {"", 0},      {"  -3,5x", -3.5}, {"+7", 7},
+        {",5", 0.5},      {",", 0},      {"1e5", 1}, {"0,001", 0.001}, {"- 4", 0},   {"99999999999", 99999999999.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(GridTextToNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+    EXPECT_EQ(GridTextToInt(QStringLiteral("12,99")), 12);
+    EXPECT_EQ(GridTextToInt(QStringLiteral("-12,99")), -12);
+    EXPECT_EQ(GridTextToInt(QStringLiteral("99999999999")), INT_MAX);
+}
+
+TEST(PropertyGridRows, IntegerTextToVarKeepsTheType)
+{
+    Row row(QStringLiteral("Szöveghossz"), QVariant(5), {}, 82);
+    ASSERT_EQ(row.GetKind(), Row::kInt);
+    EXPECT_TRUE(row.TextToVar(QStringLiteral("abc")));
+    EXPECT_EQ(row.GetValue().typeId(), QMetaType::Int);
+    EXPECT_EQ(row.GetValue().toInt(), 0);
+    row.TextToVar(QStringLiteral("17,9"));
+    EXPECT_EQ(row.GetValue().toInt(), 17);
+}
+
+class PropertyGridTest : public testing::Test
+{
+protected:
+    PropertyGridTest()
+    {
+        grid.resize(360, 480);
+        grid.show();
+    }
+    // Makes the row current (its editor opens) and finds the editor by its name.
+    template <class T>
+    T* Editor(int id)
+    {
+        grid.EditProperty(grid.FindItemByData(std::uintptr_t(id)));
+        return grid.findChild<T*>(QStringLiteral("prop_%1").arg(id));
+    }
+    // Group "Objektum" with a text row, a nested collapsed group, a boolean and an options row.
+    void Fill()
+    {
+        auto* group = new Row(QStringLiteral("Objektum"));
+        group->AddSubItem(new Row(QStringLiteral("Név"), QStringLiteral("Edit_1000"), {}, 3));
+        auto* pos = new Row(QStringLiteral("Pozíció"));
+        pos->AddSubItem(new Row(QStringLiteral("X"), QStringLiteral("10,00"), {}, 7));
+        pos->Expand(false);
+        group->AddSubItem(pos);
+        group->AddSubItem(new Row(QStringLiteral("Látható"), QVariant(true), {}, 14));
+        auto* opt = new Row(QStringLiteral("Vízszintes"), QStringLiteral("Balra"), {}, 76);
+        for (const char* o : {"Balra", "Középre", "Jobbra"})
+            opt->AddOption(QString::fromUtf8(o));
+        opt->AllowEdit(false);
+        group->AddSubItem(opt);
+        grid.AddProperty(group);
+    }
+
+    CMFCPropertyGridCtrlX grid;
+};
+
+TEST_F(PropertyGridTest, EditorsByNameReportOnceForAChangeAndNeverForTheSameValue)
+{
+    Fill();
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* name = Editor<QLineEdit>(3);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Edit_1000"));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Vezeteknev"));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 1);
+    auto* reported = spy.at(0).at(0).value<Row*>();
+    EXPECT_EQ(reported->GetData(), 3u);
+    EXPECT_EQ(reported->GetValue().toString(), QStringLiteral("Vezeteknev"));
+    // The same text again, and moving on to another row: no report; one editor at a time.
+    QTest::keyClick(name, Qt::Key_Return);
+    Editor<QLineEdit>(7)->setFocus();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid.EditorOf(grid.FindItemByData(3)), nullptr);
+    EXPECT_EQ(grid.findChild<QLineEdit*>(QStringLiteral("prop_3")), nullptr);
+    EXPECT_EQ(grid.Tree()->topLevelItem(0)->child(0)->text(1), QStringLiteral("Vezeteknev"));
+
+    // Boolean: "Hamis" chosen.
+    auto* visible = Editor<QComboBox>(14);
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(visible->currentText(), QStringLiteral("Igaz"));
+    visible->setCurrentIndex(1);
+    emit visible->activated(1);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_FALSE(grid.FindItemByData(14)->GetValue().toBool());
+}
+
+TEST_F(PropertyGridTest, ListOnlyRowsRefuseUnmatchedCaptions)
+{
+    Fill();
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    Row* row = grid.FindItemByData(76);
+    EXPECT_FALSE(grid.CommitText(row, QStringLiteral("balra")));
+    EXPECT_FALSE(grid.CommitText(row, QStringLiteral("Balra")));
+    EXPECT_TRUE(grid.CommitText(row, QStringLiteral("Jobbra")));
+    EXPECT_EQ(spy.count(), 1);
+    auto* box = Editor<QComboBox>(76);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isEditable());
+    EXPECT_EQ(box->currentText(), QStringLiteral("Jobbra"));
+}
+
+TEST_F(PropertyGridTest, FindsSubItemsInNestedGroupsAndKeepsCollapsedState)
+{
+    Fill();
+    EXPECT_EQ(grid.FindItemByData(7, false), nullptr);
+    Row* x = grid.FindItemByData(7);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->GetParent()->GetName(), QStringLiteral("Pozíció"));
+    EXPECT_FALSE(x->GetParent()->IsExpanded());
+    QTreeWidgetItem* top = grid.Tree()->topLevelItem(0);
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_FALSE(top->child(1)->isExpanded());
+    EXPECT_EQ(grid.FindItemByData(999), nullptr);
+}
+
+TEST_F(PropertyGridTest, RefillDuringTheReportKeepsTheReportedRowAlive)
+{
+    Fill();
+    int refills = 0;
+    QString seen;
+    QObject::connect(&grid, &CMFCPropertyGridCtrlX::propertyChanged, &grid, [&](Row* row) {
+        grid.RemoveAll();
+        Fill();
+        ++refills;
+        seen = row->GetValue().toString(); // the row removed above is still valid here
+    });
+    EXPECT_TRUE(grid.CommitText(grid.FindItemByData(3), QStringLiteral("Új")));
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(seen, QStringLiteral("Új"));
+    EXPECT_EQ(grid.GetPropertyCount(), 1);
+    // The new rows show the refilled values and have fresh editors.
+    EXPECT_EQ(Editor<QLineEdit>(3)->text(), QStringLiteral("Edit_1000"));
+}
+
+TEST_F(PropertyGridTest, RefillFromTheOpenEditorsOwnCommit)
+{
+    Fill();
+    int refills = 0;
+    QObject::connect(&grid, &CMFCPropertyGridCtrlX::propertyChanged, &grid, [&](Row*) {
+        grid.RemoveAll();
+        Fill();
+        ++refills;
+    });
+    auto* name = Editor<QLineEdit>(3);
+    ASSERT_NE(name, nullptr);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Uj"));
+    QTest::keyClick(name, Qt::Key_Return); // the editor's own signal empties the grid
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(refills, 1);
+    EXPECT_EQ(grid.GetPropertyCount(), 1);
+    auto* fresh = Editor<QLineEdit>(3);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->text(), QStringLiteral("Edit_1000"));
+    EXPECT_EQ(grid.findChildren<QLineEdit*>(QStringLiteral("prop_3")).size(), 1);
+}
+
+TEST_F(PropertyGridTest, IntegerRowReadsNonNumbersAsZero)
+{
+    auto* row = new Row(QStringLiteral("Tizedesjegyek"), QVariant(2), {}, 84);
+    grid.AddProperty(row);
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    EXPECT_TRUE(grid.CommitText(row, QStringLiteral("x")));
+    EXPECT_EQ(row->GetValue().toInt(), 0);
+    EXPECT_EQ(Editor<QLineEdit>(84)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(grid.CommitText(row, QStringLiteral("0,7")));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(PropertyGridTest, PaintLockNests)
+{
+    grid.LockPaint();
+    grid.LockPaint();
+    grid.UnlockPaint();
+    EXPECT_TRUE(grid.IsPaintLocked());
+    grid.UnlockPaint();
+    EXPECT_FALSE(grid.IsPaintLocked());
+    grid.UnlockPaint(); // an extra unlock changes nothing
+    EXPECT_FALSE(grid.IsPaintLocked());
+}
+
+TEST(PropertyGridFont, ChosenFontBecomesLogFontKeepingOtherNumbers)
+{
+    CLogFont base;
+    base.lfHeight = -12;
+    base.lfCharSet = 238;
+    base.lfQuality = 5;
+    base.lfPitchAndFamily = 18;
+    base.lfWidth = 3;
+    struct Case
+    {
+        double points;
+        bool bold;
+        int height;
+        int weight;
+    } cases[] = {{9, true, -12, 700}, {10, false, -13, 400}, {8, false, -11, 400}, {12, true, -16, 700}};
+    for (const Case& c : cases) {
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPointSizeF(c.points);
+        font.setBold(c.bold);
+        font.setItalic(true);
+        const CLogFont lf = QFontToLogFont(font, base);
+        EXPECT_EQ(lf.lfHeight, c.height) << c.points;
+        EXPECT_EQ(lf.lfWeight, c.weight);
+        EXPECT_EQ(lf.lfItalic, 1);
+        EXPECT_EQ(lf.lfCharSet, 238);
+        EXPECT_EQ(lf.lfQuality, 5);
+        EXPECT_EQ(lf.lfPitchAndFamily, 18);
+        EXPECT_EQ(lf.lfWidth, 3);
+        EXPECT_EQ(lf.FaceName(), QStringLiteral("DejaVu Serif"));
+    }
+    EXPECT_EQ(FontDialogPresetColors().size(), 16u);
+}
+
+TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
+{
+    CLogFont lf = CLogFont::PointFont(90, QStringLiteral("DejaVu Sans"), 96);
+    auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), lf, 0x000000, {}, 75);
+    grid.AddProperty(row);
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* button = Editor<QPushButton>(75);
+    ASSERT_NE(button, nullptr);
+    bool driven = false;
+    QTimer::singleShot(50, &grid, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* color = dialog->findChild<QComboBox*>(QStringLiteral("fontColor"));
+        auto* chooser = dialog->findChild<QFontDialog*>(QStringLiteral("fontChooser"));
+        QFont f = chooser->currentFont();
+        f.setPointSize(12);
+        chooser->setCurrentFont(f);
+        color->setCurrentIndex(12); // "Kék"
+        driven = true;
+        dialog->accept();
+    });
+    button->click();
+    ASSERT_TRUE(driven);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(row->GetColor(), 0xFF0000u);
+    EXPECT_EQ(row->GetLogFont().lfHeight, -16);
+    EXPECT_EQ(row->GetLogFont().lfCharSet, lf.lfCharSet);
+}
+
+TEST(PropertiesBar, HoldsTheGridAsPane32836)
+{
+    CPropertiesBar bar;
+    EXPECT_EQ(bar.objectName(), QStringLiteral("pane_32836"));
+    EXPECT_EQ(bar.widget(), bar.Grid());
+}
+
+} // namespace

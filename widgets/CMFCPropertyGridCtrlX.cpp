@@ -1,0 +1,818 @@
+// The property grid over QTreeWidget: rows, persistent editors, change reports, the font dialog.
+
+#include "widgets/CMFCPropertyGridCtrlX.h"
+
+#include "widgets/CPaintLockSet.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QString& GridTrueCaption()
+{
+    static const QString s = QStringLiteral("Igaz");
+    return s;
+}
+const QString& GridFalseCaption()
+{
+    static const QString s = QStringLiteral("Hamis");
+    return s;
+}
+
+QString GridEditorName(const CMFCPropertyGridPropertyX* p)
+{
+    return QStringLiteral("prop_%1").arg(quint64(p->GetData()));
+}
+
+QIcon GridColorIcon(COLORREF color)
+{
+    QPixmap pm(12, 12);
+    pm.fill(ColorRefToQColor(color));
+    QPainter painter(&pm);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 11, 11);
+    return QIcon(pm);
+}
+
+} // namespace
+
+double GridTextToNumber(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    double value = 0;
+    bool digits = false;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i].unicode() - u'0');
+        digits = true;
+        ++i;
+    }
+    if (i < n && text[i] == u',') {
+        ++i;
+        double scale = 0.1;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            value += (text[i].unicode() - u'0') * scale;
+            scale /= 10;
+            digits = true;
+            ++i;
+        }
+    }
+    if (!digits || !std::isfinite(value))
+        return 0;
+    return negative ? -value : value;
+}
+
+int GridTextToInt(const QString& text)
+{
+    const double v = std::trunc(GridTextToNumber(text));
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
+QColor ColorRefToQColor(COLORREF color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+COLORREF QColorToColorRef(const QColor& color)
+{
+    return COLORREF(color.red()) | (COLORREF(color.green()) << 8) | (COLORREF(color.blue()) << 16);
+}
+
+QFont LogFontToQFont(const CLogFont& lf)
+{
+    QFont font(lf.FaceName());
+    if (lf.lfHeight < 0)
+        font.setPixelSize(-lf.lfHeight);
+    else if (lf.lfHeight > 0)
+        font.setPointSize(lf.lfHeight);
+    font.setBold(lf.lfWeight >= 600);
+    font.setItalic(lf.lfItalic != 0);
+    font.setUnderline(lf.lfUnderline != 0);
+    font.setStrikeOut(lf.lfStrikeOut != 0);
+    return font;
+}
+
+CLogFont QFontToLogFont(const QFont& font, const CLogFont& base)
+{
+    CLogFont lf = base;
+    double points = font.pointSizeF();
+    if (points <= 0 && font.pixelSize() > 0)
+        points = font.pixelSize() * 72.0 / 96.0;
+    lf.lfHeight = -std::int32_t(std::lround(points * 96.0 / 72.0));
+    lf.lfWeight = font.bold() ? 700 : 400;
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
+    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    lf.SetFaceName(font.family());
+    return lf;
+}
+
+const std::vector<CPresetColor>& FontDialogPresetColors()
+{
+    static const std::vector<CPresetColor> colors{
+        {0x000000, u"Fekete"},   {0x000080, u"Gesztenyebarna"}, {0x008000, u"Zöld"},  {0x008080, u"Olajzöld"},
+        {0x800000, u"Sötétkék"}, {0x800080, u"Bíbor"},          {0x808000, u"Pávakék"}, {0x808080, u"Szürke"},
+        {0xC0C0C0, u"Ezüst"},    {0x0000FF, u"Piros"},          {0x00FF00, u"Világoszöld"}, {0x00FFFF, u"Sárga"},
+        {0xFF0000, u"Kék"},      {0xFF00FF, u"Rózsaszín"},      {0xFFFF00, u"Türkiz"}, {0xFFFFFF, u"Fehér"},
+    };
+    return colors;
+}
+
+bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("PropertyFontDialog"));
+    dialog.setWindowTitle(QStringLiteral("Betűtípus"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* chooser = new QFontDialog(&dialog);
+    chooser->setObjectName(QStringLiteral("fontChooser"));
+    chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+    chooser->setWindowFlags(Qt::Widget);
+    chooser->setCurrentFont(LogFontToQFont(lf));
+    // The chooser's own captions in Hungarian (Qt ships them in English only).
+    static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
+        {"Font", u"&Betűtípus"},       {"Font st&yle", u"Betű&stílus"}, {"&Size", u"&Méret"},
+        {"Effects", u"Effektusok"},    {"Stri&keout", u"Át&húzott"},    {"&Underline", u"&Aláhúzott"},
+        {"Wr&iting System", u"Í&rásrendszer"}, {"Sample", u"Minta"},     {"&Font", u"&Betűtípus"},
+    };
+    const auto hungarian = [](const QString& text) -> QString {
+        for (const auto& [english, own] : kFontDialogCaptions)
+            if (text == QLatin1String(english))
+                return QString::fromUtf16(own);
+        return {};
+    };
+    for (QLabel* label : chooser->findChildren<QLabel*>())
+        if (const QString h = hungarian(label->text()); !h.isEmpty())
+            label->setText(h);
+    for (QAbstractButton* button : chooser->findChildren<QAbstractButton*>())
+        if (const QString h = hungarian(button->text()); !h.isEmpty())
+            button->setText(h);
+    for (QGroupBox* box : chooser->findChildren<QGroupBox*>())
+        if (const QString h = hungarian(box->title()); !h.isEmpty())
+            box->setTitle(h);
+    layout->addWidget(chooser);
+
+    auto* colorRow = new QHBoxLayout;
+    auto* colorLabel = new QLabel(QStringLiteral("Szín:"), &dialog);
+    auto* colorBox = new QComboBox(&dialog);
+    colorBox->setObjectName(QStringLiteral("fontColor"));
+    int current = -1;
+    const auto& presets = FontDialogPresetColors();
+    for (int i = 0; i < int(presets.size()); ++i) {
+        colorBox->addItem(GridColorIcon(presets[i].color), QString::fromUtf16(presets[i].name),
+                          QVariant::fromValue(uint(presets[i].color)));
+        if (presets[i].color == color)
+            current = i;
+    }
+    if (current < 0) {
+        // A colour outside the presets stays selectable as it is.
+        colorBox->addItem(GridColorIcon(color), QStringLiteral("Egyéni"), QVariant::fromValue(uint(color)));
+        current = colorBox->count() - 1;
+    }
+    colorBox->setCurrentIndex(current);
+    colorLabel->setBuddy(colorBox);
+    colorRow->addWidget(colorLabel);
+    colorRow->addWidget(colorBox, 1);
+    layout->addLayout(colorRow);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Mégse"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    lf = QFontToLogFont(chooser->currentFont(), lf);
+    color = COLORREF(colorBox->currentData().toUInt());
+    return true;
+}
+
+// ---- rows
+
+CMFCPropertyGridPropertyX::CMFCPropertyGridPropertyX(const QString& groupName, std::uintptr_t data, bool valueList)
+    : m_eKind(kGroup), m_strName(groupName), m_dwData(data), m_bValueList(valueList)
+{
+}
+
+CMFCPropertyGridPropertyX::CMFCPropertyGridPropertyX(const QString& name, const QVariant& value,
+                                                     const QString& description, std::uintptr_t data)
+    : m_strName(name), m_strDescription(description), m_dwData(data)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: m_eKind = kBool; m_value = value; break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: m_eKind = kInt; m_value = QVariant(value.toInt()); break;
+    default: m_eKind = kText; m_value = QVariant(value.toString()); break;
+    }
+    m_original = m_value;
+}
+
+CMFCPropertyGridPropertyX::~CMFCPropertyGridPropertyX()
+{
+    for (CMFCPropertyGridPropertyX* sub : m_subItems)
+        delete sub;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::NewFont(const QString& name, const CLogFont& lf, COLORREF color,
+                                                              const QString& description, std::uintptr_t data)
+{
+    auto* p = new CMFCPropertyGridPropertyX;
+    p->m_eKind = kFont;
+    p->m_strName = name;
+    p->m_strDescription = description;
+    p->m_dwData = data;
+    p->m_lf = lf;
+    p->m_color = color;
+    p->m_value = QVariant(int(color));
+    p->m_original = p->m_value;
+    return p;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::NewColor(const QString& name, COLORREF color,
+                                                               const QString& description, std::uintptr_t data)
+{
+    auto* p = new CMFCPropertyGridPropertyX;
+    p->m_eKind = kColor;
+    p->m_strName = name;
+    p->m_strDescription = description;
+    p->m_dwData = data;
+    p->m_color = color;
+    p->m_value = QVariant(int(color));
+    p->m_original = p->m_value;
+    return p;
+}
+
+void CMFCPropertyGridPropertyX::SetValue(const QVariant& value)
+{
+    switch (m_eKind) {
+    case kGroup: return;
+    case kBool: m_value = QVariant(value.toBool()); break;
+    case kInt: m_value = QVariant(value.toInt()); break;
+    case kFont:
+    case kColor:
+        m_color = COLORREF(value.toUInt());
+        m_value = QVariant(int(m_color));
+        break;
+    default: m_value = QVariant(value.toString()); break;
+    }
+    SyncEditor();
+}
+
+void CMFCPropertyGridPropertyX::SetLogFont(const CLogFont& lf)
+{
+    m_lf = lf;
+    SyncEditor();
+}
+
+void CMFCPropertyGridPropertyX::SetColor(COLORREF color)
+{
+    m_color = color;
+    m_value = QVariant(int(color));
+    SyncEditor();
+}
+
+QString CMFCPropertyGridPropertyX::FormatProperty() const
+{
+    switch (m_eKind) {
+    case kGroup: return {};
+    case kBool: return m_value.toBool() ? GridTrueCaption() : GridFalseCaption();
+    case kInt: return QString::number(m_value.toInt());
+    case kFont: {
+        const int pt = int(std::lround(std::abs(m_lf.lfHeight) * 72.0 / 96.0));
+        return QStringLiteral("%1, %2").arg(m_lf.FaceName()).arg(pt);
+    }
+    case kColor: {
+        const QColor c = ColorRefToQColor(m_color);
+        return QStringLiteral("RGB(%1, %2, %3)").arg(c.red()).arg(c.green()).arg(c.blue());
+    }
+    default: return m_value.toString();
+    }
+}
+
+bool CMFCPropertyGridPropertyX::TextToVar(const QString& text)
+{
+    switch (m_eKind) {
+    case kInt: m_value = QVariant(GridTextToInt(text)); break;
+    case kBool:
+        if (text == GridTrueCaption() || text.compare(u"true", Qt::CaseInsensitive) == 0)
+            m_value = QVariant(true);
+        else if (text == GridFalseCaption() || text.compare(u"false", Qt::CaseInsensitive) == 0)
+            m_value = QVariant(false);
+        break;
+    case kText: m_value = QVariant(text); break;
+    default: break;
+    }
+    return true;
+}
+
+void CMFCPropertyGridPropertyX::AddOption(const QString& option, bool insertUnique)
+{
+    if (insertUnique && m_options.contains(option))
+        return;
+    m_options.append(option);
+    if (auto* box = qobject_cast<QComboBox*>(m_pEditor.data())) {
+        const QSignalBlocker block(box);
+        box->addItem(option);
+        SyncEditor();
+    } else if (m_pEditor && m_pOwner && m_eKind != kBool) {
+        m_pOwner->RebuildEditor(this);
+    }
+}
+
+void CMFCPropertyGridPropertyX::RemoveAllOptions()
+{
+    m_options.clear();
+    if (auto* box = qobject_cast<QComboBox*>(m_pEditor.data())) {
+        const QSignalBlocker block(box);
+        box->clear();
+        box->setEditText(FormatProperty());
+    }
+}
+
+void CMFCPropertyGridPropertyX::AllowEdit(bool allow)
+{
+    const bool changed = m_bAllowEdit != allow;
+    m_bAllowEdit = allow;
+    if (changed && m_pOwner && qobject_cast<QComboBox*>(m_pEditor.data()) && m_eKind != kBool)
+        m_pOwner->RebuildEditor(this);
+    else
+        SyncEditor();
+}
+
+void CMFCPropertyGridPropertyX::Enable(bool enable)
+{
+    m_bEnabled = enable;
+    if (m_pEditor)
+        m_pEditor->setEnabled(enable);
+}
+
+bool CMFCPropertyGridPropertyX::AddSubItem(CMFCPropertyGridPropertyX* item)
+{
+    if (!item || !IsGroup() || item->m_pParent || item->m_pOwner)
+        return false;
+    item->m_pParent = this;
+    m_subItems.push_back(item);
+    if (m_pOwner && m_pItem)
+        m_pOwner->InsertRow(item, m_pItem);
+    return true;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::GetSubItem(int index) const
+{
+    return index >= 0 && index < int(m_subItems.size()) ? m_subItems[size_t(index)] : nullptr;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::FindSubItemByData(std::uintptr_t data)
+{
+    // Explicit stack: groups may nest to any depth.
+    std::vector<CMFCPropertyGridPropertyX*> stack{this};
+    while (!stack.empty()) {
+        CMFCPropertyGridPropertyX* p = stack.back();
+        stack.pop_back();
+        if (p->m_dwData == data)
+            return p;
+        for (auto it = p->m_subItems.rbegin(); it != p->m_subItems.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+void CMFCPropertyGridPropertyX::Expand(bool expand)
+{
+    m_bExpanded = expand;
+    if (m_pItem)
+        m_pItem->setExpanded(expand);
+}
+
+void CMFCPropertyGridPropertyX::SyncEditor()
+{
+    const QString text = FormatProperty();
+    if (m_pItem && !IsGroup()) {
+        m_pItem->setText(1, text);
+        if (m_eKind == kFont || m_eKind == kColor)
+            m_pItem->setIcon(1, GridColorIcon(m_color));
+    }
+    if (!m_pEditor)
+        return;
+    if (auto* box = qobject_cast<QComboBox*>(m_pEditor.data())) {
+        const QSignalBlocker block(box);
+        const int index = box->findText(text);
+        if (box->isEditable())
+            box->setEditText(text);
+        else if (index >= 0)
+            box->setCurrentIndex(index);
+        else {
+            box->setCurrentIndex(-1);
+            box->setPlaceholderText(text);
+        }
+        if (box->lineEdit())
+            box->lineEdit()->setReadOnly(!m_bAllowEdit && m_options.isEmpty());
+    } else if (auto* line = qobject_cast<QLineEdit*>(m_pEditor.data())) {
+        const QSignalBlocker block(line);
+        line->setText(text);
+        line->setReadOnly(!m_bAllowEdit);
+    } else if (auto* button = qobject_cast<QPushButton*>(m_pEditor.data())) {
+        button->setText(text);
+        button->setIcon(GridColorIcon(m_color));
+    }
+}
+
+// ---- the grid
+
+CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
+    : QWidget(parent), m_pLocks(std::make_unique<CPaintLockSet>())
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    m_pTree = new QTreeWidget(this);
+    m_pTree->setObjectName(QStringLiteral("propertyTree"));
+    m_pTree->setColumnCount(2);
+    m_pTree->setHeaderLabels({QStringLiteral("Tulajdonság"), QStringLiteral("Érték")});
+    m_pTree->setRootIsDecorated(true);
+    m_pTree->setIndentation(12);
+    m_pTree->setAlternatingRowColors(false);
+    m_pTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    m_pTree->header()->setStretchLastSection(true);
+    m_pTree->setColumnWidth(0, 180);
+    layout->addWidget(m_pTree, 1);
+    m_pDescription = new QLabel(this);
+    m_pDescription->setObjectName(QStringLiteral("propertyDescription"));
+    m_pDescription->setWordWrap(true);
+    m_pDescription->setFrameShape(QFrame::StyledPanel);
+    m_pDescription->setMinimumHeight(44);
+    m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pDescription->setTextFormat(Qt::RichText);
+    layout->addWidget(m_pDescription);
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+        CloseEditor(RowOf(previous));
+        CMFCPropertyGridPropertyX* row = RowOf(item);
+        ShowDescription(row);
+        OpenEditor(row);
+    });
+}
+
+CMFCPropertyGridCtrlX::~CMFCPropertyGridCtrlX()
+{
+    m_pTree->disconnect(this);
+    m_pTree->clear();
+    for (CMFCPropertyGridPropertyX* p : m_props)
+        delete p;
+    for (CMFCPropertyGridPropertyX* p : m_pending)
+        delete p;
+}
+
+int CMFCPropertyGridCtrlX::AddProperty(CMFCPropertyGridPropertyX* property, bool redraw, bool adjustLayout)
+{
+    (void)adjustLayout;
+    if (!property || property->m_pOwner || property->m_pParent)
+        return -1;
+    m_props.push_back(property);
+    InsertRow(property, nullptr);
+    if (redraw && !IsPaintLocked())
+        m_pTree->viewport()->update();
+    return int(m_props.size()) - 1;
+}
+
+void CMFCPropertyGridCtrlX::InsertRow(CMFCPropertyGridPropertyX* root, QTreeWidgetItem* rootParent)
+{
+    // Rows and their sub-items, without recursion.
+    std::vector<std::pair<CMFCPropertyGridPropertyX*, QTreeWidgetItem*>> stack{{root, rootParent}};
+    while (!stack.empty()) {
+        auto [p, parentItem] = stack.back();
+        stack.pop_back();
+        p->m_pOwner = this;
+        auto* item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(m_pTree);
+        item->setText(0, p->m_strName);
+        item->setData(0, Qt::UserRole, QVariant::fromValue(static_cast<void*>(p)));
+        if (!p->m_strDescription.isEmpty())
+            item->setToolTip(0, p->m_strDescription);
+        p->m_pItem = item;
+        if (p->IsGroup()) {
+            QFont bold = item->font(0);
+            bold.setBold(true);
+            item->setFont(0, bold);
+            item->setFirstColumnSpanned(parentItem == nullptr);
+        } else {
+            // Values are shown as text; the one in-place editor belongs to the current row.
+            p->SyncEditor();
+            if (!p->m_bEnabled)
+                item->setForeground(1, palette().brush(QPalette::Disabled, QPalette::Text));
+        }
+        for (auto it = p->m_subItems.rbegin(); it != p->m_subItems.rend(); ++it)
+            stack.push_back({*it, item});
+        if (p->IsGroup())
+            item->setExpanded(p->m_bExpanded);
+    }
+}
+
+QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
+{
+    QWidget* editor = nullptr;
+    if (p->m_eKind == CMFCPropertyGridPropertyX::kFont || p->m_eKind == CMFCPropertyGridPropertyX::kColor) {
+        auto* button = new QPushButton;
+        button->setFlat(true);
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px;"));
+        connect(button, &QPushButton::clicked, this, [this, p] { OpenFontDialog(p); });
+        editor = button;
+    } else if (p->m_eKind == CMFCPropertyGridPropertyX::kBool) {
+        auto* box = new QComboBox;
+        box->addItems({GridTrueCaption(), GridFalseCaption()});
+        connect(box, &QComboBox::activated, this, [this, p, box](int) { CommitText(p, box->currentText()); });
+        editor = box;
+    } else if (!p->m_options.isEmpty()) {
+        auto* box = new QComboBox;
+        box->setEditable(p->m_bAllowEdit);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->addItems(p->m_options);
+        box->setMaxVisibleItems(20);
+        connect(box, &QComboBox::activated, this, [this, p, box](int) { CommitText(p, box->currentText()); });
+        if (box->lineEdit())
+            connect(box->lineEdit(), &QLineEdit::editingFinished, this,
+                    [this, p, box] { CommitText(p, box->currentText()); });
+        editor = box;
+    } else {
+        auto* line = new QLineEdit;
+        line->setFrame(false);
+        connect(line, &QLineEdit::editingFinished, this, [this, p, line] { CommitText(p, line->text()); });
+        editor = line;
+    }
+    editor->setObjectName(GridEditorName(p));
+    editor->setEnabled(p->m_bEnabled);
+    editor->installEventFilter(this);
+    if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
+        box->lineEdit()->installEventFilter(this);
+    editor->setProperty("gridRow", QVariant::fromValue(static_cast<void*>(p)));
+    return editor;
+}
+
+bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        QObject* o = watched;
+        // The line edit of a combo reports for its combo.
+        if (!o->property("gridRow").isValid() && o->parent())
+            o = o->parent();
+        if (auto* p = static_cast<CMFCPropertyGridPropertyX*>(o->property("gridRow").value<void*>()))
+            ShowDescription(p);
+    } else if (event->type() == QEvent::Paint && IsPaintLocked()) {
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridCtrlX::RowOf(QTreeWidgetItem* item) const
+{
+    return item ? static_cast<CMFCPropertyGridPropertyX*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+QWidget* CMFCPropertyGridCtrlX::OpenEditor(CMFCPropertyGridPropertyX* p)
+{
+    if (!p || p->m_pOwner != this || p->IsGroup() || !p->m_pItem)
+        return nullptr;
+    if (!p->m_pEditor) {
+        QWidget* editor = MakeEditor(p);
+        m_pTree->setItemWidget(p->m_pItem, 1, editor);
+        p->m_pEditor = editor;
+        p->SyncEditor();
+    }
+    return p->m_pEditor.data();
+}
+
+void CMFCPropertyGridCtrlX::CloseEditor(CMFCPropertyGridPropertyX* p)
+{
+    if (!p || p->m_pOwner != this || !p->m_pEditor || !p->m_pItem)
+        return;
+    // The view releases the editor later: it may be closing from inside its own signal.
+    p->m_pEditor->setObjectName(QString());
+    QPointer<QWidget> editor = p->m_pEditor;
+    p->m_pEditor = nullptr;
+    editor->hide();
+    m_pTree->removeItemWidget(p->m_pItem, 1);
+    if (editor)
+        editor->deleteLater();
+}
+
+void CMFCPropertyGridCtrlX::RebuildEditor(CMFCPropertyGridPropertyX* p)
+{
+    if (!p->m_pItem)
+        return;
+    QPointer<QWidget> old = p->m_pEditor;
+    if (old)
+        old->setObjectName(QString());
+    QWidget* editor = MakeEditor(p);
+    m_pTree->setItemWidget(p->m_pItem, 1, editor);
+    if (old)
+        old->deleteLater(); // it may be reporting right now
+    p->m_pEditor = editor;
+    p->SyncEditor();
+}
+
+void CMFCPropertyGridCtrlX::OpenFontDialog(CMFCPropertyGridPropertyX* p)
+{
+    CLogFont lf = p->m_lf;
+    COLORREF color = p->m_color;
+    if (p->m_eKind == CMFCPropertyGridPropertyX::kFont) {
+        if (RunPropertyFontDialog(this, lf, color))
+            CommitFont(p, lf, color);
+    } else {
+        // A colour row: the preset colours without the font part.
+        if (RunPropertyFontDialog(this, lf, color))
+            CommitColor(p, color);
+    }
+}
+
+void CMFCPropertyGridCtrlX::RemoveAll()
+{
+    // Editors go with their items (the view releases them later); rows removed while a change
+    // is reported stay alive until the report ends. Released editors lose their names at once,
+    // so that "prop_<id>" names only the live ones.
+    m_pTree->setCurrentItem(nullptr); // the open editor closes while its row is alive
+    for (QWidget* editor : m_pTree->findChildren<QWidget*>(QRegularExpression(QStringLiteral("^prop_"))))
+        editor->setObjectName(QString());
+    m_pTree->clear();
+    for (CMFCPropertyGridPropertyX* p : m_props) {
+        std::vector<CMFCPropertyGridPropertyX*> stack{p};
+        while (!stack.empty()) {
+            CMFCPropertyGridPropertyX* q = stack.back();
+            stack.pop_back();
+            q->m_pItem = nullptr;
+            q->m_pEditor = nullptr;
+            q->m_pOwner = nullptr;
+            for (CMFCPropertyGridPropertyX* s : q->m_subItems)
+                stack.push_back(s);
+        }
+        if (m_nReporting > 0)
+            m_pending.push_back(p);
+        else
+            delete p;
+    }
+    m_props.clear();
+    ShowDescription(nullptr);
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridCtrlX::GetProperty(int index) const
+{
+    return index >= 0 && index < int(m_props.size()) ? m_props[size_t(index)] : nullptr;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridCtrlX::FindItemByData(std::uintptr_t data, bool searchSub) const
+{
+    for (CMFCPropertyGridPropertyX* p : m_props) {
+        if (p->m_dwData == data)
+            return p;
+    }
+    if (!searchSub)
+        return nullptr;
+    for (CMFCPropertyGridPropertyX* p : m_props)
+        if (CMFCPropertyGridPropertyX* found = p->FindSubItemByData(data))
+            return found;
+    return nullptr;
+}
+
+CMFCPropertyGridPropertyX* CMFCPropertyGridCtrlX::GetCurrentProperty() const
+{
+    QTreeWidgetItem* item = m_pTree->currentItem();
+    return item ? static_cast<CMFCPropertyGridPropertyX*>(item->data(0, Qt::UserRole).value<void*>()) : nullptr;
+}
+
+void CMFCPropertyGridCtrlX::SetCurrentProperty(CMFCPropertyGridPropertyX* property)
+{
+    m_pTree->setCurrentItem(property && property->m_pOwner == this ? property->m_pItem : nullptr);
+}
+
+QWidget* CMFCPropertyGridCtrlX::EditorOf(const CMFCPropertyGridPropertyX* property) const
+{
+    return property && property->m_pOwner == this ? property->m_pEditor.data() : nullptr;
+}
+
+QWidget* CMFCPropertyGridCtrlX::EditProperty(CMFCPropertyGridPropertyX* property)
+{
+    if (!property || property->m_pOwner != this)
+        return nullptr;
+    SetCurrentProperty(property);
+    return OpenEditor(property);
+}
+
+bool CMFCPropertyGridCtrlX::CommitText(CMFCPropertyGridPropertyX* p, const QString& text)
+{
+    if (!p || p->IsGroup() || !p->m_bEnabled)
+        return false;
+    if (!p->m_bAllowEdit && !p->m_options.contains(text))
+        return false;
+    const QVariant before = p->m_value;
+    p->TextToVar(text);
+    // The editor shows the value as read (a non-number reads 0).
+    p->SyncEditor();
+    if (p->m_value == before)
+        return false;
+    Report(p);
+    return true;
+}
+
+bool CMFCPropertyGridCtrlX::CommitFont(CMFCPropertyGridPropertyX* p, const CLogFont& lf, COLORREF color)
+{
+    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kFont)
+        return false;
+    if (p->m_lf == lf && p->m_color == color)
+        return false;
+    p->m_lf = lf;
+    p->m_color = color;
+    p->m_value = QVariant(int(color));
+    p->SyncEditor();
+    Report(p);
+    return true;
+}
+
+bool CMFCPropertyGridCtrlX::CommitColor(CMFCPropertyGridPropertyX* p, COLORREF color)
+{
+    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kColor || p->m_color == color)
+        return false;
+    p->SetColor(color);
+    Report(p);
+    return true;
+}
+
+void CMFCPropertyGridCtrlX::Report(CMFCPropertyGridPropertyX* p)
+{
+    ++m_nReporting;
+    emit propertyChanged(p);
+    if (--m_nReporting == 0)
+        FreePending();
+}
+
+void CMFCPropertyGridCtrlX::FreePending()
+{
+    std::vector<CMFCPropertyGridPropertyX*> pending;
+    pending.swap(m_pending);
+    for (CMFCPropertyGridPropertyX* p : pending)
+        delete p;
+}
+
+void CMFCPropertyGridCtrlX::ShowDescription(CMFCPropertyGridPropertyX* p)
+{
+    if (!p) {
+        m_pDescription->clear();
+        return;
+    }
+    m_pDescription->setText(QStringLiteral("<b>%1</b><br>%2")
+                                .arg(p->m_strName.toHtmlEscaped(), p->m_strDescription.toHtmlEscaped()));
+}
+
+void CMFCPropertyGridCtrlX::LockPaint()
+{
+    if (m_nPaintLocks++ == 0) {
+        m_pLocks->Lock(this);
+        setUpdatesEnabled(false);
+    }
+}
+
+void CMFCPropertyGridCtrlX::UnlockPaint()
+{
+    if (m_nPaintLocks == 0)
+        return;
+    if (--m_nPaintLocks == 0) {
+        m_pLocks->Unlock(this, false);
+        setUpdatesEnabled(true);
+        update();
+    }
+}
+
+bool CMFCPropertyGridCtrlX::IsPaintLocked() const
+{
+    return m_nPaintLocks > 0 || m_pLocks->IsLocked(this);
+}

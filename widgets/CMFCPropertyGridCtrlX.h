@@ -1,0 +1,256 @@
+#pragma once
+
+// The program's property grid: a two-column tree (name, value) with a description strip below,
+// carrying CMFCPropertyGridPropertyX rows. Groups nest and expand; value rows are text, boolean,
+// integer, option lists (drop-down only or free text), fonts (a LOGFONT and a COLORREF colour)
+// and colours. Values are shown as text; the current row gets the one in-place editor, named
+// "prop_<data id>". A committed edit that changes a row's value emits propertyChanged once; an
+// unchanged value emits nothing.
+
+#include "platform/LogFont.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CMFCPropertyGridCtrlX;
+class CPaintLockSet;
+class QLabel;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+using COLORREF = std::uint32_t; // 0x00BBGGRR
+
+// The grid's one number reader: leading blanks, an optional sign, digits, one decimal comma and
+// digits; reading stops at any other character (a "." included). 0 when no digit is read.
+double GridTextToNumber(const QString& text);
+// The reader's value as an int: truncated toward zero, clamped to the int range.
+int GridTextToInt(const QString& text);
+
+// COLORREF and QColor.
+QColor ColorRefToQColor(COLORREF color);
+COLORREF QColorToColorRef(const QColor& color);
+// A QFont of a LOGFONT (height read at 96 dpi: −height pixels, or height points when positive).
+QFont LogFontToQFont(const CLogFont& lf);
+// The LOGFONT of a chosen font over the old one: height −round(pt × 96 / 72), weight 700 for
+// bold and 400 otherwise, italic, underline, strike-out and face name; every other number kept.
+CLogFont QFontToLogFont(const QFont& font, const CLogFont& base);
+// The 16 preset colours of the font dialog (COLORREF) with their Hungarian names, in order.
+struct CPresetColor
+{
+    COLORREF color;
+    const char16_t* name;
+};
+const std::vector<CPresetColor>& FontDialogPresetColors();
+
+// The font dialog of a font row: a font chooser and the 16 preset colours ("Szín"); true and the
+// new values when the user accepts (the colour keeps its old value when it is not a preset).
+bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color);
+
+class CMFCPropertyGridPropertyX
+{
+public:
+    enum Kind : int
+    {
+        kGroup = 0,
+        kText = 1,
+        kBool = 2,
+        kInt = 3,
+        kFont = 4,
+        kColor = 5,
+    };
+
+    // A group row; valueList marks a group whose sub-items form a value list (kept, unused).
+    explicit CMFCPropertyGridPropertyX(const QString& groupName, std::uintptr_t data = 0, bool valueList = false);
+    // A value row: the variant's type decides the kind (bool → boolean, int → integer, anything
+    // else → text).
+    CMFCPropertyGridPropertyX(const QString& name, const QVariant& value, const QString& description = {},
+                              std::uintptr_t data = 0);
+    // Frees the sub-items.
+    virtual ~CMFCPropertyGridPropertyX();
+    CMFCPropertyGridPropertyX(const CMFCPropertyGridPropertyX&) = delete;
+    CMFCPropertyGridPropertyX& operator=(const CMFCPropertyGridPropertyX&) = delete;
+
+    // A font row (font dialog with the preset colours) and a colour row; owned by the caller
+    // until added.
+    static CMFCPropertyGridPropertyX* NewFont(const QString& name, const CLogFont& lf, COLORREF color,
+                                              const QString& description = {}, std::uintptr_t data = 0);
+    static CMFCPropertyGridPropertyX* NewColor(const QString& name, COLORREF color,
+                                               const QString& description = {}, std::uintptr_t data = 0);
+
+    Kind GetKind() const { return m_eKind; }
+    bool IsGroup() const { return m_eKind == kGroup; }
+    const QString& GetName() const { return m_strName; }
+    const QString& GetDescription() const { return m_strDescription; }
+    void SetDescription(const QString& text) { m_strDescription = text; }
+    std::uintptr_t GetData() const { return m_dwData; }
+    void SetData(std::uintptr_t data) { m_dwData = data; }
+
+    // The value (QString, bool or int; for fonts and colours the colour as an int).
+    const QVariant& GetValue() const { return m_value; }
+    // The value as it was last set from the program (not by an edit).
+    const QVariant& GetOriginalValue() const { return m_original; }
+    // Sets the value from the program (the editor follows; no signal).
+    void SetValue(const QVariant& value);
+    void SetOriginalValue(const QVariant& value) { m_original = value; }
+    // The shown text: the text, "True"/"False" captions of booleans, the number, the font's
+    // face and size, the colour as "RGB(r, g, b)".
+    QString FormatProperty() const;
+    // Converts an edited text to the value: integers read with GridTextToInt (a non-number gives
+    // 0) and keep their type; booleans accept the captions; texts are taken as they are. True.
+    virtual bool TextToVar(const QString& text);
+
+    // Font and colour rows.
+    const CLogFont& GetLogFont() const { return m_lf; }
+    COLORREF GetColor() const { return m_color; }
+    void SetLogFont(const CLogFont& lf);
+    void SetColor(COLORREF color);
+
+    // Options (the drop-down list). With AllowEdit false only the options can be chosen.
+    void AddOption(const QString& option, bool insertUnique = true);
+    void RemoveAllOptions();
+    int GetOptionCount() const { return int(m_options.size()); }
+    QString GetOption(int index) const { return m_options.value(index); }
+    const QStringList& Options() const { return m_options; }
+    // Free text (true, the default) or read-only / list-only rows.
+    void AllowEdit(bool allow = true);
+    bool IsAllowEdit() const { return m_bAllowEdit; }
+    void Enable(bool enable = true);
+    bool IsEnabled() const { return m_bEnabled; }
+
+    // Sub-items (owned); the row's parent.
+    bool AddSubItem(CMFCPropertyGridPropertyX* item);
+    int GetSubItemsCount() const { return int(m_subItems.size()); }
+    CMFCPropertyGridPropertyX* GetSubItem(int index) const;
+    CMFCPropertyGridPropertyX* GetParent() const { return m_pParent; }
+    // The row or a descendant with the data id; null.
+    CMFCPropertyGridPropertyX* FindSubItemByData(std::uintptr_t data);
+    void Expand(bool expand = true);
+    bool IsExpanded() const { return m_bExpanded; }
+
+    // The grid the row is shown in; null before it is added.
+    CMFCPropertyGridCtrlX* GetOwner() const { return m_pOwner; }
+
+private:
+    friend class CMFCPropertyGridCtrlX;
+    CMFCPropertyGridPropertyX() = default;
+    void SyncEditor();
+
+    Kind m_eKind = kText;
+    QString m_strName;
+    QString m_strDescription;
+    std::uintptr_t m_dwData = 0;
+    QVariant m_value;
+    QVariant m_original;
+    CLogFont m_lf;
+    COLORREF m_color = 0;
+    QStringList m_options;
+    bool m_bAllowEdit = true;
+    bool m_bEnabled = true;
+    bool m_bExpanded = true;
+    bool m_bValueList = false;
+    std::vector<CMFCPropertyGridPropertyX*> m_subItems; // owned
+    CMFCPropertyGridPropertyX* m_pParent = nullptr;
+    CMFCPropertyGridCtrlX* m_pOwner = nullptr;
+    QTreeWidgetItem* m_pItem = nullptr; // owned by the tree
+    QPointer<QWidget> m_pEditor;        // the open editor (current row only); owned by the view
+};
+
+class CMFCPropertyGridCtrlX : public QWidget
+{
+    Q_OBJECT
+    friend class CMFCPropertyGridPropertyX;
+public:
+    explicit CMFCPropertyGridCtrlX(QWidget* parent = nullptr);
+    ~CMFCPropertyGridCtrlX() override;
+
+    // Adds a top-level row (the grid owns it from now on); its index, −1 for null.
+    int AddProperty(CMFCPropertyGridPropertyX* property, bool redraw = true, bool adjustLayout = true);
+    // Removes every row. Rows removed while a change is being reported are freed after the
+    // report (the reported row stays valid for the handler).
+    void RemoveAll();
+    int GetPropertyCount() const { return int(m_props.size()); }
+    CMFCPropertyGridPropertyX* GetProperty(int index) const;
+    // The first row (top level, and with searchSub the sub-items too) carrying the data id; null.
+    CMFCPropertyGridPropertyX* FindItemByData(std::uintptr_t data, bool searchSub = true) const;
+    // The current row; null when none.
+    CMFCPropertyGridPropertyX* GetCurrentProperty() const;
+    void SetCurrentProperty(CMFCPropertyGridPropertyX* property);
+    // The open editor of a row ("prop_<id>"); null when the row is not being edited.
+    QWidget* EditorOf(const CMFCPropertyGridPropertyX* property) const;
+    // Makes the row current and opens its editor; the editor, null for groups and foreign rows.
+    QWidget* EditProperty(CMFCPropertyGridPropertyX* property);
+
+    // Commits a text edit of a row: TextToVar, then propertyChanged when the value changed.
+    // True when it changed. Used by the editors and by callers that edit without them.
+    bool CommitText(CMFCPropertyGridPropertyX* property, const QString& text);
+    // Commits a font row's new font and colour; true when either changed.
+    bool CommitFont(CMFCPropertyGridPropertyX* property, const CLogFont& lf, COLORREF color);
+    bool CommitColor(CMFCPropertyGridPropertyX* property, COLORREF color);
+
+    // Painting locks: while locked the grid neither paints nor lays out (nesting counted).
+    void LockPaint();
+    void UnlockPaint();
+    bool IsPaintLocked() const;
+    // The lock set the grid consults (the frame may put more windows into it).
+    CPaintLockSet& PaintLocks() { return *m_pLocks; }
+
+    // The tree widget (tests and the frame's layout).
+    QTreeWidget* Tree() const { return m_pTree; }
+    QLabel* DescriptionStrip() const { return m_pDescription; }
+
+signals:
+    // One report per committed change of a row's value.
+    void propertyChanged(CMFCPropertyGridPropertyX* property);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InsertRow(CMFCPropertyGridPropertyX* property, QTreeWidgetItem* parentItem);
+    QWidget* MakeEditor(CMFCPropertyGridPropertyX* property);
+    void RebuildEditor(CMFCPropertyGridPropertyX* property);
+    QWidget* OpenEditor(CMFCPropertyGridPropertyX* property);
+    void CloseEditor(CMFCPropertyGridPropertyX* property);
+    CMFCPropertyGridPropertyX* RowOf(QTreeWidgetItem* item) const;
+    void ShowDescription(CMFCPropertyGridPropertyX* property);
+    void Report(CMFCPropertyGridPropertyX* property);
+    void FreePending();
+    void OpenFontDialog(CMFCPropertyGridPropertyX* property);
+
+    QTreeWidget* m_pTree = nullptr;
+    QLabel* m_pDescription = nullptr;
+    std::vector<CMFCPropertyGridPropertyX*> m_props;   // owned
+    std::vector<CMFCPropertyGridPropertyX*> m_pending; // removed during a report; freed after it
+    int m_nReporting = 0;
+    int m_nPaintLocks = 0;
+    std::unique_ptr<CPaintLockSet> m_pLocks;
+};
+
+// Locks the grid's painting for a scope (null grid: nothing).
+class CGridPaintLock
+{
+public:
+    explicit CGridPaintLock(CMFCPropertyGridCtrlX* grid) : m_grid(grid)
+    {
+        if (m_grid)
+            m_grid->LockPaint();
+    }
+    ~CGridPaintLock()
+    {
+        if (m_grid)
+            m_grid->UnlockPaint();
+    }
+    CGridPaintLock(const CGridPaintLock&) = delete;
+    CGridPaintLock& operator=(const CGridPaintLock&) = delete;
+
+private:
+    CMFCPropertyGridCtrlX* m_grid;
+};
