@@ -11,3 +11,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaFiles.cpp
 )
+# The form document as the checker reaches it, and the control check of a head.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FormDocChecker.cpp
+)

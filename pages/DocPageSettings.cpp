@@ -4,6 +4,7 @@
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
+#include "document/FormDocChecker.h"
 #include "document/PageBackgrounds.h"
 #include "pages/ControlAccess.h"
 #include "pages/FormGlobals.h"
@@ -455,9 +456,9 @@ int CDocPageSettings::CheckXml()
         if (!child || child->m_nKind != CKvrNode::kControl)
             continue;
         auto* control = static_cast<CVyxCtrl*>(child);
-        // The control check (quick mode) joins with the content check of the controls.
+        // The control check without a list (schema, then the content rules in walk mode).
         if (KvrIsHeadType(control->m_eXmlTagType, true))
-            result = 0;
+            result = KvrCheckControlXml(control, nullptr);
     }
     return result;
 }
