@@ -221,6 +221,52 @@ TEST_F(FormDocCheckerTest, VatStatementReachesTheStatementHeads)
     EXPECT_EQ(adapter.NodeOf(statement)->CheckXml(nullptr), nested);
 }
 
+TEST_F(FormDocCheckerTest, ChangeRegistrationCompanyIdentifierHead)
+{
+    // A change-registration form: urlap / vk:VáltozásbejegyzésiKérelem / vk:Adatlap with the
+    // company identifier head (a registry number of the wrong length).
+    tree.m_items.clear();
+    m_doc = std::make_unique<CFormCheckCompanyDoc>();
+    m_doc->m_eFormDocType = kFormChangeRegistration;
+    m_doc->m_strVersion = QStringLiteral("3.15.9");
+    m_doc->m_strXmlName = QStringLiteral("urlap");
+    auto* changeRequest = new CKvrNode(QStringLiteral("vk:VáltozásbejegyzésiKérelem"));
+    m_doc->AddChild(changeRequest);
+    auto* changeSheet = new CKvrNode(QStringLiteral("vk:Adatlap"));
+    changeRequest->AddChild(changeSheet);
+    CDocPageSettings* page = NewPage(1);
+    changeSheet->AddChild(page);
+    CVyxCtrlGroup* companyId = Group(page, 1, QStringLiteral("ca:CégAzonosító"), kTagSingleHead);
+    page->AddChild(companyId);
+    companyId->AddChild(Edit(page, 2, QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("12")));
+    companyId->AddChild(Edit(page, 3, QStringLiteral("nev:Név"), QStringLiteral("Minta Kft.")));
+    const HSTRUCTITEM companyIdItem = tree.Add(0, companyId);
+
+    CFormDocChecker adapter(*m_doc, m_checker);
+    adapter.SetStructureTree(&tree);
+    XMLNode* section = nullptr;
+    ASSERT_EQ(m_doc->Xml().Parse(QStringLiteral("<r5:CégSzékhelye rovat=\"14\"><r5:Alrovat sorszám=\"1\"/></r5:CégSzékhelye>"),
+                                 section),
+              0);
+    // Code 14 runs the head's control check first; the outer check's flags stay its own.
+    m_checker.m_pDoc = &adapter;
+    m_checker.m_bWalk = false;
+    CFormCheckList list;
+    EXPECT_EQ(m_checker.CheckVkGeneralSection(14, m_doc->Xml(), nullptr, section, &adapter, &list), 3);
+    EXPECT_EQ(list.rows, QStringList{QStringLiteral("A cég székhelye nincs megadva")});
+    const int image = companyId->m_nStateImage;
+    EXPECT_GE(image, 2);
+    EXPECT_EQ(LastImage(companyIdItem), image);
+    EXPECT_FALSE(m_checker.m_bWalk);
+    EXPECT_EQ(m_checker.m_pDoc, &adapter);
+    // The bad registry number is what the head's own check lists.
+    CFormCheckList headList;
+    EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(&headList), image);
+    EXPECT_TRUE(headList.rows.contains(QStringLiteral("A cég cégjegyzékszáma hibás")))
+        << headList.rows.join(u'\n').toStdString();
+    m_doc->Xml().DeleteNode(section);
+}
+
 TEST_F(FormDocCheckerTest, PageCheckRunsTheHeadsControlChecks)
 {
     // The page's check goes through the program's checker: nothing while it is not initialised.
