@@ -6,7 +6,9 @@
 
 #include "tests/pages/PageTestSupport.h"
 #include "validation/CXmlChecker.h"
+#include "validation/SAX2XMLHandler.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,8 @@ protected:
     void TearDown() override
     {
         m_checker.Terminate();
+        CXmlChecker::SetShowWarningProvider({});
+        XsdImport::SetSchemaFolder({});
         CDocFixture::TearDown();
     }
 
@@ -231,6 +235,10 @@ TEST_F(FormDocCheckerTest, ChangeRegistrationCompanyIdentifierHead)
     m_doc->m_strVersion = QStringLiteral("3.15.9");
     m_doc->m_strXmlName = QStringLiteral("urlap");
     auto* changeRequest = new CKvrNode(QStringLiteral("vk:VáltozásbejegyzésiKérelem"));
+    // The prefixes are declared as a filed request declares them, so the schema step passes.
+    for (const char* prefix : {"vk", "ca", "cgjsz", "nev", "tc"})
+        changeRequest->SetAttribute(QStringLiteral("xmlns:") + QString::fromUtf8(prefix),
+                                    QStringLiteral("urn:quillon:test:") + QString::fromUtf8(prefix));
     m_doc->AddChild(changeRequest);
     auto* changeSheet = new CKvrNode(QStringLiteral("vk:Adatlap"));
     changeRequest->AddChild(changeSheet);
@@ -238,9 +246,28 @@ TEST_F(FormDocCheckerTest, ChangeRegistrationCompanyIdentifierHead)
     changeSheet->AddChild(page);
     CVyxCtrlGroup* companyId = Group(page, 1, QStringLiteral("ca:CégAzonosító"), kTagSingleHead);
     page->AddChild(companyId);
-    companyId->AddChild(Edit(page, 2, QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("12")));
+    CVyxCtrlEdit* registryNumber = Edit(page, 2, QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("12"));
+    companyId->AddChild(registryNumber);
     companyId->AddChild(Edit(page, 3, QStringLiteral("nev:Név"), QStringLiteral("Minta Kft.")));
+    CVyxCtrlGroup* address = Group(page, 4, QStringLiteral("tc:TagoltCím"));
+    companyId->AddChild(address);
+    const char* const parts[][2] = {{"tc:Hely", "Budapest"}, {"tc:Irsz", "1011"}, {"tc:Terület", "Fő"},
+                                    {"tc:Jelleg", "utca"}, {"tc:Hsz", "1"}};
+    std::uint16_t id = 5;
+    for (const auto& [name, value] : parts)
+        address->AddChild(Edit(page, id++, QString::fromUtf8(name), QString::fromUtf8(value)));
+    companyId->AddChild(Edit(page, id++, QStringLiteral("ca:Adószám"), QStringLiteral("12345676242")));
     const HSTRUCTITEM companyIdItem = tree.Add(0, companyId);
+
+    // A schema that takes any request under "urlap", so only the content rules grade the head.
+    testsupport::CTempFolder folder;
+    XsdImport::SetSchemaFolder(folder.Path(QStringLiteral("xsd")));
+    QDir().mkpath(folder.Path(QStringLiteral("xsd")));
+    m_doc->m_strSchemaPath = folder.Write(
+        QStringLiteral("xsd/urlap.xsd"),
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"urlap\"><xs:complexType>"
+        "<xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>"
+        "</xs:sequence></xs:complexType></xs:element></xs:schema>");
 
     CFormDocChecker adapter(*m_doc, m_checker);
     adapter.SetStructureTree(&tree);
@@ -254,17 +281,26 @@ TEST_F(FormDocCheckerTest, ChangeRegistrationCompanyIdentifierHead)
     CFormCheckList list;
     EXPECT_EQ(m_checker.CheckVkGeneralSection(14, m_doc->Xml(), nullptr, section, &adapter, &list), 3);
     EXPECT_EQ(list.rows, QStringList{QStringLiteral("A cég székhelye nincs megadva")});
-    const int image = companyId->m_nStateImage;
-    EXPECT_GE(image, 2);
-    EXPECT_EQ(LastImage(companyIdItem), image);
+    EXPECT_EQ(companyId->m_nStateImage, 2);
+    EXPECT_EQ(LastImage(companyIdItem), 2);
     EXPECT_FALSE(m_checker.m_bWalk);
     EXPECT_EQ(m_checker.m_pDoc, &adapter);
     // The bad registry number is what the head's own check lists.
     CFormCheckList headList;
-    EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(&headList), image);
-    EXPECT_TRUE(headList.rows.contains(QStringLiteral("A cég cégjegyzékszáma hibás")))
-        << headList.rows.join(u'\n').toStdString();
+    EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(&headList), 2);
+    EXPECT_EQ(headList.rows, QStringList{QStringLiteral("A cég cégjegyzékszáma hibás")})
+        << m_checker.m_Messages.join(u'\n').toStdString();
+    // A warning the user hides shows as ok; a mended number makes the head ok.
+    CXmlChecker::SetShowWarningProvider([] { return false; });
+    EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(nullptr), 2);
+    EXPECT_EQ(LastImage(companyIdItem), 1);
+    CXmlChecker::SetShowWarningProvider({});
+    adapter.NodeOf(companyId)->SetHeadStateImageIdx(2);
+    registryNumber->m_strValue = QStringLiteral("0109123456");
+    EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(nullptr), 1);
+    EXPECT_EQ(LastImage(companyIdItem), 1);
     m_doc->Xml().DeleteNode(section);
+    XsdImport::SetSchemaFolder({});
 }
 
 TEST_F(FormDocCheckerTest, PageCheckRunsTheHeadsControlChecks)
