@@ -299,6 +299,25 @@ TEST_F(FormDocCheckerTest, ChangeRegistrationCompanyIdentifierHead)
     registryNumber->m_strValue = QStringLiteral("0109123456");
     EXPECT_EQ(adapter.NodeOf(companyId)->CheckXml(nullptr), 1);
     EXPECT_EQ(LastImage(companyIdItem), 1);
+
+    // A head whose only sub-section is marked deleted: the check skips it, and the head shows 4
+    // whatever the severity of the rest of its build.
+    auto* general = new CKvrNode(QStringLiteral("vk:ÁltalánosAdatok"));
+    changeRequest->AddChild(general);
+    CDocPageSettings* seatPage = NewPage(2);
+    general->AddChild(seatPage);
+    CVyxCtrlGroup* seat = Group(seatPage, 1, QStringLiteral("r5:CégSzékhelye"), kTagHead);
+    seatPage->AddChild(seat);
+    CVyxCtrlGroup* deletedSub = Group(seatPage, 2, QStringLiteral("r5:Alrovat"));
+    deletedSub->m_strXmlAttrName = QStringLiteral("Törölve");
+    deletedSub->m_strXmlAttrValue = QStringLiteral("true");
+    seat->AddChild(deletedSub);
+    deletedSub->AddChild(Edit(seatPage, 3, QStringLiteral("nev:Név"), QStringLiteral("régi")));
+    const HSTRUCTITEM seatItem = tree.Add(0, seat);
+    EXPECT_GE(adapter.NodeOf(seat)->CheckXml(nullptr), 1);
+    EXPECT_EQ(LastImage(seatItem), 4);
+    EXPECT_EQ(seat->m_nStateImage, 4);
+
     m_doc->Xml().DeleteNode(section);
     XsdImport::SetSchemaFolder({});
 }
