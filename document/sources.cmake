@@ -40,3 +40,7 @@ add_custom_command(
   VERBATIM)
 list(APPEND QUILLON_FORMS_SOURCES ${_pagebar_out})
 # formdocs end
+# The form document as the checker reaches it, and the control check of a head.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FormDocChecker.cpp
+)

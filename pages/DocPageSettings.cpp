@@ -4,6 +4,7 @@
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
+#include "document/FormDocChecker.h"
 #include "document/PageBackgrounds.h"
 #include "pages/ControlAccess.h"
 #include "pages/FormGlobals.h"
