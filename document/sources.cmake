@@ -11,3 +11,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocSchema.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SchemaFiles.cpp
 )
+# Filling: copied values, page edit completion, attachments.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/CopyControls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageEditCompletion.cpp
+)
