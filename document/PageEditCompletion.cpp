@@ -206,7 +206,7 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
             break;
         }
     }
-    const bool indexForm = m_strVersion < QStringLiteral("1.1.3");
+    const bool indexForm = CompareVersions(m_strVersion, QStringLiteral("1.1.3")) < 0;
     const int commandId = 0x4000 + (indexForm ? pageIndex : int(page->m_nPageId));
     UpdatePageButton(page, commandId, indexForm, GetPageIndex(page) == pageIndex);
     return true;

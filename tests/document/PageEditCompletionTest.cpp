@@ -7,12 +7,15 @@
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -186,6 +189,38 @@ TEST_F(PageEditCompletionTest, CompanyDataDownloadTable)
     m_doc.throwInFill = false;
     CKvrEditorDoc::SetCompanyDataFetcher({});
     EXPECT_FALSE(m_doc.DownloadCompanyData(QStringLiteral("0109123456")));
+}
+
+TEST_F(PageEditCompletionTest, ThePageWindowEndsItsEditsThroughTheDocument)
+{
+    auto* second = new CDocPageSettings(1, &m_doc, m_doc.NewBackgrounds());
+    second->m_nPageId = 8;
+    m_doc.AddDocumentPage(second);
+    CVyxCtrlDate* date = AddDate(1000);
+    m_doc.m_strVersion = QStringLiteral("4.5.0");
+    CKvrEditorView view(&m_doc);
+    view.resize(800, 600);
+    view.show();
+    view.OnInitialUpdate();
+    QCoreApplication::processEvents();
+    CKvrEditorPageDlg& window = *view.PageWindow();
+    EXPECT_EQ(m_doc.GetFirstPageWindow(), &window);
+    m_doc.buttons.clear();
+
+    // A date refusing to close keeps the page: the page change is refused.
+    date->m_pEditor = &m_editorStandIn;
+    m_doc.refuseDates = true;
+    EXPECT_FALSE(window.EndEdit(false));
+    EXPECT_FALSE(window.ChangePage(1, false, false));
+    EXPECT_TRUE(m_doc.buttons.empty());
+    // Once it closes, the page's button is brought up to date and the page changes.
+    m_doc.refuseDates = false;
+    EXPECT_TRUE(window.EndEdit(false));
+    ASSERT_FALSE(m_doc.buttons.empty());
+    EXPECT_EQ(m_doc.buttons.back().commandId, 0x4000 + 7);
+    date->m_pEditor = nullptr;
+    EXPECT_TRUE(window.ChangePage(1, false, false));
+    EXPECT_FALSE(window.PaintLock().IsLocked(&window));
 }
 
 } // namespace
