@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -362,6 +363,57 @@ protected:
 
 public:
     // ==== end of the designer switch / command rules / schema files block ====
+
+    // ==== Copying control values between pages (CopyControls.cpp) ====
+
+    // Carries the current control's full value along its "CopyControl" path (form type, page
+    // and control, separated by backslashes; the page a name or "%PAGE%" with a signed offset)
+    // and on along each target's own path. Null current = the origin. The origin is never
+    // overwritten; a path that names no page or control, another form type, an offset of 0 or
+    // outside the pages, or a target already reached ends the walk. A loop, never recursive.
+    void ApplyCopyControl(CVyxCtrl* origin, int pageIndex, CVyxCtrl* current);
+    // From the start page on, cyclically, at most the page count: each page of supplement kind 1
+    // with the path's page name whose control of the path's name has the given type takes the
+    // value; the first page that does not fit ends it, as does the control keep (never
+    // overwritten). Fewer than three path parts throw std::invalid_argument.
+    void SetValueOnPageChain(const QStringList& pathParts, int startPageIndex, const QString& value,
+                             int controlType, const CVyxCtrl* keep = nullptr);
+
+    // ==== Page edit completion (PageEditCompletion.cpp) ====
+
+    // Finishes the open edits of the page (the page's index in the document list) and runs what
+    // an edited value triggers: CopyHeader and CopyControl copies, the company-form address
+    // copy, the attachment refill or sub-head check of company requests, the company-data
+    // download for a typed registration number; then the page's button in the page bar. False
+    // without a view, or when a date field refuses to close (nothing after it is finished).
+    bool EndPageEdit(CDocPageSettings* page, int pageIndex, bool dateFlag);
+    // Fetches the company data of a registration number into the file (the online service);
+    // false on failure. Installed by the program; none installed = no download.
+    using CompanyDataFetcher = std::function<bool(const QString& registrationNumber, const QString& path)>;
+    static void SetCompanyDataFetcher(CompanyDataFetcher fetcher);
+    // The folder the downloaded company data go to (the configuration's temporary folder).
+    static void SetCompanyDataFolder(const QString& folder);
+    // 2 while a downloaded company-data file fills the document.
+    int m_nCompanyDataState = 0;
+
+protected:
+    // Hooks the later subsystems fill in; the defaults do nothing (a date closes, no refill).
+    virtual bool EndDateEdit(CVyxCtrl* date, bool dateFlag);
+    virtual void CopyAddressActivity(CDocPageSettings* page);
+    virtual void RefillAttachments(bool force);
+    virtual void CheckSubheadNumber(CVyxCtrl* control);
+    virtual void FillDocumentFromXml(XMLNode* root, int options);
+    // The page bar's button (command id 0x4000 + index or PageId) shows the page; then the bar
+    // is redrawn.
+    virtual void UpdatePageButton(CDocPageSettings* page, int commandId, bool indexForm, bool current);
+
+public:
+    // Runs the company-data download for a registration number typed into a field: only ten
+    // digits start it. The file is registered for deletion, loaded, its addresses split and
+    // filled in with the company-data state 2; false when nothing was filled.
+    bool DownloadCompanyData(const QString& registrationNumber);
+
+    // ==== end of the copying block ====
 
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});

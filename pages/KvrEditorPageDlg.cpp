@@ -143,7 +143,23 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
         return true;
     if (m_hooks.endEdit)
         return m_hooks.endEdit(m_pCurPage, m_nCurPage, cancel);
-    return true;
+    if (!m_pDocument)
+        return true;
+    // The page's field edits end and their follow-ups run under the paint lock.
+    const bool wasLocked = m_paintLock.IsLocked(this);
+    m_paintLock.Lock(this);
+    bool ended = false;
+    try {
+        ended = m_pDocument->EndPageEdit(m_pCurPage, m_nCurPage, cancel);
+    } catch (...) {
+        if (!wasLocked)
+            m_paintLock.Unlock(this, false);
+        throw;
+    }
+    if (!wasLocked)
+        m_paintLock.Unlock(this, false);
+    update();
+    return ended;
 }
 
 void CKvrEditorPageDlg::SetCurrentPageModified(bool modified)

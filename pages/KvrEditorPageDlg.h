@@ -63,7 +63,7 @@ extern const char* const kMimeRichText;       // "text/rtf"
 // in-place editing). Each may be left empty: the page window then does the least it can.
 struct CPageWndHooks
 {
-    // The page's end of the field edits (true: ended); empty answers true.
+    // The page's end of the field edits (true: ended); empty: the document's EndPageEdit.
     std::function<bool(CDocPageSettings* page, int index, bool cancel)> endEdit;
     // The designer's selection: its size, clearing it, drawing it, refreshing its rectangles.
     std::function<int()> selectionCount;

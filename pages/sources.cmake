@@ -19,3 +19,11 @@ list(APPEND QUILLON_FORMS_SOURCES
 
 # The sample template built from the page and control code (resources/forms).
 include(${CMAKE_CURRENT_LIST_DIR}/../resources/forms/Minta.cmake)
+
+# Filling: the find dialog's search over the pages, the Tab step.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PageFind.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageFind.h
+  ${CMAKE_CURRENT_LIST_DIR}/PageTabOrder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageTabOrder.h
+)
