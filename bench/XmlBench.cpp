@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <ctime>
 
 #ifdef QUILLON_BENCH_XERCES
 #include <xercesc/dom/DOM.hpp>
@@ -94,12 +95,20 @@ std::string Generate(std::size_t targetBytes)
     return out;
 }
 
+// CPU time of the process per run: the machine is shared, and wall time counts the waits for a core.
+double CpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double Seconds(const std::function<void()>& run, int repeat)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuNow();
     for (int i = 0; i < repeat; ++i)
         run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / repeat;
+    return (CpuNow() - start) / repeat;
 }
 
 struct CResult

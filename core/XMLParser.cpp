@@ -11,6 +11,7 @@
 #include "platform/CodePages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +91,9 @@ QString TagWithoutLineBreaks(QStringView tag)
     }
     return out;
 }
+
+// Off: the parser takes its general paths only (tests and the fuzz target compare the two).
+std::atomic<bool> g_xmlFastParsing{true};
 
 struct CViewHash
 {
@@ -472,7 +476,14 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
         return false; // text before the root element
     if (raw.isEmpty() || (m_drop && !cdata && IsWhitespaceOnly(raw)))
         return true;
-    QString text = !m_keepLineBreaks && HasLineBreak(raw) ? WithoutLineBreaks(raw) : raw.toString();
+    const bool lineBreaks = !m_keepLineBreaks && HasLineBreak(raw);
+    if (g_xmlFastParsing.load(std::memory_order_relaxed) && !cdata && !lineBreaks &&
+        raw.size() <= CShortTexts::kMaxLength && !(m_tree.m_translate && raw.contains(u'&'))) {
+        // A short text kept as it stands: a repeat shares the stored copy without making one.
+        AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw), QString(), false, false, false}));
+        return true;
+    }
+    QString text = lineBreaks ? WithoutLineBreaks(raw) : raw.toString();
     if (text.isEmpty())
         return true;
     if (cdata) {
@@ -599,7 +610,18 @@ bool CXMLParser::Loop()
         }
         const QStringView rest = m_text.mid(pos);
         qsizetype next = -1; // just after the construct; -1 while its end is not in the text
-        if (rest.startsWith(u"<![CDATA[")) {
+        // Most tags are start tags: one look at the character after '<' tells them from every
+        // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
+        const char16_t second = pos + 1 < size ? m_text[pos + 1].unicode() : 0;
+        if (g_xmlFastParsing.load(std::memory_order_relaxed) && second != '!' && second != '?' && second != '/') {
+            const qsizetype end = FindTagEnd(pos + 1);
+            if (end >= 0) {
+                m_startedEmpty = false;
+                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+                next = end + 1;
+                m_emptyEnd = m_startedEmpty ? next : -1;
+            }
+        } else if (rest.startsWith(u"<![CDATA[")) {
             const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
             if (end >= 0) {
                 if (!(m_rootMode && !m_root))
@@ -831,4 +853,9 @@ int XMLTree::ParseStartTag(QStringView tag, QString& name, QString& attributes, 
     name = n.toString();
     attributes = a.toString();
     return 0;
+}
+
+void XMLTree::SetFastParsing(bool on)
+{
+    g_xmlFastParsing.store(on, std::memory_order_relaxed);
 }

@@ -230,6 +230,8 @@ public:
     // Splits the inside of a start tag (a leading '<' is skipped) into name, attribute text and
     // self-closing flag; 0.
     static int ParseStartTag(QStringView tag, QString& name, QString& attributes, bool& selfClosing);
+    // Off: parsing takes only its general paths, for comparing them with the fast ones (process-wide).
+    static void SetFastParsing(bool on);
 
     // ---- serialising
     // out = header + the node in the string layout (+ "\r\n" when indent >= 0); 0.

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the XML parser (as UTF-8 and as raw UTF-16), with and without a
-// prefix filter and translation, reads and sets attributes and serialises whatever came out. Every
-// fifth input also goes through a file, so the piece-by-piece file reader (and the encoding its
-// XML declaration names) is covered too.
+// prefix filter and translation, checks its fast paths against its general ones, reads and sets
+// attributes and serialises whatever came out. Every fifth input also goes through a file, so the
+// piece-by-piece file reader (and the encoding its XML declaration names) is covered too.
 
 #include "core/XMLTree.h"
 
@@ -24,8 +24,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = (data[0] & 8)
         ? QString(reinterpret_cast<const QChar*>(data + 1), qsizetype((size - 1) / 2))
         : QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // The parser's fast paths against its general ones: the same result and the same tree.
+    const auto layout = [&](XMLNode* node) {
+        QString out;
+        if (node)
+            tree.ToString(node, out, prefix, {}, -1);
+        return out;
+    };
+    XMLNode* general = nullptr;
+    XMLTree::SetFastParsing(false);
+    const int generalRc = tree.Parse(text, general, prefix, drop);
+    XMLTree::SetFastParsing(true);
     XMLNode* root = nullptr;
-    if (tree.Parse(text, root, prefix, drop) == 0) {
+    const int rc = tree.Parse(text, root, prefix, drop);
+    if (rc != generalRc || layout(root) != layout(general))
+        __builtin_trap();
+    tree.DeleteNode(general);
+    if (rc == 0) {
         QString out;
         tree.ToString(root, out, prefix, {}, (data[0] & 16) ? -1 : 0);
         XMLNode* again = nullptr;

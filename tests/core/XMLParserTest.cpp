@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 #include <csignal>
 #include <memory>
@@ -588,4 +589,71 @@ TEST(XMLParserTest, TreesOnSeveralThreads)
         EXPECT_EQ(value, u"1999");
         delete root;
     }
+}
+
+// The parser's fast paths (start tags told by one character, short texts taken straight from the
+// table of repeats) build the same trees as its general paths: every document of the table is
+// parsed both ways, by a plain and a translating tree with an empty-element name, with and
+// without the prefix filter and whitespace dropping, from the string and from a file.
+TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
+{
+    const QString documents[] = {
+        u"<a><b k=\"1\">igen</b><b k=\"1\">igen</b><c/><d></d></a>"_s,
+        u"<?xml version=\"1.0\"?><!-- m --><!DOCTYPE a [<!ENTITY x \"<y>\">]><a>t<![CDATA[<&>]]>u</a>"_s,
+        u"<a>\r\n  <b>sor\r\nvég</b>\r\n  <b\r\nx=\"1\">  </b><br>x</br><br/></a>"_s,
+        u"<a>&amp;&lt;&#337;&#x151;&nbsp;<b t='&quot;'>r&eacute;</b></a>"_s,
+        u"<ns:a><ns:b q=\"a>b\">1</ns:b><c>nem</c><ns:c/>2</ns:a><!-- after -->"_s,
+        u"<a><b>0123456789012345678901234567890</b><b>01234567890123456789012345678901</b>"
+        u"<b>012345678901234567890123456789012</b></a>"_s,
+        u"<a><?pi x?><b/ ><c a=b'c>d</c><</a>"_s, // broken: both ways fail alike
+        u"<a><b></a>"_s,
+        u"<a>x</a>trailing<b/>"_s,
+        u"< a>x</ a>"_s,
+        u"<a>text ending in <"_s,
+    };
+    const XMLTree plain;
+    const XMLTree translating(nullptr, true, {u"br"_s});
+    const CTempFolder folder;
+    const QString path = folder.Path(u"fast.xml"_s);
+    // The tree as a string of every node with its flags; "FAIL" when the parse fails.
+    const auto parse = [&](const XMLTree& tree, const QString& text, QStringView prefix, bool drop, bool file) {
+        XMLNode* root = nullptr;
+        const int rc = file ? tree.LoadFile(path, root, prefix, drop, TextEncodingUtf8) : tree.Parse(text, root, prefix, drop);
+        CRoot owner(root);
+        if (rc != 0)
+            return u"FAIL"_s;
+        QString out;
+        std::vector<const XMLNode*> stack{root};
+        while (!stack.empty()) {
+            const XMLNode* n = stack.back();
+            stack.pop_back();
+            out += u"[%1%2%3|%4|%5|%6]"_s.arg(int(n->data.isElement)).arg(int(n->data.isEmpty))
+                       .arg(int(n->data.isSelfClosing)).arg(n->GetName(), n->data.attributes).arg(n->GetChildCount());
+            for (int i = n->GetChildCount() - 1; i >= 0; --i)
+                stack.push_back(n->GetChild(i));
+        }
+        return out;
+    };
+    int succeeded = 0;
+    for (const QString& text : documents) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+        out.close();
+        for (const XMLTree* tree : {&plain, &translating})
+            for (const QStringView prefix : {QStringView(), QStringView(u"ns")})
+                for (const bool drop : {true, false})
+                    for (const bool file : {false, true}) {
+                        SCOPED_TRACE((text + u" prefix="_s + prefix.toString() + u" drop="_s + QString::number(drop) +
+                                     u" file="_s + QString::number(file) + u" translate="_s +
+                                     QString::number(tree->Translates())).toStdString());
+                        const QString fast = parse(*tree, text, prefix, drop, file);
+                        XMLTree::SetFastParsing(false);
+                        const QString general = parse(*tree, text, prefix, drop, file);
+                        XMLTree::SetFastParsing(true);
+                        EXPECT_EQ(fast.toStdString(), general.toStdString());
+                        succeeded += fast != u"FAIL"_s;
+                    }
+    }
+    EXPECT_GT(succeeded, 0);
 }
