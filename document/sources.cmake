@@ -43,6 +43,7 @@ list(APPEND QUILLON_FORMS_SOURCES ${_pagebar_out})
 # The form document as the checker reaches it, and the control check of a head.
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FormDocChecker.cpp
+)
 # Filling: copied values, page edit completion, attachments.
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CopyControls.cpp
