@@ -259,6 +259,7 @@ public:
     void ResetToDefault();
     virtual void EditResetdocument();
     void OnEditResetdocument();    // 32859
+    // 2 while a downloaded company-data file fills the document.
     int m_nCompanyDataState = 0;
     // Set while a document without data is opened: its reset keeps the container's certificates.
     bool m_bResetKeepsSignFiles = false;
@@ -393,8 +394,6 @@ public:
     static void SetCompanyDataFetcher(CompanyDataFetcher fetcher);
     // The folder the downloaded company data go to (the configuration's temporary folder).
     static void SetCompanyDataFolder(const QString& folder);
-    // 2 while a downloaded company-data file fills the document.
-    int m_nCompanyDataState = 0;
 
 protected:
     // Hooks the later subsystems fill in; the defaults do nothing (a date closes, no refill).
