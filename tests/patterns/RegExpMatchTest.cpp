@@ -709,6 +709,52 @@ TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
     EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
 }
 
+// The general matcher passes over the members of a long successor list (an alternation of eight
+// or more) that cannot accept the next character, by rows of the list filled per character; with
+// the fast paths off it visits every member. Lists of character tests mixed with assertions,
+// lookarounds and back-references, case rules per item, the dot, classes and characters past the
+// rows must come out the same.
+TEST(RegExpVisitRows, LongAlternationsAgreeWithEveryMemberVisited)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?<=[\\s.,])(?P<j>utca|útja|út|tér|körút|köz|sor|sétány|fasor|u\\.|krt\\.|ltp\\.)(?![\\w])",
+         u"Fő utca 1., Váci út 2. autca u.x Krt. ÚT.", false},
+        {u"^(?P<h>[A-ZÁÉ]\\w+)(?!\\s+(?:utca|út|tér|köz|sor|sétány|fasor|körút|rakpart)(?:\\d|$))",
+         u"Szeged Fő utca", false},
+        {u"(?P<a>a|b|c|d|e|f|g|h|\\b|(?=x)x|.)(?P<b>\\s|\\d|[xy]|é|É|\\W|(?-i:Q)|ő|\u4e2d)(?<=.)",
+         u"a1 b\nQ q\u4e2d éÉ őŐ x\ty", true},
+        {u"(?P<x>a|b|c|d|e|f|g|h|i)((?P=x)|1|2|3|4|5|6|7|8|9)(?=\\w)", u"aa1 bb cc2x i9z hhh", false},
+        {u"(?<!\\w)(?:\\h|$|^|\\b|Bp\\.|[1-9]\\d\\d\\d|(?i:ker)|(?-i:[IVX]{1,5})|\\.)+", u"1051 Bp. XIII. KER. v.", false},
+        {u"(?P<q>.|\\n|\\r|a|b|c|d|e)((?P=q)|x|y|z|w|v|u|t|s|\\n)", u"a\r\nbb\n\ncc", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, c.dotMatchesNewline);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_FALSE(probe.HasFastMatching()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+    // The rows follow a change of the blank characters.
+    ResetCharClasses();
+    const QString blanks = u"(?<!x)(?:\\s|a|b|c|d|e|f|g|h)_"_s;
+    CRegSearch r(blanks, false);
+    int s = 0;
+    int e = 0;
+    const QString text = u"x___"_s;
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    SetSeparatorChars(u"_");
+    EXPECT_TRUE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    EXPECT_EQ((Found{s, e}), (Found{2, 4}));
+    ResetCharClasses();
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+}
+
 // Random patterns over a small alphabet, compared on random texts.
 TEST(RegExpFastMatch, RandomPatternsAgree)
 {
