@@ -194,6 +194,10 @@ struct CEngine
     // The character nodes that can consume the first character of a match, reached from the
     // start through assertions and lookarounds (which consume nothing); used by the start filter.
     std::vector<int> filterStart;
+    // The root's only start node is a lookbehind (or negative lookbehind) whose body tests one
+    // character: its node index, else -1. A search then tests the character before a start
+    // itself and attempts only where the lookbehind holds (the attempt could only fail elsewhere).
+    int gateNode = -1;
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;

@@ -694,6 +694,34 @@ TEST(RegExpStartFilter, ZeroWidthStartsAgreeWithEveryStart)
     EXPECT_EQ((Found{s, e}), (Found{17, 19}));
 }
 
+// A pattern that begins with a lone lookbehind of one character has that character tested before
+// each attempt; the search without it (SetFastMatching(false)) must agree, also at the start of the
+// text, from a start whose previous character lies before the searched range, and where the
+// lookbehind alone may match.
+TEST(RegExpStartFilter, OneCharacterLookbehindAgreesWithTheAttempt)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?<=[\\s.,])(?P<j>utca|út|u\\.)(?![\\w])", u"utca Fő utca,út .út u.x"},
+        {u"(?<![\\w/\\-])(?P<n>\\d{1,3})\\.?", u"12 a34 /5 -6 7. 8"},
+        {u"(?<=é)(?P<x>x)", u"ÉxéX x éx"},
+        {u"(?<!a)", u"aab"},
+        {u"(?<=(?-i:Q))q|Q", u"QqqQ Q"},
+        {u"(?<=\\b)(?:\\w)+", u"ab cd"},
+        {u"(?<=\\h)(?P<k>(?=\\d)\\d+)", u"1 2 34x 5"},
+        {u"(?<!\\d)(?P<a>[a-c]+)(?P=a)", u"abab 1aa cc"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, false);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
+
 // The character table of the fast matcher follows a change of the blank characters.
 TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 {
