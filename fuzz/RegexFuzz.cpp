@@ -3,7 +3,8 @@
 // run stays quick; the engine's own limits bound the rest. Patterns that take the fast matcher
 // are searched a second time with the general matcher, and every pattern once more with the
 // one-pass start search taken from the start: they must agree on the match and on every
-// capture span.
+// capture span. The general search also runs without the start filter and without the visit
+// rows of long successor lists, so both are compared with visiting every member.
 
 #include "patterns/CRegSearch.h"
 

@@ -337,6 +337,14 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // keeps every attempt alive), a pattern without back-references and lookarounds finishes
     // with the one pass that follows every start at once, so the whole search stays linear in
     // the text.
+    // A lone lookbehind of one character at the start: its test, made here before each attempt.
+    const regexp_detail::CNode* gate = nullptr;
+    bool gatePositive = false;
+    if (e.gateNode >= 0 && e.fastEnabled) {
+        const regexp_detail::CNode& node = root.nodes[std::size_t(e.gateNode)];
+        gate = &node.body->nodes.front();
+        gatePositive = node.kind == regexp_detail::KindLookbehind;
+    }
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
@@ -365,6 +373,11 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 if (!any)
                     continue;
             }
+        }
+        if (gate) {
+            const bool holds = i > 0 && MatchChar(i - 1, m_text + i - 1, gate->item);
+            if (holds != gatePositive)
+                continue;
         }
         int end = -1;
         if (Attempt(i, end) == MatchFound) {

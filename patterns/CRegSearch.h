@@ -139,8 +139,10 @@ public:
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
-    // every start, without the filter of the characters that can begin a match (tests compare
-    // the two).
+    // every start, without the filter of the characters that can begin a match or the early test
+    // of a one-character lookbehind that begins the pattern, and visit every
+    // member of a long successor list (the general matcher otherwise passes over members that
+    // cannot accept the next character); tests compare the two.
     bool HasFastMatching() const;
     void SetFastMatching(bool enabled);
     // A search of a pattern without back-references and lookarounds tries one start after

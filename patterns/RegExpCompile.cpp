@@ -908,6 +908,27 @@ static bool FindFilterStart(const CProgram& program, std::vector<int>& chars)
     return !chars.empty();
 }
 
+// The lookbehind that alone begins every match, when its body is one character test (see
+// CEngine::gateNode); -1 otherwise.
+static int FindLookbehindGate(const CProgram& program)
+{
+    if (program.direction != 0 || program.start.size() != 1)
+        return -1;
+    const int y = program.start.front();
+    if (y < 0 || std::size_t(y) >= program.nodes.size())
+        return -1;
+    const CNode& node = program.nodes[std::size_t(y)];
+    if ((node.kind != KindLookbehind && node.kind != KindNegLookbehind) || !node.body)
+        return -1;
+    const CProgram& body = *node.body;
+    if (body.direction != 1 || body.nodes.size() != 1 || body.start.size() != 1 || body.start.front() != 0)
+        return -1;
+    const CNode& test = body.nodes.front();
+    if (test.kind != KindChar || !test.mayEnd || !test.next.empty())
+        return -1;
+    return y;
+}
+
 void CEngine::Reset()
 {
     compiled = false;
@@ -916,6 +937,7 @@ void CEngine::Reset()
     trackLinks = false;
     startFilterPossible = false;
     filterStart.clear();
+    gateNode = -1;
     filterValid = false;
     linear = false;
     gaveUp = false;
@@ -938,6 +960,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.compiled = true;
     engine.trackLinks = !engine.captures.IsEmpty();
     engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
+    engine.gateNode = FindLookbehindGate(*engine.root);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)
         if (node.kind != KindChar && node.kind != KindAssertion)

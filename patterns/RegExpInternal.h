@@ -91,6 +91,22 @@ struct CClosureFrame
     const std::vector<int>* list;
     std::size_t index;
     int pred;
+    const std::uint64_t* visit = nullptr; // the list's visit row for the character (see CListFilter)
+};
+
+// Visit rows of one long successor list: per character below kCharTableSize, one bit per
+// member, set for the character nodes that accept that character and for every member that
+// tests no character. The closure skips the other members, which could only fail.
+struct CListFilter
+{
+    static constexpr std::size_t kMinMembers = 8;
+
+    bool valid = false;
+    bool caseSensitive = false;
+    bool dotMatchesNewline = false;
+    unsigned generation = 0;
+    std::size_t words = 0;
+    std::vector<std::uint64_t> rows;
 };
 
 // One compiled graph: the whole pattern, or the body of a lookaround.
@@ -117,6 +133,8 @@ struct CProgram
     std::vector<int> chainEntries;
     std::vector<int> markStack;
     std::vector<std::pair<int, int>> covered;
+    // Visit rows per successor list: index k for nodes[k].next, nodes.size() for start.
+    std::vector<CListFilter> listFilters;
 };
 
 // The root graph as bit masks, for patterns whose graph has only character and assertion nodes
@@ -176,6 +194,10 @@ struct CEngine
     // The character nodes that can consume the first character of a match, reached from the
     // start through assertions and lookarounds (which consume nothing); used by the start filter.
     std::vector<int> filterStart;
+    // The root's only start node is a lookbehind (or negative lookbehind) whose body tests one
+    // character: its node index, else -1. A search then tests the character before a start
+    // itself and attempts only where the lookbehind holds (the attempt could only fail elsewhere).
+    int gateNode = -1;
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;
@@ -224,6 +246,7 @@ struct CMatcher
 {
     CRegExp& owner;
     bool trackLinks;
+    int listFilterUse = -1; // VisitRow's answer whether rows may be used; -1 until asked
 
     // The owner's hooks and flags.
     bool MatchChar(int position, const char16_t* c, const RS_ITEM& item)
@@ -258,6 +281,9 @@ struct CMatcher
     // The character table of the bit-mask graph for the current case rule, made valid; null when
     // the bit-mask graph is not in use.
     CFastGraph::CCharTable* FastTable();
+    // The visit row of list (listIndex as in CProgram::listFilters) for character c below
+    // kCharTableSize; null when the list is short or the owner's hooks are not CRegSearch's.
+    const std::uint64_t* VisitRow(CProgram& program, std::size_t listIndex, char16_t c);
     // Linear patterns: the leftmost position from `from` on at which an anchored attempt
     // matches, found in one pass that carries each candidate's start; -1 when there is none.
     int FindStart(int from);

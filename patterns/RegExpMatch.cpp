@@ -92,7 +92,7 @@ struct CAttempt
     {
         CNode& node = prog.nodes[y];
         node.entry = NewEntry(y, 0, 0, n, pred);
-        stack.push_back(CFrame{&node.next, 0, node.entry});
+        stack.push_back(CFrame{&node.next, 0, node.entry, Visit(std::size_t(y), node.next, n)});
     }
 
     void BackReference(int y, int n, int pred)
@@ -148,9 +148,22 @@ struct CAttempt
         return r != CRegExp::MatchFound;
     }
 
-    // Closure from the successor list at position n with predecessor pred.
-    void Closure(const std::vector<int>& list, int n, int pred)
+    // The visit row of a successor list for the character consumed at n, or null.
+    const std::uint64_t* Visit(std::size_t listIndex, const std::vector<int>& list, int n)
     {
+        if (list.size() < CListFilter::kMinMembers)
+            return nullptr;
+        const int c = CharIndex(n);
+        if (c < 0 || c >= length || text[c] >= kCharTableSize)
+            return nullptr;
+        return m.VisitRow(prog, listIndex, text[c]);
+    }
+
+    // Closure from the successor list (listIndex as in CProgram::listFilters) at position n with
+    // predecessor pred.
+    void Closure(std::size_t listIndex, int n, int pred)
+    {
+        const std::vector<int>& list = listIndex < prog.nodes.size() ? prog.nodes[listIndex].next : prog.start;
         // The work is charged once per closure; one closure visits at most every edge once.
         long long work = 0;
         struct CCharge
@@ -162,9 +175,16 @@ struct CAttempt
         if (m.Exhausted())
             throw COverflow();
         stack.clear();
-        stack.push_back(CFrame{&list, 0, pred});
+        stack.push_back(CFrame{&list, 0, pred, Visit(listIndex, list, n)});
         while (!stack.empty()) {
             CFrame& f = stack.back();
+            if (f.visit) {
+                // Members that cannot accept the character are passed over, charged as visits.
+                while (f.index < f.list->size() && !((f.visit[f.index >> 6] >> (f.index & 63)) & 1)) {
+                    ++f.index;
+                    ++work;
+                }
+            }
             if (f.index >= f.list->size()) {
                 stack.pop_back();
                 continue;
@@ -241,9 +261,9 @@ struct CAttempt
                 if (entry.chain < entry.chainLength)
                     ChainEntry(entry.node, entry.chain + 1, entry.chainLength, CharIndex(n), e);
                 else
-                    Closure(prog.nodes[entry.node].next, n, e);
+                    Closure(std::size_t(entry.node), n, e);
             } else if (prog.nodes[entry.node].kind == KindChar) {
-                Closure(prog.nodes[entry.node].next, n, e);
+                Closure(std::size_t(entry.node), n, e);
             }
         }
         prevBegin = stepBegin;
@@ -288,7 +308,7 @@ int CMatcher::Run(CProgram& prog, int position, int& end, const CCallContext* ca
     int result = CRegExp::MatchNoneActive;
     try {
         a.BeginStep();
-        a.Closure(prog.start, position, -1);
+        a.Closure(prog.nodes.size(), position, -1);
         a.prevBegin = a.stepBegin;
         a.prevEnd = int(prog.entries.size());
         if (a.prevEnd == a.prevBegin) {
@@ -765,6 +785,39 @@ int RunFastWith(CMatcher& m, CFastGraph& g, CProgram& prog, const char16_t* text
 }
 
 } // namespace
+
+const std::uint64_t* CMatcher::VisitRow(CProgram& program, std::size_t listIndex, char16_t c)
+{
+    // The rows call the character test once per character ahead of time, which is only sound for
+    // CRegSearch's own test (it ignores the position); the comparison tests turn them off with the
+    // other fast paths.
+    if (listFilterUse < 0)
+        listFilterUse = owner.m_engine->fastEnabled && typeid(owner) == typeid(CRegSearch) ? 1 : 0;
+    if (listFilterUse == 0)
+        return nullptr;
+    if (program.listFilters.size() != program.nodes.size() + 1)
+        program.listFilters.assign(program.nodes.size() + 1, CListFilter());
+    CListFilter& f = program.listFilters[listIndex];
+    if (!f.valid || f.caseSensitive != owner.m_caseSensitive || f.dotMatchesNewline != owner.m_dotMatchesNewline ||
+        f.generation != CharClassGeneration()) {
+        const std::vector<int>& list = listIndex < program.nodes.size() ? program.nodes[listIndex].next : program.start;
+        f.words = (list.size() + 63) / 64;
+        f.rows.assign(std::size_t(kCharTableSize) * f.words, 0);
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            const CNode& node = program.nodes[std::size_t(list[k])];
+            const std::uint64_t bit = std::uint64_t(1) << (k & 63);
+            for (char16_t ch = 0; ch < kCharTableSize; ++ch) {
+                if (node.kind != KindChar || MatchChar(0, &ch, node.item))
+                    f.rows[std::size_t(ch) * f.words + (k >> 6)] |= bit;
+            }
+        }
+        f.valid = true;
+        f.caseSensitive = owner.m_caseSensitive;
+        f.dotMatchesNewline = owner.m_dotMatchesNewline;
+        f.generation = CharClassGeneration();
+    }
+    return f.rows.data() + std::size_t(c) * f.words;
+}
 
 CFastGraph::CCharTable* CMatcher::FastTable()
 {

@@ -694,6 +694,34 @@ TEST(RegExpStartFilter, ZeroWidthStartsAgreeWithEveryStart)
     EXPECT_EQ((Found{s, e}), (Found{17, 19}));
 }
 
+// A pattern that begins with a lone lookbehind of one character has that character tested before
+// each attempt; the search without it (SetFastMatching(false)) must agree, also at the start of the
+// text, from a start whose previous character lies before the searched range, and where the
+// lookbehind alone may match.
+TEST(RegExpStartFilter, OneCharacterLookbehindAgreesWithTheAttempt)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?<=[\\s.,])(?P<j>utca|út|u\\.)(?![\\w])", u"utca Fő utca,út .út u.x"},
+        {u"(?<![\\w/\\-])(?P<n>\\d{1,3})\\.?", u"12 a34 /5 -6 7. 8"},
+        {u"(?<=é)(?P<x>x)", u"ÉxéX x éx"},
+        {u"(?<!a)", u"aab"},
+        {u"(?<=(?-i:Q))q|Q", u"QqqQ Q"},
+        {u"(?<=\\b)(?:\\w)+", u"ab cd"},
+        {u"(?<=\\h)(?P<k>(?=\\d)\\d+)", u"1 2 34x 5"},
+        {u"(?<!\\d)(?P<a>[a-c]+)(?P=a)", u"abab 1aa cc"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, false);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
+
 // The character table of the fast matcher follows a change of the blank characters.
 TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 {
@@ -705,6 +733,52 @@ TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
     EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
     SetSeparatorChars(u"_");
     EXPECT_TRUE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    ResetCharClasses();
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+}
+
+// The general matcher passes over the members of a long successor list (an alternation of eight
+// or more) that cannot accept the next character, by rows of the list filled per character; with
+// the fast paths off it visits every member. Lists of character tests mixed with assertions,
+// lookarounds and back-references, case rules per item, the dot, classes and characters past the
+// rows must come out the same.
+TEST(RegExpVisitRows, LongAlternationsAgreeWithEveryMemberVisited)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?<=[\\s.,])(?P<j>utca|útja|út|tér|körút|köz|sor|sétány|fasor|u\\.|krt\\.|ltp\\.)(?![\\w])",
+         u"Fő utca 1., Váci út 2. autca u.x Krt. ÚT.", false},
+        {u"^(?P<h>[A-ZÁÉ]\\w+)(?!\\s+(?:utca|út|tér|köz|sor|sétány|fasor|körút|rakpart)(?:\\d|$))",
+         u"Szeged Fő utca", false},
+        {u"(?P<a>a|b|c|d|e|f|g|h|\\b|(?=x)x|.)(?P<b>\\s|\\d|[xy]|é|É|\\W|(?-i:Q)|ő|\u4e2d)(?<=.)",
+         u"a1 b\nQ q\u4e2d éÉ őŐ x\ty", true},
+        {u"(?P<x>a|b|c|d|e|f|g|h|i)((?P=x)|1|2|3|4|5|6|7|8|9)(?=\\w)", u"aa1 bb cc2x i9z hhh", false},
+        {u"(?<!\\w)(?:\\h|$|^|\\b|Bp\\.|[1-9]\\d\\d\\d|(?i:ker)|(?-i:[IVX]{1,5})|\\.)+", u"1051 Bp. XIII. KER. v.", false},
+        {u"(?P<q>.|\\n|\\r|a|b|c|d|e)((?P=q)|x|y|z|w|v|u|t|s|\\n)", u"a\r\nbb\n\ncc", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, c.dotMatchesNewline);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_FALSE(probe.HasFastMatching()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+    // The rows follow a change of the blank characters.
+    ResetCharClasses();
+    const QString blanks = u"(?<!x)(?:\\s|a|b|c|d|e|f|g|h)_"_s;
+    CRegSearch r(blanks, false);
+    int s = 0;
+    int e = 0;
+    const QString text = u"x___"_s;
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    SetSeparatorChars(u"_");
+    EXPECT_TRUE(r.Search(text, 0, int(text.size()), s, e, false, false));
+    EXPECT_EQ((Found{s, e}), (Found{2, 4}));
     ResetCharClasses();
     EXPECT_FALSE(r.Search(text, 0, int(text.size()), s, e, false, false));
 }
