@@ -33,6 +33,14 @@ public:
     void DeleteAllItems() override { rows.clear(); }
     void AppendRow(const CCheckListRow& row) override { rows << row.message; }
     void Redraw() override {}
+    int GetItemCount() const override { return int(rows.size()); }
+    bool DeleteItem(int index) override
+    {
+        if (index < 0 || index >= rows.size())
+            return false;
+        rows.removeAt(index);
+        return true;
+    }
     QStringList rows;
 };
 

@@ -135,6 +135,14 @@ public:
         m_list->setItem(at, 2, new QTableWidgetItem(row.message));
     }
     void Redraw() override { m_list->viewport()->update(); }
+    int GetItemCount() const override { return m_list->rowCount(); }
+    bool DeleteItem(int index) override
+    {
+        if (index < 0 || index >= m_list->rowCount())
+            return false;
+        m_list->removeRow(index);
+        return true;
+    }
 
     // The 16 × 16 severity images: 1 ok (green tick), 2 warning (yellow triangle), 3 error (red
     // disc with a cross).
