@@ -1,5 +1,6 @@
 #include "pages/DocPageSettings.h"
 
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
@@ -456,9 +457,15 @@ int CDocPageSettings::CheckXml()
         if (!child || child->m_nKind != CKvrNode::kControl)
             continue;
         auto* control = static_cast<CVyxCtrl*>(child);
-        // The control check of each head (its state icon follows).
-        if (KvrIsHeadType(control->m_eXmlTagType, true))
-            result = control->CheckXml(nullptr) ? 1 : 0;
+        // The control check of each head (its state icon follows): the control's own section check
+        // where the program has installed its checker, else the document's face over the checker.
+        if (KvrIsHeadType(control->m_eXmlTagType, true)) {
+            IDesignerServices* services = DesignerServices();
+            if (services && services->Checker())
+                result = control->CheckXml(nullptr) ? 1 : 0;
+            else
+                result = KvrCheckControlXml(control, nullptr);
+        }
     }
     return result;
 }
