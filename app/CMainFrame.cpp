@@ -9,6 +9,7 @@
 #include "core/Trace.h"
 #include "integrations/online/CLoginDlg.h"
 #include "integrations/online/CNorvikWq.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -70,6 +72,8 @@ constexpr int kMfBoth = CMainFrame::kMenuSetNormal | CMainFrame::kMenuSetServer;
 const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Új", 57600, u"Ctrl+N", CMainFrame::kMenuSetServer},
     {u"&Fájl>&Megnyitás...", 57601, u"Ctrl+O", kMfBoth},
+    {u"&Fájl>&Mentés", 57603, u"Ctrl+S", kMfBoth},
+    {u"&Fájl>Mentés &másként...", 57604, nullptr, kMfBoth},
     {u"&Fájl>&Kestrin Sarnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
@@ -308,6 +312,42 @@ void CChildFrame::closeEvent(QCloseEvent* event)
 // ---------------------------------------------------------------------------------------------
 // CMainFrame: construction and bars
 
+namespace {
+
+// What form documents ask of the shell when they save: the save dialog (its filter arrives in the
+// "text|pattern|…||" form), the main caption and the navigation bar's pages.
+class MainFrameFormDocShell final : public IFormDocShell
+{
+public:
+    explicit MainFrameFormDocShell(CMainFrame* frame) : m_frame(frame) {}
+
+    QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
+                            const QString& filter) override
+    {
+        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            filters << parts.at(i);
+        const QString start = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
+        return QFileDialog::getSaveFileName(m_frame, title, start, filters.join(QStringLiteral(";;")));
+    }
+    void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
+    int AddShortcutsBarPage(QWidget* page, const QString& caption) override
+    {
+        return m_frame->AddShortcutsBarPage(page, caption);
+    }
+    void RemoveShortcutsBarPage(int index) override { m_frame->RemoveShortcutsBarPage(index); }
+    void SetShortcutsBarPageLabel(int index, const QString& text) override
+    {
+        m_frame->SetShortcutsBarPageLabel(index, text);
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+} // namespace
+
 CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* parent)
     : QMainWindow(parent), m_documentServer(documentServer), m_title(title)
 {
@@ -331,6 +371,8 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
         return form ? new CKvrEditorView(form) : nullptr;
     };
+    m_formDocShell = std::make_unique<MainFrameFormDocShell>(this);
+    SetFormDocShell(m_formDocShell.get());
 }
 
 CKvrEditorView* CMainFrame::ActiveFormView() const
@@ -341,6 +383,8 @@ CKvrEditorView* CMainFrame::ActiveFormView() const
 
 CMainFrame::~CMainFrame()
 {
+    if (FormDocShell() == m_formDocShell.get())
+        SetFormDocShell(nullptr);
     auto& messages = platform::CMainThreadMessages::Instance();
     for (int cookie : m_messageCookies)
         messages.Unsubscribe(cookie);
@@ -827,6 +871,12 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdFileNew:
         s.enabled = m_documentServer && designer;
         break;
+    case kCmdFileSave:
+    case kCmdFileSaveAs: {
+        CKvrEditorView* view = ActiveFormView();
+        s.enabled = view && view->GetDocument();
+        break;
+    }
     case kCmdFileOpen: {
         const int origin = GetActiveDocOrigin();
         s.enabled = origin != eDocOriginDde && origin != eDocOriginAutomation;
@@ -925,6 +975,15 @@ bool CMainFrame::OnFrameCommand(int id)
     switch (id) {
     case kCmdFileOpen:
         OnFileOpen();
+        return true;
+    case kCmdFileSave:
+    case kCmdFileSaveAs:
+        if (CKvrEditorView* view = ActiveFormView(); view && view->GetDocument()) {
+            if (id == kCmdFileSave)
+                view->GetDocument()->OnFileSave();
+            else
+                view->GetDocument()->OnFileSaveAs();
+        }
         return true;
     case kCmdFileOpenSarnet:
         OnFileOpenSarnet();

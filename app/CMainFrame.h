@@ -23,6 +23,7 @@
 class CKvrEditorApp;
 class CKvrEditorDoc;
 class CKvrEditorView;
+class IFormDocShell;
 class CZipArchive;
 class QAction;
 class QComboBox;
@@ -118,6 +119,8 @@ public:
     enum Command : int {
         kCmdFileNew = 57600,
         kCmdFileOpen = 57601,
+        kCmdFileSave = 57603,
+        kCmdFileSaveAs = 57604,
         kCmdFileOpenSarnet = 32885,
         kCmdPrintSetup = 57606,
         kCmdMruFirst = 57616,
@@ -340,6 +343,9 @@ protected:
 
 private:
     friend class CMainFrameBuilder;
+    // What form documents ask of the shell (save dialog, caption, navigation pages); installed
+    // while the frame lives.
+    std::unique_ptr<IFormDocShell> m_formDocShell;
     void BuildMenus();
     void BuildToolbars();
     void BuildPanes();

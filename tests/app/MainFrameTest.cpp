@@ -2,6 +2,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
@@ -488,6 +489,30 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
             menu->hide();
         }
     }
+}
+
+TEST_F(MainFrameFixture, SaveCommandReachesTheActiveFormWhileTheFrameIsItsShell)
+{
+    {
+        auto frame = MakeFrame();
+        EXPECT_NE(FormDocShell(), nullptr);
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSaveAs).enabled);
+        const QString file = Container(QStringLiteral("Mentendő.vyx"),
+                                       {{QStringLiteral("Page00.emf"), "e"},
+                                        {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                            QStringLiteral("document/v450.xml")))}});
+        platform::CDocument* doc = frame->FileOpen(file, {}, 12011);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+        EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSaveAs).enabled);
+        doc->SetModifiedFlag(true);
+        const QByteArray before = testsupport::ReadAll(file);
+        EXPECT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_NE(testsupport::ReadAll(file), before); // written anew in the container format
+    }
+    EXPECT_EQ(FormDocShell(), nullptr);
 }
 
 TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
