@@ -6,6 +6,7 @@
 // A plain child QWidget, not a dialog: Enter and Escape never close it.
 
 #include "controls/IPageWindow.h"
+#include "document/FormDocShell.h"
 #include "widgets/CPaintLockSet.h"
 
 #include <QPointer>
@@ -83,7 +84,7 @@ struct CPageWndHooks
     std::function<void(int key, int repeat, int flags)> keyDown;
 };
 
-class CKvrEditorPageDlg : public QWidget, public IPageWindow
+class CKvrEditorPageDlg : public QWidget, public IPageWindow, public IFormPageNavigator
 {
     Q_OBJECT
 public:
@@ -115,6 +116,10 @@ public:
     void SetDocument(CKvrEditorDoc* document) { m_pDocument = document; }
     CDocPageSettings* GetCurrentPage() const { return m_pCurPage; }
     int GetCurrentPageIndex() const { return m_nCurPage; }
+    // What the document asks about pages when it inserts, deletes or resets them.
+    int CurrentPageIndex() const override { return m_pCurPage ? m_nCurPage : -1; }
+    void ShowPage(int index) override { ChangePage(index, true, false); }
+    void ForgetCurrentPage() override { m_pCurPage = nullptr; }
     double GetZoom() const { return m_dZoom; }
     CKvrEditorView* View() const { return m_pView; }
     CPaintLockSet& PaintLock() { return m_paintLock; }

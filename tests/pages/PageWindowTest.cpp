@@ -295,6 +295,25 @@ TEST_F(PageWindow, NavigationCommandsPageIdsAndCaption)
     EXPECT_TRUE(Page().isVisible());
 }
 
+TEST_F(PageWindow, TheDocumentReachesThePagesThroughItsNavigator)
+{
+    AddPage(5);
+    AddPage(7);
+    Show();
+    IFormPageNavigator* navigator = dynamic_cast<IFormPageNavigator*>(static_cast<IPageWindow*>(&Page()));
+    ASSERT_NE(navigator, nullptr);
+    EXPECT_EQ(navigator->CurrentPageIndex(), 0);
+    navigator->ShowPage(1);
+    EXPECT_EQ(navigator->CurrentPageIndex(), 1);
+    EXPECT_EQ(m_view->StripText(), QStringLiteral("2. oldal - Minta"));
+    // A page about to be deleted is forgotten: no page is current until one is shown.
+    navigator->ForgetCurrentPage();
+    EXPECT_EQ(Page().GetCurrentPage(), nullptr);
+    EXPECT_EQ(navigator->CurrentPageIndex(), -1);
+    navigator->ShowPage(0);
+    EXPECT_EQ(navigator->CurrentPageIndex(), 0);
+}
+
 TEST_F(PageWindow, LandscapePageResizesTheWindow)
 {
     AddPage(1);
