@@ -25,7 +25,7 @@ struct CopyPageSpec
     int supplement = 0;
 };
 
-// A document with one document page per spec, each holding an Edit "A" and an Edit "B".
+// A document with one document page per row of the list, each holding an Edit "A" and an Edit "B".
 class CopyControlsTest : public ::testing::Test
 {
 protected:
