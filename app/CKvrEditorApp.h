@@ -137,7 +137,8 @@ public:
 
 
     // ---- shell begin: command line, settings, templates, services, database, splash ----
-    // The program's version: mode 1 with four numbers ("4.0.0.0"), mode 2 with three ("4.0.0").
+    // The program's version: mode 1 with four numbers ("4.5.0.0"), mode 2 with three ("4.5.0"). Form
+    // documents record the same version in "FilledWith", so a document saved here reopens without asking.
     static QString GetVersion(int mode);
 
     // Reads a command line: the process's own arguments (cmdLine null; the program path left

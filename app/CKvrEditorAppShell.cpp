@@ -48,7 +48,7 @@ void CKvrEditorApp::ShellDestruct()
 
 QString CKvrEditorApp::GetVersion(int mode)
 {
-    return mode == 1 ? QStringLiteral("4.0.0.0") : QStringLiteral("4.0.0");
+    return mode == 1 ? QStringLiteral("4.5.0.0") : QStringLiteral("4.5.0");
 }
 
 // ---- command line ----

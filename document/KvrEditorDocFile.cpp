@@ -554,7 +554,11 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     QString filledWith;
     if (tree.GetAttribute(root, u"FilledWith", filledWith) == 0 && !filledWith.isEmpty()) {
         m_strFilledWith = filledWith;
-        if (interactive && services && CompareVersions(filledWith, RecordedProgramVersion()) > 0) {
+        // The settings record three numbers, documents four: a document this program saved is never
+        // "newer" than the program itself.
+        const QString recorded = RecordedProgramVersion();
+        const QString known = CompareVersions(recorded, m_strProgramVersion) >= 0 ? recorded : m_strProgramVersion;
+        if (interactive && services && CompareVersions(filledWith, known) > 0) {
             const int answer = AskWithUpdateButton(
                 QStringLiteral("Az adatfájl a program egy újabb verziójával lett elkészítve, ezért nem biztos, hogy a dokumentum helyesen jelenik meg!"),
                 platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON, kDocFileGoOn);

@@ -493,6 +493,17 @@ TEST_F(FormDocModesTest, NewerDocumentsOfferTheUpdateCheck)
             EXPECT_EQ(doc.m_strFilledWith, QString::fromLatin1(c.filledWith));
         }
     }
+    // The settings record the program's version with three numbers: a document saved by this
+    // program (four numbers) opens without the question.
+    m_services.Profile().WriteProfileString(QStringLiteral("LocalSettings3"), QStringLiteral("Version"),
+                                            QStringLiteral("4.5.0"));
+    m_services.ClearMessageBoxes();
+    CKvrEditorDoc own;
+    EXPECT_TRUE(own.OpenXmlDocument(
+        QStringLiteral("<Document Version=\"4.5.0\" DocType=\"Egyéb\" FilledWith=\"%1\"><Templates/></Document>")
+            .arg(own.m_strProgramVersion),
+        QStringLiteral("t"), true));
+    EXPECT_TRUE(m_services.MessageBoxes().empty());
 }
 
 TEST_F(FormDocModesTest, FirstPageShowsModifiedDateAndCompanyForm)
