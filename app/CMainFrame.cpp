@@ -334,7 +334,8 @@ public:
     void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override
     {
-        return m_frame->AddShortcutsBarPage(page, caption);
+        // A document without a title yet gets the page bar's own name on its tab.
+        return m_frame->AddShortcutsBarPage(page, caption.isEmpty() ? QStringLiteral("Oldal térkép") : caption);
     }
     void RemoveShortcutsBarPage(int index) override { m_frame->RemoveShortcutsBarPage(index); }
     void SetShortcutsBarPageLabel(int index, const QString& text) override
