@@ -9,6 +9,8 @@
 #include "app/CSplashWnd.h"
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
+#include "controls/IDesignerServices.h"
+#include "controls/XmlCheckerAdapter.h"
 #include "core/Trace.h"
 #include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
@@ -319,8 +321,24 @@ bool CKvrEditorApp::InitApplication()
     return true;
 }
 
+namespace {
+// The designer services of the run: for now the control check through the program's checker;
+// the property grid and the structure tree are not attached yet.
+CDesignerServices& AppStartDesignerServices()
+{
+    static CXmlCheckerControlChecker checker;
+    static CDesignerServices services = [] {
+        CDesignerServices made;
+        made.checker = &checker;
+        return made;
+    }();
+    return services;
+}
+} // namespace
+
 void CKvrEditorApp::InstallFormServices()
 {
+    SetDesignerServices(&AppStartDesignerServices());
     CFormContext& context = CFormContext::Get();
     context.m_strSignRoot = theConfig.m_strSignDir;
     context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
@@ -343,6 +361,8 @@ void CKvrEditorApp::RemoveFormServices()
     CKvrEditorDoc::SetCompanyDataFetcher({});
     CKvrEditorDoc::SetCompanyDataFolder(QString());
     TestReportDlgFactory() = {};
+    if (DesignerServices() == &AppStartDesignerServices())
+        SetDesignerServices(nullptr);
 }
 
 bool CKvrEditorApp::SystemInit()

@@ -2,6 +2,7 @@
 
 #include "app/CAppSettings.h"
 #include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
 #include "validation/gui/ITestReportNavigator.h"
@@ -154,7 +155,10 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
         EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, theConfig.m_strTempDir + QStringLiteral("xsd/"));
         EXPECT_TRUE(bool(GetSchemaDownloader()));
         EXPECT_TRUE(bool(TestReportDlgFactory()));
+        ASSERT_NE(DesignerServices(), nullptr);
+        EXPECT_NE(DesignerServices()->Checker(), nullptr);
         EXPECT_EQ(app.ExitInstance(0), 0);
+        EXPECT_EQ(DesignerServices(), nullptr);
         // After the exit no form document can reach the network or the report dialog.
         EXPECT_FALSE(bool(GetSchemaDownloader()));
         EXPECT_FALSE(bool(TestReportDlgFactory()));
