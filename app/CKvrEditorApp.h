@@ -238,6 +238,11 @@ public:
     bool StartNormal();
     bool InitApplication();
     bool SystemInit();
+    // The services the form library and the checker leave to the program: the form context's
+    // sign and schema folders (from the configuration), the schema downloader, the company-data
+    // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
+    static void InstallFormServices();
+    static void RemoveFormServices();
     // The start-up worker's body (any thread; touches no widget): contents page, first-time
     // processing, update search. 0.
     int StartupWorkerProc(int origin);

@@ -9,7 +9,13 @@
 #include "app/CSplashWnd.h"
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
+#include "controls/IDesignerServices.h"
+#include "controls/XmlCheckerAdapter.h"
 #include "core/Trace.h"
+#include "document/FormContext.h"
+#include "document/KvrEditorDoc.h"
+#include "document/SchemaFiles.h"
+#include "integrations/http/DownloadFile.h"
 #include "integrations/online/CNorvikWq.h"
 #include "pages/FormGlobals.h"
 #include "patterns/CAddressSplitter.h"
@@ -19,6 +25,8 @@
 #include "platform/ProfileStore.h"
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 #include "validation/CXmlChecker.h"
+#include "validation/gui/CTestReportDlg.h"
+#include "validation/gui/ITestReportNavigator.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -266,6 +274,14 @@ bool CKvrEditorApp::StartNormal()
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));
+    // A command posted by a form or a dialog (e.g. 32914, the update check of the version
+    // questions) runs as if chosen from the menu.
+    m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
+        platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")),
+        [this](std::uintptr_t wParam, std::intptr_t) {
+            if (m_frame)
+                m_frame->OnCmdMsg(int(wParam));
+        }));
     // 10.
     if (!SystemInit())
         return false;
@@ -297,11 +313,56 @@ bool CKvrEditorApp::InitApplication()
     // 7. defaults of an older profile (they include "CleanState" 1).
     Settings().WriteDefaultsForOldProfile(GetVersion(2));
     theNorvikWq.Init(true);
+    InstallFormServices();
     theConfig.m_bDocumentServerMode = m_designer;
     g_bDesignerMode = false;
     InstallShellHandlers();
     AddFormTemplate(m_designer);
     return true;
+}
+
+namespace {
+// The designer services of the run: for now the control check through the program's checker;
+// the property grid and the structure tree are not attached yet.
+CDesignerServices& AppStartDesignerServices()
+{
+    static CXmlCheckerControlChecker checker;
+    static CDesignerServices services = [] {
+        CDesignerServices made;
+        made.checker = &checker;
+        return made;
+    }();
+    return services;
+}
+} // namespace
+
+void CKvrEditorApp::InstallFormServices()
+{
+    SetDesignerServices(&AppStartDesignerServices());
+    CFormContext& context = CFormContext::Get();
+    context.m_strSignRoot = theConfig.m_strSignDir;
+    context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
+    SetSchemaDownloader([](const QString& url, QString& localPath, const QString& folder, int timeoutSeconds,
+                           bool lowerCase) {
+        return DownloadFile(url, localPath, folder, timeoutSeconds, nullptr, nullptr, lowerCase);
+    });
+    CKvrEditorDoc::SetCompanyDataFetcher([](const QString& registrationNumber, const QString& path) {
+        return theNorvikWq.GetDataFromSorbel(registrationNumber, path, false);
+    });
+    CKvrEditorDoc::SetCompanyDataFolder(theConfig.m_strTempDir);
+    TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
+        return new CTestReportDlg(navigator, frame);
+    };
+}
+
+void CKvrEditorApp::RemoveFormServices()
+{
+    SetSchemaDownloader({});
+    CKvrEditorDoc::SetCompanyDataFetcher({});
+    CKvrEditorDoc::SetCompanyDataFolder(QString());
+    TestReportDlgFactory() = {};
+    if (DesignerServices() == &AppStartDesignerServices())
+        SetDesignerServices(nullptr);
 }
 
 bool CKvrEditorApp::SystemInit()
@@ -506,6 +567,7 @@ int CKvrEditorApp::ExitInstance(int loopResult)
             DisconnectDatabase();
         m_databaseConnected = false;
     }
+    RemoveFormServices();
     theNorvikWq.CloseJournal();
     if (m_configInitialised)
         theConfig.Exit();

@@ -1,6 +1,11 @@
 #include "app/CKvrEditorApp.h"
 
 #include "app/CAppSettings.h"
+#include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
+#include "document/FormContext.h"
+#include "document/SchemaFiles.h"
+#include "validation/gui/ITestReportNavigator.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 
@@ -133,4 +138,31 @@ TEST(AppStart, WorkerRunsTheHooksAndIsJoinedByExit)
     }
     // The worker's report reaches a program without an application object: nothing happens.
     QCoreApplication::processEvents();
+}
+
+TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    const QString oldSign = theConfig.m_strSignDir;
+    const QString oldTemp = theConfig.m_strTempDir;
+    theConfig.m_strSignDir = folder.Path(QStringLiteral("sign")) + QLatin1Char('/');
+    theConfig.m_strTempDir = folder.Path(QStringLiteral("tmp")) + QLatin1Char('/');
+    {
+        CKvrEditorApp app(profile);
+        CKvrEditorApp::InstallFormServices();
+        EXPECT_EQ(CFormContext::Get().m_strSignRoot, theConfig.m_strSignDir);
+        EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, theConfig.m_strTempDir + QStringLiteral("xsd/"));
+        EXPECT_TRUE(bool(GetSchemaDownloader()));
+        EXPECT_TRUE(bool(TestReportDlgFactory()));
+        ASSERT_NE(DesignerServices(), nullptr);
+        EXPECT_NE(DesignerServices()->Checker(), nullptr);
+        EXPECT_EQ(app.ExitInstance(0), 0);
+        EXPECT_EQ(DesignerServices(), nullptr);
+        // After the exit no form document can reach the network or the report dialog.
+        EXPECT_FALSE(bool(GetSchemaDownloader()));
+        EXPECT_FALSE(bool(TestReportDlgFactory()));
+    }
+    theConfig.m_strSignDir = oldSign;
+    theConfig.m_strTempDir = oldTemp;
 }
