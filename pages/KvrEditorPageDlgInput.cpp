@@ -29,6 +29,18 @@ int CKvrEditorPageDlg::ChangePageThrowControlMessage()
     return message;
 }
 
+namespace {
+
+// A continuation field stands for its chain: the chain's first field.
+CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
+{
+    if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(control))
+        return edit->FirstField();
+    return control;
+}
+
+} // namespace
+
 bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
 {
     if (e->type() == QEvent::KeyPress) {
@@ -185,7 +197,7 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     case kVyxDate:
     case kVyxMultiEdit:
     case kVyxCombo:
-        m_pCurrentControl = control;
+        m_pCurrentControl = PageInputChainHead(control);
         SetCurrentPageModified(true);
         break;
     case kVyxCheck:
@@ -203,7 +215,7 @@ void CKvrEditorPageDlg::OnLButtonDblClk(const QPoint& point)
 {
     if (!m_pCurPage || g_bDesignerMode || (m_pDocument && m_pDocument->m_bReadOnly))
         return;
-    if (CVyxCtrl* control = m_pCurPage->ControlFromPoint(point.x(), point.y(), false)) {
+    if (CVyxCtrl* control = PageInputChainHead(m_pCurPage->ControlFromPoint(point.x(), point.y(), false))) {
         if (control->IsEditable()) {
             control->ClearValue();
             SetCurrentPageModified(true);

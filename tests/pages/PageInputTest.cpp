@@ -181,4 +181,21 @@ TEST_F(PageInput, MessagesShowAPageOrAControlByIdAndIgnoreUnknownOnes)
     }
 }
 
+TEST_F(PageInput, ADoubleClickOnAContinuationFieldClearsItsChain)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* first = Edit(page, 1001, QStringLiteral("Nev"), QStringLiteral("abc"));
+    CVyxCtrlEdit* next = Edit(page, 1002, {});
+    first->m_rcPos = CVyxRect{2540, 29700 - 2540, 5080, 29700 - 3810};
+    next->m_rcPos = CVyxRect{2540, 29700 - 5080, 5080, 29700 - 6350};
+    next->m_eSubType = kEditTextNextItem;
+    first->m_idConnectedNext = next->m_ControlId;
+    next->m_idConnectedPrev = first->m_ControlId;
+    CKvrEditorPageDlg& window = Show();
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(Centre(1)), window.mapToGlobal(QPointF(Centre(1))),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &doubleClick);
+    EXPECT_TRUE(first->m_strValue.isEmpty());
+}
+
 } // namespace
