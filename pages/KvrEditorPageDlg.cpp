@@ -213,6 +213,8 @@ void CKvrEditorPageDlg::OnKeyDown(int key, int repeat, int flags)
 {
     if (m_hooks.keyDown)
         m_hooks.keyDown(key, repeat, flags);
+    if (m_pCurPage && !g_bDesignerMode)
+        OnKeyDownInNormalMode(key, flags);
 }
 
 void CKvrEditorPageDlg::ChangeRect(CVyxCtrl* control)
@@ -405,6 +407,8 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
+    if (HandleInputEvent(e))
+        return true;
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         QRect r;
@@ -556,6 +560,7 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     m_nCurPage = index;
     m_pCurPage = m_pDocument->GetPage(m_nCurPage);
     m_pCurrentControl = nullptr;
+    m_pKeyboardControl = nullptr;
     if (!m_pCurPage) {
         m_paintLock.Unlock(this, false);
         return false;

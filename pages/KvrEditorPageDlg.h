@@ -18,6 +18,7 @@
 class CDocPageSettings;
 class CKvrEditorView;
 class CPrintInfoEx;
+class QMouseEvent;
 class QPainter;
 
 // The state an update rule gives a command: enabled and, for checkable items, checked.
@@ -119,7 +120,7 @@ public:
     // What the document asks about pages when it inserts, deletes or resets them.
     int CurrentPageIndex() const override { return m_pCurPage ? m_nCurPage : -1; }
     void ShowPage(int index) override { ChangePage(index, true, false); }
-    void ForgetCurrentPage() override { m_pCurPage = nullptr; }
+    void ForgetCurrentPage() override { m_pCurPage = nullptr; m_pKeyboardControl = nullptr; }
     double GetZoom() const { return m_dZoom; }
     CKvrEditorView* View() const { return m_pView; }
     CPaintLockSet& PaintLock() { return m_paintLock; }
@@ -177,6 +178,25 @@ public:
     bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
     static bool IsCtrlKeyDown();
 
+    // ---- input in filling mode (KvrEditorPageDlgInput.cpp)
+    // The control the keyboard works on (Tab's start when no editor is open); null when none.
+    CVyxCtrl* GetKeyboardControl() const { return m_pKeyboardControl; }
+    // Filling mode's keys: Tab/Shift+Tab step through the fields, the page keys change the page.
+    // True lets the default handling run.
+    bool OnKeyDownInNormalMode(int key, int modifiers);
+    // Tab and Shift+Tab: the next or previous field that can be activated; false.
+    bool TabToNextField(bool backward);
+    // The button's press, release and double click at a point of the window.
+    void OnLButtonDown(const QPoint& point);
+    void OnLButtonUp(const QPoint& point);
+    void OnLButtonDblClk(const QPoint& point);
+    // Shows the page of the control id (page id in the high 16 bits) and scrolls its control
+    // into view vertically; an unknown page or control changes nothing more.
+    void GoToControl(std::uint32_t controlId);
+    // The registered messages: a page command to show, a control id to go to.
+    static int ChangePageThrowIdMessage();
+    static int ChangePageThrowControlMessage();
+
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;
     bool m_bShowGroups = false;
@@ -187,9 +207,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void ShowCaption();
+    // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
+    bool HandleInputEvent(QEvent* event);
 
     CKvrEditorView* m_pView;
     CKvrEditorDoc* m_pDocument = nullptr;
@@ -201,6 +226,9 @@ private:
     int m_nTextSize = kCmdTextNormal;
     std::vector<std::uint16_t> m_toolIds; // controls registered for tooltips
     bool m_bHover = false;
+    CVyxCtrl* m_pKeyboardControl = nullptr;
+    bool m_bReleased = false;    // a release was handled since the last press
+    bool m_bSwallowUp = false;   // the release ending a double click is no click
     CPageWndHooks m_hooks;
     int m_nPaints = 0;
     int m_nResizes = 0;

@@ -25,5 +25,6 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageFind.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageFind.h
   ${CMAKE_CURRENT_LIST_DIR}/PageTabOrder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageTabOrder.h
 )
