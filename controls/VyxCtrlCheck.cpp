@@ -173,6 +173,57 @@ QString CVyxCtrlCheck::GetXmlAttrValue() const
     return m_bChecked ? m_strXmlTagValue : QString();
 }
 
+void CVyxCtrlCheck::UpdateTreeText(const std::map<std::uint32_t, std::uint32_t>& ids,
+                                   const std::map<QString, QString>& names)
+{
+    CVyxCtrl::UpdateTreeText(ids, names);
+    // Only the 16-bit id part is compared and replaced.
+    const auto newId = [&ids](std::uint16_t id, std::uint16_t& out) {
+        if (id == 0)
+            return false;
+        for (const auto& [from, to] : ids)
+            if (CKvrNode::ControlId(from).ID() == id) {
+                out = CKvrNode::ControlId(to).ID();
+                return true;
+            }
+        return false;
+    };
+    std::uint16_t id = 0;
+    if (newId(m_idConnected.ID(), id))
+        m_idConnected.SetID(id);
+    if (newId(m_nHeadNum, id))
+        m_nHeadNum = id;
+    if (newId(m_nSubheadNum, id))
+        m_nSubheadNum = id;
+    if (const auto it = names.find(m_strSummary); it != names.end())
+        m_strSummary = it->second;
+}
+
+void CVyxCtrlCheck::ValidateReferences()
+{
+    if (!g_bDesignerMode)
+        return;
+    const auto exists = [this](std::uint16_t id) { return m_pPage && m_pPage->FindControlByID(id); };
+    if (m_idConnected.Value != 0 && !exists(m_idConnected.ID()))
+        m_idConnected = {};
+    if (m_nHeadNum != 0 && !exists(m_nHeadNum))
+        m_nHeadNum = 0;
+    if (m_nSubheadNum != 0 && !exists(m_nSubheadNum))
+        m_nSubheadNum = 0;
+    if (m_strSummary.isEmpty())
+        m_strSummaryPage.clear();
+}
+
+void CVyxCtrlCheck::ConvertOldVersion(CKvrEditorDoc* doc)
+{
+    CVyxCtrl::ConvertOldVersion(doc);
+    if (!doc || CompareVersions(doc->m_strVersion, QStringLiteral("1.1.3")) >= 0)
+        return;
+    if ((m_eHeadType != kHeadNewSubHead && m_eHeadType != kHeadInsertInHead) || m_strNextPageIds.isEmpty())
+        return;
+    m_strNextPageIds = m_strNextPageIds.trimmed().remove(u' ').replace(u',', u'|');
+}
+
 // ---- drawing
 
 int CVyxCtrlCheck::PenWidth(int lineWidth, double zoom, int dpi)

@@ -52,6 +52,15 @@ public:
     // inserts a head, tells the document; a refusal by the document toggles the box back.
     bool OnClicked() override;
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
+    // The 16-bit ids of ConnectedTo, HeadNum and SubheadNum follow the id map; Summary the name map.
+    void UpdateTreeText(const std::map<std::uint32_t, std::uint32_t>& ids,
+                        const std::map<QString, QString>& names) override;
+    // Designer mode: links to controls no longer on the page become 0; an empty Summary empties
+    // SummaryPage.
+    void ValidateReferences() override;
+    // Documents older than "1.1.3": the page list of a NewSubHead/InsertInHead box is trimmed,
+    // its spaces removed and "," becomes "|".
+    void ConvertOldVersion(CKvrEditorDoc* doc) override;
     XMLNode* WriteDefinition() override;
     void ReadDefinition(const XMLNode* element) override;
 

@@ -253,6 +253,50 @@ TEST(CheckDefinition, ReadingSnippets)
     }
 }
 
+TEST(CheckReferences, RenumberingValidationAndOldPageLists)
+{
+    testsupport::CFormsModeGuard mode(true, 1.0);
+    CheckPageFixture f(3);
+    CVyxCtrlCheck* box = f.boxes[0];
+    box->m_idConnected = CKvrNode::ControlId(std::uint16_t(2), 1);
+    box->m_nHeadNum = 3;
+    box->m_nSubheadNum = 9;
+    box->m_strSummary = QStringLiteral("Régi");
+    box->UpdateTreeText({{CKvrNode::ControlId(std::uint16_t(2), 1).Value, CKvrNode::ControlId(std::uint16_t(20), 1).Value}},
+                        {{QStringLiteral("Régi"), QStringLiteral("Új")}});
+    EXPECT_EQ(box->m_idConnected.ID(), 20);
+    EXPECT_EQ(box->m_idConnected.PageId(), 1);
+    EXPECT_EQ(box->m_nHeadNum, 3);
+    EXPECT_EQ(box->m_strSummary, QStringLiteral("Új"));
+
+    // 20 and 9 are on no page; 3 is.
+    box->m_strSummary.clear();
+    box->m_strSummaryPage = QStringLiteral("P");
+    box->ValidateReferences();
+    EXPECT_EQ(box->m_idConnected.Value, 0u);
+    EXPECT_EQ(box->m_nHeadNum, 3);
+    EXPECT_EQ(box->m_nSubheadNum, 0);
+    EXPECT_TRUE(box->m_strSummaryPage.isEmpty());
+
+    struct Case
+    {
+        const char* version;
+        int headType;
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : std::vector<Case>{{"1.1.2", 2, " 3, 4 ,5 ", "3|4|5"},
+                                          {"1.1.2", 3, "3,4", "3|4"},
+                                          {"1.1.2", 0, "3,4", "3,4"},
+                                          {"1.1.3", 2, "3,4", "3,4"}}) {
+        f.doc.m_strVersion = QString::fromLatin1(c.version);
+        box->m_eHeadType = c.headType;
+        box->m_strNextPageIds = QString::fromLatin1(c.before);
+        box->ConvertOldVersion(&f.doc);
+        EXPECT_EQ(box->m_strNextPageIds, QString::fromLatin1(c.after)) << c.version << " " << c.before;
+    }
+}
+
 TEST(CheckDrawing, PenWidthAndCrossGeometry)
 {
     EXPECT_EQ(CVyxCtrlCheck::PenWidth(25, 1.0, 96), 1);
