@@ -207,43 +207,6 @@ void CVyxCtrlCheckValue::ReadDefinition(const XMLNode* element)
     RegisterWithPage();
 }
 
-CVyxCtrlCheck::CVyxCtrlCheck(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlCheckValue(wnd, page, kVyxCheck, id, tab)
-{
-    m_dwStyle = 0x50030003;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlCheck::CVyxCtrlCheck(const CVyxCtrlCheck& s, CDocPageSettings* page)
-    : CVyxCtrlCheckValue(s, page)
-    , m_eSubType(s.m_eSubType)
-    , m_eHeadType(s.m_eHeadType)
-    , m_strNextPageIds(s.m_strNextPageIds)
-    , m_strXmlHeadName(s.m_strXmlHeadName)
-    , m_nHeadNum(s.m_nHeadNum)
-    , m_nSubheadNum(s.m_nSubheadNum)
-    , m_idConnected(s.m_idConnected)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
-bool CVyxCtrlCheck::SetState(bool checked, bool notify)
-{
-    const bool previous = m_bChecked;
-    m_bChecked = checked;
-    if (notify)
-        if (CKvrEditorDoc* document = GetDocument())
-            document->OnHeadCheckChanged(this);
-    return previous;
-}
-
-QString CVyxCtrlCheck::GetXmlAttrValue() const
-{
-    return m_bChecked ? m_strXmlTagValue : QString();
-}
-
 CVyxCtrlRadio::CVyxCtrlRadio(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
     : CVyxCtrlCheckValue(wnd, page, kVyxRadio, id, tab)
 {

@@ -79,38 +79,6 @@ public:
     bool m_bDefault = false;
 };
 
-// Check box (32842).
-class CVyxCtrlCheck : public CVyxCtrlCheckValue
-{
-public:
-    enum HeadType : int
-    {
-        kHeadNormal = 0,
-        kHeadContinue = 1,
-        kHeadNewSubHead = 2,
-        kHeadInsertInHead = 3,
-    };
-
-    CVyxCtrlCheck(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlCheck(const CVyxCtrlCheck& source, CDocPageSettings* page);
-
-    QString GetXmlAttrValue() const override;
-
-    int m_eSubType = 0;                            // 0 "Standard"
-    int m_eHeadType = kHeadNormal;
-    QString m_strNextPageIds;                      // names of the supplement pages, "|"-separated
-    QString m_strXmlHeadName;
-    std::uint16_t m_nHeadNum = 0;
-    std::uint16_t m_nSubheadNum = 0;
-    CKvrNode::ControlId m_idConnected{};           // next box of the mirror chain; 0 = none
-    // The box's link list is the node's ControlledBy list (m_ControlRefs): the heads or pages
-    // it inserted, saved with the page data.
-
-    // Sets the checked state and returns the previous one; with notify the form document hears
-    // of the change (its supplement pages follow the box).
-    bool SetState(bool checked, bool notify);
-};
-
 // Radio button (32843).
 class CVyxCtrlRadio : public CVyxCtrlCheckValue
 {
@@ -197,6 +165,7 @@ public:
 
 // The text field has its own header; the pages and the document reach it through this one.
 #include "controls/VyxCtrlEdit.h"
-// The static text and the picture likewise.
+// The check box, the static text and the picture likewise.
+#include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
