@@ -102,13 +102,13 @@ int ClaimPrincipal(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const 
                          const QString base = ClaimText(checker, tree, row, u"rightbase");
                          if (base.isEmpty())
                              add(3, u"A követelés alapjául szolgáló jogviszony nincs megadva");
-                         if (base == kClaimRowsOther && ClaimText(checker, tree, row, u"specification1").isEmpty())
+                         if (base == kClaimRowsOther && ClaimText(checker, tree, row, claim_items::kRefinement1).isEmpty())
                              add(3, u"A követelési alapjául szolgáló jogviszony pontosítása nincs megadva");
                          const QString right = ClaimText(checker, tree, row, u"rightvalidation");
                          if (right.isEmpty())
                              add(3, u"Az érvényesíteni kívánt jog nincs megadva");
                          if (right == u"99 - egyéb pénzkövetelés (kérjük nevezze meg)"
-                             && ClaimText(checker, tree, row, u"specification2").isEmpty())
+                             && ClaimText(checker, tree, row, claim_items::kRefinement2).isEmpty())
                              add(3, u"Az érvényesíteni kívánt jog pontosítása nincs megadva");
                          if (enforcement)
                              defendant();
@@ -190,7 +190,7 @@ int ClaimInterest(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const Q
             if (type.isEmpty())
                 add(3, u"A kamattípus nincs megadva");
             const int code = CXmlChecker::LeadingInteger(type);
-            if (code == 999 && text(u"specification2").isEmpty())
+            if (code == 999 && text(claim_items::kRefinement2).isEmpty())
                 add(3, u"A kamattípus pontosítása nincs megadva");
             if (!from.isEmpty()) {
                 if (!checker.IsDate(tree, row, u"from", true))
@@ -215,7 +215,7 @@ int ClaimInterest(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const Q
                 add(3, u"Összegszerű kamatkövetelés esetén a kamatperiódus kitöltése nem megengedett");
             if (!frequency.isEmpty() && !sumGiven && (code == 2 || code == 3) && period != 1)
                 add(3, u"Törvényes kamat esetén a kamatperiódus kötelezően '1 - éves'");
-            if (period == 999 && text(u"specification1").isEmpty())
+            if (period == 999 && text(claim_items::kRefinement1).isEmpty())
                 add(3, u"A kamatperiódus pontosítása nincs megadva");
             return;
         }
@@ -227,11 +227,11 @@ int ClaimInterest(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const Q
             add(3, u"A követelés lejárata hiányzik");
         else if (!checker.IsDate(tree, row, u"to", sumGiven))
             add(sumGiven ? 3 : 2, u"A követelés lejárati dátuma hibás ");
-        if (text(u"specification1").isEmpty() && frequency == kClaimRowsOther)
+        if (text(claim_items::kRefinement1).isEmpty() && frequency == kClaimRowsOther)
             add(3, u"A kamatperiódus pontosítása nincs megadva");
         if (type.isEmpty())
             add(3, u"A kamattípus nincs megadva");
-        if (text(u"specification2").isEmpty() && type == kClaimRowsOther)
+        if (text(claim_items::kRefinement2).isEmpty() && type == kClaimRowsOther)
             add(3, u"A kamattípus pontosítása nincs megadva");
     });
 }
@@ -251,7 +251,7 @@ int ClaimCosts(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const QStr
         const QString code = text(u"code");
         if (code.isEmpty())
             add(3, u"A költség jellege nincs megadva");
-        if (code == kClaimRowsOther && text(u"specification").isEmpty())
+        if (code == kClaimRowsOther && text(claim_items::kRefinement).isEmpty())
             add(3, u"A pontosítás nincs megadva");
         const QString currency = text(u"currency");
         if (currency.isEmpty())
@@ -341,7 +341,7 @@ int CXmlChecker::CheckPaymentOrderEvidence(XMLTree& tree, XMLNode* section, cons
                          const QString code = ClaimText(*this, tree, row, u"code");
                          if (code.isEmpty())
                              f.append({QStringLiteral("A bizonyíték fajtája nincs megadva"), 3});
-                         if (code == kClaimRowsOther && ClaimText(*this, tree, row, u"specification").isEmpty())
+                         if (code == kClaimRowsOther && ClaimText(*this, tree, row, claim_items::kRefinement).isEmpty())
                              f.append({QStringLiteral("A bizonyíték pontasítása nincs megadva"), 3});
                          if (!ClaimText(*this, tree, row, u"date").isEmpty() && !IsDate(tree, row, u"date", true))
                              f.append({QStringLiteral("A dátum hibás "), 2});

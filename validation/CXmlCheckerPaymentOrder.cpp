@@ -433,7 +433,7 @@ int CXmlChecker::CheckEnforcementExecutionCosts(XMLTree& tree, XMLNode* section,
         const QString code = PaymentText(*this, tree, entry, u"code");
         if (code.isEmpty())
             f.append({QStringLiteral("A költség típusa nincs megadva"), 3});
-        if (code == u"999 - egyéb (kérjük nevezze meg)" && PaymentText(*this, tree, entry, u"specification").isEmpty())
+        if (code == u"999 - egyéb (kérjük nevezze meg)" && PaymentText(*this, tree, entry, claim_items::kRefinement).isEmpty())
             f.append({QStringLiteral("A pontosítás nincs megadva"), 3});
         if (!IsNonZeroNumber(tree, entry, u"amount", false))
             f.append({QStringLiteral("Az összeg hiányzik vagy hibásan van megadva"), 2});

@@ -71,3 +71,13 @@ inline constexpr char16_t kBailiffDelivery[] =
     uR"((\s+A kötelezett a latin betűket nem ismeri;)?(\s+A kötelezett a magyar nyelvet nem beszéli;)?)?)";
 
 } // namespace checker_patterns
+
+namespace claim_items {
+
+// Element names of the payment-order and enforcement forms for the free text that refines a
+// "999 - egyéb" choice ("pontosítás"); the court's forms name them so.
+inline constexpr char16_t kRefinement[] = u"specification";
+inline constexpr char16_t kRefinement1[] = u"specification1";
+inline constexpr char16_t kRefinement2[] = u"specification2";
+
+} // namespace claim_items
