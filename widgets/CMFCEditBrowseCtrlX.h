@@ -53,7 +53,7 @@ public:
 
     int GetMode() const { return m_Mode; }
     // The button in widget coordinates; empty in mode none.
-    QRect GetButtonRect() const { return m_rectBtn; }
+    QRect GetButtonRect() const { return HasButton() ? ComputeButtonRect() : QRect(); }
     int GetBrowseButtonWidth() const { return m_nBrowseButtonWidth; }
     QSize GetImageSize() const { return m_sizeImage; }
     bool IsButtonPressed() const { return m_bIsButtonPressed; }
@@ -100,7 +100,7 @@ protected:
 
 private:
     bool HasButton() const { return m_Mode != BrowseMode_None; }
-    bool InButton(const QPoint& pos) const { return HasButton() && m_rectBtn.contains(pos); }
+    bool InButton(const QPoint& pos) const { return GetButtonRect().contains(pos); }
     QRect ComputeButtonRect() const;
     void CancelButtonMode();
 

@@ -61,7 +61,9 @@ int CXEditPrompt::GetWindowTextLength() const
 
 void CXEditPrompt::keyPressEvent(QKeyEvent* event)
 {
-    HidePrompt();
+    // Alt combinations are the window's keys (menus, browse), not typing.
+    if (!(event->modifiers() & Qt::AltModifier))
+        HidePrompt();
     QLineEdit::keyPressEvent(event);
 }
 
