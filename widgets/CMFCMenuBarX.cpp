@@ -13,6 +13,8 @@ CHelpComboBoxButtonX::CHelpComboBoxButtonX(int commandId, int width, const QStri
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
+    // Like a toolbar control: reached by a click, never the window's first focus.
+    setFocusPolicy(Qt::ClickFocus);
     auto* edit = new CXEditPrompt(this);
     setLineEdit(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this] {
@@ -40,6 +42,22 @@ void CHelpComboBoxButtonX::ApplySettings()
         setFixedWidth(m_nWidth);
     if (CXEditPrompt* edit = PromptEdit())
         edit->SetPromptText(m_strPrompt);
+}
+
+QSize CHelpComboBoxButtonX::sizeHint() const
+{
+    QSize size = QComboBox::sizeHint();
+    if (m_nWidth > 0)
+        size.setWidth(m_nWidth);
+    return size;
+}
+
+QSize CHelpComboBoxButtonX::minimumSizeHint() const
+{
+    QSize size = QComboBox::minimumSizeHint();
+    if (m_nWidth > 0)
+        size.setWidth(m_nWidth);
+    return size;
 }
 
 void CHelpComboBoxButtonX::CopyFrom(const CHelpComboBoxButtonX& other)

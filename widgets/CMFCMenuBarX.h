@@ -28,6 +28,10 @@ public:
     // The edit showing the prompt; owned by the combo.
     CXEditPrompt* PromptEdit() const;
 
+    // The bar places its corner widget by its size hint: the given width, the combo's height.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     // Enter in the edit or an item chosen: the command with the text (never the prompt).
     void commandTriggered(int commandId, const QString& text);

@@ -110,8 +110,8 @@ void CMFCToolBarEditCtrlX::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
-CMFCToolBarEditBoxButtonX::CMFCToolBarEditBoxButtonX(int commandId, QObject* parent)
-    : QWidgetAction(parent), m_nID(commandId)
+CMFCToolBarEditBoxButtonX::CMFCToolBarEditBoxButtonX(int commandId, int width, QObject* parent)
+    : QWidgetAction(parent), m_nID(commandId), m_nWidth(width)
 {
     setData(commandId);
 }
@@ -135,5 +135,8 @@ void CMFCToolBarEditBoxButtonX::SetHotEdit(bool hot)
 
 QWidget* CMFCToolBarEditBoxButtonX::createWidget(QWidget* parent)
 {
-    return CreateEdit(parent, QRect());
+    CMFCToolBarEditCtrlX* edit = CreateEdit(parent, QRect());
+    if (edit && m_nWidth > 0)
+        edit->setFixedWidth(m_nWidth);
+    return edit;
 }

@@ -44,10 +44,12 @@ class CMFCToolBarEditBoxButtonX : public QWidgetAction
 {
     Q_OBJECT
 public:
-    // The command id is the action's data and the edits' object name.
-    explicit CMFCToolBarEditBoxButtonX(int commandId = 0, QObject* parent = nullptr);
+    // The command id is the action's data and the edits' object name; the width (pixels) is
+    // that of the edit a toolbar makes.
+    explicit CMFCToolBarEditBoxButtonX(int commandId = 0, int width = 150, QObject* parent = nullptr);
 
     int GetCommandId() const { return m_nID; }
+    int GetWidth() const { return m_nWidth; }
     // Makes the edit of one toolbar with the given geometry (an empty rectangle leaves the size
     // to the toolbar). Owned by the parent.
     virtual CMFCToolBarEditCtrlX* CreateEdit(QWidget* parent, const QRect& rect);
@@ -68,6 +70,7 @@ protected:
 
 private:
     int m_nID = 0;
+    int m_nWidth = 150;
     bool m_bHotEdit = false;
     QPointer<QMenu> m_contextMenu;
 };

@@ -293,7 +293,7 @@ TEST_F(FrameworkControls, ToolBarEditBoxHotStateAndKeys)
 {
     QMainWindow frame;
     auto* bar = frame.addToolBar(QStringLiteral("Keresés"));
-    auto* button = new CMFCToolBarEditBoxButtonX(33210, &frame);
+    auto* button = new CMFCToolBarEditBoxButtonX(33210, 160, &frame);
     bar->addAction(button);
     auto* after = new QLineEdit(&frame);
     bar->addWidget(after);
@@ -305,6 +305,7 @@ TEST_F(FrameworkControls, ToolBarEditBoxHotStateAndKeys)
     auto* edit = frame.findChild<CMFCToolBarEditCtrlX*>(QStringLiteral("33210"));
     ASSERT_NE(edit, nullptr) << "the toolbar made the edit, named after the command";
     EXPECT_EQ(edit->GetOwnerButton(), button);
+    EXPECT_EQ(edit->width(), 160);
 
     QSignalSpy hot(button, &CMFCToolBarEditBoxButtonX::hotEditChanged);
     edit->setFocus(Qt::MouseFocusReason);
