@@ -18,7 +18,8 @@ CHelpComboBoxButtonX::CHelpComboBoxButtonX(int commandId, int width, const QStri
     auto* edit = new CXEditPrompt(this);
     setLineEdit(edit);
     connect(edit, &QLineEdit::returnPressed, this, [this] {
-        const QString text = PromptEdit()->GetWindowText().trimmed();
+        const QString typed = PromptEdit()->GetWindowText();
+        const QString text = typed.trimmed();
         if (!text.isEmpty())
             emit commandTriggered(m_nID, text);
     });

@@ -432,6 +432,14 @@ TEST_F(FrameworkControls, HelpComboSendsTypedTextNeverThePrompt)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 33200);
     EXPECT_EQ(spy[0][1].toString(), QStringLiteral("Ptk. 3:1"));
+
+    // A text that is already an item is reported once, not by both the edit and the list.
+    combo->addItem(QStringLiteral("Ctv."));
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo, QStringLiteral("Ctv."));
+    QTest::keyClick(combo, Qt::Key_Return);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy[1][1].toString(), QStringLiteral("Ctv."));
 }
 
 TEST_F(FrameworkControls, PropertyPageStateReachesTheSheet)
