@@ -136,6 +136,27 @@ TEST_F(FrameworkControls, BrowseButtonStripPerMode)
     EXPECT_EQ(edit.GetBrowseButtonWidth(), 20);
 }
 
+TEST_F(FrameworkControls, ButtonImageIsPaintedInsideTheButtonOnly)
+{
+    // The folder image's front colour: seen in the button, nowhere else, also under a long text.
+    const QColor folderFront(0xf7, 0xd7, 0x74);
+    CMFCEditBrowseCtrlX edit;
+    edit.EnableFolderBrowseButton();
+    edit.SetWindowText(QString(80, u'W'));
+    edit.resize(220, 26);
+    edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+    const QImage shot = edit.grab().toImage();
+    const QRect button = edit.GetButtonRect();
+    int inside = 0, outside = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == folderFront)
+                ++(button.contains(x, y) ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
+}
+
 TEST_F(FrameworkControls, ButtonClickBrowsesOnlyWhenReleasedOverIt)
 {
     BrowseWindow w;
