@@ -205,6 +205,8 @@ void CKvrEditorPageDlg::InvalidateRect(const CVyxRect& rect, bool erase)
 
 void CKvrEditorPageDlg::SendCommand(int commandId)
 {
+    if (OnLookupCommand(commandId))
+        return;
     if (m_hooks.command)
         m_hooks.command(commandId);
 }
@@ -407,7 +409,7 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
-    if (HandleInputEvent(e))
+    if (HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
@@ -665,6 +667,20 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
     case kCmdEditFind:
         state.enabled = true;
         return true;
+    case kCmdBtnCourt:
+    case kCmdBtnSignpath:
+    case kCmdBtnChamber:
+    case kCmdBtnNotary:
+    case kCmdBtnTree:
+    case kCmdBtnMelleklet:
+    case kCmdCheckSection:
+    case kCmdDeleteSection:
+    case kCmdCopyPersonIndex:
+    case kCmdPastePersonIndex:
+    case kCmdCopyCompanyId:
+    case kCmdPasteCompanyId:
+    case kCmdResetSelectedSubhead:
+        return UpdatePageCommand(command, state);
     case kCmdResetObjectIds:
         state.enabled = g_bDesignerMode;
         return true;
@@ -724,5 +740,5 @@ bool CKvrEditorPageDlg::OnCommand(int command)
         update();
         return true;
     }
-    return false;
+    return OnPageCommand(command);
 }
