@@ -4,6 +4,7 @@
 #include "tests/pages/PageTestSupport.h"
 #include "tests/config/ConfigTestSupport.h"
 
+#include "config/pickers/SelectChamber.h"
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
 #include "controls/VyxCtrlEdit.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -205,6 +208,7 @@ protected:
     {
         auto* edit = Make<CVyxCtrlEdit>(page, id, QStringLiteral("F%1").arg(id));
         edit->m_strName = name;
+        page->m_ControlByName.insert(name, edit); // the page indexes names as controls are added
         edit->m_eSubType = subType;
         edit->m_bReadOnly = false;
         const int top = 29700 - 2540 * (row + 1);
@@ -725,4 +729,158 @@ TEST_F(PageCmds, TheFootnotePopupTogglesAndGoesWithItsPageWindow)
     m_view.reset(); // the page window goes: the program-wide pointer does not dangle
     EXPECT_EQ(CFootNotePopup::Current(), nullptr);
     CFootNotePopup::CloseCurrent();
+}
+
+TEST_F(PageCmds, NotaryFillsTheNameAndWithAnAddressItsParts)
+{
+    m_doc->m_eFormDocType = 3;
+    Tree(QStringLiteral("#Caption=Közjegyzők\nCsongrád\n\tSzeged\n\t\tDr. Cím Nélküli\n\t\tDr. Minta Anna\n\t\t\t"
+                        "Irodacím: 6720 Szeged, Széchenyi tér 4.\n"),
+         33);
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* name = Field(page, 1001, QStringLiteral("Közjegyző_Név"), 26, 0);
+    CVyxCtrlEdit* zip = Field(page, 1002, QStringLiteral("Közjegyző_Irsz"), 0, 2);
+    CVyxCtrlEdit* place = Field(page, 1003, QStringLiteral("Közjegyző_Hely"), 0, 3);
+    CVyxCtrlEdit* area = Field(page, 1004, QStringLiteral("Közjegyző_Terület"), 0, 4);
+    CKvrEditorPageDlg& w = Show();
+    CCmdState state;
+    ASSERT_TRUE(w.UpdateCommand(988, state));
+    EXPECT_TRUE(state.enabled);
+    ASSERT_TRUE(name->Edit(true, true));
+    w.SetCurrentControl(name);
+    w.SendCommand(988);
+    CTreePickerBase* picker = w.PickerWindow();
+    ASSERT_NE(picker, nullptr);
+    const auto pick = [&](const QString& text) {
+        picker->Tree()->setCurrentItem(
+            picker->Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).first());
+        Pump();
+    };
+    pick(QStringLiteral("Dr. Cím Nélküli")); // no address: only the name
+    EXPECT_EQ(name->m_pEditor->Text(), QStringLiteral("Dr. Cím Nélküli"));
+    EXPECT_TRUE(zip->GetValue().isEmpty());
+    pick(QStringLiteral("Dr. Minta Anna"));
+    EXPECT_EQ(name->m_pEditor->Text(), QStringLiteral("Dr. Minta Anna"));
+    EXPECT_EQ(zip->GetValue(), QStringLiteral("6720"));
+    EXPECT_EQ(place->GetValue(), QStringLiteral("Szeged"));
+    EXPECT_EQ(area->GetValue(), QStringLiteral("Széchenyi tér 4."));
+    EXPECT_TRUE(page->m_bChanged);
+
+    // Other form types have no notary button.
+    m_doc->m_eFormDocType = 1;
+    ASSERT_TRUE(w.UpdateCommand(988, state));
+    EXPECT_FALSE(state.enabled);
+}
+
+TEST_F(PageCmds, ChamberButtonFillsTheFieldAndTheChamberAddress)
+{
+    CConfig::ParseListDefinition(*m_config,
+                                 configtest::Utf16(QStringLiteral("#Caption=Kamarák\r\n#Columns=2\r\n#ColumnName=Név,Cím\r\n"
+                                                                  "Budapesti Ügyvédi Kamara|1055 Budapest\r\n"
+                                                                  "Pécsi Ügyvédi Kamara|\r\n")),
+                                 QStringLiteral("kamara.lst"), 4);
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* chamberField = Field(page, 1001, QStringLiteral("Kamara"), 12, 0);
+    CVyxCtrlEdit* address = Field(page, 1002, QStringLiteral("KamaraCím"), 0, 2);
+    address->m_strOmbrelName = QStringLiteral("UGYVED/KAMARA_CIM");
+    CKvrEditorPageDlg& w = Show();
+    ASSERT_TRUE(chamberField->Edit(true, true));
+    w.SetCurrentControl(chamberField);
+    w.SendCommand(993);
+    auto* chamber = qobject_cast<CSelectChamber*>(w.EditorWindow());
+    ASSERT_NE(chamber, nullptr);
+    ASSERT_EQ(chamber->List()->count(), 2);
+    chamber->FilterEdit()->setText(QStringLiteral("bu"));
+    chamber->accept();
+    Pump();
+    EXPECT_EQ(chamberField->m_pEditor ? chamberField->m_pEditor->Text() : chamberField->GetValue(),
+              QStringLiteral("Budapesti Ügyvédi"));
+    EXPECT_EQ(address->GetValue(), QStringLiteral("1055 Budapest"));
+    w.SendCommand(993);
+    EXPECT_EQ(w.EditorWindow(), nullptr);
+}
+
+TEST_F(PageCmds, AttachmentListFillsTheHeadAndTicksItsBox)
+{
+    m_doc->m_eFormDocType = 1;
+    m_doc->m_strXmlName = QStringLiteral("R");
+    Tree(QStringLiteral("#Caption=Mellékletek\nOkiratok\n\tAlapító okirat\n"), 32);
+    CDocPageSettings* page = NewPage(1);
+    m_doc->AddChild(page);
+    auto* head = Group(page, 1000, QStringLiteral("melleklet:Mellékletek"), kTagHead);
+    auto* entry = Group(page, 1001, QStringLiteral("melleklet:Melléklet"));
+    auto* title = Edit(page, 1002, QStringLiteral("melleklet:Megnevezés"));
+    title->m_bReadOnly = false;
+    CVyxCtrlEdit* field = Field(page, 1003, QStringLiteral("Melléklet neve"), kEditMellekletNeve, 3);
+    page->AddChild(head);
+    head->AddChild(entry);
+    entry->AddChild(title);
+    head->AddChild(field);
+    CKvrEditorPageDlg& w = Show();
+    ASSERT_TRUE(field->Edit(true, true));
+    w.SetCurrentControl(field);
+    w.SendCommand(986);
+    auto* list = qobject_cast<CSelectMellekletNeve*>(w.EditorWindow());
+    ASSERT_NE(list, nullptr);
+    list->AddSelected(list->Tree()->findItems(QStringLiteral("Alapító okirat"), Qt::MatchExactly | Qt::MatchRecursive).first());
+    list->findChild<QPushButton*>(QStringLiteral("11130"))->click();
+    Pump();
+    EXPECT_EQ(w.EditorWindow(), nullptr);
+    EXPECT_EQ(title->GetValue(), QStringLiteral("Alapító okirat"));
+}
+
+TEST_F(PageCmds, SubheadDeletionWithoutSubheadsSaysSo)
+{
+    m_doc->m_eFormDocType = 1;
+    NewPage(1);
+    CKvrEditorPageDlg& w = Show();
+    CCmdState state;
+    ASSERT_TRUE(w.UpdateCommand(32889, state));
+    EXPECT_TRUE(state.enabled);
+    m_services.ClearMessageBoxes();
+    w.OnCommand(32889);
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction + m_services.MessageBoxes()[0].content,
+              QStringLiteral("Nincs törölhető alrovat a nyomtatványban!"));
+    EXPECT_EQ(m_services.MessageBoxes()[0].icon, platform::TD_WARNING_ICON);
+    EXPECT_EQ(w.SubheadDialog(), nullptr);
+    m_doc->m_bReadOnly = true;
+    ASSERT_TRUE(w.UpdateCommand(32889, state));
+    EXPECT_FALSE(state.enabled);
+}
+
+// The dialogs rendered offscreen beside the test program (looked at by eye).
+TEST_F(PageCmds, DialogsRenderedForALook)
+{
+    CDocPageSettings* page = NewPage(1);
+    auto* group = Group(page, 1001, QStringLiteral("G"));
+    CKvrEditorPageDlg& w = Show();
+    const auto shot = [](QWidget* widget, const char* name) {
+        widget->show();
+        QCoreApplication::processEvents();
+        QImage image(widget->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        widget->render(&image);
+        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(name)));
+    };
+    g_bDesignerMode = true;
+    CFindDlg find(&w, GetFindFieldNames());
+    g_bDesignerMode = false;
+    shot(&find, "dialog_find.png");
+    CDeleteSubheadDlg subhead(&w, {QStringLiteral("13. rovat - Képviselők"), QStringLiteral("14. rovat - Tagok")},
+                              {{QStringLiteral("r13:Képviselők"), 1, 8}, {QStringLiteral("r14:Tagok"), 1, 3}});
+    subhead.Sections()->setCurrentIndex(0);
+    subhead.NumberEdit()->setText(QStringLiteral("5/"));
+    shot(&subhead, "dialog_subhead.png");
+    const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si \\'fatmutat\\'f3:} a rovatban a "
+                         "c\\'e9g sz\\'e9khely\\'e9t kell megadni, a tagolt c\\'edm szab\\'e1lyai szerint.\\par "
+                         "L\\'e1sd: {\\field{\\*\\fldinst HYPERLINK \"https://e-cegjegyzek.hu\"}{\\fldrslt e-cegjegyzek.hu}}\\par}");
+    CFootNotePopup* popup = CFootNotePopup::Toggle(&w, group, rtf, QPoint(20, 20));
+    ASSERT_NE(popup, nullptr);
+    shot(popup, "footnote_popup.png");
+    CFootNotePopup::CloseCurrent();
+    CErrorListPane pane;
+    pane.List()->addItem(QStringLiteral("ck:CégSzékhelye (14): A mező kitöltése kötelező"));
+    pane.resize(360, 140);
+    shot(&pane, "error_pane.png");
 }
