@@ -105,6 +105,9 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     layout->addWidget(new QLabel(QStringLiteral("Keresett szöveg:"), this), 0, 0);
     layout->addWidget(m_pText, 0, 1);
     layout->addWidget(next, 0, 2);
+    auto* fieldLabel = new QLabel(QStringLiteral("Keresés helye:"), this);
+    fieldLabel->setVisible(!captions.isEmpty());
+    layout->addWidget(fieldLabel, 1, 0);
     layout->addWidget(m_pField, 1, 1);
     layout->addWidget(quit, 1, 2);
     auto* boxes = new QVBoxLayout;

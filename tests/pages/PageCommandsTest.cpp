@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
 #include <QLineEdit>
@@ -849,14 +850,22 @@ TEST_F(PageCmds, SubheadDeletionWithoutSubheadsSaysSo)
     EXPECT_FALSE(state.enabled);
 }
 
-// The dialogs rendered offscreen beside the test program (looked at by eye).
+// The dialogs rendered offscreen beside the test program (looked at by eye). With
+// QUILLON_SHOT_HOLD_MS set they all stay on screen that long (for a screenshot under Xvfb).
 TEST_F(PageCmds, DialogsRenderedForALook)
 {
+    Tree(QStringLiteral("#Caption=Bíróságok\nTörvényszékek\n\tFővárosi Bíróság\n\t\t1055 Budapest, Markó u. 16.\n"
+                        "\tSzegedi Törvényszék\n"),
+         6);
+    Tree(QStringLiteral("#Caption=Mellékletek neve\nOkiratok\n\tAlapító okirat\n\tAláírási címpéldány\n"), 32);
     CDocPageSettings* page = NewPage(1);
     auto* group = Group(page, 1001, QStringLiteral("G"));
     CKvrEditorPageDlg& w = Show();
-    const auto shot = [](QWidget* widget, const char* name) {
+    m_view->move(0, 0);
+    const auto shot = [](QWidget* widget, const char* name, const QPoint& at) {
         widget->show();
+        if (widget->isWindow())
+            widget->move(at);
         QCoreApplication::processEvents();
         QImage image(widget->size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
@@ -866,21 +875,41 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     g_bDesignerMode = true;
     CFindDlg find(&w, GetFindFieldNames());
     g_bDesignerMode = false;
-    shot(&find, "dialog_find.png");
+    shot(&find, "dialog_find.png", {920, 0});
     CDeleteSubheadDlg subhead(&w, {QStringLiteral("13. rovat - Képviselők"), QStringLiteral("14. rovat - Tagok")},
                               {{QStringLiteral("r13:Képviselők"), 1, 8}, {QStringLiteral("r14:Tagok"), 1, 3}});
     subhead.Sections()->setCurrentIndex(0);
     subhead.NumberEdit()->setText(QStringLiteral("5/"));
-    shot(&subhead, "dialog_subhead.png");
+    shot(&subhead, "dialog_subhead.png", {920, 200});
     const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si \\'fatmutat\\'f3:} a rovatban a "
                          "c\\'e9g sz\\'e9khely\\'e9t kell megadni, a tagolt c\\'edm szab\\'e1lyai szerint.\\par "
                          "L\\'e1sd: {\\field{\\*\\fldinst HYPERLINK \"https://e-cegjegyzek.hu\"}{\\fldrslt e-cegjegyzek.hu}}\\par}");
-    CFootNotePopup* popup = CFootNotePopup::Toggle(&w, group, rtf, QPoint(20, 20));
+    CFootNotePopup* popup = CFootNotePopup::Toggle(&w, group, rtf, QPoint(60, 60));
     ASSERT_NE(popup, nullptr);
-    shot(popup, "footnote_popup.png");
-    CFootNotePopup::CloseCurrent();
+    shot(popup, "footnote_popup.png", {});
     CErrorListPane pane;
     pane.List()->addItem(QStringLiteral("ck:CégSzékhelye (14): A mező kitöltése kötelező"));
     pane.resize(360, 140);
-    shot(&pane, "error_pane.png");
+    shot(&pane, "error_pane.png", {920, 340});
+    CSelectCourt court(&w);
+    court.LoadTree(m_config->m_DefinitionsDb.getHandle());
+    court.Tree()->expandAll();
+    court.resize(280, 220);
+    shot(&court, "shot_court.png", {1300, 0});
+    CSelectMellekletNeve list(&w, nullptr, QStringLiteral("melleklet:Mellékletek"));
+    list.LoadTree(m_config->m_DefinitionsDb.getHandle());
+    list.Tree()->expandAll();
+    list.resize(360, 340);
+    shot(&list, "shot_mellekletneve.png", {1300, 260});
+    CSelectChamber chamber(&w);
+    chamber.SetEntries({QStringLiteral("Budapesti Ügyvédi Kamara|1055 Budapest"), QStringLiteral("Pécsi Ügyvédi Kamara")});
+    chamber.Populate();
+    shot(&chamber, "shot_chamber.png", {920, 520});
+    if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < hold)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    CFootNotePopup::CloseCurrent();
 }
