@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QVBoxLayout>
 
 CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOwner(owner)
@@ -16,7 +17,9 @@ CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOw
     setModal(false);
     m_pList = new QListWidget(this);
     m_pList->setObjectName(QStringLiteral("list"));
-    m_pList->setStyleSheet(QStringLiteral("QListWidget { background: rgb(196, 255, 196); }"));
+    QPalette palette = m_pList->palette();
+    palette.setColor(QPalette::Base, QColor(196, 255, 196));
+    m_pList->setPalette(palette);
     m_pFilter = new QLineEdit(this);
     m_pFilter->setObjectName(QStringLiteral("filter"));
     auto* layout = new QVBoxLayout(this);
@@ -70,6 +73,8 @@ void CSelectChamber::Populate()
     for (int i = 0; i < m_entries.size(); ++i) {
         auto* item = new QListWidgetItem(EntryName(m_entries.at(i)), m_pList);
         item->setData(Qt::UserRole, i);
+        // Room above the capitals for their accents (Ü, Ő).
+        item->setSizeHint(QSize(0, m_pList->fontMetrics().height() + 6));
         if (!mark && !m_strCurrentName.isEmpty() && item->text().startsWith(m_strCurrentName))
             mark = item;
     }
