@@ -913,3 +913,34 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     }
     CFootNotePopup::CloseCurrent();
 }
+
+TEST_F(PageCmds, DeletingASectionEmptiesItAndForgetsTheContextHead)
+{
+    m_doc->m_eFormDocType = 1;
+    m_doc->m_strXmlName = QStringLiteral("R");
+    CDocPageSettings* page = NewPage(1);
+    m_doc->AddChild(page);
+    auto* head = Group(page, 1000, QStringLiteral("r13:Képviselők"), kTagHead);
+    auto* rovat = Edit(page, 1001, QStringLiteral("rovat"), {}, kTagAttributum);
+    rovat->m_strDefault = QStringLiteral("13");
+    auto* sub = Group(page, 1002, QStringLiteral("Alrovat"));
+    auto* serial = Edit(page, 1003, QStringLiteral("sorszám"), QStringLiteral("1"), kTagAttributum);
+    serial->m_strDefault = QStringLiteral("1");
+    auto* name = Edit(page, 1004, QStringLiteral("Név"), QStringLiteral("Minta Márta"));
+    page->AddChild(head);
+    head->AddAttributeControl(rovat);
+    head->AddChild(sub);
+    sub->AddAttributeControl(serial);
+    sub->AddChild(name);
+    CKvrEditorPageDlg& w = Show();
+    w.SetContextControl(head);
+    CCmdState state;
+    ASSERT_TRUE(w.UpdateCommand(32890, state));
+    ASSERT_TRUE(state.enabled);
+    QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+    // (The emptying itself is the group's reset, tested with the group control.)
+    EXPECT_EQ(w.ContextControl(), nullptr);
+    EXPECT_TRUE(page->m_bChanged);
+    EXPECT_TRUE(m_doc->IsModified());
+    EXPECT_EQ(w.GetCurrentPage(), page);
+}
