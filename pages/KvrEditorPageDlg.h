@@ -27,6 +27,7 @@ class CTreePickerBase;
 class IErrorPane;
 class QMenu;
 class CPrintInfoEx;
+class QContextMenuEvent;
 class QMouseEvent;
 class QPainter;
 
@@ -287,6 +288,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Filling mode: the section menu (345) on the head under the point (KvrEditorPageDlgCommands.cpp).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ShowCaption();

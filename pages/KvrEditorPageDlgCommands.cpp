@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <memory>
 #include <set>
 #include <unordered_set>
 
@@ -899,6 +901,22 @@ QMenu* CKvrEditorPageDlg::CreateSectionMenu(QWidget* parent)
     add(kCmdCopyCompanyId, QStringLiteral("Cégazonosító másolása"));
     add(kCmdPasteCompanyId, QStringLiteral("Cégazonosító beillesztése"));
     return menu;
+}
+
+void CKvrEditorPageDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (g_bDesignerMode) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    const QPoint at = event->pos();
+    CVyxCtrl* head = GetHeadAtPoint(&at);
+    event->accept();
+    if (!head)
+        return; // no head: no menu
+    SetContextControl(head);
+    std::unique_ptr<QMenu> menu(CreateSectionMenu(this));
+    menu->exec(event->globalPos());
 }
 
 void CKvrEditorPageDlg::OnCheckSection()

@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QContextMenuEvent>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -943,4 +945,31 @@ TEST_F(PageCmds, DeletingASectionEmptiesItAndForgetsTheContextHead)
     EXPECT_TRUE(page->m_bChanged);
     EXPECT_TRUE(m_doc->IsModified());
     EXPECT_EQ(w.GetCurrentPage(), page);
+}
+
+TEST_F(PageCmds, RightClickOnAHeadOpensTheSectionMenu)
+{
+    m_doc->m_eFormDocType = 1;
+    CDocPageSettings* page = NewPage(1);
+    auto* head = Group(page, 1001, QStringLiteral("ck:Tag"), kTagHead);
+    head->m_rcPos = CVyxRect{1000, 28000, 15000, 20000};
+    page->AddChild(head);
+    CKvrEditorPageDlg& w = Show();
+    QString shown;
+    const auto closeMenu = [&shown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = popup->objectName();
+            popup->close();
+        }
+    };
+    QTimer::singleShot(0, closeMenu);
+    QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&w, &beside);
+    EXPECT_EQ(w.ContextControl(), nullptr);
+    EXPECT_TRUE(shown.isEmpty());
+    QTimer::singleShot(0, closeMenu);
+    QContextMenuEvent on(QContextMenuEvent::Mouse, QPoint(200, 100), w.mapToGlobal(QPoint(200, 100)));
+    QApplication::sendEvent(&w, &on);
+    EXPECT_EQ(w.ContextControl(), head);
+    EXPECT_EQ(shown, QStringLiteral("345"));
 }
