@@ -3,6 +3,7 @@
 #include "pages/KvrEditorPageDlg.h"
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
@@ -119,11 +120,16 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
-    // The pages outlive the window: they must not keep pointing at it.
+    // The pages outlive the window: they must not keep pointing at it, nor at the in-place
+    // editors that go with it as its children.
     if (m_pDocument) {
         for (auto* list : {&m_pDocument->m_DesignerPages, &m_pDocument->m_DocumentPages})
-            for (CDocPageSettings* page : *list)
+            for (CDocPageSettings* page : *list) {
+                for (int i = 0; i < page->GetControlCount(); ++i)
+                    if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(page->GetControl(i)); edit && edit->m_pEditor)
+                        edit->CloseEditor();
                 page->SetParentWnd(nullptr);
+            }
         if (m_pDocument->GetFirstPageWindow() == this)
             m_pDocument->SetFirstPageWindow(nullptr);
     }

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 namespace {
 
 using pagetest::CDocFixture;
@@ -106,8 +108,9 @@ TEST(SignerCertificate, ReadsPemDerAndEs3AndRefusesTheRest)
         const SignerCertResult r = ReadSignerCertificate(path, [&] { ++asked; return c.answer == 6; }, pem);
         EXPECT_EQ(int(r), int(c.result));
         EXPECT_EQ(asked, c.answer ? 1 : 0);
-        if (r == SignerCertResult::Ok)
+        if (r == SignerCertResult::Ok) {
             EXPECT_EQ(pem, c.pem);
+        }
     }
     QString pem;
     EXPECT_EQ(int(ReadSignerCertificate(dir.filePath(QStringLiteral("none.cer")), {}, pem)), int(SignerCertResult::Error));
@@ -136,10 +139,12 @@ TEST(SignerCertificate, OnlyBareNamesInsideTheFolderAreWrittenAndWritesAreWhole)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool failed = !WriteSignerCertificateFile(folder, QStringLiteral("Sign1.cer"), QStringLiteral("third"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) // root writes anyway
+    if (::geteuid() != 0) { // root writes anyway
         EXPECT_TRUE(failed);
-    if (failed)
+    }
+    if (failed) {
         EXPECT_EQ(PageCmdTestRead(dir.filePath(QStringLiteral("Sign1.cer"))), QByteArray("second"));
+    }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
@@ -181,8 +186,7 @@ protected:
     }
     void TearDown() override
     {
-        CloseEditors();
-        m_view.reset();
+        m_view.reset(); // open editors are closed by the page window as it goes
         m_config.reset();
         CDocFixture::TearDown();
     }
@@ -198,14 +202,6 @@ protected:
         w.SetConfig(m_config.get());
         w.SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
         return w;
-    }
-    // Open in-place editors are children of the page window: closed before it goes.
-    void CloseEditors()
-    {
-        for (CDocPageSettings* page : m_doc->m_DocumentPages)
-            for (int i = 0; i < page->GetControlCount(); ++i)
-                if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(page->GetControl(i)); edit && edit->m_pEditor)
-                    edit->CloseEditor();
     }
     CVyxCtrlEdit* Field(CDocPageSettings* page, std::uint16_t id, const QString& name, int subType, int row)
     {
@@ -972,4 +968,15 @@ TEST_F(PageCmds, RightClickOnAHeadOpensTheSectionMenu)
     QApplication::sendEvent(&w, &on);
     EXPECT_EQ(w.ContextControl(), head);
     EXPECT_EQ(shown, QStringLiteral("345"));
+}
+
+TEST_F(PageCmds, APageWindowGoingWithAnOpenEditorLeavesNoDanglingEditor)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* field = Field(page, 1001, QStringLiteral("Név"), 0, 0);
+    Show();
+    ASSERT_TRUE(field->Edit(true, true));
+    ASSERT_NE(field->m_pEditor, nullptr);
+    m_view.reset();
+    EXPECT_EQ(field->m_pEditor, nullptr); // the field's destructor would otherwise close a freed editor
 }
