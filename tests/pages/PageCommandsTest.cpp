@@ -980,3 +980,32 @@ TEST_F(PageCmds, APageWindowGoingWithAnOpenEditorLeavesNoDanglingEditor)
     m_view.reset();
     EXPECT_EQ(field->m_pEditor, nullptr); // the field's destructor would otherwise close a freed editor
 }
+
+TEST_F(PageCmds, CourtAddressFillsPostalCodeSettlementAndTheRest)
+{
+    CConfig::ParseListDefinition(*m_config,
+                                 configtest::Utf16(QStringLiteral("#Caption=Bíróságok\r\n#Columns=1\r\n#ColumnName=Név\r\n"
+                                                                  "Fővárosi Törvényszék\r\n")),
+                                 QStringLiteral("birosag.lst"), 6);
+    Tree(QStringLiteral("#Caption=Bíróságok\nTörvényszékek\n\tFővárosi Bíróság\n\t\t1055 BUDAPEST, Markó u. 16.\n"), 6);
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* zip = Field(page, 1001, QStringLiteral("Bíróság_Irsz"), 0, 0);
+    CVyxCtrlEdit* place = Field(page, 1002, QStringLiteral("Bíróság_Hely"), 0, 1);
+    CVyxCtrlEdit* area = Field(page, 1003, QStringLiteral("Bíróság_Terület"), 0, 3);
+    area->m_strValue = QStringLiteral("régi");
+    CKvrEditorPageDlg& w = Show();
+    ASSERT_TRUE(zip->Edit(true, true));
+    ASSERT_TRUE(place->Edit(true, true));
+    auto* button = new QToolButton(&w); // the court button of the chain's field
+    button->setObjectName(QStringLiteral("995"));
+    w.SendCommand(995);
+    ASSERT_NE(w.PickerWindow(), nullptr);
+    w.PickerWindow()->Tree()->expandAll();
+    w.PickerWindow()->Tree()->setCurrentItem(
+        w.PickerWindow()->Tree()->findItems(QStringLiteral("1055 BUDAPEST, Markó u. 16."), Qt::MatchExactly | Qt::MatchRecursive).first());
+    Pump();
+    EXPECT_EQ(zip->m_pEditor->Text(), QStringLiteral("1055"));
+    EXPECT_EQ(place->m_pEditor->Text().toLower(), QStringLiteral("budapest"));
+    // The settlement is found in the address whatever its case; the rest follows it.
+    EXPECT_EQ(area->GetValue(), QStringLiteral("Markó u. 16."));
+}
