@@ -1009,3 +1009,45 @@ TEST_F(PageCmds, CourtAddressFillsPostalCodeSettlementAndTheRest)
     // The settlement is found in the address whatever its case; the rest follows it.
     EXPECT_EQ(area->GetValue(), QStringLiteral("Markó u. 16."));
 }
+
+namespace {
+
+// An error pane that finds one error in every head it checks.
+class PageCmdFakePane : public IErrorPane
+{
+public:
+    bool CheckControl(CVyxCtrl* control) override
+    {
+        checked = control;
+        return true;
+    }
+    int ItemCount() const override { return 1; }
+    void ShowFor(CVyxCtrl* control) override { shownFor = control; }
+    CVyxCtrl* checked = nullptr;
+    CVyxCtrl* shownFor = nullptr;
+};
+
+} // namespace
+
+TEST_F(PageCmds, SectionCheckWithErrorsShowsThePaneInsteadOfAMessage)
+{
+    m_doc->m_eFormDocType = 1;
+    CDocPageSettings* page = NewPage(1);
+    auto* head = Group(page, 1001, QStringLiteral("ck:CégSzékhelye"), kTagHead);
+    page->AddChild(head);
+    CKvrEditorPageDlg& w = Show();
+    PageCmdFakePane pane;
+    w.SetErrorPane(&pane);
+    w.SetContextControl(head);
+    m_services.ClearMessageBoxes();
+    QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(pane.checked, head);
+    EXPECT_EQ(pane.shownFor, head);
+    EXPECT_TRUE(m_services.MessageBoxes().empty());
+    // A read-only document has no section check.
+    m_doc->m_bReadOnly = true;
+    pane.checked = nullptr;
+    QTest::keyClick(&w, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(pane.checked, nullptr);
+    w.SetErrorPane(nullptr);
+}
