@@ -1051,3 +1051,37 @@ TEST_F(PageCmds, SectionCheckWithErrorsShowsThePaneInsteadOfAMessage)
     EXPECT_EQ(pane.checked, nullptr);
     w.SetErrorPane(nullptr);
 }
+
+TEST_F(PageCmds, SubheadDialogOpensOnceWithTheRepeatableHeadsAndGoesWhenClosed)
+{
+    m_doc->m_eFormDocType = 1;
+    m_doc->m_strXmlName = QStringLiteral("R");
+    for (std::uint16_t n = 1; n <= 2; ++n) {
+        CDocPageSettings* page = NewPage(n);
+        m_doc->AddChild(page);
+        auto* head = Group(page, 1000, QStringLiteral("r13:Képviselők"), kTagHead);
+        auto* rovat = Edit(page, 1001, QStringLiteral("rovat"), {}, kTagAttributum);
+        rovat->m_strDefault = QStringLiteral("13");
+        auto* sub = Group(page, 1002, QStringLiteral("Alrovat"));
+        auto* serial = Edit(page, 1003, QStringLiteral("sorszám"), QString::number(n), kTagAttributum);
+        auto* name = Edit(page, 1004, QStringLiteral("Név"), QStringLiteral("Minta"));
+        page->AddChild(head);
+        head->AddAttributeControl(rovat);
+        head->AddChild(sub);
+        sub->AddAttributeControl(serial);
+        sub->AddChild(name);
+    }
+    CKvrEditorPageDlg& w = Show();
+    w.OnCommand(32889);
+    CDeleteSubheadDlg* dlg = w.SubheadDialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_GE(dlg->Sections()->count(), 1);
+    w.OnCommand(32889); // one dialog at a time
+    EXPECT_EQ(w.SubheadDialog(), dlg);
+    dlg->Sections()->setCurrentIndex(0);
+    dlg->NumberEdit()->setText(QStringLiteral("2/"));
+    EXPECT_TRUE(dlg->DeleteButton()->isEnabled());
+    dlg->close();
+    Pump();
+    EXPECT_EQ(w.SubheadDialog(), nullptr);
+}
