@@ -130,11 +130,16 @@ SignerCertResult ReadSignerCertificate(const QString& path, const SignerCertQues
     return SignerCertResult::Error;
 }
 
-bool IsSafeSignFileName(const QString& name, const QString& folder)
+bool IsBareSignFileName(const QString& name)
 {
     // Anchored on the whole text ("$" would let a final line break through).
     static const QRegularExpression bare(QRegularExpression::anchoredPattern(QStringLiteral("Sign[0-9]{1,9}\\.cer")));
-    if (!bare.match(name).hasMatch() || folder.isEmpty())
+    return bare.match(name).hasMatch();
+}
+
+bool IsSafeSignFileName(const QString& name, const QString& folder)
+{
+    if (!IsBareSignFileName(name) || folder.isEmpty())
         return false;
     return IsPathInFolder(QDir(folder).filePath(name), folder);
 }

@@ -26,6 +26,8 @@ using SignerCertQuestion = std::function<bool()>;
 SignerCertResult ReadSignerCertificate(const QString& path, const SignerCertQuestion& askConvert, QString& pem);
 // The certificate wrapped between the PEM lines, without line breaks.
 QString WrapPemCertificate(const QString& base64);
+// True for a bare "Sign<digits>.cer" (the whole text).
+bool IsBareSignFileName(const QString& name);
 // True for a bare "Sign<digits>.cer" that names a file inside the folder.
 bool IsSafeSignFileName(const QString& name, const QString& folder);
 // Writes the text (Latin-1 bytes) to folder/name through a temporary file renamed over it;
