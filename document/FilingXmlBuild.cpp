@@ -251,6 +251,10 @@ bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
         header = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n")
             + QStringLiteral("<!-- Quillon, (c) Velmora Hungary Kft. 2006-%1 Modified=%2 Version=%3 -->\r\n")
                   .arg(buildYear, m_strModified, m_strVersion);
+    } else if (m_eFormDocType == kFormCompanyLegality) {
+        // These bytes are ISO-8859-2: without a declaration every reader (the check's parser
+        // first) would take them for UTF-8 and stop at the first accented letter.
+        header = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n");
     }
     CFormDocChecker adapter(*this);
     const int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);

@@ -184,7 +184,7 @@ TEST_F(FilingXmlBuildTest, NoFilingXmlMeansNoBytes)
     theXmlChecker.Terminate();
 }
 
-// The check's bytes: a court-supervision form in ISO-8859-2 without a header, a payment order in
+// The check's bytes: a court-supervision form in ISO-8859-2 behind its declaration, a payment order in
 // UTF-8 behind its declaration and notice.
 TEST_F(FilingXmlBuildTest, CheckedBytesPerFormType)
 {
@@ -196,7 +196,8 @@ TEST_F(FilingXmlBuildTest, CheckedBytesPerFormType)
     Value(m_doc.get(), QStringLiteral("cgt:Megjegyzés"), QStringLiteral("kőszál"));
     m_doc->TestDocument(nullptr);
     const QByteArray iso = theXmlChecker.m_strLastXml;
-    EXPECT_TRUE(iso.startsWith("<cgt:Nyomtatv\xE1ny xmlns:cgt=\"urn:cgt\">")) << iso.toStdString();
+    EXPECT_TRUE(iso.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<cgt:Nyomtatv\xE1ny xmlns:cgt=\"urn:cgt\">"))
+        << iso.toStdString();
     EXPECT_TRUE(iso.contains("k\xF5sz\xE1l")) << iso.toStdString();
 
     m_doc = std::make_unique<CKvrEditorDoc>();
