@@ -8,14 +8,20 @@
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "document/PdfErrorMessage.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
 #include "validation/CXmlChecker.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -325,4 +331,99 @@ void CKvrEditorDoc::ShowXmlDocument(const QString& path)
 {
     if (FilingCommandHooks().openInProgramWindow)
         FilingCommandHooks().openInProgramWindow(path, m_strFullTitle.isEmpty() ? GetTitle() : m_strFullTitle, 12011);
+}
+
+// ---------------------------------------------------------------------------------------------
+// 59685 / 59690: the PDF of a founding deed from the company portal
+
+namespace {
+
+// A PDF file starts with "%PDF-" within its first 1024 bytes.
+bool FilingLooksLikePdf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains("%PDF-");
+}
+
+void FilingShowPdfError()
+{
+    if (FilingCommandHooks().showPdfError) {
+        FilingCommandHooks().showPdfError();
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        CPdfErrorMessage dialog(QApplication::activeWindow());
+        dialog.exec();
+    }
+}
+
+} // namespace
+
+void CKvrEditorDoc::CreatePdfDocument(const QString& startFolder)
+{
+    CTraceScope scope(u"CKvrEditorDoc::CreatePdfDocument");
+    if (filingcmd::RefuseDocument(*this))
+        return;
+    if (filingcmd::CheckWithChoice(*this, QStringLiteral("Az PDF fájl létrehozása közben a program hibát talált!"), {})
+            != filingcmd::CheckOutcome::Clean
+        || !filingcmd::HaveCheckedBytes())
+        return;
+    filingcmd::CourtNotice(filingkeys::kPdfCourtNotice);
+
+    IFormDocShell* shell = FormDocShell();
+    const QString chosen = shell ? shell->GetSaveFileName(QStringLiteral("Mentés másként"), startFolder,
+                                                          QFileInfo(m_strFullTitle).completeBaseName(),
+                                                          QStringLiteral("Pdf Fájlok (*.pdf)|*.pdf||"))
+                                 : QString();
+    if (chosen.isEmpty())
+        return;
+    const QString path = NormaliseFilingTargetPath(chosen, QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+
+    // The reply goes into a temporary file beside the target; only a PDF replaces the target.
+    QTemporaryFile reply(QFileInfo(path).absolutePath() + QStringLiteral("/.quillon-pdf-XXXXXX"));
+    if (!reply.open()) {
+        filingcmd::Ask(QStringLiteral("A PDF fájlt nem sikerült létrehozni!"), platform::TDCBF_CLOSE_BUTTON,
+                       platform::TD_ERROR_ICON);
+        return;
+    }
+    reply.close();
+    const QString journalFolder =
+        FilingCommandHooks().tempFolder.isEmpty() ? QDir::tempPath() : FilingCommandHooks().tempFolder;
+    QDir().mkpath(journalFolder);
+    const int result = FilingCommandHooks().pdfRequest
+        ? FilingCommandHooks().pdfRequest(theXmlChecker.m_strLastXml, reply.fileName(), journalFolder)
+        : 1;
+    if (result == 1) {
+        filingcmd::Ask(QStringLiteral("Nem sikerült kapcsolódni a cégportálhoz, a PDF nem készült el."),
+                       platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+        return;
+    }
+    if (result != 0 || !FilingLooksLikePdf(reply.fileName())) {
+        FilingShowPdfError();
+        return;
+    }
+    reply.setAutoRemove(false);
+    if (std::rename(QFile::encodeName(reply.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(reply.fileName());
+        filingcmd::Ask(QStringLiteral("A PDF fájlt nem sikerült létrehozni!"), platform::TDCBF_CLOSE_BUTTON,
+                       platform::TD_ERROR_ICON);
+        return;
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (platform::IAppServices* services = platform::AppServices())
+        services->OpenWithDesktop(path);
+}
+
+void CKvrEditorDoc::OnFileMakingPDFDocument()
+{
+    CreatePdfDocument(QString());
+}
+
+void CKvrEditorDoc::OnFileSendPDF2Dorvan()
+{
+    const QString folder = getDorvanDir();
+    if (!folder.isEmpty())
+        CreatePdfDocument(folder);
 }

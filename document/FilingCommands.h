@@ -32,17 +32,11 @@ public:
 using FilingReportDialogMaker =
     std::function<std::unique_ptr<IFilingReportDialog>(CKvrEditorDoc& doc, const QString& caption)>;
 
-// The PDF request: the body is posted to the portal ("POST /api/creationDocument", type
-// application/xml, time-out 60 s) and the reply body written to replyPath; the journal goes to
-// journalFolder. The HTTP status (0 when no connection was made); connected tells whether the
-// connection stood.
-struct PdfRequestResult
-{
-    bool connected = false;
-    int status = 0;
-};
-using PdfRequester = std::function<PdfRequestResult(const QByteArray& body, const QString& replyPath,
-                                                    const QString& journalFolder)>;
+// The PDF request: the body is posted to the company portal and the reply body written to
+// replyPath (whatever it holds); the journal goes to journalFolder. 0 when a reply was stored,
+// 1 when no connection was made or nothing came back, another value when the request failed.
+using PdfRequester =
+    std::function<int(const QByteArray& body, const QString& replyPath, const QString& journalFolder)>;
 
 struct CFilingCommandHooks
 {

@@ -8,6 +8,8 @@
 #include "document/KvrEditorDoc.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "integrations/http/FilingPdfRequest.h"
+#include "tests/support/FakeHttpServer.h"
 #include "validation/CXmlChecker.h"
 
 #include <QDir>
@@ -18,6 +20,9 @@
 namespace {
 
 using platform::TaskDialogAnswer;
+using testsupport::FakeHttpReply;
+using testsupport::FakeHttpRequest;
+using testsupport::FakeHttpServer;
 
 const QByteArray kFilingTestSchema =
     "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"Urlap\"><xs:complexType>"
@@ -74,12 +79,25 @@ public:
     QStringList asked;
 };
 
+// Records what is handed to the desktop's programs.
+class CFilingDesktopServices : public platform::CHeadlessAppServices
+{
+public:
+    bool OpenWithDesktop(const QString& pathOrUrl) override
+    {
+        desktop << pathOrUrl;
+        return true;
+    }
+    QStringList desktop;
+};
+
 class FilingCommandsTest : public pagetest::CDocFixture
 {
 protected:
     void SetUp() override
     {
         CDocFixture::SetUp();
+        platform::SetAppServices(&m_desktop);
         ASSERT_TRUE(theXmlChecker.Init());
         m_previousShell = SetFormDocShell(&m_shell);
         m_shell.profile = m_folder.Path(QStringLiteral("home"));
@@ -89,12 +107,13 @@ protected:
             return true;
         };
         hooks.showDeletedRovatNotice = [this](bool schemaNote) { notices += schemaNote ? 1 : 100; };
+        hooks.showPdfError = [this] { ++pdfErrors; };
         hooks.tempFolder = m_folder.Path(QStringLiteral("tmp"));
         m_previousHooks = SetFilingCommandHooks(hooks);
         QDir().mkpath(m_folder.Path(QStringLiteral("xsd")));
         m_folder.Write(QStringLiteral("xsd/barmi.xsd"), kFilingTestSchema);
         // Remembered answers start unset in every test.
-        m_services.Profile().Remove(QStringLiteral("LocalSettings3\\MessageBox"));
+        m_desktop.Profile().Remove(QStringLiteral("LocalSettings3\\MessageBox"));
         XsdImport::SetSchemaFolder(m_folder.Path(QStringLiteral("xsd/")));
         MakeDocument(kFormPaymentOrder);
     }
@@ -134,17 +153,29 @@ protected:
     }
     int Remembered(const char* key, int def)
     {
-        return m_services.Profile().GetProfileInt(QStringLiteral("LocalSettings3\\MessageBox"), QString::fromLatin1(key), def);
+        return m_desktop.Profile().GetProfileInt(QStringLiteral("LocalSettings3\\MessageBox"), QString::fromLatin1(key), def);
     }
     QStringList Boxes()
     {
         QStringList texts;
-        for (const auto& box : m_services.MessageBoxes())
+        for (const auto& box : m_desktop.MessageBoxes())
             texts << box.mainInstruction.left(20);
-        m_services.ClearMessageBoxes();
+        m_desktop.ClearMessageBoxes();
         return texts;
     }
 
+    // A founding deed of a known kind with its filler block and deed, checked against the
+    // schema that takes anything.
+    void MakeDeed()
+    {
+        MakeDocument(kFormFoundingDeed);
+        m_doc->m_strBusinessType = QStringLiteral("1");
+        m_doc->m_strSchemaPath = m_folder.Path(QStringLiteral("xsd/barmi.xsd"));
+        m_doc->AddChild(new CKvrNode(QStringLiteral("NyomtatványkitöltőAdatok")));
+        m_doc->AddChild(new CKvrNode(QStringLiteral("KftTársaságiSzerződés")));
+    }
+
+    CFilingDesktopServices m_desktop;
     testsupport::CTempFolder m_folder;
     CFakeFilingShell m_shell;
     IFormDocShell* m_previousShell = nullptr;
@@ -152,6 +183,7 @@ protected:
     QStringList opened;
     QStringList captions;
     int notices = 0;
+    int pdfErrors = 0;
     int reportsShown = 0;
     int reportsDestroyed = 0;
 };
@@ -196,8 +228,8 @@ TEST(FilingPathsTest, TargetPathsAndTitles)
 TEST_F(FilingCommandsTest, MakeXmlWritesTheCheckedBytes)
 {
     m_shell.answer = m_folder.Path(QStringLiteral("Beadvány.XML.xml"));
-    m_services.ScriptAnswer({platform::IDOK, true});  // court notice: do not show again
-    m_services.ScriptAnswer({platform::IDOK, false}); // closing message
+    m_desktop.ScriptAnswer({platform::IDOK, true});  // court notice: do not show again
+    m_desktop.ScriptAnswer({platform::IDOK, false}); // closing message
     m_doc->OnFileMakingXmlDocument();
     const QString written = m_folder.Path(QStringLiteral("Beadvány.xml"));
     const QByteArray bytes = testsupport::ReadAll(written);
@@ -211,7 +243,7 @@ TEST_F(FilingCommandsTest, MakeXmlWritesTheCheckedBytes)
     EXPECT_EQ(Remembered(filingkeys::kMakeXmlClosing, -1), -1);
 
     // Again: no notice; the closing message ticked this time, and never shown after.
-    m_services.ScriptAnswer({platform::IDOK, true});
+    m_desktop.ScriptAnswer({platform::IDOK, true});
     m_doc->OnFileMakingXmlDocument();
     EXPECT_EQ(Boxes(), QStringList{kFilingTestClosing});
     EXPECT_EQ(Remembered(filingkeys::kMakeXmlClosing, -1), 0);
@@ -231,9 +263,9 @@ TEST_F(FilingCommandsTest, MakeXmlWritesTheCheckedBytes)
 TEST_F(FilingCommandsTest, ErrorChoiceAfterFindings)
 {
     FailingChecks();
-    m_services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
                                          QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
-    m_services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
                                          QString::fromLatin1(filingkeys::kMakeXmlClosing), 0);
     m_shell.answer = m_folder.Path(QStringLiteral("out.xml"));
     struct Case
@@ -253,17 +285,17 @@ TEST_F(FilingCommandsTest, ErrorChoiceAfterFindings)
     for (const Case& c : cases) {
         reportsShown = reportsDestroyed = notices = 0;
         QFile::remove(m_shell.answer);
-        m_services.ScriptAnswer({c.answer, false});
+        m_desktop.ScriptAnswer({c.answer, false});
         m_doc->OnFileMakingXmlDocument();
         EXPECT_EQ(reportsShown, c.shown) << c.answer;
         EXPECT_EQ(reportsDestroyed, c.destroyed) << c.answer;
         EXPECT_EQ(notices, c.notices) << c.answer;
         EXPECT_EQ(QFile::exists(m_shell.answer), c.written) << c.answer;
-        const auto boxes = m_services.MessageBoxes();
+        const auto boxes = m_desktop.MessageBoxes();
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.front().mainInstruction, QStringLiteral("Az Xml fájl létrehozása közben a program hibát talált!"));
         EXPECT_EQ(boxes.front().buttons.size(), 3u);
-        m_services.ClearMessageBoxes();
+        m_desktop.ClearMessageBoxes();
     }
     EXPECT_EQ(captions.value(0), QStringLiteral("Beadvány"));
     EXPECT_EQ(testsupport::ReadAll(m_shell.answer).mid(3), theXmlChecker.m_strLastXml);
@@ -299,7 +331,7 @@ TEST_F(FilingCommandsTest, NothingFromThisCheckNothingWritten)
 TEST_F(FilingCommandsTest, FailedWriteKeepsTheOldFile)
 {
     QDir().mkpath(m_folder.Path(QStringLiteral("dir.xml")));
-    m_services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
                                          QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
     for (const QString& target : {m_folder.Path(QStringLiteral("dir.xml")), m_folder.Path(QStringLiteral("no/such/a.xml"))}) {
         m_shell.answer = target;
@@ -316,7 +348,7 @@ TEST_F(FilingCommandsTest, CheckCommand)
 {
     MakeDocument(kFormCompanyLegality);
     m_doc->m_strFullTitle = QStringLiteral("../Beadvány");
-    m_services.ScriptAnswer({platform::IDOK, false});
+    m_desktop.ScriptAnswer({platform::IDOK, false});
     m_doc->OnFileTestDocument();
     const QString written = m_folder.Path(QStringLiteral("tmp/.._Beadvány.xml"));
     EXPECT_EQ(testsupport::ReadAll(written), theXmlChecker.m_strLastXml);
@@ -328,7 +360,7 @@ TEST_F(FilingCommandsTest, CheckCommand)
     MakeDocument(kFormPaymentOrder);
     FailingChecks();
     opened.clear();
-    m_services.ScriptAnswer({platform::IDOK, true});
+    m_desktop.ScriptAnswer({platform::IDOK, true});
     m_doc->OnFileTestDocument();
     EXPECT_EQ(reportsShown, 1);
     EXPECT_EQ(notices, 1);
@@ -354,6 +386,103 @@ TEST_F(FilingCommandsTest, XmlToDorvan)
     EXPECT_EQ(bytes.mid(3), theXmlChecker.m_strLastXml);
     EXPECT_EQ(Boxes(), QStringList());
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// The PDF request: the checked bytes posted to the portal over TLS; only a PDF reply replaces
+// the target (then opened), anything else leaves the old file whole and shows the error dialog;
+// no connection gets its own message.
+TEST_F(FilingCommandsTest, PdfFromThePortal)
+{
+    qputenv("QUILLON_CA_FILE", FakeHttpServer::CaFile());
+    const QByteArray pdf = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
+    struct Case
+    {
+        const char* name;
+        FakeHttpReply reply;
+        bool pdf;
+        const char* message; // the box after the request; empty: none
+    } const cases[] = {
+        {"pdf", FakeHttpReply::Make(200, pdf), true, ""},
+        {"html page", FakeHttpReply::Make(200, "<html><body>Hiba</body></html>"), false, ""},
+        {"server error", FakeHttpReply::Make(500, pdf), false, ""},
+        {"closed early", {"HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n%PDF-1.4 csonka", false, true, 0}, false, ""},
+        {"silence", {{}, true, false, 0}, false, "Nem sikerült kapcsolódni a cégportálhoz, a PDF nem készült el."},
+    };
+    MakeDeed();
+    m_doc->m_strFullTitle = QStringLiteral("Szerződés");
+    const QString target = m_folder.Path(QStringLiteral("Szerződés.pdf"));
+    m_shell.answer = m_folder.Path(QStringLiteral("Szerződés.xml"));
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+    for (const Case& c : cases) {
+        FakeHttpServer server([&c](const FakeHttpRequest&) { return c.reply; }, true);
+        CFilingCommandHooks hooks = FilingCommandHooks();
+        int errors = 0;
+        hooks.showPdfError = [&errors] { ++errors; };
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+        hooks.pdfRequest = [host](const QByteArray& body, const QString& reply, const QString& journal) {
+            return PostFilingPdfRequest(host, body, reply, journal, 1500);
+        };
+        const CFilingCommandHooks saved = SetFilingCommandHooks(hooks);
+        m_folder.Write(QStringLiteral("Szerződés.pdf"), "old");
+        m_desktop.desktop.clear();
+        m_desktop.ClearMessageBoxes();
+        m_doc->OnFileMakingPDFDocument();
+        SetFilingCommandHooks(saved);
+
+        const auto requests = server.Requests();
+        ASSERT_FALSE(requests.empty()) << c.name;
+        EXPECT_EQ(requests.front().requestLine, "POST /api/creationDocument HTTP/1.1");
+        EXPECT_EQ(requests.front().Header("Content-Type"), "application/xml");
+        EXPECT_EQ(requests.front().body, theXmlChecker.m_strLastXml);
+        EXPECT_EQ(testsupport::ReadAll(target), c.pdf ? pdf : QByteArray("old")) << c.name;
+        EXPECT_EQ(m_desktop.desktop, c.pdf ? QStringList{target} : QStringList()) << c.name;
+        EXPECT_EQ(errors, c.pdf || *c.message ? 0 : 1) << c.name;
+        const auto boxes = m_desktop.MessageBoxes();
+        EXPECT_EQ(boxes.empty() ? QString() : boxes.back().mainInstruction, QString::fromUtf8(c.message)) << c.name;
+        // Nothing but the target is left in its folder.
+        EXPECT_TRUE(QDir(m_folder.Path(QString())).entryList(QStringList{QStringLiteral(".quillon-pdf-*")},
+                                                              QDir::Files | QDir::Hidden).isEmpty()) << c.name;
+    }
+    EXPECT_TRUE(QFile::exists(m_folder.Path(QStringLiteral("dnljournal.ini"))) ||
+                QFile::exists(m_folder.Path(QStringLiteral("tmp/dnljournal.ini"))));
+    EXPECT_EQ(m_shell.asked.value(0), QStringLiteral("Mentés másként||Szerződés|Pdf Fájlok (*.pdf)|*.pdf||"));
+    qunsetenv("QUILLON_CA_FILE");
+}
+
+// No listening portal at all, and the Dorvan variant without the filing program: nothing sent,
+// nothing written.
+TEST_F(FilingCommandsTest, PdfWithoutPortalOrDorvan)
+{
+    MakeDeed();
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+    m_shell.answer = m_folder.Path(QStringLiteral("a.pdf"));
+    unsigned short port = 0;
+    {
+        FakeHttpServer closed([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "x"); }, true);
+        port = closed.Port();
+    }
+    CFilingCommandHooks hooks = FilingCommandHooks();
+    hooks.pdfRequest = [port](const QByteArray& body, const QString& reply, const QString& journal) {
+        return PostFilingPdfRequest(QStringLiteral("127.0.0.1:%1").arg(port), body, reply, journal, 1500);
+    };
+    const CFilingCommandHooks saved = SetFilingCommandHooks(hooks);
+    m_doc->OnFileMakingPDFDocument();
+    EXPECT_FALSE(QFile::exists(m_shell.answer));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Nem sikerült kapcsolódni a cégportálhoz").left(20)});
+
+    m_shell.asked.clear();
+    m_doc->OnFileSendPDF2Dorvan();
+    EXPECT_TRUE(m_shell.asked.isEmpty());
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("A Dorvan nincs telepítve!").left(20)});
+    // With the folder: the save dialog starts there.
+    const QString folder = m_shell.profile + QStringLiteral("/.dorvan/SaveAs");
+    QDir().mkpath(folder);
+    m_shell.answer.clear();
+    m_doc->OnFileSendPDF2Dorvan();
+    EXPECT_EQ(m_shell.asked.value(0).section(u'|', 1, 1), folder);
+    SetFilingCommandHooks(saved);
 }
 
 } // namespace
