@@ -1,0 +1,76 @@
+// What the form document's filing-XML commands get from the program: the test-report dialog,
+// the PDF request to the company portal, opening a file in a program window, the notice about
+// skipped sections and the temporary folder.
+
+#include "app/FilingCommandHooks.h"
+
+#include "app/CKvrEditorApp.h"
+#include "app/CMainFrame.h"
+#include "config/CConfig.h"
+#include "controls/IPageWindow.h"
+#include "document/FilingCommands.h"
+#include "document/KvrEditorDoc.h"
+#include "integrations/http/FilingPdfRequest.h"
+#include "validation/gui/CTestReportDlg.h"
+#include "validation/gui/ITestReportNavigator.h"
+
+#include <QPointer>
+
+namespace {
+
+// The report dialog of one check; deleted with this object unless it was shown.
+class CAppFilingReport : public IFilingReportDialog
+{
+public:
+    explicit CAppFilingReport(CTestReportDlg* dialog) : m_dialog(dialog) {}
+    ~CAppFilingReport() override { delete m_dialog.data(); }
+    ITestReportDlg* Report() override { return m_dialog.data(); }
+    void ShowModeless() override
+    {
+        if (m_dialog)
+            m_dialog->show(); // the dialog deletes itself when closed
+        m_dialog.clear();
+    }
+
+private:
+    QPointer<CTestReportDlg> m_dialog;
+};
+
+} // namespace
+
+void InstallFilingCommandHooks()
+{
+    CFilingCommandHooks hooks;
+    hooks.reportDialog = [](CKvrEditorDoc& doc, const QString& caption) -> std::unique_ptr<IFilingReportDialog> {
+        if (!TestReportDlgFactory())
+            return nullptr;
+        QWidget* parent = nullptr;
+        if (IPageWindow* window = doc.GetFirstPageWindow())
+            parent = window->HostWidget();
+        if (!parent && CKvrEditorApp::Instance())
+            parent = CKvrEditorApp::Instance()->MainFrame();
+        CTestReportDlg* dialog = TestReportDlgFactory()(nullptr, parent);
+        if (!dialog)
+            return nullptr;
+        dialog->setWindowTitle(caption);
+        return std::make_unique<CAppFilingReport>(dialog);
+    };
+    hooks.pdfRequest = [](const QByteArray& body, const QString& replyPath, const QString& journalFolder) {
+        return PostFilingPdfRequest(FilingPortalHost(), body, replyPath, journalFolder);
+    };
+    hooks.openInProgramWindow = [](const QString& path, const QString& title, int origin) {
+        CKvrEditorApp* app = CKvrEditorApp::Instance();
+        return app && app->MainFrame() && app->MainFrame()->FileOpen(path, title, origin) != nullptr;
+    };
+    hooks.showDeletedRovatNotice = [](bool schemaNote) {
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->ShowDeletedRovatNotice(schemaNote);
+    };
+    hooks.tempFolder = theConfig.m_strTempDir;
+    SetFilingCommandHooks(hooks);
+}
+
+void RemoveFilingCommandHooks()
+{
+    SetFilingCommandHooks({});
+}
