@@ -214,4 +214,33 @@ TEST_F(FilingXmlBuildTest, CheckedBytesPerFormType)
     theXmlChecker.Terminate();
 }
 
+// The filing commands' enable rules in designer mode and for a form without filing XML.
+TEST_F(FilingXmlBuildTest, EnableRulesOfTheFilingCommands)
+{
+    using D = CKvrEditorDoc;
+    struct Case
+    {
+        int command;
+        bool designer;
+        int type;
+        bool enabled;
+    } const cases[] = {
+        {D::kCmdFileMakingXmlDocument, true, 3, true},   {D::kCmdFileMakingXmlDocument, false, 3, true},
+        {D::kCmdFileMakingPdfDocument, true, 0, true},   {D::kCmdFileMakingPdfDocument, false, 0, false},
+        {D::kCmdFileSendPdf2Dorvan, true, 1, true},      {D::kCmdFileSendPdf2Dorvan, false, 8, true},
+        {D::kCmdFileSendXml2Dorvan, true, 8, true},      {D::kCmdFileSendXml2Dorvan, false, 8, false},
+        {D::kCmdFileSendXml2Dorvan, false, 1, true},     {D::kCmdFileTestDocument, false, 8, false},
+        {D::kCmdFileTestDocument, false, 7, true},       {D::kCmdFileReadXmlDocument, true, 7, false},
+    };
+    D::CommandEnv env;
+    env.formView = true;
+    m_doc->m_strVersion = QStringLiteral("4.5.0");
+    for (const Case& c : cases) {
+        g_bDesignerMode = c.designer;
+        m_doc->m_eFormDocType = c.type;
+        EXPECT_EQ(m_doc->IsCommandEnabled(c.command, env), c.enabled) << c.command << " " << c.designer << " " << c.type;
+    }
+    g_bDesignerMode = false;
+}
+
 } // namespace
