@@ -8,9 +8,14 @@
 #include "app/CMainFrame.h"
 #include "config/CConfig.h"
 #include "controls/IPageWindow.h"
+#include "document/DocNodeRoot.h"
 #include "document/FilingCommands.h"
 #include "document/KvrEditorDoc.h"
+#include "document/SchemaFiles.h"
 #include "integrations/http/FilingPdfRequest.h"
+#include "platform/AppServices.h"
+#include "platform/ProfileStore.h"
+#include "validation/SAX2XMLHandler.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 
@@ -68,6 +73,17 @@ void InstallFilingCommandHooks()
     };
     hooks.tempFolder = theConfig.m_strTempDir;
     SetFilingCommandHooks(hooks);
+
+    // A schema site set in the profile ("Schema" / "BaseAddress") is the one base of the
+    // downloads, of the imports' local paths (the checker's resolver) and of the root namespaces.
+    platform::IAppServices* services = platform::AppServices();
+    const QString configured = services ? services->Profile().GetProfileString(QStringLiteral("Schema"),
+                                                                                QStringLiteral("BaseAddress"))
+                                        : QString();
+    if (!configured.trimmed().isEmpty()) {
+        XsdImport::SetRegistrySchemaBase(SchemaBaseAddress());
+        SetFilingSchemaBases(SchemaBaseAddress(), SchemaOldBaseAddress());
+    }
 }
 
 void RemoveFilingCommandHooks()
