@@ -197,7 +197,56 @@ QString CVyxCtrlGroup::GetDisplayName() const
 
 // ---- required state
 
+bool CVyxCtrlGroup::IsEmpty() const
+{
+    std::vector<const CKvrNode*> pending{this};
+    std::unordered_set<const CKvrNode*> seen;
+    while (!pending.empty()) {
+        const CKvrNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second)
+            continue;
+        const bool isGroup =
+            node->m_nKind == CKvrNode::kControl && static_cast<const CVyxCtrl*>(node)->m_nType == kVyxGroup;
+        if (!isGroup) {
+            if (!node->IsEmpty())
+                return false;
+            continue;
+        }
+        const auto* group = static_cast<const CVyxCtrlGroup*>(node);
+        for (const CKvrNode* child : group->m_Children) {
+            if (group->m_eXmlTagType == kTagCheckGroup && child && child->m_nKind == CKvrNode::kControl &&
+                static_cast<const CVyxCtrl*>(child)->m_bChecked)
+                return false;
+            pending.push_back(child);
+        }
+    }
+    return true;
+}
+
 bool CVyxCtrlGroup::ControlRequired(int level, bool isEmpty)
+{
+    // Nested groups are walked with a list instead of calling each other, each group once, so
+    // deep nesting uses no stack and a group listed below itself ends the walk.
+    std::vector<RequiredStep> pending{{this, level, isEmpty}};
+    std::unordered_set<const CVyxCtrl*> seen;
+    bool changed = false;
+    while (!pending.empty()) {
+        const RequiredStep item = pending.back();
+        pending.pop_back();
+        if (item.control->m_nType != kVyxGroup) {
+            changed = item.control->ControlRequired(item.level, item.isEmpty) || changed;
+            continue;
+        }
+        auto* group = static_cast<CVyxCtrlGroup*>(item.control);
+        if (!seen.insert(group).second)
+            continue;
+        changed = group->ApplyRequired(item.level, item.isEmpty, pending) || changed;
+    }
+    return changed;
+}
+
+bool CVyxCtrlGroup::ApplyRequired(int level, bool isEmpty, std::vector<RequiredStep>& next)
 {
     if (!isEmpty)
         isEmpty = IsEmpty();
@@ -224,7 +273,7 @@ bool CVyxCtrlGroup::ControlRequired(int level, bool isEmpty)
     for (CKvrNode* child : m_Children)
         if (child && child != this && child->m_nKind == CKvrNode::kControl)
             children.push_back(static_cast<CVyxCtrl*>(child));
-    bool changed = false;
+    std::vector<RequiredStep> steps;
     if (m_eXmlTagType == kTagCheckGroup) {
         TracePrint(u"m_eXmlTagType == CVyxCtrl::eXmlTypeCheckGroup bIsEmpty=%s", GroupBoolText(isEmpty));
         if (isEmpty && level == 1)
@@ -232,9 +281,9 @@ bool CVyxCtrlGroup::ControlRequired(int level, bool isEmpty)
         for (CVyxCtrl* child : children) {
             child->SetEnEditRecursive(false);
             if (isEmpty || child->m_bChecked)
-                changed = child->ControlRequired(level, isEmpty) || changed;
+                steps.push_back({child, level, isEmpty});
             else
-                changed = child->ControlRequired(0, true) || changed;
+                steps.push_back({child, 0, true});
         }
     } else if (m_eXmlTagType == kTagChoice) {
         TracePrint(u"m_eXmlTagType == CVyxCtrl::eXmlTypeChoice bIsEmpty=%s", GroupBoolText(isEmpty));
@@ -246,13 +295,15 @@ bool CVyxCtrlGroup::ControlRequired(int level, bool isEmpty)
                 continue;
             }
             child->SetEnEditRecursive(false);
-            changed = child->ControlRequired(level, isEmpty) || changed;
+            steps.push_back({child, level, isEmpty});
         }
     } else {
         for (CVyxCtrl* child : children)
-            changed = child->ControlRequired(level, isEmpty) || changed;
+            steps.push_back({child, level, isEmpty});
     }
-    return changed;
+    // Taken from the back: the children in their order.
+    next.insert(next.end(), steps.rbegin(), steps.rend());
+    return false;
 }
 
 // ---- definition and data

@@ -12,6 +12,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <vector>
+
 class QWidget;
 
 // The "Remark" view setting: information blocks are shown and open their pop-ups only while it
@@ -41,6 +43,9 @@ public:
     // Sub-sections ("Alrovat" in a Normal or InvalidTag name) are labelled with the section
     // number, the serial number and the NameOnTree value.
     QString GetDisplayName() const override;
+    // Empty when no control below it (nested groups walked with a list, each once) has content;
+    // a check group with a ticked box is not empty.
+    bool IsEmpty() const override;
     void ResetToDefault() override { CKvrVyxCtrlNode::ResetToDefault(); }
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
     void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override;
@@ -76,6 +81,17 @@ public:
     static QRect IconArea(const QRect& window, QSize icon, double zoom);
     // Where the pop-up goes in the page window's client area (see ShowFootNote).
     static QRect FootNotePlacement(const QRect& window, QSize icon, double zoom, QSize popup, QSize client);
+
+    // One pending call of the required-state walk.
+    struct RequiredStep
+    {
+        CVyxCtrl* control;
+        int level;
+        bool isEmpty;
+    };
+    // This group's part of ControlRequired: its level, its children's steps appended to next
+    // (to be taken from the back).
+    bool ApplyRequired(int level, bool isEmpty, std::vector<RequiredStep>& next);
 
     static const QString& SubTypeToName(int value);
     static bool NameToSubType(const QString& name, int& value);

@@ -565,3 +565,413 @@ TEST_F(RadioDesignerTest, CommitAppliesEveryRow)
     EXPECT_EQ(a->m_nLineWidth, 125);
     EXPECT_TRUE(a->m_bReadOnly);
 }
+
+// ---- group
+
+namespace {
+
+class GroupTest : public pagetest::CDocFixture
+{
+protected:
+    void SetUp() override
+    {
+        CDocFixture::SetUp();
+        m_doc->m_strXmlName = QStringLiteral("R");
+        m_page = NewPage(1);
+        m_doc->AddChild(m_page);
+        m_host.document = m_doc.get();
+        m_host.page = m_page;
+    }
+    void TearDown() override
+    {
+        CVyxCtrlGroup::CloseFootNoteDlg();
+        CDocFixture::TearDown();
+    }
+    CVyxCtrlCheck* Check(std::uint16_t id, const QString& xmlName, bool checked)
+    {
+        auto* c = Make<CVyxCtrlCheck>(m_page, id, xmlName);
+        c->m_bChecked = checked;
+        c->m_eRequiredInCheck = kRequired;
+        return c;
+    }
+
+    CDocPageSettings* m_page = nullptr;
+    testsupport::CFormsTestHost m_host;
+};
+
+} // namespace
+
+TEST_F(GroupTest, AGroupWithoutNameHandsItsChildrenUp)
+{
+    auto* head = Group(m_page, 1, QStringLiteral("Rovat"), kTagSingleHead);
+    m_page->AddChild(head);
+    auto* block = Group(m_page, 2, QString());
+    head->AddChild(block);
+    block->AddChild(Edit(m_page, 3, QStringLiteral("A"), QStringLiteral("1")));
+    block->AddChild(Edit(m_page, 4, QStringLiteral("B"), QStringLiteral("2")));
+    EXPECT_EQ(Build(false), QStringLiteral("<R><Rovat><A>1</A><B>2</B></Rovat></R>"));
+    EXPECT_EQ(block->m_pLastElement, nullptr);
+    // With nobody above to receive them the group stops and nothing leaks.
+    auto* loose = Group(nullptr, 5, QString());
+    auto* orphan = Edit(m_page, 6, QStringLiteral("C"), QStringLiteral("3"));
+    loose->AddChild(orphan);
+    EXPECT_EQ(loose->BuildXML(m_doc->Xml(), nullptr, false), nullptr);
+    loose->Clear(true);
+    delete loose;
+}
+
+TEST_F(GroupTest, ARepeatedHeadIsWrittenOnceAndMarkedRepeatable)
+{
+    struct Case
+    {
+        const char* name;
+        QString existing; // the element already built under the context
+        bool withCheck;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"Alrovat", QStringLiteral("<r5:Rovat><r5:Alrovat/></r5:Rovat>"), true,
+         QStringLiteral("<C><r5:Rovat><r5:Alrovat repeat=\"1\"/></r5:Rovat></C>")},
+        {"Alrovat1", QStringLiteral("<r5:Rovat><r5:Alrovat1/></r5:Rovat>"), true,
+         QStringLiteral("<C><r5:Rovat><r5:Alrovat1 repeat=\"1\"/></r5:Rovat></C>")},
+        {"the element itself", QStringLiteral("<r5:Rovat><r5:Más/></r5:Rovat>"), true,
+         QStringLiteral("<C><r5:Rovat repeat=\"1\"><r5:Más/></r5:Rovat></C>")},
+        {"no new-sub-head box", QStringLiteral("<r5:Rovat><r5:Alrovat/></r5:Rovat>"), false,
+         QStringLiteral("<C><r5:Rovat><r5:Alrovat/></r5:Rovat></C>")},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto* head = Group(m_page, 1, QStringLiteral("r5:Rovat"), kTagHead);
+        m_page->AddChild(head);
+        head->AddChild(Group(m_page, 2, QStringLiteral("r5:Alrovat")));
+        if (c.withCheck) {
+            auto* check = Make<CVyxCtrlCheck>(m_page, 5);
+            check->m_eHeadType = CVyxCtrlCheck::kHeadNewSubHead;
+            m_page->m_HeadChecks.push_back(check);
+            head->AddChild(check);
+        }
+        CKvrNode context(QStringLiteral("C"));
+        context.m_pLastElement = Parse(QStringLiteral("<C>%1</C>").arg(c.existing));
+        EXPECT_EQ(head->BuildXML(m_doc->Xml(), &context, true), nullptr) << c.name;
+        EXPECT_EQ(Text(context.m_pLastElement), c.expected) << c.name;
+        TearDown();
+    }
+}
+
+TEST_F(GroupTest, ChoiceAndCheckGroupsPassTheLevelToTheFilledAlternative)
+{
+    // Choice: two alternatives, the first filled.
+    auto* choice = Group(m_page, 1, QStringLiteral("Választás"), kTagChoice);
+    choice->m_eRequiredInCheck = kRequired;
+    auto* filled = Group(m_page, 2, QStringLiteral("A"));
+    auto* empty = Group(m_page, 3, QStringLiteral("B"));
+    auto* a = Edit(m_page, 4, QStringLiteral("a"), QStringLiteral("x"));
+    auto* b = Edit(m_page, 5, QStringLiteral("b"));
+    for (CVyxCtrlEdit* e : {a, b})
+        e->m_eRequiredInCheck = kRequired;
+    choice->AddChild(filled);
+    choice->AddChild(empty);
+    filled->AddChild(a);
+    empty->AddChild(b);
+    choice->ControlRequired(1, false);
+    EXPECT_TRUE(a->m_bEnEdit);
+    EXPECT_FALSE(b->m_bEnEdit); // the empty alternative is closed
+    // Emptied: both open again and both get the level raised to 2.
+    a->m_strValue.clear();
+    choice->ControlRequired(1, false);
+    EXPECT_TRUE(a->m_bEnEdit);
+    EXPECT_TRUE(b->m_bEnEdit);
+    EXPECT_EQ(a->m_nRequiredState, 2);
+    EXPECT_EQ(b->m_nRequiredState, 2);
+
+    // CheckGroup: only the ticked box gets the level.
+    auto* group = Group(m_page, 10, QStringLiteral("Jelölések"), kTagCheckGroup);
+    CVyxCtrlCheck* on = Check(11, QStringLiteral("x"), true);
+    on->m_bDefault = true; // the mark shows on boxes in their default state
+    CVyxCtrlCheck* off = Check(12, QStringLiteral("y"), false);
+    group->AddChild(on);
+    group->AddChild(off);
+    group->ControlRequired(1, false);
+    EXPECT_EQ(off->m_nRequiredState, 0);
+    EXPECT_EQ(on->m_nRequiredState, 1);
+    EXPECT_EQ(group->GetName(), QStringLiteral("CheckGroup_0010"));
+}
+
+TEST_F(GroupTest, NestedGroupsAreWalkedOnce)
+{
+    // Deep nesting, a group below itself and a field reached twice: the walk ends, each once.
+    auto* outer = Group(m_page, 1, QStringLiteral("A"), kTagChoice);
+    CVyxCtrlGroup* parent = outer;
+    for (std::uint16_t id = 2; id < 3000; ++id) {
+        auto* inner = Group(m_page, id, QStringLiteral("G%1").arg(id));
+        parent->AddChild(inner);
+        parent = inner;
+    }
+    auto* field = Edit(m_page, 4000, QStringLiteral("f"), QStringLiteral("x"));
+    field->m_eRequiredInCheck = kRequired;
+    parent->AddChild(field);
+    parent->m_Children.push_back(outer); // a ring
+    EXPECT_FALSE(outer->IsEmpty());
+    outer->ControlRequired(1, false);
+    EXPECT_TRUE(field->m_bEnEdit);
+    parent->m_Children.pop_back();
+}
+
+TEST_F(GroupTest, NamesDefinitionsAndData)
+{
+    auto* choice = Group(m_page, 12, QStringLiteral("V"), kTagChoice);
+    EXPECT_EQ(choice->GetName(), QStringLiteral("Choice_0012"));
+    auto* plain = Group(m_page, 13, QStringLiteral("V"));
+    EXPECT_EQ(plain->GetName(), QStringLiteral("Group_0013"));
+
+    // Company requests read "at first tag empty" as "at all tags empty".
+    for (int form : {0, 5}) {
+        m_doc->m_eFormDocType = form;
+        auto g = std::make_unique<CVyxCtrlGroup>(nullptr, m_page, 50, 0);
+        XMLNode* el = Parse(QStringLiteral("<Control><XmlProperties XmlTagBreak=\"AtFirstTagEmpty\"/><FootNote>{\\rtf1 x}</FootNote>"
+                                           "<States SubType=\"1\"><Path>a/b</Path></States></Control>"));
+        g->ReadDefinition(el);
+        m_doc->Xml().DeleteNode(el);
+        EXPECT_EQ(g->m_eXmlTagBreak, form == 0 ? 0 : 1) << form;
+        EXPECT_EQ(g->m_eSubType, CVyxCtrlGroup::kControlBlock);
+        EXPECT_EQ(g->m_strPath, QStringLiteral("a/b"));
+        EXPECT_EQ(g->m_strFootNote, QStringLiteral("{\\rtf1 x}"));
+        delete m_page->RemoveControl(50);
+        g.release();
+    }
+    // Round trip and the data's state image.
+    plain->m_strFootNote = QStringLiteral("{\\rtf1 megjegyzés}");
+    plain->m_strPath = QStringLiteral("p");
+    plain->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    XMLNode* el = plain->WriteDefinition();
+    CVyxCtrlGroup copy(nullptr, nullptr, 1, 0);
+    copy.ReadDefinition(el);
+    m_doc->Xml().DeleteNode(el);
+    EXPECT_EQ(copy.m_strFootNote, plain->m_strFootNote);
+    EXPECT_EQ(copy.m_strPath, QStringLiteral("p"));
+    EXPECT_EQ(copy.m_eSubType, CVyxCtrlGroup::kControlBlock);
+    plain->m_nStateImage = 3;
+    XMLNode* data = plain->WriteData();
+    copy.ReadData(data);
+    m_doc->Xml().DeleteNode(data);
+    EXPECT_EQ(copy.m_nStateImage, 3);
+    // An unknown sub-type text falls back to the information block.
+    XMLNode* odd = Parse(QStringLiteral("<Control><States SubType=\"Keret\"/></Control>"));
+    copy.ReadDefinition(odd);
+    m_doc->Xml().DeleteNode(odd);
+    EXPECT_EQ(copy.m_eSubType, CVyxCtrlGroup::kInfoBlock);
+}
+
+TEST_F(GroupTest, InformationBlocksFollowTheRemarkSetting)
+{
+    auto* info = Group(m_page, 1, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    info->m_pParentWnd = &m_host;
+    info->m_strFootNote = QStringLiteral("{\\rtf1 Ez egy megjegyz\\'e9s.}");
+    info->m_rcPos = CVyxRect{2000, 28000, 6000, 26000};
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780); // 96 dpi, as the page window
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        info->Draw(p, false, kOutScreen);
+    }
+    const QRect r = info->GetRect().Normalized().ToQRect();
+    const QRect icon = CVyxCtrlGroup::IconArea(r, QSize(16, 16), 1.0);
+    EXPECT_EQ(info->m_icon.size(), QSize(16, 16));
+    EXPECT_NE(image.pixel(icon.left() + 3, icon.top() + 8), qRgb(255, 255, 255)); // the icon, top-right
+    EXPECT_EQ(image.pixel(r.left() + 2, r.bottom() - 2), qRgb(255, 255, 255));
+
+    EXPECT_EQ(info->HitTest(icon.center().x(), icon.center().y()), info);
+    EXPECT_EQ(info->HitTest(r.left() + 1, r.bottom() - 1), nullptr);
+    g_bGroupShowRemarks = false;
+    EXPECT_EQ(info->HitTest(icon.center().x(), icon.center().y()), nullptr);
+    info->ShowFootNote(false);
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    g_bGroupShowRemarks = true;
+
+    EXPECT_TRUE(info->OnClicked());
+    info->ShowFootNote(false);
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteOwner(), info);
+    info->ShowFootNote(false); // a second click closes it
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+
+    // Printing closes an open pop-up.
+    info->ShowFootNote(false);
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    {
+        QImage printed(400, 300, QImage::Format_RGB32);
+        QPainter p(&printed);
+        info->Draw(p, false, kOutPreview);
+    }
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+}
+
+TEST_F(GroupTest, ThePopUpDiesWithItsPageWindow)
+{
+    auto host = std::make_unique<testsupport::CFormsTestHost>();
+    host->document = m_doc.get();
+    host->page = m_page;
+    auto* info = Group(m_page, 1, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    info->m_pParentWnd = host.get();
+    info->m_rcPos = CVyxRect{2000, 28000, 6000, 26000};
+    info->ShowFootNote(true);
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    info->m_pParentWnd = nullptr;
+    host.reset(); // the page window and its child pop-up go
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteOwner(), nullptr);
+    CVyxCtrlGroup::CloseFootNoteDlg(); // harmless now
+}
+
+TEST(GroupPlacement, ThePopUpGoesBelowTheIconOrAboveTheGroup)
+{
+    struct Case
+    {
+        const char* name;
+        QRect group;
+        QSize popup, client;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"below, right edges aligned", QRect(100, 50, 200, 100), QSize(150, 80), QSize(800, 600),
+         QRect(150, 66, 150, 80)},
+        {"too low: above the group", QRect(100, 530, 200, 60), QSize(150, 80), QSize(800, 600),
+         QRect(150, 450, 150, 80)},
+        {"at most half the client width", QRect(100, 50, 500, 100), QSize(900, 40), QSize(800, 600),
+         QRect(200, 66, 400, 40)},
+        {"off the left edge: from the icon", QRect(0, 50, 60, 100), QSize(150, 40), QSize(800, 600),
+         QRect(44, 66, 150, 40)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVyxCtrlGroup::FootNotePlacement(c.group, QSize(16, 16), 1.0, c.popup, c.client), c.expected)
+            << c.name;
+}
+
+TEST_F(GroupTest, DesignerFramesAndIconSize)
+{
+    testsupport::CFormsModeGuard designer(true, 1.0);
+    auto* block = Group(m_page, 1, QStringLiteral("X"));
+    block->m_pParentWnd = &m_host;
+    block->m_rcPos = CVyxRect{1000, 28000, 5000, 26000};
+    QImage image(300, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        block->Draw(p, false, kOutScreen); // the groups toggle is off: no frame
+    }
+    EXPECT_EQ(RadioDarkPixels(image), 0);
+
+    auto* info = Group(m_page, 2, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    info->m_pParentWnd = &m_host;
+    info->m_rcPos = CVyxRect{1000, 28000, 5000, 26000};
+    info->EnsureIcon(); // snaps to the icon, top-right kept
+    const QRect r = info->GetRect().Normalized().ToQRect();
+    EXPECT_EQ(r.size(), QSize(16, 16));
+    EXPECT_FALSE(m_host.pageModified.empty());
+    QImage frame(300, 300, QImage::Format_RGB32);
+    frame.fill(Qt::white);
+    {
+        QPainter p(&frame);
+        info->Draw(p, false, kOutScreen);
+    }
+    EXPECT_GT(RadioDarkPixels(frame), 0);
+}
+
+// ---- structure-tree labels
+
+namespace {
+
+class TreeLabelTest : public GroupTest
+{
+protected:
+    // A head "r5:Rovat" (section number `number`) with a sub-head "r5:Alrovat" numbered 2 whose
+    // NameOnTree lists the fields "Név" and "Cím".
+    void Build(const QString& number)
+    {
+        m_head = Group(m_page, 1, QStringLiteral("r5:Rovat"), kTagHead);
+        m_page->AddChild(m_head);
+        if (!number.isEmpty()) {
+            auto* rovat = Edit(m_page, 2, QStringLiteral("rovat"), QString(), kTagAttributum);
+            rovat->m_strDefault = number;
+            m_head->AddAttributeControl(rovat);
+        }
+        m_sub = Group(m_page, 3, QStringLiteral("r5:Alrovat"));
+        m_head->AddChild(m_sub);
+        auto* serial = Edit(m_page, 4, QStringLiteral("sorszám"), QStringLiteral("2"), kTagAttributum);
+        m_sub->AddAttributeControl(serial);
+        m_name = Edit(m_page, 5, QStringLiteral("Név"));
+        m_address = Edit(m_page, 6, QStringLiteral("Cím"));
+        m_sub->AddChild(m_name);
+        m_sub->AddChild(m_address);
+        m_sub->m_strNameOnTree = QStringLiteral("Név|Cím");
+    }
+    CVyxCtrlGroup* m_head = nullptr;
+    CVyxCtrlGroup* m_sub = nullptr;
+    CVyxCtrlEdit* m_name = nullptr;
+    CVyxCtrlEdit* m_address = nullptr;
+};
+
+} // namespace
+
+TEST_F(TreeLabelTest, TheLabelTakesTheFirstFilledField)
+{
+    Build(QStringLiteral("5"));
+    m_address->m_strValue = QStringLiteral("Pécs, Fő u. 1");
+    EXPECT_EQ(m_sub->BuildNameOnTree(false), QStringLiteral("Név|Cím"));
+    EXPECT_EQ(UrlDecode(m_sub->m_strLabel), QStringLiteral("5/2 Pécs, Fő u. 1"));
+    EXPECT_FALSE(m_sub->m_strLabel.contains(u'/')); // stored encoded
+    EXPECT_FALSE(m_sub->m_strLabel.contains(u' '));
+    m_name->m_strValue = QStringLiteral("Kiss Anna");
+    m_sub->BuildNameOnTree(false);
+    EXPECT_EQ(UrlDecode(m_sub->m_strLabel), QStringLiteral("5/2 Kiss Anna"));
+    // Nothing filled: the readable label of the XML name.
+    m_name->m_strValue.clear();
+    m_address->m_strValue.clear();
+    m_sub->BuildNameOnTree(false);
+    EXPECT_EQ(UrlDecode(m_sub->m_strLabel), QStringLiteral("5/2 Alrovat"));
+    EXPECT_EQ(m_sub->GetDisplayName(), m_sub->m_strLabel);
+}
+
+TEST_F(TreeLabelTest, NoSectionNumberNoLabel)
+{
+    Build(QString());
+    m_name->m_strValue = QStringLiteral("Kiss Anna");
+    m_sub->m_strLabel = QStringLiteral("régi");
+    m_sub->BuildNameOnTree(false);
+    EXPECT_EQ(m_sub->m_strLabel, QStringLiteral("régi"));
+    EXPECT_EQ(m_sub->GetDisplayName(), QString());
+}
+
+TEST_F(TreeLabelTest, PageChildrenStopAtTheFirstHead)
+{
+    auto* parent = Group(m_page, 1, QStringLiteral("P"));
+    auto* a = Edit(m_page, 2, QStringLiteral("a"));
+    auto* head = Group(m_page, 3, QStringLiteral("H"), kTagHead);
+    auto* b = Edit(m_page, 4, QStringLiteral("b"));
+    parent->AddChild(a);
+    parent->AddChild(head);
+    parent->AddChild(b);
+    std::size_t it = 0;
+    EXPECT_EQ(CVyxCtrl::GetFirstPageChild(parent, it), a);
+    EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), nullptr); // the head ends the walk
+    // A child on another page and a group repeating the name end it as well.
+    auto* page2 = NewPage(2);
+    auto* other = Edit(page2, 9, QStringLiteral("c"));
+    auto* repeat = Group(m_page, 5, QStringLiteral("P"));
+    for (CKvrNode* stop : std::initializer_list<CKvrNode*>{other, repeat}) {
+        parent->m_Children = {a, stop, b};
+        it = 0;
+        EXPECT_EQ(CVyxCtrl::GetFirstPageChild(parent, it), a);
+        EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), nullptr);
+    }
+    parent->m_Children = {a, b};
+    it = 0;
+    CVyxCtrl::GetFirstPageChild(parent, it);
+    EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), b);
+    EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), nullptr);
+}
