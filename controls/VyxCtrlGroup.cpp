@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <memory>
 #include <unordered_set>
 
 bool g_bGroupShowRemarks = true;
@@ -552,8 +553,10 @@ void CVyxCtrlGroup::ShowFootNote(bool force)
     if (!CRtfReader::Read(bytes, *document))
         document->setPlainText(m_strFootNote);
     const QSize client = host->size();
-    document->setTextWidth(std::max(120, client.width() / 2 - 8));
-    const QSizeF ideal(document->idealWidth(), document->size().height());
+    // Measured on a copy: the editor sets its own document's width to its viewport.
+    const std::unique_ptr<QTextDocument> probe(document->clone());
+    probe->setTextWidth(std::max(120, client.width() / 2 - 8));
+    const QSizeF ideal(probe->idealWidth(), probe->size().height());
     const QSize popup(int(ideal.width()) + 10, int(ideal.height()) + 8);
     const QRect place = FootNotePlacement(GetRect().Normalized().ToQRect(),
                                           m_icon.isNull() ? QSize(16, 16) : m_icon.size(), m_dZoom, popup, client);

@@ -975,3 +975,74 @@ TEST_F(TreeLabelTest, PageChildrenStopAtTheFirstHead)
     EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), b);
     EXPECT_EQ(CVyxCtrl::GetNextPageChild(parent, it), nullptr);
 }
+
+// ---- a page of options and groups
+
+TEST_F(GroupTest, APageOfOptionsAndGroupsPaints)
+{
+    m_page->m_fPaperHeight = 29700;
+    const auto place = [](CVyxCtrl* c, int left, int top, int w, int h) {
+        c->m_rcPos = CVyxRect{left, top, left + w, top - h};
+    };
+    auto* block = Group(m_page, 1, QStringLiteral("Válasz"));
+    place(block, 800, 28500, 9000, 3200);
+    auto* info = Group(m_page, 2, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    place(info, 800, 24800, 9000, 1500);
+    std::vector<CVyxCtrlRadio*> options;
+    const QStringList captions{QStringLiteral("igen"), QStringLiteral("nem"), QStringLiteral("nem|igen")};
+    for (int i = 0; i < 3; ++i) {
+        auto* r = Make<CVyxCtrlRadio>(m_page, std::uint16_t(10 + i));
+        r->m_eKind = i;
+        r->m_strCaption = captions[i];
+        r->m_crText = 0;
+        place(r, 1200, 28000 - i * 900, i == 2 ? 2500 : 600, 600);
+        options.push_back(r);
+    }
+    options[0]->m_idNext = options[1]->GetControlId();
+    options[1]->m_idNext = options[2]->GetControlId();
+    m_page->LinkContinuations();
+    options[0]->m_pParentWnd = &m_host;
+    options[0]->OnClicked();
+    options[2]->m_bChecked = true; // a caption option shows its second text when ticked
+
+    QImage image(420, 300, QImage::Format_RGB32);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        for (CVyxCtrl* c : std::initializer_list<CVyxCtrl*>{block, info, options[0], options[1], options[2]})
+            c->Draw(p, false, kOutScreen);
+    }
+    EXPECT_GT(RadioDarkPixels(image), 0);
+    if (const QByteArray dir = qgetenv("QUILLON_SHOT_DIR"); !dir.isEmpty())
+        image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/radios-groups.png"));
+    {
+        testsupport::CFormsModeGuard designer(true, 1.0);
+        m_host.page = m_page;
+        QImage d(420, 300, QImage::Format_RGB32);
+        d.setDotsPerMeterX(3780);
+        d.setDotsPerMeterY(3780);
+        d.fill(Qt::white);
+        QPainter p(&d);
+        for (CVyxCtrl* c : std::initializer_list<CVyxCtrl*>{block, options[0], options[1], options[2]})
+            c->Draw(p, false, kOutScreen);
+        p.end();
+        if (const QByteArray dir = qgetenv("QUILLON_SHOT_DIR"); !dir.isEmpty())
+            d.save(QString::fromLocal8Bit(dir) + QStringLiteral("/radios-groups-designer.png"));
+    }
+    if (const QByteArray dir = qgetenv("QUILLON_SHOT_DIR"); !dir.isEmpty()) {
+        // The footnote pop-up on its page window.
+        QWidget* host = m_host.HostWidget();
+        ASSERT_NE(host, nullptr);
+        host->resize(600, 400);
+        info->m_pParentWnd = &m_host;
+        info->m_strFootNote = QStringLiteral("{\\rtf1\\ansi {\\b Megjegyz\\'e9s:} a t\\'e1rsas\\'e1g sz\\'e9khely\\'e9t "
+                                             "a c\\'e9gjegyz\\'e9kben bejegyzett c\\'edm szerint kell megadni.}");
+        info->EnsureIcon();
+        info->ShowFootNote(true);
+        host->show();
+        host->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/footnote.png"));
+    }
+}
