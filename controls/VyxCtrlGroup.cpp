@@ -140,6 +140,15 @@ const QString& CVyxCtrlGroup::GetName()
 XMLNode* CVyxCtrlGroup::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
 {
     m_pLastElement = nullptr;
+    // A group reached again while it is being built (a ring in the node tree) builds nothing.
+    static std::unordered_set<const CVyxCtrlGroup*> building;
+    if (!building.insert(this).second)
+        return nullptr;
+    struct GroupBuildingGuard
+    {
+        const CVyxCtrlGroup* group;
+        ~GroupBuildingGuard() { building.erase(group); }
+    } guard{this};
     if (m_strXmlName.isEmpty()) {
         // No element of its own: each child's element goes to the nearest receiving node.
         CKvrNode* receiver = context;

@@ -618,6 +618,16 @@ TEST_F(GroupTest, AGroupWithoutNameHandsItsChildrenUp)
     EXPECT_EQ(loose->BuildXML(m_doc->Xml(), nullptr, false), nullptr);
     loose->Clear(true);
     delete loose;
+
+    // A ring through groups (nameless → named → nameless) ends.
+    auto* ringA = Group(m_page, 7, QString());
+    auto* ringB = Group(m_page, 8, QStringLiteral("Gyűrű"), kTagHead);
+    head->AddChild(ringA);
+    ringA->AddChild(ringB);
+    ringB->m_Children.push_back(ringA);
+    ringB->AddChild(Edit(m_page, 9, QStringLiteral("D"), QStringLiteral("4")));
+    EXPECT_EQ(Build(false), QStringLiteral("<R><Rovat><A>1</A><B>2</B><Gyűrű><D>4</D></Gyűrű></Rovat></R>"));
+    ringB->m_Children.erase(ringB->m_Children.begin());
 }
 
 TEST_F(GroupTest, ARepeatedHeadIsWrittenOnceAndMarkedRepeatable)
