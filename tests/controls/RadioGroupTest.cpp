@@ -1056,3 +1056,69 @@ TEST_F(GroupTest, APageOfOptionsAndGroupsPaints)
         host->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/footnote.png"));
     }
 }
+
+namespace {
+
+// Records the texts, bold flags and colours the controls give their items.
+class RadioGroupRecordingTree : public pagetest::CFakeStructureTree
+{
+public:
+    void SetItemText(HSTRUCTITEM item, const QString& text) override { texts[item] = text; }
+    void SetItemBold(HSTRUCTITEM item, bool bold) override { bolds[item] = bold; }
+    void SetItemColor(HSTRUCTITEM item, std::uint32_t color) override { colors[item] = color; }
+    std::map<HSTRUCTITEM, QString> texts;
+    std::map<HSTRUCTITEM, bool> bolds;
+    std::map<HSTRUCTITEM, std::uint32_t> colors;
+};
+
+} // namespace
+
+TEST_F(TreeLabelTest, TheTreeItemShowsThePlainLabelAndGroupsTheirLooks)
+{
+    RadioGroupRecordingTree tree;
+    CDesignerServices services;
+    services.tree = &tree;
+    SetDesignerServices(&services);
+    Build(QStringLiteral("5"));
+    m_name->m_strValue = QStringLiteral("Kiss Anna / Budapest");
+    const HSTRUCTITEM item = tree.Add(0, m_sub);
+    m_sub->BuildNameOnTree(true);
+    EXPECT_EQ(tree.texts[item], QStringLiteral("5/2 Kiss Anna / Budapest"));
+    EXPECT_EQ(UrlDecode(m_sub->m_strLabel), tree.texts[item]);
+
+    SetDesignerServices(nullptr);
+
+    // Heads are bold; a group without an XML name is red.
+    auto* nameless = Group(m_page, 20, QString());
+    const HSTRUCTITEM headItem = tree.Add(0, nullptr);
+    const HSTRUCTITEM namelessItem = tree.Add(0, nullptr);
+    m_head->AttachTreeItem(&tree, headItem);
+    nameless->AttachTreeItem(&tree, namelessItem);
+    EXPECT_TRUE(tree.bolds[headItem]);
+    EXPECT_EQ(tree.colors.count(headItem) ? tree.colors[headItem] : 0u, 0u);
+    EXPECT_EQ(tree.colors[namelessItem], 0x0000FFu);
+    nameless->UpdateTreeItem(&tree);
+    EXPECT_EQ(tree.colors[namelessItem], 0x0000FFu);
+}
+
+TEST_F(GroupTest, OnlyControlBlocksShowTheXmlRows)
+{
+    testsupport::CFormsModeGuard designer(true, 1.0);
+    CMFCPropertyGridCtrlX grid;
+    CDesignerServices services;
+    services.grid = &grid;
+    SetDesignerServices(&services);
+    auto* info = Group(m_page, 1, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    info->FillPropertyGrid(nullptr);
+    const int infoRows = grid.GetPropertyCount();
+    auto* block = Group(m_page, 2, QStringLiteral("B"));
+    block->FillPropertyGrid(nullptr);
+    EXPECT_GT(grid.GetPropertyCount(), infoRows);
+    EXPECT_EQ(services.shown, block);
+    SetDesignerServices(nullptr);
+    // Never activated, never changed, clicks only on information blocks outside the designer.
+    EXPECT_FALSE(block->SetActive(true));
+    EXPECT_FALSE(block->IsChanged());
+    EXPECT_FALSE(info->OnClicked());
+}
