@@ -136,6 +136,7 @@ public:
     void SendCommand(int commandId) override;
     void OnKeyDown(int key, int repeat, int flags) override;
     void ChangeRect(CVyxCtrl* control) override;
+    bool ShowsGroups() const override { return m_bShowGroups; }
 
     // ---- document and page
     // The document shown (not owned); its pages get this window at the initial update.
