@@ -27,6 +27,7 @@
 #include "platform/ProfileStore.h"
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 #include "validation/CXmlChecker.h"
+#include "validation/SAX2XMLHandler.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
@@ -346,6 +347,8 @@ void CKvrEditorApp::InstallFormServices()
     CFormContext& context = CFormContext::Get();
     context.m_strSignRoot = theConfig.m_strSignDir;
     context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
+    // The checker resolves imports in the folder the documents download them into.
+    XsdImport::SetSchemaFolder(context.m_strSchemaFolder);
     SetSchemaDownloader([](const QString& url, QString& localPath, const QString& folder, int timeoutSeconds,
                            bool lowerCase) {
         return DownloadFile(url, localPath, folder, timeoutSeconds, nullptr, nullptr, lowerCase);
@@ -386,6 +389,7 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
 
 void CKvrEditorApp::RemoveFormServices()
 {
+    XsdImport::SetSchemaFolder(QString());
     SetSchemaDownloader({});
     CKvrEditorDoc::SetCompanyDataFetcher({});
     CKvrEditorDoc::SetCompanyDataFolder(QString());

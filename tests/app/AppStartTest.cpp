@@ -11,6 +11,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
+#include "validation/SAX2XMLHandler.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
@@ -160,6 +161,8 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
         CKvrEditorApp::InstallFormServices();
         EXPECT_EQ(CFormContext::Get().m_strSignRoot, theConfig.m_strSignDir);
         EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, theConfig.m_strTempDir + QStringLiteral("xsd/"));
+        // The checker finds the imports where the documents download them.
+        EXPECT_EQ(XsdImport::SchemaFolder(), CFormContext::Get().m_strSchemaFolder);
         EXPECT_TRUE(bool(GetSchemaDownloader()));
         EXPECT_TRUE(bool(TestReportDlgFactory()));
         ASSERT_NE(DesignerServices(), nullptr);
