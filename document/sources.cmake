@@ -49,3 +49,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CopyControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageEditCompletion.cpp
 )
+# Filing XML: reading and import, the fill from filing XML.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FilingXmlRead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FillFromXml.cpp
+)
