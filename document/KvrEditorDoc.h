@@ -456,6 +456,17 @@ public:
     // document order take the occurrences by their "sorszám" (ascending), the node the rest.
     void FillSubheadFromXml(CKvrNode* node, XMLNode* element, bool check);
 
+    // Opens a stored form document without showing it and gives its founding deed's filing-XML
+    // root (new, parentless, caller-owned); null for a file that does not open, another form
+    // type or a deed without its body. The document is freed in every case.
+    static XMLNode* OpenFoundingDeedXml(const QString& path);
+    // Makes OpenFoundingDeedXml core's founding-deed opener (the program calls it at start-up).
+    static void InstallFoundingDeedOpener();
+    // How the deed's tree is built from the opened document; until one is set, the node tree's
+    // own build with the deed's yes/no words. The builder gives a new parentless root or null.
+    using FoundingDeedBuilder = std::function<XMLNode*(CKvrEditorDoc& doc)>;
+    static void SetFoundingDeedBuilder(FoundingDeedBuilder builder);
+
     QString m_strImportedXmlPath;                  // the path chosen in the read command
     CVyxCtrlCheck* m_pAttachmentCheck = nullptr;   // the current new-sub-head box of a fill
     // ==== end of the filing-XML reading block ====
