@@ -15,6 +15,8 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
+#include <QStringList>
+
 #include <algorithm>
 
 namespace {
@@ -328,9 +330,13 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
                 const QString path = FxFillPathBelowRoot(full);
                 if (path.isEmpty() || tree.FindNode(root, element, path) != 0 || !element) {
                     element = nullptr;
-                    QString prefixed = full;
-                    prefixed.replace(u'/', QStringLiteral("/cgt:"));
-                    const QString other = FxFillPathBelowRoot(prefixed);
+                    // The court's own prefix before every segment that has none (a segment
+                    // already prefixed would otherwise become "cgt:cgt:…" and never match).
+                    QStringList segments = full.split(u'/');
+                    for (qsizetype i = 1; i < segments.size(); ++i)
+                        if (segments[i].indexOf(u':') < 0)
+                            segments[i].prepend(QStringLiteral("cgt:"));
+                    const QString other = FxFillPathBelowRoot(segments.join(u'/'));
                     if (other.isEmpty() || tree.FindNode(root, element, other) != 0 || !element)
                         continue;
                 }

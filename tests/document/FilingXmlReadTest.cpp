@@ -3,6 +3,7 @@
 // sheet) and the read command's path, title and section-picking choice.
 
 #include "controls/VyxCtrlEdit.h"
+#include "core/Folders.h"
 #include "core/XMLTree.h"
 #include "document/DocNodeRoot.h"
 #include "document/KvrEditorDoc.h"
@@ -89,6 +90,24 @@ protected:
 };
 
 } // namespace
+
+TEST(CleanFileName, OnePlainNameNeverEmptyOrAFolderStep)
+{
+    const struct
+    {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"Alfa Kft.", "Alfa Kft."},     {"a/b\\c:d*e?f\"g<h>i|j", "abcdefghij"},
+        {"  ..  ", "tartalék"},         {".", "tartalék"},
+        {"", "tartalék"},               {"/", "tartalék"},
+        {"sor\nvég\t", "sorvég"},       {"...", "..."},
+        {"ügyek.2025", "ügyek.2025"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CleanFileName(QString::fromUtf8(c.text), QStringLiteral("tartalék")), QString::fromUtf8(c.name))
+            << c.text;
+}
 
 TEST_F(FilingXmlReadTest, EncodingsAndTheQuestionsAboutFilesMadeElsewhere)
 {

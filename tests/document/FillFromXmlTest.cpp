@@ -341,3 +341,56 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u) << m_services.MessageBoxes()[0].mainInstruction.toStdString();
     EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!"));
 }
+
+TEST_F(FillFromXmlTest, DeedGroupWithTwoChildrenStopsAfterTheFurtherActivity)
+{
+    m_doc->m_eFormDocType = kFormFoundingDeed;
+    m_doc->m_strBusinessType = QStringLiteral("1");
+    // The page's only child is an unnamed block: the block stands for the page.
+    auto* page = TemplatePage(QStringLiteral("Általános"), 0, QStringLiteral("ÁltalánosAdatok"));
+    Group(page, 60, {});
+    Edit(page, 61, QStringLiteral("TovábbiTevékenység"));
+    Edit(page, 62, QStringLiteral("Egyéb"));
+    page->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"Group_0060\"><Child Name=\"Edit_0061\"/>"
+                                              "<Child Name=\"Edit_0062\"/></Child></Structure>"));
+    struct Case
+    {
+        const char* group;
+        const char* further;
+        const char* other;
+    };
+    const Case cases[] = {
+        // two children, one of them the further activity: the rest of the page is skipped
+        {"<TovábbiTevékenység>a</TovábbiTevékenység><Egyéb>b</Egyéb>", "a", ""},
+        {"<TovábbiTevékenység>a</TovábbiTevékenység><Egyéb>b</Egyéb><Más>c</Más>", "a", "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        m_doc->ResetToDefault(nullptr);
+        Fill(Parse(QStringLiteral("<lo:LétesítőOkirat><NyomtatványkitöltőAdatok/><KftTársaságiSzerződés>"
+                                  "<ÁltalánosAdatok>%1</ÁltalánosAdatok></KftTársaságiSzerződés></lo:LétesítőOkirat>")
+                       .arg(QString::fromUtf8(c.group))),
+             32);
+        EXPECT_EQ(m_doc->m_DocumentPages[0]->FindControlByID(61)->GetValue(), QString::fromUtf8(c.further));
+        EXPECT_EQ(m_doc->m_DocumentPages[0]->FindControlByID(62)->GetValue(), QString::fromUtf8(c.other));
+    }
+    EXPECT_EQ(g_strXmlTrue, QStringLiteral("true"));
+}
+
+TEST_F(FillFromXmlTest, CourtSupervisionFindsElementsWithTheCourtPrefix)
+{
+    m_doc->m_eFormDocType = kFormCompanyLegality;
+    auto* page = TemplatePage(QStringLiteral("Kérelem"));
+    Edit(page, 70, QStringLiteral("Ügyszám"));
+    Edit(page, 71, QStringLiteral("cgt:Megjegyzés"));
+    Edit(page, 72, QStringLiteral("Hiányzó"));
+    m_doc->ResetToDefault(nullptr);
+    Fill(Parse(QStringLiteral("<cgt:Nyomtatvány><cgt:Kérelem><cgt:Ügyszám>Cg.01</cgt:Ügyszám>"
+                              "<cgt:Megjegyzés>m</cgt:Megjegyzés></cgt:Kérelem></cgt:Nyomtatvány>")),
+         32);
+    CDocPageSettings* filled = m_doc->m_DocumentPages[0];
+    EXPECT_EQ(filled->FindControlByID(70)->GetValue(), QStringLiteral("Cg.01"));
+    EXPECT_EQ(filled->FindControlByID(71)->GetValue(), QStringLiteral("m"));
+    EXPECT_EQ(filled->FindControlByID(72)->GetValue(), QString());
+    EXPECT_EQ(g_strXmlTrue, QStringLiteral("igen"));
+}

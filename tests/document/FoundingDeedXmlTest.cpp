@@ -104,6 +104,14 @@ TEST_F(FoundingDeedXmlTest, AStoredDeedGivesItsTreeAndOtherFilesGiveNothing)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(LoadFoundingDeedXml(path), nullptr);
     }
+    // A build that gives only the filler block (no deed body) is no founding deed.
+    CKvrEditorDoc::SetFoundingDeedBuilder([](CKvrEditorDoc& doc) {
+        XMLNode* only = doc.Xml().CreateNode(QStringLiteral("lo:LétesítőOkirat"));
+        only->AppendChild(doc.Xml().CreateNode(QStringLiteral("NyomtatványkitöltőAdatok")));
+        return only;
+    });
+    EXPECT_EQ(LoadFoundingDeedXml(deed), nullptr);
+    CKvrEditorDoc::SetFoundingDeedBuilder(nullptr);
     // Without the form library's opener nothing is opened.
     SetFoundingDeedXmlOpener(nullptr);
     EXPECT_EQ(LoadFoundingDeedXml(deed), nullptr);
