@@ -556,8 +556,13 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
             return false;
         }
 
-        // 4. The fill: reset first, no page-bar rebuild inside, no control checks.
-        FillDocumentFromXml(root, 32);
+        // 4. The fill: reset first, no page-bar rebuild inside, no control checks. The reset's
+        // save question comes before anything changes; "keep editing" ends the reading there.
+        if (!SaveModified())
+            return false;
+        ResetCreationTime();
+        ResetToDefault();
+        FillDocumentFromXml(root, 32 | 8);
 
         // 5.–8. The view, the node structure, the page bar and the pages' check icons.
         if (IPageWindow* window = GetFirstPageWindow())

@@ -324,8 +324,20 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
         EXPECT_FALSE(m_doc->IsModified());
     }
 
-    // An unprefixed root of the right company form is renamed, prefixed and read.
+    // A fitting file into a changed form: "keep editing" at the save question ends the reading
+    // before the reset, the typed value stays.
     m_doc->m_strBusinessType = QStringLiteral("09");
+    m_doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({1004, false}); // "A szerkesztés folytatása"
+    XMLNode* fitting = Parse(QStringLiteral("<ny:Nyomtatvány><vk:VáltozásbejegyzésiKérelem Cégforma=\"09\"/></ny:Nyomtatvány>"));
+    EXPECT_FALSE(m_doc->ReadXmlDocument(fitting));
+    m_doc->Xml().DeleteNode(fitting);
+    EXPECT_EQ(m_doc->m_DocumentPages[1]->FindControlByID(15)->GetValue(), QStringLiteral("megmarad"));
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(m_services.MessageBoxes()[0].mainInstruction.startsWith(QStringLiteral("Menti")));
+
+    // An unprefixed root of the right company form is renamed, prefixed and read.
     m_doc->ResetToDefault(nullptr);
     m_doc->SetModifiedFlag(false);
     XMLNode* root = Parse(QStringLiteral("<Nyomtatvány><VáltozásbejegyzésiKérelem Cégforma=\"09\"><ÁltalánosAdatok>"
