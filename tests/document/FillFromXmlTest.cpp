@@ -114,18 +114,18 @@ protected:
     }
 };
 
-const QString kHeadName = QStringLiteral("r13:KépviseletreJogosultak");
+const QString kFillTestHead = QStringLiteral("r13:KépviseletreJogosultak");
 
 } // namespace
 
 TEST_F(FillFromXmlTest, RepeatedSectionsBecomeSubheadsMadeByTicking)
 {
-    RepeatedForm(kHeadName, QStringLiteral("vk:ÁltalánosAdatok"));
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"));
     ASSERT_EQ(PageNames(), QStringLiteral("Adatlap,Főlap,Zárólap"));
     m_doc->m_bTreeRefresh = true;
     Fill(Request(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("vk:ÁltalánosAdatok"),
                  QStringLiteral("<%1>%2%3%4</%1>")
-                     .arg(kHeadName, Occurrence(nullptr, "Anna"), Occurrence(nullptr, "Béla"), Occurrence(nullptr, "Cili"))),
+                     .arg(kFillTestHead, Occurrence(nullptr, "Anna"), Occurrence(nullptr, "Béla"), Occurrence(nullptr, "Cili"))),
          32);
     // Three occurrences: the head and two sub-heads inserted by its box, numbered on.
     EXPECT_EQ(PageNames(), QStringLiteral("Adatlap,Főlap,Pótlap,Pótlap,Zárólap"));
@@ -134,11 +134,30 @@ TEST_F(FillFromXmlTest, RepeatedSectionsBecomeSubheadsMadeByTicking)
     EXPECT_EQ(g_strXmlTrue, QStringLiteral("igen"));
 }
 
+TEST_F(FillFromXmlTest, WhatTheFormBuildsReadsBackToTheSameForm)
+{
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"));
+    Fill(Request(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("vk:ÁltalánosAdatok"),
+                 QStringLiteral("<%1>%2%3%4</%1>")
+                     .arg(kFillTestHead, Occurrence("1", "Anna"), Occurrence("3", "Cili"), Occurrence("2", "Béla"))),
+         32);
+    const QString first = Build(false);
+    const QString pages = PageNames();
+    ASSERT_TRUE(first.contains(QStringLiteral("Cili"))) << first.toStdString();
+    // Read the built tree back (the form is reset first, nothing asked) and build again: the
+    // same form.
+    m_doc->SetModifiedFlag(false);
+    Fill(Parse(first), 32);
+    EXPECT_EQ(Build(false), first);
+    EXPECT_EQ(PageNames(), pages);
+    EXPECT_EQ(HeadValues(), QStringLiteral("1=Anna,2=Béla,3=Cili"));
+}
+
 TEST_F(FillFromXmlTest, SubheadsAreStoredInAscendingNumberOrder)
 {
-    RepeatedForm(kHeadName, QStringLiteral("vk:ÁltalánosAdatok"));
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"));
     Fill(Request(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("vk:ÁltalánosAdatok"),
-                 QStringLiteral("<%1>%2%3</%1>").arg(kHeadName, Occurrence("2", "Második"), Occurrence("1", "Első"))),
+                 QStringLiteral("<%1>%2%3</%1>").arg(kFillTestHead, Occurrence("2", "Második"), Occurrence("1", "Első"))),
          32);
     EXPECT_EQ(PageNames(), QStringLiteral("Adatlap,Főlap,Pótlap,Zárólap"));
     EXPECT_EQ(HeadValues(), QStringLiteral("1=Első,2=Második"));
@@ -146,9 +165,9 @@ TEST_F(FillFromXmlTest, SubheadsAreStoredInAscendingNumberOrder)
 
 TEST_F(FillFromXmlTest, NumbersThatAreNotNumbersCountAsNone)
 {
-    RepeatedForm(kHeadName, QStringLiteral("vk:ÁltalánosAdatok"));
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"));
     Fill(Request(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("vk:ÁltalánosAdatok"),
-                 QStringLiteral("<%1>%2%3</%1>").arg(kHeadName, Occurrence("x", "Egy"), Occurrence("-", "Kettő"))),
+                 QStringLiteral("<%1>%2%3</%1>").arg(kFillTestHead, Occurrence("x", "Egy"), Occurrence("-", "Kettő"))),
          32);
     EXPECT_EQ(PageNames(), QStringLiteral("Adatlap,Főlap,Pótlap,Zárólap"));
     EXPECT_EQ(HeadValues(), QStringLiteral("1=Egy,2=Kettő"));
@@ -159,10 +178,10 @@ TEST_F(FillFromXmlTest, ANewSubheadThatTakesNothingEndsTheInsertion)
     // The supplement's head is never empty (a box of its choice group is ticked by default), so
     // it takes no occurrence: one page is inserted, then the insertion ends instead of going on
     // for ever.
-    RepeatedForm(kHeadName, QStringLiteral("vk:ÁltalánosAdatok"), true);
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"), true);
     Fill(Request(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("vk:ÁltalánosAdatok"),
                  QStringLiteral("<%1>%2%3%4</%1>")
-                     .arg(kHeadName, Occurrence(nullptr, "A"), Occurrence(nullptr, "B"), Occurrence(nullptr, "C"))),
+                     .arg(kFillTestHead, Occurrence(nullptr, "A"), Occurrence(nullptr, "B"), Occurrence(nullptr, "C"))),
          32 | 8);
     EXPECT_EQ(PageNames(), QStringLiteral("Adatlap,Főlap,Pótlap,Zárólap"));
 }
@@ -292,7 +311,7 @@ TEST_F(FillFromXmlTest, PaymentOrderRowsAreConsumedAndPrincipalWithoutRowsEnds)
 
 TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
 {
-    RepeatedForm(kHeadName, QStringLiteral("vk:ÁltalánosAdatok"));
+    RepeatedForm(kFillTestHead, QStringLiteral("vk:ÁltalánosAdatok"));
     m_doc->m_DocumentPages[1]->FindControlByID(15)->SetValue(QStringLiteral("megmarad"));
     m_doc->SetModifiedFlag(false);
     m_services.ClearMessageBoxes();
