@@ -290,8 +290,10 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     std::unique_ptr<XMLNode, void (*)(XMLNode*)> guard(root, [](XMLNode* node) { delete node; });
 
     // 3. Prefixes for unprefixed elements.
+    // (The prefixing leaves the subtree of a prefixed root alone; below "ny:Nyomtatvány" the request
+    // and its groups may still come unprefixed, the deed's names are unprefixed by design.)
     AddXmlNamespacePrefixes(root, {});
-    if (root->GetName() == u"ny:Nyomtatvány" || root->GetName() == u"lo:LétesítőOkirat")
+    if (root->GetName() == u"ny:Nyomtatvány")
         for (int i = 0; i < root->GetChildCount(); ++i)
             AddXmlNamespacePrefixes(root->GetChild(i), {});
 

@@ -213,13 +213,19 @@ TEST_F(FilingXmlReadTest, ReadingSetsPathBesideTheFileAndAPlainTitle)
         EXPECT_EQ(m_doc->m_strFullTitle, QString::fromUtf8(c.title));
         EXPECT_EQ(m_doc->m_DocumentPages[0]->FindControlByID(20)->GetValue(), QStringLiteral("Budapest"));
     }
+    // A prefixed root over an unprefixed request: the request and its groups get their prefixes.
+    m_doc->SetModifiedFlag(false);
+    QByteArray prefixedRoot = CompanyFile("09", QStringLiteral("Delta"));
+    prefixedRoot.replace("<Nyomtatvány>", "<ny:Nyomtatvány>").replace("</Nyomtatvány>", "</ny:Nyomtatvány>");
+    EXPECT_TRUE(m_doc->LoadXmlFile(Write(QStringLiteral("delta.xml"), prefixedRoot), 0));
+    EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("Delta"));
     // A file of another company form: refused, path and title stay.
     const QString before = m_doc->GetPathName();
     m_doc->SetModifiedFlag(false);
     m_services.ClearMessageBoxes();
     EXPECT_FALSE(m_doc->LoadXmlFile(Write(QStringLiteral("más.xml"), CompanyFile("02", QStringLiteral("Más"))), 0));
     EXPECT_EQ(m_doc->GetPathName(), before);
-    EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("kiterjesztés nélkül"));
+    EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("Delta"));
     EXPECT_FALSE(m_doc->IsModified());
 }
 
