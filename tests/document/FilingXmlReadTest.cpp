@@ -189,6 +189,32 @@ TEST_F(FilingXmlReadTest, CourtSupervisionFilesGetTheCgtPrefix)
     m_doc->Xml().DeleteNode(root);
 }
 
+TEST_F(FilingXmlReadTest, CourtSupervisionFileInLatin2IsReadIntoTheForm)
+{
+    m_doc->m_eFormDocType = kFormCompanyLegality;
+    m_doc->m_strBusinessType.clear();
+    auto* page = new CDocPageSettings(0, m_doc.get(), m_doc->NewBackgrounds());
+    page->m_strPageName = QStringLiteral("Kérelem");
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    m_doc->m_DesignerPages.push_back(page);
+    Edit(page, 30, QStringLiteral("Ügyszám"));
+    m_doc->ResetToDefault(nullptr);
+    // "Ügyszám" and "ő" in ISO-8859-2 bytes, root and elements without the court's prefix.
+    const QString path = Write(QStringLiteral("cgt-latin2.xml"),
+                               "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\n<!-- Creator=Pradix -->"
+                               "<Nyomtatv\xE1ny><K\xE9relem><\xDCgysz\xE1m>Cg.\xF5</\xDCgysz\xE1m></K\xE9relem>"
+                               "</Nyomtatv\xE1ny>");
+    m_doc->SetModifiedFlag(false);
+    m_services.ClearMessageBoxes();
+    EXPECT_TRUE(m_doc->LoadXmlFile(path, 0));
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u); // only the closing notice
+    EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!"));
+    EXPECT_EQ(m_doc->m_DocumentPages[0]->FindControlByID(30)->GetValue(), QStringLiteral("Cg.ő"));
+    EXPECT_EQ(m_doc->GetPathName(), m_dir.filePath(QStringLiteral("cgt-latin2.vyx")));
+    EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("cgt-latin2"));
+}
+
 TEST_F(FilingXmlReadTest, ReadingSetsPathBesideTheFileAndAPlainTitle)
 {
     CompanyForm();
