@@ -127,6 +127,7 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
     m_bTreeRefresh = false;
     if (!(options & kFxFillNoReset))
         EditResetdocument();
+    m_pAttachmentCheck = nullptr; // a box of an earlier fill may be gone with its page
     const bool check = (options & kFxFillCheck) != 0;
     FxFillTickGuard guard;
     auto tick = [&](XMLNode* element) {
