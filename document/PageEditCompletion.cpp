@@ -91,12 +91,6 @@ void CKvrEditorDoc::CheckSubheadNumber(CVyxCtrl* control)
     (void)control;
 }
 
-void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
-{
-    (void)root;
-    (void)options;
-}
-
 void CKvrEditorDoc::UpdatePageButton(CDocPageSettings* page, int commandId, bool indexForm, bool current)
 {
     (void)commandId;

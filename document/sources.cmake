@@ -58,3 +58,9 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfErrorMessage.cpp
 )
+# Filing XML: reading and import, the fill from filing XML.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FilingXmlRead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FillFromXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FoundingDeedOpener.cpp
+)
