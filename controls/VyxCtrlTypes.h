@@ -99,22 +99,6 @@ public:
     int m_eKind = 0; // 0 "Standard", 1 "Underscore", 2 "Text"
 };
 
-// Date field (32844).
-class CVyxCtrlDate : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlDate(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlDate(const CVyxCtrlDate& source, CDocPageSettings* page);
-
-    void SetPageNumber(std::uint16_t page) override;
-
-    CKvrNode::ControlId m_idConnectedNext{};
-    CKvrNode::ControlId m_idConnectedPrev{};
-    bool m_bReEdit = false; // the page activates this field again on the next Tab or click
-    int m_nTreeLabelOwner = 0;
-    QWidget* m_pEditor = nullptr;
-};
-
 // A type without a value (Group, Picture, Dialog).
 class CVyxCtrlNoValue : public CVyxCtrl
 {
@@ -169,3 +153,5 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
+// The date field likewise.
+#include "controls/VyxCtrlDate.h"

@@ -12,6 +12,10 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
