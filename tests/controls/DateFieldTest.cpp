@@ -9,8 +9,11 @@
 #include "tests/support/FormsTestHost.h"
 #include "widgets/MonthCalCtrlX.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -439,4 +442,436 @@ TEST_F(DateField, ReadingFilingXml)
     FromXml(*c[0], QStringLiteral("2013-01-02"));
     EXPECT_LE(c[0]->m_strValue.size(), 64);
     EXPECT_EQ(c[0]->m_strValue.trimmed(), QStringLiteral("2013"));
+}
+
+// ---- in-place editing
+
+namespace {
+
+class DateEditors : public DateField
+{
+protected:
+    DateEditors()
+    {
+        host.HostWidget()->resize(600, 400);
+        host.HostWidget()->show();
+        host.HostWidget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+    }
+    ~DateEditors() override
+    {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CColorEdit* EditorOf(const CVyxCtrlDate* f) const
+    {
+        return host.HostWidget()->findChild<CColorEdit*>(QString::number(f->GetId()));
+    }
+    CMonthCalCtrlX* Calendar() const
+    {
+        for (auto* c : host.HostWidget()->findChildren<CMonthCalCtrlX*>(QStringLiteral("11138")))
+            if (c->isVisible())
+                return c;
+        return nullptr;
+    }
+    // Replaces the editor's text as typing does (the editor reports it to its field).
+    static void Type(CColorEdit* e, const QString& text)
+    {
+        e->SetSel(0, -1);
+        e->Clear();
+        Keys(e, text);
+    }
+    // Key presses carrying the characters (also beyond ASCII).
+    static void Keys(CColorEdit* e, const QString& text)
+    {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, ch.isDigit() ? Qt::Key_0 + ch.digitValue() : Qt::Key_A, Qt::NoModifier,
+                            QString(ch));
+            QApplication::sendEvent(e, &press);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(DateEditors, ClickOpensTheChainFilledWithTheRememberedDateAndTheCalendar)
+{
+    std::vector<CVyxCtrlDate*> c = Ymd();
+    ASSERT_TRUE(c[2]->OnClicked());
+    for (CVyxCtrlDate* f : c)
+        ASSERT_NE(EditorOf(f), nullptr) << f->GetId();
+    EXPECT_EQ(EditorOf(c[0])->Text(), QStringLiteral("2012"));
+    EXPECT_EQ(EditorOf(c[1])->Text(), QStringLiteral("03"));
+    EXPECT_EQ(EditorOf(c[2])->Text(), QStringLiteral("15"));
+    EXPECT_EQ(c[1]->m_strValue, QStringLiteral("03"));
+    EXPECT_EQ(c[2]->m_nNumber, 15);
+    EXPECT_EQ(QApplication::focusWidget(), c[0]->m_pEditor);
+    ASSERT_NE(Calendar(), nullptr);
+    EXPECT_EQ(Calendar()->selectedDate(), QDate(2012, 3, 15));
+    EXPECT_EQ(c[0]->m_pCalendar, Calendar());
+    // Below the first field, left-aligned with its editor (a Year field).
+    EXPECT_EQ(Calendar()->geometry().top(), c[0]->m_pEditor->geometry().bottom() + 1 + 4);
+    EXPECT_EQ(Calendar()->geometry().left(), c[0]->m_pEditor->geometry().left());
+    EXPECT_EQ(c[1]->HitTest(100, 30), nullptr);
+    EXPECT_EQ(c[1]->HitTest(100, 30, true), c[1]);
+
+    // A value is kept and read back into the number; only fields without a value are filled.
+    EXPECT_TRUE(c[0]->EndEdit(true));
+    EXPECT_EQ(c[0]->m_pEditor, nullptr);
+    EXPECT_EQ(c[0]->m_pCalendar, nullptr); // cleared at once, deleted later
+    c[1]->m_strValue = QStringLiteral("11");
+    c[2]->m_strValue.clear();
+    c[2]->m_bAutomaticFill = false;
+    ASSERT_TRUE(c[0]->OnClicked());
+    EXPECT_EQ(c[1]->m_nNumber, 11);
+    EXPECT_EQ(c[2]->m_pEditor->Text(), QString());
+    EXPECT_TRUE(c[0]->EndEdit(true));
+}
+
+TEST_F(DateEditors, TypingChecks)
+{
+    std::vector<CVyxCtrlDate*> c = Ymd();
+    for (CVyxCtrlDate* f : c)
+        f->m_bAutomaticFill = false;
+    c[0]->m_strValue = QStringLiteral("2011");
+    ASSERT_TRUE(c[0]->OnClicked());
+    CColorEdit* month = c[1]->m_pEditor;
+    CColorEdit* day = c[2]->m_pEditor;
+    struct Step
+    {
+        CColorEdit* editor;
+        const char16_t* typed;
+        const char16_t* value; // the field's value afterwards
+        const char16_t* shown; // the editor's text afterwards
+    };
+    c[2]->m_strValue = QStringLiteral("old");
+    const Step steps[] = {
+        {month, u"13", u"", u""},     // no 13th month
+        {month, u"1", u"", u"1"},     // incomplete: nothing yet
+        {month, u"02", u"02", u"02"}, // complete
+        {day, u"29", u"", u""},       // 2011 has no 29 February
+        {day, u"0", u"", u"0"},       // a leading zero is being typed
+        {day, u"28", u"28", u"28"},
+    };
+    for (const Step& s : steps) {
+        Type(s.editor, QString::fromUtf16(s.typed));
+        CVyxCtrlDate* f = s.editor == month ? c[1] : c[2];
+        EXPECT_EQ(f->m_strValue, QString::fromUtf16(s.value)) << QString::fromUtf16(s.typed).toStdString();
+        EXPECT_EQ(s.editor->Text(), QString::fromUtf16(s.shown)) << QString::fromUtf16(s.typed).toStdString();
+    }
+    // A complete month moved the focus on to the day.
+    Type(month, QStringLiteral("03"));
+    EXPECT_EQ(QApplication::focusWidget(), day);
+    EXPECT_EQ(host.current, c[2]);
+    // Pasted text skips the digit filter; it is rejected all the same.
+    month->RunCommand(CColorEdit::kCmdSelectAll);
+    QApplication::clipboard()->setText(QStringLiteral("1x"));
+    month->RunCommand(CColorEdit::kCmdPaste);
+    EXPECT_EQ(month->Text(), QString());
+    EXPECT_EQ(c[1]->m_strValue, QString());
+    QApplication::clipboard()->setText(QStringLiteral("20a2"));
+    c[0]->m_pEditor->RunCommand(CColorEdit::kCmdSelectAll);
+    c[0]->m_pEditor->RunCommand(CColorEdit::kCmdPaste);
+    EXPECT_EQ(c[0]->m_strValue, QString());
+    EXPECT_TRUE(c[0]->EndEdit(true));
+}
+
+TEST_F(DateEditors, MonthNamesCompleteAndBackspaceEmptiesThem)
+{
+    CVyxCtrlDate* m = Add(1, kDateMonth);
+    CVyxCtrlDate* d = Add(2, kDateDay, 90);
+    Link(m, d);
+    m->m_eDrawType = kDateNormalText;
+    m->m_bAutomaticFill = false;
+    d->m_bAutomaticFill = false;
+    ASSERT_TRUE(m->OnClicked());
+    CColorEdit* e = m->m_pEditor;
+    Type(e, QStringLiteral("m"));
+    EXPECT_EQ(e->Text(), QStringLiteral("márc."));
+    EXPECT_EQ(e->SelStart(), 1);
+    EXPECT_EQ(e->SelEnd(), 5);
+    EXPECT_EQ(m->m_nNumber, 3);
+    EXPECT_EQ(m->m_strValue, QStringLiteral("márc."));
+    Keys(e, QStringLiteral("á")); // "má": March still comes first
+    EXPECT_EQ(e->Text(), QStringLiteral("márc."));
+    Keys(e, QStringLiteral("j"));
+    EXPECT_EQ(e->Text(), QStringLiteral("máj."));
+    EXPECT_EQ(m->m_nNumber, 5);
+    EXPECT_EQ(m->m_strValue, QStringLiteral("máj."));
+    // Backspace on a whole name empties it at once.
+    QTest::keyClick(e, Qt::Key_Backspace);
+    EXPECT_EQ(e->Text(), QString());
+    EXPECT_EQ(m->m_strValue, QString());
+    EXPECT_EQ(m->m_nNumber, 0);
+
+    // Without a year field 29 after February is a day (2004 was a leap year); 30 is not.
+    Type(e, QStringLiteral("f"));
+    EXPECT_EQ(m->m_nNumber, 2);
+    Type(d->m_pEditor, QStringLiteral("29"));
+    EXPECT_EQ(d->m_strValue, QStringLiteral("29"));
+    Type(d->m_pEditor, QStringLiteral("30"));
+    EXPECT_EQ(d->m_strValue, QString());
+    EXPECT_TRUE(m->EndEdit(true));
+}
+
+TEST_F(DateEditors, DeleteEmptyingAFieldClearsTheFollowers)
+{
+    std::vector<CVyxCtrlDate*> c = Ymd();
+    ASSERT_TRUE(c[0]->OnClicked());
+    CColorEdit* year = c[0]->m_pEditor;
+    year->SetSel(0, -1);
+    QTest::keyClick(year, Qt::Key_Delete);
+    EXPECT_EQ(year->Text(), QString());
+    for (CVyxCtrlDate* f : c)
+        EXPECT_EQ(f->m_strValue, QString()) << f->GetId();
+    EXPECT_EQ(c[1]->m_pEditor->Text(), QString());
+    EXPECT_EQ(c[2]->m_pEditor->Text(), QString());
+    EXPECT_TRUE(c[0]->EndEdit(true));
+}
+
+TEST_F(DateEditors, EndChecksAskAndActOnTheAnswer)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> subTypes;
+        std::vector<int> numbers;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"real date", {kDateYear, kDateMonth, kDateDay}, {2012, 2, 29}, false},
+        {"30 February", {kDateYear, kDateMonth, kDateDay}, {2012, 2, 30}, true},
+        {"all empty with a year", {kDateYear, kDateMonth, kDateDay}, {0, 0, 0}, false},
+        {"empty month and day", {kDateMonth, kDateDay}, {0, 0}, true}, // 2001-00-00, as drawn
+        {"29 February 2001", {kDateMonth, kDateDay}, {2, 29}, true},
+        {"year and month", {kDateYear, kDateMonth}, {2012, 5}, true}, // day 0
+    };
+    for (const Case& k : cases) {
+        for (bool yes : {false, true}) {
+            std::vector<CVyxCtrlDate*> c;
+            for (std::size_t i = 0; i < k.subTypes.size(); ++i) {
+                c.push_back(Add(std::uint16_t(20 + i), k.subTypes[i], 20 + 70 * int(i)));
+                c.back()->m_bAutomaticFill = false;
+                if (i > 0)
+                    Link(c[i - 1], c[i]);
+            }
+            ASSERT_TRUE(c[0]->OnClicked());
+            for (std::size_t i = 0; i < c.size(); ++i)
+                c[i]->m_nNumber = k.numbers[i];
+            asked.clear();
+            answer = yes;
+            const bool ended = c[0]->EndEdit(false);
+            EXPECT_EQ(asked.size(), k.asks ? 1u : 0u) << k.name;
+            EXPECT_EQ(ended, !(k.asks && yes)) << k.name;
+            EXPECT_EQ(c[0]->m_bReEdit, k.asks && yes) << k.name;
+            for (CVyxCtrlDate* f : c)
+                EXPECT_EQ(f->m_pEditor, nullptr) << k.name; // closed before the question
+            for (CVyxCtrlDate* f : c)
+                delete page->RemoveControl(f->GetId());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), QStringLiteral("Érvénytelen dátum!\nJavítja?"));
+}
+
+TEST_F(DateEditors, WholeDateEndCheckReformatsOrAsks)
+{
+    CVyxCtrlDate* f = Add(1, kDateTotalWithCity);
+    f->SetWindowRect(CVyxRect{20, 20, 320, 40});
+    f->m_strXmlName = QStringLiteral("Kelt");
+    struct Case
+    {
+        const char16_t* typed;
+        bool yes;
+        bool asks;
+        const char16_t* value;
+        bool open; // the editor open again
+    };
+    const Case cases[] = {
+        {u"Pécs, 2012.3.5", false, false, u"Pécs, 2012. márc. 05.", false},
+        {u"Pécs, tegnap", false, true, u"Pécs, tegnap", false}, // No keeps the text
+        {u"Pécs, tegnap", true, true, u"", true},               // Yes empties it and opens again
+        {u"2012. febr. 30.", false, true, u"2012. febr. 30.", false},
+    };
+    for (const Case& k : cases) {
+        f->m_strValue.clear();
+        ASSERT_TRUE(f->OnClicked());
+        Type(f->m_pEditor, QString::fromUtf16(k.typed));
+        asked.clear();
+        answer = k.yes;
+        EXPECT_EQ(f->EndEdit(false), !(k.asks && k.yes));
+        EXPECT_EQ(asked.size(), k.asks ? 1u : 0u) << QString::fromUtf16(k.typed).toStdString();
+        EXPECT_EQ(f->m_pEditor != nullptr, k.open);
+        if (!k.open)
+            EXPECT_EQ(f->m_strValue, QString::fromUtf16(k.value)) << QString::fromUtf16(k.typed).toStdString();
+        f->EndEdit(true);
+    }
+    // A cancelled edit checks nothing.
+    ASSERT_TRUE(f->OnClicked());
+    Type(f->m_pEditor, QStringLiteral("zzz"));
+    asked.clear();
+    EXPECT_TRUE(f->EndEdit(true));
+    EXPECT_TRUE(asked.empty());
+}
+
+// ---- the calendar
+
+TEST_F(DateEditors, CalendarHitTestGivesTheClickedDateAndFillsTheEditors)
+{
+    std::vector<CVyxCtrlDate*> c = Ymd();
+    c[1]->m_eDrawType = kDateNormalText;
+    CVyxCtrlDate* whole = Add(9, kDateTotal, 300);
+    whole->SetWindowRect(CVyxRect{300, 20, 500, 40});
+    ASSERT_TRUE(whole->OnClicked()); // another open date editor of the page
+    ASSERT_TRUE(c[0]->OnClicked());
+    CMonthCalCtrlX* cal = c[0]->m_pCalendar;
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->objectName(), QStringLiteral("11138"));
+    EXPECT_EQ(cal->firstDayOfWeek(), Qt::Monday);
+    int checked = 0;
+    for (const QDate month : {QDate(2012, 3, 1), QDate(2012, 4, 1), QDate(2013, 2, 1)}) {
+        cal->setCurrentPage(month.year(), month.month());
+        // Every day of the shown month: the hit test and the click agree.
+        for (QDate d = month; d.month() == month.month(); d = d.addDays(1)) {
+            cal->setCurrentPage(month.year(), month.month());
+            const QPoint p = cal->PointOfDate(d);
+            ASSERT_NE(p, QPoint(-1, -1)) << d.toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(cal->DateAt(p), d);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 80);
+    // A click on a day rewrites every open date editor in its own field's form.
+    cal->setCurrentPage(2013, 2);
+    const QPoint p = cal->PointOfDate(QDate(2013, 2, 7));
+    QWidget* view = cal->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    QAbstractScrollArea* area = qobject_cast<QAbstractScrollArea*>(view);
+    ASSERT_NE(area, nullptr);
+    const QPoint vp = area->viewport()->mapFrom(cal, p);
+    QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, vp);
+    EXPECT_EQ(cal->selectedDate(), QDate(2013, 2, 7));
+    EXPECT_EQ(c[0]->m_strValue, QStringLiteral("2013"));
+    EXPECT_EQ(c[1]->m_strValue, QStringLiteral("febr."));
+    EXPECT_EQ(c[2]->m_strValue, QStringLiteral("7")); // a NormalCount day has no leading zero
+    EXPECT_EQ(whole->m_strValue, QStringLiteral("2013. febr. 07."));
+
+    // The menu: "Kiválasztott dátum" only over a date; it stores the remembered date.
+    std::unique_ptr<QMenu> menu = cal->BuildContextMenu(QPoint(1, 1));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("&Ugrás a mai napra"));
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
+    menu = cal->BuildContextMenu(cal->PointOfDate(QDate(2013, 2, 20)));
+    EXPECT_TRUE(menu->actions()[1]->isEnabled());
+    cal->RunCommand(CMonthCalCtrlX::kCmdSelected);
+    EXPECT_EQ(doc.m_dtCalendarDate.date(), QDate(2013, 2, 20));
+    cal->RunCommand(CMonthCalCtrlX::kCmdToday);
+    EXPECT_EQ(cal->selectedDate(), QDate::currentDate());
+    EXPECT_TRUE(c[0]->EndEdit(true));
+    EXPECT_TRUE(whole->EndEdit(true));
+}
+
+TEST(DateCalendar, PlacementBelowOrAboveAndAligned)
+{
+    const QRect editor(100, 100, 60, 20); // bottom edge (exclusive) 120
+    const QSize size(200, 150);
+    struct Case
+    {
+        int clientBottom;
+        CMonthCalCtrlX::Align align;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {274, CMonthCalCtrlX::Align::Left, QRect(100, 124, 200, 150)},   // exactly fits below
+        {273, CMonthCalCtrlX::Align::Left, QRect(100, -46, 200, 150)},   // above, over the editor's top 4 px
+        {400, CMonthCalCtrlX::Align::Right, QRect(-40, 124, 200, 150)},  // right edges aligned
+        {400, CMonthCalCtrlX::Align::Centre, QRect(30, 124, 200, 150)},  // centred
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CMonthCalCtrlX::Placement(editor, size, c.clientBottom, c.align), c.expected) << c.clientBottom;
+}
+
+// ---- drawing
+
+TEST_F(DateField, DisplayTextAndCells)
+{
+    struct Case
+    {
+        int subType, drawType, textLength;
+        const char16_t* value;
+        const char16_t* shown;
+        int boxes;
+    };
+    const Case cases[] = {
+        {kDateYear, kDateNormalCount, 4, u"2012", u"2012.", 4},
+        {kDateYear, kDateStructuredCount, 4, u"2012", u"2012", 4},
+        {kDateYear, kDateNormalCount, 4, u"", u"", 4},
+        {kDateYear, kDateNormalCount, 4, u"    ", u"    ", 4},
+        {kDateMonth, kDateNormalText, 0, u"március", u"március", 7},
+        {kDateMonth, kDateNormalText, 3, u"március", u"már", 3},
+        {kDateMonth, kDateNormalCount, 2, u"03", u"03.", 2},
+        {kDateDay, kDateStructuredCount, 2, u"5", u"5", 2},
+        {kDateTotal, kDateNormalText, 0, u"2012. márc. 15.", u"2012. márc. 15.", 15},
+    };
+    for (const Case& c : cases) {
+        CVyxCtrlDate* f = Add(1, c.subType);
+        f->m_eDrawType = c.drawType;
+        f->m_nTextLength = c.textLength;
+        f->m_strValue = QString::fromUtf16(c.value);
+        int boxes = -1;
+        EXPECT_EQ(f->DisplayText(boxes), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.value).toStdString();
+        EXPECT_EQ(boxes, c.boxes);
+        delete page->RemoveControl(1);
+    }
+    {
+        testsupport::CFormsModeGuard designer(true, 1.0);
+        CVyxCtrlDate* f = Add(1, kDateTotal);
+        int boxes = 0;
+        EXPECT_EQ(f->DisplayText(boxes), QStringLiteral("Date"));
+        f->m_strDefault = QStringLiteral("ma");
+        EXPECT_EQ(f->DisplayText(boxes), QStringLiteral("ma"));
+        delete page->RemoveControl(1);
+    }
+    // Cells at round(i × w), each round(w) wide.
+    const auto cells = CVyxCtrlDate::CellEdges(10, 20, 3);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0], std::make_pair(10, 13));
+    EXPECT_EQ(cells[1], std::make_pair(13, 16));
+    EXPECT_EQ(cells[2], std::make_pair(17, 20));
+    EXPECT_TRUE(CVyxCtrlDate::CellEdges(0, 10, 0).empty());
+}
+
+TEST_F(DateField, StructuredDayDrawsItsDigitInTheBoxOfItsAlignment)
+{
+    for (int align : {0, 2}) {
+        CVyxCtrlDate* f = Add(1, kDateDay);
+        f->m_eDrawType = kDateStructuredCount;
+        f->m_nHAlign = align;
+        f->m_strValue = QStringLiteral("7");
+        f->m_crText = 0; // black
+        QImage img(100, 60, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            f->Draw(p, false, kOutScreen);
+        }
+        const CVyxRect r = f->GetRect();
+        const int mid = (r.left + r.right) / 2;
+        int leftInk = 0, rightInk = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (qGray(img.pixel(x, y)) < 128)
+                    (x < mid ? leftInk : rightInk)++;
+        EXPECT_GT(align == 2 ? rightInk : leftInk, 0) << align;
+        EXPECT_EQ(align == 2 ? leftInk : rightInk, 0) << align;
+        delete page->RemoveControl(1);
+    }
+    // A huge TextLength from a definition draws at most one box per pixel, and no crash.
+    CVyxCtrlDate* f = Add(1, kDateYear);
+    f->m_eDrawType = kDateStructuredCount;
+    f->m_nTextLength = 2000000000;
+    f->m_strValue = QStringLiteral("2012");
+    QImage img(100, 60, QImage::Format_RGB32);
+    QPainter p(&img);
+    f->Draw(p, false, kOutScreen);
 }
