@@ -1,12 +1,14 @@
 // The date field: definition XML, chain values, display forms, filing XML, in-place editing
 // with its typing and end checks, the calendar, and drawing.
 
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlDate.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "tests/support/FormsTestHost.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/MonthCalCtrlX.h"
 
 #include <QAbstractScrollArea>
@@ -874,4 +876,147 @@ TEST_F(DateField, StructuredDayDrawsItsDigitInTheBoxOfItsAlignment)
     QImage img(100, 60, QImage::Format_RGB32);
     QPainter p(&img);
     f->Draw(p, false, kOutScreen);
+}
+
+// ---- designer properties
+
+namespace {
+
+class DateDesigner : public DateField
+{
+protected:
+    DateDesigner()
+    {
+        services.grid = &grid;
+        SetDesignerServices(&services);
+    }
+    ~DateDesigner() override { SetDesignerServices(nullptr); }
+    bool Edit(CVyxCtrl* control, int id, const QString& text)
+    {
+        CMFCPropertyGridPropertyX* row = grid.FindItemByData(std::uintptr_t(id));
+        if (!row)
+            return false;
+        row->TextToVar(text);
+        control->OnTypePropertyChanged(row, true);
+        return true;
+    }
+    QString Shown(int id)
+    {
+        CMFCPropertyGridPropertyX* row = grid.FindItemByData(std::uintptr_t(id));
+        return row ? row->FormatProperty() : QStringLiteral("<none>");
+    }
+    CVyxCtrlDate* Named(std::uint16_t id, int subType, const QString& name)
+    {
+        auto* f = new CVyxCtrlDate(&host, page, id, 0);
+        f->SetName(name); // before the page indexes it by name
+        page->AddControl(f);
+        f->m_eSubType = subType;
+        f->SetWindowRect(CVyxRect{20, 20, 80, 40});
+        return f;
+    }
+
+    testsupport::CFormsModeGuard designer{true, 1.0};
+    CMFCPropertyGridCtrlX grid;
+    CDesignerServices services;
+};
+
+} // namespace
+
+TEST_F(DateDesigner, RowsFollowTheSubType)
+{
+    CVyxCtrlDate* f = Named(1, kDateMonth, QStringLiteral("hó"));
+    Named(2, kDateDay, QStringLiteral("nap"));
+    Named(3, kDateYear, QStringLiteral("Év"));
+    f->m_eDrawType = kDateNormalText;
+    f->FillPropertyGrid(nullptr);
+    EXPECT_EQ(services.shown, f);
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropSubType), QStringLiteral("Hónap"));
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropDrawType), QStringLiteral("Normál szöveg"));
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropLongName), QStringLiteral("Rövid név"));
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropNext), QStringLiteral("Nincs"));
+    EXPECT_EQ(grid.FindItemByData(CVyxCtrlDate::kPropNext)->Options(),
+              (QStringList{QStringLiteral("Nincs"), QStringLiteral("Év"), QStringLiteral("nap")}));
+
+    // "Teljes dátum": a month-name style, no DrawType, no continuation, the next field unlinked.
+    ASSERT_TRUE(Edit(f, CVyxCtrlDate::kPropNext, QStringLiteral("nap")));
+    ASSERT_TRUE(Edit(f, CVyxCtrlDate::kPropSubType, QStringLiteral("Teljes dátum")));
+    EXPECT_EQ(f->m_eSubType, kDateTotal);
+    EXPECT_EQ(f->m_eDrawType, kDateNormalText);
+    EXPECT_EQ(f->m_idConnectedNext.Value, 0u);
+    EXPECT_EQ(static_cast<CVyxCtrlDate*>(page->FindControlByID(2))->m_idConnectedPrev.Value, 0u);
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropDrawType), QStringLiteral("<none>"));
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropNext), QStringLiteral("<none>"));
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropLongName), QStringLiteral("Rövid név"));
+    // An unknown caption changes nothing and marks nothing.
+    host.pageModified.clear();
+    ASSERT_TRUE(Edit(f, CVyxCtrlDate::kPropSubType, QStringLiteral("Hét")));
+    EXPECT_EQ(f->m_eSubType, kDateTotal);
+    EXPECT_TRUE(host.pageModified.empty());
+}
+
+TEST_F(DateDesigner, BothDefaultRowsSetDefaultAndValue)
+{
+    CVyxCtrlDate* f = Named(1, kDateTotal, QStringLiteral("kelt"));
+    f->FillPropertyGrid(nullptr);
+    std::vector<CMFCPropertyGridPropertyX*> rows;
+    CMFCPropertyGridPropertyX* object = grid.GetProperty(0);
+    for (int i = 0; i < object->GetSubItemsCount(); ++i)
+        if (object->GetSubItem(i)->GetData() == CVyxCtrlDate::kPropDefault)
+            rows.push_back(object->GetSubItem(i));
+    ASSERT_EQ(rows.size(), 2u);
+    for (int which : {0, 1}) {
+        const QString text = which ? QStringLiteral("Pécs,") : QStringLiteral("ma");
+        rows[std::size_t(which)]->TextToVar(text);
+        f->OnTypePropertyChanged(rows[std::size_t(which)], false);
+        EXPECT_EQ(f->m_strDefault, text);
+        EXPECT_EQ(f->m_strValue, text);
+        EXPECT_EQ(rows[std::size_t(1 - which)]->GetValue().toString(), text); // the other follows
+    }
+    // Committing both rows keeps that text.
+    f->CommitProperties(nullptr);
+    EXPECT_EQ(f->m_strDefault, QStringLiteral("Pécs,"));
+}
+
+TEST_F(DateDesigner, ContinuationRefusesRingsAndLeavesNoYShapes)
+{
+    CVyxCtrlDate* a = Named(1, kDateYear, QStringLiteral("a"));
+    CVyxCtrlDate* b = Named(2, kDateMonth, QStringLiteral("b"));
+    CVyxCtrlDate* c = Named(3, kDateDay, QStringLiteral("c"));
+    CVyxCtrlDate* d = Named(4, kDateYear, QStringLiteral("d"));
+    a->FillPropertyGrid(nullptr);
+    ASSERT_TRUE(Edit(a, CVyxCtrlDate::kPropNext, QStringLiteral("b")));
+    b->FillPropertyGrid(nullptr);
+    ASSERT_TRUE(Edit(b, CVyxCtrlDate::kPropNext, QStringLiteral("c")));
+    EXPECT_EQ(a->NextField(), b);
+    EXPECT_EQ(c->PrevField(), b);
+
+    // c → a would close a ring: refused, the row shows the old link.
+    c->FillPropertyGrid(nullptr);
+    ASSERT_TRUE(Edit(c, CVyxCtrlDate::kPropNext, QStringLiteral("a")));
+    EXPECT_EQ(c->m_idConnectedNext.Value, 0u);
+    EXPECT_EQ(Shown(CVyxCtrlDate::kPropNext), QStringLiteral("Nincs"));
+    ASSERT_TRUE(Edit(c, CVyxCtrlDate::kPropNext, QStringLiteral("c")));
+    EXPECT_EQ(c->m_idConnectedNext.Value, 0u);
+
+    // a → c: b loses its back link to a; c's former previous field (b) loses its next link.
+    a->FillPropertyGrid(nullptr);
+    ASSERT_TRUE(Edit(a, CVyxCtrlDate::kPropNext, QStringLiteral("c")));
+    EXPECT_EQ(a->NextField(), c);
+    EXPECT_EQ(c->PrevField(), a);
+    EXPECT_EQ(b->m_idConnectedPrev.Value, 0u);
+    EXPECT_EQ(b->m_idConnectedNext.Value, 0u);
+
+    // d → c takes c from a.
+    d->FillPropertyGrid(nullptr);
+    ASSERT_TRUE(Edit(d, CVyxCtrlDate::kPropNext, QStringLiteral("c")));
+    EXPECT_EQ(c->PrevField(), d);
+    EXPECT_EQ(a->m_idConnectedNext.Value, 0u);
+
+    // "Nincs" unlinks both ways and marks the page, even without a next field.
+    ASSERT_TRUE(Edit(d, CVyxCtrlDate::kPropNext, QStringLiteral("Nincs")));
+    EXPECT_EQ(d->m_idConnectedNext.Value, 0u);
+    EXPECT_EQ(c->m_idConnectedPrev.Value, 0u);
+    host.pageModified.clear();
+    ASSERT_TRUE(Edit(d, CVyxCtrlDate::kPropNext, QStringLiteral("Nincs")));
+    EXPECT_FALSE(host.pageModified.empty());
 }
