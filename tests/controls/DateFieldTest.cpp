@@ -1020,3 +1020,44 @@ TEST_F(DateDesigner, ContinuationRefusesRingsAndLeavesNoYShapes)
     ASSERT_TRUE(Edit(d, CVyxCtrlDate::kPropNext, QStringLiteral("Nincs")));
     EXPECT_FALSE(host.pageModified.empty());
 }
+
+// Not a check: with QUILLON_SHOT_DIR set, saves the open chain with its calendar and the drawn
+// fields for a look by eye.
+TEST_F(DateEditors, PictureOfAnOpenChain)
+{
+    const QByteArray dir = qgetenv("QUILLON_SHOT_DIR");
+    std::vector<CVyxCtrlDate*> c = Ymd();
+    c[1]->m_eDrawType = kDateNormalText;
+    CVyxCtrlDate* boxes = Add(9, kDateYear, 20);
+    boxes->SetWindowRect(CVyxRect{300, 20, 380, 40});
+    boxes->m_eDrawType = kDateStructuredCount;
+    boxes->m_strValue = QStringLiteral("2012");
+    ASSERT_TRUE(c[0]->OnClicked());
+    QApplication::processEvents();
+    QImage img(host.HostWidget()->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        boxes->Draw(p, false, kOutScreen);
+        host.HostWidget()->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    if (!dir.isEmpty())
+        img.save(QString::fromLocal8Bit(dir) + QStringLiteral("/date-chain.png"));
+    EXPECT_TRUE(c[0]->EndEdit(true));
+}
+
+// Not a check: with QUILLON_SHOT_DIR set, saves the designer grid of a Month field.
+TEST_F(DateDesigner, PictureOfTheGrid)
+{
+    const QByteArray dir = qgetenv("QUILLON_SHOT_DIR");
+    CVyxCtrlDate* f = Named(1, kDateMonth, QStringLiteral("hó"));
+    Named(2, kDateDay, QStringLiteral("nap"));
+    f->m_eDrawType = kDateNormalText;
+    f->FillPropertyGrid(nullptr);
+    grid.resize(360, 700);
+    grid.show();
+    QApplication::processEvents();
+    if (!dir.isEmpty())
+        grid.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/date-grid.png"));
+    EXPECT_NE(grid.FindItemByData(CVyxCtrlDate::kPropAutoFill), nullptr);
+}
