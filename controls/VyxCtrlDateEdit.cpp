@@ -7,6 +7,7 @@
 #include "controls/IPageWindow.h"
 #include "core/GeneralHelpers.h"
 #include "document/KvrEditorDoc.h"
+#include "pages/ControlAccess.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
@@ -459,7 +460,8 @@ void CVyxCtrlDate::CloseEditor()
     const CVyxCtrlDate* label = m_strXmlName.isEmpty() ? FirstField() : this;
     if (label->m_nTreeLabelOwner != 0) {
         if (CKvrEditorDoc* doc = GetDocument())
-            (void)doc->FindControlByKey(std::uint32_t(label->m_nTreeLabelOwner)); // rebuilt with the tree
+            if (CVyxCtrl* owner = doc->FindControlByKey(std::uint32_t(label->m_nTreeLabelOwner)))
+                KvrBuildNameOnTree(owner);
     }
 }
 
