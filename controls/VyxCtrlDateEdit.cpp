@@ -494,7 +494,9 @@ void CVyxCtrlDate::SetEditFont(const QFont& font)
     }
     ApplyEditorFont();
     if (m_eDrawType == kDateStructuredCount || m_eDrawType == kDateStructuredText) {
-        const int c = m_nTextLength * QFontMetrics(m_pEditor->font()).maxWidth() - m_pEditor->viewport()->width();
+        // The client width from the geometry: a hidden editor's viewport is not laid out yet.
+        const int client = m_pEditor->contentsRect().width();
+        const int c = m_nTextLength * QFontMetrics(m_pEditor->font()).maxWidth() - client;
         if (c > 0) {
             const QRect g = m_pEditor->geometry();
             m_pEditor->setGeometry(g.x() - c / 2, g.y(), g.width() + c, g.height());

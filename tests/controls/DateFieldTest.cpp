@@ -14,6 +14,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -1060,4 +1061,76 @@ TEST_F(DateDesigner, PictureOfTheGrid)
     if (!dir.isEmpty())
         grid.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/date-grid.png"));
     EXPECT_NE(grid.FindItemByData(CVyxCtrlDate::kPropAutoFill), nullptr);
+}
+
+namespace {
+
+// A host that asks for a scroll and records what it was asked to show and scroll.
+class CScrollingHost : public testsupport::CFormsTestHost
+{
+public:
+    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const override
+    {
+        shown.push_back(screenRect);
+        distance = QSize(0, 37);
+        return true;
+    }
+    void ScrollByDistance(const QSize& distance) override { scrolled.push_back(distance); }
+    mutable std::vector<QRect> shown;
+    std::vector<QSize> scrolled;
+};
+
+} // namespace
+
+TEST_F(DateField, OpeningTheCalendarScrollsEditorAndCalendarIntoView)
+{
+    CScrollingHost scrolling;
+    scrolling.document = &doc;
+    scrolling.page = page;
+    scrolling.HostWidget()->resize(600, 400);
+    scrolling.HostWidget()->show();
+    auto* f = new CVyxCtrlDate(&scrolling, page, 1, 0);
+    page->AddControl(f);
+    f->m_eSubType = kDateDay;
+    f->SetWindowRect(CVyxRect{200, 20, 260, 40});
+    ASSERT_TRUE(f->OnClicked());
+    ASSERT_NE(f->m_pCalendar, nullptr);
+    ASSERT_EQ(scrolling.shown.size(), 1u);
+    ASSERT_EQ(scrolling.scrolled.size(), 1u);
+    EXPECT_EQ(scrolling.scrolled[0], QSize(0, 37));
+    // 20 px + twice 3 mm (11 px at 96 dpi) round editor and calendar, in screen coordinates.
+    const QRect both = f->m_pEditor->geometry().united(f->m_pCalendar->geometry());
+    const QRect expected = both.adjusted(-42, -42, 42, 42).translated(scrolling.HostWidget()->mapToGlobal(QPoint()));
+    EXPECT_EQ(scrolling.shown[0], expected);
+    // A Day field's calendar is right-aligned with its editor.
+    EXPECT_EQ(f->m_pCalendar->geometry().right(), f->m_pEditor->geometry().right());
+
+    // Zoom moves the editor to the field and rescales its font; the calendar stays.
+    const QRect calendarBefore = f->m_pCalendar->geometry();
+    const int sizeBefore = QFontInfo(f->m_pEditor->font()).pixelSize();
+    f->SetZoom(2.0);
+    EXPECT_EQ(f->m_pCalendar->geometry(), calendarBefore);
+    EXPECT_GT(QFontInfo(f->m_pEditor->font()).pixelSize(), sizeBefore);
+    EXPECT_TRUE(f->EndEdit(true));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(DateField, StructuredEditorsWidenRoundTheirCentreForABiggerFont)
+{
+    host.HostWidget()->resize(600, 400);
+    CVyxCtrlDate* f = Add(1, kDateYear, 100);
+    f->m_eDrawType = kDateStructuredCount;
+    f->SetWindowRect(CVyxRect{100, 20, 130, 40}); // narrow: four digits do not fit
+    f->m_bAutomaticFill = false;
+    ASSERT_TRUE(f->OnClicked());
+    const QRect before = f->m_pEditor->geometry();
+    QFont big(QStringLiteral("DejaVu Sans"));
+    big.setPixelSize(30);
+    f->SetEditFont(big);
+    const QRect after = f->m_pEditor->geometry();
+    EXPECT_GT(after.width(), before.width());
+    EXPECT_LE(std::abs(after.center().x() - before.center().x()), 1);
+    EXPECT_EQ(f->m_lf.lfHeight, -30);
+    EXPECT_TRUE(f->EndEdit(true));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
