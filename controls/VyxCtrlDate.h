@@ -200,4 +200,8 @@ private:
     void MoveFocusOn();
     bool AskCorrect();
     QDateTime RememberedDate() const;
+
+    // Watch the editor and the calendar: a page window destroyed first takes them with it.
+    QPointer<CColorEdit> m_editorAlive;
+    QPointer<CMonthCalCtrlX> m_calendarAlive;
 };

@@ -178,6 +178,7 @@ bool CVyxCtrlDate::Edit()
             continue;
         }
         f->m_pEditor = editor;
+        f->m_editorAlive = editor;
         editor->SetBackgroundColor(kDateEditorBackground);
         f->ApplyEditorFont();
         // A font taller than the editor grows it evenly up and down.
@@ -221,6 +222,7 @@ void CVyxCtrlDate::OpenCalendar()
     calendar->SetOwner(this);
     calendar->resize(calendar->minimumSizeHint());
     m_pCalendar = calendar;
+    m_calendarAlive = calendar;
 
     const QRect editor = m_pEditor->geometry();
     const int clientBottom = host ? host->height() : editor.bottom() + 1;
@@ -438,9 +440,14 @@ bool CVyxCtrlDate::EndEdit(bool cancel)
 
 void CVyxCtrlDate::CloseEditor()
 {
+    if (m_pEditor && !m_editorAlive)
+        m_pEditor = nullptr; // gone with its parent window
+    if (m_pCalendar && !m_calendarAlive)
+        m_pCalendar = nullptr;
     if (m_pEditor) {
         CColorEdit* editor = m_pEditor;
         m_pEditor = nullptr;
+        m_editorAlive.clear();
         const QRect g = editor->geometry();
         editor->DetachOwner();
         // The editor may be closing from inside its own key handler: it goes later.
@@ -452,6 +459,7 @@ void CVyxCtrlDate::CloseEditor()
     if (m_pCalendar) {
         CMonthCalCtrlX* calendar = m_pCalendar;
         m_pCalendar = nullptr;
+        m_calendarAlive.clear();
         calendar->DetachOwner();
         calendar->hide();
         calendar->deleteLater();

@@ -1134,3 +1134,19 @@ TEST_F(DateField, StructuredEditorsWidenRoundTheirCentreForABiggerFont)
     EXPECT_TRUE(f->EndEdit(true));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST_F(DateField, AFieldOutlivingItsWindowClosesSafely)
+{
+    auto scratch = std::make_unique<testsupport::CFormsTestHost>(96);
+    scratch->document = &doc;
+    scratch->page = page;
+    scratch->HostWidget()->resize(400, 300);
+    auto* f = new CVyxCtrlDate(scratch.get(), page, 1, 0);
+    page->AddControl(f);
+    f->SetWindowRect(CVyxRect{20, 20, 80, 40});
+    ASSERT_TRUE(f->OnClicked());
+    ASSERT_NE(f->m_pCalendar, nullptr);
+    scratch.reset(); // the window goes first, with the editor and the calendar
+    f->m_pParentWnd = nullptr;
+    delete page->RemoveControl(1); // must not touch them again
+}
