@@ -8,8 +8,12 @@
 
 #include <cstdint>
 
+class CDocPageSettings;
 class CKvrEditorDoc;
 class CVyxCtrl;
+class QDateTime;
+class QRect;
+class QSize;
 struct CVyxRect;
 
 // The button commands an open text-field editor sends to the page window (986–998).
@@ -53,6 +57,13 @@ public:
     virtual void ChangeRect(CVyxCtrl* control) = 0;
     // The designer's groups toggle: control blocks draw their frames while it is on.
     virtual bool ShowsGroups() const { return false; }
+    // Gives every open date editor of the page the date, each in its own field's form (a date
+    // picked in the calendar). The default walks the page's date fields (controls/VyxCtrlDateEdit.cpp).
+    virtual void SetDateInEditors(CDocPageSettings* page, const QDateTime& date);
+    // The scroll that brings a screen rectangle into view; false when none is needed.
+    virtual bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
+    // Scrolls the view that holds the page window by the distance (from its current position).
+    virtual void ScrollByDistance(const QSize& distance);
 
     // The popup list a field opened on the page window (the postal-code localities); null once
     // that list is destroyed, whoever destroys it.

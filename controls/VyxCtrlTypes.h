@@ -99,22 +99,6 @@ public:
     bool m_bDefault = false;
 };
 
-// Date field (32844).
-class CVyxCtrlDate : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlDate(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlDate(const CVyxCtrlDate& source, CDocPageSettings* page);
-
-    void SetPageNumber(std::uint16_t page) override;
-
-    CKvrNode::ControlId m_idConnectedNext{};
-    CKvrNode::ControlId m_idConnectedPrev{};
-    bool m_bReEdit = false; // the page activates this field again on the next Tab or click
-    int m_nTreeLabelOwner = 0;
-    QWidget* m_pEditor = nullptr;
-};
-
 // A type without a value (Group, Picture, Dialog).
 class CVyxCtrlNoValue : public CVyxCtrl
 {
@@ -152,6 +136,7 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
-// The radio option and the group likewise.
+// The radio option, the group and the date field likewise.
+#include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlRadio.h"

@@ -17,6 +17,10 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlRadioDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTreeLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp

@@ -71,9 +71,12 @@ void CKvrEditorDoc::SetCompanyDataFolder(const QString& folder)
 
 bool CKvrEditorDoc::EndDateEdit(CVyxCtrl* date, bool dateFlag)
 {
-    (void)date;
-    (void)dateFlag;
-    return true;
+    // The first field of a chain ends the whole chain (its followers close with it); false when
+    // the user chose to correct an invalid date.
+    auto* field = dynamic_cast<CVyxCtrlDate*>(date);
+    if (!field || field->PrevField())
+        return true;
+    return field->EndEdit(dateFlag);
 }
 
 void CKvrEditorDoc::CopyAddressActivity(CDocPageSettings* page)
