@@ -321,13 +321,10 @@ bool CColorEdit::AcceptsChar(QChar c) const
     return true;
 }
 
-bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
+bool EditCaretMove(const QString& t, int s, int e, int k, int key, Qt::KeyboardModifiers mods, int& anchor,
+                   int& active)
 {
-    const QString t = toPlainText();
     const int len = int(t.size());
-    const int s = SelStart();
-    const int e = SelEnd();
-    const int k = textCursor().position();
     const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     const bool shift = (mods & Qt::ShiftModifier) != 0;
     const auto isSpace = [&](int i) { return i >= 0 && i < len && t[i].isSpace(); };
@@ -377,6 +374,17 @@ bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
     default:
         return false;
     }
+    anchor = a;
+    active = m;
+    return true;
+}
+
+bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
+{
+    int a = 0;
+    int m = 0;
+    if (!EditCaretMove(toPlainText(), SelStart(), SelEnd(), textCursor().position(), key, mods, a, m))
+        return false;
     QTextCursor c = textCursor();
     c.setPosition(a);
     c.setPosition(m, QTextCursor::KeepAnchor);
