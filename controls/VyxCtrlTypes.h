@@ -34,16 +34,6 @@ public:
     QString m_strValue;
 };
 
-// Multi-line text field (32839).
-class CVyxCtrlEditMulti : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlEditMulti(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlEditMulti(const CVyxCtrlEditMulti& source, CDocPageSettings* page);
-
-    QWidget* m_pEditor = nullptr;
-};
-
 // Combo box (32841).
 class CVyxCtrlCombo : public CVyxCtrlTextValue
 {
@@ -169,3 +159,5 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
+// The multi-line text field likewise.
+#include "controls/VyxCtrlEditMulti.h"

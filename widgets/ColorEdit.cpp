@@ -118,7 +118,8 @@ void CColorEdit::ApplyStyle()
     setLineWrapMode(multi ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // WS_VSCROLL: the multi-line field's editor on forms with filing XML.
+    setVerticalScrollBarPolicy((m_style & 0x00200000u) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setFrameShape((m_style & 0x00800000u) ? QFrame::Box : QFrame::NoFrame);
     setLineWidth(1);
     document()->setDocumentMargin(1);

@@ -81,6 +81,7 @@ public:
         kEsWantReturn = 0x1000,
         kEsNumber = 0x2000,
         kEsReadOnly = 0x800,
+        kWsVScroll = 0x00200000,
     };
     // Menu commands.
     enum : int
