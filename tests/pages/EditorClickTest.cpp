@@ -73,3 +73,20 @@ TEST_F(EditorClick, AnotherFieldGetsTheClickTheChainKeepsIt)
     window.EndEdit(false);
     EXPECT_EQ(other->m_pEditor, nullptr);
 }
+
+TEST_F(EditorClick, TextSizeChangeRefontsAnOpenMultiLineEditor)
+{
+    CDocPageSettings* page = NewPage(1);
+    auto* multi = Make<CVyxCtrlEditMulti>(page, 1004);
+    multi->m_rcPos = CVyxRect{2540, 27000, 8000, 24000};
+    multi->m_lf.lfHeight = -12;
+    CKvrEditorPageDlg& window = Show();
+    ASSERT_TRUE(multi->OnClicked());
+    ASSERT_FALSE(multi->m_pEditor.isNull());
+    window.SetTextSizeCommand(kCmdTextLargest);
+    const int expected = std::abs(window.ScaleFontHeight(-12, true));
+    EXPECT_NE(expected, 12);
+    EXPECT_EQ(multi->m_pEditor->font().pixelSize(), expected);
+    window.EndEdit(false); // the page's end of editing keeps the typed text
+    EXPECT_TRUE(multi->m_pEditor.isNull());
+}
