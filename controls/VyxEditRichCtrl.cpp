@@ -80,9 +80,12 @@ bool CVyxEditRichCtrl::Create(std::uint32_t style, const QRect& rect, QWidget* p
 
 void CVyxEditRichCtrl::SetBackgroundColor(std::uint32_t c)
 {
+    const QColor color(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
     QPalette p = palette();
-    p.setColor(QPalette::Base, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color); // the top margin too
     setPalette(p);
+    setAutoFillBackground(true);
 }
 
 IPageWindow* CVyxEditRichCtrl::PageWindow() const

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -292,6 +293,12 @@ TEST(MultiEdit, EditorOpensTypesNewLinesAndKeepsTheTextUntrimmed)
     QTest::keyClick(editor, Qt::Key_Return); // a new line, not the end of the edit
     QTest::keyClicks(editor, QStringLiteral("  masodik \"50%\" _ "));
     EXPECT_TRUE(f.host.endEdits.empty());
+    if (const char* dir = std::getenv("QUILLON_SHOT_DIR")) {
+        f.host.HostWidget()->show();
+        QCoreApplication::processEvents();
+        f.host.HostWidget()->grab(QRect(0, 0, 400, 200)).save(QString::fromLocal8Bit(dir) +
+                                                               QStringLiteral("/multiedit-editor.png"));
+    }
     QTest::keyClick(editor, Qt::Key_Escape); // the page window ends the edit
     EXPECT_EQ(f.host.endEdits.size(), 1u);
     EXPECT_TRUE(m->m_pEditor.isNull());

@@ -8,8 +8,11 @@
 #include "tests/support/FormsTestHost.h"
 #include "widgets/ColorEdit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -342,4 +346,46 @@ TEST(RichEdit, LineLayoutAndVisualLines)
     EXPECT_EQ(second.blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
     EXPECT_EQ(second.blockFormat().lineHeight(), 18);
     EXPECT_EQ(f.editor->viewport()->geometry().top(), 12);
+}
+
+TEST(RichEdit, DocumentLayoutKeepsThePitchAtEveryZoom)
+{
+    // Three lines of a chain 20 px apart at 100 %, 30 px at 150 %; the editor lies over them with
+    // the first line indented. QUILLON_SHOT_DIR=dir saves the pictures.
+    for (const double zoom : {1.0, 1.5}) {
+        RichFixture f;
+        f.editor->SetLineModel(nullptr); // the document's own layout
+        QWidget* host = f.host.HostWidget();
+        const int pitch = int(20 * zoom);
+        const int indent = int(60 * zoom);
+        f.editor->setGeometry(QRect(int(40 * zoom), int(30 * zoom), int(300 * zoom), 3 * pitch + int(8 * zoom)));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(int(12 * zoom));
+        f.editor->setFont(font);
+        f.editor->SetLineLayout(pitch, indent, int(8 * zoom));
+        f.editor->SetBackgroundColor(0xC0FFFF);
+        f.editor->SetText(QStringLiteral("Első sor a behúzással\nmásodik sor\nharmadik"));
+        host->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.editor->LineCount(), 3);
+        EXPECT_EQ(f.editor->Line(1), QStringLiteral("második sor"));
+        QAbstractTextDocumentLayout* layout = f.editor->document()->documentLayout();
+        const QTextBlock first = f.editor->document()->begin();
+        const qreal top1 = layout->blockBoundingRect(first).top();
+        const qreal top2 = layout->blockBoundingRect(first.next()).top();
+        const qreal top3 = layout->blockBoundingRect(first.next().next()).top();
+        EXPECT_DOUBLE_EQ(top2 - top1, pitch) << zoom;
+        EXPECT_DOUBLE_EQ(top3 - top2, pitch) << zoom;
+        EXPECT_DOUBLE_EQ(first.layout()->lineAt(0).x(), indent) << zoom;
+        if (const char* dir = std::getenv("QUILLON_SHOT_DIR")) {
+            QImage shot = host->grab(QRect(0, 0, int(400 * zoom), int(140 * zoom))).toImage();
+            QPainter p(&shot);
+            p.setPen(Qt::blue);
+            for (int i = 1; i <= 3; ++i) // the chain's lines under the editor
+                p.drawLine(int(40 * zoom), int(30 * zoom) + int(8 * zoom) + i * pitch, int(340 * zoom),
+                           int(30 * zoom) + int(8 * zoom) + i * pitch);
+            p.end();
+            shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/richedit-%1.png").arg(int(zoom * 100)));
+        }
+    }
 }
