@@ -224,10 +224,14 @@ std::vector<int> CVyxEditRichCtrl::LineStarts() const
         return starts;
     }
     // The document's own layout: every line of every paragraph.
+    // Laid out at the client width now, also while the editor (or its page) is hidden.
     QTextDocument* doc = document();
-    doc->documentLayout(); // make sure the document is laid out
+    if (lineWrapMode() == QTextEdit::WidgetWidth && doc->textWidth() != viewport()->width())
+        doc->setTextWidth(viewport()->width());
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
     bool firstLine = true;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        (void)documentLayout->blockBoundingRect(b); // lays the block out
         const QTextLayout* layout = b.layout();
         const int lines = layout ? layout->lineCount() : 0;
         if (lines == 0) {

@@ -389,3 +389,24 @@ TEST(RichEdit, DocumentLayoutKeepsThePitchAtEveryZoom)
         }
     }
 }
+
+TEST(RichEdit, VisualLinesOfAHiddenEditor)
+{
+    // Fields measure their lines before the page window is shown: the layout is made on demand.
+    RichFixture f;
+    f.editor->SetLineModel(nullptr);
+    ASSERT_FALSE(f.host.HostWidget()->isVisible());
+    f.editor->SetText(QStringLiteral("egy\nkettő\nhárom"));
+    EXPECT_EQ(f.editor->LineCount(), 3);
+    EXPECT_EQ(f.editor->Line(2), QStringLiteral("három"));
+    QString words;
+    for (int i = 0; i < 60; ++i)
+        words += QStringLiteral("szó ");
+    f.editor->SetText(words);
+    const int lines = f.editor->LineCount();
+    EXPECT_GT(lines, 1); // wrapped at the editor's width
+    QString joined;
+    for (int i = 0; i < lines; ++i)
+        joined += f.editor->Line(i);
+    EXPECT_EQ(joined, words); // soft-wrapped lines keep their blanks
+}
