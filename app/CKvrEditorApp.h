@@ -243,6 +243,9 @@ public:
     // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
     static void InstallFormServices();
     static void RemoveFormServices();
+    // Puts the designer's property grid into the frame's properties pane and hands it to the
+    // designer services; edits in it reach the shown control.
+    static void AttachDesignerGrid(QWidget* host);
     // The start-up worker's body (any thread; touches no widget): contents page, first-time
     // processing, update search. 0.
     int StartupWorkerProc(int origin);

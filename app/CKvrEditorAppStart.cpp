@@ -10,6 +10,7 @@
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrl.h"
 #include "controls/XmlCheckerAdapter.h"
 #include "core/Trace.h"
 #include "document/FormContext.h"
@@ -27,6 +28,7 @@
 #include "validation/CXmlChecker.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -263,6 +265,7 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     SetMainWindow(m_frame.get());
+    AttachDesignerGrid(m_frame->PropertiesHost());
     if (m_services)
         m_services->SetMainWindow(m_frame.get());
     m_frame->setAcceptDrops(true);
@@ -322,8 +325,8 @@ bool CKvrEditorApp::InitApplication()
 }
 
 namespace {
-// The designer services of the run: for now the control check through the program's checker;
-// the property grid and the structure tree are not attached yet.
+// The designer services of the run: the control check through the program's checker and the
+// property grid of the main frame's properties pane (attached once the frame exists).
 CDesignerServices& AppStartDesignerServices()
 {
     static CXmlCheckerControlChecker checker;
@@ -353,6 +356,30 @@ void CKvrEditorApp::InstallFormServices()
     TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
         return new CTestReportDlg(navigator, frame);
     };
+}
+
+void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
+{
+    CDesignerServices& services = AppStartDesignerServices();
+    if (!host || services.grid)
+        return;
+    auto* grid = new CMFCPropertyGridCtrlX(host);
+    grid->setObjectName(QStringLiteral("DesignerPropertyGrid"));
+    if (host->layout())
+        host->layout()->addWidget(grid);
+    services.grid = grid;
+    // A committed edit goes to the control whose properties the grid shows.
+    QObject::connect(grid, &CMFCPropertyGridCtrlX::propertyChanged, grid, [](CMFCPropertyGridPropertyX* property) {
+        IDesignerServices* installed = DesignerServices();
+        if (CVyxCtrl* shown = installed ? installed->ShownControl() : nullptr)
+            shown->OnTypePropertyChanged(property, true);
+    });
+    // The pane goes with the frame: the services must not keep a dangling grid.
+    QObject::connect(grid, &QObject::destroyed, [] {
+        CDesignerServices& owner = AppStartDesignerServices();
+        owner.grid = nullptr;
+        owner.shown = nullptr;
+    });
 }
 
 void CKvrEditorApp::RemoveFormServices()

@@ -231,35 +231,32 @@ const QString& FilingNameOf(const std::vector<QString>& names, int code)
     return names[std::size_t(code)];
 }
 
-} // namespace
-
-const std::map<QString, int>& GetGroupCodeMap()
+// One table's lookups both ways, built on first use.
+struct FilingCodeLookup
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingGroups);
-    return map;
+    std::map<QString, int> map;
+    std::vector<QString> names;
+};
+
+template <const auto& Entries>
+const FilingCodeLookup& FilingLookupOf()
+{
+    static const FilingCodeLookup lookup = [] {
+        FilingCodeLookup built{FilingFillMap(Entries), {}};
+        built.names = FilingReverse(built.map);
+        return built;
+    }();
+    return lookup;
 }
 
-const std::map<QString, int>& GetNkGroupCodeMap()
+template <const auto& Entries>
+const QString& FilingLookupName(int code)
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingNkGroups);
-    return map;
+    return FilingNameOf(FilingLookupOf<Entries>().names, code);
 }
 
-const std::map<QString, int>& GetCkRovatCodeMap()
+bool FilingFindCode(const std::map<QString, int>& map, const QString& name, int& code)
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingCkSections);
-    return map;
-}
-
-const std::map<QString, int>& GetVkRovatCodeMap()
-{
-    static const std::map<QString, int> map = FilingFillMap(kFilingVkSections);
-    return map;
-}
-
-bool FindCkRovatCode(int& code, const QString& name)
-{
-    const auto& map = GetCkRovatCodeMap();
     const auto found = map.find(name);
     if (found == map.end())
         return false;
@@ -267,22 +264,46 @@ bool FindCkRovatCode(int& code, const QString& name)
     return true;
 }
 
+} // namespace
+
+const std::map<QString, int>& GetGroupCodeMap()
+{
+    return FilingLookupOf<kFilingGroups>().map;
+}
+
+const std::map<QString, int>& GetNkGroupCodeMap()
+{
+    return FilingLookupOf<kFilingNkGroups>().map;
+}
+
+const std::map<QString, int>& GetCkRovatCodeMap()
+{
+    return FilingLookupOf<kFilingCkSections>().map;
+}
+
+const std::map<QString, int>& GetVkRovatCodeMap()
+{
+    return FilingLookupOf<kFilingVkSections>().map;
+}
+
+bool FindCkRovatCode(int& code, const QString& name)
+{
+    return FilingFindCode(GetCkRovatCodeMap(), name, code);
+}
+
 const QString& GetCkRovatName(int code)
 {
-    static const std::vector<QString> names = FilingReverse(GetCkRovatCodeMap());
-    return FilingNameOf(names, code);
+    return FilingLookupName<kFilingCkSections>(code);
 }
 
 const QString& GetVkRovatName(int code)
 {
-    static const std::vector<QString> names = FilingReverse(GetVkRovatCodeMap());
-    return FilingNameOf(names, code);
+    return FilingLookupName<kFilingVkSections>(code);
 }
 
 const QString& GetRovatGroupName(int code)
 {
-    static const std::vector<QString> names = FilingReverse(GetGroupCodeMap());
-    return FilingNameOf(names, code);
+    return FilingLookupName<kFilingGroups>(code);
 }
 
 // ---- the section tables of the other filing kinds
@@ -319,60 +340,47 @@ const CFilingSectionEntry kFilingPaymentOrderSections[] = {
 
 const std::map<QString, int>& GetCgtSectionMap()
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingCgtSections);
-    return map;
+    return FilingLookupOf<kFilingCgtSections>().map;
 }
 
 const std::map<QString, int>& GetNkSectionMap()
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingNkSections);
-    return map;
+    return FilingLookupOf<kFilingNkSections>().map;
 }
 
 const std::map<QString, int>& GetEnforcementSectionMap()
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingEnforcementSections);
-    return map;
+    return FilingLookupOf<kFilingEnforcementSections>().map;
 }
 
 const std::map<QString, int>& GetPaymentOrderSectionMap()
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingPaymentOrderSections);
-    return map;
+    return FilingLookupOf<kFilingPaymentOrderSections>().map;
 }
 
 bool FindPaymentOrderSection(int& number, const QString& name)
 {
-    const auto& map = GetPaymentOrderSectionMap();
-    const auto found = map.find(name);
-    if (found == map.end())
-        return false;
-    number = found->second;
-    return true;
+    return FilingFindCode(GetPaymentOrderSectionMap(), name, number);
 }
 
 const QString& GetCgtSectionName(int number)
 {
-    static const std::vector<QString> names = FilingReverse(GetCgtSectionMap());
-    return FilingNameOf(names, number);
+    return FilingLookupName<kFilingCgtSections>(number);
 }
 
 const QString& GetNkSectionName(int number)
 {
-    static const std::vector<QString> names = FilingReverse(GetNkSectionMap());
-    return FilingNameOf(names, number);
+    return FilingLookupName<kFilingNkSections>(number);
 }
 
 const QString& GetEnforcementSectionName(int number)
 {
-    static const std::vector<QString> names = FilingReverse(GetEnforcementSectionMap());
-    return FilingNameOf(names, number);
+    return FilingLookupName<kFilingEnforcementSections>(number);
 }
 
 const QString& GetPaymentOrderSectionName(int number)
 {
-    static const std::vector<QString> names = FilingReverse(GetPaymentOrderSectionMap());
-    return FilingNameOf(names, number);
+    return FilingLookupName<kFilingPaymentOrderSections>(number);
 }
 
 // ---- founding deed and name reservation
@@ -403,18 +411,15 @@ const CFilingSectionEntry kFilingLoGroups[] = {
 
 const std::map<QString, int>& GetLoGroupCodeMap()
 {
-    static const std::map<QString, int> map = FilingFillMap(kFilingLoGroups);
-    return map;
+    return FilingLookupOf<kFilingLoGroups>().map;
 }
 
 const QString& GetLoGroupName(int code)
 {
-    static const std::vector<QString> names = FilingReverse(GetLoGroupCodeMap());
-    return FilingNameOf(names, code);
+    return FilingLookupName<kFilingLoGroups>(code);
 }
 
 const QString& GetNkGroupName(int code)
 {
-    static const std::vector<QString> names = FilingReverse(GetNkGroupCodeMap());
-    return FilingNameOf(names, code);
+    return FilingLookupName<kFilingNkGroups>(code);
 }

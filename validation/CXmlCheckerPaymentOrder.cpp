@@ -389,41 +389,53 @@ int CXmlChecker::CheckEnforcementFinancialData(XMLTree& tree, XMLNode* section, 
     });
 }
 
+namespace {
+
+// The messages of an enforcement entry that is named, identified and located.
+struct EnforcementEntryMessages
+{
+    const char* missingName;
+    const char* missingIdentifier;
+    const char* missingAddress;
+};
+
+int CheckNamedEnforcementEntries(CXmlChecker& checker, XMLTree& tree, XMLNode* section, const QString& rowText,
+                                 ICheckListControl* list, const EnforcementEntryMessages& messages)
+{
+    return EnforcementEntries(checker, tree, section, rowText, list, [&](const XMLNode* entry, CheckMessageList& f) {
+        if (PaymentText(checker, tree, entry, u"name").isEmpty())
+            f.append({QString::fromUtf8(messages.missingName), 3});
+        if (PaymentText(checker, tree, entry, u"identifiercode").isEmpty())
+            f.append({QString::fromUtf8(messages.missingIdentifier), 3});
+        PaymentAddressBlock(checker, tree, entry, f, true, QString::fromUtf8(messages.missingAddress));
+    });
+}
+
+} // namespace
+
 int CXmlChecker::CheckEnforcementEmployers(XMLTree& tree, XMLNode* section, const QString& rowText,
                                            ICheckListControl* list)
 {
-    return EnforcementEntries(*this, tree, section, rowText, list, [&](const XMLNode* entry, CheckMessageList& f) {
-        if (PaymentText(*this, tree, entry, u"name").isEmpty())
-            f.append({QStringLiteral("A munkáltató neve nincs megadva"), 3});
-        if (PaymentText(*this, tree, entry, u"identifiercode").isEmpty())
-            f.append({QStringLiteral("A munkáltató nyilvántartási száma nincs megadva"), 3});
-        PaymentAddressBlock(*this, tree, entry, f, true, QStringLiteral("A cím nincs megadva"));
-    });
+    return CheckNamedEnforcementEntries(*this, tree, section, rowText, list,
+                                        {"A munkáltató neve nincs megadva",
+                                         "A munkáltató nyilvántartási száma nincs megadva", "A cím nincs megadva"});
 }
 
 int CXmlChecker::CheckEnforcementProperties(XMLTree& tree, XMLNode* section, const QString& rowText,
                                             ICheckListControl* list)
 {
-    return EnforcementEntries(*this, tree, section, rowText, list, [&](const XMLNode* entry, CheckMessageList& f) {
-        if (PaymentText(*this, tree, entry, u"name").isEmpty())
-            f.append({QStringLiteral("Az ingóság megjelölése nincs megadva"), 3});
-        if (PaymentText(*this, tree, entry, u"identifiercode").isEmpty())
-            f.append({QStringLiteral("Az ingóság egyéb azonosítója nincs megadva"), 3});
-        PaymentAddressBlock(*this, tree, entry, f, true, QStringLiteral("A cím nincs megadva"));
-    });
+    return CheckNamedEnforcementEntries(*this, tree, section, rowText, list,
+                                        {"Az ingóság megjelölése nincs megadva",
+                                         "Az ingóság egyéb azonosítója nincs megadva", "A cím nincs megadva"});
 }
 
 int CXmlChecker::CheckEnforcementRealEstate(XMLTree& tree, XMLNode* section, const QString& rowText,
                                             ICheckListControl* list)
 {
-    return EnforcementEntries(*this, tree, section, rowText, list, [&](const XMLNode* entry, CheckMessageList& f) {
-        if (PaymentText(*this, tree, entry, u"name").isEmpty())
-            f.append({QStringLiteral("Az ingatlan helyrajzi száma nincs megadva"), 3});
-        if (PaymentText(*this, tree, entry, u"identifiercode").isEmpty())
-            f.append({QStringLiteral("A tulajdoni lap száma nincs megadva"), 3});
-        PaymentAddressBlock(*this, tree, entry, f, true,
-                            QStringLiteral("Az ingatlan természetbeni megjelölése nincs megadva"));
-    });
+    return CheckNamedEnforcementEntries(*this, tree, section, rowText, list,
+                                        {"Az ingatlan helyrajzi száma nincs megadva",
+                                         "A tulajdoni lap száma nincs megadva",
+                                         "Az ingatlan természetbeni megjelölése nincs megadva"});
 }
 
 int CXmlChecker::CheckEnforcementExecutionCosts(XMLTree& tree, XMLNode* section, const QString& rowText,

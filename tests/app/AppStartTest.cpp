@@ -3,6 +3,12 @@
 #include "app/CAppSettings.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlEdit.h"
+#include "document/KvrEditorDoc.h"
+#include "document/PageBackgrounds.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
 #include "validation/gui/ITestReportNavigator.h"
@@ -12,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <QVBoxLayout>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -165,4 +172,47 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
     }
     theConfig.m_strSignDir = oldSign;
     theConfig.m_strTempDir = oldTemp;
+}
+
+TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    CKvrEditorApp::InstallFormServices();
+    auto host = std::make_unique<QWidget>();
+    host->setLayout(new QVBoxLayout);
+    CKvrEditorApp::AttachDesignerGrid(host.get());
+    ASSERT_NE(DesignerServices(), nullptr);
+    CMFCPropertyGridCtrlX* grid = DesignerServices()->PropertyGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->parentWidget(), host.get());
+    EXPECT_EQ(host->findChild<CMFCPropertyGridCtrlX*>(QStringLiteral("DesignerPropertyGrid")), grid);
+    // A second frame does not replace the grid the services hold.
+    QWidget other;
+    other.setLayout(new QVBoxLayout);
+    CKvrEditorApp::AttachDesignerGrid(&other);
+    EXPECT_EQ(DesignerServices()->PropertyGrid(), grid);
+
+    {
+        const bool oldMode = g_bDesignerMode;
+        g_bDesignerMode = true;
+        CKvrEditorDoc doc;
+        auto* page = new CDocPageSettings(0, &doc, nullptr);
+        page->m_fPaperHeight = 29700;
+        doc.AddDesignerPage(page, std::make_unique<PageBackgrounds>());
+        auto* field = new CVyxCtrlEdit(nullptr, page, 1000, 0);
+        page->AddControl(field);
+        field->FillPropertyGrid(nullptr);
+        EXPECT_EQ(DesignerServices()->ShownControl(), field);
+        // The user's edit of "Név" in the pane's grid reaches the field.
+        ASSERT_TRUE(grid->CommitText(grid->FindItemByData(3), QStringLiteral("Új_név")));
+        EXPECT_EQ(field->GetName(), QStringLiteral("Új_név"));
+        g_bDesignerMode = oldMode;
+    }
+    // The pane goes with its frame; the services keep no dangling grid.
+    host.reset();
+    EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
+    EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
+    EXPECT_EQ(app.ExitInstance(0), 0);
 }
