@@ -12,11 +12,10 @@
 
 #include "widgets/CBaseRichEditCtrl.h"
 
-#include <QPointer>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CVyxCtrlEdit;
 class IEditLineModel;
