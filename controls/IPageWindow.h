@@ -3,6 +3,7 @@
 // What the form controls need of the page window that shows them. The page window implements it;
 // tests use a recording host. All calls are made on the main thread.
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -64,6 +65,16 @@ public:
     virtual bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
     // Scrolls the view that holds the page window by the distance (from its current position).
     virtual void ScrollByDistance(const QSize& distance);
+    // A mouse release inside an in-place editor, at a point of the host widget: true when the
+    // click hit another field of the page and was replayed on the page (the editor then ignores
+    // it); false when it belongs to the edited field (or its chain). Windows without the replay
+    // answer false.
+    virtual bool ForwardEditorClick(const QPoint& point, CVyxCtrl* editing)
+    {
+        (void)point;
+        (void)editing;
+        return false;
+    }
 
     // The popup list a field opened on the page window (the postal-code localities); null once
     // that list is destroyed, whoever destroys it.

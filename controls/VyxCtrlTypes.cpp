@@ -78,21 +78,6 @@ void CVyxCtrlTextValue::ReadDefinition(const XMLNode* element)
     RegisterWithPage();
 }
 
-CVyxCtrlEditMulti::CVyxCtrlEditMulti(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxMultiEdit, id, tab)
-{
-    m_dwStyle = 0x50010000;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlEditMulti::CVyxCtrlEditMulti(const CVyxCtrlEditMulti& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
 CVyxCtrlCombo::CVyxCtrlCombo(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
     : CVyxCtrlTextValue(wnd, page, kVyxCombo, id, tab)
 {

@@ -35,16 +35,6 @@ public:
     QString m_strValue;
 };
 
-// Multi-line text field (32839).
-class CVyxCtrlEditMulti : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlEditMulti(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlEditMulti(const CVyxCtrlEditMulti& source, CDocPageSettings* page);
-
-    QWidget* m_pEditor = nullptr;
-};
-
 // Combo box (32841).
 class CVyxCtrlCombo : public CVyxCtrlTextValue
 {
@@ -136,7 +126,8 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
-// The radio option, the group and the date field likewise.
+// The radio option, the group, the date and the multi-line fields likewise.
 #include "controls/VyxCtrlDate.h"
+#include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlRadio.h"

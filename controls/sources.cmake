@@ -21,6 +21,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateEdit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditMulti.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
@@ -29,6 +30,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.h
 )
 
 # The state-icon strip (343) and the required-mark strip (344), built into the library.

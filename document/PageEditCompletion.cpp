@@ -179,6 +179,12 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
             }
             break;
         }
+        case kVyxMultiEdit: {
+            // The multi-line field keeps its editor's text.
+            if (auto* multi = dynamic_cast<CVyxCtrlEditMulti*>(control); multi && multi->m_pEditor)
+                multi->EndEdit();
+            break;
+        }
         case kVyxCombo: {
             auto* combo = dynamic_cast<CVyxCtrlCombo*>(control);
             if (!combo || !combo->m_pEditor)
