@@ -715,8 +715,10 @@ CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, const CVyxCtrlEdit& 
         return new CVyxCtrlEditStdZipCode(source, page);
     case EditClass::StdCity:
         return new CVyxCtrlEditStdCity(source, page);
+    case EditClass::StdCont:
+        return new CVyxCtrlEditStdCont(source, page);
     case EditClass::StdMulti:
-        return new CVyxCtrlEdit(source, page);
+        return new CVyxCtrlEditStdMulti(source, page);
     case EditClass::StdLst: {
         auto* f = new CVyxCtrlEditStd(source, page);
         f->m_nListId = choice.listId;
@@ -737,8 +739,10 @@ CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, IPageWindow* wnd, CD
         return new CVyxCtrlEditStdZipCode(wnd, page, id, tabIndex);
     case EditClass::StdCity:
         return new CVyxCtrlEditStdCity(wnd, page, id, tabIndex);
+    case EditClass::StdCont:
+        return new CVyxCtrlEditStdCont(wnd, page, id, tabIndex);
     case EditClass::StdMulti:
-        return new CVyxCtrlEdit(wnd, page, id, tabIndex);
+        return new CVyxCtrlEditStdMulti(wnd, page, id, tabIndex);
     case EditClass::StdLst: {
         auto* f = new CVyxCtrlEditStd(wnd, page, id, tabIndex);
         f->m_nListId = choice.listId;

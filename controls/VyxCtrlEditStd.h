@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CBaseRichEditCtrl;
@@ -273,6 +274,8 @@ public:
     bool OnClicked() override;
     // The values of the field and its continuation lines joined without separator.
     QString GetValue() const override;
+    // The joined value as well (the text field's join would add the lines a second time).
+    QString GetFullValue() const override { return GetValue(); }
     bool SetFullValue(const QString& text) override;
     bool GetXmlText(QString& text) const override;
     void EndEdit() override;
@@ -287,12 +290,17 @@ public:
     std::vector<CVyxCtrlEdit*> Lines() const;
     // The open rich editor; null when closed.
     QTextEdit* RichEditor() const { return m_pRich.data(); }
+    // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept).
+    std::vector<QString> VisualLines() const;
 
     mutable QString m_strJoinedValue;
+    // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.
+    static std::shared_ptr<IEditLineModel> s_lineModel;
 
 private:
     vyxstd::MultiGeometry GeometryAt(double zoom) const;
     void ApplyRichFont();
+    void ApplyLineLayout(int pitch, int indent, int topMargin);
     QPointer<QTextEdit> m_pRich;
 };
 

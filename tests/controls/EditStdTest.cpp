@@ -14,6 +14,8 @@
 #include "widgets/CMFCListCtrlX.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -134,7 +136,7 @@ TEST(EditStdRules, ClassChoice)
         int subType;
         const char* cls;
     } cases[] = {
-        {0, "Std"}, {4, "Std"}, {1, "Std"}, {2, "ZipCode"}, {3, "City"}, {7, "Edit"},
+        {0, "Std"}, {4, "Std"}, {1, "Cont"}, {2, "ZipCode"}, {3, "City"}, {7, "Multi"},
         {5, "Std"}, {8, "Std"}, {14, "Std"}, {6, "Std"}, {24, "Std"}, {57, "Std"}, {11, "Edit"}, {38, "Edit"},
     };
     std::uint16_t id = 1;
@@ -146,7 +148,9 @@ TEST(EditStdRules, ClassChoice)
         CVyxCtrlEdit* copy = NewEditOfClass(choice, source, page);
         ++id;
         ASSERT_NE(copy, nullptr);
-        const char* got = dynamic_cast<CVyxCtrlEditStdZipCode*>(copy) ? "ZipCode"
+        const char* got = dynamic_cast<CVyxCtrlEditStdMulti*>(copy)  ? "Multi"
+                          : dynamic_cast<CVyxCtrlEditStdCont*>(copy) ? "Cont"
+                          : dynamic_cast<CVyxCtrlEditStdZipCode*>(copy) ? "ZipCode"
                           : dynamic_cast<CVyxCtrlEditStdCity*>(copy) ? "City"
                           : dynamic_cast<CVyxCtrlEditStd*>(copy)     ? "Std"
                                                                      : "Edit";
@@ -455,6 +459,20 @@ TEST_F(EditStd, PostalCodeListsCompletesAndFillsTheNeighbours)
     Type(a.zip, QStringLiteral("10"));
     list = a.zip->List();
     ASSERT_NE(list, nullptr);
+    if (!qEnvironmentVariableIsEmpty("QUILLON_SHOT_DIR")) {
+        QWidget* w = host.HostWidget();
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(a.zip), static_cast<CVyxCtrlEdit*>(a.city),
+                                static_cast<CVyxCtrlEdit*>(a.district)})
+            f->Draw(p, false, kOutScreen);
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                child->render(&p, child->pos());
+        p.end();
+        image.save(QDir(qEnvironmentVariable("QUILLON_SHOT_DIR")).filePath(QStringLiteral("editstd-postal-list.png")));
+    }
     a.zip->OnListItemSelected(2, 0);
     EXPECT_EQ(a.zip->m_strValue, QStringLiteral("1053"));
     EXPECT_EQ(a.zip->m_pEditor->Text(), QStringLiteral("1053"));
