@@ -501,6 +501,11 @@ void CVyxCtrlEditStd::ApplyEditFont(const CLogFont* lf)
     SetFirstEditorText(text);
 }
 
+std::uint32_t CVyxCtrlEditStd::GetEditorStyle(bool visible)
+{
+    return CVyxCtrlEdit::GetEditorStyle(visible) & ~std::uint32_t(CColorEdit::kEsMultiline | CColorEdit::kEsAutoVScroll);
+}
+
 void CVyxCtrlEditStd::GetEditorText(QString& out, bool)
 {
     if (m_pEditor)

@@ -135,6 +135,9 @@ public:
     // The field's font replaced by lf (null: kept) and sent to the editor at the zoom.
     void ApplyEditFont(const CLogFont* lf);
     void GetEditorText(QString& out, bool clear) override;
+    // The text field's style, always one line: every line of a chain has its own editor and the
+    // focus moves on from a full line.
+    std::uint32_t GetEditorStyle(bool visible) override;
     // The plain and "District" fields never open a list.
     void OnListItemSelected(int item, int subItem) override;
 

@@ -207,9 +207,13 @@ TEST_F(EditStdLines, ContinuationClickOpensFromTheHeadWhoseFlagsDecide)
     EXPECT_EQ(QApplication::focusWidget(), third->m_pEditor);
     EXPECT_EQ(third->m_pEditor->SelStart(), 0);
     EXPECT_EQ(third->m_pEditor->SelEnd(), third->m_pEditor->Text().size());
+    EXPECT_FALSE(head->m_pEditor->IsMultiLine()) << "each line its own one-line editor";
+    EXPECT_EQ(third->m_pEditor->Text(), QStringLiteral("harom"));
     head->EndEdit();
     Flush();
     EXPECT_EQ(third->m_pEditor, nullptr);
+    EXPECT_EQ(third->m_strValue, QStringLiteral("harom")) << "every line keeps its own text";
+    EXPECT_EQ(head->m_strValue, QString());
 
     // A ring of continuation lines: the walk back stops at the repeat.
     third->m_idConnectedNext = CKvrNode::ControlId(second->GetId(), page->m_nPageId);
