@@ -327,7 +327,6 @@ bool CVyxCtrlEditStd::Edit(bool visible, bool thisOnly)
     vyxstd::FlagScope walk(g_bStdEditOpenWalk, true);
     CVyxCtrlEdit* last = this;
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
-    bool reachedEnd = true;
     for (std::size_t i = 1; i < chain.size(); ++i) {
         CVyxCtrlEdit* f = chain[i];
         if (f->m_bReadOnly || !f->m_bEnEdit)
@@ -337,18 +336,16 @@ bool CVyxCtrlEditStd::Edit(bool visible, bool thisOnly)
             // A plain text field opens the rest of the chain itself.
             vyxstd::FlagScope plain(g_bStdEditOpenWalk, false);
             f->Edit(visible, false);
-            reachedEnd = false;
             break;
         }
         f->Edit(visible, false);
+        if (stdField->StopsChainOpening())
+            break; // it opened only itself, with its own text
         last = f;
-        if (stdField->StopsChainOpening()) {
-            reachedEnd = false;
-            break;
-        }
     }
-    if (reachedEnd)
-        last->FillChainEditors();
+    // The editors this walk opened get the chain's values (also when a field that opens only
+    // itself ended the walk early: an empty editor would empty its field at the end).
+    last->FillChainEditors();
     return true;
 }
 

@@ -527,6 +527,28 @@ TEST_F(EditStd, ForeignAddressLooksNothingUp)
     }
 }
 
+TEST_F(EditStd, CountryHeadKeepsItsValueWhenThePostalCodeOpensOnlyItself)
+{
+    // A country field with a list is a standard field; the postal code after it opens only itself.
+    auto* country = Add<CVyxCtrlEditStd>(1, 20, 200, kEditCountryWithBtnLong);
+    auto* zip = Add<CVyxCtrlEditStdZipCode>(2, 130, 200, kEditZipCode);
+    auto* city = Add<CVyxCtrlEditStdCity>(3, 240, 200, kEditCity);
+    Link({country, zip, city});
+    country->m_strValue = QStringLiteral("HU");
+    zip->m_strValue = QStringLiteral("1051");
+    ASSERT_TRUE(country->OnClicked());
+    ASSERT_NE(country->m_pEditor, nullptr);
+    ASSERT_NE(zip->m_pEditor, nullptr);
+    EXPECT_EQ(city->m_pEditor, nullptr);
+    EXPECT_EQ(country->m_pEditor->Text(), QStringLiteral("HU"));
+    EXPECT_EQ(zip->m_pEditor->Text(), QStringLiteral("1051"));
+    country->EndEdit();
+    Flush();
+    EXPECT_EQ(country->m_strValue, QStringLiteral("HU"));
+    EXPECT_EQ(zip->m_strValue, QStringLiteral("1051"));
+    EXPECT_EQ(zip->m_pEditor, nullptr);
+}
+
 TEST_F(EditStd, SettlementListsAndHandsOverToThePostalCode)
 {
     Address a = MakeAddress(false);
