@@ -502,6 +502,12 @@ TEST_F(EditStd, TypedWildcardsAndQuotesAreCharacters)
     EXPECT_EQ(a.city->List()->GetItemText(0, 0), QStringLiteral("O'Brien"));
     Type(a.city, QStringLiteral("%B"));
     EXPECT_EQ(a.city->List(), nullptr) << "a typed '%' is no wildcard";
+    // Thousands of characters and line breaks: no list, nothing else changes, no crash.
+    const QString zipBefore = a.zip->m_strValue;
+    Type(a.city, QString(5000, u'B') + QStringLiteral("\r\n'\"_"));
+    EXPECT_EQ(a.city->List(), nullptr);
+    EXPECT_EQ(a.zip->m_strValue, zipBefore);
+    EXPECT_FALSE(a.city->m_bUpdating);
 }
 
 TEST_F(EditStd, ForeignAddressLooksNothingUp)
