@@ -15,7 +15,11 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +53,23 @@ private:
     QPointer<QWidget> m_w;
     bool m_was;
 };
+
+// A small list icon for the pick-list button beside the editor, drawn once.
+QIcon StdEditListIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(40, 40, 120));
+        for (int y = 3; y <= 12; y += 3) {
+            p.drawRect(2, y - 1, 2, 2);
+            p.drawLine(6, y, 13, y);
+        }
+        return QIcon(pm);
+    }();
+    return icon;
+}
 
 QString StdEditTrimCr(QString text)
 {
@@ -287,15 +308,45 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
     QWidget* host = m_pParentWnd ? m_pParentWnd->HostWidget() : nullptr;
     if (!host)
         return false;
-    const CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = ZoomedEditorRect();
     const std::uint32_t style = GetEditorStyle(visible);
+    // Fields with a pick list keep the text field's button beside the editor (it sends its
+    // command to the page window) until their own lookup lists exist.
+    const int buttonId = visible && m_eSubType >= 8 && m_eSubType <= 55 ? EditSubTypeButtonId(m_eSubType) : 0;
+    const bool buttonLeft = EditSubTypeButtonLeft(m_eSubType);
+    int buttonWidth = 0;
+    QToolButton* button = nullptr;
+    if (buttonId != 0) {
+        button = new QToolButton(host);
+        button->setObjectName(QString::number(buttonId));
+        if (m_eSubType == kEditSignpathWithBtn) {
+            button->setText(QStringLiteral("..."));
+            buttonWidth = 3 * r.Height() / 2;
+        } else {
+            button->setIcon(StdEditListIcon());
+            button->setIconSize(QSize(16, 16));
+            buttonWidth = 18;
+        }
+        button->resize(buttonWidth, m_eSubType == kEditSignpathWithBtn ? r.Height() : 18);
+        IPageWindow* wnd = m_pParentWnd;
+        QObject::connect(button, &QToolButton::clicked, button, [wnd, buttonId] { wnd->SendCommand(buttonId); });
+        if (buttonLeft)
+            r.left -= buttonWidth;
+        else
+            r.right += buttonWidth;
+    }
     auto* editor = new CColorEdit(this, true, m_bNumeric, m_nDecimals);
     if (!editor->Create(style, QRect(r.left, r.top, r.Width(), r.Height()), host, vyxstd::kEditorId)) {
         delete editor;
+        delete button;
         return false;
     }
     m_pEditor = editor;
     editor->SetBackgroundColor(vyxstd::kEditorBackground);
+    if (button) {
+        m_pListButton = button;
+        AttachBuddyButton(editor, button, buttonLeft ? 1 : 2);
+    }
     ApplyZoomedFont();
     FitEditorHeight();
     editor->LimitText(!m_bRightAlignment && m_nTextLength > 0 ? m_nTextLength : 0);
@@ -465,7 +516,14 @@ void CVyxCtrlEditStd::SetZoom(double zoom)
     m_dZoom = zoom;
     if (!m_pEditor)
         return;
-    const CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = ZoomedEditorRect();
+    if (m_pListButton) {
+        const int w = BuddyButtonWidth(m_pEditor);
+        if (EditSubTypeButtonLeft(m_eSubType))
+            r.left -= w;
+        else
+            r.right += w;
+    }
     m_pEditor->setGeometry(r.left, r.top, r.Width(), r.Height());
     ApplyZoomedFont();
     FitEditorHeight();

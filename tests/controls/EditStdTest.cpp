@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -314,6 +315,27 @@ TEST_F(EditStd, EditorOpensOverTheFieldAndEndsWithTheNumberRules)
     r->m_bRightAlignment = true;
     ASSERT_TRUE(r->OnClicked());
     EXPECT_EQ(r->m_pEditor->Limit(), 0);
+}
+
+TEST_F(EditStd, PickListFieldsKeepTheirButton)
+{
+    // A currency field (a SubType with a pick list) is a standard field in a working page.
+    const int command = EditSubTypeButtonId(9);
+    ASSERT_NE(command, 0);
+    CVyxCtrlEditStd* f = Add(1, 20, 200, 9);
+    ASSERT_TRUE(f->OnClicked());
+    auto* button = host.HostWidget()->findChild<QToolButton*>(QString::number(command));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(f->m_pListButton, button);
+    EXPECT_GT(f->m_pEditor->width(), f->GetRect().Width()) << "the editor takes the button in";
+    button->click();
+    ASSERT_EQ(host.commands.size(), 1u);
+    EXPECT_EQ(host.commands.front(), command);
+    f->SetZoom(1.5);
+    EXPECT_GT(f->m_pEditor->width(), f->GetRect().Width());
+    f->EndEdit();
+    Flush();
+    EXPECT_EQ(host.HostWidget()->findChild<QToolButton*>(QString::number(command)), nullptr);
 }
 
 TEST_F(EditStd, TypingCutsTheRangeAndMovesToTheNextContinuationLine)
