@@ -10,6 +10,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditSummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdAddress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdLines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckValue.cpp

@@ -5,6 +5,7 @@
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlFactory.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlTypes.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -127,9 +128,9 @@ CVyxCtrl* KvrCopyControlToPage(const CVyxCtrl& source, CDocPageSettings* page, b
     switch (source.m_nType) {
     case kVyxEdit: {
         const auto& edit = static_cast<const CVyxCtrlEdit&>(source);
-        // The standard-edit classes join later; until then every choice is a text field.
+        // Working pages get the standard-edit family; the designer keeps plain text fields.
         if (!g_bDesignerMode)
-            (void)ChooseEditClass(edit.m_eSubType, paymentOrder);
+            return NewEditOfClass(ChooseEditClass(edit.m_eSubType, paymentOrder), edit, page);
         return new CVyxCtrlEdit(edit, page);
     }
     case kVyxMultiEdit:
