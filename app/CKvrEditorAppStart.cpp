@@ -9,6 +9,7 @@
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
 #include "config/CConfig.h"
+#include "core/FoundingDeedXml.h"
 #include "core/GeneralHelpers.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
@@ -357,6 +358,14 @@ void CKvrEditorApp::InstallFormServices()
         return theNorvikWq.GetDataFromSorbel(registrationNumber, path, false);
     });
     CKvrEditorDoc::SetCompanyDataFolder(theConfig.m_strTempDir);
+    // Filing XML read into forms: the section-picking stylesheet and picked copies live in the
+    // temporary folder; stored founding deeds open without a window and build their filing XML.
+    CKvrEditorDoc::SetXmlImportTempFolder(theConfig.m_strTempDir);
+    CKvrEditorDoc::SetFoundingDeedBuilder([](CKvrEditorDoc& doc) {
+        doc.LoadNodeStruct();
+        return doc.MakingXmlDocument(false);
+    });
+    CKvrEditorDoc::InstallFoundingDeedOpener();
     TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
         return new CTestReportDlg(navigator, frame);
     };
@@ -390,6 +399,9 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
 void CKvrEditorApp::RemoveFormServices()
 {
     XsdImport::SetSchemaFolder(QString());
+    CKvrEditorDoc::SetXmlImportTempFolder(QString());
+    CKvrEditorDoc::SetFoundingDeedBuilder({});
+    SetFoundingDeedXmlOpener({});
     SetSchemaDownloader({});
     CKvrEditorDoc::SetCompanyDataFetcher({});
     CKvrEditorDoc::SetCompanyDataFolder(QString());

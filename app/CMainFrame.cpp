@@ -99,6 +99,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"XML fájl &kezelése>&Szerződésmintából PDF készítése", 59685, nullptr, kMfBoth},
     {u"XML fájl &kezelése>&Szerződésmintából PDF küldése Dorvanba", 59690, nullptr, kMfBoth},
     {u"XML fájl &kezelése>&XML fájl küldése Dorvanba", 59689, nullptr, kMfBoth},
+    {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>Normál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
@@ -164,6 +165,7 @@ const MainFrameDocCommand kMainFrameDocCommands[] = {
     {59685, &CKvrEditorDoc::OnFileMakingPDFDocument},
     {59690, &CKvrEditorDoc::OnFileSendPDF2Dorvan},
     {59689, &CKvrEditorDoc::OnFileSendXML2Dorvan},
+    {32882, static_cast<void (CKvrEditorDoc::*)()>(&CKvrEditorDoc::OnFileReadXmlDocument)},
 };
 
 const MainFrameDocCommand* MainFrameDocCommandOf(int id)
@@ -374,6 +376,14 @@ public:
             filters << parts.at(i);
         const QString start = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
         return QFileDialog::getSaveFileName(m_frame, title, start, filters.join(QStringLiteral(";;")));
+    }
+    QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
+    {
+        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            filters << parts.at(i);
+        return QFileDialog::getOpenFileName(m_frame, title, folder, filters.join(QStringLiteral(";;")));
     }
     void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override

@@ -165,6 +165,15 @@ void CKvrEditorDoc::OnFileReadXmlDocument(const QString& chosenPath)
     LoadXmlFile(chosenPath, 0);
 }
 
+void CKvrEditorDoc::OnFileReadXmlDocument()
+{
+    IFormDocShell* shell = FormDocShell();
+    if (!shell)
+        return;
+    OnFileReadXmlDocument(
+        shell->GetOpenFileName(QStringLiteral("Megnyitás"), QString(), QStringLiteral("XML Fájlok (*.xml)|*.xml||")));
+}
+
 void CKvrEditorDoc::AddCgtPrefix(XMLNode* element, const QString& prefix)
 {
     std::vector<XMLNode*> stack{element};

@@ -467,6 +467,8 @@ public:
 
     // Command 32882: the path chosen in the open dialog (empty = cancelled) is kept and read.
     void OnFileReadXmlDocument(const QString& chosenPath);
+    // Command 32882 from the menu: the shell's open dialog ("Megnyitás", XML files), then the above.
+    void OnFileReadXmlDocument();
     // Reads a filing XML into the form (source 0 the read command; 1, 2, 255 the transfers
     // between company forms). False when nothing was read or the file does not belong to the
     // form; the document is then unchanged.

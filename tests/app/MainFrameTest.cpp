@@ -518,7 +518,7 @@ TEST_F(MainFrameFixture, SaveCommandReachesTheActiveFormWhileTheFrameIsItsShell)
 TEST_F(MainFrameFixture, DocumentCommandsFollowTheActiveFormsRules)
 {
     auto frame = MakeFrame();
-    const int ids[] = {59691, 32898, 32899, 32900, 32859, 32874, 32880, 59685, 59690, 59689};
+    const int ids[] = {59691, 32898, 32899, 32900, 32859, 32874, 32880, 59685, 59690, 59689, 32882};
     for (int id : ids) {
         // The designer's page commands are on the document server's menus only.
         const bool serverOnly = id >= 32898 && id <= 32900;

@@ -6,6 +6,7 @@
 #include "core/Folders.h"
 #include "core/XMLTree.h"
 #include "document/DocNodeRoot.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "platform/ProfileStore.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -253,6 +254,38 @@ TEST_F(FilingXmlReadTest, ReadingSetsPathBesideTheFileAndAPlainTitle)
     EXPECT_EQ(m_doc->GetPathName(), before);
     EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("Delta"));
     EXPECT_FALSE(m_doc->IsModified());
+}
+
+// The read command's open dialog through the shell: what it was asked and what it answers.
+class CScriptedOpenShell : public IFormDocShell
+{
+public:
+    QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetOpenFileName(const QString& title, const QString&, const QString& filter) override
+    {
+        asked << title + u'|' + filter;
+        return answer;
+    }
+    QStringList asked;
+    QString answer;
+};
+
+TEST_F(FilingXmlReadTest, ReadCommandAsksTheShellForTheFile)
+{
+    CompanyForm();
+    CScriptedOpenShell shell;
+    IFormDocShell* previous = SetFormDocShell(&shell);
+    // Cancelled: nothing is read or kept.
+    m_doc->OnFileReadXmlDocument();
+    EXPECT_EQ(shell.asked, QStringList{QStringLiteral("Megnyitás|XML Fájlok (*.xml)|*.xml||")});
+    EXPECT_TRUE(m_doc->m_strImportedXmlPath.isEmpty());
+    EXPECT_FALSE(m_doc->IsModified());
+    // Chosen: the path is kept and the file read into the form.
+    shell.answer = Write(QStringLiteral("választott.xml"), CompanyFile("09", QStringLiteral("Választott")));
+    m_doc->OnFileReadXmlDocument();
+    EXPECT_EQ(m_doc->m_strImportedXmlPath, shell.answer);
+    EXPECT_EQ(m_doc->m_strFullTitle, QStringLiteral("Választott"));
+    SetFormDocShell(previous);
 }
 
 TEST_F(FilingXmlReadTest, ChangeRegistrationsMayOpenTheFileForPickingSections)

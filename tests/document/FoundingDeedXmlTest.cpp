@@ -90,6 +90,21 @@ TEST_F(FoundingDeedXmlTest, AStoredDeedGivesItsTreeAndOtherFilesGiveNothing)
     EXPECT_EQ(g_strXmlTrue, QStringLiteral("igen"));
     delete root;
 
+    // The program's builder (the filing-XML builder of the form) gives the same deed.
+    CKvrEditorDoc::SetFoundingDeedBuilder([](CKvrEditorDoc& doc) {
+        doc.LoadNodeStruct();
+        return doc.MakingXmlDocument(false);
+    });
+    root = LoadFoundingDeedXml(deed);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetName(), QStringLiteral("lo:LétesítőOkirat"));
+    name.clear();
+    XMLTree::Shared().GetPathText(root, name, u"KftTársaságiSzerződés/ÁltalánosAdatok/CégRövidNeve");
+    EXPECT_EQ(name, QStringLiteral("Alfa Kft."));
+    EXPECT_EQ(g_strXmlTrue, QStringLiteral("igen"));
+    delete root;
+    CKvrEditorDoc::SetFoundingDeedBuilder(nullptr);
+
     const QString change = StoredDocument(QStringLiteral("valtozas.vyx"), kFormChangeRegistration, QStringLiteral("09"),
                                           QStringLiteral("Béta Kft."));
     const QString unknownBody = StoredDocument(QStringLiteral("ismeretlen.vyx"), kFormFoundingDeed, QStringLiteral("x"),
