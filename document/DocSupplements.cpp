@@ -8,6 +8,7 @@
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlTypes.h"
+#include "core/GeneralHelpers.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/FormDocShell.h"
