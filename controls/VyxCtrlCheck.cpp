@@ -212,6 +212,10 @@ void CVyxCtrlCheck::ValidateReferences()
         m_nHeadNum = 0;
     if (m_nSubheadNum != 0 && !exists(m_nSubheadNum))
         m_nSubheadNum = 0;
+    if (!m_strSummary.isEmpty() && !FindSummaryControl()) {
+        m_strSummary.clear();
+        m_strSummaryPage.clear();
+    }
     if (m_strSummary.isEmpty())
         m_strSummaryPage.clear();
 }

@@ -84,6 +84,9 @@ public:
     // Reports this box (1.0 when it differs from its default, else 0.0) to the control its
     // Summary names; a box whose report is already running does not report again. True.
     bool SetSummary();
+    // The control the Summary names: on the page SummaryPage names (its leading "$" dropped on
+    // company-registration forms), else on the own page; null without Summary, page or control.
+    CVyxCtrl* FindSummaryControl() const;
     // A contributor reports whether it differs from its default; the box is checked while any
     // contributor does. A null contributor reports under key 0.
     void ModifySummary(CVyxCtrl* contributor, double amount) override;

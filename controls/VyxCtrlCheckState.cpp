@@ -96,13 +96,11 @@ bool CVyxCtrlCheck::SetCheckState(bool checked, bool redraw)
     return old;
 }
 
-bool CVyxCtrlCheck::SetSummary()
+CVyxCtrl* CVyxCtrlCheck::FindSummaryControl() const
 {
-    CTraceScope scope(u"CVyxCtrlCheck::SetSummary");
-    if (m_strSummary.isEmpty() || CheckStateReporting().count(this))
-        return true;
-    const CheckStateReportingScope reporting(this);
-    CKvrEditorDoc* doc = GetDocument();
+    if (m_strSummary.isEmpty())
+        return nullptr;
+    const CKvrEditorDoc* doc = GetDocument();
     CDocPageSettings* page = m_pPage;
     if (!m_strSummaryPage.isEmpty()) {
         QString name = m_strSummaryPage;
@@ -111,9 +109,17 @@ bool CVyxCtrlCheck::SetSummary()
                 name.remove(0, 1);
         page = doc ? doc->FindPage(name) : nullptr;
     }
-    if (!page)
+    return page ? page->FindControlByName(m_strSummary) : nullptr;
+}
+
+bool CVyxCtrlCheck::SetSummary()
+{
+    CTraceScope scope(u"CVyxCtrlCheck::SetSummary");
+    if (m_strSummary.isEmpty() || CheckStateReporting().count(this))
         return true;
-    CVyxCtrl* target = page->FindControlByName(m_strSummary);
+    const CheckStateReportingScope reporting(this);
+    CKvrEditorDoc* doc = GetDocument();
+    CVyxCtrl* target = FindSummaryControl();
     if (!target)
         return true;
     const std::uint32_t own = GetControlId().Value;

@@ -4,6 +4,7 @@
 #include "controls/VyxCtrlEdit.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
+#include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
@@ -651,5 +652,43 @@ TEST(CheckTree, TextsColoursAndRefresh)
             EXPECT_TRUE(tree.items[item].deleted) << c.headType;
             EXPECT_EQ(box->m_hTreeItem, 0u);
         }
+    }
+}
+
+TEST(CheckSummary, ValidationDropsASummaryNamingNoControl)
+{
+    struct Case
+    {
+        const char* name;
+        QString summary, summaryPage;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"on the own page", QStringLiteral("S"), {}, true},
+        {"on a named page, dollar dropped", QStringLiteral("T"), QStringLiteral("$Total"), true},
+        {"no such control", QStringLiteral("X"), {}, false},
+        {"no such page", QStringLiteral("T"), QStringLiteral("Nincs ilyen"), false},
+    };
+    for (const Case& c : cases) {
+        testsupport::CFormsModeGuard mode(false, 1.0);
+        FilingFixture f(2, kFormCompanyRegistration);
+        f.Box(2)->SetName(QStringLiteral("S"));
+        f.page->m_ControlByName.insert(QStringLiteral("S"), f.Box(2));
+        // The designer looks pages up in its own list.
+        auto* other = new CDocPageSettings(0, &f.doc, nullptr);
+        other->m_nPageId = 2;
+        other->m_strPageName = QStringLiteral("Total");
+        f.doc.AddDesignerPage(other, std::make_unique<PageBackgrounds>());
+        f.linked.push_back(other);
+        CVyxCtrlCheck* total = f.AddBox(other, 9);
+        total->SetName(QStringLiteral("T"));
+        other->m_ControlByName.insert(QStringLiteral("T"), total);
+        CVyxCtrlCheck* box = f.Box(1);
+        box->m_strSummary = c.summary;
+        box->m_strSummaryPage = c.summaryPage;
+        mode.Set(true, 1.0);
+        box->ValidateReferences();
+        EXPECT_EQ(box->m_strSummary.isEmpty(), !c.kept) << c.name;
+        EXPECT_EQ(box->m_strSummaryPage, c.kept ? c.summaryPage : QString()) << c.name;
     }
 }
