@@ -369,13 +369,10 @@ XMLNode* CKvrVyxCtrlNode::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
 
     const int tagType = self->m_eXmlTagType;
     const int required = self->m_eXmlTagRequired;
-    bool isNew = false;   // the element was made here (not a head element found in the context)
-    bool reused = false;
+    bool reused = false; // the element is a head element found in the context
     auto create = [&]() {
-        if (!m_pLastElement) {
+        if (!m_pLastElement)
             m_pLastElement = tree.CreateNode(m_strXmlName, {}, true, false, false);
-            isNew = true;
-        }
     };
     auto append = [&](XMLNode* built) {
         if (!built)
@@ -445,7 +442,9 @@ XMLNode* CKvrVyxCtrlNode::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         }
     }
 
-    if (!m_pLastElement || reused || !isNew)
+    // An element a descendant made for this node while it was being built (a page or a
+    // continuation box placing its content up the chain) is this node's too: returned, not lost.
+    if (!m_pLastElement || reused)
         return nullptr;
 
     XMLNode* element = m_pLastElement;

@@ -692,3 +692,54 @@ TEST(CheckSummary, ValidationDropsASummaryNamingNoControl)
         EXPECT_EQ(box->m_strSummaryPage, c.kept ? c.summaryPage : QString()) << c.name;
     }
 }
+
+TEST(CheckFiling, ContinueBoxBuildsItsPageIntoTheSubheadElement)
+{
+    // Head "Fej" > sub-head "Alrovat" > Continue box; the box's page holds the continued head
+    // "Fej" > "Alrovat" with the attribute "sorszám" and a checked box "Adat".
+    testsupport::CFormsModeGuard mode(false, 1.0);
+    FilingFixture f(0);
+    const auto group = [&f](CDocPageSettings* p, std::uint16_t id, const QString& name, int tagType) {
+        auto* g = new CVyxCtrlGroup(nullptr, p, id, id);
+        g->SetPageNumber(p->m_nPageId);
+        g->RegisterWithPage();
+        g->m_strXmlName = name;
+        g->m_eXmlTagType = tagType;
+        f.linked.push_back(g);
+        return g;
+    };
+    CVyxCtrlGroup* head = group(f.page, 1, QStringLiteral("Fej"), kTagHead);
+    CVyxCtrlGroup* sub = group(f.page, 2, QStringLiteral("Alrovat"), kTagNormal);
+    f.Adopt(head, sub);
+    CVyxCtrlCheck* box = f.AddBox(f.page, 3);
+    f.Adopt(sub, box);
+    box->m_eHeadType = CVyxCtrlCheck::kHeadContinue;
+    box->m_strXmlHeadName = QStringLiteral("Fej");
+    box->m_bChecked = true;
+    box->m_bDefault = true;
+
+    CDocPageSettings* next = f.AddPage(2, QStringLiteral("Folytatás"));
+    f.Adopt(box, next);
+    CVyxCtrlGroup* head2 = group(next, 10, QStringLiteral("Fej"), kTagHead);
+    f.Adopt(next, head2);
+    CVyxCtrlGroup* sub2 = group(next, 11, QStringLiteral("Alrovat"), kTagNormal);
+    f.Adopt(head2, sub2);
+    CVyxCtrlCheck* number = f.AddBox(next, 12);
+    number->m_strXmlName = QStringLiteral("sorszám");
+    number->m_eXmlTagType = kTagAttributum;
+    number->m_strXmlAttrValue = QStringLiteral("2");
+    number->m_bChecked = true;
+    sub2->AddAttributeControl(number);
+    CVyxCtrlCheck* data = f.AddBox(next, 13);
+    data->m_strXmlName = QStringLiteral("Adat");
+    data->m_strXmlTagValue = QStringLiteral("x");
+    data->m_bChecked = true;
+    f.Adopt(sub2, data);
+
+    XMLTree& tree = box->Xml();
+    XMLNode* built = head->BuildXML(tree, nullptr, false);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(FilingToString(tree, built),
+              std::string("<Fej><Alrovat sorszám=\"2\"><Adat>x</Adat></Alrovat></Fej>"));
+    tree.DeleteNode(built);
+}
