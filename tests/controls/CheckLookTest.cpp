@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,11 @@ TEST(CheckLook, DesignerGrid)
     const QImage shot = grid.grab().toImage();
     CheckLookSave(shot, QStringLiteral("check-grid.png"));
     EXPECT_FALSE(shot.isNull());
+    // $QUILLON_SHOT_HOLD_MS keeps the grid on screen (for a screenshot under Xvfb).
+    if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        grid.move(0, 0);
+        QTest::qWait(hold);
+    }
     EXPECT_NE(grid.FindItemByData(42), nullptr);
     SetDesignerServices(nullptr);
 }
