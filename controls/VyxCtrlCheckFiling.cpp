@@ -14,6 +14,7 @@
 #include "pages/IStructureTree.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -79,8 +80,8 @@ bool CheckFilingPlaceUp(XMLTree& tree, CKvrNode* context, XMLNode* built)
     return false;
 }
 
-// The boxes whose FindByXmlPath or SetCheckItemImageIdx is running: a page that (through a
-// broken structure) leads back to a box does not make the search or the image endless.
+// The boxes whose FindByXmlPath is running: a page that (through a broken structure) leads
+// back to a box does not make the search endless.
 std::unordered_set<const CVyxCtrlCheck*>& CheckFilingActive()
 {
     static std::unordered_set<const CVyxCtrlCheck*> active;
@@ -104,6 +105,60 @@ private:
     const CVyxCtrlCheck* m_box;
     bool m_entered;
 };
+
+struct CheckFilingImageJob
+{
+    CVyxCtrlCheck* box;
+    int image;
+    IStructureTree* tree;
+};
+
+struct CheckFilingImageQueue
+{
+    bool draining = false;
+    std::vector<CheckFilingImageJob> jobs;
+    std::unordered_set<const CVyxCtrlCheck*> done;
+};
+
+CheckFilingImageQueue& CheckFilingImages()
+{
+    static CheckFilingImageQueue queue;
+    return queue;
+}
+
+// Marks the queue as being worked off and empties it at the end, also on an exception.
+class CheckFilingImageDrain
+{
+public:
+    explicit CheckFilingImageDrain(CheckFilingImageQueue& queue) : m_queue(queue) { m_queue.draining = true; }
+    ~CheckFilingImageDrain()
+    {
+        m_queue.jobs.clear();
+        m_queue.done.clear();
+        m_queue.draining = false;
+    }
+    CheckFilingImageDrain(const CheckFilingImageDrain&) = delete;
+    CheckFilingImageDrain& operator=(const CheckFilingImageDrain&) = delete;
+
+private:
+    CheckFilingImageQueue& m_queue;
+};
+
+// The image of a head shown on the head of the box's inserted page (its sub-head, except for
+// the two heads that carry their image themselves).
+void CheckFilingShowImage(CVyxCtrlCheck* box, int image, IStructureTree* tree)
+{
+    CTraceScope scope(u"CVyxCtrlCheck::SetCheckItemImageIdx", u"ImageIdx=%d", image);
+    CDocPageSettings* page = box->InsertedPage();
+    CKvrNode* head = page && !page->m_Children.empty() ? page->m_Children.front() : nullptr;
+    if (!head || head == box)
+        return;
+    CVyxCtrl* sub = head->GetSubhead();
+    if (head->m_strXmlName == u"KézbesítésiMegbízott" || head->m_strXmlName == u"KiskorúKépviselője" || !sub)
+        head->SetHeadStateImageIdx(tree, image);
+    else
+        sub->SetSubheadStateImageIdx(tree, head, image);
+}
 
 } // namespace
 
@@ -460,17 +515,17 @@ void CVyxCtrlCheck::SetCheckItemImageIdx(int image, IStructureTree* tree)
     if ((m_eHeadType != kHeadContinue && m_eHeadType != kHeadInsertInHead) || !m_bChecked ||
         m_eXmlTagType == kTagAttributum)
         return;
-    CTraceScope scope(u"CVyxCtrlCheck::SetCheckItemImageIdx", u"ImageIdx=%d", image);
-    const CheckFilingActiveScope active(this);
-    if (!active.Entered())
+    // Showing the image on the inserted head makes the node tree come back here for the head
+    // checks of that page, and so on down nested sub-sections: the calls made meanwhile are
+    // queued and the outermost call works the queue off, each box once.
+    CheckFilingImageQueue& queue = CheckFilingImages();
+    queue.jobs.push_back({this, image, tree});
+    if (queue.draining)
         return;
-    CDocPageSettings* page = InsertedPage();
-    CKvrNode* head = page && !page->m_Children.empty() ? page->m_Children.front() : nullptr;
-    if (!head || head == this)
-        return;
-    CVyxCtrl* sub = head->GetSubhead();
-    if (head->m_strXmlName == u"KézbesítésiMegbízott" || head->m_strXmlName == u"KiskorúKépviselője" || !sub)
-        head->SetHeadStateImageIdx(tree, image);
-    else
-        sub->SetSubheadStateImageIdx(tree, head, image);
+    const CheckFilingImageDrain drain(queue);
+    for (size_t i = 0; i < queue.jobs.size(); ++i) {
+        const CheckFilingImageJob job = queue.jobs[i];
+        if (queue.done.insert(job.box).second)
+            CheckFilingShowImage(job.box, job.image, job.tree);
+    }
 }

@@ -743,3 +743,44 @@ TEST(CheckFiling, ContinueBoxBuildsItsPageIntoTheSubheadElement)
               std::string("<Fej><Alrovat sorszám=\"2\"><Adat>x</Adat></Alrovat></Fej>"));
     tree.DeleteNode(built);
 }
+
+TEST(CheckTree, HeadImagesTravelDownNestedSubsectionsAndRingsEnd)
+{
+    // Page i holds head i with a checked Continue box whose first child is page i + 1; the last
+    // box leads back to page 1.
+    testsupport::CFormsModeGuard mode(false, 1.0);
+    constexpr int kLevels = 60;
+    FilingFixture f(0);
+    CFilingTree tree;
+    std::vector<CDocPageSettings*> pages{f.page};
+    for (int i = 2; i <= kLevels; ++i)
+        pages.push_back(f.AddPage(std::uint16_t(i), QStringLiteral("P%1").arg(i)));
+    std::vector<CVyxCtrlGroup*> heads;
+    for (int i = 0; i < kLevels; ++i) {
+        CDocPageSettings* p = pages[size_t(i)];
+        auto* head = new CVyxCtrlGroup(nullptr, p, 1, 1);
+        head->SetPageNumber(p->m_nPageId);
+        head->RegisterWithPage();
+        head->m_strXmlName = QStringLiteral("Fej");
+        head->m_eXmlTagType = kTagHead;
+        f.Adopt(p, head);
+        head->m_hTreeItem = tree.InsertItem(QStringLiteral("Fej"), 0, 0, head);
+        heads.push_back(head);
+        CVyxCtrlCheck* box = f.AddBox(p, 2);
+        box->m_eHeadType = CVyxCtrlCheck::kHeadContinue;
+        box->m_bChecked = true;
+        f.Adopt(head, box);
+        p->m_HeadChecks = {box};
+    }
+    for (int i = 0; i < kLevels; ++i) {
+        auto* box = static_cast<CVyxCtrlCheck*>(pages[size_t(i)]->FindControlByID(2));
+        CDocPageSettings* next = pages[size_t((i + 1) % kLevels)];
+        box->m_Children.push_back(next); // the page's own parent stays its head box above
+        if (i + 1 < kLevels)
+            next->m_pParent = box;
+    }
+    heads[0]->SetHeadStateImageIdx(&tree, 2);
+    for (int i = 0; i < kLevels; ++i)
+        EXPECT_EQ(heads[size_t(i)]->m_nStateImage, 2) << "level " << i;
+    EXPECT_EQ(tree.items[heads.back()->m_hTreeItem].image, 2);
+}
