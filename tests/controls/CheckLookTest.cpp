@@ -55,13 +55,13 @@ TEST(CheckLook, PageOfBoxes)
         doc.AddDocumentPage(page);
         host.page = page;
         host.document = &doc;
-        struct Spec
+        struct BoxLook
         {
             int subType;
             bool checked, isVirtual, required;
             QString caption;
         };
-        const std::vector<Spec> specs = {
+        const std::vector<BoxLook> looks = {
             {CVyxCtrlCheck::kCheckStandard, true, false, false, {}},
             {CVyxCtrlCheck::kCheckStandard, false, false, true, {}},
             {CVyxCtrlCheck::kCheckStandard, false, true, false, {}},
@@ -74,8 +74,8 @@ TEST(CheckLook, PageOfBoxes)
             {CVyxCtrlCheck::kCheckBailiffDelivery, true, false, false, {}},
         };
         std::vector<CVyxCtrlCheck*> boxes;
-        for (size_t i = 0; i < specs.size(); ++i) {
-            const Spec& s = specs[i];
+        for (size_t i = 0; i < looks.size(); ++i) {
+            const BoxLook& s = looks[i];
             auto* box = new CVyxCtrlCheck(&host, page, std::uint16_t(10 + i), int(i));
             const int left = 500 + int(i % 5) * 4000;
             const int top = 9000 - int(i / 5) * 3000;
