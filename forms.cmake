@@ -11,7 +11,7 @@ if(QUILLON_FORMS_SOURCES)
   find_package(Qt6 6.4 REQUIRED COMPONENTS PrintSupport Svg)
   quillon_add_library(forms
     SOURCES ${QUILLON_FORMS_SOURCES}
-    DEPS quillon_widgets quillon_validation quillon_config quillon_companydata quillon_patterns quillon_core quillon_platform
+    DEPS quillon_widgets quillon_validation quillon_config quillon_configpickers quillon_companydata quillon_patterns quillon_core quillon_platform
          Qt6::Widgets Qt6::PrintSupport Qt6::Svg)
   # Page backgrounds: enhanced metafiles are drawn through their SVG form.
   find_library(QUILLON_EMF2SVG_LIBRARY emf2svg REQUIRED)

@@ -7,6 +7,7 @@
 #include "app/CInstanceChecker.h"
 #include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
+#include "app/FilingCommandHooks.h"
 #include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
 #include "controls/IDesignerServices.h"
@@ -356,6 +357,7 @@ void CKvrEditorApp::InstallFormServices()
     TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
         return new CTestReportDlg(navigator, frame);
     };
+    InstallFilingCommandHooks();
 }
 
 void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
@@ -388,6 +390,7 @@ void CKvrEditorApp::RemoveFormServices()
     CKvrEditorDoc::SetCompanyDataFetcher({});
     CKvrEditorDoc::SetCompanyDataFolder(QString());
     TestReportDlgFactory() = {};
+    RemoveFilingCommandHooks();
     if (DesignerServices() == &AppStartDesignerServices())
         SetDesignerServices(nullptr);
 }

@@ -93,7 +93,9 @@ struct BenchPaintPage
     CKvrEditorDoc doc;
     CDocPageSettings* page = nullptr;
 
-    explicit BenchPaintPage(bool withChecks = false)
+    // withOptions adds 300 radio options (chains of three, a quarter ticked) and 50 groups;
+    // withChecks adds 200 check boxes beside the fields (Standard, Text, Virtual).
+    explicit BenchPaintPage(bool withOptions = false, bool withChecks = false)
     {
         page = new CDocPageSettings(0, &doc, doc.NewBackgrounds());
         page->m_fPaperHeight = 29700;
@@ -123,6 +125,29 @@ struct BenchPaintPage
             box->m_bChecked = i % 2 == 0;
             page->AddControl(box);
         }
+        if (!withOptions)
+            return;
+        for (int i = 0; i < 300; ++i) {
+            auto* radio = new CVyxCtrlRadio(nullptr, page, std::uint16_t(3000 + i), 200 + i);
+            const int left = 500 + (i % 20) * 1000;
+            const int top = 15000 - (i / 20) * 600;
+            radio->m_rcPos = CVyxRect{left, top, left + 400, top - 400};
+            radio->m_eKind = i % 3;
+            radio->m_strCaption = QStringLiteral("nem|igen");
+            radio->m_bChecked = i % 4 == 0;
+            if (i % 3 != 2)
+                radio->m_idNext = CKvrNode::ControlId(std::uint16_t(3001 + i), 1);
+            page->AddControl(radio);
+        }
+        for (int i = 0; i < 50; ++i) {
+            auto* group = new CVyxCtrlGroup(nullptr, page, std::uint16_t(4000 + i), -1);
+            const int left = 500 + (i % 5) * 4000;
+            const int top = 28000 - (i / 5) * 2500;
+            group->m_rcPos = CVyxRect{left, top, left + 3800, top - 2300};
+            group->m_eSubType = i % 2 == 0 ? CVyxCtrlGroup::kInfoBlock : CVyxCtrlGroup::kControlBlock;
+            page->AddControl(group);
+        }
+        page->LinkContinuations();
     }
 };
 
@@ -148,7 +173,7 @@ BENCHMARK(BM_Repaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_RepaintWithChecks(benchmark::State& state)
 {
-    BenchPaintPage fixture(true);
+    BenchPaintPage fixture(false, true);
     const double zoom = double(state.range(0)) / 100.0;
     Paint(fixture.page, zoom);
     for (auto _ : state)
@@ -167,6 +192,18 @@ void BM_FirstPaint(benchmark::State& state)
     }
     g_dZoom = 1.0;
 }
+// The same page with 300 radio options and 50 groups on it.
+void BM_RepaintWithOptions(benchmark::State& state)
+{
+    BenchPaintPage fixture(true);
+    const double zoom = double(state.range(0)) / 100.0;
+    Paint(fixture.page, zoom);
+    for (auto _ : state)
+        Paint(fixture.page, zoom);
+    g_dZoom = 1.0;
+}
+BENCHMARK(BM_RepaintWithOptions)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_FirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -51,6 +51,8 @@ public:
     virtual void OnKeyDown(int key, int repeat, int flags) = 0;
     // Refreshes the designer tracker's rectangles that belong to the control.
     virtual void ChangeRect(CVyxCtrl* control) = 0;
+    // The designer's groups toggle: control blocks draw their frames while it is on.
+    virtual bool ShowsGroups() const { return false; }
 
     // The popup list a field opened on the page window (the postal-code localities); null once
     // that list is destroyed, whoever destroys it.

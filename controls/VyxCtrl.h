@@ -202,6 +202,17 @@ public:
     // false in designer mode, without filing XML, schema, head, checker or built XML.
     virtual bool CheckXml(ICheckListControl* list);
 
+    // ---- structure-tree labels (VyxCtrlTreeLabel.cpp)
+    // Builds the label of the control's sub-section from NameOnTree: "<section>/<serial>
+    // <value>", the value from the first listed control that has one, else the readable form of
+    // the XML name. The node label keeps it percent-encoded; with updateTree the tree item shows
+    // it plain. Nothing without NameOnTree or a section number. Returns NameOnTree.
+    QString BuildNameOnTree(bool updateTree);
+    // The children of the node that lie on its own page, up to the first head child, the first
+    // child on another page or the group repeating the node's XML name; `it` is the position.
+    static CKvrNode* GetFirstPageChild(CKvrNode* node, std::size_t& it);
+    static CKvrNode* GetNextPageChild(CKvrNode* node, std::size_t& it);
+
     // ---- non-virtual operations
     // Stores the tab index; the previous one.
     int SetTabIndex(int index);

@@ -42,11 +42,6 @@ QString CheckBoolText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QColor CheckColorOf(std::uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
 // The next box of the mirror chain: by whole id in the document, else by id on the own page.
 CVyxCtrlCheck* CheckChainNext(const CVyxCtrlCheck* box)
 {
@@ -260,73 +255,14 @@ void CVyxCtrlCheck::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     if (!g_bDesignerMode && !m_bVisible)
         return;
     const bool printing = outputKind != kOutScreen;
-    const CVyxRect r = GetDrawRect(painter, printing);
-    const QRect box(r.left, r.top, r.Width(), r.Height());
-    const QPaintDevice* device = painter.device();
-    const int dpi = device ? device->logicalDpiY() : 96;
-    const int w = PenWidth(m_nLineWidth, printing ? 1.0 : m_dZoom, dpi);
-    const CrossGeometry g = ComputeCross(box, w);
-
-    painter.save();
-    QPen pen(Qt::black, std::max(w, 1), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
-    const auto drawCross = [&] {
-        painter.setPen(pen);
-        painter.drawLine(g.first);
-        painter.drawLine(g.second);
-    };
-    const auto drawUnderline = [&] {
-        painter.setPen(pen);
-        painter.drawLine(g.underline);
-    };
-    const auto drawText = [&](const QString& text) {
-        painter.setFont(MakeFont(GetFontHeight(painter, printing, m_dZoom)));
-        painter.setPen(CheckColorOf(m_crText));
-        painter.setBackgroundMode(Qt::TransparentMode);
-        const Qt::Alignment h = m_nHAlign == 2 ? Qt::AlignRight : m_nHAlign == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
-        const Qt::Alignment v = m_nVAlign == 8 ? Qt::AlignBottom : m_nVAlign == 4 ? Qt::AlignVCenter : Qt::AlignTop;
-        painter.drawText(box, int(h | v | Qt::TextSingleLine), text);
-    };
-
-    if (g_bDesignerMode) {
-        if (m_bSelected) {
-            if (m_eSubType == kCheckText) {
-                QString text = m_strCaption.isEmpty() ? CheckSubTypeToName(m_eSubType) : m_strCaption;
-                const qsizetype bar = text.indexOf(u'|');
-                if (bar >= 0)
-                    text = text.left(bar);
-                drawText(text);
-            } else if (m_eSubType == kCheckUnderscore) {
-                drawUnderline();
-            }
-            painter.restore();
-            return;
-        }
-        painter.fillRect(box, QColor(215, 215, 215));
-        drawCross();
-    } else if (m_eSubType == kCheckUnderscore) {
-        if (m_bChecked)
-            drawUnderline();
-    } else if (m_eSubType == kCheckText) {
-        const qsizetype bar = m_strCaption.indexOf(u'|');
-        if (bar >= 0)
-            drawText(m_bChecked ? m_strCaption.mid(bar + 1) : m_strCaption.left(bar));
-        else if (m_bChecked)
-            drawText(m_strCaption);
-    } else {
-        if (m_bVirtual) {
-            const QRect frame = box.adjusted(-w / 2, -w / 2, w / 2, w / 2);
-            painter.fillRect(frame, Qt::white);
-            painter.setPen(QPen(Qt::black, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(frame);
-        }
-        if (m_bChecked)
-            drawCross();
-        painter.restore();
+    const int face = m_eSubType == kCheckUnderscore ? 1 : m_eSubType == kCheckText ? 2 : 0;
+    DrawCheckFace(painter, face, m_strCaption, m_nLineWidth, outputKind, CheckSubTypeToName(m_eSubType),
+                  m_bVirtual);
+    if (!g_bDesignerMode && face == 0) {
         painter.save();
         DrawRequiredMark(painter, m_bChecked ? 0 : m_nRequiredState, printing);
+        painter.restore();
     }
-    painter.restore();
     if (showTabNumbers && !printing)
         DrawTabNumber(painter, printing);
 }
@@ -350,27 +286,7 @@ XMLNode* CVyxCtrlCheck::WriteDefinition()
     if (m_eSubType > kCheckBailiffDelivery)
         return el;
     if (m_eSubType == kCheckText) {
-        XMLNode* caption = sub->AppendChild(xml.CreateNode(QStringLiteral("Caption")));
-        if (!m_strCaption.isEmpty())
-            caption->AppendChild(xml.CreateNode(m_strCaption, {}, false));
-        XMLNode* font = sub->AppendChild(xml.CreateNode(QStringLiteral("Font")));
-        xml.SetAttributeInt(font, u"Height", m_lf.lfHeight);
-        xml.SetAttributeInt(font, u"Width", m_lf.lfWidth);
-        xml.SetAttributeInt(font, u"Escapement", m_lf.lfEscapement);
-        xml.SetAttributeInt(font, u"Orientation", m_lf.lfOrientation);
-        xml.SetAttributeInt(font, u"Weight", m_lf.lfWeight);
-        xml.SetAttributeInt(font, u"Italic", m_lf.lfItalic);
-        xml.SetAttributeInt(font, u"Underline", m_lf.lfUnderline);
-        xml.SetAttributeInt(font, u"StrikeOut", m_lf.lfStrikeOut);
-        xml.SetAttributeInt(font, u"CharSet", m_lf.lfCharSet);
-        xml.SetAttributeInt(font, u"OutPrecision", m_lf.lfOutPrecision);
-        xml.SetAttributeInt(font, u"ClipPrecision", m_lf.lfClipPrecision);
-        xml.SetAttributeInt(font, u"Quality", m_lf.lfQuality);
-        xml.SetAttributeInt(font, u"PitchAndFamily", m_lf.lfPitchAndFamily);
-        xml.SetAttribute(font, u"FaceName", m_lf.FaceName());
-        XMLNode* align = sub->AppendChild(xml.CreateNode(QStringLiteral("Alignment")));
-        xml.SetAttributeInt(align, u"Horizontal", m_nHAlign);
-        xml.SetAttributeInt(align, u"Vertical", m_nVAlign);
+        WriteCaptionParts(sub, m_strCaption);
     } else if (m_eSubType == kCheckUnderscore) {
         xml.SetAttributeInt(sub, u"LineWidth", m_nLineWidth);
     } else {
@@ -422,41 +338,7 @@ void CVyxCtrlCheck::ReadDefinition(const XMLNode* el)
                 m_eSubType = value;
             }
             if (m_eSubType == kCheckText) {
-                XMLNode* child = nullptr;
-                if (xml.FindNode(node, child, u"Caption") == 0) {
-                    m_strCaption.clear();
-                    xml.GetText(child, m_strCaption);
-                }
-                if (xml.FindNode(node, child, u"Font") == 0) {
-                    m_lf = CLogFont{};
-                    const auto readInt = [&](const char16_t* name, auto& field) {
-                        std::int32_t v = 0;
-                        if (xml.GetAttributeInt(child, name, v) == 0)
-                            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
-                    };
-                    readInt(u"Height", m_lf.lfHeight);
-                    readInt(u"Width", m_lf.lfWidth);
-                    readInt(u"Escapement", m_lf.lfEscapement);
-                    readInt(u"Orientation", m_lf.lfOrientation);
-                    readInt(u"Weight", m_lf.lfWeight);
-                    readInt(u"Italic", m_lf.lfItalic);
-                    readInt(u"Underline", m_lf.lfUnderline);
-                    readInt(u"StrikeOut", m_lf.lfStrikeOut);
-                    readInt(u"CharSet", m_lf.lfCharSet);
-                    readInt(u"OutPrecision", m_lf.lfOutPrecision);
-                    readInt(u"ClipPrecision", m_lf.lfClipPrecision);
-                    readInt(u"Quality", m_lf.lfQuality);
-                    readInt(u"PitchAndFamily", m_lf.lfPitchAndFamily);
-                    QString face;
-                    if (xml.GetAttribute(child, u"FaceName", face) == 0)
-                        m_lf.SetFaceName(face.left(31));
-                }
-                if (xml.FindNode(node, child, u"Alignment") == 0) {
-                    if (xml.GetAttributeInt(child, u"Horizontal", n) == 0)
-                        m_nHAlign = n;
-                    if (xml.GetAttributeInt(child, u"Vertical", n) == 0)
-                        m_nVAlign = n;
-                }
+                ReadCaptionParts(node, m_strCaption);
             } else if (m_eSubType == kCheckUnderscore) {
                 if (xml.GetAttributeInt(node, u"LineWidth", n) == 0)
                     m_nLineWidth = n;

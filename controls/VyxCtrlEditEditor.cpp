@@ -387,7 +387,8 @@ void CVyxCtrlEdit::CloseEditor()
     const CVyxCtrlEdit* label = m_strXmlName.isEmpty() ? FirstField() : this;
     if (label->m_nTreeLabelOwner != 0) {
         if (CKvrEditorDoc* doc = GetDocument())
-            (void)doc->FindControlByKey(label->m_nTreeLabelOwner); // the label rebuild lands with the tree
+            if (CVyxCtrl* owner = doc->FindControlByKey(std::uint32_t(label->m_nTreeLabelOwner)))
+                owner->BuildNameOnTree(true);
     }
 }
 

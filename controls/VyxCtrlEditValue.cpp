@@ -10,11 +10,11 @@
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
+#include "pages/PageCommands.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -148,12 +148,8 @@ QString CVyxCtrlEdit::DocumentFolder() const
 
 QString CVyxCtrlEdit::CertificatePath(const QString& name) const
 {
-    static const QRegularExpression bare(QStringLiteral("^Sign[0-9]{1,9}\\.cer$"));
     const QString folder = DocumentFolder();
-    if (folder.isEmpty() || !bare.match(name).hasMatch())
-        return {};
-    const QString path = QDir(folder).filePath(name);
-    return IsPathInFolder(path, folder) ? path : QString();
+    return IsSafeSignFileName(name, folder) ? QDir(folder).filePath(name) : QString();
 }
 
 void CVyxCtrlEdit::DeleteCertificate()
@@ -505,8 +501,7 @@ void CVyxCtrlEdit::ReadData(const XMLNode* el)
                 m_strAttachedFile = t.mid(bar + 1);
             }
             // Only a bare certificate name of the document folder is kept.
-            static const QRegularExpression bare(QStringLiteral("^Sign[0-9]{1,9}\\.cer$"));
-            if (!bare.match(m_strAttachedFile).hasMatch())
+            if (!IsBareSignFileName(m_strAttachedFile))
                 m_strAttachedFile.clear();
         } else {
             m_strValue = t;

@@ -207,38 +207,6 @@ void CVyxCtrlCheckValue::ReadDefinition(const XMLNode* element)
     RegisterWithPage();
 }
 
-CVyxCtrlRadio::CVyxCtrlRadio(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlCheckValue(wnd, page, kVyxRadio, id, tab)
-{
-    m_dwStyle = 0x50010009;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlRadio::CVyxCtrlRadio(const CVyxCtrlRadio& s, CDocPageSettings* page)
-    : CVyxCtrlCheckValue(s, page)
-    , m_nLineWidth(s.m_nLineWidth)
-    , m_idNext(s.m_idNext)
-    , m_idPrev(s.m_idPrev)
-    , m_idConnected(s.m_idConnected)
-    , m_idConnectedEdit(s.m_idConnectedEdit)
-    , m_idConnectedFrom(s.m_idConnectedFrom)
-    , m_idCooperate(s.m_idCooperate)
-    , m_strCaption(s.m_strCaption)
-    , m_eKind(s.m_eKind)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
-void CVyxCtrlRadio::SetPageNumber(std::uint16_t page)
-{
-    CVyxCtrl::SetPageNumber(page);
-    for (CKvrNode::ControlId* link : {&m_idNext, &m_idPrev, &m_idConnected, &m_idConnectedEdit, &m_idConnectedFrom,
-                                      &m_idCooperate})
-        VyxTypesRepage(*link, page);
-}
-
 // ---- types without a value
 
 CVyxCtrlNoValue::CVyxCtrlNoValue(const CVyxCtrlNoValue& s, CDocPageSettings* page)
@@ -260,22 +228,6 @@ void CVyxCtrlNoValue::DisableEdit(bool disable)
 void CVyxCtrlNoValue::ReadDefinition(const XMLNode* element)
 {
     CVyxCtrl::ReadDefinition(element);
-    RegisterWithPage();
-}
-
-CVyxCtrlGroup::CVyxCtrlGroup(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlNoValue(wnd, page, kVyxGroup, id, tab)
-{
-    m_dwStyle = 0x50000007;
-}
-
-CVyxCtrlGroup::CVyxCtrlGroup(const CVyxCtrlGroup& s, CDocPageSettings* page)
-    : CVyxCtrlNoValue(s, page)
-    , m_eSubType(s.m_eSubType)
-    , m_strFootNote(s.m_strFootNote)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
     RegisterWithPage();
 }
 

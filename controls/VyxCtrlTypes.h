@@ -7,6 +7,7 @@
 
 #include <QList>
 
+class QPainter;
 class QWidget;
 
 // A type with a text value and a default text (the base of the thin value types).
@@ -75,28 +76,27 @@ public:
     void SetValue(const QString& text) override;
     bool IsDefault() const override { return m_bChecked == m_bDefault; }
     void DisableEdit(bool disable) override;
+    // Saved data: the base element with one child "Value", "1" when checked, else "0"; reading
+    // takes the state from a first child "Value"; a copy takes the other control's state.
+    XMLNode* WriteData() override;
+    void ReadData(const XMLNode* element) override;
+    void CopyData(const CVyxCtrl& source) override;
+
+    // Shared by the check box and the radio option (VyxCtrlCheckValue.cpp).
+    // The "Caption", "Font" and "Alignment" children of a caption kind's "SubType" element.
+    void WriteCaptionParts(XMLNode* subType, const QString& caption) const;
+    // Reads them back: the caption from "Caption", the LOGFONT from "Font" (zeroed first, each
+    // attribute when present, the face cut to 31), the alignments from "Alignment".
+    void ReadCaptionParts(const XMLNode* subType, QString& caption);
+    // Draws the face of a box or option: 0 the cross, 1 the underline, 2 the caption
+    // ("unticked|ticked" or one text shown when ticked). Designer mode: a selected control
+    // shows its underline or the caption's first part (designerName when the caption is
+    // empty); an unselected one a light-grey box with the cross. virtualFrame draws a white
+    // box with a 2-pixel outline before the cross. The caller has run the base Draw.
+    void DrawCheckFace(QPainter& painter, int face, const QString& caption, int lineWidth, int outputKind,
+                       const QString& designerName, bool virtualFrame = false);
 
     bool m_bDefault = false;
-};
-
-// Radio button (32843).
-class CVyxCtrlRadio : public CVyxCtrlCheckValue
-{
-public:
-    CVyxCtrlRadio(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlRadio(const CVyxCtrlRadio& source, CDocPageSettings* page);
-
-    void SetPageNumber(std::uint16_t page) override;
-
-    int m_nLineWidth = 25;
-    CKvrNode::ControlId m_idNext{};
-    CKvrNode::ControlId m_idPrev{};
-    CKvrNode::ControlId m_idConnected{};
-    CKvrNode::ControlId m_idConnectedEdit{};
-    CKvrNode::ControlId m_idConnectedFrom{}; // back link; never saved
-    CKvrNode::ControlId m_idCooperate{};
-    QString m_strCaption;
-    int m_eKind = 0; // 0 "Standard", 1 "Underscore", 2 "Text"
 };
 
 // Date field (32844).
@@ -136,23 +136,6 @@ public:
     void DisableEdit(bool disable) override;
 };
 
-// Group / info box (32845).
-class CVyxCtrlGroup : public CVyxCtrlNoValue
-{
-public:
-    enum SubType : int
-    {
-        kInfoBlock = 0,
-        kControlBlock = 1,
-    };
-
-    CVyxCtrlGroup(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlGroup(const CVyxCtrlGroup& source, CDocPageSettings* page);
-
-    int m_eSubType = kInfoBlock;
-    QString m_strFootNote; // RTF
-};
-
 // Dialog field (33128).
 class CVyxCtrlDialog : public CVyxCtrlNoValue
 {
@@ -169,3 +152,6 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
+// The radio option and the group likewise.
+#include "controls/VyxCtrlGroup.h"
+#include "controls/VyxCtrlRadio.h"

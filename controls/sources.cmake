@@ -12,6 +12,11 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditSummary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckValue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlRadio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlRadioDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlGroup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTreeLabel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp

@@ -24,6 +24,7 @@ class CDocPageSettings;
 class CVyxCtrl;
 class CVyxCtrlCheck;
 class IPageWindow;
+class ITestReportDlg;
 class XMLNode;
 class XMLTree;
 class CZipArchive;
@@ -413,6 +414,54 @@ public:
     bool DownloadCompanyData(const QString& registrationNumber);
 
     // ==== end of the copying block ====
+
+    // Filing XML: building, check, PDF and hand-over
+    // (document/FilingXmlBuild.cpp, FilingCommands.cpp, PdfAndSchemas.cpp)
+
+    // The filing XML of the document in its XML tree, owned by the caller (delete with
+    // Xml().DeleteNode); null for form types without filing XML. full: no node attributes, no
+    // registry-number attribute and an empty version element (data exchange between documents).
+    XMLNode* MakingXmlDocument(bool full);
+    XMLNode* MakingFullXmlDocument() { return MakingXmlDocument(true); }
+    // Builds and checks the filing XML with the program's checker into the report (may be null).
+    // True when nothing is to be reported; true at once in designer mode (nothing built, no
+    // bytes). The checker's last bytes are cleared first, so they are this check's or none.
+    bool TestDocument(ITestReportDlg* report);
+    // Why the commands cannot write or send this document's filing XML (refused deed, no
+    // filing XML); empty when they can.
+    QString FilingCommandRefusal() const;
+    // Commands: 32874, 32880, 59685, 59690, 59689.
+    void OnFileMakingXmlDocument();
+    void OnFileTestDocument();
+    void OnFileMakingPDFDocument();
+    void OnFileSendPDF2Dorvan();
+    void OnFileSendXML2Dorvan();
+    // The PDF flow: check, save dialog from the start folder, the portal's reply stored through
+    // a temporary file beside the target (kept only when it is a PDF), then opened.
+    void CreatePdfDocument(const QString& startFolder);
+    // Opens an XML file in a window of the program (title: the document's, origin 12011).
+    void ShowXmlDocument(const QString& path);
+    // The document's main schema: reused when written today, else downloaded (old copy kept as
+    // ".bak" and put back on failure); then the schemas it imports, each below the schema folder.
+    void DownloadSchema(const QString& baseAddress, const QString& name, const QString& prefix);
+    // The imports of one schema file (a work list, not recursion): new ones are appended to the
+    // document's lists and fetched when missing or when refresh is set.
+    void DownloadSchemaImports(const QString& schemaPath, const QString& targetNamespace, const QString& prefix,
+                               bool refresh);
+    // One import of the schema reading: namespace URI, download address, local path below the
+    // schema folder ('/'-separated; empty outside the registry's folders) and prefix.
+    struct SchemaImportRecord
+    {
+        QString uri;
+        QString url;
+        QString localPath;
+        QString prefix;
+    };
+    std::vector<SchemaImportRecord> m_SchemaImportRecords;
+    // Index of the record with the same URI, local path and prefix (the address is not
+    // compared); -1 when the list has none.
+    static int FindXsdImport(const std::vector<SchemaImportRecord>& list, const SchemaImportRecord& record);
+    // ==== end of the filing-XML block ====
 
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});

@@ -41,6 +41,10 @@ void CKvrEditorDoc::SettleSchemaFiles(bool interactive)
             const QString from =
                 CompareVersions(m_strVersion, QStringLiteral("2.3.5")) < 0 ? SchemaOldBaseAddress() : base;
             m_strSchemaPath = SettleSchemaFile(from, QStringLiteral("cegnyomtatvany%1").arg(version), 10, false);
+        } else if (interactive) {
+            // With the schemas it imports (their namespaces serve the root and the reader).
+            DownloadSchema(base + QStringLiteral("cegnyomtatvany/"), QStringLiteral("cegnyomtatvany-%1").arg(version),
+                           QStringLiteral("ny"));
         } else {
             m_strSchemaPath = SettleSchemaFile(base + QStringLiteral("cegnyomtatvany/"),
                                                QStringLiteral("cegnyomtatvany-%1").arg(version), 10, interactive);
@@ -51,6 +55,9 @@ void CKvrEditorDoc::SettleSchemaFiles(bool interactive)
     case kFormFoundingDeed:
         if (CompareVersions(m_strVersion, QStringLiteral("4.4.0")) < 0)
             m_strSchemaPath = SettleSchemaFile(base, QStringLiteral("letesitookirat-%1").arg(version), 10, interactive);
+        else if (interactive)
+            DownloadSchema(base + QStringLiteral("szerzodes_minta/"), QStringLiteral("szerzodes_minta-%1").arg(version),
+                           QStringLiteral("lo"));
         else
             m_strSchemaPath = SettleSchemaFile(base + QStringLiteral("szerzodes_minta/"),
                                                QStringLiteral("szerzodes_minta-%1").arg(version), 10, interactive);

@@ -49,3 +49,12 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CopyControls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageEditCompletion.cpp
 )
+# Filing XML: building, check, PDF and hand-over.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FilingXmlBuild.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilingCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FilingSchemas.cpp
+)
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PdfErrorMessage.cpp
+)

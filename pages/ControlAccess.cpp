@@ -178,9 +178,10 @@ void KvrSetLabelOwner(CVyxCtrl* control, CKvrNode::ControlId owner)
     }
 }
 
-void KvrBuildNameOnTree(CVyxCtrl*)
+void KvrBuildNameOnTree(CVyxCtrl* subhead)
 {
-    // The label text of a sub-head comes with the structure-tree labels of the controls.
+    if (subhead)
+        subhead->BuildNameOnTree(true);
 }
 
 bool KvrShowTabNumbers(IPageWindow* window)

@@ -3,6 +3,7 @@
 #include "pages/KvrEditorPageDlg.h"
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
@@ -119,11 +120,16 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
-    // The pages outlive the window: they must not keep pointing at it.
+    // The pages outlive the window: they must not keep pointing at it, nor at the in-place
+    // editors that go with it as its children.
     if (m_pDocument) {
         for (auto* list : {&m_pDocument->m_DesignerPages, &m_pDocument->m_DocumentPages})
-            for (CDocPageSettings* page : *list)
+            for (CDocPageSettings* page : *list) {
+                for (int i = 0; i < page->GetControlCount(); ++i)
+                    if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(page->GetControl(i)); edit && edit->m_pEditor)
+                        edit->CloseEditor();
                 page->SetParentWnd(nullptr);
+            }
         if (m_pDocument->GetFirstPageWindow() == this)
             m_pDocument->SetFirstPageWindow(nullptr);
     }
@@ -205,6 +211,8 @@ void CKvrEditorPageDlg::InvalidateRect(const CVyxRect& rect, bool erase)
 
 void CKvrEditorPageDlg::SendCommand(int commandId)
 {
+    if (OnLookupCommand(commandId))
+        return;
     if (m_hooks.command)
         m_hooks.command(commandId);
 }
@@ -407,7 +415,7 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
-    if (HandleInputEvent(e))
+    if (HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
@@ -665,6 +673,20 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
     case kCmdEditFind:
         state.enabled = true;
         return true;
+    case kCmdBtnCourt:
+    case kCmdBtnSignpath:
+    case kCmdBtnChamber:
+    case kCmdBtnNotary:
+    case kCmdBtnTree:
+    case kCmdBtnMelleklet:
+    case kCmdCheckSection:
+    case kCmdDeleteSection:
+    case kCmdCopyPersonIndex:
+    case kCmdPastePersonIndex:
+    case kCmdCopyCompanyId:
+    case kCmdPasteCompanyId:
+    case kCmdResetSelectedSubhead:
+        return UpdatePageCommand(command, state);
     case kCmdResetObjectIds:
         state.enabled = g_bDesignerMode;
         return true;
@@ -724,5 +746,5 @@ bool CKvrEditorPageDlg::OnCommand(int command)
         update();
         return true;
     }
-    return false;
+    return OnPageCommand(command);
 }

@@ -7,17 +7,27 @@
 
 #include "controls/IPageWindow.h"
 #include "document/FormDocShell.h"
+#include "pages/PageFind.h"
 #include "widgets/CPaintLockSet.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdint>
+
 #include <functional>
 #include <vector>
 
+class CConfig;
+class CDeleteSubheadDlg;
 class CDocPageSettings;
+class CFindDlg;
 class CKvrEditorView;
+class CTreePickerBase;
+class IErrorPane;
+class QMenu;
 class CPrintInfoEx;
+class QContextMenuEvent;
 class QMouseEvent;
 class QPainter;
 
@@ -55,6 +65,21 @@ enum KvrPageCommand : int
     kCmdFilePrint = 57607,
     kCmdFilePrintPreview = 57609,
     kCmdPageBase = 0x4000, // + page id (or index) addresses a page
+    // look-up buttons of the text fields
+    kCmdBtnCourt = 995,
+    kCmdBtnSignpath = 994,
+    kCmdBtnChamber = 993,
+    kCmdBtnNotary = 988,
+    kCmdBtnTree = 987,
+    kCmdBtnMelleklet = 986,
+    // the section menu (345) and the sub-head deletion
+    kCmdCheckSection = 33192,
+    kCmdDeleteSection = 32890,
+    kCmdCopyPersonIndex = 33193,
+    kCmdPastePersonIndex = 33194,
+    kCmdCopyCompanyId = 33203,
+    kCmdPasteCompanyId = 33204,
+    kCmdResetSelectedSubhead = 32889,
 };
 
 // The clipboard formats of the page: the designer's own ("CF_SCREENDESIGNER") and rich text.
@@ -111,6 +136,7 @@ public:
     void SendCommand(int commandId) override;
     void OnKeyDown(int key, int repeat, int flags) override;
     void ChangeRect(CVyxCtrl* control) override;
+    bool ShowsGroups() const override { return m_bShowGroups; }
 
     // ---- document and page
     // The document shown (not owned); its pages get this window at the initial update.
@@ -197,6 +223,59 @@ public:
     static int ChangePageThrowIdMessage();
     static int ChangePageThrowControlMessage();
 
+    // ---- page commands (KvrEditorPageDlgCommands.cpp)
+    // The look-up buttons 995, 994, 993, 988, 987, 986; false for another command.
+    bool OnLookupCommand(int command);
+    // The rules and handlers of the look-up buttons, the section menu, the sub-head deletion
+    // and the find command; false for another command.
+    bool UpdatePageCommand(int command, CCmdState& state) const;
+    bool OnPageCommand(int command);
+    // The pickers' and dialogs' named messages; true when handled.
+    bool HandlePageCommandMessage(QEvent* event);
+    void OnCourtDlgMessage();
+    void OnNotaryDlgMessage();
+    // A tree picker's report; a closed report writes nothing.
+    void OnTreeDlgMessage(std::uintptr_t subType);
+    void OnFindDialogMessage();
+    void OnDeleteSubheadDlgMessage();
+    // The head (Head, SingleHead, HeadSequence) of the current page under the point (null:
+    // the cursor) for forms with filing XML; null otherwise.
+    CVyxCtrl* GetHeadAtPoint(const QPoint* point) const;
+    // A page's changed and modified flags, its page-bar button and the document's modified flag.
+    void SetPageModified(CDocPageSettings* page, int index, int modified);
+    // The sub-head numbering after a "sorszám" changed (or, forced, anyway).
+    void CheckSubheadNumber(CVyxCtrl* control, bool force);
+    // Renames the document (the path comes as text, '\' read as '/'); 1.
+    int OnModifyDocPath(const QString& path);
+    static int ModifyDocPathMessage(); // "RM_MODIFYDOCPATH"
+    // 994: the signer certificate chosen by the file chooser.
+    void OnSignerCertificate();
+    void OnEditFind();                   // 57636, Ctrl+F
+    void OnEditResetselectedsubhead();   // 32889
+    void OnCheckSection();               // 33192
+    void OnDeleteSection();              // 32890
+    // 33193/33203 and 33194/33204: the element ("szm:Személymutató", "ca:CégAzonosító").
+    void OnCopyElement(const QString& element);
+    void OnPasteElement(const QString& element);
+    // Menu 345 ("Popup") with its items enabled by their rules; owned by the caller.
+    QMenu* CreateSectionMenu(QWidget* parent);
+    // The head the section menu was opened on (kept by its id: a deleted head is not found).
+    CVyxCtrl* ContextControl() const;
+    void SetContextControl(CVyxCtrl* head);
+    // The open pickers and dialogs (null when none).
+    CTreePickerBase* PickerWindow() const;
+    QWidget* EditorWindow() const { return m_pEditorWnd.data(); }
+    CFindDlg* FindDialog() const;
+    CDeleteSubheadDlg* SubheadDialog() const;
+    PageFindPosition& FindPosition() { return m_findPos; }
+    // What the commands reach outside: the error pane (null: none), the configuration
+    // (default theConfig), the address patterns' folder (default the program folder), the
+    // certificate file choice (default the open-file dialog).
+    void SetErrorPane(IErrorPane* pane) { m_pErrorPane = pane; }
+    void SetConfig(CConfig* config) { m_pConfig = config; }
+    void SetAddressPatternFolder(const QString& folder) { m_strPatternFolder = folder; }
+    void SetCertificateFileChooser(std::function<QString()> chooser) { m_certChooser = std::move(chooser); }
+
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;
     bool m_bShowGroups = false;
@@ -210,9 +289,17 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Filling mode: the section menu (345) on the head under the point (KvrEditorPageDlgCommands.cpp).
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ShowCaption();
+    // page commands: the chamber's name and address into the target field and the next one;
+    // a picker's close report; the attachments of the page's heads and their refill.
+    void ApplyChamber(class CColorEdit* target, const QString& name, const QString& address);
+    void ClosePickerAfterReport(int command);
+    class XMLNode* CollectAttachmentData(QString& headName);
+    void ApplyAttachmentSelection(class XMLNode* element);
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
 
@@ -230,6 +317,17 @@ private:
     bool m_bReleased = false;    // a release was handled since the last press
     bool m_bSwallowUp = false;   // the release ending a double click is no click
     CPageWndHooks m_hooks;
+    // page commands
+    QPointer<CTreePickerBase> m_pPickerWnd; // court, notary or tree picker
+    QPointer<QWidget> m_pEditorWnd;         // bar-chamber or attachment-name picker
+    QPointer<CFindDlg> m_pFindDlg;
+    QPointer<CDeleteSubheadDlg> m_pSubheadDlg;
+    std::uint32_t m_nContextKey = 0;        // the context head's whole ControlId; 0 none
+    PageFindPosition m_findPos;
+    IErrorPane* m_pErrorPane = nullptr;
+    CConfig* m_pConfig = nullptr;
+    QString m_strPatternFolder;
+    std::function<QString()> m_certChooser;
     int m_nPaints = 0;
     int m_nResizes = 0;
 };

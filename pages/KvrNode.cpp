@@ -369,7 +369,7 @@ XMLNode* CKvrVyxCtrlNode::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
 
     const int tagType = self->m_eXmlTagType;
     const int required = self->m_eXmlTagRequired;
-    bool reused = false; // the element is a head element found in the context
+    bool reused = false;
     auto create = [&]() {
         if (!m_pLastElement)
             m_pLastElement = tree.CreateNode(m_strXmlName, {}, true, false, false);
@@ -442,8 +442,8 @@ XMLNode* CKvrVyxCtrlNode::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         }
     }
 
-    // An element a descendant made for this node while it was being built (a page or a
-    // continuation box placing its content up the chain) is this node's too: returned, not lost.
+    // An element a nameless child group (or a page) made for this node during the build is
+    // this node's as well: returned, not dropped.
     if (!m_pLastElement || reused)
         return nullptr;
 

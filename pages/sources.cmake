@@ -28,3 +28,13 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgInput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageTabOrder.h
 )
+
+# The page commands: look-up buttons and their pickers, signer certificates, the section menu,
+# sub-head numbering and deletion, find; the small dialogs they open.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageCommands.h
+  ${CMAKE_CURRENT_LIST_DIR}/PageDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageDialogs.h
+)

@@ -70,6 +70,7 @@ public:
     using CDocFixture::Edit;
     using CDocFixture::Group;
     using CDocFixture::NewPage;
+    using CDocFixture::Make;
 };
 
 TEST_F(BuildXmlTest, RulesTable)
@@ -130,8 +131,9 @@ TEST_F(BuildXmlTest, RulesTable)
              auto& t = static_cast<BuildXmlTest&>(f);
              auto* page = t.NewPage(1);
              doc.AddChild(page);
-             auto* head1 = t.Group(page, 1, QStringLiteral("Rovat"), kTagHead);
-             auto* head2 = t.Group(page, 2, QStringLiteral("Rovat"), kTagHead);
+             // Dialog controls build as plain control nodes (a group writes a repeated head once).
+             auto* head1 = t.Make<CVyxCtrlDialog>(page, 1, QStringLiteral("Rovat"), kTagHead);
+             auto* head2 = t.Make<CVyxCtrlDialog>(page, 2, QStringLiteral("Rovat"), kTagHead);
              page->AddChild(head1);
              page->AddChild(head2);
              head1->AddChild(t.Edit(page, 3, QStringLiteral("A"), QStringLiteral("1")));
@@ -158,8 +160,8 @@ TEST_F(BuildXmlTest, RulesTable)
              auto& t = static_cast<BuildXmlTest&>(f);
              auto* page = t.NewPage(1);
              doc.AddChild(page);
-             page->AddChild(t.Group(page, 1, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead));
-             auto* withNumber = t.Group(page, 2, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead);
+             page->AddChild(t.Make<CVyxCtrlDialog>(page, 1, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead));
+             auto* withNumber = t.Make<CVyxCtrlDialog>(page, 2, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead);
              page->AddChild(withNumber);
              withNumber->AddChild(t.Edit(page, 3, QStringLiteral("cgt:CgtÜgyszám"), QStringLiteral("1")));
          },

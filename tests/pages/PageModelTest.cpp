@@ -115,6 +115,9 @@ TEST_F(PageModelTest, ControlFromPointPrefersFieldsAndTheInnerInformationBlock)
     inner->m_rcPos = CVyxRect{600, 24000, 8000, 16000};
     block->m_rcPos = CVyxRect{0, 26000, 10000, 14000};
     page->SetParentWnd(&host);
+    // Information blocks answer clicks once their icon is made (on their first painting).
+    outer->EnsureIcon();
+    inner->EnsureIcon();
 
     const QRect field = KvrControlRect(edit);
     EXPECT_EQ(page->ControlFromPoint(field.center().x(), field.center().y(), false), edit);

@@ -1,0 +1,62 @@
+#pragma once
+
+// CSelectMellekletNeve: the attachment-name picker. A tree of attachment names (tree 32) and
+// the list of names chosen; the form's current attachments come in as an XML element and go
+// back out by GetSelectionXml. "Betöltés a sablonba" hands command 986 back to the owner.
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class XMLNode;
+class XMLTree;
+struct sqlite3;
+
+class CSelectMellekletNeve : public QDialog
+{
+    Q_OBJECT
+public:
+    // data: the form's attachment element (taken over and deleted after reading; may be null).
+    CSelectMellekletNeve(QWidget* owner, XMLNode* data, const QString& elementName);
+    ~CSelectMellekletNeve() override;
+    // The tree 32 and its caption; the tree stays empty without exactly one row.
+    bool LoadTree(sqlite3* db);
+    // The command handed to the owner by "Betöltés a sablonba" (986).
+    void SetCommandSink(std::function<void(int)> sink) { m_sink = std::move(sink); }
+
+    // Adds a leaf item's text once; selects it.
+    void AddSelected(QTreeWidgetItem* item);
+    void ClearSelected();
+    // A new element named after the heads with the chosen names; the caller owns it.
+    XMLNode* GetSelectionXml(XMLTree& tree) const;
+
+    // The window was closed without "Betöltés a sablonba": the owner takes nothing over.
+    bool IsClosed() const { return m_bClosed; }
+    QTreeWidget* Tree() const { return m_pTree; }
+    QListWidget* Selected() const { return m_pSelected; }
+
+    // The profile key of the remembered placement.
+    static QString ProfileSection() { return QStringLiteral("LocalSettings3\\SelectMellekletNeve"); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ReadData(XMLNode* data);
+    void SavePlacement();
+
+    QString m_strElementName;
+    QTreeWidget* m_pTree;
+    QListWidget* m_pSelected;
+    std::vector<std::pair<QString, QString>> m_extras; // (count, language) per entry read
+    std::function<void(int)> m_sink;
+    bool m_bClosed = false;
+};

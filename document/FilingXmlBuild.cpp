@@ -1,0 +1,282 @@
+// The filing XML of a form document: the node tree's build completed by form type (root
+// namespaces, request attributes, the founding deed's filler block and member contributions,
+// the version element of payment orders) and the check of the built XML.
+
+#include "document/KvrEditorDoc.h"
+
+#include "core/Trace.h"
+#include "core/XMLTree.h"
+#include "document/FormDocChecker.h"
+#include "document/FormDocTypes.h"
+#include "pages/FormGlobals.h"
+#include "platform/AppServices.h"
+#include "validation/CXmlChecker.h"
+
+#include <QDateTime>
+
+#include <vector>
+
+namespace {
+
+// The check-box words of the form type for the build, "igen"/"nem" again on every way out.
+class CFilingBuildWords
+{
+public:
+    explicit CFilingBuildWords(int formDocType)
+    {
+        const bool payment = formDocType == kFormPaymentOrder || formDocType == kFormEnforcement;
+        g_strXmlTrue = payment ? QStringLiteral("true") : QStringLiteral("igen");
+        g_strXmlFalse = payment ? QStringLiteral("false") : QStringLiteral("nem");
+    }
+    ~CFilingBuildWords()
+    {
+        g_strXmlTrue = QStringLiteral("igen");
+        g_strXmlFalse = QStringLiteral("nem");
+    }
+    CFilingBuildWords(const CFilingBuildWords&) = delete;
+    CFilingBuildWords& operator=(const CFilingBuildWords&) = delete;
+};
+
+// The first child element of that name; null.
+XMLNode* FilingBuildChild(const XMLNode* parent, QStringView name)
+{
+    if (!parent)
+        return nullptr;
+    for (int i = 0; i < parent->GetChildCount(); ++i) {
+        XMLNode* child = parent->GetChild(i);
+        if (child && child->IsElement() && child->GetName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
+bool FilingBuildHasElementChild(const XMLNode* node)
+{
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (node->GetChild(i) && node->GetChild(i)->IsElement())
+            return true;
+    return false;
+}
+
+// Clears the path marks of a partial build everywhere in the tree, so the build is whole.
+void FilingBuildClearMarks(CKvrNode* root)
+{
+    std::vector<CKvrNode*> stack{root};
+    while (!stack.empty()) {
+        CKvrNode* node = stack.back();
+        stack.pop_back();
+        node->m_pCurrentChild = nullptr;
+        for (CKvrNode* child : node->m_Children)
+            if (child)
+                stack.push_back(child);
+    }
+}
+
+// Moves each "NemPénzbeliVagyoniHozzájárulás" of a member list behind the last child of the
+// "TörzsBetét" of the "Tag" before it; without such a member or deposit it stays.
+void FilingBuildMoveMemberContributions(XMLNode* list)
+{
+    XMLNode* deposit = nullptr;
+    for (int i = 0; i < list->GetChildCount();) {
+        XMLNode* child = list->GetChild(i);
+        if (child && child->IsElement() && child->GetName() == u"Tag") {
+            deposit = FilingBuildChild(child, u"TörzsBetét");
+        } else if (child && deposit && child->IsElement() && child->GetName() == u"NemPénzbeliVagyoniHozzájárulás") {
+            list->DetachChild(child);
+            deposit->AppendChild(child);
+            continue;
+        }
+        ++i;
+    }
+}
+
+void FilingBuildCompleteDeed(XMLNode* root)
+{
+    XMLNode* filler = root->GetChild(0);
+    if (filler && filler->IsElement() && filler->GetName() == u"NyomtatványkitöltőAdatok") {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDate date = now.date();
+        const QTime time = now.time();
+        const QString stamp = QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02dZ", date.year(), date.month(),
+                                                date.day(), time.hour(), time.minute(), time.second());
+        const std::pair<const char16_t*, QString> texts[] = {
+            {u"CégMegnevezése", QStringLiteral("Velmora Hungary Kft")},
+            {u"AlkalmazásNeve", QStringLiteral("KvrEditor_v3")},
+            {u"AlkalmazásVerziója", QStringLiteral("4.4.0")},
+            {u"XmlGenerálásIdőpontja", stamp},
+        };
+        for (const auto& [name, text] : texts)
+            if (XMLNode* child = FilingBuildChild(filler, name)) {
+                child->DeleteChildren();
+                child->AddChild(XMLNodeData{text, {}, false, false, false});
+            }
+    }
+    // A root without the deed itself: the filler alone (the commands refuse such a document).
+    XMLNode* deed = root->GetChildCount() >= 2 ? root->GetChild(1) : nullptr;
+    if (!deed || !deed->IsElement())
+        return;
+    static const char16_t* const kEmptySections[] = {u"Pótbefizetés", u"ÜgyvezetésKépviselet", u"EgyüttesKépviselet",
+                                                     u"Cégvezetők", u"FelügyelőBizottság", u"Könyvvizsgáló",
+                                                     u"Ellenjegyzés", u"KözösÜzletrész"};
+    for (const char16_t* name : kEmptySections) {
+        XMLNode* section = FilingBuildChild(deed, name);
+        if (section && !FilingBuildHasElementChild(section) && section->HasNoChildren())
+            deed->DeleteChild(deed->IndexOfChild(section));
+    }
+    for (const char16_t* name : {u"Tagok", u"Beltagok", u"Kültagok"})
+        if (XMLNode* list = FilingBuildChild(deed, name))
+            FilingBuildMoveMemberContributions(list);
+    if (XMLNode* founder = FilingBuildChild(deed, u"Alapító")) {
+        if (XMLNode* deposit = FilingBuildChild(founder, u"TörzsBetét")) {
+            for (int i = 0; i < founder->GetChildCount();) {
+                XMLNode* child = founder->GetChild(i);
+                if (child && child->IsElement() && child->GetName() == u"NemPénzbeliVagyoniHozzájárulás") {
+                    founder->DetachChild(child);
+                    deposit->AppendChild(child);
+                    continue;
+                }
+                ++i;
+            }
+        }
+    }
+}
+
+// Payment orders: "evidence" gets its "explanation" children, then its "extratext" children,
+// behind the others (through a parentless holder, deleted afterwards).
+void FilingBuildReorderEvidence(const XMLTree& tree, XMLNode* evidence)
+{
+    XMLNode* holder = tree.CreateNode(QStringLiteral("TmpRoot"));
+    for (const char16_t* name : {u"explanation", u"extratext"}) {
+        for (int i = 0; i < evidence->GetChildCount();) {
+            XMLNode* child = evidence->GetChild(i);
+            if (child && child->IsElement() && child->GetName() == name) {
+                evidence->DetachChild(child);
+                holder->AppendChild(child);
+                continue;
+            }
+            ++i;
+        }
+        while (!holder->HasNoChildren()) {
+            XMLNode* child = holder->GetChild(0);
+            holder->DetachChild(child);
+            evidence->AppendChild(child);
+        }
+    }
+    tree.DeleteNode(holder);
+}
+
+} // namespace
+
+XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
+{
+    CTraceScope scope(u"CKvrEditorDoc::MakingXmlDocument");
+    if (!::HasFilingXml(m_eFormDocType))
+        return nullptr;
+    platform::CWaitCursorScope wait;
+    CFilingBuildWords words(m_eFormDocType);
+    XMLTree& tree = Xml();
+    FilingBuildClearMarks(this);
+    XMLNode* root = BuildXML(tree, this, full);
+    if (!root)
+        return nullptr;
+
+    // The root's namespace declarations and schema location, in the order they were set (the
+    // build writes no attributes of the root node itself).
+    for (const QString& name : m_RootAttributeOrder) {
+        const auto found = m_Attributes.find(name);
+        if (found != m_Attributes.end())
+            tree.SetAttribute(root, found->first, found->second);
+    }
+    for (const auto& [name, value] : m_Attributes)
+        if (std::find(m_RootAttributeOrder.begin(), m_RootAttributeOrder.end(), name) == m_RootAttributeOrder.end())
+            tree.SetAttribute(root, name, value);
+
+    switch (m_eFormDocType) {
+    case kFormCompanyRegistration:
+    case kFormChangeRegistration:
+    case kFormNameReservation: {
+        if (XMLNode* request = FilingBuildChild(root, GetFormDocTypeName(m_eFormDocType)))
+            tree.SetAttribute(request, u"Cégforma", m_strBusinessType);
+        if (!full) {
+            XMLNode* number = nullptr;
+            if (tree.FindNode(root, number, u"vk:VáltozásbejegyzésiKérelem/vk:Adatlap/ca:CégAzonosító/cgjsz:Cégjegyzékszám") != 0
+                || !number)
+                tree.FindNode(root, number, u"vk:VáltozásbejegyzésiKérelem/vk:Adatlap/cgjsz:Cégjegyzékszám");
+            XMLNode* change = FilingBuildChild(root, u"vk:VáltozásbejegyzésiKérelem");
+            if (number && change) {
+                QString text;
+                tree.GetText(number, text);
+                tree.SetAttribute(change, u"cégjegyzékszám", text);
+            }
+        }
+        break;
+    }
+    case kFormFoundingDeed:
+        FilingBuildCompleteDeed(root);
+        break;
+    case kFormPaymentOrder:
+    case kFormEnforcement: {
+        XMLNode* version = tree.CreateNode(QStringLiteral("version"));
+        if (!full && !m_strXmlVersion.isEmpty())
+            version->AddChild(XMLNodeData{m_strXmlVersion, {}, false, false, false});
+        root->InsertChild(version, 0);
+        if (m_eFormDocType == kFormPaymentOrder)
+            if (XMLNode* evidence = FilingBuildChild(root, u"evidence"))
+                FilingBuildReorderEvidence(tree, evidence);
+        break;
+    }
+    default:
+        break;
+    }
+    return root;
+}
+
+bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
+{
+    CTraceScope scope(u"CKvrEditorDoc::TestDocument");
+    // Bytes of an earlier check must never be taken for this one's.
+    theXmlChecker.m_strLastXml.clear();
+    if (g_bDesignerMode)
+        return true;
+    platform::CWaitCursorScope wait;
+    if (IPageWindow* window = GetFirstPageWindow())
+        window->EndEdit(false);
+    XMLNode* root = MakingXmlDocument(false);
+    if (!root)
+        return false;
+    // Payment orders carry a declaration and the maker's notice; the others no header.
+    QString header;
+    if (m_eFormDocType == kFormPaymentOrder || m_eFormDocType == kFormEnforcement) {
+        const QString buildYear = QStringLiteral(__DATE__).right(4);
+        header = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n")
+            + QStringLiteral("<!-- Quillon, (c) Velmora Hungary Kft. 2006-%1 Modified=%2 Version=%3 -->\r\n")
+                  .arg(buildYear, m_strModified, m_strVersion);
+    } else if (m_eFormDocType == kFormCompanyLegality) {
+        // These bytes are ISO-8859-2: without a declaration every reader (the check's parser
+        // first) would take them for UTF-8 and stop at the first accented letter.
+        header = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n");
+    }
+    CFormDocChecker adapter(*this);
+    const int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);
+    Xml().DeleteNode(root);
+    return result == 1;
+}
+
+QString CKvrEditorDoc::FilingCommandRefusal() const
+{
+    if (!::HasFilingXml(m_eFormDocType))
+        return QStringLiteral("Ebből a dokumentumból nem készül XML fájl.");
+    QString refusal = FilingXmlRefusal();
+    if (!refusal.isEmpty())
+        return refusal;
+    if (m_eFormDocType == kFormFoundingDeed) {
+        // The root must hold the filler block and the deed itself.
+        int nodes = 0;
+        for (CKvrNode* child : m_Children)
+            if (child && child->m_nKind != kPage)
+                ++nodes;
+        if (nodes < 2)
+            return QStringLiteral("A létesítő okirat hiányos, ezért az XML nem készíthető el!");
+    }
+    return {};
+}

@@ -1,0 +1,311 @@
+// The tree, court, notary, chamber and attachment-name pickers.
+
+#include "ConfigTestSupport.h"
+
+#include "config/pickers/SelectChamber.h"
+#include "config/pickers/SelectMellekletNeve.h"
+#include "config/pickers/TreePickers.h"
+#include "core/XMLTree.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// The form page stand-in: records the named messages it receives.
+class PickerOwner : public QWidget
+{
+public:
+    struct Got { int message; std::uintptr_t wParam; };
+    std::vector<Got> got;
+    int Count(int message) const
+    {
+        int n = 0;
+        for (const Got& g : got)
+            n += g.message == message ? 1 : 0;
+        return n;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == platform::CNamedMessageEvent::EventType()) {
+            auto* m = static_cast<platform::CNamedMessageEvent*>(e);
+            got.push_back({m->Message(), m->WParam()});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+class Pickers : public configtest::ConfigFixture
+{
+protected:
+    void SetUp() override
+    {
+        ConfigFixture::SetUp();
+        Load(configtest::Pack({}));
+    }
+    void Tree(const QString& text, int fileType)
+    {
+        CConfig::ParseTreeDefinition(*m_config, configtest::Utf16(text), QStringLiteral("t%1.tree").arg(fileType),
+                                     fileType);
+    }
+    sqlite3* Db() { return m_config->m_DefinitionsDb.getHandle(); }
+    static QTreeWidgetItem* Find(QTreeWidget* tree, const QString& text)
+    {
+        const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    static void Pump() { QCoreApplication::sendPostedEvents(); }
+    static void Shot(QWidget* w, const char* name)
+    {
+        // Looked at by eye: each picker rendered offscreen beside the test program.
+        w->show();
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        w->render(&image);
+        image.save(QCoreApplication::applicationDirPath() + QStringLiteral("/") + QString::fromLatin1(name));
+    }
+    PickerOwner m_owner;
+};
+
+} // namespace
+
+TEST(TreeDlgFormat, Directives)
+{
+    struct Case { const char16_t* format; const char16_t* text; const char16_t* expected; };
+    const Case cases[] = {
+        {u"%L3;-%R2;", u"Szeged", u"Sze-ed"},
+        {u"%M1,2;", u"abcdef", u"bc"},
+        {u"%M1;", u"abcdef", u""},
+        {u"[%L20;]", u"abc", u"[abc]"},      // shorter text: all of it
+        {u"%Lx5;", u"abcdef", u"abcde"},     // characters before the number skipped
+        {u"a%%b%x", u"t", u"a%%b%x"},        // other directives copied as they stand
+        {u"x%L", u"abc", u"x"},               // no number: formatting ends
+        {u"x%L2", u"abc", u"x"},              // the format ends right after the number
+        {u"%R9;", u"", u""},
+        {u"%M9,3;", u"abc", u""},             // position past the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TreeDlgFormat(QString::fromUtf16(c.format), QString::fromUtf16(c.text)), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.format).toStdString();
+}
+
+TEST_F(Pickers, TreeDlgFromItsTreeDescriptionRowAndFromLines)
+{
+    Tree(QStringLiteral("#Caption=Mellékletek\n#OutLevel=1\n#OutFormat=%L3;-%R2;\nCsoport\n\tSzeged\n\tBudapest XI\n"
+                        "Másik\n\tPécs\n"),
+         32);
+    CTreeDlg dlg(&m_owner, 32);
+    ASSERT_TRUE(dlg.LoadDefinition(Db()));
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Mellékletek"));
+    EXPECT_EQ(dlg.OutLevel(), 1);
+    ASSERT_EQ(dlg.Tree()->topLevelItemCount(), 2);
+    dlg.SetMessageValue(51);
+
+    // A top-level item is a group: nothing is posted, no flag changes.
+    dlg.Tree()->setCurrentItem(Find(dlg.Tree(), QStringLiteral("Csoport")));
+    Pump();
+    EXPECT_TRUE(m_owner.got.empty());
+    EXPECT_FALSE(dlg.TakeSelectedFlag());
+
+    dlg.Tree()->setCurrentItem(Find(dlg.Tree(), QStringLiteral("Szeged")));
+    Pump();
+    ASSERT_EQ(m_owner.Count(TreeDlgMessage()), 1);
+    EXPECT_EQ(m_owner.got.back().wParam, 51u);
+    EXPECT_EQ(dlg.Result(), QStringLiteral("Sze-ed"));
+    EXPECT_TRUE(dlg.TakeSelectedFlag());
+    EXPECT_FALSE(dlg.TakeSelectedFlag());
+    // Used twice: both results one after the other.
+    dlg.Tree()->setCurrentItem(Find(dlg.Tree(), QStringLiteral("Pécs")));
+    EXPECT_EQ(dlg.Result(), QStringLiteral("Sze-edPéc-cs"));
+    // Item texts come back from their encoded element names.
+    EXPECT_NE(Find(dlg.Tree(), QStringLiteral("Budapest XI")), nullptr);
+
+    // Closing posts the same message with the closed flag; the window stays.
+    dlg.close();
+    Pump();
+    EXPECT_TRUE(dlg.IsClosed());
+    EXPECT_EQ(m_owner.Count(TreeDlgMessage()), 3);
+
+    // Definition lines: header cut at "=" and ",", outline by TABs, out level respected.
+    CTreeDlg lines(&m_owner, 0);
+    lines.SetDefinitionLines({QStringLiteral("##Caption=Fa"), QStringLiteral("#OutFormat=%L2,%R2"),
+                              QStringLiteral("#OutLevel=2"), QStringLiteral("a"), QStringLiteral("\tb"),
+                              QStringLiteral("\t\tc"), QStringLiteral("d")});
+    EXPECT_EQ(lines.OutFormat(), QStringLiteral("%L2"));
+    EXPECT_EQ(lines.Caption(), QStringLiteral("Fa"));
+    ASSERT_EQ(lines.Tree()->topLevelItemCount(), 2);
+    QTreeWidgetItem* c = Find(lines.Tree(), QStringLiteral("c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent()->text(0), QStringLiteral("b"));
+    m_owner.got.clear();
+    lines.Tree()->setCurrentItem(Find(lines.Tree(), QStringLiteral("b"))); // level 1 < 2
+    Pump();
+    EXPECT_TRUE(m_owner.got.empty());
+}
+
+TEST_F(Pickers, TreeDlgMissingOrDuplicatedDefinitionLeavesTheTreeEmpty)
+{
+    CTreeDlg none(&m_owner, 32);
+    EXPECT_FALSE(none.LoadDefinition(Db()));
+    EXPECT_EQ(none.Tree()->topLevelItemCount(), 0);
+    Tree(QStringLiteral("#Caption=A\nx\n\ty\n"), 32);
+    Tree(QStringLiteral("#Caption=B\nx\n\ty\n"), 32);
+    CTreeDlg twice(&m_owner, 32);
+    EXPECT_FALSE(twice.LoadDefinition(Db()));
+    EXPECT_EQ(twice.Tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(twice.LoadDefinition(nullptr));
+}
+
+TEST(CourtName, DepthAndKeepWhole)
+{
+    struct Case { const char16_t* text; int depth; bool keep; const char16_t* expected; };
+    const Case cases[] = {
+        {u"Szegedi Járásbíróság", 1, false, u"Szegedi Járásbíróság"},
+        {u"Fővárosi Bíróság", 1, false, u"Fővárosi"},
+        {u"Fővárosi BÍRÓSÁG", 1, false, u"Fővárosi"},
+        {u"Fővárosi Bíróság", 1, true, u"Fővárosi Bíróság"},
+        {u"Fővárosi Bíróság", 2, false, u"Fővárosi Bíróság"},
+        {u"Bíróság", 1, false, u"Bíróság"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CSelectCourt::CourtName(QString::fromUtf16(c.text), c.depth, c.keep), QString::fromUtf16(c.expected));
+}
+
+TEST_F(Pickers, CourtAndNotaryReportTheirChoiceAndClosing)
+{
+    Tree(QStringLiteral("#Caption=Bíróságok\n#OutLevel=1\nTörvényszékek\n\tFővárosi Bíróság\n\t\t1055 Budapest, Markó "
+                        "u. 16.\nJárások\n\tSzegedi Járásbíróság\n"),
+         6);
+    CSelectCourt court(&m_owner);
+    ASSERT_TRUE(court.LoadTree(Db()));
+    court.Tree()->setCurrentItem(Find(court.Tree(), QStringLiteral("Törvényszékek")));
+    Pump();
+    EXPECT_TRUE(m_owner.got.empty());
+    court.Tree()->setCurrentItem(Find(court.Tree(), QStringLiteral("Fővárosi Bíróság")));
+    Pump();
+    EXPECT_EQ(m_owner.Count(CourtDlgMessage()), 1);
+    EXPECT_TRUE(court.TakeSelectedFlag());
+    EXPECT_EQ(court.Result(), QStringLiteral("Fővárosi"));
+    EXPECT_EQ(court.Level(), 1);
+    court.Tree()->setCurrentItem(Find(court.Tree(), QStringLiteral("1055 Budapest, Markó u. 16.")));
+    EXPECT_EQ(court.Level(), 2);
+    court.move(40, 50);
+    court.reject();
+    EXPECT_TRUE(court.IsClosed());
+    EXPECT_EQ(m_services->Profile().GetProfileInt(QStringLiteral("CourtDlg"), QStringLiteral("PosX"), -1), court.pos().x());
+    Shot(&court, "picker_court.png");
+
+    Tree(QStringLiteral("#Caption=Közjegyzők\nBudapest\n\tKerület\n\t\tDr. Minta Anna\n\t\t\tTelefon: 1\n\t\t\t"
+                        "Irodacím:  Budapest, Fő u. 1. \n"),
+         33);
+    CSelectNotary notary(&m_owner);
+    ASSERT_TRUE(notary.LoadTree(Db()));
+    notary.Tree()->setCurrentItem(Find(notary.Tree(), QStringLiteral("Kerület"))); // level 1: nothing
+    Pump();
+    EXPECT_EQ(m_owner.Count(NotaryDlgMessage()), 0);
+    notary.Tree()->setCurrentItem(Find(notary.Tree(), QStringLiteral("Telefon: 1"))); // level 3: its notary
+    Pump();
+    EXPECT_EQ(m_owner.Count(NotaryDlgMessage()), 1);
+    EXPECT_TRUE(notary.TakeSelectedFlag());
+    EXPECT_EQ(notary.Result(), QStringLiteral("Dr. Minta Anna"));
+    EXPECT_EQ(notary.Address(), QStringLiteral("Budapest, Fő u. 1."));
+    EXPECT_EQ(notary.Level(), 2);
+    notary.Tree()->expandAll();
+    Shot(&notary, "picker_notary.png");
+}
+
+TEST_F(Pickers, ChamberFilterSelectsOneRowAndAppliesNameAndAddress)
+{
+    CSelectChamber chamber(&m_owner);
+    chamber.SetEntries({QStringLiteral("Budapesti Ügyvédi Kamara|1055 Budapest"), QStringLiteral("Pécsi Ügyvédi Kamara"),
+                        QStringLiteral("Baranya Megyei Ügyvédi Kamara")});
+    chamber.SetCurrentName(QStringLiteral("Pécsi"));
+    QString name;
+    QString address;
+    int applied = 0;
+    chamber.SetApplyHandler([&](const QString& n, const QString& a) {
+        ++applied;
+        name = n;
+        address = a;
+    });
+    chamber.Populate();
+    EXPECT_EQ(chamber.List()->currentRow(), 1);
+    EXPECT_EQ(applied, 0); // preselection applies nothing
+
+    chamber.FilterEdit()->setText(QStringLiteral("b")); // two rows begin with it
+    EXPECT_TRUE(chamber.List()->selectedItems().isEmpty());
+    chamber.FilterEdit()->setText(QStringLiteral("bu"));
+    ASSERT_EQ(chamber.List()->selectedItems().size(), 1);
+    EXPECT_EQ(chamber.List()->selectedItems().first()->text(), QStringLiteral("Budapesti Ügyvédi Kamara"));
+    EXPECT_EQ(applied, 0); // filtering selects without applying
+    chamber.accept();      // Enter
+    Pump();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(name, QStringLiteral("Budapesti Ügyvédi Kamara"));
+    EXPECT_EQ(address, QStringLiteral("1055 Budapest"));
+    EXPECT_EQ(m_owner.Count(EndEditMessage()), 1);
+    EXPECT_EQ(CSelectChamber::InsertText(name, true), QStringLiteral("Budapesti Ügyvédi"));
+    EXPECT_EQ(CSelectChamber::InsertText(QStringLiteral("Pécsi Ügyvédi KAMARA"), true), QStringLiteral("Pécsi Ügyvédi"));
+    EXPECT_EQ(CSelectChamber::InsertText(QStringLiteral("Ügyvédek"), true), QString());
+    EXPECT_EQ(CSelectChamber::InsertText(name, false), name);
+    chamber.FilterEdit()->clear();
+    Shot(&chamber, "picker_chamber.png");
+}
+
+TEST_F(Pickers, AttachmentNamesRoundTripTheirCountAndLanguage)
+{
+    Tree(QStringLiteral("#Caption=Mellékletek neve\nOkiratok\n\tAlapító okirat\n\tAláírási címpéldány\n"), 32);
+    XMLTree xml;
+    XMLNode* data = nullptr;
+    ASSERT_EQ(xml.Parse(QStringLiteral("<melleklet:Mellékletek><melleklet:MellékletekSzáma>2</melleklet:MellékletekSzáma>"
+                                       "<melleklet:Melléklet><melleklet:Megnevezés>Meghatalmazás</melleklet:Megnevezés>"
+                                       "<db:Darab>3</db:Darab><melleklet:Nyelv>angol</melleklet:Nyelv></melleklet:Melléklet>"
+                                       "<melleklet:Melléklet><db:Darab>9</db:Darab></melleklet:Melléklet>"
+                                       "</melleklet:Mellékletek>"),
+                        data),
+              0);
+    CSelectMellekletNeve picker(&m_owner, data, QStringLiteral("melleklet:Mellékletek"));
+    ASSERT_TRUE(picker.LoadTree(Db()));
+    EXPECT_EQ(picker.windowTitle(), QStringLiteral("Mellékletek neve"));
+    ASSERT_EQ(picker.Selected()->count(), 1); // the entry without a name is skipped
+    picker.AddSelected(Find(picker.Tree(), QStringLiteral("Okiratok")));       // has children: not added
+    picker.AddSelected(Find(picker.Tree(), QStringLiteral("Alapító okirat")));
+    picker.AddSelected(Find(picker.Tree(), QStringLiteral("Alapító okirat"))); // once only
+    ASSERT_EQ(picker.Selected()->count(), 2);
+
+    XMLNode* out = picker.GetSelectionXml(xml);
+    QString text;
+    xml.ToString(out, text, {}, {}, -1);
+    xml.DeleteNode(out);
+    text.remove(u'\r').remove(u'\n');
+    EXPECT_EQ(text, QStringLiteral("<melleklet:Mellékletek><melleklet:MellékletekSzáma>2</melleklet:MellékletekSzáma>"
+                                   "<melleklet:Melléklet><melleklet:Megnevezés>Meghatalmazás</melleklet:Megnevezés>"
+                                   "<db:Darab>3</db:Darab><melleklet:Nyelv>angol</melleklet:Nyelv></melleklet:Melléklet>"
+                                   "<melleklet:Melléklet><melleklet:Megnevezés>Alapító okirat</melleklet:Megnevezés>"
+                                   "<db:Darab>1</db:Darab><melleklet:Nyelv>magyar</melleklet:Nyelv></melleklet:Melléklet>"
+                                   "</melleklet:Mellékletek>"));
+    picker.Tree()->expandAll();
+    Shot(&picker, "picker_mellekletneve.png");
+
+    // The load button hands 986 back; an empty list gives the bare element.
+    int command = 0;
+    picker.SetCommandSink([&](int c) { command = c; });
+    picker.findChild<QPushButton*>(QStringLiteral("11130"))->click();
+    Pump();
+    EXPECT_EQ(command, 986);
+    EXPECT_FALSE(picker.IsClosed());
+    picker.findChild<QPushButton*>(QStringLiteral("11161"))->click();
+    XMLNode* empty = picker.GetSelectionXml(xml);
+    EXPECT_EQ(empty->GetChildCount(), 0);
+    xml.DeleteNode(empty);
+    picker.close();
+    Pump();
+    EXPECT_TRUE(picker.IsClosed());
+}

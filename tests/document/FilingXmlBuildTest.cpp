@@ -1,0 +1,246 @@
+// The filing-XML builder: the frame each form type gets (root namespaces, request attributes,
+// the deed's filler block, empty sections and member contributions, the payment orders'
+// version and evidence order), the boolean words, and the check's bytes per form type.
+
+#include "document/KvrEditorDoc.h"
+
+#include "core/XMLTree.h"
+#include "tests/pages/PageTestSupport.h"
+#include "validation/CXmlChecker.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FilingXmlBuildTest : public pagetest::CDocFixture
+{
+protected:
+    // A kind-0 node with the name below the parent; the new node.
+    CKvrNode* Node(CKvrNode* parent, const QString& name)
+    {
+        auto* node = new CKvrNode(name);
+        parent->AddChild(node);
+        return node;
+    }
+    // An element with a value: an edit control on a page of its own below the parent.
+    void Value(CKvrNode* parent, const QString& xmlName, const QString& value)
+    {
+        CDocPageSettings* page = NewPage(std::uint16_t(++m_nPages));
+        parent->AddChild(page);
+        page->AddChild(Edit(page, std::uint16_t(100 + m_nPages), xmlName, value));
+    }
+    QString Made(bool full) { return Text(m_doc->MakingXmlDocument(full)); }
+
+    int m_nPages = 0;
+};
+
+// A founding deed: filler block, then the deed with its member list.
+TEST_F(FilingXmlBuildTest, FoundingDeedFillerEmptySectionsAndContributions)
+{
+    m_doc->m_eFormDocType = kFormFoundingDeed;
+    m_doc->m_strBusinessType = QStringLiteral("1");
+    m_doc->m_strXmlName = QStringLiteral("lo:LétesítőOkirat");
+    CKvrNode* filler = Node(m_doc.get(), QStringLiteral("NyomtatványkitöltőAdatok"));
+    for (const char* name : {"CégMegnevezése", "AlkalmazásNeve", "AlkalmazásVerziója", "XmlGenerálásIdőpontja"})
+        Node(filler, QString::fromUtf8(name));
+    CKvrNode* deed = Node(m_doc.get(), QStringLiteral("KftTársaságiSzerződés"));
+    Node(deed, QStringLiteral("Cégvezetők"));                    // empty: dropped
+    Node(Node(deed, QStringLiteral("FelügyelőBizottság")), QStringLiteral("Tag")); // kept
+    CKvrNode* members = Node(deed, QStringLiteral("Tagok"));
+    Node(Node(members, QStringLiteral("Tag")), QStringLiteral("TörzsBetét"));
+    Node(Node(members, QStringLiteral("NemPénzbeliVagyoniHozzájárulás")), QStringLiteral("a"));
+    Node(Node(members, QStringLiteral("NemPénzbeliVagyoniHozzájárulás")), QStringLiteral("b"));
+    Node(Node(members, QStringLiteral("Tag")), QStringLiteral("TörzsBetét"));
+    Node(Node(members, QStringLiteral("NemPénzbeliVagyoniHozzájárulás")), QStringLiteral("c"));
+    CKvrNode* outsiders = Node(deed, QStringLiteral("Kültagok"));
+    Node(outsiders, QStringLiteral("Tag"));                      // no deposit: the contribution stays
+    Node(Node(outsiders, QStringLiteral("NemPénzbeliVagyoniHozzájárulás")), QStringLiteral("d"));
+    CKvrNode* founder = Node(deed, QStringLiteral("Alapító"));
+    Node(founder, QStringLiteral("TörzsBetét"));
+    Node(Node(founder, QStringLiteral("NemPénzbeliVagyoniHozzájárulás")), QStringLiteral("e"));
+
+    const QString xml = Made(false);
+    const QRegularExpression stamp(QStringLiteral("<XmlGenerálásIdőpontja>\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ<"));
+    EXPECT_TRUE(stamp.match(xml).hasMatch()) << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral("<CégMegnevezése>Velmora Hungary Kft</CégMegnevezése>"
+                                            "<AlkalmazásNeve>KvrEditor_v3</AlkalmazásNeve>"
+                                            "<AlkalmazásVerziója>4.4.0</AlkalmazásVerziója>")));
+    EXPECT_FALSE(xml.contains(QStringLiteral("Cégvezetők")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<FelügyelőBizottság><Tag/></FelügyelőBizottság>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<Tagok><Tag><TörzsBetét><NemPénzbeliVagyoniHozzájárulás><a/></NemPénzbeliVagyoniHozzájárulás>"
+        "<NemPénzbeliVagyoniHozzájárulás><b/></NemPénzbeliVagyoniHozzájárulás></TörzsBetét></Tag>"
+        "<Tag><TörzsBetét><NemPénzbeliVagyoniHozzájárulás><c/></NemPénzbeliVagyoniHozzájárulás></TörzsBetét></Tag>"
+        "</Tagok>")))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<Kültagok><Tag/><NemPénzbeliVagyoniHozzájárulás><d/></NemPénzbeliVagyoniHozzájárulás></Kültagok>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral(
+        "<Alapító><TörzsBetét><NemPénzbeliVagyoniHozzájárulás><e/></NemPénzbeliVagyoniHozzájárulás></TörzsBetét>"
+        "</Alapító>")));
+    EXPECT_TRUE(m_doc->FilingCommandRefusal().isEmpty());
+}
+
+// A deed root without the deed itself: the filler only, and the commands refuse it.
+TEST_F(FilingXmlBuildTest, DeedWithoutItsBodyGetsTheFillerOnlyAndIsRefused)
+{
+    m_doc->m_eFormDocType = kFormFoundingDeed;
+    m_doc->m_strXmlName = QStringLiteral("lo:LétesítőOkirat");
+    m_doc->m_strBusinessType = QStringLiteral("1");
+    Node(Node(m_doc.get(), QStringLiteral("NyomtatványkitöltőAdatok")), QStringLiteral("AlkalmazásNeve"));
+    EXPECT_EQ(Made(false), QStringLiteral("<lo:LétesítőOkirat><NyomtatványkitöltőAdatok><AlkalmazásNeve>"
+                                          "KvrEditor_v3</AlkalmazásNeve></NyomtatványkitöltőAdatok></lo:LétesítőOkirat>"));
+    EXPECT_FALSE(m_doc->FilingCommandRefusal().isEmpty());
+}
+
+// Company requests: root namespaces in their order, "Cégforma" on the request, and the registry
+// number of a change registration from either place, only in the filing build.
+TEST_F(FilingXmlBuildTest, CompanyRequestFrame)
+{
+    m_doc->m_eFormDocType = kFormChangeRegistration;
+    m_doc->m_strBusinessType = QStringLiteral("13");
+    m_doc->m_strXmlName = QStringLiteral("ny:Nyomtatvány");
+    m_doc->SetAttribute(QStringLiteral("xmlns:ny"), QStringLiteral("urn:ny"));
+    m_doc->SetAttribute(QStringLiteral("xmlns:cgjsz"), QStringLiteral("urn:cgjsz"));
+    m_doc->SetAttribute(QStringLiteral("xmlns:vk"), QStringLiteral("urn:vk"));
+    m_doc->m_RootAttributeOrder = {QStringLiteral("xmlns:ny"), QStringLiteral("xmlns:vk"), QStringLiteral("xmlns:cgjsz")};
+    CKvrNode* request = Node(m_doc.get(), QStringLiteral("vk:VáltozásbejegyzésiKérelem"));
+    CKvrNode* sheet = Node(request, QStringLiteral("vk:Adatlap"));
+    Value(sheet, QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("0109123456"));
+
+    const QString filing = Made(false);
+    EXPECT_TRUE(filing.startsWith(QStringLiteral(
+        "<ny:Nyomtatvány xmlns:ny=\"urn:ny\" xmlns:vk=\"urn:vk\" xmlns:cgjsz=\"urn:cgjsz\">"
+        "<vk:VáltozásbejegyzésiKérelem Cégforma=\"13\" cégjegyzékszám=\"0109123456\">")))
+        << filing.toStdString();
+    const QString full = Made(true);
+    EXPECT_TRUE(full.contains(QStringLiteral("<vk:VáltozásbejegyzésiKérelem Cégforma=\"13\">"))) << full.toStdString();
+
+    // The number inside the company identifier wins over the one directly on the sheet.
+    CKvrNode* id = Node(sheet, QStringLiteral("ca:CégAzonosító"));
+    Value(id, QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("1309999999"));
+    EXPECT_TRUE(Made(false).contains(QStringLiteral("cégjegyzékszám=\"1309999999\"")));
+}
+
+// Payment orders: the version element first (empty in the full build), "evidence" reordered
+// for form type 4 only, and the "true"/"false" words only while building.
+TEST_F(FilingXmlBuildTest, PaymentOrderVersionAndEvidence)
+{
+    struct Case
+    {
+        int type;
+        bool full;
+        const char* expected;
+    } const cases[] = {
+        {kFormPaymentOrder, false,
+         "<root><version>3.1</version><evidence><item/><explanation><x1/></explanation>"
+         "<explanation><x2/></explanation><extratext/></evidence></root>"},
+        {kFormPaymentOrder, true,
+         "<root><version/><evidence><item/><explanation><x1/></explanation>"
+         "<explanation><x2/></explanation><extratext/></evidence></root>"},
+        {kFormEnforcement, false,
+         "<root><version>3.1</version><evidence><explanation><x1/></explanation><item/><extratext/>"
+         "<explanation><x2/></explanation></evidence></root>"},
+    };
+    for (const Case& c : cases) {
+        m_doc = std::make_unique<CKvrEditorDoc>();
+        m_doc->m_eFormDocType = c.type;
+        m_doc->m_strXmlVersion = QStringLiteral("3.1");
+        m_doc->m_strXmlName = QStringLiteral("root");
+        CKvrNode* evidence = Node(m_doc.get(), QStringLiteral("evidence"));
+        Node(Node(evidence, QStringLiteral("explanation")), QStringLiteral("x1"));
+        Node(evidence, QStringLiteral("item"));
+        Node(evidence, QStringLiteral("extratext"));
+        Node(Node(evidence, QStringLiteral("explanation")), QStringLiteral("x2"));
+        EXPECT_EQ(Made(c.full), QString::fromUtf8(c.expected)) << c.type << " full " << c.full;
+        EXPECT_EQ(g_strXmlTrue, QStringLiteral("igen"));
+        EXPECT_EQ(g_strXmlFalse, QStringLiteral("nem"));
+    }
+}
+
+// Form types without filing XML build nothing, and the check then leaves no bytes behind: an
+// earlier check's bytes are gone.
+TEST_F(FilingXmlBuildTest, NoFilingXmlMeansNoBytes)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    for (int type : {3, 6, 9}) {
+        m_doc->m_eFormDocType = type;
+        m_doc->m_strXmlName = QStringLiteral("Urlap");
+        theXmlChecker.m_strLastXml = "<earlier/>";
+        EXPECT_EQ(m_doc->MakingXmlDocument(false), nullptr);
+        EXPECT_FALSE(m_doc->TestDocument(nullptr));
+        EXPECT_TRUE(theXmlChecker.m_strLastXml.isEmpty()) << type;
+        EXPECT_FALSE(m_doc->FilingCommandRefusal().isEmpty());
+    }
+    // Designer mode: true at once, nothing built, no bytes.
+    m_doc->m_eFormDocType = kFormCompanyLegality;
+    g_bDesignerMode = true;
+    theXmlChecker.m_strLastXml = "<earlier/>";
+    EXPECT_TRUE(m_doc->TestDocument(nullptr));
+    EXPECT_TRUE(theXmlChecker.m_strLastXml.isEmpty());
+    g_bDesignerMode = false;
+    theXmlChecker.Terminate();
+}
+
+// The check's bytes: a court-supervision form in ISO-8859-2 behind its declaration, a payment order in
+// UTF-8 behind its declaration and notice.
+TEST_F(FilingXmlBuildTest, CheckedBytesPerFormType)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    m_doc->m_eFormDocType = kFormCompanyLegality;
+    m_doc->m_strXmlName = QStringLiteral("cgt:Nyomtatvány");
+    m_doc->SetAttribute(QStringLiteral("xmlns:cgt"), QStringLiteral("urn:cgt"));
+    m_doc->m_RootAttributeOrder = {QStringLiteral("xmlns:cgt")};
+    Value(m_doc.get(), QStringLiteral("cgt:Megjegyzés"), QStringLiteral("kőszál"));
+    m_doc->TestDocument(nullptr);
+    const QByteArray iso = theXmlChecker.m_strLastXml;
+    EXPECT_TRUE(iso.startsWith("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<cgt:Nyomtatv\xE1ny xmlns:cgt=\"urn:cgt\">"))
+        << iso.toStdString();
+    EXPECT_TRUE(iso.contains("k\xF5sz\xE1l")) << iso.toStdString();
+
+    m_doc = std::make_unique<CKvrEditorDoc>();
+    m_doc->m_eFormDocType = kFormPaymentOrder;
+    m_doc->m_strXmlName = QStringLiteral("root");
+    m_doc->m_strModified = QStringLiteral("2026-01-02");
+    m_doc->m_strVersion = QStringLiteral("4.3.0");
+    Value(m_doc.get(), QStringLiteral("megjegyzes"), QStringLiteral("kőszál"));
+    m_doc->TestDocument(nullptr);
+    const QByteArray utf8 = theXmlChecker.m_strLastXml;
+    EXPECT_TRUE(utf8.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<!--")) << utf8.toStdString();
+    EXPECT_TRUE(utf8.contains(" Modified=2026-01-02 Version=4.3.0 -->\r\n<root>"));
+    EXPECT_TRUE(utf8.contains(QStringLiteral("kőszál").toUtf8()));
+    theXmlChecker.Terminate();
+}
+
+// The filing commands' enable rules in designer mode and for a form without filing XML.
+TEST_F(FilingXmlBuildTest, EnableRulesOfTheFilingCommands)
+{
+    using D = CKvrEditorDoc;
+    struct Case
+    {
+        int command;
+        bool designer;
+        int type;
+        bool enabled;
+    } const cases[] = {
+        {D::kCmdFileMakingXmlDocument, true, 3, true},   {D::kCmdFileMakingXmlDocument, false, 3, true},
+        {D::kCmdFileMakingPdfDocument, true, 0, true},   {D::kCmdFileMakingPdfDocument, false, 0, false},
+        {D::kCmdFileSendPdf2Dorvan, true, 1, true},      {D::kCmdFileSendPdf2Dorvan, false, 8, true},
+        {D::kCmdFileSendXml2Dorvan, true, 8, true},      {D::kCmdFileSendXml2Dorvan, false, 8, false},
+        {D::kCmdFileSendXml2Dorvan, false, 1, true},     {D::kCmdFileTestDocument, false, 8, false},
+        {D::kCmdFileTestDocument, false, 7, true},       {D::kCmdFileReadXmlDocument, true, 7, false},
+    };
+    D::CommandEnv env;
+    env.formView = true;
+    m_doc->m_strVersion = QStringLiteral("4.5.0");
+    for (const Case& c : cases) {
+        g_bDesignerMode = c.designer;
+        m_doc->m_eFormDocType = c.type;
+        EXPECT_EQ(m_doc->IsCommandEnabled(c.command, env), c.enabled) << c.command << " " << c.designer << " " << c.type;
+    }
+    g_bDesignerMode = false;
+}
+
+} // namespace
