@@ -32,6 +32,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckFiling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.h

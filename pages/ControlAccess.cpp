@@ -4,6 +4,7 @@
 
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlFactory.h"
 #include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlTypes.h"
@@ -192,6 +193,10 @@ bool KvrShowTabNumbers(IPageWindow* window)
 
 void KvrSetCheckItemImage(CVyxCtrlCheck* check, int image, IStructureTree* tree)
 {
-    if (tree && check && check->m_hTreeItem)
+    if (!check)
+        return;
+    if (tree && check->m_hTreeItem)
         tree->SetItemImage(check->m_hTreeItem, image, image);
+    // A checked continuation or inserting box carries the image on to the head of its page.
+    check->SetCheckItemImageIdx(image, tree);
 }
