@@ -510,6 +510,14 @@ bool CKvrEditorPageDlg::CalcScrollToShow(const QRect& screenRect, QSize& distanc
     return CalcScrollDistances(screenRect, ref, v, h, edge, extent, distance);
 }
 
+void CKvrEditorPageDlg::ScrollByDistance(const QSize& distance)
+{
+    if (!m_pView)
+        return;
+    m_pView->horizontalScrollBar()->setValue(m_pView->horizontalScrollBar()->value() + distance.width());
+    m_pView->verticalScrollBar()->setValue(m_pView->verticalScrollBar()->value() + distance.height());
+}
+
 bool CKvrEditorPageDlg::IsCtrlKeyDown()
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);

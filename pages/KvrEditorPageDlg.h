@@ -204,7 +204,9 @@ public:
     // it already lies inside.
     static bool CalcScrollDistances(const QRect& rect, const QRect& reference, bool hasVScroll, bool hasHScroll,
                                     int edge, int scrollBarExtent, QSize& distance);
-    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
+    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const override;
+    // Scrolls the form view by the distance (nothing without a view).
+    void ScrollByDistance(const QSize& distance) override;
     static bool IsCtrlKeyDown();
 
     // ---- input in filling mode (KvrEditorPageDlgInput.cpp)
