@@ -315,6 +315,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
+    if (e.fastEnabled && !e.requiredChains.empty() && !HasRequiredLiteral(start, length))
+        return false;
     const bool filter = e.startFilterPossible && e.fastEnabled;
     if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
@@ -387,6 +389,25 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         if (e.gaveUp)
             return false; // a limit was reached: later starts could not make the answer leftmost
+    }
+    return false;
+}
+
+bool CRegSearch::HasRequiredLiteral(int start, int length)
+{
+    const regexp_detail::CProgram& root = *m_engine->root;
+    for (const std::vector<int>& chain : m_engine->requiredChains) {
+        const int size = int(chain.size());
+        const RS_ITEM& first = root.nodes[std::size_t(chain.front())].item;
+        for (int i = start; i + size <= length; ++i) {
+            if (!MatchChar(i, m_text + i, first))
+                continue;
+            int k = 1;
+            while (k < size && MatchChar(i + k, m_text + i + k, root.nodes[std::size_t(chain[std::size_t(k)])].item))
+                ++k;
+            if (k == size)
+                return true;
+        }
     }
     return false;
 }

@@ -198,6 +198,11 @@ struct CEngine
     // character: its node index, else -1. A search then tests the character before a start
     // itself and attempts only where the lookbehind holds (the attempt could only fail elsewhere).
     int gateNode = -1;
+    // Required literals: every match consumes, somewhere inside it, the characters of one of
+    // these chains of root nodes (literal character nodes, each the only successor of the one
+    // before, none but the last able to end the match). A search whose range holds none of them
+    // fails at once. Empty when no small such set exists.
+    std::vector<std::vector<int>> requiredChains;
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;
