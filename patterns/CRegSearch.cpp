@@ -395,14 +395,36 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 
 bool CRegSearch::HasRequiredLiteral(int start, int length)
 {
-    const regexp_detail::CProgram& root = *m_engine->root;
-    for (const std::vector<int>& chain : m_engine->requiredChains) {
-        const int size = int(chain.size());
-        const RS_ITEM& first = root.nodes[std::size_t(chain.front())].item;
-        for (int i = start; i + size <= length; ++i) {
-            if (!MatchChar(i, m_text + i, first))
+    CEngine& e = *m_engine;
+    const regexp_detail::CProgram& root = *e.root;
+    // With the hooks of this class a character test ignores its position, so the first characters
+    // are looked up in a table below U+0180.
+    const bool table = typeid(*this) == typeid(CRegSearch);
+    if (table && (!e.requiredValid || e.requiredCaseSensitive != m_caseSensitive ||
+                  e.requiredGeneration != CharClassGeneration())) {
+        e.requiredLow.fill(0);
+        e.requiredShortest = e.requiredChains.front().size();
+        for (const std::vector<int>& chain : e.requiredChains) {
+            e.requiredShortest = std::min(e.requiredShortest, chain.size());
+            const RS_ITEM& first = root.nodes[std::size_t(chain.front())].item;
+            for (char16_t c = 0; c < kCharTableSize; ++c)
+                if (MatchChar(0, &c, first))
+                    e.requiredLow[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+        e.requiredValid = true;
+        e.requiredCaseSensitive = m_caseSensitive;
+        e.requiredGeneration = CharClassGeneration();
+    }
+    const int last = table ? length - int(e.requiredShortest) : length - 1;
+    for (int i = start; i <= last; ++i) {
+        const char16_t c = m_text[i];
+        if (table && c < kCharTableSize && !((e.requiredLow[c >> 6] >> (c & 63)) & 1))
+            continue;
+        for (const std::vector<int>& chain : e.requiredChains) {
+            const int size = int(chain.size());
+            if (i + size > length)
                 continue;
-            int k = 1;
+            int k = 0;
             while (k < size && MatchChar(i + k, m_text + i + k, root.nodes[std::size_t(chain[std::size_t(k)])].item))
                 ++k;
             if (k == size)

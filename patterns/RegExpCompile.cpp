@@ -1037,6 +1037,7 @@ void CEngine::Reset()
     filterStart.clear();
     gateNode = -1;
     requiredChains.clear();
+    requiredValid = false;
     filterValid = false;
     linear = false;
     gaveUp = false;

@@ -203,6 +203,13 @@ struct CEngine
     // before, none but the last able to end the match). A search whose range holds none of them
     // fails at once. Empty when no small such set exists.
     std::vector<std::vector<int>> requiredChains;
+    // The characters below U+0180 that the first node of some required chain accepts, for the
+    // current case rule and character classes (filled on first use).
+    bool requiredValid = false;
+    bool requiredCaseSensitive = false;
+    unsigned requiredGeneration = 0;
+    std::size_t requiredShortest = 0; // the length of the shortest chain
+    std::array<std::uint64_t, 6> requiredLow{};
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;
