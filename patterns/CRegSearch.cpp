@@ -315,7 +315,12 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
-    if (e.fastEnabled && !e.requiredChains.empty() && !HasRequiredLiteral(start, length))
+    // The scan for the literals every match must contain pays on short ranges (fields, addresses)
+    // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
+    // without them searches a long range in one linear pass, which the scan would only repeat.
+    constexpr int kRequiredScanRange = 1024;
+    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || length - start <= kRequiredScanRange) &&
+        !HasRequiredLiteral(start, length))
         return false;
     const bool filter = e.startFilterPossible && e.fastEnabled;
     if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
