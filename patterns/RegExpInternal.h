@@ -280,6 +280,12 @@ struct CMatcher
         owner.m_engine->gaveUp = true;
         return true;
     }
+    // The fast paths are on, and the work budget is not spent (a run charged one more visit
+    // could not give up).
+    bool FastWithinBudget() const
+    {
+        return owner.m_engine->fastEnabled && owner.m_engine->work < CEngine::kMaxWork;
+    }
     // Records that a limit ended the attempt.
     void GiveUp() { owner.m_engine->gaveUp = true; }
 

@@ -779,6 +779,37 @@ TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
     }
 }
 
+// A lookaround whose body is one character test is decided by that test alone, without a run of
+// its body; the general matcher (SetFastMatching(false)) runs the body. Both must agree at the ends
+// of the text, in both directions, negated or not, under per-item case rules, with a capture in
+// the body (which keeps the run) and inside another lookaround.
+TEST(RegExpLookaroundBodies, OneCharacterBodiesAgreeWithTheirRun)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<a>a)(?=b)", u"ab a ac ab", false},
+        {u"(?P<n>\\d+)(?!\\d)(?<=[05])", u"10 25 7 105", false},
+        {u"(?<!x)(?P<y>y)(?!z)", u"xy yz y xyz y", false},
+        {u"a(?=(?P<c>b))b|(?P<d>c)(?<=(?P<e>c))", u"abb cab c", false},
+        {u"(?P<e>é)(?=(?-i:É))", u"éÉ ÉÉ éé Éé", false},
+        {u"(?P<x>.)(?=.)(?<=[^a])", u"a\nb ab\r\nc", true},
+        {u"(?P<x>.)(?=.)(?<=[^a])", u"a\nb ab\r\nc", false},
+        {u"(?=\\w(?<!\\d))(?P<w>\\w+)(?![\\w.])", u"1ab c2. d3e 4", false},
+        {u"(?P<l>[a-z])(?=[^\\s])", u"a bc d", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, c.dotMatchesNewline);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
 // The character table of the fast matcher follows a change of the blank characters.
 TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 {
