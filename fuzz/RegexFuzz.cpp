@@ -4,8 +4,9 @@
 // are searched a second time with the general matcher, and every pattern once more with the
 // one-pass start search taken from the start: they must agree on the match and on every
 // capture span. The general search also runs without the start filter, without the visit rows
-// of long successor lists and without the scan for the literals every match must contain, so each
-// is compared with the plain search (over a range that may end before the text does).
+// of long successor lists, without the scan for the literals every match must contain and with
+// every lookaround body run (also those of one character test), so each is compared with the plain
+// search (over a range that may end before the text does).
 
 #include "patterns/CRegSearch.h"
 
