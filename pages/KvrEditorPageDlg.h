@@ -6,6 +6,7 @@
 // A plain child QWidget, not a dialog: Enter and Escape never close it.
 
 #include "controls/IPageWindow.h"
+#include "controls/KvrEditorTracker.h"
 #include "document/FormDocShell.h"
 #include "pages/PageFind.h"
 #include "widgets/CPaintLockSet.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CConfig;
@@ -23,6 +25,7 @@ class CDeleteSubheadDlg;
 class CDocPageSettings;
 class CFindDlg;
 class CKvrEditorView;
+class CMFCPropertyGridPropertyX;
 class CTreePickerBase;
 class IErrorPane;
 class QMenu;
@@ -275,6 +278,42 @@ public:
     void SetAddressPatternFolder(const QString& folder) { m_strPatternFolder = folder; }
     void SetCertificateFileChooser(std::function<QString()> chooser) { m_certChooser = std::move(chooser); }
 
+
+    // ---- designer (KvrEditorPageDlgDesigner.cpp; the clipboard's pure parts in DesignerClipboard)
+    // The designer's selection on this window (its hooks are installed by the constructor).
+    CKvrEditorTracker& Tracker() { return *m_pTracker; }
+    // The property grid for the selection, or the page's (and on a first page the document's)
+    // own properties; guarded against running inside itself. Designer mode with a page only.
+    void SetProperties();
+    void SetProperties(CVyxCtrl* control);
+    // An edited property of the shown object (this window or a control); 0.
+    int OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property);
+    // A new control of the type at the client point ((0, 0): 10, 50), selected; null for a
+    // type that names none.
+    CVyxCtrl* AddControl(int type, int x, int y);
+    // The designer's keys; true lets the default handling run.
+    bool OnKeyDownInDesignerMode(int key, int modifiers);
+    // The designer's part of a press: handles, the rubber band, Ctrl to add or remove.
+    void DesignerLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // Delete: the selected controls removed from the page and destroyed.
+    void DeleteSelection();
+    // 32860 (across) and 32861 (down): equal gaps between the selected controls.
+    void EqualSpacing(bool across);
+    // 33165: the first selected control's XML properties go to the others.
+    void CopySameXmlProperties();
+    // The clipboard: copy (mode 0) or cut (1) of the selection, paste, whole page, select all.
+    void EditCopy(int mode);
+    void OnEditCopy() { EditCopy(0); }
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditCopypage();
+    void OnEditSelectAll();
+    QPoint PasteOffset() const { return m_pasteOffset; }
+    // The designer's commands (insert, align, spacing, 33165, clipboard); false for another.
+    bool OnDesignerCommand(int command);
+    // The point of the last designer context menu ((-1, -1): none); the next add uses it once.
+    QPoint m_contextPoint{-1, -1};
+
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;
     bool m_bShowGroups = false;
@@ -302,6 +341,17 @@ private:
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
 
+    // The designer's mouse and menu events before the filling ones; true when handled.
+    bool HandleDesignerEvent(QEvent* event);
+    void InstallDesignerHooks();
+    void ShowControlOrPageAt(const QPoint& point);
+    std::unique_ptr<CKvrEditorTracker> m_pTracker;
+    QPoint m_pasteOffset;
+    QPoint m_bandStart;
+    QRect m_band;                 // the rubber band while it is drawn
+    bool m_bBanding = false;
+    bool m_bBandCtrl = false;
+    QMetaObject::Connection m_pageGridLink; // the grid's change report while page properties show
     CKvrEditorView* m_pView;
     CKvrEditorDoc* m_pDocument = nullptr;
     CPaintLockSet m_paintLock;
