@@ -578,6 +578,8 @@ TEST_F(PageDesigner, SelectAllAndTheLookOfASelection)
     window.OnCommand(kCmdEditSelectAll);
     EXPECT_EQ(Selected(window).size(), 3u);
     EXPECT_EQ(m_services.ShownControl(), page->GetControl(0));
+    // The unselected field shows its designer look beside the selected ones.
+    window.Tracker().RemoveControl(page->GetControl(1));
     QImage image(window.size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     window.render(&image);
