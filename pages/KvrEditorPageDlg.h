@@ -311,6 +311,20 @@ public:
     QPoint PasteOffset() const { return m_pasteOffset; }
     // The designer's commands (insert, align, spacing, 33165, clipboard); false for another.
     bool OnDesignerCommand(int command);
+    // The mode switch: the edit ends; leaving the designer, the grid's values go to the shown
+    // first selected control. Then RM_SCREENDESIGNER shows the first page anew; 0.
+    void ChangeDesignerMode();
+    int OnScreenDesigner();
+    static int ScreenDesignerMessage(); // "RM_SCREENDESIGNER"
+    static int AddControlMessage();     // "RM_ADDCONTROL": type, screen point (x low, y high word)
+    // Deletes the control of the current page with the id (and its designer tree item).
+    void DeleteControl(std::uint16_t id, bool removeTreeItem);
+    // 32884: every designer page's control ids renumbered from 1000.
+    void OnResetControlIds();
+    // 32856: the tab-order display on or off; on, the order may be set by position.
+    void OnButtonTabOrder();
+    // A press while the tab order shows: the control under the point takes the next place.
+    void TabOrderClick(const QPoint& point, bool ctrl);
     // The point of the last designer context menu ((-1, -1): none); the next add uses it once.
     QPoint m_contextPoint{-1, -1};
 

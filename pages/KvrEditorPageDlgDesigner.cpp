@@ -15,7 +15,10 @@
 #include "pages/DesignerClipboard.h"
 #include "pages/DesignerLayout.h"
 #include "pages/DocPageSettings.h"
+#include "pages/IStructureTree.h"
 #include "pages/KvrEditorView.h"
+#include "platform/AppServices.h"
+#include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QContextMenuEvent>
@@ -25,6 +28,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <climits>
 #include <map>
 
 namespace {
@@ -473,6 +477,14 @@ bool CKvrEditorPageDlg::OnDesignerCommand(int command)
         CopySameXmlProperties();
         return true;
     }
+    if (command == 32856) {
+        OnButtonTabOrder();
+        return true;
+    }
+    if (command == kCmdResetObjectIds) {
+        OnResetControlIds();
+        return true;
+    }
     return command == 32854 || command == 32855 || command == 32875;
 }
 
@@ -628,6 +640,23 @@ void CKvrEditorPageDlg::ShowControlOrPageAt(const QPoint& point)
 
 bool CKvrEditorPageDlg::HandleDesignerEvent(QEvent* e)
 {
+    if (e->type() == platform::CNamedMessageEvent::EventType()) {
+        auto* message = static_cast<platform::CNamedMessageEvent*>(e);
+        if (message->Message() == ScreenDesignerMessage()) {
+            OnScreenDesigner();
+            return true;
+        }
+        if (message->Message() == AddControlMessage()) {
+            // The screen point in the low and high signed words.
+            const auto l = std::uintptr_t(message->LParam());
+            const QPoint screen(std::int16_t(l & 0xFFFF), std::int16_t((l >> 16) & 0xFFFF));
+            const QPoint client = mapFromGlobal(screen);
+            if (g_bDesignerMode && message->WParam() <= std::uintptr_t(INT_MAX))
+                AddControl(int(message->WParam()), client.x(), client.y());
+            return true;
+        }
+        return false;
+    }
     if (!g_bDesignerMode || !m_pCurPage)
         return false;
     switch (e->type()) {
@@ -637,6 +666,11 @@ bool CKvrEditorPageDlg::HandleDesignerEvent(QEvent* e)
             return false;
         const QPoint point = mouse->position().toPoint();
         OnLButtonDown(point);
+        if (m_bShowTabOrder) {
+            TabOrderClick(point, (mouse->modifiers() & Qt::ControlModifier) != 0);
+            e->accept();
+            return true;
+        }
         DesignerLButtonDown(point, mouse->modifiers());
         e->accept();
         return true;
@@ -916,4 +950,186 @@ void CKvrEditorPageDlg::OnEditSelectAll()
         SetProperties(m_pCurPage->GetControl(0));
         update();
     }
+}
+
+// ---- mode switch, ids, single deletion
+
+int CKvrEditorPageDlg::ScreenDesignerMessage()
+{
+    static const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
+    return message;
+}
+
+int CKvrEditorPageDlg::AddControlMessage()
+{
+    static const int message = platform::RegisterNamedMessage(QStringLiteral("RM_ADDCONTROL"));
+    return message;
+}
+
+void CKvrEditorPageDlg::ChangeDesignerMode()
+{
+    EndEdit(false);
+    if (!g_bDesignerMode)
+        return;
+    IDesignerServices* services = DesignerServices();
+    if (!services)
+        return;
+    CVyxCtrl* shown = services->ShownControl();
+    if (shown && !m_pTracker->m_Items.empty() && m_pTracker->m_Items.front()->control == shown)
+        shown->CommitProperties(services->PropertyGrid());
+    services->SetShownControl(nullptr);
+    g_pPageDlgDesignerShownPage = nullptr;
+}
+
+int CKvrEditorPageDlg::OnScreenDesigner()
+{
+    m_bShowTabOrder = false;
+    m_pTracker->ClearSelection(true);
+    SetProperties();
+    if (m_pDocument)
+        m_pDocument->ResetOutlookBar(0);
+    ChangePage(0, true, true);
+    return 0;
+}
+
+void CKvrEditorPageDlg::DeleteControl(std::uint16_t id, bool removeTreeItem)
+{
+    if (!m_pCurPage)
+        return;
+    CVyxCtrl* control = m_pCurPage->FindControlByID(id);
+    if (!control)
+        return;
+    m_pTracker->RemoveControl(control);
+    m_pCurPage->RemoveControl(id);
+    if (removeTreeItem && control->m_hTreeItem)
+        if (IStructureTree* tree = CVyxCtrl::DesignerTree())
+            tree->DeleteItem(control->m_hTreeItem);
+    if (m_pKeyboardControl == control)
+        m_pKeyboardControl = nullptr;
+    if (m_pCurrentControl == control)
+        m_pCurrentControl = nullptr;
+    delete control;
+    SetProperties();
+    SetPageModified(m_pCurPage, m_nCurPage, 1);
+    m_pCurPage->m_bChanged = true;
+    update();
+}
+
+void CKvrEditorPageDlg::OnResetControlIds()
+{
+    EndEdit(false);
+    if (m_paintLock.IsLocked(this))
+        m_paintLock.Unlock(this, true);
+    m_pTracker->ClearSelection(true);
+    if (m_pDocument)
+        m_pDocument->ResetControlIds();
+    SetProperties();
+    if (m_pCurPage) {
+        SetPageModified(m_pCurPage, m_nCurPage, 1);
+        m_pCurPage->m_bChanged = true;
+    }
+    SetProperties();
+}
+
+// ---- tab order
+
+void CKvrEditorPageDlg::OnButtonTabOrder()
+{
+    if (!m_pCurPage)
+        return;
+    if (m_bShowGroups)
+        m_bShowGroups = false;
+    m_bShowTabOrder = !m_bShowTabOrder;
+    m_pTracker->ClearSelection(true);
+    m_nTabOrderCounter = 0;
+    SetProperties();
+    if (m_bShowTabOrder) {
+        int answer = platform::IDNO;
+        if (platform::IAppServices* services = platform::AppServices()) {
+            platform::TaskDialogParams params;
+            params.owner = this;
+            params.title = QStringLiteral("Tab sorrend beállítása");
+            params.mainInstruction = QStringLiteral("Az alpértelmezett tab sorrendet használja?");
+            params.icon = platform::TD_QUESTION_ICON;
+            if (m_pDocument && m_pDocument->HasFilingXml()) {
+                params.commonButtons = 0;
+                params.buttons = {{6, QStringLiteral("Tabsorrend beállítása objektum &helyzete szerint")},
+                                  {32875, QStringLiteral("Tabsorrend beállítása objektum &XML struktúra szerint")},
+                                  {7, QStringLiteral("&Nem kell tabsorrendet állítani")}};
+            } else {
+                params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+            }
+            answer = services->TaskDialog(params).button;
+        }
+        if (answer == platform::IDYES) {
+            SetCurrentPageModified(true);
+            // Top to bottom, and left to right within a row (a selection sort, as written).
+            auto& controls = m_pCurPage->m_Controls;
+            for (size_t i = 0; i < controls.size(); ++i)
+                for (size_t j = i + 1; j < controls.size(); ++j) {
+                    const CVyxRect& a = controls[i]->m_rcPos;
+                    const CVyxRect& b = controls[j]->m_rcPos;
+                    if (b.top > a.top || (b.top == a.top && b.left <= a.left))
+                        std::swap(controls[i], controls[j]);
+                }
+        } else if (answer == 32875) {
+            // Not built: the order by the XML structure keeps the page's order.
+            SetCurrentPageModified(true);
+        }
+    }
+    m_pCurPage->SetTabIndexes();
+    update();
+}
+
+void CKvrEditorPageDlg::TabOrderClick(const QPoint& point, bool ctrl)
+{
+    if (!m_pCurPage)
+        return;
+    auto& controls = m_pCurPage->m_Controls;
+    const int k = std::clamp(m_nTabOrderCounter, 0, int(controls.size()));
+    const auto hits = [&point](const CVyxCtrl* c) {
+        return c->GetRect().Normalized().Contains(point.x(), point.y())
+               || c->m_rcTabNum.Normalized().Contains(point.x(), point.y());
+    };
+    int taken = -1;
+    for (int i = k; i < int(controls.size()) && taken < 0; ++i)
+        if (controls[size_t(i)]->m_nType != kVyxGroup && controls[size_t(i)]->m_nTabIndex >= 0
+            && hits(controls[size_t(i)]))
+            taken = i;
+    if (taken < 0) {
+        // The innermost group in the tab order under the point.
+        for (int i = k; i < int(controls.size()); ++i) {
+            CVyxCtrl* c = controls[size_t(i)];
+            if (c->m_nType != kVyxGroup || c->m_nTabIndex < 0 || !c->GetRect().Normalized().Contains(point.x(), point.y()))
+                continue;
+            if (taken < 0) {
+                taken = i;
+                continue;
+            }
+            const CVyxRect outer = controls[size_t(taken)]->GetRect().Normalized();
+            const CVyxRect inner = c->GetRect().Normalized();
+            if (outer.Contains(inner.left, inner.top) && outer.Contains(inner.right - 1, inner.bottom - 1))
+                taken = i;
+        }
+    }
+    if (taken < 0) {
+        OnButtonTabOrder();
+        return;
+    }
+    if (ctrl) {
+        m_nTabOrderCounter = controls[size_t(taken)]->m_nTabIndex + 1;
+        return;
+    }
+    SetCurrentPageModified(true);
+    CVyxCtrl* moved = controls[size_t(taken)];
+    controls.erase(controls.begin() + taken);
+    controls.insert(controls.begin() + k, moved);
+    int index = k;
+    for (size_t i = size_t(k); i < controls.size(); ++i)
+        if (controls[i]->m_nTabIndex >= 0)
+            controls[i]->m_nTabIndex = index++;
+    ++m_nTabOrderCounter;
+    if (IDesignerServices* services = DesignerServices())
+        services->SetShownControl(nullptr);
+    update();
 }

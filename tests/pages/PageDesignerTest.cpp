@@ -9,6 +9,7 @@
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QApplication>
@@ -125,8 +126,8 @@ protected:
     {
         CDocFixture::SetUp();
         m_grid = std::make_unique<CMFCPropertyGridCtrlX>();
-        m_services.grid = m_grid.get();
-        SetDesignerServices(&m_services);
+        m_designer.grid = m_grid.get();
+        SetDesignerServices(&m_designer);
         g_bDesignerMode = true;
         QApplication::clipboard()->clear();
     }
@@ -199,7 +200,7 @@ protected:
         return controls;
     }
 
-    CDesignerServices m_services;
+    CDesignerServices m_designer;
     std::unique_ptr<CMFCPropertyGridCtrlX> m_grid;
     std::unique_ptr<CKvrEditorView> m_view;
 };
@@ -280,7 +281,7 @@ TEST_F(PageDesigner, AControlEditCountsOnlyForTheFirstSelectedControl)
     window.Tracker().AddControl(&window, a);
     window.Tracker().AddControl(&window, b);
     window.SetProperties();
-    EXPECT_EQ(m_services.ShownControl(), a);
+    EXPECT_EQ(m_designer.ShownControl(), a);
     CMFCPropertyGridPropertyX* name = m_grid->FindItemByData(3);
     ASSERT_NE(name, nullptr);
     name->SetValue(QStringLiteral("Uj"));
@@ -577,7 +578,7 @@ TEST_F(PageDesigner, SelectAllAndTheLookOfASelection)
     CKvrEditorPageDlg& window = Show();
     window.OnCommand(kCmdEditSelectAll);
     EXPECT_EQ(Selected(window).size(), 3u);
-    EXPECT_EQ(m_services.ShownControl(), page->GetControl(0));
+    EXPECT_EQ(m_designer.ShownControl(), page->GetControl(0));
     // The unselected field shows its designer look beside the selected ones.
     window.Tracker().RemoveControl(page->GetControl(1));
     QImage image(window.size(), QImage::Format_ARGB32);
@@ -592,6 +593,68 @@ TEST_F(PageDesigner, SelectAllAndTheLookOfASelection)
     const QString shot = qEnvironmentVariable("QUILLON_DESIGNER_SHOT");
     if (!shot.isEmpty())
         image.save(shot);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, TabOrderByPositionAndByClicks)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* low = At<CVyxCtrlCheck>(page, 1001, 50, 300, 40, 20);
+    auto* right = At<CVyxCtrlCheck>(page, 1002, 200, 50, 40, 20);
+    auto* left = At<CVyxCtrlCheck>(page, 1003, 50, 50, 40, 20);
+    m_doc->m_eFormDocType = 3; // no filing XML: Yes and No
+    CKvrEditorPageDlg& window = Show();
+    m_services.ScriptAnswer({platform::IDYES, false});
+    window.OnCommand(32856);
+    EXPECT_TRUE(window.m_bShowTabOrder);
+    EXPECT_EQ(page->m_Controls, (std::vector<CVyxCtrl*>{left, right, low}));
+    EXPECT_EQ(low->m_nTabIndex, 2);
+    // Ctrl+click on the first puts the next click right after it, without moving anything.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(60, 60));
+    EXPECT_EQ(window.m_nTabOrderCounter, 1);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 310));
+    EXPECT_EQ(page->m_Controls, (std::vector<CVyxCtrl*>{left, low, right}));
+    EXPECT_EQ(low->m_nTabIndex, 1);
+    EXPECT_EQ(right->m_nTabIndex, 2);
+    // A click beside every control ends the mode.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
+    EXPECT_FALSE(window.m_bShowTabOrder);
+}
+
+TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    // RM_ADDCONTROL: the type and a screen point in signed words.
+    const QPoint screen = window.mapToGlobal(QPoint(120, 140));
+    const auto lParam = std::intptr_t((std::uint32_t(std::uint16_t(screen.y())) << 16) | std::uint16_t(screen.x()));
+    platform::CNamedMessageEvent drop(CKvrEditorPageDlg::AddControlMessage(), kVyxCheck, lParam);
+    QApplication::sendEvent(&window, &drop);
+    ASSERT_EQ(page->GetControlCount(), 2);
+    EXPECT_EQ(page->GetControl(1)->GetRect().Normalized().left, 120);
+    // Unknown ids change nothing; a known one goes with its selection item.
+    window.Tracker().AddControl(&window, a);
+    window.DeleteControl(4242, true);
+    EXPECT_EQ(page->GetControlCount(), 2);
+    window.DeleteControl(1001, true);
+    EXPECT_EQ(page->GetControlCount(), 1);
+    CVyxCtrl* b = page->GetControl(0);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{b}); // the dropped one stays selected
+    // Leaving the designer: the grid's values go to the shown first selected control.
+    window.SetProperties();
+    ASSERT_EQ(m_designer.ShownControl(), b);
+    m_grid->FindItemByData(3)->SetValue(QStringLiteral("Atvett"));
+    window.ChangeDesignerMode();
+    EXPECT_EQ(b->m_strName, QStringLiteral("Atvett"));
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    platform::CNamedMessageEvent screenDesigner(CKvrEditorPageDlg::ScreenDesignerMessage(), 0, 0);
+    QApplication::sendEvent(&window, &screenDesigner);
+    EXPECT_TRUE(Selected(window).empty());
+    EXPECT_EQ(window.GetCurrentPageIndex(), 0);
 }
 
 } // namespace
