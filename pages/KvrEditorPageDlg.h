@@ -325,6 +325,13 @@ public:
     void OnButtonTabOrder();
     // A press while the tab order shows: the control under the point takes the next place.
     void TabOrderClick(const QPoint& point, bool ctrl);
+    // 32876: the selected controls become controls of the chosen type (same id, tab index and
+    // common values). The chooser answers 0–9 ("Checkbox" … "Static") or −1 for Cancel; by
+    // default the dialog "Új kontrol típus".
+    void OnChangeControlType();
+    void SetNewTypeChooser(std::function<int()> chooser) { m_newTypeChooser = std::move(chooser); }
+    // The control type of a choice of that dialog; 0 outside 0–9.
+    static int NewControlTypeOfChoice(int choice);
     // The point of the last designer context menu ((-1, -1): none); the next add uses it once.
     QPoint m_contextPoint{-1, -1};
 
@@ -360,6 +367,7 @@ private:
     void InstallDesignerHooks();
     void ShowControlOrPageAt(const QPoint& point);
     std::unique_ptr<CKvrEditorTracker> m_pTracker;
+    std::function<int()> m_newTypeChooser;
     QPoint m_pasteOffset;
     QPoint m_bandStart;
     QRect m_band;                 // the rubber band while it is drawn

@@ -21,7 +21,13 @@
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
+#include <QButtonGroup>
+#include <QPushButton>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -475,6 +481,10 @@ bool CKvrEditorPageDlg::OnDesignerCommand(int command)
     }
     if (command == 33165) {
         CopySameXmlProperties();
+        return true;
+    }
+    if (command == 32876) {
+        OnChangeControlType();
         return true;
     }
     if (command == 32856) {
@@ -1131,5 +1141,84 @@ void CKvrEditorPageDlg::TabOrderClick(const QPoint& point, bool ctrl)
     ++m_nTabOrderCounter;
     if (IDesignerServices* services = DesignerServices())
         services->SetShownControl(nullptr);
+    update();
+}
+
+// ---- change of type
+
+int CKvrEditorPageDlg::NewControlTypeOfChoice(int choice)
+{
+    static const int types[] = {kVyxCheck, kVyxCombo, kVyxDate,  kVyxDialog, kVyxEdit,
+                                kVyxMultiEdit, kVyxGroup, kVyxPicture, kVyxRadio, kVyxStatic};
+    return choice >= 0 && choice < 10 ? types[choice] : 0;
+}
+
+namespace {
+
+// The dialog "Új kontrol típus": ten radio buttons, OK and Cancel; the choice or −1.
+int PageDlgAskNewControlType(QWidget* owner)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("dlg_116"));
+    dialog.setWindowTitle(QStringLiteral("Új kontrol típus"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QButtonGroup(&dialog);
+    const char16_t* const captions[] = {u"Checkbox", u"Combobox", u"Date",    u"Dialog", u"Editbox",
+                                        u"Multiline edit", u"Groupbox", u"Picture", u"Radio", u"Static"};
+    int index = 0;
+    for (const char16_t* caption : captions) {
+        auto* button = new QRadioButton(QString::fromUtf16(caption), &dialog);
+        group->addButton(button, index++);
+        layout->addWidget(button);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return group->checkedId();
+}
+
+} // namespace
+
+void CKvrEditorPageDlg::OnChangeControlType()
+{
+    if (!g_bDesignerMode || !m_pCurPage || m_pTracker->m_Items.empty())
+        return;
+    const int choice = m_newTypeChooser ? m_newTypeChooser() : PageDlgAskNewControlType(this);
+    const int type = NewControlTypeOfChoice(choice);
+    if (!type)
+        return;
+    if (IDesignerServices* services = DesignerServices())
+        services->SetShownControl(nullptr);
+    for (TrackerItem* item : m_pTracker->m_Items) {
+        CVyxCtrl* old = item->control;
+        const CVyxRect r = old->GetRect().Normalized();
+        CVyxCtrl* made = CVyxCtrl::CreateByType(this, m_pCurPage, type, item->controlId, old->m_nTabIndex, r.left,
+                                                r.top, m_dZoom);
+        if (!made)
+            continue;
+        if (m_pKeyboardControl == old)
+            m_pKeyboardControl = nullptr;
+        if (m_pCurrentControl == old)
+            m_pCurrentControl = nullptr;
+        m_pCurPage->ReplaceControl(old, made);
+        if (m_pCurPage->FindControlByID(item->controlId) != made) {
+            // Refused: the old control stays, the new one goes.
+            delete made;
+            continue;
+        }
+        item->control = made;
+        made->SetSelected(true);
+        item->rect = made->GetRect();
+        item->savedRect = item->rect;
+    }
+    SetProperties(m_pTracker->m_Items.front()->control);
+    if (m_hooks.loadNodeStruct)
+        m_hooks.loadNodeStruct();
+    SetCurrentPageModified(true);
     update();
 }

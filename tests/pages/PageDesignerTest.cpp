@@ -658,3 +658,34 @@ TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 88, 21);
+    a->m_strXmlName = QStringLiteral("r1:Elem");
+    const CVyxRect place = a->m_rcPos;
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, a);
+    window.SetNewTypeChooser([] { return -1; }); // Cancel
+    window.OnCommand(32876);
+    EXPECT_EQ(page->GetControl(0), a);
+    window.SetNewTypeChooser([] { return 4; }); // "Editbox"
+    window.OnCommand(32876);
+    CVyxCtrl* made = page->GetControl(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_nType, kVyxEdit);
+    EXPECT_EQ(made->GetId(), 1001);
+    EXPECT_EQ(made->m_rcPos, place);
+    EXPECT_EQ(made->m_strXmlName, QStringLiteral("r1:Elem"));
+    EXPECT_EQ(page->FindControlByID(1001), made);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{made});
+    EXPECT_EQ(m_designer.ShownControl(), made);
+    EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(9), kVyxStatic);
+    EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(10), 0);
+    window.repaint();
+}
+
+} // namespace
