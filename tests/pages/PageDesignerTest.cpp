@@ -651,8 +651,9 @@ TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)
     window.ChangeDesignerMode();
     EXPECT_EQ(b->m_strName, QStringLiteral("Atvett"));
     EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    // The main frame's switch reaches the view, which hands it to its page window.
     platform::CNamedMessageEvent screenDesigner(CKvrEditorPageDlg::ScreenDesignerMessage(), 0, 0);
-    QApplication::sendEvent(&window, &screenDesigner);
+    QApplication::sendEvent(m_view.get(), &screenDesigner);
     EXPECT_TRUE(Selected(window).empty());
     EXPECT_EQ(window.GetCurrentPageIndex(), 0);
 }
