@@ -690,3 +690,28 @@ TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageDesigner, HoveringShowsTheControlOrThePageUnlessSomethingIsSelected)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* block = At<CVyxCtrlGroup>(page, 1002, 300, 300, 100, 100);
+    block->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    CKvrEditorPageDlg& window = Show();
+    QTest::mouseMove(&window, QPoint(60, 60));
+    EXPECT_EQ(m_designer.ShownControl(), a);
+    QTest::mouseMove(&window, QPoint(350, 350)); // a hidden control block changes nothing
+    EXPECT_EQ(m_designer.ShownControl(), a);
+    QTest::mouseMove(&window, QPoint(600, 600));
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    EXPECT_NE(m_grid->FindItemByData(123), nullptr); // the page's rows
+    // With a selection the grid stays with it.
+    window.Tracker().AddControl(&window, a);
+    window.SetProperties();
+    QTest::mouseMove(&window, QPoint(610, 610));
+    EXPECT_EQ(m_designer.ShownControl(), a);
+}
+
+} // namespace
