@@ -319,6 +319,9 @@ public:
     static int AddControlMessage();     // "RM_ADDCONTROL": type, screen point (x low, y high word)
     // Deletes the control of the current page with the id (and its designer tree item).
     void DeleteControl(std::uint16_t id, bool removeTreeItem);
+    // The designer's structure tree refilled from the page's node children (each control with its
+    // attribute controls and children below it); nothing without the tree or outside the designer.
+    void LoadNodeStruct();
     // 32884: every designer page's control ids renumbered from 1000.
     void OnResetControlIds();
     // 32856: the tab-order display on or off; on, the order may be set by position.

@@ -140,6 +140,7 @@ void CKvrEditorPageDlg::InstallDesignerHooks()
             }
     };
     m_hooks.setProperties = [this] { SetProperties(); };
+    m_hooks.loadNodeStruct = [this] { LoadNodeStruct(); };
 }
 
 // ---- property grid
@@ -404,8 +405,7 @@ void CKvrEditorPageDlg::DeleteSelection()
         SetPageModified(m_pCurPage, m_nCurPage, 1);
         m_pCurPage->m_bChanged = true;
     }
-    if (m_hooks.loadNodeStruct)
-        m_hooks.loadNodeStruct();
+    LoadNodeStruct();
     SetProperties();
     update();
 }
@@ -1217,8 +1217,37 @@ void CKvrEditorPageDlg::OnChangeControlType()
         item->savedRect = item->rect;
     }
     SetProperties(m_pTracker->m_Items.front()->control);
-    if (m_hooks.loadNodeStruct)
-        m_hooks.loadNodeStruct();
+    LoadNodeStruct();
     SetCurrentPageModified(true);
     update();
+}
+
+// ---- structure tree
+
+void CKvrEditorPageDlg::LoadNodeStruct()
+{
+    if (!g_bDesignerMode || !m_pCurPage)
+        return;
+    IStructureTree* tree = CVyxCtrl::DesignerTree();
+    if (!tree || !tree->HasWindow())
+        return;
+    // The old items go first (collected before deleting: a tree may keep them until later).
+    std::vector<HSTRUCTITEM> old;
+    for (HSTRUCTITEM item = tree->GetChildItem(0); item; item = tree->GetNextSiblingItem(item))
+        old.push_back(item);
+    for (HSTRUCTITEM item : old)
+        tree->DeleteItem(item);
+    HSTRUCTITEM last = 0;
+    for (CKvrNode* node : m_pCurPage->m_Children) {
+        auto* control = dynamic_cast<CVyxCtrl*>(node);
+        if (!control)
+            continue;
+        const HSTRUCTITEM item = control->InsertTreeItem(tree, 0, last);
+        if (!item)
+            continue;
+        last = item;
+        // Attribute controls and children, nested, walked without recursion by the control.
+        control->InsertTreeChildren(tree);
+        tree->ExpandItem(item);
+    }
 }

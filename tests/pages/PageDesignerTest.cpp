@@ -715,3 +715,37 @@ TEST_F(PageDesigner, HoveringShowsTheControlOrThePageUnlessSomethingIsSelected)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageDesigner, StructureTreeShowsThePageNodesWithTheirChildren)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 40, 40, 200, 100);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* alone = At<CVyxCtrlCheck>(page, 1003, 300, 50, 40, 20);
+    page->AddChild(group);
+    group->AddChild(inner);
+    page->AddChild(alone);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    window.LoadNodeStruct();
+    ASSERT_NE(group->m_hTreeItem, 0u);
+    EXPECT_EQ(tree.GetItemNode(group->m_hTreeItem), group);
+    EXPECT_EQ(tree.GetParentItem(group->m_hTreeItem), 0u);
+    EXPECT_EQ(tree.GetParentItem(inner->m_hTreeItem), group->m_hTreeItem);
+    EXPECT_EQ(tree.GetParentItem(alone->m_hTreeItem), 0u);
+    // Deleting a control refreshes the tree without it.
+    window.Tracker().AddControl(&window, alone);
+    const size_t before = tree.m_items.size();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    size_t fresh = 0;
+    for (size_t i = before; i < tree.m_items.size(); ++i)
+        fresh += tree.m_items[i].node == alone ? 1 : 0;
+    EXPECT_EQ(fresh, 0u);
+    EXPECT_GT(tree.m_items.size(), before);
+    m_designer.tree = nullptr;
+}
+
+} // namespace
