@@ -322,6 +322,10 @@ public:
     // The designer's structure tree refilled from the page's node children (each control with its
     // attribute controls and children below it); nothing without the tree or outside the designer.
     void LoadNodeStruct();
+    // The page's node children rebuilt from the designer's structure tree: root items of this
+    // page become its children, their child items attribute controls or children, and a group
+    // with children takes the union of their rectangles (a half pixel larger on every side).
+    void SaveNodeStruct(bool traceOnly);
     // 32884: every designer page's control ids renumbered from 1000.
     void OnResetControlIds();
     // 32856: the tab-order display on or off; on, the order may be set by position.

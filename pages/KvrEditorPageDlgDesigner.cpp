@@ -34,6 +34,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <QHash>
+#include <QSet>
+
 #include <climits>
 #include <map>
 
@@ -406,6 +409,7 @@ void CKvrEditorPageDlg::DeleteSelection()
         m_pCurPage->m_bChanged = true;
     }
     LoadNodeStruct();
+    SaveNodeStruct(false);
     SetProperties();
     update();
 }
@@ -555,6 +559,7 @@ bool CKvrEditorPageDlg::OnKeyDownInDesignerMode(int key, int modifiers)
         if (TrackerArrowDeltas(key, ctrl, shift, dl, dt, dr, db)) {
             m_pTracker->MoveSelection(dl, dt, dr, db);
             update();
+            SaveNodeStruct(false);
             SetProperties();
         }
         return false;
@@ -622,6 +627,7 @@ void CKvrEditorPageDlg::DesignerLButtonDown(const QPoint& point, Qt::KeyboardMod
             m_pTracker->RemoveItem(m_pTracker->m_pCurrent);
     } else {
         m_pTracker->Track(this, point);
+        SaveNodeStruct(false);
     }
     SetProperties();
     update();
@@ -1250,4 +1256,116 @@ void CKvrEditorPageDlg::LoadNodeStruct()
         control->InsertTreeChildren(tree);
         tree->ExpandItem(item);
     }
+}
+
+namespace {
+
+// Half a screen pixel in hundredths of a millimetre.
+constexpr int kPageDlgHalfPixelHm = 13;
+
+CVyxRect PageDlgEnlargedByHalfPixel(const CVyxRect& r)
+{
+    return {r.left - kPageDlgHalfPixelHm, r.top + kPageDlgHalfPixelHm, r.right + kPageDlgHalfPixelHm,
+            r.bottom - kPageDlgHalfPixelHm};
+}
+
+// A control without children counts from its top down to its vertical middle.
+CVyxRect PageDlgUpperHalf(const CVyxCtrl* control)
+{
+    const CVyxRect& r = control->m_rcPos;
+    return {r.left, r.top, r.right, r.top - (r.top - r.bottom) / 2};
+}
+
+struct PageDlgNodeFrame
+{
+    HSTRUCTITEM item;
+    CVyxCtrl* control;
+    HSTRUCTITEM next;
+    CVyxRect united;
+    bool any;
+};
+
+void PageDlgFold(PageDlgNodeFrame& frame, const CVyxRect& r)
+{
+    if (!frame.any) {
+        frame.united = r;
+        frame.any = true;
+        return;
+    }
+    frame.united.left = std::min(frame.united.left, r.left);
+    frame.united.top = std::max(frame.united.top, r.top);
+    frame.united.right = std::max(frame.united.right, r.right);
+    frame.united.bottom = std::min(frame.united.bottom, r.bottom);
+}
+
+} // namespace
+
+void CKvrEditorPageDlg::SaveNodeStruct(bool traceOnly)
+{
+    CTraceScope scope(u"CKvrEditorPageDlg::SaveNodeStruct", u"Params: %d", int(traceOnly));
+    if (!g_bDesignerMode || !m_pCurPage)
+        return;
+    IStructureTree* tree = CVyxCtrl::DesignerTree();
+    if (!tree || !tree->HasWindow() || !tree->GetChildItem(0))
+        return;
+    m_pCurPage->Clear(false);
+    // A control met twice in the tree is placed once: the node tree stays a tree.
+    QSet<const CVyxCtrl*> placed;
+    // Items are matched against this page's own controls by address: an item left behind by a
+    // deleted control is never followed.
+    QHash<const CKvrNode*, CVyxCtrl*> pageControls;
+    for (CVyxCtrl* control : m_pCurPage->m_Controls)
+        pageControls.insert(static_cast<const CKvrNode*>(control), control);
+    const auto controlOf = [tree, &placed, &pageControls](HSTRUCTITEM item) -> CVyxCtrl* {
+        CVyxCtrl* control = pageControls.value(tree->GetItemNode(item), nullptr);
+        if (!control || placed.contains(control))
+            return nullptr;
+        placed.insert(control);
+        return control;
+    };
+    for (HSTRUCTITEM root = tree->GetChildItem(0); root; root = tree->GetNextSiblingItem(root)) {
+        CVyxCtrl* top = controlOf(root);
+        if (!top)
+            continue;
+        m_pCurPage->AddChild(top);
+        top->AttachTreeItem(tree, root);
+        if (!tree->GetChildItem(root))
+            continue;
+        // Children first, then their parent's rectangle (an explicit stack, no recursion).
+        std::vector<PageDlgNodeFrame> stack{{root, top, tree->GetChildItem(root), {}, false}};
+        while (!stack.empty()) {
+            PageDlgNodeFrame& frame = stack.back();
+            if (!frame.next) {
+                const PageDlgNodeFrame done = frame;
+                stack.pop_back();
+                CVyxRect r = PageDlgUpperHalf(done.control);
+                if (done.any) {
+                    done.control->m_rcPos = PageDlgEnlargedByHalfPixel(done.united);
+                    r = done.control->m_rcPos;
+                }
+                if (!stack.empty())
+                    PageDlgFold(stack.back(), r);
+                continue;
+            }
+            const HSTRUCTITEM child = frame.next;
+            frame.next = tree->GetNextSiblingItem(child);
+            CVyxCtrl* control = controlOf(child);
+            if (!control)
+                continue;
+            if (control->m_eXmlTagType == kTagAttributum) {
+                frame.control->m_AttrControls.push_back(control);
+                control->m_pParent = frame.control;
+            } else {
+                frame.control->AddChild(control);
+            }
+            control->AttachTreeItem(tree, child);
+            if (const HSTRUCTITEM grandChild = tree->GetChildItem(child))
+                stack.push_back({child, control, grandChild, {}, false});
+            else
+                PageDlgFold(frame, PageDlgUpperHalf(control));
+        }
+    }
+    m_pTracker->RefreshFromControls();
+    if (m_pDocument)
+        m_pDocument->LoadNodeStruct();
 }

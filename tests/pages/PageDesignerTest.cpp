@@ -749,3 +749,37 @@ TEST_F(PageDesigner, StructureTreeShowsThePageNodesWithTheirChildren)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PageDesigner, NodeStructureFollowsTheTreeAndGroupsSpanTheirChildren)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 10, 10, 20, 20);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* attribute = At<CVyxCtrlCheck>(page, 1003, 100, 100, 40, 20);
+    attribute->m_eXmlTagType = kTagAttributum;
+    auto* alone = At<CVyxCtrlCheck>(page, 1004, 300, 50, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    const HSTRUCTITEM g = tree.Add(0, group);
+    tree.Add(g, inner);
+    tree.Add(g, attribute);
+    tree.Add(g, inner); // met twice: placed once
+    tree.Add(0, alone);
+    window.SaveNodeStruct(false);
+    EXPECT_EQ(page->m_Children, (std::vector<CKvrNode*>{group, alone}));
+    EXPECT_EQ(group->m_Children, (std::vector<CKvrNode*>{inner}));
+    ASSERT_EQ(group->m_AttrControls.size(), 1u);
+    EXPECT_EQ(group->m_AttrControls[0], attribute);
+    // The group spans the upper halves of its children, a half pixel larger.
+    EXPECT_EQ(group->m_rcPos.left, inner->m_rcPos.left - 13);
+    EXPECT_EQ(group->m_rcPos.top, inner->m_rcPos.top + 13);
+    EXPECT_EQ(group->m_rcPos.right, attribute->m_rcPos.right + 13);
+    EXPECT_EQ(group->m_rcPos.bottom,
+              attribute->m_rcPos.top - (attribute->m_rcPos.top - attribute->m_rcPos.bottom) / 2 - 13);
+    m_designer.tree = nullptr;
+}
+
+} // namespace
