@@ -426,6 +426,12 @@ TEST_F(PageDesigner, RubberBandSelectsAndPassesOverHiddenControlBlocks)
     EXPECT_TRUE(Selected(window).empty());
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(170, 60));
     EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{b});
+    // Ctrl on a selected control takes it out of the selection; Ctrl beside keeps the rest.
+    window.Tracker().AddControl(&window, a);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(170, 60));
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(600, 600));
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a});
     // With the groups shown the band catches the block too.
     window.m_bShowGroups = true;
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
