@@ -113,6 +113,8 @@ CKvrEditorPageDlg::CKvrEditorPageDlg(CKvrEditorView* view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     (void)PageWndChangeEnlargeMessage();
+    m_pTracker = std::make_unique<CKvrEditorTracker>();
+    InstallDesignerHooks();
 }
 
 CKvrEditorPageDlg::~CKvrEditorPageDlg()
@@ -120,6 +122,7 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
+    QObject::disconnect(m_pageGridLink);
     // The pages outlive the window: they must not keep pointing at it, nor at the in-place
     // editors that go with it as its children.
     if (m_pDocument) {
@@ -223,6 +226,8 @@ void CKvrEditorPageDlg::OnKeyDown(int key, int repeat, int flags)
         m_hooks.keyDown(key, repeat, flags);
     if (m_pCurPage && !g_bDesignerMode)
         OnKeyDownInNormalMode(key, flags);
+    else if (m_pCurPage && g_bDesignerMode)
+        OnKeyDownInDesignerMode(key, flags);
 }
 
 void CKvrEditorPageDlg::ChangeRect(CVyxCtrl* control)
@@ -420,7 +425,7 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
-    if (HandleInputEvent(e) || HandlePageCommandMessage(e))
+    if (HandleDesignerEvent(e) || HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
@@ -759,5 +764,7 @@ bool CKvrEditorPageDlg::OnCommand(int command)
         update();
         return true;
     }
+    if (OnDesignerCommand(command))
+        return true;
     return OnPageCommand(command);
 }
