@@ -273,6 +273,7 @@ public:
 TEST_F(FilingXmlReadTest, ReadCommandAsksTheShellForTheFile)
 {
     CompanyForm();
+    m_doc->SetModifiedFlag(false);
     CScriptedOpenShell shell;
     IFormDocShell* previous = SetFormDocShell(&shell);
     // Cancelled: nothing is read or kept.
