@@ -9,6 +9,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
@@ -35,6 +36,41 @@ bool StdLinesEditorShown(const QTextEdit* editor)
 {
     return editor && !editor->isHidden();
 }
+
+// Tab, Enter and Esc of the chain's editor: the rich editor's key table hands them to the page
+// window, whose end of editing reaches only fields with a text-field editor. When the editor is
+// still its field's afterwards, the field ends its own edit, so the keys end the edit either way.
+class StdLinesKeyEndFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* rich = qobject_cast<CVyxEditRichCtrl*>(watched);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            break;
+        default:
+            return false;
+        }
+        if (!rich || !rich->HandleKey(key->key(), key->modifiers()))
+            return false;
+        // The field lets go of the editor when it ends; still held: the page did not reach it.
+        if (CVyxCtrlEdit* owner = rich->Owner())
+            owner->EndEdit();
+        event->accept();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -194,6 +230,7 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
     }
     // The field reacts to nothing while typing (OnEditChanged is empty): no change reports.
     rich->SetChangeNotify(false);
+    rich->installEventFilter(new StdLinesKeyEndFilter(rich));
     rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rich->SetBackgroundColor(0x00C0FFFF); // RGB(255, 255, 192)
     m_pRich = rich;

@@ -205,59 +205,67 @@ TEST_F(EditStdLines, ZoomPlacesTheEditorAboveTheLinesWithTheFontOnce)
 }
 
 // Enter, Esc and Tab go to the page window, which ends the edit: the typed text lands in the
-// lines, no new paragraph is made, and the editor goes only after its own key handler.
+// lines, no new paragraph is made, and the editor goes only after its own key handler. Also when
+// the page's end of editing does not reach the field (the page window ends only fields with a
+// text-field editor): the field then ends its own edit.
 TEST_F(EditStdLines, EnterEscapeAndTabEndTheEditAndKeepTheText)
 {
     Lines l = MakeLines();
     host.current = l.head;
-    host.endEditHook = [this](bool) {
-        if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(host.current))
-            edit->EndEdit();
-    };
-    const struct
-    {
-        int key;
-        Qt::KeyboardModifiers mods;
-        const char* typed;
-    } cases[] = {
-        {Qt::Key_Return, Qt::NoModifier, "eins zwei drei vier"},
-        {Qt::Key_Enter, Qt::KeypadModifier, "fuenf sechs sieben"},
-        {Qt::Key_Escape, Qt::NoModifier, "acht neun zehn elf"},
-        {Qt::Key_Tab, Qt::NoModifier, "zwoelf dreizehn"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        host.endEdits.clear();
-        host.keys.clear();
-        ASSERT_TRUE(l.head->OnClicked());
-        QPointer<CVyxEditRichCtrl> rich = l.head->RichEditor();
-        ASSERT_FALSE(rich.isNull());
-        // About ten characters a line, so the text spreads over the chain.
-        CVyxCtrlEditStdMulti::s_lineModel =
-            std::make_shared<CFixedWidthLineModel>(std::max(1, rich->lineWrapColumnOrWidth() / 10));
-        QTest::keyClicks(rich.data(), QString::fromUtf8(c.typed)); // replaces the selected value
-        const std::vector<QString> visual = l.head->VisualLines();
-        ASSERT_GE(visual.size(), 2u);
-        QTest::keyClick(rich.data(), Qt::Key(c.key), c.mods);
-
-        EXPECT_EQ(host.endEdits, std::vector<bool>{false});
-        EXPECT_EQ(l.head->RichEditor(), nullptr) << "the edit ended";
-        EXPECT_EQ(l.second->m_pSharedEditor, nullptr);
-        ASSERT_FALSE(rich.isNull()) << "not deleted inside its own key handler";
-        EXPECT_TRUE(rich->isHidden());
-        EXPECT_EQ(rich->Owner(), nullptr) << "let go of the field";
-        EXPECT_FALSE(rich->toPlainText().contains(u'\n')) << "no new paragraph";
-        Flush();
-        EXPECT_TRUE(rich.isNull());
-        EXPECT_EQ(l.head->m_strValue, visual[0]);
-        EXPECT_EQ(l.second->m_strValue, visual[1]);
-        EXPECT_EQ(l.third->m_strValue, visual.size() > 2 ? visual[2] : QString());
-        EXPECT_EQ(l.head->GetValue(), QString::fromUtf8(c.typed).left(l.head->GetValue().size()));
-        if (c.key == Qt::Key_Tab) {
-            ASSERT_EQ(host.keys.size(), 1u);
-            EXPECT_EQ(host.keys[0].key, int(Qt::Key_Tab)) << "Tab goes to the page window";
+    for (const bool pageEndsField : {true, false}) {
+        SCOPED_TRACE(pageEndsField ? "the page ends the field" : "the page does not reach the field");
+        host.endEditHook = nullptr;
+        if (pageEndsField) {
+            host.endEditHook = [this](bool) {
+                if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(host.current))
+                    edit->EndEdit();
+            };
         }
-        CVyxCtrlEditStdMulti::s_lineModel.reset();
+        const struct
+        {
+            int key;
+            Qt::KeyboardModifiers mods;
+            const char* typed;
+        } cases[] = {
+            {Qt::Key_Return, Qt::NoModifier, "eins zwei drei vier"},
+            {Qt::Key_Enter, Qt::KeypadModifier, "fuenf sechs sieben"},
+            {Qt::Key_Escape, Qt::NoModifier, "acht neun zehn elf"},
+            {Qt::Key_Tab, Qt::NoModifier, "zwoelf dreizehn"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            host.endEdits.clear();
+            host.keys.clear();
+            ASSERT_TRUE(l.head->OnClicked());
+            QPointer<CVyxEditRichCtrl> rich = l.head->RichEditor();
+            ASSERT_FALSE(rich.isNull());
+            // About ten characters a line, so the text spreads over the chain.
+            CVyxCtrlEditStdMulti::s_lineModel =
+                std::make_shared<CFixedWidthLineModel>(std::max(1, rich->lineWrapColumnOrWidth() / 10));
+            QTest::keyClicks(rich.data(), QString::fromUtf8(c.typed)); // replaces the selected value
+            const std::vector<QString> visual = l.head->VisualLines();
+            ASSERT_GE(visual.size(), 2u);
+            QTest::keyClick(rich.data(), Qt::Key(c.key), c.mods);
+
+            EXPECT_EQ(host.endEdits, std::vector<bool>{false});
+            EXPECT_EQ(l.head->RichEditor(), nullptr) << "the edit ended";
+            EXPECT_EQ(l.second->m_pSharedEditor, nullptr);
+            ASSERT_FALSE(rich.isNull()) << "not deleted inside its own key handler";
+            EXPECT_TRUE(rich->isHidden());
+            EXPECT_EQ(rich->Owner(), nullptr) << "let go of the field";
+            EXPECT_FALSE(rich->toPlainText().contains(u'\n')) << "no new paragraph";
+            Flush();
+            EXPECT_TRUE(rich.isNull());
+            EXPECT_EQ(l.head->m_strValue, visual[0]);
+            EXPECT_EQ(l.second->m_strValue, visual[1]);
+            EXPECT_EQ(l.third->m_strValue, visual.size() > 2 ? visual[2] : QString());
+            EXPECT_EQ(l.head->GetValue(), QString::fromUtf8(c.typed).left(l.head->GetValue().size()));
+            if (c.key == Qt::Key_Tab) {
+                ASSERT_EQ(host.keys.size(), 1u);
+                EXPECT_EQ(host.keys[0].key, int(Qt::Key_Tab)) << "Tab goes to the page window";
+            }
+            CVyxCtrlEditStdMulti::s_lineModel.reset();
+        }
     }
 }
 
