@@ -8,6 +8,7 @@
 
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlFactory.h"
+#include "controls/VyxEditRichCtrl.h"
 #include "controls/VyxRect.h"
 #include "config/KvrCommonTable.h"
 #include "widgets/CMFCListCtrlX.h"
@@ -22,7 +23,6 @@
 #include <memory>
 #include <vector>
 
-class CBaseRichEditCtrl;
 class CConfig;
 
 namespace sql {
@@ -292,7 +292,7 @@ public:
     // The field and its continuation lines, in order (each once).
     std::vector<CVyxCtrlEdit*> Lines() const;
     // The open rich editor; null when closed.
-    QTextEdit* RichEditor() const { return m_pRich.data(); }
+    CVyxEditRichCtrl* RichEditor() const { return m_pRich.data(); }
     // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept).
     std::vector<QString> VisualLines() const;
 
@@ -303,8 +303,7 @@ public:
 private:
     vyxstd::MultiGeometry GeometryAt(double zoom) const;
     void ApplyRichFont();
-    void ApplyLineLayout(int pitch, int indent, int topMargin);
-    QPointer<QTextEdit> m_pRich;
+    QPointer<CVyxEditRichCtrl> m_pRich;
 };
 
 // A member of the family for a class choice (copy of a template field / a new field). Classes

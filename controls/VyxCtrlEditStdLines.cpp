@@ -6,16 +6,14 @@
 
 #include "controls/IPageWindow.h"
 #include "pages/FormGlobals.h"
-#include "widgets/CBaseRichEditCtrl.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 #include <QTextLayout>
 
 #include <cmath>
@@ -38,6 +36,41 @@ bool StdLinesEditorShown(const QTextEdit* editor)
 {
     return editor && !editor->isHidden();
 }
+
+// Tab, Enter and Esc of the chain's editor: the rich editor's key table hands them to the page
+// window, whose end of editing reaches only fields with a text-field editor. When the editor is
+// still its field's afterwards, the field ends its own edit, so the keys end the edit either way.
+class StdLinesKeyEndFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* rich = qobject_cast<CVyxEditRichCtrl*>(watched);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            break;
+        default:
+            return false;
+        }
+        if (!rich || !rich->HandleKey(key->key(), key->modifiers()))
+            return false;
+        // The field lets go of the editor when it ends; still held: the page did not reach it.
+        if (CVyxCtrlEdit* owner = rich->Owner())
+            owner->EndEdit();
+        event->accept();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -179,34 +212,6 @@ void CVyxCtrlEditStdMulti::ApplyRichFont()
     m_pRich->setFont(MakeFont(int(std::trunc(height * m_dZoom))));
 }
 
-void CVyxCtrlEditStdMulti::ApplyLineLayout(int pitch, int indent, int topMargin)
-{
-    if (!m_pRich)
-        return;
-    QTextDocument* doc = m_pRich->document();
-    doc->setDocumentMargin(0);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setTopMargin(topMargin);
-    frame.setLeftMargin(0);
-    frame.setRightMargin(0);
-    frame.setBottomMargin(0);
-    doc->rootFrame()->setFrameFormat(frame);
-    // Every paragraph on the paper's pitch; the first line starts where the first field starts.
-    QTextCursor all(doc);
-    all.select(QTextCursor::Document);
-    QTextBlockFormat block;
-    block.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
-    block.setTopMargin(0);
-    block.setBottomMargin(0);
-    all.mergeBlockFormat(block);
-    QTextCursor first(doc->firstBlock());
-    QTextBlockFormat head = first.blockFormat();
-    head.setTextIndent(indent);
-    first.setBlockFormat(head);
-    m_pRich->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth()));
-}
-
 bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
 {
     if (m_bReadOnly || (visible && !m_bEnEdit) || !m_pParentWnd || !m_pParentWnd->HostWidget())
@@ -215,25 +220,24 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
         return true;
     const vyxstd::MultiGeometry g = GeometryAt(m_dZoom);
     const CVyxRect& u = g.united;
-    const std::uint32_t style = GetEditorStyle(true);
-    auto* rich = new CBaseRichEditCtrl(m_pParentWnd->HostWidget());
-    rich->setObjectName(QString::number(vyxstd::kEditorId));
-    rich->setFrameShape(QFrame::NoFrame);
-    rich->setAcceptRichText(false);
+    // Shown only at the end, once placed and laid out.
+    const std::uint32_t style = GetEditorStyle(true) & ~std::uint32_t(kWsVisible);
+    auto* rich = new CVyxEditRichCtrl(this);
+    if (!rich->Create(style, QRect(u.left, u.top, u.Width(), u.Height()), m_pParentWnd->HostWidget(),
+                      vyxstd::kEditorId)) {
+        delete rich;
+        return false;
+    }
+    // The field reacts to nothing while typing (OnEditChanged is empty): no change reports.
+    rich->SetChangeNotify(false);
+    rich->installEventFilter(new StdLinesKeyEndFilter(rich));
     rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    rich->setAlignment((style & CColorEdit::kEsRight) ? Qt::AlignRight
-                       : (style & CColorEdit::kEsCenter) ? Qt::AlignHCenter
-                                                          : Qt::AlignLeft);
-    QPalette pal = rich->palette();
-    pal.setColor(QPalette::Base, QColor(255, 255, 192));
-    rich->setPalette(pal);
-    rich->setGeometry(u.left, u.top, u.Width(), u.Height());
+    rich->SetBackgroundColor(0x00C0FFFF); // RGB(255, 255, 192)
     m_pRich = rich;
     ApplyRichFont();
     const QString t = GetValue().trimmed();
     if (!t.isEmpty())
-        rich->setPlainText(t);
+        rich->SetText(t);
     // Typing marks the page; the page window outlives its editors.
     IPageWindow* wnd = m_pParentWnd;
     QObject::connect(rich, &QTextEdit::textChanged, rich, [wnd] { wnd->SetCurrentPageModified(true); });
@@ -241,6 +245,8 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
         if (auto* cont = dynamic_cast<CVyxCtrlEditStdCont*>(f))
             cont->m_pSharedEditor = rich;
     SetZoom(m_dZoom);
+    // The opening text and layout are nothing the user can undo.
+    rich->document()->clearUndoRedoStacks();
     rich->setVisible(visible);
     return true;
 }
@@ -258,7 +264,11 @@ void CVyxCtrlEditStdMulti::SetZoom(double zoom)
     u.top -= shift;
     m_pRich->setGeometry(u.left, u.top, u.Width(), u.Height());
     ApplyRichFont();
-    ApplyLineLayout(g.pitch, g.indent, shift);
+    // Every paragraph on the paper's pitch, the first line from where the first field starts.
+    m_pRich->SetLineLayout(g.pitch, g.indent, shift);
+    // The visual lines are the paper lines: wrapped at the editor's width.
+    m_pRich->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth()));
     if (!m_pRich->isHidden() && m_pParentWnd)
         m_pParentWnd->InvalidateRect(u, true);
 }
@@ -325,8 +335,9 @@ void CVyxCtrlEditStdMulti::CloseEditor()
         if (auto* cont = dynamic_cast<CVyxCtrlEditStdCont*>(f))
             cont->m_pSharedEditor.clear();
     if (m_pRich) {
-        QTextEdit* rich = m_pRich.data();
+        CVyxEditRichCtrl* rich = m_pRich.data();
         m_pRich.clear();
+        rich->DetachOwner(); // no more calls to this field
         const QRect g = rich->geometry();
         if (!rich->isHidden()) {
             // May be closing from inside its own key handler.
@@ -345,7 +356,7 @@ bool CVyxCtrlEditStdMulti::SetFullValue(const QString& text)
 {
     const bool wasOpen = m_pRich != nullptr;
     if (!wasOpen && Edit(false, true) && m_pRich) {
-        m_pRich->setPlainText(text);
+        m_pRich->SetText(text);
         SetZoom(m_dZoom); // the layout again over the new paragraphs
         EndEdit();
     } else {

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QPointer>
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
@@ -36,6 +38,19 @@ TEST(EditStdLineRules, MultiLineGeometry)
     EXPECT_EQ(one.united, (CVyxRect{9, 9, 111, 31}));
     EXPECT_EQ(vyxstd::MultiLineGeometry({}).lines, 0);
 }
+
+// The page window's part of Tab: it moves to the next field and so ends the edit.
+class EditStdLinesHost : public testsupport::CFormsTestHost
+{
+public:
+    using testsupport::CFormsTestHost::CFormsTestHost;
+    void OnKeyDown(int key, int repeat, int flags) override
+    {
+        testsupport::CFormsTestHost::OnKeyDown(key, repeat, flags);
+        if (key == Qt::Key_Tab)
+            EndEdit(false);
+    }
+};
 
 class EditStdLines : public ::testing::Test
 {
@@ -90,7 +105,7 @@ protected:
     static void Flush() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
     testsupport::CFormsModeGuard mode{false, 1.0};
-    testsupport::CFormsTestHost host{96};
+    EditStdLinesHost host{96};
     CKvrEditorDoc doc;
     CDocPageSettings* page = nullptr;
 };
@@ -180,12 +195,151 @@ TEST_F(EditStdLines, ZoomPlacesTheEditorAboveTheLinesWithTheFontOnce)
     EXPECT_EQ(rich->y(), u.top - 1 - 12) << "12 px above the lines at 150 %";
     EXPECT_EQ(rich->x(), u.left - 1);
     EXPECT_EQ(rich->font().pixelSize(), 18) << "12 px × 1.5, applied once";
-    EXPECT_EQ(int(rich->document()->rootFrame()->frameFormat().topMargin()), 12);
+    EXPECT_EQ(l.head->RichEditor()->TopMargin(), 12) << "the text stays on the paper lines";
+    EXPECT_EQ(rich->viewport()->y(), 12);
     EXPECT_EQ(int(rich->document()->firstBlock().blockFormat().lineHeight()), 36);
     l.head->SetEditFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     EXPECT_EQ(rich->font().pixelSize(), int(std::trunc(l.head->m_lf.lfHeight * -1.5)));
     l.head->EndEdit();
     Flush();
+}
+
+// Enter, Esc and Tab go to the page window, which ends the edit: the typed text lands in the
+// lines, no new paragraph is made, and the editor goes only after its own key handler. Also when
+// the page's end of editing does not reach the field (the page window ends only fields with a
+// text-field editor): the field then ends its own edit.
+TEST_F(EditStdLines, EnterEscapeAndTabEndTheEditAndKeepTheText)
+{
+    Lines l = MakeLines();
+    host.current = l.head;
+    for (const bool pageEndsField : {true, false}) {
+        SCOPED_TRACE(pageEndsField ? "the page ends the field" : "the page does not reach the field");
+        host.endEditHook = nullptr;
+        if (pageEndsField) {
+            host.endEditHook = [this](bool) {
+                if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(host.current))
+                    edit->EndEdit();
+            };
+        }
+        const struct
+        {
+            int key;
+            Qt::KeyboardModifiers mods;
+            const char* typed;
+        } cases[] = {
+            {Qt::Key_Return, Qt::NoModifier, "eins zwei drei vier"},
+            {Qt::Key_Enter, Qt::KeypadModifier, "fuenf sechs sieben"},
+            {Qt::Key_Escape, Qt::NoModifier, "acht neun zehn elf"},
+            {Qt::Key_Tab, Qt::NoModifier, "zwoelf dreizehn"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed);
+            host.endEdits.clear();
+            host.keys.clear();
+            ASSERT_TRUE(l.head->OnClicked());
+            QPointer<CVyxEditRichCtrl> rich = l.head->RichEditor();
+            ASSERT_FALSE(rich.isNull());
+            // About ten characters a line, so the text spreads over the chain.
+            CVyxCtrlEditStdMulti::s_lineModel =
+                std::make_shared<CFixedWidthLineModel>(std::max(1, rich->lineWrapColumnOrWidth() / 10));
+            QTest::keyClicks(rich.data(), QString::fromUtf8(c.typed)); // replaces the selected value
+            const std::vector<QString> visual = l.head->VisualLines();
+            ASSERT_GE(visual.size(), 2u);
+            QTest::keyClick(rich.data(), Qt::Key(c.key), c.mods);
+
+            EXPECT_EQ(host.endEdits, std::vector<bool>{false});
+            EXPECT_EQ(l.head->RichEditor(), nullptr) << "the edit ended";
+            EXPECT_EQ(l.second->m_pSharedEditor, nullptr);
+            ASSERT_FALSE(rich.isNull()) << "not deleted inside its own key handler";
+            EXPECT_TRUE(rich->isHidden());
+            EXPECT_EQ(rich->Owner(), nullptr) << "let go of the field";
+            EXPECT_FALSE(rich->toPlainText().contains(u'\n')) << "no new paragraph";
+            Flush();
+            EXPECT_TRUE(rich.isNull());
+            EXPECT_EQ(l.head->m_strValue, visual[0]);
+            EXPECT_EQ(l.second->m_strValue, visual[1]);
+            EXPECT_EQ(l.third->m_strValue, visual.size() > 2 ? visual[2] : QString());
+            EXPECT_EQ(l.head->GetValue(), QString::fromUtf8(c.typed).left(l.head->GetValue().size()));
+            if (c.key == Qt::Key_Tab) {
+                ASSERT_EQ(host.keys.size(), 1u);
+                EXPECT_EQ(host.keys[0].key, int(Qt::Key_Tab)) << "Tab goes to the page window";
+            }
+            CVyxCtrlEditStdMulti::s_lineModel.reset();
+        }
+    }
+}
+
+// The editor is the program's rich editor: owned by the field, no change reports (the field does
+// nothing while typing), Enter not kept as a new line, and its edit menu with the font command.
+TEST_F(EditStdLines, RichEditorOfTheChainHasItsMenuAndNoChangeReports)
+{
+    Lines l = MakeLines();
+    l.head->m_lf.lfHeight = -12;
+    ASSERT_TRUE(l.head->OnClicked());
+    CVyxEditRichCtrl* rich = l.head->RichEditor();
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(rich->Owner(), l.head);
+    EXPECT_EQ(rich->objectName(), QString::number(vyxstd::kEditorId));
+    EXPECT_FALSE(rich->ChangeNotify());
+    EXPECT_NE(rich->Style() & CVyxEditRichCtrl::kRichMultiline, 0u);
+    EXPECT_EQ(rich->Style() & (CVyxEditRichCtrl::kRichWantReturn | CVyxEditRichCtrl::kRichBorder), 0u);
+    EXPECT_EQ(rich->LinePitch(), 24);
+    EXPECT_EQ(rich->FirstLineIndent(), 30);
+
+    int reports = 0;
+    QObject::connect(rich, &CVyxEditRichCtrl::changeReported, rich, [&reports] { ++reports; });
+    // The opening value is no edit: nothing to undo yet; all of it selected.
+    const auto ids = [](const QMenu& menu) {
+        std::vector<int> out;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator())
+                out.push_back(a->data().toInt());
+        return out;
+    };
+    const auto enabled = [](const QMenu& menu, int id) {
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator() && a->data().toInt() == id)
+                return a->isEnabled();
+        ADD_FAILURE() << "no menu item " << id;
+        return false;
+    };
+    std::unique_ptr<QMenu> menu = rich->BuildContextMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ids(*menu), (std::vector<int>{CVyxEditRichCtrl::kRichCmdFont, CVyxEditRichCtrl::kRichCmdUndo,
+                                            CVyxEditRichCtrl::kRichCmdCopy, CVyxEditRichCtrl::kRichCmdCut,
+                                            CVyxEditRichCtrl::kRichCmdClear, CVyxEditRichCtrl::kRichCmdPaste,
+                                            CVyxEditRichCtrl::kRichCmdSelectAll}));
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Betűkészlet"));
+    EXPECT_FALSE(enabled(*menu, CVyxEditRichCtrl::kRichCmdUndo));
+    EXPECT_TRUE(enabled(*menu, CVyxEditRichCtrl::kRichCmdCopy));
+    EXPECT_FALSE(enabled(*menu, CVyxEditRichCtrl::kRichCmdSelectAll));
+
+    QTest::keyClicks(rich, QStringLiteral("uj"));
+    EXPECT_EQ(reports, 0) << "change reports are off";
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("uj"));
+    menu = rich->BuildContextMenu();
+    EXPECT_TRUE(enabled(*menu, CVyxEditRichCtrl::kRichCmdUndo));
+    EXPECT_TRUE(enabled(*menu, CVyxEditRichCtrl::kRichCmdSelectAll));
+    EXPECT_FALSE(enabled(*menu, CVyxEditRichCtrl::kRichCmdCopy));
+
+    // The font command reaches the field, capped at 20 points, and keeps the layout.
+    const auto oldChooser = CVyxEditRichCtrl::s_fontChooser;
+    CVyxEditRichCtrl::s_fontChooser = [](QFont& font, QWidget*) {
+        font = QFont(QStringLiteral("DejaVu Sans"), 36);
+        return true;
+    };
+    const bool ran = rich->RunCommand(CVyxEditRichCtrl::kRichCmdFont);
+    CVyxEditRichCtrl::s_fontChooser = oldChooser;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(l.head->m_lf.lfHeight, -27) << "20 points at 96 dpi";
+    EXPECT_EQ(rich->font().pixelSize(), 27);
+    EXPECT_EQ(rich->LinePitch(), 24);
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("uj"));
+
+    menu.reset(); // a child of the editor: gone before the editor is
+    l.head->EndEdit();
+    Flush();
+    EXPECT_EQ(l.head->m_strValue, QStringLiteral("uj"));
 }
 
 TEST_F(EditStdLines, ContinuationClickOpensFromTheHeadWhoseFlagsDecide)
