@@ -58,3 +58,8 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfErrorMessage.cpp
 )
+# filling2 begin
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Attachments.cpp
+)
+# filling2 end

@@ -4,6 +4,7 @@
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlTypes.h"
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
@@ -523,6 +524,7 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     if (!m_pDocument)
         return false;
     m_paintLock.UnlockAll();
+    CVyxCtrlGroup::CloseFootNoteDlg(); // a group's footnote belongs to the page it was opened on
     if (m_pCurPage && !force && index == m_nCurPage) {
         m_pCurPage->SetParentWnd(this);
         ShowCaption();

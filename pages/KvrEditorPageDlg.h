@@ -219,6 +219,13 @@ public:
     // Shows the page of the control id (page id in the high 16 bits) and scrolls its control
     // into view vertically; an unknown page or control changes nothing more.
     void GoToControl(std::uint32_t controlId);
+    // Filling keys taken by the page (frame shortcuts never see them): the page keys, Delete,
+    // Ctrl+E/T/F, arrows while nothing is selected, F3 while the find dialog is open.
+    bool FillingKeyConsumed(int key, Qt::KeyboardModifiers modifiers) const;
+    bool HandleFillingKey(int key, Qt::KeyboardModifiers modifiers);
+    int FillingSelectionCount() const;
+    // The pointer moving over the page: its document window activated, the hover timer restarted.
+    void OnFillingMouseMove();
     // The registered messages: a page command to show, a control id to go to.
     static int ChangePageThrowIdMessage();
     static int ChangePageThrowControlMessage();
