@@ -3,6 +3,7 @@
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlRadio.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -42,6 +43,8 @@ CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
 {
     if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(control))
         return edit->FirstField();
+    if (auto* radio = dynamic_cast<CVyxCtrlRadio*>(control))
+        return radio->FirstOfChain();
     return control;
 }
 
@@ -330,6 +333,7 @@ void CKvrEditorPageDlg::OnLButtonDblClk(const QPoint& point)
         if (control->IsEditable()) {
             control->ClearValue();
             SetCurrentPageModified(true);
+            control->CheckXml(nullptr); // the section's state icon follows the cleared value
         }
     }
     update();
