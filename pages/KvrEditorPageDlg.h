@@ -245,6 +245,8 @@ public:
     void OnTreeDlgMessage(std::uintptr_t subType);
     void OnFindDialogMessage();
     void OnDeleteSubheadDlgMessage();
+    // "RM_ENDEDIT": the editor window goes, the look-up buttons get icon 221.
+    void OnEndEditMessage();
     // The head (Head, SingleHead, HeadSequence) of the current page under the point (null:
     // the cursor) for forms with filing XML; null otherwise.
     CVyxCtrl* GetHeadAtPoint(const QPoint* point) const;

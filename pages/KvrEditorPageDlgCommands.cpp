@@ -415,12 +415,23 @@ bool CKvrEditorPageDlg::HandlePageCommandMessage(QEvent* e)
     else if (id == CDeleteSubheadDlg::Message())
         OnDeleteSubheadDlgMessage();
     else if (id == EndEditMessage())
-        EndEdit(false);
+        OnEndEditMessage();
     else if (id == ModifyDocPathMessage())
         OnModifyDocPath(platform::TakePostedTexts(m->WParam()).value(0)); // the path travels as text
     else
         return false;
     return true;
+}
+
+void CKvrEditorPageDlg::OnEndEditMessage()
+{
+    // A picker that closed itself: its window goes and the look-up buttons show "closed" again;
+    // the field's own edit stays open (the picked text is in its editor).
+    delete m_pEditorWnd.data();
+    for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->property("iconResource").isValid())
+            PageCmdSetButtonIcon(button, 221);
+    }
 }
 
 void CKvrEditorPageDlg::ClosePickerAfterReport(int command)
