@@ -212,7 +212,7 @@ void CKvrEditorPageDlg::InvalidateRect(const CVyxRect& rect, bool erase)
 
 void CKvrEditorPageDlg::SendCommand(int commandId)
 {
-    if (OnLookupCommand(commandId))
+    if (OnLookupCommand(commandId) || OnEditorCommand(commandId))
         return;
     if (m_hooks.command)
         m_hooks.command(commandId);

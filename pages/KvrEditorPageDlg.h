@@ -224,6 +224,9 @@ public:
     bool FillingKeyConsumed(int key, Qt::KeyboardModifiers modifiers) const;
     bool HandleFillingKey(int key, Qt::KeyboardModifiers modifiers);
     int FillingSelectionCount() const;
+    // The in-place editor's menu commands 32870–32872 (alignment of the open text fields) and 32912
+    // (horizontal scrolling of the edited field), run once the editor's menu has returned.
+    bool OnEditorCommand(int commandId);
     // The pointer moving over the page: its document window activated, the hover timer restarted.
     void OnFillingMouseMove();
     // The registered messages: a page command to show, a control id to go to.

@@ -9,6 +9,7 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "widgets/ColorEdit.h"
 #include "pages/PageDialogs.h"
 #include "pages/PageTabOrder.h"
 #include "platform/NamedMessages.h"
@@ -19,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -388,4 +390,44 @@ void CKvrEditorPageDlg::mouseDoubleClickEvent(QMouseEvent* event)
     }
     OnLButtonDblClk(event->position().toPoint());
     event->accept();
+}
+
+bool CKvrEditorPageDlg::OnEditorCommand(int commandId)
+{
+    const bool align = commandId == CColorEdit::kCmdAlignLeft || commandId == CColorEdit::kCmdAlignCenter ||
+                       commandId == CColorEdit::kCmdAlignRight;
+    if (!align && commandId != CColorEdit::kCmdHScroll)
+        return false;
+    // The editor sending the command is on the stack: it is closed and reopened only after its
+    // menu has returned.
+    QPointer<CKvrEditorPageDlg> self(this);
+    QTimer::singleShot(0, this, [self, commandId, align] {
+        if (!self || !self->m_pCurPage)
+            return;
+        if (align) {
+            for (CVyxCtrl* control : self->m_pCurPage->m_Controls) {
+                auto* edit = dynamic_cast<CVyxCtrlEdit*>(control);
+                if (!edit || !edit->m_pEditor || (edit->m_nType != kVyxEdit && edit->m_nType != kVyxMultiEdit))
+                    continue;
+                edit->EndEdit();
+                edit->m_nHAlign = commandId - CColorEdit::kCmdAlignLeft;
+                edit->Edit(true, false);
+            }
+            return;
+        }
+        // Horizontal scrolling of the edited field; other types take no such command.
+        auto* edit = dynamic_cast<CVyxCtrlEdit*>(self->m_pCurrentControl);
+        if (!edit || edit->m_nType != kVyxEdit)
+            return;
+        const bool wasOn = edit->m_bHScroll;
+        edit->m_bHScroll = !wasOn;
+        if (!wasOn)
+            edit->m_nHAlign = 0;
+        if (!self->EndEdit(false))
+            return;
+        self->m_paintLock.Unlock(self.data(), true);
+        if (edit->OnClicked())
+            self->m_pCurrentControl = edit->FirstField();
+    });
+    return true;
 }

@@ -216,4 +216,34 @@ TEST_F(PageFillingInput, APageChangeClosesTheFootnotePopup)
     EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
 }
 
+TEST_F(PageFillingInput, EditorMenuCommandsAlignAndScrollTheOpenField)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* field = Field(page, 1001, QStringLiteral("szöveg"), 0);
+    CVyxCtrlEdit* other = Field(page, 1002, QStringLiteral("más"), 1);
+    CKvrEditorPageDlg& w = Show();
+    ASSERT_TRUE(field->OnClicked());
+    w.SetCurrentControl(field);
+    ASSERT_NE(field->m_pEditor, nullptr);
+    w.SendCommand(32871); // "Középre"
+    EXPECT_EQ(field->m_nHAlign, 0); // not before the editor's menu has returned
+    Pump();
+    EXPECT_EQ(field->m_nHAlign, 1);
+    EXPECT_NE(field->m_pEditor, nullptr); // reopened
+    EXPECT_EQ(other->m_nHAlign, 0);       // a field without an open editor keeps its own
+
+    w.SendCommand(32912); // "Scroll engedélyezve": on, and the alignment goes left
+    Pump();
+    EXPECT_TRUE(field->m_bHScroll);
+    EXPECT_EQ(field->m_nHAlign, 0);
+    EXPECT_NE(field->m_pEditor, nullptr);
+    EXPECT_EQ(w.GetCurrentControl(), field);
+    field->m_nHAlign = 2;
+    w.SendCommand(32912); // off: the alignment stays
+    Pump();
+    EXPECT_FALSE(field->m_bHScroll);
+    EXPECT_EQ(field->m_nHAlign, 2);
+    w.EndEdit(false);
+}
+
 } // namespace
