@@ -1,5 +1,6 @@
 // Filling: a forced refill of 60 attachment rows over six ten-row attachment heads (goal: under
-// 50 ms), and a value copied along a CopyControl chain over 40 pages (goal: under 5 ms).
+// 50 ms), a value copied along a CopyControl chain over 40 pages (goal: under 5 ms), and Tab on a
+// page of 200 fields (goal: under 16 ms).
 // Headless (offscreen Qt platform).
 
 #include "controls/VyxCtrlCheck.h"
@@ -9,6 +10,8 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 
 #include <QApplication>
 
@@ -103,6 +106,40 @@ void BM_CopyControlChainOverFortyPages(benchmark::State& state)
         state.SkipWithError("the value did not reach the last page");
 }
 BENCHMARK(BM_CopyControlChainOverFortyPages)->Unit(benchmark::kMillisecond);
+
+void BM_TabOnATwoHundredFieldPage(benchmark::State& state)
+{
+    g_bDesignerMode = false;
+    g_dZoom = 1.0;
+    auto doc = std::make_unique<CKvrEditorDoc>();
+    CDocPageSettings* page = FillBenchPage(*doc, 1);
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    int id = 1000;
+    for (int f = 0; f < 200; ++f) {
+        auto* box = FillBenchMake<CVyxCtrlCheck>(page, id, QStringLiteral("Box%1").arg(f));
+        const int top = 29000 - 140 * f;
+        box->m_rcPos = CVyxRect{2540 + 5000 * (f % 3), top, 3540 + 5000 * (f % 3), top - 100};
+    }
+    CKvrEditorView view(doc.get());
+    view.resize(900, 700);
+    view.show();
+    view.OnInitialUpdate();
+    QCoreApplication::processEvents();
+    CKvrEditorPageDlg* window = view.PageWindow();
+    bool backward = false;
+    for (auto _ : state) {
+        window->OnKeyDown(Qt::Key_Tab, 1, backward ? int(Qt::ShiftModifier) : 0);
+        const CVyxCtrl* at = window->GetKeyboardControl();
+        if (at == page->m_Controls.back())
+            backward = true;
+        else if (at == page->m_Controls.front())
+            backward = false;
+    }
+    if (!window->GetKeyboardControl())
+        state.SkipWithError("Tab reached no field");
+}
+BENCHMARK(BM_TabOnATwoHundredFieldPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
