@@ -7,6 +7,7 @@
 #include "app/CCommonDatabase.h"
 #include "app/CSplashWnd.h"
 #include "config/CConfig.h"
+#include "controls/VyxCtrlGroup.h"
 #include "core/Trace.h"
 #include "platform/CXdgFileTypes.h"
 #include "platform/NamedMessages.h"
@@ -108,6 +109,15 @@ CAppSettings& CKvrEditorApp::Settings()
     if (!m_settings) {
         m_settings = std::make_unique<CAppSettings>(m_profile, ProgramPath());
         m_settings->SetWordAvailable([] { return theConfig.m_bWordAvailable; });
+        // The remarks of the forms' information blocks follow "Megjegyzések": switched off, an
+        // open remark closes.
+        QObject::connect(m_settings.get(), &CAppSettings::optionChanged, m_settings.get(), [](int command, bool on) {
+            if (CAppSettings::OptionOfCommand(command) != CAppSettings::optRemark)
+                return;
+            g_bGroupShowRemarks = on;
+            if (!on)
+                CVyxCtrlGroup::CloseFootNoteDlg();
+        });
     }
     return *m_settings;
 }
@@ -116,6 +126,7 @@ void CKvrEditorApp::LoadSettings(bool read)
 {
     Settings().LoadSettings(read);
     theConfig.m_bEmbeddingWord = Settings().Flag(CAppSettings::optEmbeddingWord);
+    g_bGroupShowRemarks = Settings().Flag(CAppSettings::optRemark);
 }
 
 // ---- document templates and file types ----

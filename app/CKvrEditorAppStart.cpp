@@ -9,6 +9,7 @@
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
 #include "config/CConfig.h"
+#include "core/FoundingDeedXml.h"
 #include "core/GeneralHelpers.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
@@ -27,6 +28,7 @@
 #include "platform/ProfileStore.h"
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 #include "validation/CXmlChecker.h"
+#include "validation/SAX2XMLHandler.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
@@ -346,6 +348,8 @@ void CKvrEditorApp::InstallFormServices()
     CFormContext& context = CFormContext::Get();
     context.m_strSignRoot = theConfig.m_strSignDir;
     context.m_strSchemaFolder = theConfig.m_strTempDir + QStringLiteral("xsd/");
+    // The checker resolves imports in the folder the documents download them into.
+    XsdImport::SetSchemaFolder(context.m_strSchemaFolder);
     SetSchemaDownloader([](const QString& url, QString& localPath, const QString& folder, int timeoutSeconds,
                            bool lowerCase) {
         return DownloadFile(url, localPath, folder, timeoutSeconds, nullptr, nullptr, lowerCase);
@@ -354,6 +358,14 @@ void CKvrEditorApp::InstallFormServices()
         return theNorvikWq.GetDataFromSorbel(registrationNumber, path, false);
     });
     CKvrEditorDoc::SetCompanyDataFolder(theConfig.m_strTempDir);
+    // Filing XML read into forms: the section-picking stylesheet and picked copies live in the
+    // temporary folder; stored founding deeds open without a window and build their filing XML.
+    CKvrEditorDoc::SetXmlImportTempFolder(theConfig.m_strTempDir);
+    CKvrEditorDoc::SetFoundingDeedBuilder([](CKvrEditorDoc& doc) {
+        doc.LoadNodeStruct();
+        return doc.MakingXmlDocument(false);
+    });
+    CKvrEditorDoc::InstallFoundingDeedOpener();
     TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* frame) {
         return new CTestReportDlg(navigator, frame);
     };
@@ -386,6 +398,10 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
 
 void CKvrEditorApp::RemoveFormServices()
 {
+    XsdImport::SetSchemaFolder(QString());
+    CKvrEditorDoc::SetXmlImportTempFolder(QString());
+    CKvrEditorDoc::SetFoundingDeedBuilder({});
+    SetFoundingDeedXmlOpener({});
     SetSchemaDownloader({});
     CKvrEditorDoc::SetCompanyDataFetcher({});
     CKvrEditorDoc::SetCompanyDataFolder(QString());

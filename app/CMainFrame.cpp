@@ -83,6 +83,23 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Legutóbbiak", -1, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Kilépés", 57665, nullptr, kMfBoth},
+    {u"&Fájl>Menté&s Dorvanba...", 59691, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Kivágás", 57635, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Másolás", 57634, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Beillesztés", 57637, nullptr, kMfBoth},
+    {u"&Szerkesztés>Az összes &kijelölése", 57642, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Keresés...", 57636, nullptr, kMfBoth},
+    {u"&Szerkesztés>-", 0, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Üres oldal beszúrása", 32898, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Szerkesztés>Üres &oldal hozzáadása", 32899, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Szerkesztés>&Kijelölt oldal törlése", 32900, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Szerkesztés>Teljes &Dokumentum törlése", 32859, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>&XML fájl készítése", 32874, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>Dokumentum &ellenőrzése", 32880, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>&Szerződésmintából PDF készítése", 59685, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>&Szerződésmintából PDF küldése Dorvanba", 59690, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>&XML fájl küldése Dorvanba", 59689, nullptr, kMfBoth},
+    {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>Normál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
@@ -129,6 +146,35 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Segítség>-", 0, nullptr, kMfBoth},
     {u"&Segítség>&Névjegy...", 57664, nullptr, kMfBoth},
 };
+
+// The form document's own commands: the document's rules enable them and its handlers run them.
+struct MainFrameDocCommand
+{
+    int id;
+    void (CKvrEditorDoc::*handler)();
+};
+
+const MainFrameDocCommand kMainFrameDocCommands[] = {
+    {59691, &CKvrEditorDoc::OnFileSaveDorvan},
+    {32898, &CKvrEditorDoc::OnEditInsertEmptyPage},
+    {32899, &CKvrEditorDoc::OnEditAddEmptyPage},
+    {32900, &CKvrEditorDoc::OnEditDeletePage},
+    {32859, &CKvrEditorDoc::OnEditResetdocument},
+    {32874, &CKvrEditorDoc::OnFileMakingXmlDocument},
+    {32880, &CKvrEditorDoc::OnFileTestDocument},
+    {59685, &CKvrEditorDoc::OnFileMakingPDFDocument},
+    {59690, &CKvrEditorDoc::OnFileSendPDF2Dorvan},
+    {59689, &CKvrEditorDoc::OnFileSendXML2Dorvan},
+    {32882, static_cast<void (CKvrEditorDoc::*)()>(&CKvrEditorDoc::OnFileReadXmlDocument)},
+};
+
+const MainFrameDocCommand* MainFrameDocCommandOf(int id)
+{
+    for (const MainFrameDocCommand& command : kMainFrameDocCommands)
+        if (command.id == id)
+            return &command;
+    return nullptr;
+}
 
 // Commands that exist as actions without a menu entry (toolbar only, or kept disabled).
 const int kMainFrameExtraCommands[] = {33150, 33164, 33190, 33191, 33195, 33196, 33197, 33198, 33199};
@@ -330,6 +376,14 @@ public:
             filters << parts.at(i);
         const QString start = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
         return QFileDialog::getSaveFileName(m_frame, title, start, filters.join(QStringLiteral(";;")));
+    }
+    QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
+    {
+        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            filters << parts.at(i);
+        return QFileDialog::getOpenFileName(m_frame, title, folder, filters.join(QStringLiteral(";;")));
     }
     void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override
@@ -846,6 +900,13 @@ bool CMainFrame::OnCmdMsg(int id)
             return true;
         }
     }
+    if (const MainFrameDocCommand* command = MainFrameDocCommandOf(id)) {
+        CKvrEditorView* view = ActiveFormView();
+        CKvrEditorDoc* doc = view ? view->GetDocument() : nullptr;
+        if (doc && doc->IsCommandEnabled(id, {true, view->IsPrintPreview()}))
+            (doc->*(command->handler))();
+        return true;
+    }
     if (OnFrameCommand(id))
         return true;
     return OnAppCommand(id);
@@ -865,6 +926,12 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
             s.checked = state.checked == 1;
             return s;
         }
+    }
+    if (MainFrameDocCommandOf(id)) {
+        CKvrEditorView* view = ActiveFormView();
+        CKvrEditorDoc* doc = view ? view->GetDocument() : nullptr;
+        s.enabled = doc && doc->IsCommandEnabled(id, {true, view->IsPrintPreview()});
+        return s;
     }
     const bool designer = g_bDesignerMode;
     CKvrEditorApp* app = CKvrEditorApp::Instance();

@@ -1,8 +1,10 @@
 // The form pages: building the filing XML of one marked head and of the whole node tree of a
 // generated 40-page, 6000-control document, and repainting a 200-field page over a 500-record
 // metafile background at 100 % and 200 % (the first paint, which converts the metafile and
-// renders the cache, reported apart).
+// renders the cache, reported apart), and the same page with 200 check boxes beside the fields
+// (Standard, Text and Virtual, half of them checked).
 
+#include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -91,8 +93,9 @@ struct BenchPaintPage
     CKvrEditorDoc doc;
     CDocPageSettings* page = nullptr;
 
-    // withOptions adds 300 radio options (chains of three, a quarter ticked) and 50 groups.
-    explicit BenchPaintPage(bool withOptions = false)
+    // withOptions adds 300 radio options (chains of three, a quarter ticked) and 50 groups;
+    // withChecks adds 200 check boxes beside the fields (Standard, Text, Virtual).
+    explicit BenchPaintPage(bool withOptions = false, bool withChecks = false)
     {
         page = new CDocPageSettings(0, &doc, doc.NewBackgrounds());
         page->m_fPaperHeight = 29700;
@@ -110,6 +113,17 @@ struct BenchPaintPage
             edit->m_rcPos = CVyxRect{left, top, left + 3500, top - 500};
             edit->m_strValue = QStringLiteral("Kitöltött mező %1").arg(i);
             page->AddControl(edit);
+        }
+        for (int i = 0; withChecks && i < 200; ++i) {
+            auto* box = new CVyxCtrlCheck(nullptr, page, std::uint16_t(2000 + i), 200 + i);
+            const int left = 1000 + (i % 5) * 3800 + 3550;
+            const int top = 28000 - (i / 5) * 650;
+            box->m_rcPos = CVyxRect{left, top, left + 400, top - 400};
+            box->m_eSubType = i % 3 == 1 ? CVyxCtrlCheck::kCheckText : CVyxCtrlCheck::kCheckStandard;
+            box->m_bVirtual = i % 3 == 2;
+            box->m_strCaption = QStringLiteral("nem|igen");
+            box->m_bChecked = i % 2 == 0;
+            page->AddControl(box);
         }
         if (!withOptions)
             return;
@@ -156,6 +170,17 @@ void BM_Repaint(benchmark::State& state)
     g_dZoom = 1.0;
 }
 BENCHMARK(BM_Repaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintWithChecks(benchmark::State& state)
+{
+    BenchPaintPage fixture(false, true);
+    const double zoom = double(state.range(0)) / 100.0;
+    Paint(fixture.page, zoom);
+    for (auto _ : state)
+        Paint(fixture.page, zoom);
+    g_dZoom = 1.0;
+}
+BENCHMARK(BM_RepaintWithChecks)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPaint(benchmark::State& state)
 {

@@ -3,13 +3,18 @@
 // What the form controls need of the page window that shows them. The page window implements it;
 // tests use a recording host. All calls are made on the main thread.
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
 
+class CDocPageSettings;
 class CKvrEditorDoc;
 class CVyxCtrl;
+class QDateTime;
+class QRect;
+class QSize;
 struct CVyxRect;
 
 // The button commands an open text-field editor sends to the page window (986–998).
@@ -53,6 +58,23 @@ public:
     virtual void ChangeRect(CVyxCtrl* control) = 0;
     // The designer's groups toggle: control blocks draw their frames while it is on.
     virtual bool ShowsGroups() const { return false; }
+    // Gives every open date editor of the page the date, each in its own field's form (a date
+    // picked in the calendar). The default walks the page's date fields (controls/VyxCtrlDateEdit.cpp).
+    virtual void SetDateInEditors(CDocPageSettings* page, const QDateTime& date);
+    // The scroll that brings a screen rectangle into view; false when none is needed.
+    virtual bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
+    // Scrolls the view that holds the page window by the distance (from its current position).
+    virtual void ScrollByDistance(const QSize& distance);
+    // A mouse release inside an in-place editor, at a point of the host widget: true when the
+    // click hit another field of the page and was replayed on the page (the editor then ignores
+    // it); false when it belongs to the edited field (or its chain). Windows without the replay
+    // answer false.
+    virtual bool ForwardEditorClick(const QPoint& point, CVyxCtrl* editing)
+    {
+        (void)point;
+        (void)editing;
+        return false;
+    }
 
     // The popup list a field opened on the page window (the postal-code localities); null once
     // that list is destroyed, whoever destroys it.

@@ -3,6 +3,7 @@
 #include "controls/EnumNameTable.h"
 #include "controls/IPageWindow.h"
 #include "core/GeneralHelpers.h"
+#include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -153,20 +154,21 @@ bool CVyxCtrlCheck::InsertsHead() const
 
 bool CVyxCtrlCheck::OnClicked()
 {
+    CTraceScope scope(u"CVyxCtrlCheck::OnClicked");
     if (g_bDesignerMode || !IsEditable())
         return false;
-    SetChainState(!m_bChecked);
+    SetCheckState(!m_bChecked, true);
+    const bool result = SetSummary();
     if (InsertsHead())
         if (CKvrEditorDoc* document = GetDocument())
-            if (document->OnHeadCheckChanged(this) < 0)
-                SetChainState(!m_bChecked); // the document refused: the box goes back
-    return true;
+            if (document->OnHeadCheckChanged(this) < 0) {
+                // The document refused: the box (and its chain) goes back.
+                SetCheckState(!m_bChecked, true);
+                SetSummary();
+            }
+    return result;
 }
 
-QString CVyxCtrlCheck::GetXmlAttrValue() const
-{
-    return m_bChecked ? m_strXmlTagValue : QString();
-}
 
 void CVyxCtrlCheck::UpdateTreeText(const std::map<std::uint32_t, std::uint32_t>& ids,
                                    const std::map<QString, QString>& names)
@@ -205,6 +207,10 @@ void CVyxCtrlCheck::ValidateReferences()
         m_nHeadNum = 0;
     if (m_nSubheadNum != 0 && !exists(m_nSubheadNum))
         m_nSubheadNum = 0;
+    if (!m_strSummary.isEmpty() && !FindSummaryControl()) {
+        m_strSummary.clear();
+        m_strSummaryPage.clear();
+    }
     if (m_strSummary.isEmpty())
         m_strSummaryPage.clear();
 }

@@ -76,6 +76,67 @@ public:
     // A Standard box that is NewSubHead or InsertInHead: its clicks go to the document.
     bool InsertsHead() const;
 
+    // ---- states and summaries (VyxCtrlCheckState.cpp)
+    // Sets the state and returns the previous one. An AfaCountryBailiffDelivery box only
+    // reports to its summary; any other box mirrors the state onto its ConnectedTo chain (each
+    // box once) and, with redraw, repaints itself (a Normal box) and the mirrored boxes.
+    bool SetCheckState(bool checked, bool redraw);
+    // Reports this box (1.0 when it differs from its default, else 0.0) to the control its
+    // Summary names; a box whose report is already running does not report again. True.
+    bool SetSummary();
+    // The control the Summary names: on the page SummaryPage names (its leading "$" dropped on
+    // company-registration forms), else on the own page; null without Summary, page or control.
+    CVyxCtrl* FindSummaryControl() const;
+    // A contributor reports whether it differs from its default; the box is checked while any
+    // contributor does. A null contributor reports under key 0.
+    void ModifySummary(CVyxCtrl* contributor, double amount) override;
+    // Checks each box when its XmlTagValue occurs in the text (case-sensitive); along the chain
+    // every box of the ConnectedTo chain once, in chain order.
+    void SetStateFromText(const QString& text, bool alongChain);
+    // By HeadType: Normal boxes take their default (down the chain, each box once); Continue
+    // boxes reset their continuation pages; a checked head-inserting box is unchecked and the
+    // document removes its pages.
+    void ResetToDefault() override;
+    void ClearValue() override;
+    bool IsDefault() const override;
+    // A checked NewSubHead or InsertInHead box stays editable (its sub-section can be taken back).
+    void DisableEdit(bool disable) override;
+    // The base rule; false for an InsertInHead box without XmlTagName.
+    bool ControlRequired(int state, bool force) override;
+
+    // ---- filing XML and structure tree (VyxCtrlCheckFiling.cpp)
+    // The box's value text (XmlAttrValue / XmlTagValue / caption / the builder's "nem|igen"
+    // words, halved at "|" by the state); with follow, the non-empty values of the whole
+    // ConnectedTo chain (each box once) joined by "," on company request forms, else " ".
+    QString FormatXmlValue(bool follow) const;
+    // False (text empty) without XmlTagName; the chain is followed for "d-pont-nev" and
+    // "bailiffdelivery".
+    bool GetXmlText(QString& text) const override;
+    // Normal boxes: the element when wanted, else null. Head boxes build the pages they inserted
+    // into the elements above and return null. A new parentless element owned by the caller.
+    XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override;
+    // Reads the state (Normal) or the inserted sub-sections (head boxes) from the element;
+    // repeated InsertInHead elements are consumed one by one (unlinked, then freed).
+    void SetFromXML(XMLTree& tree, XMLNode* element) override;
+    // The box itself (Normal, by XmlTagName) or a control of its inserted page; null.
+    CKvrVyxCtrlNode* FindByXmlPath(const QString& name) override;
+    void AddXmlPrefix(const QString& prefix) override;
+    QString GetTreeText() override;
+    HSTRUCTITEM InsertTreeItem(IStructureTree* tree, HSTRUCTITEM parent, HSTRUCTITEM after) override;
+    void AttachTreeItem(IStructureTree* tree, HSTRUCTITEM item) override;
+    void UpdateTreeItem(IStructureTree* tree) override;
+    void RefreshTreeItem(IStructureTree* tree) override;
+    // Shows a head's state image on the head of the box's inserted page (checked Continue and
+    // InsertInHead boxes only); nothing without that page or head.
+    void SetCheckItemImageIdx(int image, IStructureTree* tree);
+    // The first child node when it is a page (the inserted or continuation page); null.
+    CDocPageSettings* InsertedPage() const;
+
+    // ---- designer (VyxCtrlCheckDesigner.cpp)
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override;
+    void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh) override;
+    void CommitProperties(CMFCPropertyGridCtrlX* grid) override;
+
     // The geometry of a Standard box's cross and an Underscore box's line in device pixels for
     // the box `box` and a pen width `penWidth` (see Draw).
     struct CrossGeometry
@@ -101,6 +162,7 @@ public:
     std::uint16_t m_nSubheadNum = 0;
     CKvrNode::ControlId m_idConnected{};           // next box of the mirror chain; 0 = none
     std::map<std::uint32_t, double> m_mapContributions; // summary parts by whole ControlId
+    mutable QString m_strXmlAttrText;              // the last GetXmlAttrValue result
     // The box's link list is the node's ControlledBy list (m_ControlRefs): the heads or pages
     // it inserted, saved with the page data.
 };

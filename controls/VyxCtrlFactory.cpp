@@ -2,6 +2,7 @@
 
 #include "controls/EnumNameTable.h"
 #include "controls/IPageWindow.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
@@ -66,13 +67,11 @@ CVyxCtrl* FactoryNewOfType(int type, IPageWindow* wnd, CDocPageSettings* page, s
     }
 }
 
-// The text field of a filling-mode class choice. The standard-edit family joins later; until
-// then every choice is a plain text field that keeps its SubType.
+// The text field of a filling-mode class choice: a member of the standard-edit family.
 CVyxCtrl* FactoryNewEdit(const EditClassChoice& choice, IPageWindow* wnd, CDocPageSettings* page,
                          std::uint16_t id, int tab)
 {
-    (void)choice;
-    return new CVyxCtrlEdit(wnd, page, id, tab);
+    return NewEditOfClass(choice, wnd, page, id, tab);
 }
 
 } // namespace

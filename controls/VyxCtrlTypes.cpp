@@ -78,21 +78,6 @@ void CVyxCtrlTextValue::ReadDefinition(const XMLNode* element)
     RegisterWithPage();
 }
 
-CVyxCtrlEditMulti::CVyxCtrlEditMulti(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxMultiEdit, id, tab)
-{
-    m_dwStyle = 0x50010000;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlEditMulti::CVyxCtrlEditMulti(const CVyxCtrlEditMulti& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
 CVyxCtrlCombo::CVyxCtrlCombo(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
     : CVyxCtrlTextValue(wnd, page, kVyxCombo, id, tab)
 {
@@ -107,31 +92,6 @@ CVyxCtrlCombo::CVyxCtrlCombo(const CVyxCtrlCombo& s, CDocPageSettings* page)
     if (page)
         SetPageNumber(page->m_nPageId);
     RegisterWithPage();
-}
-
-CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxDate, id, tab)
-{
-    m_dwStyle = 0x50810002;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlDate::CVyxCtrlDate(const CVyxCtrlDate& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
-    , m_idConnectedNext(s.m_idConnectedNext)
-    , m_idConnectedPrev(s.m_idConnectedPrev)
-    , m_nTreeLabelOwner(s.m_nTreeLabelOwner)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
-void CVyxCtrlDate::SetPageNumber(std::uint16_t page)
-{
-    CVyxCtrl::SetPageNumber(page);
-    VyxTypesRepage(m_idConnectedNext, page);
-    VyxTypesRepage(m_idConnectedPrev, page);
 }
 
 // ---- checked-state types

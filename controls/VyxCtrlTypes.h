@@ -35,16 +35,6 @@ public:
     QString m_strValue;
 };
 
-// Multi-line text field (32839).
-class CVyxCtrlEditMulti : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlEditMulti(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlEditMulti(const CVyxCtrlEditMulti& source, CDocPageSettings* page);
-
-    QWidget* m_pEditor = nullptr;
-};
-
 // Combo box (32841).
 class CVyxCtrlCombo : public CVyxCtrlTextValue
 {
@@ -99,22 +89,6 @@ public:
     bool m_bDefault = false;
 };
 
-// Date field (32844).
-class CVyxCtrlDate : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlDate(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlDate(const CVyxCtrlDate& source, CDocPageSettings* page);
-
-    void SetPageNumber(std::uint16_t page) override;
-
-    CKvrNode::ControlId m_idConnectedNext{};
-    CKvrNode::ControlId m_idConnectedPrev{};
-    bool m_bReEdit = false; // the page activates this field again on the next Tab or click
-    int m_nTreeLabelOwner = 0;
-    QWidget* m_pEditor = nullptr;
-};
-
 // A type without a value (Group, Picture, Dialog).
 class CVyxCtrlNoValue : public CVyxCtrl
 {
@@ -152,6 +126,8 @@ public:
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlStatic.h"
-// The radio option and the group likewise.
+// The radio option, the group, the date and the multi-line fields likewise.
+#include "controls/VyxCtrlDate.h"
+#include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlRadio.h"

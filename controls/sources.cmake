@@ -10,6 +10,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditSummary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStd.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdAddress.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdLines.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckValue.cpp
@@ -17,6 +20,11 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlRadioDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlGroup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTreeLabel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateEdit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditMulti.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
@@ -24,7 +32,12 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckState.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckFiling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCheckDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTracker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.h
 )
 
 # The state-icon strip (343) and the required-mark strip (344), built into the library.

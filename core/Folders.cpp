@@ -283,6 +283,21 @@ void CleanPathComponents(QString& path)
     path = root + clean.join(u'/');
 }
 
+QString CleanFileName(const QString& text, const QString& fallback)
+{
+    QString name;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 32 || u == 127 || QStringView(u"\\/:*?\"<>|").contains(c))
+            continue;
+        name.append(c);
+    }
+    name = name.trimmed();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return fallback;
+    return name;
+}
+
 int GetFileLastWriteTime(const QString& rawPath, QDateTime& time)
 {
     QString path = rawPath;

@@ -39,6 +39,10 @@ bool IsPathInFolder(const QString& path, const QString& folder);
 // characters file names cannot hold (\ / : * ? " < > | and controls), drops empty, "." and
 // ".." components, and rejoins them with single '/'.
 void CleanPathComponents(QString& path);
+// One plain file name made of a text (a title): the characters file names cannot hold
+// (\ / : * ? " < > | and controls) are dropped, blanks trimmed at both ends; an empty result,
+// "." or ".." gives the fallback. The result never names a folder or climbs out of one.
+QString CleanFileName(const QString& text, const QString& fallback);
 // 0 and the file's last-write time, or a negative HRESULT-style code (0x8007xxxx from errno,
 // E_FAIL without one); time is then unchanged.
 int GetFileLastWriteTime(const QString& path, QDateTime& time);

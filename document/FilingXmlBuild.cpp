@@ -4,6 +4,7 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "controls/IPageWindow.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/FormDocChecker.h"

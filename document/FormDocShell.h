@@ -19,6 +19,12 @@ public:
     // The chosen path, or empty when cancelled.
     virtual QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
                                     const QString& filter) = 0;
+    // The open dialog of an existing file (filter in the "text|pattern|…||" form). The chosen
+    // path, or empty when cancelled (the default: no dialog).
+    virtual QString GetOpenFileName(const QString& /*title*/, const QString& /*folder*/, const QString& /*filter*/)
+    {
+        return {};
+    }
     // True when the main window is in its own-documents mode ("Saját dokumentumok"), false for
     // "Kitöltött dokumentumok".
     virtual bool IsOwnDocumentsMode() const { return true; }

@@ -480,6 +480,65 @@ public:
     static int FindXsdImport(const std::vector<SchemaImportRecord>& list, const SchemaImportRecord& record);
     // ==== end of the filing-XML block ====
 
+    // ==== Filing XML: reading and import (FilingXmlRead.cpp, FillFromXml.cpp) ====
+
+    // Command 32882: the path chosen in the open dialog (empty = cancelled) is kept and read.
+    void OnFileReadXmlDocument(const QString& chosenPath);
+    // Command 32882 from the menu: the shell's open dialog ("Megnyitás", XML files), then the above.
+    void OnFileReadXmlDocument();
+    // Reads a filing XML into the form (source 0 the read command; 1, 2, 255 the transfers
+    // between company forms). False when nothing was read or the file does not belong to the
+    // form; the document is then unchanged.
+    bool LoadXmlFile(const QString& path, int source);
+    // The file parsed into the document's XML tree (UTF-8 by its byte-order mark or its first
+    // line, else ISO-8859-2), after the questions about files of other programs or newer
+    // versions; the caller deletes the root. Null after "Fájl megnyitási hiba!" or a No.
+    XMLNode* ReadXmlFileToTree(const QString& path);
+    // Puts the prefix before the names of the element and its descendants, leaving alone
+    // elements that already have one (with their subtrees). No recursion.
+    static void AddCgtPrefix(XMLNode* element, const QString& prefix);
+    // Namespace declarations for the form, the activity codes of company registrations brought
+    // to the current code list, the change registration's data sheet rebuilt.
+    void PrepareImportedXml(XMLNode* root, bool rebuildDataSheet);
+    // Checks that the tree belongs to the form (before anything changes), fills the form from
+    // it and finishes the view; false (after the message) when it does not belong.
+    bool ReadXmlDocument(XMLNode* root);
+    // The section-picking window of change registrations (company-data import): a hook, false.
+    virtual bool FileFromPradixXml(const QString& path);
+    // One attachment head filled from the front of the attachment element; the box that adds a
+    // further attachment page comes back in check (the filling of document/Attachments.cpp).
+    virtual void FillMellekletFromXml(CKvrNode* head, XMLNode* element, CVyxCtrlCheck*& check);
+    // The current TEÁOR code of an activity name (list 39, exactly one row); empty when the
+    // list does not name it once. A hook so tests and the program can give the lookup.
+    virtual QString LookupActivityCode(const QString& activityName);
+    // Fills the form from a filing-XML tree (options: 2 no data sheets, 4 data sheets only,
+    // 8 no reset first, 16 check each control, 32 no page-bar rebuild). The tree is consumed.
+    void FillFromXml(XMLNode* root, int options) { FillDocumentFromXml(root, options); }
+
+    // The configuration's temporary folder, where the section-picking stylesheet "Pemdor.xslt"
+    // lies and picked files are copied (installed by the program; empty = no section picking).
+    static void SetXmlImportTempFolder(const QString& folder);
+    static QString XmlImportTempFolder();
+
+    // The sub-head numbering of one head filled from its element: the heads of its name in
+    // document order take the occurrences by their "sorszám" (ascending), the node the rest.
+    void FillSubheadFromXml(CKvrNode* node, XMLNode* element, bool check);
+
+    // Opens a stored form document without showing it and gives its founding deed's filing-XML
+    // root (new, parentless, caller-owned); null for a file that does not open, another form
+    // type or a deed without its body. The document is freed in every case.
+    static XMLNode* OpenFoundingDeedXml(const QString& path);
+    // Makes OpenFoundingDeedXml core's founding-deed opener (the program calls it at start-up).
+    static void InstallFoundingDeedOpener();
+    // How the deed's tree is built from the opened document; until one is set, the node tree's
+    // own build with the deed's yes/no words. The builder gives a new parentless root or null.
+    using FoundingDeedBuilder = std::function<XMLNode*(CKvrEditorDoc& doc)>;
+    static void SetFoundingDeedBuilder(FoundingDeedBuilder builder);
+
+    QString m_strImportedXmlPath;                  // the path chosen in the read command
+    CVyxCtrlCheck* m_pAttachmentCheck = nullptr;   // the current new-sub-head box of a fill
+    // ==== end of the filing-XML reading block ====
+
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});
     void RemoveSignFolder();

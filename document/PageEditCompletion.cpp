@@ -71,9 +71,12 @@ void CKvrEditorDoc::SetCompanyDataFolder(const QString& folder)
 
 bool CKvrEditorDoc::EndDateEdit(CVyxCtrl* date, bool dateFlag)
 {
-    (void)date;
-    (void)dateFlag;
-    return true;
+    // The first field of a chain ends the whole chain (its followers close with it); false when
+    // the user chose to correct an invalid date.
+    auto* field = dynamic_cast<CVyxCtrlDate*>(date);
+    if (!field || field->PrevField())
+        return true;
+    return field->EndEdit(dateFlag);
 }
 
 void CKvrEditorDoc::CopyAddressActivity(CDocPageSettings* page)
@@ -84,12 +87,6 @@ void CKvrEditorDoc::CopyAddressActivity(CDocPageSettings* page)
 void CKvrEditorDoc::CheckSubheadNumber(CVyxCtrl* control)
 {
     (void)control;
-}
-
-void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
-{
-    (void)root;
-    (void)options;
 }
 
 void CKvrEditorDoc::UpdatePageButton(CDocPageSettings* page, int commandId, bool indexForm, bool current)
@@ -175,6 +172,12 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
                         DownloadCompanyData(edit->GetFullValue());
                 }
             }
+            break;
+        }
+        case kVyxMultiEdit: {
+            // The multi-line field keeps its editor's text.
+            if (auto* multi = dynamic_cast<CVyxCtrlEditMulti*>(control); multi && multi->m_pEditor)
+                multi->EndEdit();
             break;
         }
         case kVyxCombo: {

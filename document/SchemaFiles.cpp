@@ -16,7 +16,8 @@ SchemaDownloader& SchemaFilesDownloader()
 }
 
 const QString kSchemaFilesSection = QStringLiteral("Schema");
-const QString kSchemaFilesDefaultBase = QStringLiteral("https://www.e-cegjegyzek.hu/schema/");
+// The same registry base as the checker and the node root use.
+const QString kSchemaFilesDefaultBase = QStringLiteral("https://schema.e-cegjegyzek.hu/schema/");
 
 QString SchemaFilesSetting(const QString& key)
 {

@@ -63,3 +63,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Attachments.cpp
 )
 # filling2 end
+# Filing XML: reading and import, the fill from filing XML.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FilingXmlRead.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FillFromXml.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FoundingDeedOpener.cpp
+)

@@ -4,7 +4,9 @@
 
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlFactory.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlTypes.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -127,9 +129,9 @@ CVyxCtrl* KvrCopyControlToPage(const CVyxCtrl& source, CDocPageSettings* page, b
     switch (source.m_nType) {
     case kVyxEdit: {
         const auto& edit = static_cast<const CVyxCtrlEdit&>(source);
-        // The standard-edit classes join later; until then every choice is a text field.
+        // Working pages get the standard-edit family; the designer keeps plain text fields.
         if (!g_bDesignerMode)
-            (void)ChooseEditClass(edit.m_eSubType, paymentOrder);
+            return NewEditOfClass(ChooseEditClass(edit.m_eSubType, paymentOrder), edit, page);
         return new CVyxCtrlEdit(edit, page);
     }
     case kVyxMultiEdit:
@@ -191,6 +193,10 @@ bool KvrShowTabNumbers(IPageWindow* window)
 
 void KvrSetCheckItemImage(CVyxCtrlCheck* check, int image, IStructureTree* tree)
 {
-    if (tree && check && check->m_hTreeItem)
+    if (!check)
+        return;
+    if (tree && check->m_hTreeItem)
         tree->SetItemImage(check->m_hTreeItem, image, image);
+    // A checked continuation or inserting box carries the image on to the head of its page.
+    check->SetCheckItemImageIdx(image, tree);
 }

@@ -53,5 +53,6 @@ void KvrSetLabelOwner(CVyxCtrl* control, CKvrNode::ControlId owner);
 void KvrBuildNameOnTree(CVyxCtrl* subhead);
 // The page window's show-tab-numbers flag; false without a window.
 bool KvrShowTabNumbers(IPageWindow* window);
-// Shows a head's state image on the check box's own structure-tree item.
+// Shows a head's state image on the check box's own structure-tree item and, for a checked
+// Continue or InsertInHead box, on the head of its inserted page (SetCheckItemImageIdx).
 void KvrSetCheckItemImage(CVyxCtrlCheck* check, int image, IStructureTree* tree);

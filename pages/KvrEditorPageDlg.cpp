@@ -356,6 +356,11 @@ void CKvrEditorPageDlg::ApplyTextSize()
         return;
     // The open editors take the font of their control at the new size.
     for (CVyxCtrl* control : m_pCurPage->m_Controls) {
+        if (control->m_nType == kVyxMultiEdit) {
+            if (auto* multi = dynamic_cast<CVyxCtrlEditMulti*>(control); multi && multi->m_pEditor)
+                multi->SetEditFont(static_cast<const CLogFont*>(nullptr));
+            continue;
+        }
         if (control->m_nType != kVyxEdit)
             continue;
         auto* edit = static_cast<CVyxCtrlEdit*>(control);

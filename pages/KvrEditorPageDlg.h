@@ -137,6 +137,9 @@ public:
     void OnKeyDown(int key, int repeat, int flags) override;
     void ChangeRect(CVyxCtrl* control) override;
     bool ShowsGroups() const override { return m_bShowGroups; }
+    // A release inside an in-place editor: a click on another text field of the page (not the
+    // edited field or its chain) is replayed on the page as press and release; true then.
+    bool ForwardEditorClick(const QPoint& point, CVyxCtrl* editing) override;
 
     // ---- document and page
     // The document shown (not owned); its pages get this window at the initial update.

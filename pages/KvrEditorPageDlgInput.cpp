@@ -431,3 +431,21 @@ bool CKvrEditorPageDlg::OnEditorCommand(int commandId)
     });
     return true;
 }
+
+bool CKvrEditorPageDlg::ForwardEditorClick(const QPoint& point, CVyxCtrl* editing)
+{
+    if (!m_pCurPage || !editing)
+        return false;
+    CVyxCtrl* hit = m_pCurPage->ControlFromPoint(point.x(), point.y(), false);
+    if (!hit || hit == editing || hit->m_nType != kVyxEdit)
+        return false;
+    // The edited field's own chain keeps the click (each field of it once).
+    if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(editing)) {
+        for (CVyxCtrlEdit* field : edit->FirstField()->Chain(false))
+            if (field == hit)
+                return false;
+    }
+    OnLButtonDown(point);
+    OnLButtonUp(point);
+    return true;
+}

@@ -139,4 +139,82 @@ int HungarianLocale::MonthFromName(QStringView name)
     return 0;
 }
 
+QString HungarianLocale::MonthName(int month, bool full)
+{
+    if (month < 1 || month > 12)
+        return {};
+    return QString::fromUtf16(full ? MonthNames[month - 1] : MonthAbbrevs[month - 1]);
+}
+
+bool HungarianLocale::IsRealDate(long long year, long long month, long long day)
+{
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    return QDate(int(year), int(month), int(day)).isValid();
+}
+
+QString HungarianLocale::FormatDatePicture(const QDate& date, QStringView picture)
+{
+    if (!date.isValid())
+        return {};
+    QString out;
+    qsizetype i = 0;
+    while (i < picture.size()) {
+        const QChar c = picture.at(i);
+        if (c == u'\'') {
+            // Quoted text; '' inside or outside quotes is one quote.
+            ++i;
+            if (i < picture.size() && picture.at(i) == u'\'') {
+                out += u'\'';
+                ++i;
+                continue;
+            }
+            while (i < picture.size()) {
+                if (picture.at(i) == u'\'') {
+                    if (i + 1 < picture.size() && picture.at(i + 1) == u'\'') {
+                        out += u'\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                out += picture.at(i++);
+            }
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < picture.size() && picture.at(i + run) == c)
+            ++run;
+        if (c == u'd') {
+            if (run == 1)
+                out += QString::number(date.day());
+            else if (run == 2)
+                out += Padded(date.day(), 2);
+            else
+                out += QString::fromUtf16(run == 3 ? DayAbbrevs[date.dayOfWeek() - 1] : DayNames[date.dayOfWeek() - 1]);
+        } else if (c == u'M') {
+            if (run == 1)
+                out += QString::number(date.month());
+            else if (run == 2)
+                out += Padded(date.month(), 2);
+            else
+                out += MonthName(date.month(), run >= 4);
+        } else if (c == u'y') {
+            const int y = date.year();
+            const int yy = (y < 0 ? -y : y) % 100;
+            if (run == 1)
+                out += QString::number(yy);
+            else if (run == 2)
+                out += Padded(yy, 2);
+            else
+                out += YearText(y);
+        } else {
+            out += QString(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
 } // namespace platform

@@ -39,6 +39,18 @@ struct HungarianLocale
     // Month number 1..12 for a full or abbreviated month name (case-insensitive, with or
     // without the final dot); 0 when the text is not a month name.
     static int MonthFromName(QStringView name);
+
+    // The short and long date pictures (as the date fields' formats name them).
+    static constexpr const char16_t* ShortDatePicture = u"yyyy. MM. dd.";
+    static constexpr const char16_t* LongDatePicture = u"yyyy. MMMM d.";
+    // A date formatted with a picture: d, dd (day), ddd, dddd (day names), M, MM, MMM, MMMM
+    // (month number or name), y, yy (two-digit year), yyy and more (whole year), text in single
+    // quotes ('' is a quote), other characters as they stand. Empty for an invalid date.
+    static QString FormatDatePicture(const QDate& date, QStringView picture);
+    // The month's name, full ("%B") or abbreviated ("%b"); empty outside 1..12.
+    static QString MonthName(int month, bool full);
+    // True when year, month and day form an existing date of the years 100 to 9999.
+    static bool IsRealDate(long long year, long long month, long long day);
 };
 
 } // namespace platform

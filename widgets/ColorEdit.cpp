@@ -118,7 +118,8 @@ void CColorEdit::ApplyStyle()
     setLineWrapMode(multi ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // WS_VSCROLL: the multi-line field's editor on forms with filing XML.
+    setVerticalScrollBarPolicy((m_style & 0x00200000u) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setFrameShape((m_style & 0x00800000u) ? QFrame::Box : QFrame::NoFrame);
     setLineWidth(1);
     document()->setDocumentMargin(1);
@@ -321,13 +322,10 @@ bool CColorEdit::AcceptsChar(QChar c) const
     return true;
 }
 
-bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
+bool EditCaretMove(const QString& t, int s, int e, int k, int key, Qt::KeyboardModifiers mods, int& anchor,
+                   int& active)
 {
-    const QString t = toPlainText();
     const int len = int(t.size());
-    const int s = SelStart();
-    const int e = SelEnd();
-    const int k = textCursor().position();
     const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     const bool shift = (mods & Qt::ShiftModifier) != 0;
     const auto isSpace = [&](int i) { return i >= 0 && i < len && t[i].isSpace(); };
@@ -377,6 +375,17 @@ bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
     default:
         return false;
     }
+    anchor = a;
+    active = m;
+    return true;
+}
+
+bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
+{
+    int a = 0;
+    int m = 0;
+    if (!EditCaretMove(toPlainText(), SelStart(), SelEnd(), textCursor().position(), key, mods, a, m))
+        return false;
     QTextCursor c = textCursor();
     c.setPosition(a);
     c.setPosition(m, QTextCursor::KeepAnchor);

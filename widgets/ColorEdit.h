@@ -81,6 +81,7 @@ public:
         kEsWantReturn = 0x1000,
         kEsNumber = 0x2000,
         kEsReadOnly = 0x800,
+        kWsVScroll = 0x00200000,
     };
     // Menu commands.
     enum : int
@@ -176,6 +177,14 @@ private:
     QString m_lastText;
     std::shared_ptr<IEditLineModel> m_lineModel;
 };
+
+// The caret keys' rule the in-place editors share: Home, End, Left, Right from the text, the
+// selection [selStart, selEnd) and the caret index. Ctrl (without Alt) jumps words: Right over the
+// rest of a non-blank run and the blanks after it, Left back over blanks and then to the first
+// character of the word. Shift keeps the anchor, otherwise the selection collapses at the active
+// end. False for another key.
+bool EditCaretMove(const QString& text, int selStart, int selEnd, int caret, int key, Qt::KeyboardModifiers mods,
+                   int& anchor, int& active);
 
 // Glues the button inside the edit's frame on side 1 (left) or 2 (right): the edit's text area
 // loses the button's width there and the button follows resizes; the button is deleted with the

@@ -3,6 +3,7 @@
 #include "app/CAppSettings.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlEdit.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
@@ -11,6 +12,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
+#include "validation/SAX2XMLHandler.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
@@ -160,6 +162,9 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
         CKvrEditorApp::InstallFormServices();
         EXPECT_EQ(CFormContext::Get().m_strSignRoot, theConfig.m_strSignDir);
         EXPECT_EQ(CFormContext::Get().m_strSchemaFolder, theConfig.m_strTempDir + QStringLiteral("xsd/"));
+        // The checker finds the imports where the documents download them.
+        EXPECT_EQ(XsdImport::SchemaFolder(), CFormContext::Get().m_strSchemaFolder);
+        EXPECT_EQ(CKvrEditorDoc::XmlImportTempFolder(), theConfig.m_strTempDir);
         EXPECT_TRUE(bool(GetSchemaDownloader()));
         EXPECT_TRUE(bool(TestReportDlgFactory()));
         ASSERT_NE(DesignerServices(), nullptr);
@@ -169,6 +174,7 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
         // After the exit no form document can reach the network or the report dialog.
         EXPECT_FALSE(bool(GetSchemaDownloader()));
         EXPECT_FALSE(bool(TestReportDlgFactory()));
+        EXPECT_TRUE(CKvrEditorDoc::XmlImportTempFolder().isEmpty());
     }
     theConfig.m_strSignDir = oldSign;
     theConfig.m_strTempDir = oldTemp;
@@ -215,4 +221,21 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
     EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
     EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+TEST(AppStart, RemarksFollowTheirSetting)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    app.LoadSettings(true);
+    EXPECT_TRUE(g_bGroupShowRemarks); // on by default
+    EXPECT_TRUE(app.Settings().OnOptionCommand(32886));
+    EXPECT_FALSE(g_bGroupShowRemarks);
+    // Stored: the next start reads it off.
+    g_bGroupShowRemarks = true;
+    app.LoadSettings(true);
+    EXPECT_FALSE(g_bGroupShowRemarks);
+    EXPECT_TRUE(app.Settings().OnOptionCommand(32886));
+    EXPECT_TRUE(g_bGroupShowRemarks);
 }

@@ -515,6 +515,35 @@ TEST_F(MainFrameFixture, SaveCommandReachesTheActiveFormWhileTheFrameIsItsShell)
     EXPECT_EQ(FormDocShell(), nullptr);
 }
 
+TEST_F(MainFrameFixture, DocumentCommandsFollowTheActiveFormsRules)
+{
+    auto frame = MakeFrame();
+    const int ids[] = {59691, 32898, 32899, 32900, 32859, 32874, 32880, 59685, 59690, 59689, 32882};
+    for (int id : ids) {
+        // The designer's page commands are on the document server's menus only.
+        const bool serverOnly = id >= 32898 && id <= 32900;
+        EXPECT_EQ(frame->findChild<QAction*>(QStringLiteral("Cmd%1").arg(id)) != nullptr, !serverOnly) << id;
+        EXPECT_FALSE(frame->QueryCommand(id).enabled) << id; // no form open
+    }
+    const QString file = Container(QStringLiteral("Parancsok.vyx"),
+                                   {{QStringLiteral("Page00.emf"), "e"},
+                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                        QStringLiteral("document/v450.xml")))}});
+    auto* doc = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(file, {}, 12011));
+    ASSERT_NE(doc, nullptr);
+    for (int id : ids)
+        EXPECT_EQ(frame->QueryCommand(id).enabled, doc->IsCommandEnabled(id, {true, false})) << id;
+    // Founding-deed commands stay off for another form outside the designer.
+    EXPECT_FALSE(frame->QueryCommand(59685).enabled);
+    const bool makeXml = frame->QueryCommand(32874).enabled;
+    doc->m_bReadOnly = true;
+    EXPECT_FALSE(frame->QueryCommand(32874).enabled);
+    // A disabled command is swallowed: nothing runs.
+    EXPECT_TRUE(frame->OnCmdMsg(32874));
+    doc->m_bReadOnly = false;
+    EXPECT_EQ(frame->QueryCommand(32874).enabled, makeXml);
+}
+
 TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
 {
     auto frame = MakeFrame();

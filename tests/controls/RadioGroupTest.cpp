@@ -215,8 +215,9 @@ TEST_F(RadioTest, FilingXmlTextsAndTheirReadingBack)
         chain[0]->SetFromXML(m_doc->Xml(), el);
         m_doc->Xml().DeleteNode(el);
         EXPECT_EQ(States(chain), (std::vector<bool>{false, true})) << c.name;
-        if (edit && !c.editValue.isEmpty())
+        if (edit && !c.editValue.isEmpty()) {
             EXPECT_EQ(edit->GetValue(), c.editValue) << c.name;
+        }
         for (CVyxCtrlRadio* r : chain)
             delete m_page->RemoveControl(r->GetId());
         if (edit)

@@ -859,3 +859,23 @@ TEST_F(FormDocsTest, TakingOutTheSecondOfThreeRepetitionsMovesTheThirdUp)
     EXPECT_FALSE(m_doc->ResetSubhead(0xFFFFFFFFu));
     EXPECT_FALSE(m_doc->ResetSubhead(headName, 7));
 }
+
+// The check box's own click and reset drive the real insertion and removal.
+TEST_F(FormDocsTest, ClickingAHeadBoxInsertsItsPagesAndItsResetRemovesThem)
+{
+    m_doc->m_eFormDocType = kFormPaymentOrderOld; // no filing XML
+    auto* main = TemplatePage(QStringLiteral("Főlap"));
+    Box(main, 1, CVyxCtrlCheck::kHeadNewSubHead, QStringLiteral("Pótlap A"));
+    TemplatePage(QStringLiteral("Pótlap A"), 1);
+    TemplatePage(QStringLiteral("Zárólap"));
+    m_doc->ResetToDefault(nullptr);
+    ASSERT_EQ(Names(DocumentPageNames()), QStringLiteral("Főlap,Zárólap"));
+
+    CVyxCtrlCheck* box = DocBox(0, 1);
+    ASSERT_TRUE(box->OnClicked());
+    EXPECT_TRUE(box->m_bChecked);
+    EXPECT_EQ(Names(DocumentPageNames()), QStringLiteral("Főlap,Pótlap A,Zárólap"));
+    box->ResetToDefault();
+    EXPECT_FALSE(box->m_bChecked);
+    EXPECT_EQ(Names(DocumentPageNames()), QStringLiteral("Főlap,Zárólap"));
+}

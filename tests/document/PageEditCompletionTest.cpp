@@ -96,7 +96,7 @@ protected:
     EditCompletionDoc m_doc;
     CDocPageSettings* m_page = nullptr;
     testsupport::CFormsTestHost m_host;
-    QWidget m_editorStandIn;
+    CColorEdit m_editorStandIn{nullptr, false, false, 0}; // stands for an open date editor
 };
 
 TEST_F(PageEditCompletionTest, WithoutAViewNothingEndsAndARefusingDateStopsBeforeTheBar)

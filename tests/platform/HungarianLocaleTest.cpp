@@ -119,3 +119,41 @@ TEST(HungarianLocale, MonthFromName)
     for (const Case& c : cases)
         EXPECT_EQ(HungarianLocale::MonthFromName(c.name), c.month) << c.name.toStdString();
 }
+
+TEST(HungarianLocale, DatePictures)
+{
+    const QDate d(2012, 3, 5);
+    const struct
+    {
+        const char16_t* picture;
+        const char16_t* expected;
+    } cases[] = {
+        {HungarianLocale::ShortDatePicture, u"2012. 03. 05."},
+        {HungarianLocale::LongDatePicture, u"2012. március 5."},
+        {u"yyyy. MMM dd.", u"2012. márc. 05."},
+        {u"yyyy/MM/dd", u"2012/03/05"},
+        {u"d M yy y", u"5 3 12 12"},
+        {u"dddd, ddd", u"hétfő, H"},
+        {u"'év: 'yyyy 'it''s' ''", u"év: 2012 it's '"},
+        {u"'unterminated d", u"unterminated d"},
+        {u"", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HungarianLocale::FormatDatePicture(d, QStringView(c.picture)), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.picture).toStdString();
+    EXPECT_EQ(HungarianLocale::FormatDatePicture(QDate(), u"yyyy"), QString());
+    // No buffer cap: a long picture is formatted whole.
+    EXPECT_EQ(HungarianLocale::FormatDatePicture(d, QString(500, u'x') + QStringLiteral("yyyy")).size(), 504);
+
+    EXPECT_EQ(HungarianLocale::MonthName(3, false), u"márc."_s);
+    EXPECT_EQ(HungarianLocale::MonthName(3, true), u"március"_s);
+    EXPECT_TRUE(HungarianLocale::MonthName(13, true).isEmpty());
+
+    EXPECT_TRUE(HungarianLocale::IsRealDate(2004, 2, 29));
+    EXPECT_FALSE(HungarianLocale::IsRealDate(2001, 2, 29));
+    EXPECT_FALSE(HungarianLocale::IsRealDate(2012, 2, 30));
+    EXPECT_FALSE(HungarianLocale::IsRealDate(99, 1, 1));
+    EXPECT_TRUE(HungarianLocale::IsRealDate(100, 1, 1));
+    EXPECT_FALSE(HungarianLocale::IsRealDate(10000, 1, 1));
+    EXPECT_FALSE(HungarianLocale::IsRealDate(2001, 0, 0));
+}

@@ -1,0 +1,95 @@
+// Date-field editing: a click on a Year → Month → Day chain opens three filled editors and the
+// calendar beside the first one, and the chain is closed again.
+
+#include "controls/IPageWindow.h"
+#include "controls/VyxCtrlDate.h"
+#include "controls/VyxRect.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+class DateBenchWindow : public IPageWindow
+{
+public:
+    QWidget* HostWidget() const override { return widget.get(); }
+    CKvrEditorDoc* GetDocument() const override { return doc; }
+    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
+    CVyxCtrl* GetCurrentControl() const override { return current; }
+    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
+    bool EndEdit(bool) override { return true; }
+    void SetCurrentPageModified(bool) override {}
+    int ScaleFontHeight(int h, bool) const override { return h; }
+    int LogicalDpiX() const override { return 96; }
+    int LogicalDpiY() const override { return 96; }
+    void InvalidateRect(const CVyxRect&, bool) override {}
+    void SendCommand(int) override {}
+    void OnKeyDown(int, int, int) override {}
+    void ChangeRect(CVyxCtrl*) override {}
+
+    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
+    CKvrEditorDoc* doc = nullptr;
+    CDocPageSettings* page = nullptr;
+    CVyxCtrl* current = nullptr;
+};
+
+void BM_ClickOpensDateChainWithCalendar(benchmark::State& state)
+{
+    g_bDesignerMode = false;
+    DateBenchWindow window;
+    CKvrEditorDoc doc;
+    auto* page = new CDocPageSettings(0, &doc, nullptr);
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc.AddDocumentPage(page);
+    window.doc = &doc;
+    window.page = page;
+    window.widget->resize(800, 1130);
+    window.widget->show();
+    CVyxCtrlDate* fields[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* f = new CVyxCtrlDate(&window, page, std::uint16_t(1000 + i), i);
+        f->m_eSubType = i; // Year, Month, Day
+        f->m_rcPos = CVyxRect{3000 + i * 1800, 20000, 4500 + i * 1800, 19500};
+        page->AddControl(f);
+        fields[i] = f;
+    }
+    for (int i = 0; i < 2; ++i) {
+        fields[i]->m_idConnectedNext = CKvrNode::ControlId(fields[i + 1]->GetId(), page->m_nPageId);
+        fields[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(fields[i]->GetId(), page->m_nPageId);
+    }
+    for (auto _ : state) {
+        fields[2]->OnClicked();
+        QApplication::processEvents();
+        if (!fields[0]->m_pCalendar || !fields[2]->m_pEditor || fields[2]->m_strValue.isEmpty()) {
+            state.SkipWithError("the chain did not open filled");
+            break;
+        }
+        fields[0]->EndEdit(true);
+        for (CVyxCtrlDate* f : fields)
+            f->m_strValue.clear();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_ClickOpensDateChainWithCalendar)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

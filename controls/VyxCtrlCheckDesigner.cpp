@@ -1,0 +1,370 @@
+// The check box's designer properties (ids 27–45): filling the grid, applying one edited
+// property and committing all of them.
+
+#include "controls/VyxCtrlCheck.h"
+
+#include "controls/IDesignerServices.h"
+#include "controls/IPageWindow.h"
+#include "core/GeneralHelpers.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using CheckDesignerProp = CMFCPropertyGridPropertyX;
+
+const QStringList& CheckDesignerSubTypeCaptions()
+{
+    static const QStringList s{QStringLiteral("Alapértelmezett"), QStringLiteral("Aláhúzás"), QStringLiteral("Szöveg")};
+    return s;
+}
+const QStringList& CheckDesignerHeadTypeCaptions()
+{
+    static const QStringList s{QStringLiteral("Normál"), QStringLiteral("Oldal folytatása"), QStringLiteral("Folytatás"),
+                               QStringLiteral("Kézb. megbízott")};
+    return s;
+}
+const QStringList& CheckDesignerHAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
+    return s;
+}
+const QStringList& CheckDesignerVAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
+    return s;
+}
+const QString& CheckDesignerNone()
+{
+    static const QString s = QStringLiteral("Nincs");
+    return s;
+}
+
+QString CheckDesignerSubTypeCaption(int subType)
+{
+    if (subType == CVyxCtrlCheck::kCheckBailiffDelivery)
+        return QStringLiteral("Végrehajtói kézbesítési igény");
+    return CheckDesignerSubTypeCaptions().value(subType);
+}
+
+CheckDesignerProp* CheckDesignerList(const QString& name, const QString& value, std::uintptr_t id,
+                                     const QStringList& options)
+{
+    auto* p = new CheckDesignerProp(name, QVariant(value), {}, id);
+    for (const QString& o : options)
+        p->AddOption(o, false);
+    p->AllowEdit(false);
+    return p;
+}
+
+// "Nincs" followed by the names of the page's controls that pass the filter (this one left
+// out), in the Hungarian order with case ignored.
+template <typename Filter>
+QStringList CheckDesignerNames(const CVyxCtrlCheck* self, Filter filter)
+{
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    if (self->m_pPage)
+        for (CVyxCtrl* c : self->m_pPage->m_Controls)
+            if (c && c != self && filter(c)) {
+                const QString& name = c->GetName();
+                keyed.emplace_back(HungarianSortKey(name, true), name);
+            }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names{CheckDesignerNone()};
+    for (const auto& [key, name] : keyed)
+        names.append(name);
+    return names;
+}
+
+bool CheckDesignerIsNumberSource(const CVyxCtrl* c)
+{
+    return c->m_nType == kVyxEdit || c->m_nType == kVyxStatic;
+}
+
+// Millimetres with two decimals and the decimal comma.
+QString CheckDesignerMm(int hundredths)
+{
+    return QString::number(double(hundredths) / 100.0, 'f', 2).replace(u'.', u',');
+}
+
+} // namespace
+
+void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
+{
+    grid = DesignerGrid(grid);
+    if (!g_bDesignerMode || !grid)
+        return;
+    const CGridPaintLock lock(grid);
+
+    // 1. The object group with the default and read-only rows.
+    CheckDesignerProp* object = AddObjectProperties(grid);
+    object->AddSubItem(new CheckDesignerProp(QStringLiteral("Default"), QVariant(m_bDefault), {}, 27));
+    object->AddSubItem(new CheckDesignerProp(QStringLiteral("Csak olvasható"), QVariant(m_bReadOnly), {}, 28));
+
+    // 2. SubType and function.
+    auto* sub = new CheckDesignerProp(QStringLiteral("Alcsoport tulajdonságok"));
+    CheckDesignerProp* subType = CheckDesignerList(QStringLiteral("Alcsoport"), CheckDesignerSubTypeCaption(m_eSubType),
+                                                   29, CheckDesignerSubTypeCaptions());
+    sub->AddSubItem(subType);
+    // The grid's value rows carry no sub-items: the width follows the SubType row directly.
+    if (m_eSubType != kCheckText)
+        sub->AddSubItem(
+            new CheckDesignerProp(QStringLiteral("Vonalvastagság"), QVariant(CheckDesignerMm(m_nLineWidth)), {}, 36));
+    if (m_eSubType == kCheckStandard || m_eSubType == kCheckBailiffDelivery)
+        sub->AddSubItem(new CheckDesignerProp(QStringLiteral("Virtuális checkbox"), QVariant(m_bVirtual), {}, 37));
+    sub->AddSubItem(CheckDesignerList(QStringLiteral("Funkció"), CheckDesignerHeadTypeCaptions().value(m_eHeadType), 45,
+                                      CheckDesignerHeadTypeCaptions()));
+    if (m_eSubType == kCheckText) {
+        sub->AddSubItem(new CheckDesignerProp(QStringLiteral("Felirat"), QVariant(m_strCaption), {}, 32));
+        m_lf.lfUnderline = m_eSubType == kCheckUnderscore ? 1 : 0;
+        sub->AddSubItem(CheckDesignerProp::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, 33));
+        auto* align = new CheckDesignerProp(QStringLiteral("Igazítás"));
+        align->AddSubItem(CheckDesignerList(QStringLiteral("Vízszintes"),
+                                            CheckDesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 34,
+                                            CheckDesignerHAlignCaptions()));
+        const int v = m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : 0;
+        align->AddSubItem(CheckDesignerList(QStringLiteral("Függőleges"), CheckDesignerVAlignCaptions().value(v), 35,
+                                            CheckDesignerVAlignCaptions()));
+        sub->AddSubItem(align);
+    }
+    grid->AddProperty(sub);
+
+    // 3. The mirror link (not for Standard boxes).
+    CheckDesignerProp* links = nullptr;
+    if (m_eSubType != kCheckStandard) {
+        links = new CheckDesignerProp(QStringLiteral("Kapcsolatok"));
+        CVyxCtrl* connected = m_idConnected.Value && m_pPage ? m_pPage->FindControlByID(m_idConnected.ID()) : nullptr;
+        const QString current =
+            connected && connected->m_nType == kVyxCheck ? connected->GetName() : CheckDesignerNone();
+        links->AddSubItem(CheckDesignerList(QStringLiteral("Eggyüttműködő"), current, 31,
+                                            CheckDesignerNames(this, [](const CVyxCtrl* c) { return c->m_nType == kVyxCheck; })));
+        grid->AddProperty(links);
+    }
+
+    // 4. Supplement pages of a Standard head box.
+    if (m_eSubType == kCheckStandard && m_eHeadType != kHeadNormal) {
+        auto* pages = new CheckDesignerProp(QStringLiteral("Pótlap"));
+        if (m_eHeadType == kHeadNewSubHead || m_eHeadType == kHeadInsertInHead)
+            pages->AddSubItem(new CheckDesignerProp(QStringLiteral("Következő oldal"), QVariant(m_strNextPageIds), {}, 41));
+        pages->AddSubItem(new CheckDesignerProp(QStringLiteral("XML Rovatnév"), QVariant(m_strXmlHeadName), {}, 42));
+        if (!m_strXmlHeadName.isEmpty()) {
+            const QStringList names = CheckDesignerNames(this, CheckDesignerIsNumberSource);
+            const auto nameOf = [this](std::uint16_t id) {
+                CVyxCtrl* c = id && m_pPage ? m_pPage->FindControlByID(id) : nullptr;
+                return c && CheckDesignerIsNumberSource(c) ? c->GetName() : CheckDesignerNone();
+            };
+            pages->AddSubItem(CheckDesignerList(QStringLiteral("Rovatszám"), nameOf(m_nHeadNum), 43, names));
+            if (m_nHeadNum && m_pPage && m_pPage->FindControlByID(m_nHeadNum))
+                pages->AddSubItem(CheckDesignerList(QStringLiteral("Alrovatszám"), nameOf(m_nSubheadNum), 44, names));
+        }
+        grid->AddProperty(pages);
+    }
+
+    // 5. The summary.
+    if (!links) {
+        links = new CheckDesignerProp(QStringLiteral("Kapcsolatok"));
+        grid->AddProperty(links);
+    }
+    links->AddSubItem(new CheckDesignerProp(QStringLiteral("Összegző"),
+                                            QVariant(m_strSummary.isEmpty() ? CheckDesignerNone() : m_strSummary), {}, 38));
+    if (!m_strSummary.isEmpty())
+        links->AddSubItem(new CheckDesignerProp(QStringLiteral("Oldal neve"), QVariant(m_strSummaryPage), {}, 39));
+
+    // 6. The XML groups.
+    AddXmlPropertyGroup(grid);
+    if (IDesignerServices* services = DesignerServices())
+        services->SetShownControl(this);
+}
+
+void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh)
+{
+    if (!property)
+        return;
+    const QString text = property->GetValue().toString().trimmed();
+    const bool flag = property->GetValue().toBool();
+    bool changed = false;
+    bool refill = false;
+    const auto setInt = [&changed](int& member, int value) {
+        if (member != value) {
+            member = value;
+            changed = true;
+        }
+    };
+    const auto setBool = [&changed](bool& member, bool value) {
+        if (member != value) {
+            member = value;
+            changed = true;
+        }
+    };
+    const auto setText = [&changed](QString& member, const QString& value) {
+        if (member != value) {
+            member = value;
+            changed = true;
+        }
+    };
+    // A control of the page by name (any type); null.
+    const auto byName = [this](const QString& name) { return m_pPage ? m_pPage->FindControlByName(name) : nullptr; };
+
+    switch (property->GetData()) {
+    case 15: // "Tagnév": a named box is a Normal box
+        if (!text.isEmpty() && !m_pParent && m_pPage)
+            m_pPage->AddChild(this);
+        if (text != m_strXmlName) {
+            m_strXmlName = text;
+            if (!text.isEmpty())
+                m_eHeadType = kHeadNormal;
+            RefreshTreeItem(DesignerTree());
+            changed = true;
+        }
+        break;
+    case 27:
+        m_bChecked = flag;
+        setBool(m_bDefault, flag);
+        break;
+    case 28: setBool(m_bReadOnly, flag); break;
+    case 29: {
+        const int i = int(CheckDesignerSubTypeCaptions().indexOf(text));
+        if (i < 0)
+            return; // nothing at all
+        setInt(m_eSubType, i);
+        refill = true;
+        break;
+    }
+    case 31: {
+        CVyxCtrl* c = text == CheckDesignerNone() ? nullptr : byName(text);
+        if (c && c->m_nType == kVyxCheck && c != this) {
+            const ControlId ref = c->GetControlId();
+            if (!(m_idConnected == ref)) {
+                m_idConnected = ref;
+                changed = true;
+            }
+        } else {
+            if (text != CheckDesignerNone())
+                property->SetValue(CheckDesignerNone());
+            m_idConnected = {};
+            changed = true; // marked modified even when it was 0 already
+        }
+        break;
+    }
+    case 32: setText(m_strCaption, text); break;
+    case 33:
+        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
+            m_crText = property->GetColor();
+            m_lf = property->GetLogFont();
+            changed = true;
+        }
+        m_lf.lfUnderline = m_eSubType == kCheckUnderscore ? 1 : 0;
+        break;
+    case 34: {
+        const int i = int(CheckDesignerHAlignCaptions().indexOf(text));
+        if (i < 0)
+            return;
+        setInt(m_nHAlign, i);
+        break;
+    }
+    case 35: {
+        const int i = int(CheckDesignerVAlignCaptions().indexOf(text));
+        if (i < 0)
+            return;
+        setInt(m_nVAlign, i * 4);
+        break;
+    }
+    case 36: {
+        if (text.isEmpty()) {
+            refill = true;
+            break;
+        }
+        // The grid's reader takes the decimal comma ("0,5" is half a millimetre) and stops at
+        // any other character; a negative or oversized width leaves the line as it was.
+        const double v = std::round(GridTextToNumber(text) * 100.0);
+        if (v >= 0 && v <= double(INT_MAX))
+            setInt(m_nLineWidth, int(v));
+        break;
+    }
+    case 37: setBool(m_bVirtual, flag); break;
+    case 38:
+        setText(m_strSummary, text == CheckDesignerNone() ? QString() : text);
+        refill = changed;
+        break;
+    case 39:
+        setText(m_strSummaryPage, text);
+        RefreshTreeItem(DesignerTree());
+        break;
+    case 41: setText(m_strNextPageIds, text); break;
+    case 42:
+        if (text != m_strXmlHeadName) {
+            m_strXmlHeadName = text;
+            changed = true;
+            refill = true;
+        }
+        RefreshTreeItem(DesignerTree());
+        break;
+    case 43:
+    case 44: {
+        std::uint16_t& member = property->GetData() == 43 ? m_nHeadNum : m_nSubheadNum;
+        CVyxCtrl* c = text == CheckDesignerNone() ? nullptr : byName(text);
+        if (c) {
+            if (member != c->GetId()) {
+                member = c->GetId();
+                changed = true;
+            }
+        } else {
+            if (text != CheckDesignerNone())
+                property->SetValue(CheckDesignerNone());
+            member = 0;
+            changed = true;
+        }
+        refill = changed && property->GetData() == 43;
+        break;
+    }
+    case 45: {
+        const int i = int(CheckDesignerHeadTypeCaptions().indexOf(text));
+        if (i >= 0)
+            setInt(m_eHeadType, i);
+        RefreshTreeItem(DesignerTree());
+        break;
+    }
+    default: {
+        bool update = refresh;
+        CVyxCtrl::OnPropertyChanged(property, update);
+        if (!update || !refresh)
+            return;
+        refill = true;
+        break;
+    }
+    }
+
+    if (changed)
+        MarkCurrentPageModified();
+    if (!refresh)
+        return;
+    if (refill)
+        FillPropertyGrid(nullptr);
+    if (m_pParentWnd) {
+        QWidget* w = m_pParentWnd->HostWidget();
+        m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
+        if (w)
+            w->repaint();
+    }
+}
+
+void CVyxCtrlCheck::CommitProperties(CMFCPropertyGridCtrlX* grid)
+{
+    grid = DesignerGrid(grid);
+    IDesignerServices* services = DesignerServices();
+    if (!grid || !services || services->ShownControl() != this)
+        return;
+    CVyxCtrl::CommitProperties(grid);
+    for (std::uintptr_t id = 27; id <= 45; ++id)
+        if (CMFCPropertyGridPropertyX* p = grid->FindItemByData(id))
+            OnTypePropertyChanged(p, false);
+}

@@ -1,0 +1,315 @@
+#pragma once
+
+// The standard-edit family: the text fields of a working page. Each keeps the text field's data,
+// definition and filing XML and replaces its in-place editing: a CColorEdit opened over the field,
+// optionally a lookup list ("11065") dropped beside it with rows of the definitions database, and
+// a click on a row filling the field (and its neighbours). Templates and the designer keep plain
+// text fields; the page copy of filling mode makes members of this family (NewEditOfClass).
+
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlFactory.h"
+#include "controls/VyxRect.h"
+#include "config/KvrCommonTable.h"
+#include "widgets/CMFCListCtrlX.h"
+#include "widgets/CVyxCtrlCommon.h"
+
+#include <QPointer>
+#include <QTextEdit>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CBaseRichEditCtrl;
+class CConfig;
+
+namespace sql {
+class RecordSet;
+}
+
+// Pure rules of the family (exposed for tests).
+namespace vyxstd {
+
+// Sets a flag for its lifetime and puts back what was there (also on early returns).
+class FlagScope
+{
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_old(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_old; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+// Window ids and colours of the family.
+inline constexpr int kEditorId = 11125;
+inline constexpr int kListId = 11065;
+inline constexpr std::uint32_t kEditorBackground = 0xC0FFFF; // RGB(255, 255, 192)
+// The postal-code list of the definitions database.
+inline constexpr int kPostalCodeListId = 35;
+
+// What ending the edit makes of a numeric field's text.
+struct NumberInput
+{
+    QString text;
+    QString defaultValue;
+    int subType = 0;
+    int minValue = 0;
+    int maxValue = 0;
+    int decimals = 0;
+    int leadingZeroes = kLzNone;
+    int textLength = 0;
+};
+struct NumberResult
+{
+    QString value;
+    bool numeric = true; // false: the number was rejected (out of range); counts as text for summaries
+    double x = 0;
+};
+NumberResult NormaliseNumber(const NumberInput& in);
+
+// The typing range rule of a numeric field whose text reached TextLength: below the range the
+// default, above it the last character dropped; unchanged inside or without a range (min = max).
+QString RangeCut(const QString& text, const QString& defaultValue, int minValue, int maxValue);
+// Everything beyond `decimals` digits after the last decimal comma is cut off.
+QString DecimalsCut(const QString& text, int decimals);
+
+// The Budapest district of a postal code (its second and third characters) when the code begins
+// with "1" and has at least minLength characters; empty otherwise.
+QString DistrictOf(const QString& code, int minLength);
+// The longest common prefix of the codes; empty for none.
+QString CommonPrefix(const std::vector<QString>& codes);
+// Domestic address: no country field, or its value empty, "HU" or "Magyarország".
+bool IsDomesticCountry(bool hasCountryField, const QString& countryValue);
+
+// The lookup list's height: exactly its rows when they fit into the start height, else the start
+// height (the list scrolls). frame is both borders together.
+int ListHeight(int itemCount, int rowHeight, int frame, int startHeight);
+// The list's width: the content width + 5, or 4/5 of the page window's client width when the
+// content needs more than that.
+int ListWidth(int contentWidth, int clientWidth);
+// The list rectangle placed beside the editor rectangle (grown by 2): below it when the list does
+// not fit above, else above; aligned by the field (rightAlignment, or hAlign 0 left / 1 centre /
+// 2 right); then kept inside a page window of client width W (cut to 4W/5 at W/10, or moved to
+// W/10, or its right edge to 9W/10).
+CVyxRect PlaceListRect(const CVyxRect& list, const CVyxRect& editor, bool rightAlignment, int hAlign,
+                       int clientWidth);
+
+// The rich editor's geometry over a line chain at a zoom: the union U of the line rectangles, the
+// line pitch and the first line's indent. With one line the pitch is the line's own height.
+struct MultiGeometry
+{
+    CVyxRect united;   // grown by the border (1 px), bottom = top + n × pitch (+ border)
+    int pitch = 0;
+    int indent = 0;    // first line's left − U.left (before growing)
+    int lines = 0;
+};
+MultiGeometry MultiLineGeometry(const std::vector<CVyxRect>& lineRects);
+
+} // namespace vyxstd
+
+// The base of the family: "Standard" and "District" fields, and what every variant shares.
+class CVyxCtrlEditStd : public CVyxCtrlEdit, public CVyxCtrlCommon
+{
+public:
+    CVyxCtrlEditStd(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    // Takes over every property and the value of the source; registered with the page.
+    CVyxCtrlEditStd(const CVyxCtrlEdit& source, CDocPageSettings* page);
+    // Closes an open lookup list (it would call back into this field).
+    ~CVyxCtrlEditStd() override;
+
+    void SetZoom(double zoom) override;
+    bool OnClicked() override;
+    void EndEdit() override;
+    // Opens the in-place editor (and, unless thisOnly, those of the editable fields after it);
+    // false when refused or the window cannot be created.
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnEditChanged() override;
+    // A font chosen in the editor's menu replaces the field's font.
+    void SetEditFont(const QFont& font) override;
+    // The field's font replaced by lf (null: kept) and sent to the editor at the zoom.
+    void ApplyEditFont(const CLogFont* lf);
+    void GetEditorText(QString& out, bool clear) override;
+    // The text field's style, always one line: every line of a chain has its own editor and the
+    // focus moves on from a full line.
+    std::uint32_t GetEditorStyle(bool visible) override;
+    // The plain and "District" fields never open a list.
+    void OnListItemSelected(int item, int subItem) override;
+
+    // The lookup list: filled from the rows (created when none is open), sized and placed.
+    // extraExStyle 0x4 (check boxes) is the only extended style the list takes.
+    void ShowList(sql::RecordSet& rows, std::uint32_t extraExStyle);
+    void SizeList(bool keepWidth, const CVyxRect& start);
+    void PlaceList(CVyxRect& rect) const;
+    void RepositionList();
+    // Destroys an open list (later, when inside its own click) and redraws its area.
+    void CloseList();
+    CMFCListCtrlX* List() const { return m_pList.data(); }
+
+    // The configuration the lookups read (theConfig unless set; tests).
+    static CConfig* LookupConfig();
+    static void SetLookupConfig(CConfig* config);
+
+    bool m_bUpdating = false;
+    int m_nListId = -1;
+    QPointer<CMFCListCtrlX> m_pList;
+    QString m_strOutFormat;
+    CColumnDefinitionTbl m_colDefs;
+    QString m_strListTable;
+
+protected:
+    // A list's columns: ColDescription names and the data table's quoted column names, in order.
+    struct ListColumns
+    {
+        QString table;        // quoted
+        QStringList names;    // as ColDescription names them (the record sets' field names)
+        QStringList columns;  // quoted data-table columns
+    };
+    // Loads the list's column definitions and data table name; false when not available.
+    bool LoadListDefinition(int listId);
+    bool LoadListColumns(int listId, ListColumns& out);
+    // The data-table column of a column definition at a position; empty when none.
+    QString ListColumn(int position);
+    // Runs a lookup; false (rows empty) when the query fails.
+    bool RunLookup(sql::RecordSet& rows, const QString& sql, const std::vector<QString>& fieldNames,
+                   const std::vector<QString>& params);
+    // True when the field's Edit(visible, false) opens only its own editor (the address variants).
+    virtual bool StopsChainOpening() const { return false; }
+    // The field's editor font at the zoom, and the editor grown to fit it.
+    void ApplyZoomedFont();
+    void FitEditorHeight();
+    CVyxRect ZoomedEditorRect() const;
+
+private:
+    bool OpenOwnEditor(bool visible);
+    std::vector<int> m_listColumnWidths; // Width of each visible column of the open list (0: automatic)
+};
+
+// A continuation line ("TextNextItem").
+class CVyxCtrlEditStdCont : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdCont(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdCont(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    void SetZoom(double zoom) override;
+    // Opens the chain from its head (the head's flags decide).
+    bool OnClicked() override;
+    void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
+    void OnListItemSelected(int, int) override {}
+
+    // The shared rich editor of a "Multiline" head while it is open; null otherwise.
+    QPointer<QTextEdit> m_pSharedEditor;
+};
+
+// The postal code ("ZipCode") of an address chain.
+class CVyxCtrlEditStdZipCode : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdZipCode(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdZipCode(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnEditChanged() override { LookupPostalCode(false); }
+    void EndEdit() override;
+    void OnListItemSelected(int item, int subItem) override;
+    void SetZoom(double zoom) override;
+
+    // Edits the field offering only the settlement's codes; false when not opened or not domestic.
+    bool EditWithSettlement(const QString& settlement, bool visible, bool thisOnly);
+    // The lookup after a change of the text (force: also when unchanged).
+    void LookupPostalCode(bool force);
+
+    bool m_bDomesticAddress = false;
+    QString m_strSettlementFilter;
+
+protected:
+    bool StopsChainOpening() const override { return true; }
+};
+
+// The settlement ("City") of an address chain.
+class CVyxCtrlEditStdCity : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdCity(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdCity(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnEditChanged() override;
+    void EndEdit() override;
+    void OnListItemSelected(int item, int subItem) override;
+    void SetZoom(double zoom) override;
+
+    // Fills an empty postal-code field from the settlement and, for a settlement with several
+    // codes, hands the editing over to it.
+    void FillPostalCode();
+
+    bool m_bDomesticAddress = false;
+
+protected:
+    bool StopsChainOpening() const override { return true; }
+};
+
+// The address chain as the postal-code and settlement fields see it.
+struct AddressChain
+{
+    CVyxCtrlEdit* country = nullptr;
+    CVyxCtrlEdit* postalCode = nullptr;
+    bool domestic = true;
+};
+AddressChain FindAddressChain(const CVyxCtrlEdit* field);
+
+// The first field of a "Multiline" chain: one rich editor over all its lines.
+class CVyxCtrlEditStdMulti : public CVyxCtrlEdit
+{
+public:
+    CVyxCtrlEditStdMulti(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdMulti(const CVyxCtrlEdit& source, CDocPageSettings* page);
+    ~CVyxCtrlEditStdMulti() override;
+
+    void SetZoom(double zoom) override;
+    void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
+    bool OnClicked() override;
+    // The values of the field and its continuation lines joined without separator.
+    QString GetValue() const override;
+    // The joined value as well (the text field's join would add the lines a second time).
+    QString GetFullValue() const override { return GetValue(); }
+    bool SetFullValue(const QString& text) override;
+    bool GetXmlText(QString& text) const override;
+    void EndEdit() override;
+    void CloseEditor() override;
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnEditChanged() override {}
+    void SetEditFont(const QFont& font) override;
+    void GetEditorText(QString& out, bool clear) override;
+    std::uint32_t GetEditorStyle(bool visible) override;
+
+    // The field and its continuation lines, in order (each once).
+    std::vector<CVyxCtrlEdit*> Lines() const;
+    // The open rich editor; null when closed.
+    QTextEdit* RichEditor() const { return m_pRich.data(); }
+    // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept).
+    std::vector<QString> VisualLines() const;
+
+    mutable QString m_strJoinedValue;
+    // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.
+    static std::shared_ptr<IEditLineModel> s_lineModel;
+
+private:
+    vyxstd::MultiGeometry GeometryAt(double zoom) const;
+    void ApplyRichFont();
+    void ApplyLineLayout(int pitch, int indent, int topMargin);
+    QPointer<QTextEdit> m_pRich;
+};
+
+// A member of the family for a class choice (copy of a template field / a new field). Classes
+// whose own lookups are not built yet (activity codes, person types, list fields) are
+// CVyxCtrlEditStd; EditClass::Edit gives a plain text field.
+CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, const CVyxCtrlEdit& source, CDocPageSettings* page);
+CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, IPageWindow* pageWnd, CDocPageSettings* page,
+                             std::uint16_t id, int tabIndex);

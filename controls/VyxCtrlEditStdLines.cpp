@@ -1,0 +1,392 @@
+// Chains of paper lines: the continuation line ("TextNextItem") and the "Multiline" first field,
+// which opens one rich editor over all lines of its chain at the paper's line pitch and, when
+// closing, writes the editor's visual lines back into the fields one by one.
+
+#include "controls/VyxCtrlEditStd.h"
+
+#include "controls/IPageWindow.h"
+#include "pages/FormGlobals.h"
+#include "widgets/CBaseRichEditCtrl.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+// The empty box a line shows under the shared editor.
+void StdLinesDrawBox(QPainter& painter, const CVyxRect& r)
+{
+    const QRect q(r.left - 1, r.top - 1, r.Width() + 2, r.Height() + 2);
+    painter.save();
+    painter.fillRect(q, QColor(255, 255, 192));
+    painter.setPen(QPen(Qt::black, 1, Qt::SolidLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(q.adjusted(0, 0, -1, -1));
+    painter.restore();
+}
+
+bool StdLinesEditorShown(const QTextEdit* editor)
+{
+    return editor && !editor->isHidden();
+}
+
+} // namespace
+
+// ---- continuation lines
+
+CVyxCtrlEditStdCont::CVyxCtrlEditStdCont(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex)
+    : CVyxCtrlEditStd(pageWnd, page, id, tabIndex)
+{
+}
+
+CVyxCtrlEditStdCont::CVyxCtrlEditStdCont(const CVyxCtrlEdit& source, CDocPageSettings* page)
+    : CVyxCtrlEditStd(source, page)
+{
+}
+
+void CVyxCtrlEditStdCont::SetZoom(double zoom)
+{
+    m_dZoom = zoom;
+    if (m_pSharedEditor)
+        return; // the head places the shared editor
+    CVyxCtrlEditStd::SetZoom(zoom);
+}
+
+bool CVyxCtrlEditStdCont::OnClicked()
+{
+    if (m_pEditor || m_pSharedEditor || g_bDesignerMode)
+        return false;
+    // Back to the head of the chain, each field once.
+    CVyxCtrlEdit* head = this;
+    QSet<const CVyxCtrlEdit*> seen{this};
+    while (head->m_eSubType == kEditTextNextItem) {
+        CVyxCtrlEdit* prev = head->PrevField();
+        if (!prev || seen.contains(prev))
+            break;
+        seen.insert(prev);
+        head = prev;
+    }
+    // The head's flags decide, not this line's.
+    if (head->m_bReadOnly || !head->m_bEnEdit)
+        return false;
+    head->Edit(true, false);
+    if (m_pEditor) {
+        m_pEditor->setFocus();
+        m_pEditor->SetSel(0, -1);
+        m_pEditor->ensureCursorVisible();
+    }
+    return true;
+}
+
+void CVyxCtrlEditStdCont::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
+{
+    if (!m_pSharedEditor) {
+        CVyxCtrlEdit::Draw(painter, showTabNumbers, outputKind);
+        return;
+    }
+    // This line and the continuation lines after it, each once.
+    QSet<const CVyxCtrlEdit*> seen;
+    for (CVyxCtrlEdit* f = this; f && !seen.contains(f); f = f->NextField()) {
+        if (f != this && f->m_eSubType != kEditTextNextItem)
+            break;
+        seen.insert(f);
+        StdLinesDrawBox(painter, f->GetDrawRect(painter, false));
+    }
+}
+
+// ---- the "Multiline" first field
+
+std::shared_ptr<IEditLineModel> CVyxCtrlEditStdMulti::s_lineModel;
+
+CVyxCtrlEditStdMulti::CVyxCtrlEditStdMulti(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id,
+                                           int tabIndex)
+    : CVyxCtrlEdit(pageWnd, page, id, tabIndex)
+{
+}
+
+CVyxCtrlEditStdMulti::CVyxCtrlEditStdMulti(const CVyxCtrlEdit& source, CDocPageSettings* page)
+    : CVyxCtrlEdit(source, page)
+{
+}
+
+CVyxCtrlEditStdMulti::~CVyxCtrlEditStdMulti()
+{
+    // Only an open editor needs the lines (a page being destroyed walks no chain).
+    if (m_pRich)
+        CloseEditor();
+}
+
+std::vector<CVyxCtrlEdit*> CVyxCtrlEditStdMulti::Lines() const
+{
+    std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        if (chain[i]->m_eSubType != kEditTextNextItem) {
+            chain.resize(i);
+            break;
+        }
+    }
+    return chain;
+}
+
+QString CVyxCtrlEditStdMulti::GetValue() const
+{
+    // Joined without separator and without a length cut.
+    QString joined;
+    for (const CVyxCtrlEdit* f : Lines())
+        joined += f->m_strValue;
+    m_strJoinedValue = joined;
+    return m_strJoinedValue;
+}
+
+bool CVyxCtrlEditStdMulti::GetXmlText(QString& text) const
+{
+    text = GetValue().trimmed();
+    return true;
+}
+
+std::uint32_t CVyxCtrlEditStdMulti::GetEditorStyle(bool visible)
+{
+    return (CVyxCtrlEdit::GetEditorStyle(visible) & ~std::uint32_t(kWsBorder)) | CColorEdit::kEsMultiline;
+}
+
+vyxstd::MultiGeometry CVyxCtrlEditStdMulti::GeometryAt(double zoom) const
+{
+    std::vector<CVyxRect> rects;
+    const int dpiX = m_pParentWnd ? m_pParentWnd->LogicalDpiX() : 96;
+    const int dpiY = m_pParentWnd ? m_pParentWnd->LogicalDpiY() : 96;
+    for (const CVyxCtrlEdit* f : Lines())
+        rects.push_back(vyxgeom::WindowRect(f->m_rcPos, f->PageHeight(), zoom, dpiX, dpiY));
+    return vyxstd::MultiLineGeometry(rects);
+}
+
+void CVyxCtrlEditStdMulti::ApplyRichFont()
+{
+    if (!m_pRich)
+        return;
+    int height = m_lf.lfHeight;
+    if (m_pParentWnd)
+        height = m_pParentWnd->ScaleFontHeight(height, true);
+    // The zoom is applied here once; the editor does not zoom on its own.
+    m_pRich->setFont(MakeFont(int(std::trunc(height * m_dZoom))));
+}
+
+void CVyxCtrlEditStdMulti::ApplyLineLayout(int pitch, int indent, int topMargin)
+{
+    if (!m_pRich)
+        return;
+    QTextDocument* doc = m_pRich->document();
+    doc->setDocumentMargin(0);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setTopMargin(topMargin);
+    frame.setLeftMargin(0);
+    frame.setRightMargin(0);
+    frame.setBottomMargin(0);
+    doc->rootFrame()->setFrameFormat(frame);
+    // Every paragraph on the paper's pitch; the first line starts where the first field starts.
+    QTextCursor all(doc);
+    all.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(pitch, QTextBlockFormat::FixedHeight);
+    block.setTopMargin(0);
+    block.setBottomMargin(0);
+    all.mergeBlockFormat(block);
+    QTextCursor first(doc->firstBlock());
+    QTextBlockFormat head = first.blockFormat();
+    head.setTextIndent(indent);
+    first.setBlockFormat(head);
+    m_pRich->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth()));
+}
+
+bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
+{
+    if (m_bReadOnly || (visible && !m_bEnEdit) || !m_pParentWnd || !m_pParentWnd->HostWidget())
+        return false;
+    if (m_pRich)
+        return true;
+    const vyxstd::MultiGeometry g = GeometryAt(m_dZoom);
+    const CVyxRect& u = g.united;
+    const std::uint32_t style = GetEditorStyle(true);
+    auto* rich = new CBaseRichEditCtrl(m_pParentWnd->HostWidget());
+    rich->setObjectName(QString::number(vyxstd::kEditorId));
+    rich->setFrameShape(QFrame::NoFrame);
+    rich->setAcceptRichText(false);
+    rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rich->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rich->setAlignment((style & CColorEdit::kEsRight) ? Qt::AlignRight
+                       : (style & CColorEdit::kEsCenter) ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft);
+    QPalette pal = rich->palette();
+    pal.setColor(QPalette::Base, QColor(255, 255, 192));
+    rich->setPalette(pal);
+    rich->setGeometry(u.left, u.top, u.Width(), u.Height());
+    m_pRich = rich;
+    ApplyRichFont();
+    const QString t = GetValue().trimmed();
+    if (!t.isEmpty())
+        rich->setPlainText(t);
+    // Typing marks the page; the page window outlives its editors.
+    IPageWindow* wnd = m_pParentWnd;
+    QObject::connect(rich, &QTextEdit::textChanged, rich, [wnd] { wnd->SetCurrentPageModified(true); });
+    for (CVyxCtrlEdit* f : Lines())
+        if (auto* cont = dynamic_cast<CVyxCtrlEditStdCont*>(f))
+            cont->m_pSharedEditor = rich;
+    SetZoom(m_dZoom);
+    rich->setVisible(visible);
+    return true;
+}
+
+void CVyxCtrlEditStdMulti::SetZoom(double zoom)
+{
+    m_dZoom = zoom;
+    if (!m_pRich)
+        return;
+    const vyxstd::MultiGeometry g = GeometryAt(zoom);
+    // The editor sits trunc(8 × zoom) above the lines; its top margin takes the shift, so the
+    // text stays on the paper lines.
+    const int shift = int(std::trunc(8 * zoom));
+    CVyxRect u = g.united;
+    u.top -= shift;
+    m_pRich->setGeometry(u.left, u.top, u.Width(), u.Height());
+    ApplyRichFont();
+    ApplyLineLayout(g.pitch, g.indent, shift);
+    if (!m_pRich->isHidden() && m_pParentWnd)
+        m_pParentWnd->InvalidateRect(u, true);
+}
+
+std::vector<QString> CVyxCtrlEditStdMulti::VisualLines() const
+{
+    std::vector<QString> lines;
+    if (!m_pRich)
+        return lines;
+    QTextDocument* doc = m_pRich->document();
+    const int width = m_pRich->lineWrapColumnOrWidth();
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (s_lineModel) {
+            const int w = b == doc->firstBlock() ? width - b.blockFormat().textIndent() : width;
+            const std::vector<int> starts = s_lineModel->LineStarts(text, std::max(1, int(w)), m_pRich->font());
+            for (std::size_t i = 0; i < starts.size(); ++i) {
+                const int end = i + 1 < starts.size() ? starts[i + 1] : int(text.size());
+                lines.push_back(text.mid(starts[i], end - starts[i]));
+            }
+            if (starts.empty())
+                lines.push_back(text);
+            continue;
+        }
+        doc->documentLayout()->blockBoundingRect(b); // lays the block out
+        const QTextLayout* layout = b.layout();
+        if (!layout || layout->lineCount() == 0) {
+            lines.push_back(text);
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back(text.mid(line.textStart(), line.textLength()));
+        }
+    }
+    return lines;
+}
+
+void CVyxCtrlEditStdMulti::EndEdit()
+{
+    if (!m_pRich)
+        return;
+    const std::vector<QString> visual = VisualLines();
+    const std::vector<CVyxCtrlEdit*> lines = Lines();
+    // Line i of the editor into field i; fields beyond the text are emptied, text beyond the
+    // last field is dropped.
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QString v = i < visual.size() ? visual[i] : QString();
+        while (v.endsWith(u'\r'))
+            v.chop(1);
+        lines[i]->m_strValue = v;
+    }
+    CloseEditor();
+    if (m_pParentWnd && m_pParentWnd->HostWidget()) {
+        QWidget* host = m_pParentWnd->HostWidget();
+        m_pParentWnd->InvalidateRect(CVyxRect{0, 0, host->width(), host->height()}, true);
+    }
+}
+
+void CVyxCtrlEditStdMulti::CloseEditor()
+{
+    // The lines let go of the shared editor before it goes.
+    for (CVyxCtrlEdit* f : Lines())
+        if (auto* cont = dynamic_cast<CVyxCtrlEditStdCont*>(f))
+            cont->m_pSharedEditor.clear();
+    if (m_pRich) {
+        QTextEdit* rich = m_pRich.data();
+        m_pRich.clear();
+        const QRect g = rich->geometry();
+        if (!rich->isHidden()) {
+            // May be closing from inside its own key handler.
+            rich->hide();
+            rich->deleteLater();
+        } else {
+            delete rich;
+        }
+        if (m_pParentWnd)
+            m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
+    }
+    CVyxCtrlEdit::CloseEditor();
+}
+
+bool CVyxCtrlEditStdMulti::SetFullValue(const QString& text)
+{
+    const bool wasOpen = m_pRich != nullptr;
+    if (!wasOpen && Edit(false, true) && m_pRich) {
+        m_pRich->setPlainText(text);
+        SetZoom(m_dZoom); // the layout again over the new paragraphs
+        EndEdit();
+    } else {
+        SetValue(text);
+    }
+    return true;
+}
+
+bool CVyxCtrlEditStdMulti::OnClicked()
+{
+    if (m_pRich || g_bDesignerMode || m_bReadOnly || !m_bEnEdit)
+        return false;
+    Edit(true, false);
+    if (m_pRich) {
+        m_pRich->setFocus();
+        if (GetValue() != m_strDefault)
+            m_pRich->selectAll();
+    }
+    return true;
+}
+
+void CVyxCtrlEditStdMulti::SetEditFont(const QFont& font)
+{
+    m_lf = QFontToLogFont(font, m_lf);
+    ApplyRichFont();
+}
+
+void CVyxCtrlEditStdMulti::GetEditorText(QString& out, bool)
+{
+    if (m_pRich)
+        out = m_pRich->toPlainText();
+}
+
+void CVyxCtrlEditStdMulti::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
+{
+    if (!m_pRich) {
+        CVyxCtrlEdit::Draw(painter, showTabNumbers, outputKind);
+        return;
+    }
+    if (!StdLinesEditorShown(m_pRich.data()))
+        return;
+    for (CVyxCtrlEdit* f : Lines())
+        StdLinesDrawBox(painter, f->GetDrawRect(painter, false));
+}

@@ -1,0 +1,481 @@
+#include "controls/VyxEditRichCtrl.h"
+
+#include "controls/IPageWindow.h"
+#include "controls/VyxCtrlEdit.h"
+#include "widgets/ColorEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Only the text field's own type gets change reports (every standard-edit field carries it).
+constexpr int kRichOwnerTypeEdit = 32838;
+
+bool RichDefaultFontChooser(QFont& font, QWidget* parent)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("Betűkészlet"));
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
+} // namespace
+
+std::function<bool(QFont& font, QWidget* parent)> CVyxEditRichCtrl::s_fontChooser = RichDefaultFontChooser;
+
+CVyxEditRichCtrl::CVyxEditRichCtrl(CVyxCtrlEdit* owner)
+    : CBaseRichEditCtrl(nullptr)
+    , m_owner(owner)
+{
+    setAcceptRichText(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(this, &QTextEdit::textChanged, this, &CVyxEditRichCtrl::OnChange);
+    connect(document(), &QTextDocument::blockCountChanged, this, [this](int) { ApplyLineLayout(); });
+}
+
+CVyxEditRichCtrl::~CVyxEditRichCtrl() = default;
+
+bool CVyxEditRichCtrl::Create(std::uint32_t style, const QRect& rect, QWidget* parent, int id)
+{
+    if (!parent)
+        return false;
+    m_style = style;
+    setParent(parent);
+    setObjectName(QString::number(id));
+    setGeometry(rect);
+    setReadOnly((style & kRichReadOnly) != 0);
+    if ((style & kRichBorder) == 0)
+        setFrameStyle(QFrame::NoFrame);
+    setVerticalScrollBarPolicy((style & kRichVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setLineWrapMode((style & kRichMultiline) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    QTextOption option = document()->defaultTextOption();
+    option.setAlignment((style & kRichCenter) ? Qt::AlignHCenter : (style & kRichRight) ? Qt::AlignRight : Qt::AlignLeft);
+    option.setWrapMode((style & kRichMultiline) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    document()->setDefaultTextOption(option);
+    document()->setDocumentMargin(0);
+    ApplyLineLayout();
+    document()->clearUndoRedoStacks();
+    if (style & kRichVisible)
+        show();
+    return true;
+}
+
+void CVyxEditRichCtrl::SetBackgroundColor(std::uint32_t c)
+{
+    const QColor color(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color); // the top margin too
+    setPalette(p);
+    setAutoFillBackground(true);
+}
+
+IPageWindow* CVyxEditRichCtrl::PageWindow() const
+{
+    return m_owner ? m_owner->m_pParentWnd : nullptr;
+}
+
+// ---- text and selection
+
+void CVyxEditRichCtrl::SetText(const QString& text)
+{
+    m_settingText = true;
+    const auto lower = qScopeGuard([this] { m_settingText = false; });
+    setPlainText(text);
+    ApplyLineLayout();
+    document()->clearUndoRedoStacks(); // the field's own text is not undone
+}
+
+void CVyxEditRichCtrl::SetSel(int start, int end)
+{
+    QTextCursor c = textCursor();
+    const int len = int(toPlainText().size());
+    if (start < 0) {
+        c.clearSelection();
+    } else {
+        const int from = std::min(start, len);
+        const int to = end < 0 ? len : std::min(end, len);
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(c);
+}
+
+int CVyxEditRichCtrl::SelStart() const
+{
+    return textCursor().selectionStart();
+}
+
+int CVyxEditRichCtrl::SelEnd() const
+{
+    return textCursor().selectionEnd();
+}
+
+int CVyxEditRichCtrl::SelAnchor() const
+{
+    return textCursor().anchor();
+}
+
+int CVyxEditRichCtrl::SelActive() const
+{
+    return textCursor().position();
+}
+
+void CVyxEditRichCtrl::OnChange()
+{
+    // Text the field sets itself is no edit; reports go only to a text-field owner that asked.
+    if (m_settingText || !m_changeNotify || !m_owner || m_owner->m_nType != kRichOwnerTypeEdit)
+        return;
+    m_owner->OnEditChanged();
+    emit changeReported();
+}
+
+// ---- line layout
+
+void CVyxEditRichCtrl::SetLineLayout(int pitch, int firstLineIndent, int topMargin)
+{
+    m_pitch = std::max(0, pitch);
+    m_firstIndent = std::max(0, firstLineIndent);
+    m_topMargin = std::max(0, topMargin);
+    setViewportMargins(0, m_topMargin, 0, 0);
+    ApplyLineLayout();
+}
+
+void CVyxEditRichCtrl::ApplyLineLayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const auto lower = qScopeGuard([this] { m_inLayout = false; });
+    QTextCursor c(document());
+    bool first = true;
+    bool joined = false;
+    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        const qreal indent = first ? m_firstIndent : 0;
+        const int heightType = m_pitch > 0 ? QTextBlockFormat::FixedHeight : QTextBlockFormat::SingleHeight;
+        const qreal height = m_pitch > 0 ? m_pitch : 0;
+        first = false;
+        if (f.textIndent() == indent && f.lineHeightType() == heightType && f.lineHeight() == height &&
+            f.topMargin() == 0 && f.bottomMargin() == 0)
+            continue;
+        f.setTextIndent(indent);
+        f.setLineHeight(height, heightType);
+        f.setTopMargin(0);
+        f.setBottomMargin(0);
+        c.setPosition(b.position());
+        // The layout change belongs to the edit that made the paragraph (one undo step).
+        if (!joined && document()->isUndoAvailable()) {
+            c.joinPreviousEditBlock();
+            joined = true;
+        } else if (!joined) {
+            c.beginEditBlock();
+            joined = true;
+        }
+        c.setBlockFormat(f);
+    }
+    if (joined)
+        c.endEditBlock();
+}
+
+void CVyxEditRichCtrl::SetLineModel(std::shared_ptr<IEditLineModel> model)
+{
+    m_lineModel = std::move(model);
+}
+
+int CVyxEditRichCtrl::ClientWidth() const
+{
+    return std::max(1, viewport()->width() - 2 * int(document()->documentMargin()));
+}
+
+std::vector<int> CVyxEditRichCtrl::LineStarts() const
+{
+    const QString text = toPlainText();
+    std::vector<int> starts{0};
+    if (m_lineModel) {
+        // The first line is narrower by the indent; the rest use the whole width.
+        const int width = ClientWidth();
+        const std::vector<int> first = m_lineModel->LineStarts(text, std::max(1, width - m_firstIndent), font());
+        if (first.size() <= 1)
+            return starts;
+        const int offset = first[1];
+        starts.push_back(offset);
+        const std::vector<int> rest = m_lineModel->LineStarts(text.mid(offset), width, font());
+        for (std::size_t i = 1; i < rest.size(); ++i)
+            starts.push_back(offset + rest[i]);
+        return starts;
+    }
+    // The document's own layout: every line of every paragraph.
+    // Laid out at the client width now, also while the editor (or its page) is hidden.
+    QTextDocument* doc = document();
+    if (lineWrapMode() == QTextEdit::WidgetWidth && doc->textWidth() != viewport()->width())
+        doc->setTextWidth(viewport()->width());
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
+    bool firstLine = true;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        (void)documentLayout->blockBoundingRect(b); // lays the block out
+        const QTextLayout* layout = b.layout();
+        const int lines = layout ? layout->lineCount() : 0;
+        if (lines == 0) {
+            if (!firstLine)
+                starts.push_back(b.position());
+            firstLine = false;
+            continue;
+        }
+        for (int i = 0; i < lines; ++i) {
+            const int at = b.position() + layout->lineAt(i).textStart();
+            if (!firstLine)
+                starts.push_back(at);
+            firstLine = false;
+        }
+    }
+    return starts;
+}
+
+int CVyxEditRichCtrl::LineCount() const
+{
+    return int(LineStarts().size());
+}
+
+int CVyxEditRichCtrl::LineIndex(int line) const
+{
+    const std::vector<int> starts = LineStarts();
+    return line >= 0 && line < int(starts.size()) ? starts[std::size_t(line)] : -1;
+}
+
+QString CVyxEditRichCtrl::Line(int line) const
+{
+    const QString text = toPlainText();
+    const std::vector<int> starts = LineStarts();
+    if (line < 0 || line >= int(starts.size()))
+        return {};
+    const int from = starts[std::size_t(line)];
+    const int to = line + 1 < int(starts.size()) ? starts[std::size_t(line) + 1] : int(text.size());
+    QString result = text.mid(from, to - from);
+    if (result.endsWith(u'\n')) // the paragraph break; a wrapped line keeps its blank
+        result.chop(1);
+    return result;
+}
+
+// ---- keys
+
+bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
+{
+    const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
+    IPageWindow* page = PageWindow();
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (!page)
+            return false;
+        page->OnKeyDown(Qt::Key_Tab, 1, int(mods));
+        page->SetCurrentPageModified(true);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_style & kRichWantReturn)
+            return false;
+        [[fallthrough]];
+    case Qt::Key_Escape:
+        if (!page)
+            return false;
+        SetSel(-1, -1);
+        // The page ends the edit; the field deletes this editor later, never inside this handler.
+        page->EndEdit(false);
+        page->SetCurrentPageModified(true);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        int anchor = 0;
+        int active = 0;
+        if (!EditCaretMove(toPlainText(), SelStart(), SelEnd(), SelActive(), key, mods, anchor, active))
+            return false;
+        QTextCursor c = textCursor();
+        c.setPosition(anchor);
+        c.setPosition(active, QTextCursor::KeepAnchor);
+        setTextCursor(c);
+        ensureCursorVisible();
+        return true;
+    }
+    case Qt::Key_Delete: {
+        QTextCursor c = textCursor();
+        if (!c.hasSelection())
+            c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        if (!isReadOnly())
+            c.removeSelectedText();
+        setTextCursor(c);
+        return true;
+    }
+    case Qt::Key_C:
+        if (!ctrl)
+            return false;
+        copy();
+        return true;
+    case Qt::Key_V:
+        if (!ctrl)
+            return false;
+        if (!isReadOnly())
+            paste();
+        return true;
+    case Qt::Key_X:
+        if (!ctrl)
+            return false;
+        if (!isReadOnly())
+            cut();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CVyxEditRichCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKey(event->key(), event->modifiers())) {
+        event->accept();
+        return;
+    }
+    CBaseRichEditCtrl::keyPressEvent(event);
+}
+
+void CVyxEditRichCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    IPageWindow* page = PageWindow();
+    if (m_owner && page && event->button() == Qt::LeftButton) {
+        QPoint point = event->position().toPoint();
+        QWidget* host = page->HostWidget();
+        if (host)
+            point = host->mapFromGlobal(viewport()->mapToGlobal(point));
+        if (page->ForwardEditorClick(point, m_owner)) {
+            event->accept();
+            return;
+        }
+    }
+    CBaseRichEditCtrl::mouseReleaseEvent(event);
+}
+
+// ---- menu and commands
+
+std::unique_ptr<QMenu> CVyxEditRichCtrl::BuildContextMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    const auto add = [this, &menu](const QString& text, int id, bool enabled) {
+        QAction* a = menu->addAction(text);
+        a->setData(id);
+        a->setObjectName(QString::number(id));
+        a->setEnabled(enabled);
+        connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    };
+    const bool ro = isReadOnly();
+    const bool sel = textCursor().hasSelection();
+    add(QStringLiteral("Betűkészlet"), kRichCmdFont, true);
+    menu->addSeparator();
+    add(QStringLiteral("Visszavon"), kRichCmdUndo, document()->isUndoAvailable() && !ro);
+    menu->addSeparator();
+    add(QStringLiteral("Másol"), kRichCmdCopy, sel);
+    add(QStringLiteral("Kivág"), kRichCmdCut, sel && !ro);
+    add(QStringLiteral("Töröl"), kRichCmdClear, sel && !ro);
+    const QMimeData* clip = QApplication::clipboard()->mimeData();
+    add(QStringLiteral("Beilleszt"), kRichCmdPaste, clip && clip->hasText() && !ro);
+    menu->addSeparator();
+    const int len = int(toPlainText().size());
+    add(QStringLiteral("Mindent kijelöl"), kRichCmdSelectAll, len > 0 && !(SelStart() == 0 && SelEnd() == len));
+    return menu;
+}
+
+void CVyxEditRichCtrl::contextMenuEvent(QContextMenuEvent* event)
+{
+    setFocus();
+    std::unique_ptr<QMenu> menu = BuildContextMenu();
+    menu->exec(event->globalPos());
+    event->accept();
+}
+
+bool CVyxEditRichCtrl::RunCommand(int id)
+{
+    switch (id) {
+    case kRichCmdCut:
+        cut(); // copies, then removes
+        return true;
+    case kRichCmdCopy:
+        copy();
+        return true;
+    case kRichCmdPaste:
+        paste();
+        return true;
+    case kRichCmdClear: {
+        QTextCursor c = textCursor();
+        c.removeSelectedText();
+        setTextCursor(c);
+        return true;
+    }
+    case kRichCmdUndo:
+        undo();
+        return true;
+    case kRichCmdSelectAll:
+        SetSel(0, -1);
+        return true;
+    case kRichCmdFont: {
+        if (!m_owner)
+            return true;
+        QFont chosen = m_owner->OwnerFont();
+        if (!s_fontChooser || !s_fontChooser(chosen, this))
+            return false;
+        // Nothing larger than 20 points.
+        if (chosen.pointSizeF() > kRichMaxFontPoints) {
+            chosen.setPointSizeF(kRichMaxFontPoints);
+        } else if (chosen.pointSizeF() <= 0 && chosen.pixelSize() > 0) {
+            const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
+            const int maxPixels = int(std::lround(kRichMaxFontPoints * dpi / 72.0));
+            if (chosen.pixelSize() > maxPixels)
+                chosen.setPixelSize(maxPixels);
+        }
+        setFocus();
+        if (m_owner)
+            m_owner->SetEditFont(chosen);
+        setFocus();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- paste: plain text only
+
+bool CVyxEditRichCtrl::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && source->hasText();
+}
+
+void CVyxEditRichCtrl::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    if ((m_style & kRichMultiline) == 0)
+        text.replace(u'\n', u' ');
+    textCursor().insertText(text);
+    ensureCursorVisible();
+}

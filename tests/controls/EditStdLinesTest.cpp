@@ -1,0 +1,265 @@
+// Chains of paper lines: continuation lines opened from their head, and the "Multiline" first
+// field's one rich editor over the chain (joined value, line pitch and indent, zoom, visual lines
+// written back, lines beyond the chain dropped, the shared editor unlinked before it goes).
+
+#include "controls/VyxCtrlEditStd.h"
+
+#include "controls/IPageWindow.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "tests/support/FormsTestHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace {
+
+TEST(EditStdLineRules, MultiLineGeometry)
+{
+    // Three lines 24 px apart, the first one indented by 30 px.
+    const vyxstd::MultiGeometry g = vyxstd::MultiLineGeometry(
+        {CVyxRect{130, 100, 400, 118}, CVyxRect{100, 124, 400, 142}, CVyxRect{100, 148, 420, 166}});
+    EXPECT_EQ(g.lines, 3);
+    EXPECT_EQ(g.pitch, 24);
+    EXPECT_EQ(g.indent, 30);
+    EXPECT_EQ(g.united, (CVyxRect{99, 99, 421, 100 + 3 * 24 + 1}));
+    // One line: as high as the field, not a border-high editor.
+    const vyxstd::MultiGeometry one = vyxstd::MultiLineGeometry({CVyxRect{10, 10, 110, 30}});
+    EXPECT_EQ(one.pitch, 20);
+    EXPECT_EQ(one.united, (CVyxRect{9, 9, 111, 31}));
+    EXPECT_EQ(vyxstd::MultiLineGeometry({}).lines, 0);
+}
+
+class EditStdLines : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        page = new CDocPageSettings(0, &doc, nullptr);
+        page->m_fPaperHeight = 2540 * 4;
+        doc.AddDocumentPage(page);
+        host.page = page;
+        host.document = &doc;
+        host.HostWidget()->resize(600, 400);
+        host.HostWidget()->show();
+        host.HostWidget()->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+    }
+    void TearDown() override { CVyxCtrlEditStdMulti::s_lineModel.reset(); }
+
+    template <typename T>
+    T* Add(std::uint16_t id, int x, int y, int width, int subType)
+    {
+        auto* f = new T(&host, page, id, 0);
+        f->m_bReadOnly = false;
+        f->m_eSubType = subType;
+        page->AddControl(f);
+        f->SetWindowRect(CVyxRect{x, y, x + width, y + 18});
+        return f;
+    }
+    void Link(const std::vector<CVyxCtrlEdit*>& chain)
+    {
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
+            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
+        }
+    }
+    struct Lines
+    {
+        CVyxCtrlEditStdMulti* head;
+        CVyxCtrlEditStdCont* second;
+        CVyxCtrlEditStdCont* third;
+    };
+    Lines MakeLines()
+    {
+        Lines l{Add<CVyxCtrlEditStdMulti>(1, 130, 100, 300, kEditMultiline),
+                Add<CVyxCtrlEditStdCont>(2, 100, 124, 330, kEditTextNextItem),
+                Add<CVyxCtrlEditStdCont>(3, 100, 148, 330, kEditTextNextItem)};
+        Link({l.head, l.second, l.third});
+        l.head->m_strValue = QStringLiteral("alpha");
+        l.second->m_strValue = QStringLiteral("beta");
+        return l;
+    }
+    static void Flush() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    testsupport::CFormsModeGuard mode{false, 1.0};
+    testsupport::CFormsTestHost host{96};
+    CKvrEditorDoc doc;
+    CDocPageSettings* page = nullptr;
+};
+
+TEST_F(EditStdLines, MultilineRoundTripJoinsAndWritesTheVisualLinesBack)
+{
+    Lines l = MakeLines();
+    EXPECT_EQ(l.head->GetValue(), QStringLiteral("alphabeta")) << "joined without separator";
+    EXPECT_EQ(l.head->GetFullValue(), QStringLiteral("alphabeta"));
+    QString xml;
+    l.third->m_strValue = QStringLiteral("  ");
+    EXPECT_TRUE(l.head->GetXmlText(xml));
+    EXPECT_EQ(xml, QStringLiteral("alphabeta"));
+    l.third->m_strValue.clear();
+
+    ASSERT_TRUE(l.head->OnClicked());
+    QTextEdit* rich = l.head->RichEditor();
+    ASSERT_NE(rich, nullptr);
+    EXPECT_EQ(rich, host.HostWidget()->findChild<QTextEdit*>(QString::number(vyxstd::kEditorId)));
+    EXPECT_EQ(rich->toPlainText(), QStringLiteral("alphabeta"));
+    EXPECT_EQ(rich->textCursor().selectedText(), QStringLiteral("alphabeta")) << "not the default: all selected";
+    EXPECT_EQ(l.second->m_pSharedEditor, rich);
+    EXPECT_EQ(l.third->m_pSharedEditor, rich);
+    EXPECT_FALSE(l.second->OnClicked()) << "lines under the shared editor are not opened on their own";
+    // Paper layout: fixed pitch, the first line indented to where the first field starts.
+    const QTextBlockFormat bf = rich->document()->firstBlock().blockFormat();
+    EXPECT_EQ(bf.lineHeightType(), int(QTextBlockFormat::FixedHeight));
+    EXPECT_EQ(int(bf.lineHeight()), 24);
+    EXPECT_EQ(int(bf.textIndent()), 30);
+    // The continuation lines paint an empty box under the editor.
+    QImage img(600, 400, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        l.second->Draw(p, false, 0);
+    }
+    EXPECT_EQ(img.pixelColor(200, 133), QColor(255, 255, 192));
+
+    l.head->EndEdit();
+    EXPECT_EQ(l.head->RichEditor(), nullptr);
+    EXPECT_EQ(l.second->m_pSharedEditor, nullptr) << "unlinked before the editor goes";
+    Flush();
+    EXPECT_EQ(l.head->m_strValue, QStringLiteral("alphabeta"));
+    EXPECT_EQ(l.second->m_strValue, QString());
+    EXPECT_EQ(l.third->m_strValue, QString());
+}
+
+TEST_F(EditStdLines, TextBeyondTheChainIsDroppedAndWrappedBlanksStay)
+{
+    Lines l = MakeLines();
+    ASSERT_TRUE(l.head->OnClicked());
+    QTextEdit* rich = l.head->RichEditor();
+    // Ten characters a line (the first line by the same width less its indent).
+    const int width = rich->lineWrapColumnOrWidth();
+    CVyxCtrlEditStdMulti::s_lineModel = std::make_shared<CFixedWidthLineModel>(std::max(1, width / 10));
+    rich->setPlainText(QStringLiteral("eins zwei drei vier fuenf sechs sieben acht neun zehn"));
+    const std::vector<QString> visual = l.head->VisualLines();
+    ASSERT_GE(visual.size(), 4u);
+    l.head->EndEdit();
+    Flush();
+    EXPECT_EQ(l.head->m_strValue, visual[0]);
+    EXPECT_EQ(l.second->m_strValue, visual[1]);
+    EXPECT_EQ(l.third->m_strValue, visual[2]);
+    EXPECT_EQ(l.head->GetValue(), visual[0] + visual[1] + visual[2]) << "lines beyond the chain dropped";
+
+    // SetFullValue goes through a hidden editor and spreads the text the same way.
+    EXPECT_TRUE(l.head->SetFullValue(QStringLiteral("one\ntwo\nthree\nfour")));
+    EXPECT_EQ(l.head->RichEditor(), nullptr);
+    EXPECT_EQ(l.head->m_strValue, QStringLiteral("one"));
+    EXPECT_EQ(l.second->m_strValue, QStringLiteral("two"));
+    EXPECT_EQ(l.third->m_strValue, QStringLiteral("three"));
+}
+
+TEST_F(EditStdLines, ZoomPlacesTheEditorAboveTheLinesWithTheFontOnce)
+{
+    Lines l = MakeLines();
+    l.head->m_lf.lfHeight = -12;
+    ASSERT_TRUE(l.head->OnClicked());
+    for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(l.head), static_cast<CVyxCtrlEdit*>(l.second),
+                            static_cast<CVyxCtrlEdit*>(l.third)})
+        f->SetZoom(1.5);
+    QTextEdit* rich = l.head->RichEditor();
+    ASSERT_NE(rich, nullptr);
+    CVyxRect u = l.head->GetRect();
+    for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(l.second), static_cast<CVyxCtrlEdit*>(l.third)})
+        u = u.United(f->GetRect());
+    EXPECT_EQ(rich->y(), u.top - 1 - 12) << "12 px above the lines at 150 %";
+    EXPECT_EQ(rich->x(), u.left - 1);
+    EXPECT_EQ(rich->font().pixelSize(), 18) << "12 px × 1.5, applied once";
+    EXPECT_EQ(int(rich->document()->rootFrame()->frameFormat().topMargin()), 12);
+    EXPECT_EQ(int(rich->document()->firstBlock().blockFormat().lineHeight()), 36);
+    l.head->SetEditFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    EXPECT_EQ(rich->font().pixelSize(), int(std::trunc(l.head->m_lf.lfHeight * -1.5)));
+    l.head->EndEdit();
+    Flush();
+}
+
+TEST_F(EditStdLines, ContinuationClickOpensFromTheHeadWhoseFlagsDecide)
+{
+    // A one-line head with two continuation lines.
+    auto* head = Add<CVyxCtrlEditStd>(1, 100, 100, 200, kEditStandard);
+    auto* second = Add<CVyxCtrlEditStdCont>(2, 100, 124, 200, kEditTextNextItem);
+    auto* third = Add<CVyxCtrlEditStdCont>(3, 100, 148, 200, kEditTextNextItem);
+    Link({head, second, third});
+    third->m_strValue = QStringLiteral("harom");
+    head->m_bReadOnly = true;
+    EXPECT_FALSE(third->OnClicked()) << "a read-only head opens nothing";
+    EXPECT_EQ(third->m_pEditor, nullptr);
+    head->m_bReadOnly = false;
+    ASSERT_TRUE(third->OnClicked());
+    EXPECT_NE(head->m_pEditor, nullptr);
+    EXPECT_NE(second->m_pEditor, nullptr);
+    ASSERT_NE(third->m_pEditor, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), third->m_pEditor);
+    EXPECT_EQ(third->m_pEditor->SelStart(), 0);
+    EXPECT_EQ(third->m_pEditor->SelEnd(), third->m_pEditor->Text().size());
+    EXPECT_FALSE(head->m_pEditor->IsMultiLine()) << "each line its own one-line editor";
+    EXPECT_EQ(third->m_pEditor->Text(), QStringLiteral("harom"));
+    head->EndEdit();
+    Flush();
+    EXPECT_EQ(third->m_pEditor, nullptr);
+    EXPECT_EQ(third->m_strValue, QStringLiteral("harom")) << "every line keeps its own text";
+    EXPECT_EQ(head->m_strValue, QString());
+
+    // A ring of continuation lines: the walk back stops at the repeat.
+    third->m_idConnectedNext = CKvrNode::ControlId(second->GetId(), page->m_nPageId);
+    second->m_idConnectedPrev = CKvrNode::ControlId(third->GetId(), page->m_nPageId);
+    second->OnClicked(); // returns: no endless walk back
+    head->EndEdit();
+    second->EndEdit();
+    third->EndEdit();
+    Flush();
+}
+
+// The rich editor over a three-line chain at 100 % and 150 %, painted as the page window does;
+// the pictures go to QUILLON_SHOT_DIR when set (for looking at them).
+TEST_F(EditStdLines, RichEditorOverTheLinesRenders)
+{
+    Lines l = MakeLines();
+    l.head->m_lf.lfHeight = -13;
+    l.third->m_strValue = QStringLiteral("gamma");
+    for (double zoom : {1.0, 1.5}) {
+        for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(l.head), static_cast<CVyxCtrlEdit*>(l.second),
+                                static_cast<CVyxCtrlEdit*>(l.third)})
+            f->SetZoom(zoom);
+        ASSERT_TRUE(l.head->OnClicked());
+        l.head->RichEditor()->setPlainText(QStringLiteral("Az első sor szövege folytatódik a második sorban, "
+                                                          "és a harmadikban ér véget."));
+        l.head->SetZoom(zoom);
+        QWidget* w = host.HostWidget();
+        QImage image(w->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(l.head), static_cast<CVyxCtrlEdit*>(l.second),
+                                    static_cast<CVyxCtrlEdit*>(l.third)})
+                f->Draw(p, false, kOutScreen);
+            for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible())
+                    child->render(&p, child->pos());
+        }
+        if (!qEnvironmentVariableIsEmpty("QUILLON_SHOT_DIR"))
+            image.save(QDir(qEnvironmentVariable("QUILLON_SHOT_DIR"))
+                           .filePath(QStringLiteral("editstd-multiline-%1.png").arg(int(zoom * 100))));
+        const QRect e = l.head->RichEditor()->geometry();
+        EXPECT_EQ(image.pixelColor(e.left() + 3, e.bottom() - 3).rgb(), QColor(255, 255, 192).rgb());
+        l.head->EndEdit();
+        Flush();
+    }
+}
+
+} // namespace
