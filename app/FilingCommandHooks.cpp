@@ -12,6 +12,7 @@
 #include "document/FilingCommands.h"
 #include "document/KvrEditorDoc.h"
 #include "document/SchemaFiles.h"
+#include "document/TestReportNavigator.h"
 #include "integrations/http/FilingPdfRequest.h"
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
@@ -41,6 +42,38 @@ private:
     QPointer<CTestReportDlg> m_dialog;
 };
 
+// The report's way into the program: the document's child frame brought to the front, and page
+// commands through the main frame while that frame is the active one.
+CTestReportNavigator::Hooks FilingReportNavigatorHooks()
+{
+    CTestReportNavigator::Hooks hooks;
+    hooks.activateFrame = [](CKvrEditorDoc& doc) {
+        CKvrEditorApp* app = CKvrEditorApp::Instance();
+        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        if (!frame)
+            return;
+        const platform::CDocument* document = &doc;
+        for (CChildFrame* child : frame->Children()) {
+            if (child->Document() != document)
+                continue;
+            if (frame->ActiveChild() != child && frame->MdiArea())
+                frame->MdiArea()->setActiveSubWindow(child);
+            return;
+        }
+    };
+    hooks.sendPageCommand = [](CKvrEditorDoc& doc, int command) {
+        CKvrEditorApp* app = CKvrEditorApp::Instance();
+        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        CChildFrame* active = frame ? frame->ActiveChild() : nullptr;
+        const platform::CDocument* document = &doc;
+        if (!active || active->Document() != document)
+            return false;
+        frame->OnOutlookBarShortcut(command);
+        return true;
+    };
+    return hooks;
+}
+
 } // namespace
 
 void InstallFilingCommandHooks()
@@ -54,7 +87,9 @@ void InstallFilingCommandHooks()
             parent = window->HostWidget();
         if (!parent && CKvrEditorApp::Instance())
             parent = CKvrEditorApp::Instance()->MainFrame();
-        CTestReportDlg* dialog = TestReportDlgFactory()(nullptr, parent);
+        // The dialog takes the navigator over; clicks in it lead into this document.
+        CTestReportDlg* dialog =
+            TestReportDlgFactory()(new CTestReportNavigator(doc, FilingReportNavigatorHooks()), parent);
         if (!dialog)
             return nullptr;
         dialog->setWindowTitle(caption);

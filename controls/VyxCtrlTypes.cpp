@@ -9,17 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A chain link keeps its control id and follows the page it now lives on.
-void VyxTypesRepage(CKvrNode::ControlId& link, std::uint16_t page)
-{
-    if (link.Value != 0)
-        link.SetPageId(page);
-}
-
-} // namespace
-
 int CVyxCtrl::RegisterWithPage()
 {
     return m_pPage ? m_pPage->AddControl(this) : -1;

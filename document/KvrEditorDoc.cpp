@@ -5,6 +5,7 @@
 #include "document/FormContext.h"
 #include "document/PageBackgrounds.h"
 #include "document/PageBar.h"
+#include "document/TestReportNavigator.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -34,6 +35,8 @@ CKvrEditorDoc::CKvrEditorDoc()
 
 CKvrEditorDoc::~CKvrEditorDoc()
 {
+    // A test report still open over this document must not reach it any more.
+    CTestReportNavigator::DocumentGone(this);
     RemoveSignFolder();
     FreeNodeTree();
     for (CDocPageSettings* page : m_DesignerPages)

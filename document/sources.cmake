@@ -69,3 +69,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FillFromXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FoundingDeedOpener.cpp
 )
+# The form document as the test-report dialog's navigator.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.h
+)

@@ -3,13 +3,16 @@
 // run stays quick; the engine's own limits bound the rest. Patterns that take the fast matcher
 // are searched a second time with the general matcher, and every pattern once more with the
 // one-pass start search taken from the start: they must agree on the match and on every
-// capture span. The general search also runs without the start filter and without the visit
-// rows of long successor lists, so both are compared with visiting every member.
+// capture span. The general search also runs without the start filter, without the visit rows
+// of long successor lists, without the scan for the literals every match must contain and with
+// every lookaround body run (also those of one character test), so each is compared with the plain
+// search (over a range that may end before the text does).
 
 #include "patterns/CRegSearch.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         general.SetFastMatching(false);
         int generalStart = 0;
         int generalEnd = 0;
-        const bool found = r.Search(text, from, int(text.size()), start, end, caseSensitive, shortest);
-        const bool generalFound =
-            general.Search(text, from, int(text.size()), generalStart, generalEnd, caseSensitive, shortest);
+        // The range ends up to three characters before the text's end (the top flag bits), so that
+        // the scan for required literals meets literals cut off by the range.
+        const int limit = std::max(from, int(text.size()) - int((flags >> 6) % 4));
+        const bool found = r.Search(text, from, limit, start, end, caseSensitive, shortest);
+        const bool generalFound = general.Search(text, from, limit, generalStart, generalEnd, caseSensitive, shortest);
         // The general search tries every start, so it may reach a work limit the other does not.
         const bool comparable = !r.GaveUp() && !general.GaveUp();
         if (comparable && (found != generalFound || start != generalStart || end != generalEnd))

@@ -114,6 +114,8 @@ CKvrEditorPageDlg::CKvrEditorPageDlg(CKvrEditorView* view, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     (void)PageWndChangeEnlargeMessage();
+    m_pTracker = std::make_unique<CKvrEditorTracker>();
+    InstallDesignerHooks();
 }
 
 CKvrEditorPageDlg::~CKvrEditorPageDlg()
@@ -121,6 +123,7 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
+    QObject::disconnect(m_pageGridLink);
     // The pages outlive the window: they must not keep pointing at it, nor at the in-place
     // editors that go with it as its children.
     if (m_pDocument) {
@@ -224,6 +227,8 @@ void CKvrEditorPageDlg::OnKeyDown(int key, int repeat, int flags)
         m_hooks.keyDown(key, repeat, flags);
     if (m_pCurPage && !g_bDesignerMode)
         OnKeyDownInNormalMode(key, flags);
+    else if (m_pCurPage && g_bDesignerMode)
+        OnKeyDownInDesignerMode(key, flags);
 }
 
 void CKvrEditorPageDlg::ChangeRect(CVyxCtrl* control)
@@ -421,7 +426,7 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
-    if (HandleInputEvent(e) || HandlePageCommandMessage(e))
+    if (HandleDesignerEvent(e) || HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
@@ -509,6 +514,14 @@ bool CKvrEditorPageDlg::CalcScrollToShow(const QRect& screenRect, QSize& distanc
     const int edge = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     return CalcScrollDistances(screenRect, ref, v, h, edge, extent, distance);
+}
+
+void CKvrEditorPageDlg::ScrollByDistance(const QSize& distance)
+{
+    if (!m_pView)
+        return;
+    m_pView->horizontalScrollBar()->setValue(m_pView->horizontalScrollBar()->value() + distance.width());
+    m_pView->verticalScrollBar()->setValue(m_pView->verticalScrollBar()->value() + distance.height());
 }
 
 bool CKvrEditorPageDlg::IsCtrlKeyDown()
@@ -753,5 +766,7 @@ bool CKvrEditorPageDlg::OnCommand(int command)
         update();
         return true;
     }
+    if (OnDesignerCommand(command))
+        return true;
     return OnPageCommand(command);
 }

@@ -6,6 +6,7 @@
 // A plain child QWidget, not a dialog: Enter and Escape never close it.
 
 #include "controls/IPageWindow.h"
+#include "controls/KvrEditorTracker.h"
 #include "document/FormDocShell.h"
 #include "pages/PageFind.h"
 #include "widgets/CPaintLockSet.h"
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CConfig;
@@ -23,6 +25,7 @@ class CDeleteSubheadDlg;
 class CDocPageSettings;
 class CFindDlg;
 class CKvrEditorView;
+class CMFCPropertyGridPropertyX;
 class CTreePickerBase;
 class IErrorPane;
 class QMenu;
@@ -204,7 +207,9 @@ public:
     // it already lies inside.
     static bool CalcScrollDistances(const QRect& rect, const QRect& reference, bool hasVScroll, bool hasHScroll,
                                     int edge, int scrollBarExtent, QSize& distance);
-    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const;
+    bool CalcScrollToShow(const QRect& screenRect, QSize& distance) const override;
+    // Scrolls the form view by the distance (nothing without a view).
+    void ScrollByDistance(const QSize& distance) override;
     static bool IsCtrlKeyDown();
 
     // ---- input in filling mode (KvrEditorPageDlgInput.cpp)
@@ -291,6 +296,70 @@ public:
     void SetAddressPatternFolder(const QString& folder) { m_strPatternFolder = folder; }
     void SetCertificateFileChooser(std::function<QString()> chooser) { m_certChooser = std::move(chooser); }
 
+
+    // ---- designer (KvrEditorPageDlgDesigner.cpp; the clipboard's pure parts in DesignerClipboard)
+    // The designer's selection on this window (its hooks are installed by the constructor).
+    CKvrEditorTracker& Tracker() { return *m_pTracker; }
+    // The property grid for the selection, or the page's (and on a first page the document's)
+    // own properties; guarded against running inside itself. Designer mode with a page only.
+    void SetProperties();
+    void SetProperties(CVyxCtrl* control);
+    // An edited property of the shown object (this window or a control); 0.
+    int OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property);
+    // A new control of the type at the client point ((0, 0): 10, 50), selected; null for a
+    // type that names none.
+    CVyxCtrl* AddControl(int type, int x, int y);
+    // The designer's keys; true lets the default handling run.
+    bool OnKeyDownInDesignerMode(int key, int modifiers);
+    // The designer's part of a press: handles, the rubber band, Ctrl to add or remove.
+    void DesignerLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
+    // Delete: the selected controls removed from the page and destroyed.
+    void DeleteSelection();
+    // 32860 (across) and 32861 (down): equal gaps between the selected controls.
+    void EqualSpacing(bool across);
+    // 33165: the first selected control's XML properties go to the others.
+    void CopySameXmlProperties();
+    // The clipboard: copy (mode 0) or cut (1) of the selection, paste, whole page, select all.
+    void EditCopy(int mode);
+    void OnEditCopy() { EditCopy(0); }
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditCopypage();
+    void OnEditSelectAll();
+    QPoint PasteOffset() const { return m_pasteOffset; }
+    // The designer's commands (insert, align, spacing, 33165, clipboard); false for another.
+    bool OnDesignerCommand(int command);
+    // The mode switch: the edit ends; leaving the designer, the grid's values go to the shown
+    // first selected control. Then RM_SCREENDESIGNER shows the first page anew; 0.
+    void ChangeDesignerMode();
+    int OnScreenDesigner();
+    static int ScreenDesignerMessage(); // "RM_SCREENDESIGNER"
+    static int AddControlMessage();     // "RM_ADDCONTROL": type, screen point (x low, y high word)
+    // Deletes the control of the current page with the id (and its designer tree item).
+    void DeleteControl(std::uint16_t id, bool removeTreeItem);
+    // The designer's structure tree refilled from the page's node children (each control with its
+    // attribute controls and children below it); nothing without the tree or outside the designer.
+    void LoadNodeStruct();
+    // The page's node children rebuilt from the designer's structure tree: root items of this
+    // page become its children, their child items attribute controls or children, and a group
+    // with children takes the union of their rectangles (a half pixel larger on every side).
+    void SaveNodeStruct(bool traceOnly);
+    // 32884: every designer page's control ids renumbered from 1000.
+    void OnResetControlIds();
+    // 32856: the tab-order display on or off; on, the order may be set by position.
+    void OnButtonTabOrder();
+    // A press while the tab order shows: the control under the point takes the next place.
+    void TabOrderClick(const QPoint& point, bool ctrl);
+    // 32876: the selected controls become controls of the chosen type (same id, tab index and
+    // common values). The chooser answers 0–9 ("Checkbox" … "Static") or −1 for Cancel; by
+    // default the dialog "Új kontrol típus".
+    void OnChangeControlType();
+    void SetNewTypeChooser(std::function<int()> chooser) { m_newTypeChooser = std::move(chooser); }
+    // The control type of a choice of that dialog; 0 outside 0–9.
+    static int NewControlTypeOfChoice(int choice);
+    // The point of the last designer context menu ((-1, -1): none); the next add uses it once.
+    QPoint m_contextPoint{-1, -1};
+
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;
     bool m_bShowGroups = false;
@@ -318,6 +387,18 @@ private:
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
 
+    // The designer's mouse and menu events before the filling ones; true when handled.
+    bool HandleDesignerEvent(QEvent* event);
+    void InstallDesignerHooks();
+    void ShowControlOrPageAt(const QPoint& point);
+    std::unique_ptr<CKvrEditorTracker> m_pTracker;
+    std::function<int()> m_newTypeChooser;
+    QPoint m_pasteOffset;
+    QPoint m_bandStart;
+    QRect m_band;                 // the rubber band while it is drawn
+    bool m_bBanding = false;
+    bool m_bBandCtrl = false;
+    QMetaObject::Connection m_pageGridLink; // the grid's change report while page properties show
     CKvrEditorView* m_pView;
     CKvrEditorDoc* m_pDocument = nullptr;
     CPaintLockSet m_paintLock;

@@ -7,6 +7,7 @@
 #include "pages/FormGlobals.h"
 #include "pages/PageZoom.h"
 #include "platform/Format.h"
+#include "platform/NamedMessages.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -176,6 +177,10 @@ bool CKvrEditorView::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         OnActivateView(true);
+    // The main frame's designer switch reaches the view: the page window shows the first page anew.
+    if (e->type() == platform::CNamedMessageEvent::EventType() && m_pPageWnd
+        && static_cast<platform::CNamedMessageEvent*>(e)->Message() == CKvrEditorPageDlg::ScreenDesignerMessage())
+        return QCoreApplication::sendEvent(m_pPageWnd, e);
     return QScrollArea::event(e);
 }
 

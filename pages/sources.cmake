@@ -38,3 +38,12 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageDialogs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageDialogs.h
 )
+
+# The designer on the page window: selection, property grid, layout commands, clipboard.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.h
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.h
+)

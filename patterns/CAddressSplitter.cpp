@@ -57,8 +57,14 @@ bool CAddressSplitter::SplitAddress(QStringView address, CTagoltcimParts& parts)
         m_work.reserve(length + 1);
         m_workCapacity = length + 1;
     }
-    m_work = address.toString();
-    char16_t* buffer = reinterpret_cast<char16_t*>(m_work.data());
+    // The work buffer keeps its storage from one address to the next.
+    auto copyAddress = [&]() {
+        m_work.resize(length);
+        char16_t* data = reinterpret_cast<char16_t*>(m_work.data());
+        std::copy(address.utf16(), address.utf16() + length, data);
+        return data;
+    };
+    char16_t* buffer = copyAddress();
 
     int consumed = 0;
     int townStart = 0;
@@ -214,8 +220,7 @@ bool CAddressSplitter::SplitAddress(QStringView address, CTagoltcimParts& parts)
 
     // Final check: everything outside the recorded ranges, from the settlement on, must be a
     // separator.
-    m_work = address.toString();
-    buffer = reinterpret_cast<char16_t*>(m_work.data());
+    buffer = copyAddress();
     for (const Span& r : m_ranges) {
         if (r.start < 0)
             continue;

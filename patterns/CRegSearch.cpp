@@ -315,6 +315,13 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
+    // The scan for the literals every match must contain pays on short ranges (fields, addresses)
+    // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
+    // without them searches a long range in one linear pass, which the scan would only repeat.
+    constexpr int kRequiredScanRange = 1024;
+    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || length - start <= kRequiredScanRange) &&
+        !HasRequiredLiteral(start, length))
+        return false;
     const bool filter = e.startFilterPossible && e.fastEnabled;
     if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
@@ -387,6 +394,47 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         if (e.gaveUp)
             return false; // a limit was reached: later starts could not make the answer leftmost
+    }
+    return false;
+}
+
+bool CRegSearch::HasRequiredLiteral(int start, int length)
+{
+    CEngine& e = *m_engine;
+    const regexp_detail::CProgram& root = *e.root;
+    // With the hooks of this class a character test ignores its position, so the first characters
+    // are looked up in a table below U+0180.
+    const bool table = typeid(*this) == typeid(CRegSearch);
+    if (table && (!e.requiredValid || e.requiredCaseSensitive != m_caseSensitive ||
+                  e.requiredGeneration != CharClassGeneration())) {
+        e.requiredLow.fill(0);
+        e.requiredShortest = e.requiredChains.front().size();
+        for (const std::vector<int>& chain : e.requiredChains) {
+            e.requiredShortest = std::min(e.requiredShortest, chain.size());
+            const RS_ITEM& first = root.nodes[std::size_t(chain.front())].item;
+            for (char16_t c = 0; c < kCharTableSize; ++c)
+                if (MatchChar(0, &c, first))
+                    e.requiredLow[c >> 6] |= std::uint64_t(1) << (c & 63);
+        }
+        e.requiredValid = true;
+        e.requiredCaseSensitive = m_caseSensitive;
+        e.requiredGeneration = CharClassGeneration();
+    }
+    const int last = table ? length - int(e.requiredShortest) : length - 1;
+    for (int i = start; i <= last; ++i) {
+        const char16_t c = m_text[i];
+        if (table && c < kCharTableSize && !((e.requiredLow[c >> 6] >> (c & 63)) & 1))
+            continue;
+        for (const std::vector<int>& chain : e.requiredChains) {
+            const int size = int(chain.size());
+            if (i + size > length)
+                continue;
+            int k = 0;
+            while (k < size && MatchChar(i + k, m_text + i + k, root.nodes[std::size_t(chain[std::size_t(k)])].item))
+                ++k;
+            if (k == size)
+                return true;
+        }
     }
     return false;
 }

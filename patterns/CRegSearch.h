@@ -139,7 +139,8 @@ public:
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
-    // every start, without the filter of the characters that can begin a match or the early test
+    // every start, without the scan for the literals that every match must contain, the filter of
+    // the characters that can begin a match or the early test
     // of a one-character lookbehind that begins the pattern, and visit every
     // member of a long successor list (the general matcher otherwise passes over members that
     // cannot accept the next character); tests compare the two.
@@ -211,5 +212,9 @@ protected:
     bool MatchChar(int position, const char16_t* c, const RS_ITEM& item) override;
 
 private:
+    // True when text[start, length) holds one of the literal chains of which every match must
+    // contain one (see CEngine::requiredChains), tested through MatchChar.
+    bool HasRequiredLiteral(int start, int length);
+
     std::int32_t m_patternMode = 0;
 };

@@ -297,6 +297,7 @@ void CSearchPatterns::SetSeparators(QStringView text)
 void CSearchPatterns::Clear()
 {
     m_patterns.clear();
+    m_byName.clear();
     m_macros.clear();
     m_keywords.Clear();
     m_conditions.clear();
@@ -553,6 +554,11 @@ void CSearchPatterns::PatternLine(const QStringList& cols, const std::vector<std
                                 [&](std::int32_t c) { return (m_conditions[c].flags & 1) != 0; });
     if (dump)
         DumpPattern(first.toString(), expanded);
+    auto named = std::find_if(m_byName.begin(), m_byName.end(),
+                              [&](const std::pair<QString, std::vector<int>>& n) { return n.first == entry.name; });
+    if (named == m_byName.end())
+        named = m_byName.insert(m_byName.end(), {entry.name, {}});
+    named->second.push_back(int(m_patterns.size()));
     m_patterns.push_back(std::move(entry));
 }
 
@@ -692,8 +698,13 @@ bool CSearchPatterns::Find(QStringView name, QStringView text, int start, int en
     if (!m_keywords.IsEmpty() && !m_keywords.FindFirst(text, start, end))
         return false;
     const SearchPatternEntry* taken = nullptr;
-    for (SearchPatternEntry& entry : m_patterns) {
-        if (!entry.enabled || entry.name != name)
+    const auto named = std::find_if(m_byName.begin(), m_byName.end(),
+                                    [&](const std::pair<QString, std::vector<int>>& n) { return n.first == name; });
+    if (named == m_byName.end())
+        return false;
+    for (int index : named->second) {
+        SearchPatternEntry& entry = m_patterns[std::size_t(index)];
+        if (!entry.enabled)
             continue;
         int s = -1;
         int e = -1;

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One string substitution.
@@ -209,4 +210,6 @@ private:
     KeywordIndex m_convKeywords{false, true};
     std::vector<PatternCondition> m_conditions;
     std::vector<SearchPatternEntry> m_patterns;
+    // Each pattern name with the indexes of its patterns in m_patterns, in file order.
+    std::vector<std::pair<QString, std::vector<int>>> m_byName;
 };

@@ -929,6 +929,104 @@ static int FindLookbehindGate(const CProgram& program)
     return y;
 }
 
+// The literal chain that begins at node y: y and the literal nodes after it, each the only
+// successor of the one before, which cannot end the match there.
+static std::vector<int> RequiredLiteralChain(const CProgram& program, int y)
+{
+    std::vector<int> chain;
+    for (;;) {
+        const CNode& node = program.nodes[std::size_t(y)];
+        if (node.kind != KindChar || node.item.type != RegLiteral)
+            break;
+        chain.push_back(y);
+        if (node.mayEnd || node.next.size() != 1 || int(chain.size()) >= 16)
+            break;
+        y = node.next.front();
+        if (y < 0 || std::size_t(y) >= program.nodes.size())
+            break;
+    }
+    return chain;
+}
+
+// True when every path from the start to a node that may end the match passes through a node
+// marked in cut (a consuming character node). The walk keeps its own stack.
+static bool RequiredLiteralIsCut(const CProgram& program, const std::vector<char>& cut)
+{
+    std::vector<char> seen(program.nodes.size(), 0);
+    std::vector<int> stack;
+    for (int s : program.start)
+        stack.push_back(s);
+    while (!stack.empty()) {
+        const int y = stack.back();
+        stack.pop_back();
+        if (y < 0 || std::size_t(y) >= program.nodes.size())
+            return false;
+        if (seen[std::size_t(y)] || cut[std::size_t(y)])
+            continue;
+        seen[std::size_t(y)] = 1;
+        const CNode& node = program.nodes[std::size_t(y)];
+        if (node.mayEnd)
+            return false;
+        for (int z : node.next)
+            stack.push_back(z);
+    }
+    return true;
+}
+
+// A small set of literal chains of which every match must contain one (CEngine::requiredChains):
+// literal chains of at least two characters whose first nodes together cut every path to the
+// end, made minimal by dropping the shortest chains while the rest still cut. Empty when the
+// chains do not cut, or when there are too many to be worth a scan.
+static std::vector<std::vector<int>> FindRequiredLiterals(const CProgram& program)
+{
+    constexpr std::size_t kMaxCandidates = 256;
+    constexpr std::size_t kMaxChains = 8;
+    std::vector<std::vector<int>> chains;
+    if (program.direction != 0 || program.start.empty())
+        return chains;
+    std::vector<std::vector<int>> candidates;
+    for (std::size_t y = 0; y < program.nodes.size(); ++y) {
+        const CNode& node = program.nodes[y];
+        if (node.kind != KindChar || node.item.type != RegLiteral)
+            continue;
+        std::vector<int> chain = RequiredLiteralChain(program, int(y));
+        if (chain.size() < 2)
+            continue;
+        if (candidates.size() >= kMaxCandidates)
+            return chains;
+        candidates.push_back(std::move(chain));
+    }
+    std::vector<char> cut(program.nodes.size(), 0);
+    for (const auto& c : candidates)
+        cut[std::size_t(c.front())] = 1;
+    if (candidates.empty() || !RequiredLiteralIsCut(program, cut))
+        return chains;
+    // Shortest chains first: they filter least. Ties keep the later node first out, so that of
+    // two chains inside one literal run the inner (later) one goes before the one that begins it.
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (candidates[a].size() != candidates[b].size())
+            return candidates[a].size() < candidates[b].size();
+        return candidates[a].front() > candidates[b].front();
+    });
+    std::vector<char> kept(candidates.size(), 1);
+    for (std::size_t k : order) {
+        cut[std::size_t(candidates[k].front())] = 0;
+        if (RequiredLiteralIsCut(program, cut))
+            kept[k] = 0;
+        else
+            cut[std::size_t(candidates[k].front())] = 1;
+    }
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (kept[k])
+            chains.push_back(std::move(candidates[k]));
+    if (chains.size() > kMaxChains)
+        chains.clear();
+    return chains;
+}
+
 void CEngine::Reset()
 {
     compiled = false;
@@ -938,6 +1036,8 @@ void CEngine::Reset()
     startFilterPossible = false;
     filterStart.clear();
     gateNode = -1;
+    requiredChains.clear();
+    requiredValid = false;
     filterValid = false;
     linear = false;
     gaveUp = false;
@@ -961,6 +1061,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.trackLinks = !engine.captures.IsEmpty();
     engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
     engine.gateNode = FindLookbehindGate(*engine.root);
+    engine.requiredChains = FindRequiredLiterals(*engine.root);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)
         if (node.kind != KindChar && node.kind != KindAssertion)

@@ -198,6 +198,18 @@ struct CEngine
     // character: its node index, else -1. A search then tests the character before a start
     // itself and attempts only where the lookbehind holds (the attempt could only fail elsewhere).
     int gateNode = -1;
+    // Required literals: every match consumes, somewhere inside it, the characters of one of
+    // these chains of root nodes (literal character nodes, each the only successor of the one
+    // before, none but the last able to end the match). A search whose range holds none of them
+    // fails at once. Empty when no small such set exists.
+    std::vector<std::vector<int>> requiredChains;
+    // The characters below U+0180 that the first node of some required chain accepts, for the
+    // current case rule and character classes (filled on first use).
+    bool requiredValid = false;
+    bool requiredCaseSensitive = false;
+    unsigned requiredGeneration = 0;
+    std::size_t requiredShortest = 0; // the length of the shortest chain
+    std::array<std::uint64_t, 6> requiredLow{};
     bool filterValid = false;
     bool filterCaseSensitive = false;
     unsigned filterGeneration = 0;
@@ -267,6 +279,12 @@ struct CMatcher
             return false;
         owner.m_engine->gaveUp = true;
         return true;
+    }
+    // The fast paths are on, and the work budget is not spent (a run charged one more visit
+    // could not give up).
+    bool FastWithinBudget() const
+    {
+        return owner.m_engine->fastEnabled && owner.m_engine->work < CEngine::kMaxWork;
     }
     // Records that a limit ended the attempt.
     void GiveUp() { owner.m_engine->gaveUp = true; }

@@ -132,10 +132,24 @@ struct CAttempt
         snapshot = -1;
         if (!node.body || node.body->running || n < 0 || n > length)
             return false;
+        const bool positive = node.kind == KindLookahead || node.kind == KindLookbehind;
+        CProgram& body = *node.body;
+        if (body.nodes.size() == 1 && !body.hasCaptures && body.start.size() == 1 && body.start.front() == 0 &&
+            m.FastWithinBudget()) {
+            const CNode& test = body.nodes.front();
+            if (test.kind == KindChar && test.mayEnd && test.next.empty()) {
+                // A body of one character test: the test itself, with the one visit its run
+                // would charge (the budget is not near its end, so that run could not give up).
+                m.Spend(1);
+                const int c = body.direction == 0 ? n : n - 1;
+                const bool matched = c >= 0 && c < length && m.MatchChar(c, text + c, test.item);
+                body.result.clear();
+                return matched == positive;
+            }
+        }
         const CCallContext context{caller, &prog, pred};
         int end = -1;
-        const int r = m.Run(*node.body, n, end, &context);
-        const bool positive = node.kind == KindLookahead || node.kind == KindLookbehind;
+        const int r = m.Run(body, n, end, &context);
         if (positive) {
             if (r != CRegExp::MatchFound)
                 return false;

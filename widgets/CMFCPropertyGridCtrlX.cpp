@@ -18,9 +18,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -452,6 +454,22 @@ void CMFCPropertyGridPropertyX::SyncEditor()
 
 // ---- the grid
 
+namespace {
+// Rows tall enough for the accents of capitals ("Ö", "Á") and for the in-place editors: the
+// style's own hint is the bare line height on some platforms.
+class CPropertyGridRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+        return size;
+    }
+};
+} // namespace
+
 CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     : QWidget(parent), m_pLocks(std::make_unique<CPaintLockSet>())
 {
@@ -469,6 +487,7 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     m_pTree->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     m_pTree->header()->setStretchLastSection(true);
     m_pTree->setColumnWidth(0, 180);
+    m_pTree->setItemDelegate(new CPropertyGridRowDelegate(m_pTree));
     layout->addWidget(m_pTree, 1);
     m_pDescription = new QLabel(this);
     m_pDescription->setObjectName(QStringLiteral("propertyDescription"));

@@ -10,6 +10,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "document/FilingCommands.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
 #include "validation/SAX2XMLHandler.h"
@@ -22,6 +23,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 using testsupport::CTempFolder;
@@ -178,6 +180,28 @@ TEST(AppStart, FormServicesAreInstalledAtStartAndRemovedByExit)
     }
     theConfig.m_strSignDir = oldSign;
     theConfig.m_strTempDir = oldTemp;
+}
+
+TEST(AppStart, FilingReportDialogIsMadeWithTheDocumentsNavigator)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    CKvrEditorApp::InstallFormServices();
+    ASSERT_TRUE(bool(FilingCommandHooks().reportDialog));
+    // The maker sees what the filing commands hand it; it makes no dialog here.
+    int made = 0;
+    TestReportDlgFactory() = [&made](ITestReportNavigator* navigator, QWidget*) -> CTestReportDlg* {
+        std::unique_ptr<ITestReportNavigator> owned(navigator);
+        if (owned && owned->HasDocument() && owned->FormDocType() == kFormChangeRegistration)
+            ++made;
+        return nullptr;
+    };
+    CKvrEditorDoc doc;
+    doc.m_eFormDocType = kFormChangeRegistration;
+    EXPECT_EQ(FilingCommandHooks().reportDialog(doc, QStringLiteral("Minta")), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
 TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)

@@ -705,8 +705,9 @@ TEST_F(DateEditors, WholeDateEndCheckReformatsOrAsks)
         EXPECT_EQ(f->EndEdit(false), !(k.asks && k.yes));
         EXPECT_EQ(asked.size(), k.asks ? 1u : 0u) << QString::fromUtf16(k.typed).toStdString();
         EXPECT_EQ(f->m_pEditor != nullptr, k.open);
-        if (!k.open)
+        if (!k.open) {
             EXPECT_EQ(f->m_strValue, QString::fromUtf16(k.value)) << QString::fromUtf16(k.typed).toStdString();
+        }
         f->EndEdit(true);
     }
     // A cancelled edit checks nothing.

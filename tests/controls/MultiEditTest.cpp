@@ -476,8 +476,9 @@ TEST(MultiEdit, DesignerRows)
         CMFCPropertyGridPropertyX* p = grid.FindItemByData(std::uintptr_t(row.id));
         ASSERT_NE(p, nullptr) << row.id;
         EXPECT_EQ(p->GetName(), QString::fromUtf8(row.caption));
-        if (row.value)
+        if (row.value) {
             EXPECT_EQ(p->GetValue().toString(), QString::fromUtf8(row.value)) << row.id;
+        }
     }
     EXPECT_FALSE(grid.FindItemByData(96)->IsAllowEdit());
 

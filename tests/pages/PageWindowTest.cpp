@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -251,6 +252,23 @@ TEST_F(PageWindow, LayoutCentresThePageOrKeepsTheMargin)
     const QPoint at = Page().pos();
     EXPECT_EQ(at, CKvrEditorView::PagePosition(m_view->viewport()->size(), Page().size(), g_nPageMargin));
     EXPECT_GT(at.x(), g_nPageMargin); // wider than the page: centred
+}
+
+TEST_F(PageWindow, ScrollByDistanceMovesTheFormView)
+{
+    AddPage(1);
+    Show({300, 300}); // smaller than the page: both scroll bars
+    QScrollBar* v = m_view->verticalScrollBar();
+    QScrollBar* h = m_view->horizontalScrollBar();
+    ASSERT_GT(v->maximum(), 100);
+    ASSERT_GT(h->maximum(), 40);
+    IPageWindow& window = Page();
+    window.ScrollByDistance(QSize(40, 100));
+    EXPECT_EQ(h->value(), 40);
+    EXPECT_EQ(v->value(), 100);
+    window.ScrollByDistance(QSize(-10, -30));
+    EXPECT_EQ(h->value(), 30);
+    EXPECT_EQ(v->value(), 70);
 }
 
 TEST_F(PageWindow, NavigationCommandsPageIdsAndCaption)

@@ -722,6 +722,94 @@ TEST(RegExpStartFilter, OneCharacterLookbehindAgreesWithTheAttempt)
     }
 }
 
+// A pattern whose every match must contain one of a few literals (a cut of literal runs through
+// the graph) fails at once when the searched range holds none of them; the search without that
+// scan (SetFastMatching(false)) must agree for every start and every end of the range, so that
+// literals cut off by the range's end, literals under per-item case rules, runs that may end the
+// match early and alternations of literal runs are all covered.
+TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?<=^[\\s\\t,;.]*\\d{1,5}(?:[\\s\\t]*[\\-/][\\s\\t]*\\d{1,5})*)(?P<data>\\.?[\\s\\t]*(?P<jelleg>hrsz\\.?|"
+         u"helyrajzi[\\s\\t]+szám))(?=[\\s\\t,;.()]|$)",
+         u"1234/5 HRSZ. 12 helyrajzi  szám, 7 hrs"},
+        {u"(?<=^[\\s\\t,;.]*)(?P<data>(?P<jelleg>hrsz\\.?|helyrajzi[\\s\\t]+szám)[\\s\\t]*:?)(?=[\\s\\t]*\\d)",
+         u" hrsz. 1 Hrsz:2 helyrajzi szám 3"},
+        {u"(?P<k>\\d{1,2})\\.?\\s*(?:kerület|ker\\.?)", u"13. ker 5 kerület 6. KER."},
+        {u"(?-i:ab)c|x(?-i:YZ)", u"ABc abC xyz xYZ"},
+        {u"ab(?:cd)?|efg", u"abc efxefg a"},
+        {u"(?<![\\w/\\-])(?P<e>\\d{1,2})\\.?\\s*(?:emelet|em\\.?)(?=[\\s,.]|$)", u"3. em. 12. EMELET x4.em"},
+        {u"(?:épület|ép\\.)\\s*:?\\s*(?P<e>[A-Z])", u"B ép. C épület: d ÉP.E"},
+        {u"a(?P<x>bb)+c|ba", u"abbbbc bbba ab"},
+        {u"(?P<w>\\w+)=(?P=w)x", u"ab=abx cd=cx"},
+        {u"(?=.*xyz)abc", u"abc xyz abc"},
+        {u"kő(?:ut|út)", u"KŐÚT kőut kout"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        const QString text = QString::fromUtf16(c.text);
+        CRegSearch fast;
+        CRegSearch general;
+        ASSERT_TRUE(fast.Compile(pattern, false)) << pattern.toStdString();
+        ASSERT_TRUE(general.Compile(pattern, false));
+        general.SetFastMatching(false);
+        int found = 0;
+        for (int flags = 0; flags < 4; ++flags) {
+            const bool cs = flags & 1;
+            const bool shortest = flags & 2;
+            for (int end = 0; end <= int(text.size()); ++end) {
+                for (int start = 0; start <= end; ++start) {
+                    Outcome a{0, 0, 0, {}};
+                    Outcome b{0, 0, 0, {}};
+                    a.result = fast.Search(text, start, end, a.start, a.end, cs, shortest);
+                    a.spans = AllSpans(fast);
+                    b.result = general.Search(text, start, end, b.start, b.end, cs, shortest);
+                    b.spans = AllSpans(general);
+                    EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
+                                    << " shortest " << shortest;
+                    found += a.result;
+                }
+            }
+        }
+        EXPECT_GT(found, 0) << pattern.toStdString();
+    }
+}
+
+// A lookaround whose body is one character test is decided by that test alone, without a run of
+// its body; the general matcher (SetFastMatching(false)) runs the body. Both must agree at the ends
+// of the text, in both directions, negated or not, under per-item case rules, with a capture in
+// the body (which keeps the run) and inside another lookaround.
+TEST(RegExpLookaroundBodies, OneCharacterBodiesAgreeWithTheirRun)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<a>a)(?=b)", u"ab a ac ab", false},
+        {u"(?P<n>\\d+)(?!\\d)(?<=[05])", u"10 25 7 105", false},
+        {u"(?<!x)(?P<y>y)(?!z)", u"xy yz y xyz y", false},
+        {u"a(?=(?P<c>b))b|(?P<d>c)(?<=(?P<e>c))", u"abb cab c", false},
+        {u"(?P<e>é)(?=(?-i:É))", u"éÉ ÉÉ éé Éé", false},
+        {u"(?P<x>.)(?=.)(?<=[^a])", u"a\nb ab\r\nc", true},
+        {u"(?P<x>.)(?=.)(?<=[^a])", u"a\nb ab\r\nc", false},
+        {u"(?=\\w(?<!\\d))(?P<w>\\w+)(?![\\w.])", u"1ab c2. d3e 4", false},
+        {u"(?P<l>[a-z])(?=[^\\s])", u"a bc d", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        CRegSearch probe(pattern, c.dotMatchesNewline);
+        ASSERT_TRUE(probe.IsCompiled()) << pattern.toStdString();
+        EXPECT_GT(CompareMatchers(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
 // The character table of the fast matcher follows a change of the blank characters.
 TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 {

@@ -1,0 +1,791 @@
+// The page window as the form designer: the property grid of the page and of the selection,
+// adding, keys, spacing, 33165, the mouse's rubber band and the designer clipboard.
+
+#include "tests/pages/PageTestSupport.h"
+
+#include "controls/IDesignerServices.h"
+#include "document/FormDocTypes.h"
+#include "pages/DesignerClipboard.h"
+#include "pages/DesignerLayout.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
+#include "platform/NamedMessages.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+using pagetest::CDocFixture;
+
+// ---- pure parts
+
+TEST(DesignerClipboardText, Utf16WithATerminatingZeroBothWays)
+{
+    const QString text = QStringLiteral("<KvrEditorClipboard Title=\"Árvíztűrő\"/>");
+    const QByteArray bytes = EncodeDesignerClipboardText(text);
+    EXPECT_EQ(bytes.size(), (text.size() + 1) * 2);
+    EXPECT_EQ(DecodeDesignerClipboardBytes(bytes), text);
+    // Reading stops at the first zero and drops an odd last byte.
+    EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b\0\0\0c\0", 8)), QStringLiteral("ab"));
+    EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b", 3)), QStringLiteral("a"));
+    EXPECT_EQ(DecodeDesignerClipboardBytes({}), QString());
+}
+
+TEST(DesignerClipboardPaste, OffsetGrowsOnlyForTheSameSourcePageOrDocument)
+{
+    const QString own = DesignerClipViewText(reinterpret_cast<void*>(0x1234));
+    EXPECT_EQ(own, own.toUpper());
+    struct Case
+    {
+        const char* what;
+        QString view;
+        int page;
+        int mode;
+        QString title;
+        QPoint expected;
+    } cases[] = {
+        {"same window, same page", own, 2, 0, "A", {400, -400}},
+        {"same window, other page", own, 1, 0, "A", {0, 0}},
+        {"same window, cut", own, 2, 1, "A", {0, 0}},
+        {"other window, same title", "FFFF", 7, 0, "A", {400, -400}},
+        {"other window, other title", "FFFF", 2, 0, "B", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        DesignerClipSource source{c.title, c.page, c.mode, c.view};
+        EXPECT_EQ(NextDesignerPasteOffset(source, own, 2, QStringLiteral("A"), {100, -100}), c.expected) << c.what;
+    }
+    // The offset never wraps round.
+    DesignerClipSource same{QStringLiteral("A"), 2, 0, own};
+    EXPECT_EQ(NextDesignerPasteOffset(same, own, 2, QStringLiteral("A"), {INT_MAX, INT_MIN}),
+              QPoint(INT_MAX, INT_MIN));
+}
+
+TEST(DesignerClipboardPaste, PastedRectanglesComeBackOntoThePage)
+{
+    struct Case
+    {
+        const char* what;
+        CVyxRect in;
+        QPoint offset;
+        CVyxRect expected;
+    } cases[] = {
+        {"inside", {1000, 5000, 2000, 4000}, {300, -300}, {1300, 4700, 2300, 3700}},
+        {"past the right edge", {20500, 5000, 20900, 4000}, {300, -300}, {20800 - 21000 + 300 + 200, 4700, 300 + 400 + 200 + 0, 3700}},
+        {"below the lower edge", {1000, 200, 2000, 100}, {0, -300}, {1000, 300, 2000, 200}},
+        {"above the page", {1000, 29800, 2000, 29750}, {0, 0}, {1000, 100, 2000, 50}},
+        {"outside 32 bits: unshifted", {2000000000, 5000, 2100000000, 4000}, {INT_MAX, 0},
+         {2000000000, 5000, 2100000000, 4000}},
+    };
+    // past the right edge: 20800..21200 → one page width left gives -200..200, then the left edge
+    // goes to 300: 300..700.
+    cases[1].expected = CVyxRect{300, 4700, 700, 3700};
+    for (const Case& c : cases)
+        EXPECT_EQ(ShiftPastedRect(c.in, c.offset, 21000, 29700), c.expected) << c.what;
+}
+
+TEST(DesignerLayoutSpacing, GapsShareTheFreeSpaceInSelectionOrder)
+{
+    // Three 1000 wide between 0 and 5000, the first at 0: the others at 2000 and 4000.
+    std::vector<CVyxRect> across{{0, 100, 1000, 0}, {4000, 100, 5000, 0}, {1500, 100, 2500, 0}};
+    ASSERT_TRUE(DesignerEqualSpacing(across, true, 21000, 29700));
+    EXPECT_EQ(across[1].left, 2000);
+    EXPECT_EQ(across[2].left, 4000);
+    EXPECT_EQ(across[2].Width(), 1000);
+    // A free space of 10 over four controls: gaps 3, 3 and 4.
+    std::vector<CVyxRect> four{{0, 10, 10, 0}, {10, 10, 20, 0}, {20, 10, 30, 0}, {40, 10, 50, 0}};
+    ASSERT_TRUE(DesignerEqualSpacing(four, true, 21000, 29700));
+    EXPECT_EQ(four[1].left, 13);
+    EXPECT_EQ(four[2].left, 26);
+    EXPECT_EQ(four[3].left, 40);
+    // Down: from the first one's bottom downward.
+    std::vector<CVyxRect> down{{0, 5000, 10, 4000}, {0, 1000, 10, 0}, {0, 3500, 10, 2500}};
+    ASSERT_TRUE(DesignerEqualSpacing(down, false, 21000, 29700));
+    EXPECT_EQ(down[1].top, 3000);
+    EXPECT_EQ(down[2].top, 1000);
+    // Touching, overlapping, single: unchanged.
+    std::vector<CVyxRect> touching{{0, 10, 10, 0}, {10, 10, 20, 0}};
+    const auto before = touching;
+    EXPECT_FALSE(DesignerEqualSpacing(touching, true, 21000, 29700));
+    EXPECT_EQ(touching, before);
+    std::vector<CVyxRect> one{{0, 10, 10, 0}};
+    EXPECT_FALSE(DesignerEqualSpacing(one, true, 21000, 29700));
+}
+
+// ---- the page window in designer mode
+
+class PageDesigner : public CDocFixture
+{
+protected:
+    void SetUp() override
+    {
+        CDocFixture::SetUp();
+        m_grid = std::make_unique<CMFCPropertyGridCtrlX>();
+        m_designer.grid = m_grid.get();
+        SetDesignerServices(&m_designer);
+        g_bDesignerMode = true;
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        SetDesignerServices(nullptr);
+        CDocFixture::TearDown();
+        m_grid.reset();
+    }
+    CDocPageSettings* DesignerPage(int number)
+    {
+        auto* page = new CDocPageSettings(number, m_doc.get(), m_doc->NewBackgrounds());
+        page->m_nPageId = std::uint16_t(number + 1);
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        m_doc->AddDesignerPage(page, nullptr);
+        return page;
+    }
+    // A control at pixel rectangle (x, y, w, h) of a page at 96 dpi and zoom 1.
+    template <typename T>
+    T* At(CDocPageSettings* page, std::uint16_t id, int x, int y, int w, int h)
+    {
+        auto* control = Make<T>(page, id, QStringLiteral("X%1").arg(id));
+        const auto hm = [](int px) { return int(std::lround(px * 2540.0 / 96.0)); };
+        control->m_rcPos = CVyxRect{hm(x), 29700 - hm(y), hm(x + w), 29700 - hm(y + h)};
+        return control;
+    }
+    CKvrEditorPageDlg& Show(int index = 0)
+    {
+        m_doc->SetTitle(QStringLiteral("Minta"));
+        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
+        m_view->resize(900, 700);
+        m_view->show();
+        m_view->OnInitialUpdate();
+        QCoreApplication::processEvents();
+        CKvrEditorPageDlg& window = *m_view->PageWindow();
+        if (index)
+            window.ChangePage(index, true, false);
+        return window;
+    }
+    // The captions of the grid's rows, groups as "Group/", in order.
+    QStringList Rows() const
+    {
+        QStringList rows;
+        for (int i = 0; i < m_grid->GetPropertyCount(); ++i) {
+            CMFCPropertyGridPropertyX* p = m_grid->GetProperty(i);
+            if (p->IsGroup()) {
+                rows << p->GetName() + u'/';
+                for (int j = 0; j < p->GetSubItemsCount(); ++j)
+                    rows << p->GetSubItem(j)->GetName();
+            } else {
+                rows << p->GetName();
+            }
+        }
+        return rows;
+    }
+    // Sets a page or document row's text and reports it as the grid does.
+    void EditRow(int id, const QString& text)
+    {
+        CMFCPropertyGridPropertyX* row = m_grid->FindItemByData(std::uintptr_t(id));
+        ASSERT_NE(row, nullptr) << id;
+        m_grid->CommitText(row, text);
+    }
+    std::vector<CVyxCtrl*> Selected(CKvrEditorPageDlg& window)
+    {
+        std::vector<CVyxCtrl*> controls;
+        for (TrackerItem* item : window.Tracker().m_Items)
+            controls.push_back(item->control);
+        return controls;
+    }
+
+    CDesignerServices m_designer;
+    std::unique_ptr<CMFCPropertyGridCtrlX> m_grid;
+    std::unique_ptr<CKvrEditorView> m_view;
+};
+
+TEST_F(PageDesigner, PageAndDocumentRowsDependOnThePageAndTheFormType)
+{
+    DesignerPage(0);
+    CDocPageSettings* second = DesignerPage(1);
+    second->m_strPageName = QStringLiteral("Második");
+    CKvrEditorPageDlg& window = Show(1);
+    window.SetProperties();
+    EXPECT_EQ(Rows(), QStringList({"Oldaltípus", "Oldal neve", "Oldalszám", "Objektumok ezen az oldalon", "XML/",
+                                   "Csoport típus"}));
+    EXPECT_EQ(m_grid->FindItemByData(125)->GetValue().toInt(), 2);
+    EXPECT_FALSE(m_grid->FindItemByData(126)->IsEnabled());
+
+    window.ChangePage(0, true, false);
+    window.SetProperties();
+    EXPECT_EQ(Rows(), QStringList({"Oldaltípus", "Oldal neve", "Oldalszám", "Objektumok ezen az oldalon", "XML/",
+                                   "Nyomtatványtípus", "Cégforma", "XML Verziószám", "Csoport típus", "Document/",
+                                   "Létrehozás dátuma", "Utolsó módosítás dátuma", "Dokumentum verziószáma",
+                                   "Dokumentum eredeti verziószáma", "Kitöltő program verziószáma",
+                                   "Felhasználói fájlnév"}));
+    EXPECT_EQ(m_grid->FindItemByData(128)->GetOptionCount(), CompanyFormCount());
+
+    // A payment order (type 3): only the form type besides the group type.
+    m_doc->m_eFormDocType = 3;
+    window.SetProperties();
+    const QStringList rows = Rows();
+    EXPECT_TRUE(rows.contains("Nyomtatványtípus"));
+    EXPECT_FALSE(rows.contains("Cégforma"));
+    EXPECT_FALSE(rows.contains("XML Verziószám"));
+}
+
+TEST_F(PageDesigner, PageEditsApplyByIdAndUnmatchedTextsChangeNothing)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    CKvrEditorPageDlg& window = Show();
+    window.SetProperties();
+    page->m_bChanged = false;
+    EditRow(123, QStringLiteral("Pótlap"));
+    EXPECT_EQ(page->m_nSupplementType, 1);
+    EXPECT_TRUE(page->m_bChanged);
+    EditRow(123, QStringLiteral("Nincs ilyen"));
+    EXPECT_EQ(page->m_nSupplementType, 1);
+    EditRow(124, QStringLiteral("  Első oldal  "));
+    EXPECT_EQ(page->m_strPageName, QStringLiteral("Első oldal"));
+    EditRow(136, QStringLiteral("ugyfel.vyx"));
+    EXPECT_EQ(m_doc->m_strDocTitle, QStringLiteral("ugyfel.vyx"));
+
+    // The form type rebuilds the grid: a founding deed offers the nine deed captions.
+    EditRow(127, GetFormDocTypeName(8));
+    EXPECT_EQ(m_doc->m_eFormDocType, 8);
+    CMFCPropertyGridPropertyX* business = m_grid->FindItemByData(128);
+    ASSERT_NE(business, nullptr);
+    EXPECT_EQ(business->GetOptionCount(), 9);
+    EditRow(128, QStringLiteral("Betéti Társaság"));
+    EXPECT_EQ(m_doc->m_strBusinessType, QStringLiteral("3"));
+    // Texts that are no option, and values of another type, change nothing.
+    window.OnRefreshProperties(&window, m_grid->FindItemByData(128));
+    m_grid->FindItemByData(128)->SetValue(QStringLiteral("Nincs ilyen"));
+    window.OnRefreshProperties(&window, m_grid->FindItemByData(128));
+    EXPECT_EQ(m_doc->m_strBusinessType, QStringLiteral("3"));
+    CMFCPropertyGridPropertyX number(QStringLiteral("Oldal neve"), QVariant(42), QString(), 124);
+    window.OnRefreshProperties(&window, &number);
+    EXPECT_EQ(page->m_strPageName, QStringLiteral("Első oldal"));
+    m_grid->FindItemByData(127)->SetValue(QStringLiteral("nincs:Ilyen"));
+    window.OnRefreshProperties(&window, m_grid->FindItemByData(127));
+    EXPECT_EQ(m_doc->m_eFormDocType, 8);
+}
+
+TEST_F(PageDesigner, AControlEditCountsOnlyForTheFirstSelectedControl)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, a);
+    window.Tracker().AddControl(&window, b);
+    window.SetProperties();
+    EXPECT_EQ(m_designer.ShownControl(), a);
+    CMFCPropertyGridPropertyX* name = m_grid->FindItemByData(3);
+    ASSERT_NE(name, nullptr);
+    name->SetValue(QStringLiteral("Uj"));
+    window.OnRefreshProperties(b, name); // not the first selected: ignored
+    EXPECT_NE(b->m_strName, QStringLiteral("Uj"));
+    EXPECT_NE(a->m_strName, QStringLiteral("Uj"));
+    window.OnRefreshProperties(a, name);
+    EXPECT_EQ(a->m_strName, QStringLiteral("Uj"));
+}
+
+TEST_F(PageDesigner, AddedControlsTakeTheirPlaceSizeAndAFreshId)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    At<CVyxCtrlCheck>(page, 1005, 50, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    EXPECT_EQ(window.AddControl(32854, 10, 10), nullptr); // the grid command names no type
+    EXPECT_EQ(page->GetControlCount(), 1);
+    struct Case
+    {
+        int type;
+        int w, h;
+    } cases[] = {{kVyxEdit, 88, 21}, {kVyxMultiEdit, 88, 63}, {kVyxCheck, 21, 21}, {kVyxDate, 110, 21},
+                 {kVyxGroup, 16, 16}, {kVyxPicture, 40, 40}, {kVyxDialog, 110, 21}};
+    std::uint16_t lastId = 1005;
+    for (const Case& c : cases) {
+        CVyxCtrl* control = window.AddControl(c.type, 0, 0);
+        ASSERT_NE(control, nullptr) << c.type;
+        const CVyxRect r = control->GetRect().Normalized();
+        EXPECT_EQ(r.left, 10) << c.type;
+        EXPECT_EQ(r.top, 50) << c.type;
+        EXPECT_EQ(r.Width(), c.w) << c.type;
+        EXPECT_EQ(r.Height(), c.h) << c.type;
+        EXPECT_GT(control->GetId(), lastId);
+        lastId = control->GetId();
+        EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{control});
+    }
+    EXPECT_TRUE(page->m_bChanged);
+    // The context point is used once.
+    window.m_contextPoint = QPoint(200, 300);
+    window.OnCommand(kVyxCheck);
+    EXPECT_EQ(Selected(window).front()->GetRect().Normalized().left, 200);
+    EXPECT_EQ(window.m_contextPoint, QPoint(-1, -1));
+}
+
+TEST_F(PageDesigner, KeysStepMoveGrowAndDeleteTheSelection)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    auto* c = At<CVyxCtrlCheck>(page, 1003, 250, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    window.setFocus();
+    // Nothing selected: Tab takes the first control, Shift+Tab the one before the last.
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a});
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_TRUE(Selected(window).empty());
+    QTest::keyClick(&window, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{b});
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{c});
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a}); // after the last the first
+
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        CVyxRect delta; // left, top, right, bottom
+    } cases[] = {{Qt::Key_Right, Qt::ShiftModifier, {10, 0, 10, 0}},
+                 {Qt::Key_Right, Qt::ControlModifier, {0, 0, 1, 0}},
+                 {Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier, {0, -10, 0, 0}},
+                 {Qt::Key_Left, Qt::NoModifier, {-1, 0, -1, 0}}};
+    for (const Case& k : cases) {
+        const CVyxRect before = a->GetRect().Normalized();
+        QTest::keyClick(&window, k.key, k.mods);
+        const CVyxRect after = a->GetRect().Normalized();
+        EXPECT_EQ(after.left - before.left, k.delta.left) << k.key;
+        EXPECT_EQ(after.top - before.top, k.delta.top) << k.key;
+        EXPECT_EQ(after.right - before.right, k.delta.right) << k.key;
+        EXPECT_EQ(after.bottom - before.bottom, k.delta.bottom) << k.key;
+    }
+    // Delete removes the selected controls; the window keeps no pointer to them.
+    window.Tracker().AddControl(&window, b);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(page->GetControlCount(), 1);
+    EXPECT_EQ(page->GetControl(0), c);
+    EXPECT_TRUE(Selected(window).empty());
+    EXPECT_EQ(window.GetKeyboardControl(), nullptr);
+    window.repaint();
+}
+
+TEST_F(PageDesigner, SameXmlPropertiesNeedTwoControlsAndClearTheSelection)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    a->m_strXmlName = QStringLiteral("r1:Minta");
+    a->m_strXmlTagValue = QStringLiteral("igen");
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, a);
+    window.OnCommand(33165);
+    EXPECT_EQ(Selected(window).size(), 1u); // one control: nothing happens
+    window.Tracker().AddControl(&window, b);
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(b->m_strXmlTagValue, QStringLiteral("igen"));
+    EXPECT_TRUE(Selected(window).empty());
+}
+
+TEST_F(PageDesigner, EqualSpacingCommandsMoveTheControlsAndTheirFrames)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 0, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 300, 50, 40, 20);
+    auto* c = At<CVyxCtrlCheck>(page, 1003, 50, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    for (CVyxCtrl* control : {static_cast<CVyxCtrl*>(a), static_cast<CVyxCtrl*>(b), static_cast<CVyxCtrl*>(c)})
+        window.Tracker().AddControl(&window, control);
+    window.OnCommand(32860);
+    const int gap1 = b->m_rcPos.left - a->m_rcPos.right;
+    const int gap2 = c->m_rcPos.left - b->m_rcPos.right;
+    EXPECT_GT(gap1, 0);
+    EXPECT_LE(std::abs(gap1 - gap2), 1);
+    EXPECT_EQ(window.Tracker().m_Items[2]->rect, c->GetRect());
+}
+
+TEST_F(PageDesigner, RubberBandSelectsAndPassesOverHiddenControlBlocks)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    auto* block = At<CVyxCtrlGroup>(page, 1003, 40, 40, 200, 60);
+    block->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    At<CVyxCtrlCheck>(page, 1004, 400, 400, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(&window, QPoint(300, 90));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 90));
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{a, b}));
+    // A plain click beside them clears; a click on one selects it.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
+    EXPECT_TRUE(Selected(window).empty());
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(170, 60));
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{b});
+    // Ctrl on a selected control takes it out of the selection; Ctrl beside keeps the rest.
+    window.Tracker().AddControl(&window, a);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(170, 60));
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(600, 600));
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{a});
+    // With the groups shown the band catches the block too.
+    window.m_bShowGroups = true;
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QTest::mouseMove(&window, QPoint(300, 90));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 90));
+    EXPECT_EQ(Selected(window).size(), 3u);
+}
+
+// ---- clipboard
+
+TEST_F(PageDesigner, CopiesPastedTwiceShiftAndLinkToTheirPartners)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* first = At<CVyxCtrlEdit>(page, 1001, 50, 50, 80, 20);
+    auto* second = At<CVyxCtrlEdit>(page, 1002, 50, 80, 80, 20);
+    first->m_idConnectedNext = CKvrNode::ControlId(1002, page->m_nPageId);
+    second->m_idConnectedPrev = CKvrNode::ControlId(1001, page->m_nPageId);
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, first);
+    window.Tracker().AddControl(&window, second);
+    window.OnCommand(kCmdEditCopy);
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kMimeScreenDesigner)));
+    const QString text = DesignerClipboardText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<KvrEditorClipboard Title=\"Minta\" Page=\"0\" Mode=\"0\" View=\"")))
+        << text.toStdString();
+
+    for (int round = 1; round <= 2; ++round) {
+        window.OnCommand(kCmdEditPaste);
+        const auto pasted = Selected(window);
+        ASSERT_EQ(pasted.size(), 2u) << round;
+        auto* p1 = dynamic_cast<CVyxCtrlEdit*>(pasted[0]);
+        auto* p2 = dynamic_cast<CVyxCtrlEdit*>(pasted[1]);
+        ASSERT_TRUE(p1 && p2);
+        EXPECT_NE(p1->GetId(), 1001);
+        EXPECT_NE(p2->GetId(), 1002);
+        EXPECT_EQ(p1->m_rcPos.left, first->m_rcPos.left + 300 * round) << round;
+        EXPECT_EQ(p1->m_rcPos.top, first->m_rcPos.top - 300 * round) << round;
+        EXPECT_EQ(p1->m_idConnectedNext.ID(), p2->GetId()) << round;
+        EXPECT_EQ(p2->m_idConnectedPrev.ID(), p1->GetId()) << round;
+    }
+    EXPECT_EQ(page->GetControlCount(), 6);
+}
+
+TEST_F(PageDesigner, CutAndPasteOnTheSamePagePutsControlsBackWithNewIds)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    const CVyxRect place = a->m_rcPos;
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, a);
+    window.OnCommand(kCmdEditCut);
+    EXPECT_EQ(page->GetControlCount(), 0);
+    EXPECT_TRUE(Selected(window).empty());
+    window.OnCommand(kCmdEditPaste);
+    ASSERT_EQ(page->GetControlCount(), 1);
+    EXPECT_EQ(page->GetControl(0)->m_rcPos, place);
+    EXPECT_NE(page->GetControl(0)->GetId(), 1001);
+}
+
+TEST_F(PageDesigner, ForeignOrBrokenClipboardTextsAreIgnored)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    CKvrEditorPageDlg& window = Show();
+    const QString texts[] = {
+        QStringLiteral("<Masik><Control Type=\"32842\" ID=\"5\"/></Masik>"),
+        QStringLiteral("<KvrEditorClipboard Mode=\"0\"><Control Type=\"32842\""),
+        QStringLiteral("<KvrEditorClipboard Mode=\"0\"><Control Type=\"1\" ID=\"5\"/><Control ID=\"6\"/></KvrEditorClipboard>"),
+        QString(),
+    };
+    for (const QString& text : texts) {
+        PutDesignerClipboardText(text);
+        window.OnCommand(kCmdEditPaste);
+        EXPECT_EQ(page->GetControlCount(), 0) << text.toStdString();
+    }
+    // A "View" naming another address is only compared, never followed.
+    PutDesignerClipboardText(QStringLiteral("<KvrEditorClipboard Title=\"Minta\" Page=\"0\" Mode=\"0\" "
+                                            "View=\"0000000000000010\"><Control Type=\"32842\" ID=\"5\"/>"
+                                            "</KvrEditorClipboard>"));
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(page->GetControlCount(), 1);
+}
+
+TEST_F(PageDesigner, WholePageKeepsOurVersionAndLeavesNoStaleSelection)
+{
+    CDocPageSettings* source = DesignerPage(0);
+    At<CVyxCtrlCheck>(source, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlCheck>(source, 1002, 150, 50, 40, 20);
+    CDocPageSettings* target = DesignerPage(1);
+    auto* old = At<CVyxCtrlCheck>(target, 1003, 50, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    window.OnEditCopypage();
+    const QString text = DesignerClipboardText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Mode=\"2\"")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Version=\"2.9\"")));
+    // Pasted into page 2 while its old control is selected: the selection goes with it.
+    window.ChangePage(1, true, false);
+    window.Tracker().AddControl(&window, old);
+    QString older = text;
+    older.replace(QStringLiteral("Version=\"2.9\""), QStringLiteral("Version=\"1.0.0\""));
+    PutDesignerClipboardText(older);
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(m_doc->m_strVersion, QStringLiteral("2.9"));
+    EXPECT_TRUE(Selected(window).empty());
+    EXPECT_EQ(target->GetControlCount(), 2);
+    window.repaint();
+}
+
+TEST_F(PageDesigner, FillingModeCarriesValuesByNameAndType)
+{
+    g_bDesignerMode = false;
+    CDocPageSettings* page = NewPage(1);
+    // Found by its default name ("%s_%04d").
+    CVyxCtrlEdit* from = Edit(page, 1001, QStringLiteral("Nev"), QStringLiteral("Kiss Péter"));
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, from);
+    window.OnCommand(kCmdEditCopy);
+    const QString copied = DesignerClipboardText();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("<KvrEditorClipboard><Datas><ControlData"))) << copied.toStdString();
+    from->SetValue(QString());
+    window.Tracker().ClearSelection(true);
+    // A read-only document takes no values.
+    m_doc->m_bReadOnly = true;
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(from->GetValue(), QString());
+    m_doc->m_bReadOnly = false;
+    // Another type under the same name is passed over.
+    QString otherType = copied;
+    otherType.replace(QStringLiteral("Type=\"Edit\""), QStringLiteral("Type=\"Check\""));
+    PutDesignerClipboardText(otherType);
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(from->GetValue(), QString());
+    PutDesignerClipboardText(copied);
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(from->GetValue(), QStringLiteral("Kiss Péter"));
+    // The whole-page copy in filling mode leaves an empty text, which a paste ignores.
+    window.OnEditCopypage();
+    EXPECT_TRUE(DesignerClipboardText().isEmpty());
+    from->SetValue(QStringLiteral("x"));
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(from->GetValue(), QStringLiteral("x"));
+}
+
+TEST_F(PageDesigner, SelectAllAndTheLookOfASelection)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    At<CVyxCtrlEdit>(page, 1001, 60, 60, 120, 22);
+    At<CVyxCtrlEdit>(page, 1002, 60, 100, 120, 22);
+    At<CVyxCtrlCheck>(page, 1003, 220, 60, 21, 21);
+    CKvrEditorPageDlg& window = Show();
+    window.OnCommand(kCmdEditSelectAll);
+    EXPECT_EQ(Selected(window).size(), 3u);
+    EXPECT_EQ(m_designer.ShownControl(), page->GetControl(0));
+    // The unselected field shows its designer look beside the selected ones.
+    window.Tracker().RemoveControl(page->GetControl(1));
+    QImage image(window.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    window.render(&image);
+    // The hatched frame of the reference control is drawn just outside it.
+    const CVyxRect r = page->GetControl(0)->GetRect().Normalized();
+    bool dark = false;
+    for (int x = r.left - 4; x < r.left; ++x)
+        dark = dark || qGray(image.pixel(x, r.top + 8)) < 128;
+    EXPECT_TRUE(dark);
+    const QString shot = qEnvironmentVariable("QUILLON_DESIGNER_SHOT");
+    if (!shot.isEmpty())
+        image.save(shot);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, TabOrderByPositionAndByClicks)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* low = At<CVyxCtrlCheck>(page, 1001, 50, 300, 40, 20);
+    auto* right = At<CVyxCtrlCheck>(page, 1002, 200, 50, 40, 20);
+    auto* left = At<CVyxCtrlCheck>(page, 1003, 50, 50, 40, 20);
+    m_doc->m_eFormDocType = 3; // no filing XML: Yes and No
+    CKvrEditorPageDlg& window = Show();
+    m_services.ScriptAnswer({platform::IDYES, false});
+    window.OnCommand(32856);
+    EXPECT_TRUE(window.m_bShowTabOrder);
+    EXPECT_EQ(page->m_Controls, (std::vector<CVyxCtrl*>{left, right, low}));
+    EXPECT_EQ(low->m_nTabIndex, 2);
+    // Ctrl+click on the first puts the next click right after it, without moving anything.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::ControlModifier, QPoint(60, 60));
+    EXPECT_EQ(window.m_nTabOrderCounter, 1);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 310));
+    EXPECT_EQ(page->m_Controls, (std::vector<CVyxCtrl*>{left, low, right}));
+    EXPECT_EQ(low->m_nTabIndex, 1);
+    EXPECT_EQ(right->m_nTabIndex, 2);
+    // A click beside every control ends the mode.
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
+    EXPECT_FALSE(window.m_bShowTabOrder);
+}
+
+TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    // RM_ADDCONTROL: the type and a screen point in signed words.
+    const QPoint screen = window.mapToGlobal(QPoint(120, 140));
+    const auto lParam = std::intptr_t((std::uint32_t(std::uint16_t(screen.y())) << 16) | std::uint16_t(screen.x()));
+    platform::CNamedMessageEvent drop(CKvrEditorPageDlg::AddControlMessage(), kVyxCheck, lParam);
+    QApplication::sendEvent(&window, &drop);
+    ASSERT_EQ(page->GetControlCount(), 2);
+    EXPECT_EQ(page->GetControl(1)->GetRect().Normalized().left, 120);
+    // Unknown ids change nothing; a known one goes with its selection item.
+    window.Tracker().AddControl(&window, a);
+    window.DeleteControl(4242, true);
+    EXPECT_EQ(page->GetControlCount(), 2);
+    window.DeleteControl(1001, true);
+    EXPECT_EQ(page->GetControlCount(), 1);
+    CVyxCtrl* b = page->GetControl(0);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{b}); // the dropped one stays selected
+    // Leaving the designer: the grid's values go to the shown first selected control.
+    window.SetProperties();
+    ASSERT_EQ(m_designer.ShownControl(), b);
+    m_grid->FindItemByData(3)->SetValue(QStringLiteral("Atvett"));
+    window.ChangeDesignerMode();
+    EXPECT_EQ(b->m_strName, QStringLiteral("Atvett"));
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    // The main frame's switch reaches the view, which hands it to its page window.
+    platform::CNamedMessageEvent screenDesigner(CKvrEditorPageDlg::ScreenDesignerMessage(), 0, 0);
+    QApplication::sendEvent(m_view.get(), &screenDesigner);
+    EXPECT_TRUE(Selected(window).empty());
+    EXPECT_EQ(window.GetCurrentPageIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 88, 21);
+    a->m_strXmlName = QStringLiteral("r1:Elem");
+    const CVyxRect place = a->m_rcPos;
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, a);
+    window.SetNewTypeChooser([] { return -1; }); // Cancel
+    window.OnCommand(32876);
+    EXPECT_EQ(page->GetControl(0), a);
+    window.SetNewTypeChooser([] { return 4; }); // "Editbox"
+    window.OnCommand(32876);
+    CVyxCtrl* made = page->GetControl(0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_nType, kVyxEdit);
+    EXPECT_EQ(made->GetId(), 1001);
+    EXPECT_EQ(made->m_rcPos, place);
+    EXPECT_EQ(made->m_strXmlName, QStringLiteral("r1:Elem"));
+    EXPECT_EQ(page->FindControlByID(1001), made);
+    EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{made});
+    EXPECT_EQ(m_designer.ShownControl(), made);
+    EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(9), kVyxStatic);
+    EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(10), 0);
+    window.repaint();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, HoveringShowsTheControlOrThePageUnlessSomethingIsSelected)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* block = At<CVyxCtrlGroup>(page, 1002, 300, 300, 100, 100);
+    block->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    CKvrEditorPageDlg& window = Show();
+    QTest::mouseMove(&window, QPoint(60, 60));
+    EXPECT_EQ(m_designer.ShownControl(), a);
+    QTest::mouseMove(&window, QPoint(350, 350)); // a hidden control block changes nothing
+    EXPECT_EQ(m_designer.ShownControl(), a);
+    QTest::mouseMove(&window, QPoint(600, 600));
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    EXPECT_NE(m_grid->FindItemByData(123), nullptr); // the page's rows
+    // With a selection the grid stays with it.
+    window.Tracker().AddControl(&window, a);
+    window.SetProperties();
+    QTest::mouseMove(&window, QPoint(610, 610));
+    EXPECT_EQ(m_designer.ShownControl(), a);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, StructureTreeShowsThePageNodesWithTheirChildren)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 40, 40, 200, 100);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* alone = At<CVyxCtrlCheck>(page, 1003, 300, 50, 40, 20);
+    page->AddChild(group);
+    group->AddChild(inner);
+    page->AddChild(alone);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    window.LoadNodeStruct();
+    ASSERT_NE(group->m_hTreeItem, 0u);
+    EXPECT_EQ(tree.GetItemNode(group->m_hTreeItem), group);
+    EXPECT_EQ(tree.GetParentItem(group->m_hTreeItem), 0u);
+    EXPECT_EQ(tree.GetParentItem(inner->m_hTreeItem), group->m_hTreeItem);
+    EXPECT_EQ(tree.GetParentItem(alone->m_hTreeItem), 0u);
+    // Deleting a control refreshes the tree without it.
+    window.Tracker().AddControl(&window, alone);
+    const size_t before = tree.m_items.size();
+    QTest::keyClick(&window, Qt::Key_Delete);
+    size_t fresh = 0;
+    for (size_t i = before; i < tree.m_items.size(); ++i)
+        fresh += tree.m_items[i].node == alone ? 1 : 0;
+    EXPECT_EQ(fresh, 0u);
+    EXPECT_GT(tree.m_items.size(), before);
+    m_designer.tree = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PageDesigner, NodeStructureFollowsTheTreeAndGroupsSpanTheirChildren)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 10, 10, 20, 20);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* attribute = At<CVyxCtrlCheck>(page, 1003, 100, 100, 40, 20);
+    attribute->m_eXmlTagType = kTagAttributum;
+    auto* alone = At<CVyxCtrlCheck>(page, 1004, 300, 50, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    const HSTRUCTITEM g = tree.Add(0, group);
+    tree.Add(g, inner);
+    tree.Add(g, attribute);
+    tree.Add(g, inner); // met twice: placed once
+    tree.Add(0, alone);
+    window.SaveNodeStruct(false);
+    EXPECT_EQ(page->m_Children, (std::vector<CKvrNode*>{group, alone}));
+    EXPECT_EQ(group->m_Children, (std::vector<CKvrNode*>{inner}));
+    ASSERT_EQ(group->m_AttrControls.size(), 1u);
+    EXPECT_EQ(group->m_AttrControls[0], attribute);
+    // The group spans the upper halves of its children, a half pixel larger.
+    EXPECT_EQ(group->m_rcPos.left, inner->m_rcPos.left - 13);
+    EXPECT_EQ(group->m_rcPos.top, inner->m_rcPos.top + 13);
+    EXPECT_EQ(group->m_rcPos.right, attribute->m_rcPos.right + 13);
+    EXPECT_EQ(group->m_rcPos.bottom,
+              attribute->m_rcPos.top - (attribute->m_rcPos.top - attribute->m_rcPos.bottom) / 2 - 13);
+    m_designer.tree = nullptr;
+}
+
+} // namespace
