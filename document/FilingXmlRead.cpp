@@ -152,9 +152,9 @@ bool CKvrEditorDoc::FileFromPradixXml(const QString& path)
 
 void CKvrEditorDoc::FillMellekletFromXml(CKvrNode* head, XMLNode* element, CVyxCtrlCheck*& check)
 {
-    (void)head;
-    (void)element;
-    check = nullptr;
+    // The attachment head is a control; the fill itself is document/Attachments.cpp's.
+    CVyxCtrl* control = head && head->m_nKind == kControl ? static_cast<CVyxCtrl*>(head) : nullptr;
+    FillMellekletFromXml(control, Xml(), element, check);
 }
 
 void CKvrEditorDoc::OnFileReadXmlDocument(const QString& chosenPath)

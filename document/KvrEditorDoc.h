@@ -248,8 +248,26 @@ public:
         int last = 0;
     };
     void GetSubheadList(QStringList& texts, std::vector<SubheadRecord>& records);
-    // The submitter head of the attachments issue: a hook, nothing here.
-    virtual void FillSubmitterData() {}
+    // ==== Attachments and submitter data (document/Attachments.cpp) ====
+    // Fills one attachment head from the front of the element: each row child takes the
+    // element's first child (which leaves the element); the row holding a check box ends the
+    // fill and hands the box out. Null head or element: nothing (box null).
+    void FillMellekletFromXml(CVyxCtrl* head, XMLTree& tree, XMLNode* element, CVyxCtrlCheck*& box);
+    // Spreads the attachment rows of every "melleklet:Mellékletek" head over the heads again,
+    // ticking or unticking their boxes for the pages needed; only when forced or inside a
+    // running refill (the program-wide refill flag, set while it runs).
+    virtual void RefillAttachments(bool force);
+    // Hands the rows (children of the element, taken out as they are used; may be null) to the
+    // heads of that name in document order; a head's box is ticked while rows remain (its page
+    // and head inserted and filled next) and unticked when none remain.
+    void SpreadAttachmentRows(const QString& headName, XMLNode* rows);
+    // The current legal representative's element (newLayout: the newer layout), new in the
+    // tree and owned by the caller; null when there is no representative record.
+    using RepresentativeSource = std::function<XMLNode*(XMLTree& tree, bool newLayout)>;
+    static void SetRepresentativeSource(RepresentativeSource source);
+    // Fills the submitter head from the current representative unless it already has a name.
+    virtual void FillSubmitterData();
+    // ==== end of the attachments block ====
 
     // -- designer page commands and reset
     void OnEditInsertEmptyPage();  // 32898
@@ -400,7 +418,6 @@ protected:
     // Hooks the later subsystems fill in; the defaults do nothing (a date closes, no refill).
     virtual bool EndDateEdit(CVyxCtrl* date, bool dateFlag);
     virtual void CopyAddressActivity(CDocPageSettings* page);
-    virtual void RefillAttachments(bool force);
     virtual void CheckSubheadNumber(CVyxCtrl* control);
     virtual void FillDocumentFromXml(XMLNode* root, int options);
     // The page bar's button (command id 0x4000 + index or PageId) shows the page; then the bar
@@ -489,7 +506,7 @@ public:
     // The section-picking window of change registrations (company-data import): a hook, false.
     virtual bool FileFromPradixXml(const QString& path);
     // One attachment head filled from the front of the attachment element; the box that adds a
-    // further attachment page comes back in check. A hook until the attachments land: nothing.
+    // further attachment page comes back in check (the filling of document/Attachments.cpp).
     virtual void FillMellekletFromXml(CKvrNode* head, XMLNode* element, CVyxCtrlCheck*& check);
     // The current TEÁOR code of an activity name (list 39, exactly one row); empty when the
     // list does not name it once. A hook so tests and the program can give the lookup.

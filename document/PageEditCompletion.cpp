@@ -84,11 +84,6 @@ void CKvrEditorDoc::CopyAddressActivity(CDocPageSettings* page)
     (void)page;
 }
 
-void CKvrEditorDoc::RefillAttachments(bool force)
-{
-    (void)force;
-}
-
 void CKvrEditorDoc::CheckSubheadNumber(CVyxCtrl* control)
 {
     (void)control;

@@ -58,6 +58,11 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PdfErrorMessage.cpp
 )
+# filling2 begin
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/Attachments.cpp
+)
+# filling2 end
 # Filing XML: reading and import, the fill from filing XML.
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FilingXmlRead.cpp

@@ -4,6 +4,7 @@
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlTypes.h"
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
@@ -214,7 +215,7 @@ void CKvrEditorPageDlg::InvalidateRect(const CVyxRect& rect, bool erase)
 
 void CKvrEditorPageDlg::SendCommand(int commandId)
 {
-    if (OnLookupCommand(commandId))
+    if (OnLookupCommand(commandId) || OnEditorCommand(commandId))
         return;
     if (m_hooks.command)
         m_hooks.command(commandId);
@@ -541,6 +542,7 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     if (!m_pDocument)
         return false;
     m_paintLock.UnlockAll();
+    CVyxCtrlGroup::CloseFootNoteDlg(); // a group's footnote belongs to the page it was opened on
     if (m_pCurPage && !force && index == m_nCurPage) {
         m_pCurPage->SetParentWnd(this);
         ShowCaption();

@@ -227,6 +227,16 @@ public:
     // Shows the page of the control id (page id in the high 16 bits) and scrolls its control
     // into view vertically; an unknown page or control changes nothing more.
     void GoToControl(std::uint32_t controlId);
+    // Filling keys taken by the page (frame shortcuts never see them): the page keys, Delete,
+    // Ctrl+E/T/F, arrows while nothing is selected, F3 while the find dialog is open.
+    bool FillingKeyConsumed(int key, Qt::KeyboardModifiers modifiers) const;
+    bool HandleFillingKey(int key, Qt::KeyboardModifiers modifiers);
+    int FillingSelectionCount() const;
+    // The in-place editor's menu commands 32870–32872 (alignment of the open text fields) and 32912
+    // (horizontal scrolling of the edited field), run once the editor's menu has returned.
+    bool OnEditorCommand(int commandId);
+    // The pointer moving over the page: its document window activated, the hover timer restarted.
+    void OnFillingMouseMove();
     // The registered messages: a page command to show, a control id to go to.
     static int ChangePageThrowIdMessage();
     static int ChangePageThrowControlMessage();
@@ -246,6 +256,8 @@ public:
     void OnTreeDlgMessage(std::uintptr_t subType);
     void OnFindDialogMessage();
     void OnDeleteSubheadDlgMessage();
+    // "RM_ENDEDIT": the editor window goes, the look-up buttons get icon 221.
+    void OnEndEditMessage();
     // The head (Head, SingleHead, HeadSequence) of the current page under the point (null:
     // the cursor) for forms with filing XML; null otherwise.
     CVyxCtrl* GetHeadAtPoint(const QPoint* point) const;

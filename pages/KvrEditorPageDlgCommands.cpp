@@ -415,12 +415,23 @@ bool CKvrEditorPageDlg::HandlePageCommandMessage(QEvent* e)
     else if (id == CDeleteSubheadDlg::Message())
         OnDeleteSubheadDlgMessage();
     else if (id == EndEditMessage())
-        EndEdit(false);
+        OnEndEditMessage();
     else if (id == ModifyDocPathMessage())
         OnModifyDocPath(platform::TakePostedTexts(m->WParam()).value(0)); // the path travels as text
     else
         return false;
     return true;
+}
+
+void CKvrEditorPageDlg::OnEndEditMessage()
+{
+    // A picker that closed itself: its window goes and the look-up buttons show "closed" again;
+    // the field's own edit stays open (the picked text is in its editor).
+    delete m_pEditorWnd.data();
+    for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+        if (button->property("iconResource").isValid())
+            PageCmdSetButtonIcon(button, 221);
+    }
 }
 
 void CKvrEditorPageDlg::ClosePickerAfterReport(int command)
@@ -604,25 +615,6 @@ XMLNode* CKvrEditorPageDlg::CollectAttachmentData(QString& headName)
     return merged;
 }
 
-namespace {
-
-// The least of the attachment fill: the head takes the element's attachments (they leave the
-// element) and reports its switch box.
-void PageCmdFillMelleklet(CKvrEditorDoc& doc, CVyxCtrl* head, XMLNode* element, CVyxCtrlCheck*& box)
-{
-    box = head->FindNewSubHeadCheck();
-    if (element->GetChildCount() == 0) {
-        head->ResetToDefault();
-        return;
-    }
-    XMLNode* copy = element->Clone();
-    head->SetFromXML(doc.Xml(), copy);
-    doc.Xml().DeleteNode(copy);
-    element->DeleteChildren();
-}
-
-} // namespace
-
 void CKvrEditorPageDlg::ApplyAttachmentSelection(XMLNode* element)
 {
     if (!element || !m_pDocument)
@@ -630,27 +622,7 @@ void CKvrEditorPageDlg::ApplyAttachmentSelection(XMLNode* element)
     EndEdit(false);
     m_paintLock.Lock(this);
     setUpdatesEnabled(false);
-    HeadIterator heads;
-    std::unordered_set<const CVyxCtrl*> seen;
-    std::vector<CVyxCtrl*> list;
-    for (CVyxCtrl* head = m_pDocument->FindFirstHead(heads, element->GetName()); head && seen.insert(head).second;
-         head = m_pDocument->FindNextHead(heads))
-        list.push_back(head);
-    for (CVyxCtrl* head : list) {
-        CVyxCtrlCheck* box = nullptr;
-        PageCmdFillMelleklet(*m_pDocument, head, element, box);
-        if (!box)
-            continue;
-        if (element->GetChildCount() == 0 && box->m_bChecked) {
-            box->SetState(false, false);
-            m_pDocument->OnHeadCheckChanged(box);
-            break;
-        }
-        if (!box->m_bChecked) {
-            box->SetState(true, false);
-            m_pDocument->OnHeadCheckChanged(box);
-        }
-    }
+    m_pDocument->SpreadAttachmentRows(element->GetName(), element);
     m_pCurPage = m_pDocument->GetPage(m_nCurPage);
     m_paintLock.Unlock(this, false);
     m_pDocument->Xml().DeleteNode(element);
@@ -1195,15 +1167,18 @@ void CKvrEditorPageDlg::OnFindDialogMessage()
     if (!m_findPos.Active())
         m_findPos = PageFindPosition{request.down ? -1 : 0x7FFF, m_nCurPage};
     if (!PageFindNext(pages, request, g_bDesignerMode, m_findPos)) {
+        // Nothing found: the message, and the next request starts a new search.
+        m_findPos = PageFindPosition{};
         platform::IAppServices* services = platform::AppServices();
         if (services) {
             platform::TaskDialogParams params;
             params.title = PageFindTitle();
             params.mainInstruction = PageFindNotFoundMessage(request.searchType);
-            params.icon = platform::TD_INFORMATION_ICON;
-            params.commonButtons = platform::TDCBF_OK_BUTTON;
+            params.icon = platform::TD_ERROR_ICON;
+            params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
             services->TaskDialog(params);
         }
+        setFocus();
         return;
     }
     if (m_findPos.page != m_nCurPage)
@@ -1211,11 +1186,22 @@ void CKvrEditorPageDlg::OnFindDialogMessage()
     if (m_pCurPage) {
         CVyxCtrl* found = m_pCurPage->GetControl(m_findPos.control);
         if (found) {
-            m_pCurrentControl = found;
-            m_pKeyboardControl = found;
             GoToControl(found->m_ControlId.Value);
+            if (g_bDesignerMode) {
+                m_pKeyboardControl = found;
+            } else if (!m_pDocument->m_bReadOnly && found->OnClicked()) {
+                // A read-only document shows the match but opens nothing.
+                m_pKeyboardControl = found;
+                if (found->m_nType == kVyxEdit || found->m_nType == kVyxDate) {
+                    auto* edit = dynamic_cast<CVyxCtrlEdit*>(found);
+                    m_pCurrentControl = edit ? edit->FirstField() : found;
+                    SetCurrentPageModified(true);
+                }
+            }
+            update();
         }
     }
+    setFocus();
 }
 
 // ---- documents and pages

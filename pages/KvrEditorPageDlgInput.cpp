@@ -3,17 +3,26 @@
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlRadio.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "widgets/ColorEdit.h"
+#include "pages/PageDialogs.h"
 #include "pages/PageTabOrder.h"
 #include "platform/NamedMessages.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <climits>
 
@@ -36,6 +45,8 @@ CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
 {
     if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(control))
         return edit->FirstField();
+    if (auto* radio = dynamic_cast<CVyxCtrlRadio*>(control))
+        return radio->FirstOfChain();
     return control;
 }
 
@@ -43,6 +54,15 @@ CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
 
 bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
 {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys the page takes itself never reach the frame's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (!g_bDesignerMode && FillingKeyConsumed(key->key(), key->modifiers())) {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
     if (e->type() == QEvent::KeyPress) {
         // Tab never moves Qt's focus chain here: it steps through the page's fields.
         auto* key = static_cast<QKeyEvent*>(e);
@@ -51,7 +71,16 @@ bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
             key->accept();
             return true;
         }
+        if (!g_bDesignerMode && HandleFillingKey(key->key(), key->modifiers())) {
+            key->accept();
+            return true;
+        }
         return false;
+    }
+    if (e->type() == QEvent::MouseMove) {
+        if (!g_bDesignerMode)
+            OnFillingMouseMove();
+        return false; // the default handling (and the designer's) still runs
     }
     if (e->type() != platform::CNamedMessageEvent::EventType())
         return false;
@@ -74,11 +103,98 @@ bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
     return false;
 }
 
+namespace {
+
+bool PageInputIsArrow(int key)
+{
+    return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+}
+
+} // namespace
+
+int CKvrEditorPageDlg::FillingSelectionCount() const
+{
+    return m_hooks.selectionCount ? m_hooks.selectionCount() : 0;
+}
+
+bool CKvrEditorPageDlg::FillingKeyConsumed(int key, Qt::KeyboardModifiers modifiers) const
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier && (key == Qt::Key_E || key == Qt::Key_T || key == Qt::Key_F))
+        return true;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Delete:
+        return (mods & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+    case Qt::Key_F3:
+        return !m_pFindDlg.isNull();
+    default:
+        // An arrow with nothing selected is swallowed (it would scroll the view).
+        return PageInputIsArrow(key) && FillingSelectionCount() == 0;
+    }
+}
+
+bool CKvrEditorPageDlg::HandleFillingKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    (void)modifiers;
+    if (PageInputIsArrow(key))
+        return FillingSelectionCount() == 0;
+    if (key == Qt::Key_F3) {
+        // F3 is the open find dialog's next step.
+        if (CFindDlg* dlg = m_pFindDlg.data()) {
+            dlg->OnFindNext();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void CKvrEditorPageDlg::OnFillingMouseMove()
+{
+    // The document window under the pointer becomes the active one, as a click would make it.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            QMdiArea* area = sub->mdiArea();
+            if (area && area->activeSubWindow() != sub && m_pDocument && !m_pDocument->m_bReadOnly)
+                area->setActiveSubWindow(sub);
+            break;
+        }
+    }
+    auto* timer = findChild<QTimer*>(QStringLiteral("PageHoverTimer"), Qt::FindDirectChildrenOnly);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("PageHoverTimer"));
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this] {
+            // The pointer left without a leave event (another window on top): hover ends.
+            if (QApplication::widgetAt(QCursor::pos()) != this)
+                m_bHover = false;
+        });
+    }
+    timer->start(300);
+}
+
 bool CKvrEditorPageDlg::OnKeyDownInNormalMode(int key, int modifiers)
 {
     if (!m_pCurPage || !m_pDocument)
         return true;
-    if (key != Qt::Key_Delete && m_hooks.clearSelection)
+    if (key == Qt::Key_Delete) {
+        const int selected = FillingSelectionCount();
+        if (m_hooks.clearSelection)
+            m_hooks.clearSelection();
+        if (selected > 0)
+            SetCurrentPageModified(true);
+        update();
+        return true;
+    }
+    if (m_hooks.clearSelection)
         m_hooks.clearSelection();
     const int count = m_pDocument->GetPageCount();
     switch (key) {
@@ -219,6 +335,7 @@ void CKvrEditorPageDlg::OnLButtonDblClk(const QPoint& point)
         if (control->IsEditable()) {
             control->ClearValue();
             SetCurrentPageModified(true);
+            control->CheckXml(nullptr); // the section's state icon follows the cleared value
         }
     }
     update();
@@ -273,6 +390,46 @@ void CKvrEditorPageDlg::mouseDoubleClickEvent(QMouseEvent* event)
     }
     OnLButtonDblClk(event->position().toPoint());
     event->accept();
+}
+
+bool CKvrEditorPageDlg::OnEditorCommand(int commandId)
+{
+    const bool align = commandId == CColorEdit::kCmdAlignLeft || commandId == CColorEdit::kCmdAlignCenter ||
+                       commandId == CColorEdit::kCmdAlignRight;
+    if (!align && commandId != CColorEdit::kCmdHScroll)
+        return false;
+    // The editor sending the command is on the stack: it is closed and reopened only after its
+    // menu has returned.
+    QPointer<CKvrEditorPageDlg> self(this);
+    QTimer::singleShot(0, this, [self, commandId, align] {
+        if (!self || !self->m_pCurPage)
+            return;
+        if (align) {
+            for (CVyxCtrl* control : self->m_pCurPage->m_Controls) {
+                auto* edit = dynamic_cast<CVyxCtrlEdit*>(control);
+                if (!edit || !edit->m_pEditor || (edit->m_nType != kVyxEdit && edit->m_nType != kVyxMultiEdit))
+                    continue;
+                edit->EndEdit();
+                edit->m_nHAlign = commandId - CColorEdit::kCmdAlignLeft;
+                edit->Edit(true, false);
+            }
+            return;
+        }
+        // Horizontal scrolling of the edited field; other types take no such command.
+        auto* edit = dynamic_cast<CVyxCtrlEdit*>(self->m_pCurrentControl);
+        if (!edit || edit->m_nType != kVyxEdit)
+            return;
+        const bool wasOn = edit->m_bHScroll;
+        edit->m_bHScroll = !wasOn;
+        if (!wasOn)
+            edit->m_nHAlign = 0;
+        if (!self->EndEdit(false))
+            return;
+        self->m_paintLock.Unlock(self.data(), true);
+        if (edit->OnClicked())
+            self->m_pCurrentControl = edit->FirstField();
+    });
+    return true;
 }
 
 bool CKvrEditorPageDlg::ForwardEditorClick(const QPoint& point, CVyxCtrl* editing)

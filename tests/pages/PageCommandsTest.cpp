@@ -792,9 +792,16 @@ TEST_F(PageCmds, ChamberButtonFillsTheFieldAndTheChamberAddress)
     chamber->FilterEdit()->setText(QStringLiteral("bu"));
     chamber->accept();
     Pump();
+    // Its "RM_ENDEDIT": the picker went and the button shows "closed" again.
+    EXPECT_EQ(w.EditorWindow(), nullptr);
+    ASSERT_NE(Button(w, 993), nullptr);
+    EXPECT_EQ(Button(w, 993)->property("iconResource").toInt(), 221);
     EXPECT_EQ(chamberField->m_pEditor ? chamberField->m_pEditor->Text() : chamberField->GetValue(),
               QStringLiteral("Budapesti Ügyvédi"));
     EXPECT_EQ(address->GetValue(), QStringLiteral("1055 Budapest"));
+    // The field's edit stayed open: the button opens the picker again, a second press closes it.
+    w.SendCommand(993);
+    EXPECT_NE(qobject_cast<CSelectChamber*>(w.EditorWindow()), nullptr);
     w.SendCommand(993);
     EXPECT_EQ(w.EditorWindow(), nullptr);
 }
