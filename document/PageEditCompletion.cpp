@@ -4,6 +4,7 @@
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
@@ -149,9 +150,12 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
         switch (control->m_nType) {
         case kVyxEdit: {
             auto* edit = dynamic_cast<CVyxCtrlEdit*>(control);
-            if (!edit || !edit->m_pEditor)
+            // The multi-line head of a working page edits its lines in its own rich editor.
+            auto* linesHead = dynamic_cast<CVyxCtrlEditStdMulti*>(control);
+            const bool richOpen = linesHead && linesHead->RichEditor();
+            if (!edit || (!edit->m_pEditor && !richOpen))
                 break;
-            const bool rich = edit->m_eSubType == kEditMultiline; // the multi-line kind edits in a rich editor
+            const bool rich = richOpen || edit->m_eSubType == kEditMultiline; // the multi-line kind edits in a rich editor
             edit->EndEdit();
             if (edit->m_bCopyHeader)
                 CopyValueToSameNamedControls(edit, pageIndex);

@@ -269,6 +269,26 @@ TEST_F(EditStdLines, EnterEscapeAndTabEndTheEditAndKeepTheText)
     }
 }
 
+// The page's end of editing (a click elsewhere, a page change, saving) also closes the lines'
+// rich editor and writes its text into the lines.
+TEST_F(EditStdLines, PageEndOfEditingClosesTheLinesEditor)
+{
+    Lines l = MakeLines();
+    host.current = l.head;
+    ASSERT_TRUE(l.head->OnClicked());
+    QPointer<CVyxEditRichCtrl> rich = l.head->RichEditor();
+    ASSERT_FALSE(rich.isNull());
+    QTest::keyClicks(rich.data(), QStringLiteral("gamma"));
+    doc.SetFirstPageWindow(&host);
+    doc.EndPageEdit(page, 0, false);
+    doc.SetFirstPageWindow(nullptr);
+    EXPECT_EQ(l.head->RichEditor(), nullptr);
+    Flush();
+    EXPECT_TRUE(rich.isNull());
+    EXPECT_EQ(l.head->m_strValue, QStringLiteral("gamma"));
+    EXPECT_TRUE(l.second->m_strValue.isEmpty());
+}
+
 // The editor is the program's rich editor: owned by the field, no change reports (the field does
 // nothing while typing), Enter not kept as a new line, and its edit menu with the font command.
 TEST_F(EditStdLines, RichEditorOfTheChainHasItsMenuAndNoChangeReports)
