@@ -2,6 +2,7 @@
 // clicks and double clicks on the controls, and the messages that show a page or a control.
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlRadio.h"
 #include "document/KvrEditorDoc.h"
@@ -48,6 +49,15 @@ CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
     if (auto* radio = dynamic_cast<CVyxCtrlRadio*>(control))
         return radio->FirstOfChain();
     return control;
+}
+
+// The date field of the page whose invalid date the user chose to correct; null when none.
+CVyxCtrl* PageInputDateAwaitingCorrection(const std::vector<CVyxCtrl*>& controls)
+{
+    for (CVyxCtrl* control : controls)
+        if (auto* date = dynamic_cast<CVyxCtrlDate*>(control); date && date->m_bReEdit)
+            return date;
+    return nullptr;
 }
 
 } // namespace
@@ -229,6 +239,11 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     const std::vector<CVyxCtrl*> controls = m_pCurPage->m_Controls;
     for (CVyxCtrl* control : controls)
         control->SetActive(false);
+    // A date the user chose to correct is opened again instead of moving on.
+    if (CVyxCtrl* date = PageInputDateAwaitingCorrection(controls)) {
+        date->SetActive(true);
+        return false;
+    }
     const int start = PageTabStart(controls, m_pCurrentControl, m_pKeyboardControl, backward);
     const int next = PageTabNext(controls, start, backward, [](CVyxCtrl* c) { return c->SetActive(true); });
     if (next < 0 || next >= int(controls.size()))
@@ -296,6 +311,11 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     EndEdit(false);
     if (!m_pCurPage)
         return;
+    // A date the user chose to correct is opened again; the click goes no further.
+    if (CVyxCtrl* date = PageInputDateAwaitingCorrection(m_pCurPage->m_Controls)) {
+        date->SetActive(true);
+        return;
+    }
     if (!control) {
         m_pKeyboardControl = nullptr;
         setFocus();

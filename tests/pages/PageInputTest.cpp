@@ -3,6 +3,7 @@
 
 #include "tests/pages/PageTestSupport.h"
 
+#include "controls/VyxCtrlDate.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "platform/NamedMessages.h"
@@ -199,3 +200,29 @@ TEST_F(PageInput, ADoubleClickOnAContinuationFieldClearsItsChain)
 }
 
 } // namespace
+
+// A date the user chose to correct ("Érvénytelen dátum!" answered yes) is opened again by the next
+// Tab or click instead of moving on.
+TEST_F(PageInput, ADateAwaitingCorrectionIsOpenedAgainByTabAndClick)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlCheck* box = Box(page, 1001, 0);
+    auto* date = Make<CVyxCtrlDate>(page, 1002, QStringLiteral("Kelt"));
+    date->m_eSubType = kDateTotal;
+    const int top = 29700 - 2540 * 3;
+    date->m_rcPos = CVyxRect{2540, top, 10160, top - 1270};
+    CKvrEditorPageDlg& window = Show();
+
+    date->m_bReEdit = true;
+    QTest::keyClick(&window, Qt::Key_Tab);
+    EXPECT_NE(date->m_pEditor, nullptr) << "opened again";
+    EXPECT_FALSE(date->m_bReEdit);
+    EXPECT_EQ(window.GetKeyboardControl(), nullptr) << "Tab did not move on";
+    date->EndEdit(true);
+
+    date->m_bReEdit = true;
+    QTest::mouseClick(&window, Qt::LeftButton, {}, Centre(0));
+    EXPECT_NE(date->m_pEditor, nullptr);
+    EXPECT_FALSE(box->m_bChecked) << "the click went no further";
+    date->EndEdit(true);
+}
