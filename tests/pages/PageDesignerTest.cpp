@@ -845,6 +845,11 @@ TEST_F(PageDesigner, ContextMenuAddsTheChosenTypeAtThePointOrOpensAnInfoBlock)
         texts.clear();
         for (QAction* action : menu.actions())
             texts << action->text() + u'=' + QString::number(action->data().toInt());
+        // QUILLON_DESIGNER_MENU_SHOT=/tmp/x.png renders the menu as the user sees it.
+        if (const QString shot = qEnvironmentVariable("QUILLON_DESIGNER_MENU_SHOT"); !shot.isEmpty()) {
+            menu.adjustSize();
+            menu.grab().save(shot);
+        }
         return chosen;
     });
     CVyxCtrl* opened = nullptr;
