@@ -360,6 +360,25 @@ public:
     // The point of the last designer context menu ((-1, -1): none); the next add uses it once.
     QPoint m_contextPoint{-1, -1};
 
+    // ---- designer, more (KvrEditorPageDlgDesigner2.cpp)
+    // 32862: the current page cleared (designer: its controls reset; filling: reset, and when
+    // anything changed the page counts as unmodified again and the page bar is refreshed).
+    void OnEditResetpage();
+    // The designer's context menu at a client point: the point is kept for the next add; on an
+    // information block the info-text opener runs instead of the menu of control types.
+    void DesignerContextMenu(const QPoint& client, const QPoint& global);
+    // Runs the menu of control types (default: exec at the screen point); answers the chosen
+    // command, 0 for none.
+    void SetDesignerMenuRunner(std::function<int(QMenu&, const QPoint&)> runner) { m_designerMenuRunner = std::move(runner); }
+    // Opens the program's info-text editor for an information block (none installed: nothing).
+    void SetInfoTextOpener(std::function<void(CVyxCtrl*)> opener) { m_infoTextOpener = std::move(opener); }
+    // The menu of control types (the insert commands 32838–32846 and 33128), owned by the caller.
+    static QMenu* CreateControlTypeMenu(QWidget* parent);
+    // The tab order by the XML structure: the page's node children in order, each followed by the
+    // unnamed rest of its field chain or radio group, its attribute controls and its children;
+    // then every control of the page not reached, by ascending id. Each control once.
+    static std::vector<CVyxCtrl*> XmlStructureTabOrder(const CDocPageSettings* page);
+
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;
     bool m_bShowGroups = false;
@@ -393,6 +412,8 @@ private:
     void ShowControlOrPageAt(const QPoint& point);
     std::unique_ptr<CKvrEditorTracker> m_pTracker;
     std::function<int()> m_newTypeChooser;
+    std::function<int(QMenu&, const QPoint&)> m_designerMenuRunner;
+    std::function<void(CVyxCtrl*)> m_infoTextOpener;
     QPoint m_pasteOffset;
     QPoint m_bandStart;
     QRect m_band;                 // the rubber band while it is drawn

@@ -455,6 +455,9 @@ bool CKvrEditorPageDlg::OnDesignerCommand(int command)
     case 32883:
         OnEditCopypage();
         return true;
+    case kCmdDeleteCurrentPage:
+        OnEditResetpage();
+        return true;
     default:
         break;
     }
@@ -735,8 +738,8 @@ bool CKvrEditorPageDlg::HandleDesignerEvent(QEvent* e)
     case QEvent::MouseButtonDblClick:
         return true;
     case QEvent::ContextMenu: {
-        // The next added control goes where the menu was asked for.
-        m_contextPoint = static_cast<QContextMenuEvent*>(e)->pos();
+        auto* menuEvent = static_cast<QContextMenuEvent*>(e);
+        DesignerContextMenu(menuEvent->pos(), menuEvent->globalPos());
         return true;
     }
     case QEvent::Paint:
@@ -1089,8 +1092,8 @@ void CKvrEditorPageDlg::OnButtonTabOrder()
                         std::swap(controls[i], controls[j]);
                 }
         } else if (answer == 32875) {
-            // Not built: the order by the XML structure keeps the page's order.
             SetCurrentPageModified(true);
+            m_pCurPage->m_Controls = XmlStructureTabOrder(m_pCurPage);
         }
     }
     m_pCurPage->SetTabIndexes();

@@ -42,6 +42,7 @@ list(APPEND QUILLON_FORMS_SOURCES
 # The designer on the page window: selection, property grid, layout commands, clipboard.
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.cpp

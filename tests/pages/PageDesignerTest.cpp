@@ -5,6 +5,7 @@
 
 #include "controls/IDesignerServices.h"
 #include "document/FormDocTypes.h"
+#include "pages/ControlAccess.h"
 #include "pages/DesignerClipboard.h"
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -786,6 +789,141 @@ TEST_F(PageDesigner, NodeStructureFollowsTheTreeAndGroupsSpanTheirChildren)
     EXPECT_EQ(group->m_rcPos.bottom,
               attribute->m_rcPos.top - (attribute->m_rcPos.top - attribute->m_rcPos.bottom) / 2 - 13);
     m_designer.tree = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// ---- clearing the page, the context menu of control types, the tab order by XML structure
+
+TEST_F(PageDesigner, ClearingThePageResetsItsValuesOnlyWhereTheDocumentMayChange)
+{
+    g_bDesignerMode = false;
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* edit = Edit(page, 1001, QStringLiteral("nev"), QStringLiteral("Kiss Anna"));
+    page->AddChild(edit);
+    CKvrEditorPageDlg& window = Show();
+    ASSERT_EQ(window.GetCurrentPage(), page);
+    const auto clear = [&] {
+        edit->m_strValue = QStringLiteral("Kiss Anna");
+        page->m_bModified = true;
+        page->m_bChanged = true;
+        window.OnCommand(kCmdDeleteCurrentPage);
+    };
+    // A read-only or legacy document keeps its values even when the command arrives directly.
+    for (bool CKvrEditorDoc::*flag : {&CKvrEditorDoc::m_bReadOnly, &CKvrEditorDoc::m_bLegacy}) {
+        m_doc.get()->*flag = true;
+        clear();
+        EXPECT_EQ(edit->m_strValue, QStringLiteral("Kiss Anna"));
+        EXPECT_TRUE(page->m_bModified);
+        m_doc.get()->*flag = false;
+    }
+    clear();
+    EXPECT_TRUE(edit->m_strValue.isEmpty());
+    EXPECT_FALSE(page->m_bModified);
+    EXPECT_FALSE(page->m_bChanged);
+    EXPECT_FALSE(window.PaintLock().IsLocked(&window));
+    // In the designer the controls are reset as well.
+    g_bDesignerMode = true;
+    clear();
+    EXPECT_TRUE(edit->m_strValue.isEmpty());
+    EXPECT_FALSE(window.PaintLock().IsLocked(&window));
+}
+
+TEST_F(PageDesigner, ContextMenuAddsTheChosenTypeAtThePointOrOpensAnInfoBlock)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* info = At<CVyxCtrlGroup>(page, 1001, 300, 300, 100, 50);
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    CKvrEditorPageDlg& window = Show();
+    QStringList texts;
+    int chosen = kVyxRadio;
+    int runs = 0;
+    window.SetDesignerMenuRunner([&](QMenu& menu, const QPoint&) {
+        ++runs;
+        texts.clear();
+        for (QAction* action : menu.actions())
+            texts << action->text() + u'=' + QString::number(action->data().toInt());
+        // QUILLON_DESIGNER_MENU_SHOT=/tmp/x.png renders the menu as the user sees it.
+        if (const QString shot = qEnvironmentVariable("QUILLON_DESIGNER_MENU_SHOT"); !shot.isEmpty()) {
+            menu.adjustSize();
+            menu.grab().save(shot);
+        }
+        return chosen;
+    });
+    CVyxCtrl* opened = nullptr;
+    window.SetInfoTextOpener([&](CVyxCtrl* control) { opened = control; });
+    const auto rightClick = [&](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, window.mapToGlobal(at));
+        QApplication::sendEvent(&window, &event);
+    };
+    rightClick(QPoint(120, 140));
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Static Text=32840"), QStringLiteral("Picture=32846"), QStringLiteral("Edit Control=32838"),
+                                  QStringLiteral("Combobox=32841"), QStringLiteral("Check Box=32842"), QStringLiteral("Radio Button=32843"),
+                                  QStringLiteral("Infobox=32845"), QStringLiteral("Date Control=32844"),
+                                  QStringLiteral("Multiline Edit Control=32839"), QStringLiteral("Dialog Box=33128")}));
+    ASSERT_EQ(page->GetControlCount(), 2);
+    CVyxCtrl* added = page->GetControl(1);
+    EXPECT_EQ(added->m_nType, kVyxRadio);
+    EXPECT_EQ(added->GetRect().Normalized().left, 120);
+    EXPECT_EQ(added->GetRect().Normalized().top, 140);
+    EXPECT_EQ(window.m_contextPoint, QPoint(-1, -1));
+    // Closing the menu without a choice keeps the point for the next add.
+    chosen = 0;
+    rightClick(QPoint(40, 400));
+    EXPECT_EQ(page->GetControlCount(), 2);
+    EXPECT_EQ(window.m_contextPoint, QPoint(40, 400));
+    // On an information block the info-text editor opens instead of the menu.
+    const QRect infoRect = info->GetRect().Normalized().ToQRect();
+    ASSERT_FALSE(infoRect.isEmpty());
+    rightClick(infoRect.center());
+    EXPECT_EQ(opened, info) << infoRect.x() << ' ' << infoRect.y() << ' ' << infoRect.width();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(page->GetControlCount(), 2);
+}
+
+TEST_F(PageDesigner, TabOrderByXmlStructureFollowsNodesChainsAndRadioGroups)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* loose = At<CVyxCtrlCheck>(page, 1001, 10, 10, 20, 20);
+    auto* named = At<CVyxCtrlEdit>(page, 1004, 10, 40, 20, 20);
+    named->m_strXmlName = QStringLiteral("e3");
+    auto* second = At<CVyxCtrlEdit>(page, 1003, 10, 70, 20, 20);
+    second->m_strXmlName.clear();
+    auto* first = At<CVyxCtrlEdit>(page, 1002, 10, 100, 20, 20);
+    first->m_strXmlName = QStringLiteral("e1");
+    auto* group = At<CVyxCtrlGroup>(page, 1005, 5, 5, 300, 300);
+    auto* attribute = At<CVyxCtrlEdit>(page, 1006, 10, 130, 20, 20);
+    attribute->m_eXmlTagType = kTagAttributum;
+    auto* radio2 = At<CVyxCtrlRadio>(page, 1008, 10, 160, 20, 20);
+    radio2->m_strXmlName.clear();
+    auto* radio1 = At<CVyxCtrlRadio>(page, 1007, 10, 190, 20, 20);
+    radio1->m_strXmlName = QStringLiteral("r");
+    page->AddChild(group);
+    group->m_AttrControls.push_back(attribute);
+    attribute->m_pParent = group;
+    group->AddChild(first);
+    page->AddChild(radio1);
+    const auto id = [page](std::uint16_t n) { return CKvrNode::ControlId(n, page->m_nPageId); };
+    KvrSetChainNext(first, id(1003));
+    KvrSetChainNext(second, id(1004)); // named: the chain's walk ends before it
+    KvrSetRadioNext(radio1, id(1008));
+    KvrSetRadioNext(radio2, id(1007)); // a link back into the group ends the walk
+    const std::vector<CVyxCtrl*> expected{group, attribute, first, second, radio1, radio2, loose, named};
+    EXPECT_EQ(CKvrEditorPageDlg::XmlStructureTabOrder(page), expected);
+
+    // Through the tab-order command of a form type with filing XML.
+    CKvrEditorPageDlg& window = Show();
+    m_services.ScriptAnswer({32875, false});
+    window.OnCommand(32856);
+    // Renumbering keeps the order; the group, outside the tab order, goes last.
+    EXPECT_EQ(page->m_Controls,
+              (std::vector<CVyxCtrl*>{attribute, first, second, radio1, radio2, loose, named, group}));
+    EXPECT_EQ(second->m_nTabIndex, 2);
+    EXPECT_EQ(named->m_nTabIndex, 6);
+    EXPECT_TRUE(page->m_bChanged);
+    page->Clear(true);
 }
 
 } // namespace
