@@ -267,6 +267,14 @@ public:
     static IStructureTree* DesignerTree();
     // Marks the current page modified through the page window (nothing without one).
     void MarkCurrentPageModified();
+    // Invalidates and repaints the whole page window (nothing without one).
+    void RepaintPageWindow();
+    // The end of a type's property handler: a change marks the page modified; with refresh the
+    // grid is refilled when asked and the page window repainted.
+    void FinishTypePropertyChange(bool changed, bool refresh, bool refill);
+    // Commits the common rows and then the type's rows firstId…lastId through
+    // OnTypePropertyChanged without refresh; nothing unless the grid shows this control.
+    void CommitTypeProperties(CMFCPropertyGridCtrlX* grid, std::uintptr_t firstId, std::uintptr_t lastId);
     // The page height in HIMETRIC; 0 without a page.
     double PageHeight() const;
     // The XML tree of the control's document, or the program-wide one without a page.

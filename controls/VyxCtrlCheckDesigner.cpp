@@ -343,28 +343,10 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     }
     }
 
-    if (changed)
-        MarkCurrentPageModified();
-    if (!refresh)
-        return;
-    if (refill)
-        FillPropertyGrid(nullptr);
-    if (m_pParentWnd) {
-        QWidget* w = m_pParentWnd->HostWidget();
-        m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
-        if (w)
-            w->repaint();
-    }
+    FinishTypePropertyChange(changed, refresh, refill);
 }
 
 void CVyxCtrlCheck::CommitProperties(CMFCPropertyGridCtrlX* grid)
 {
-    grid = DesignerGrid(grid);
-    IDesignerServices* services = DesignerServices();
-    if (!grid || !services || services->ShownControl() != this)
-        return;
-    CVyxCtrl::CommitProperties(grid);
-    for (std::uintptr_t id = 27; id <= 45; ++id)
-        if (CMFCPropertyGridPropertyX* p = grid->FindItemByData(id))
-            OnTypePropertyChanged(p, false);
+    CommitTypeProperties(grid, 27, 45);
 }

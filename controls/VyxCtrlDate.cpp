@@ -2,6 +2,7 @@
 // definition XML and the saved data.
 
 #include "controls/VyxCtrlDate.h"
+#include "controls/FieldChain.h"
 
 #include "controls/EnumNameTable.h"
 #include "controls/IPageWindow.h"
@@ -154,44 +155,22 @@ CVyxCtrlDate::~CVyxCtrlDate()
 
 CVyxCtrlDate* CVyxCtrlDate::NextField() const
 {
-    if (m_idConnectedNext.ID() == 0 || !m_pPage)
-        return nullptr;
-    CVyxCtrl* c = m_pPage->FindControlByID(m_idConnectedNext.ID());
-    return c && c != this && c->m_nType == kVyxDate ? dynamic_cast<CVyxCtrlDate*>(c) : nullptr;
+    return fieldchain::Linked(this, m_pPage, m_idConnectedNext, kVyxDate);
 }
 
 CVyxCtrlDate* CVyxCtrlDate::PrevField() const
 {
-    if (m_idConnectedPrev.ID() == 0 || !m_pPage)
-        return nullptr;
-    CVyxCtrl* c = m_pPage->FindControlByID(m_idConnectedPrev.ID());
-    return c && c != this && c->m_nType == kVyxDate ? dynamic_cast<CVyxCtrlDate*>(c) : nullptr;
+    return fieldchain::Linked(this, m_pPage, m_idConnectedPrev, kVyxDate);
 }
 
 CVyxCtrlDate* CVyxCtrlDate::FirstField() const
 {
-    auto* field = const_cast<CVyxCtrlDate*>(this);
-    QSet<const CVyxCtrlDate*> seen{field};
-    while (CVyxCtrlDate* prev = field->PrevField()) {
-        if (seen.contains(prev))
-            break;
-        seen.insert(prev);
-        field = prev;
-    }
-    return field;
+    return fieldchain::First(this);
 }
 
 std::vector<CVyxCtrlDate*> CVyxCtrlDate::Chain(bool ownTagStop) const
 {
-    std::vector<CVyxCtrlDate*> chain{const_cast<CVyxCtrlDate*>(this)};
-    QSet<const CVyxCtrlDate*> seen{this};
-    for (CVyxCtrlDate* next = NextField(); next && !seen.contains(next); next = next->NextField()) {
-        if (ownTagStop && !next->m_strXmlName.isEmpty())
-            break;
-        seen.insert(next);
-        chain.push_back(next);
-    }
-    return chain;
+    return fieldchain::Walk(this, ownTagStop);
 }
 
 bool CVyxCtrlDate::WouldCloseRing(const CVyxCtrlDate* target) const

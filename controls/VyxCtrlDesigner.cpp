@@ -411,11 +411,38 @@ void CVyxCtrl::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool r
     OnPropertyChanged(property, update);
     if (update && refresh) {
         FillPropertyGrid(nullptr);
-        if (m_pParentWnd) {
-            QWidget* w = m_pParentWnd->HostWidget();
-            m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
-            if (w)
-                w->repaint();
-        }
+        RepaintPageWindow();
     }
+}
+
+void CVyxCtrl::RepaintPageWindow()
+{
+    if (!m_pParentWnd)
+        return;
+    QWidget* w = m_pParentWnd->HostWidget();
+    m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
+    if (w)
+        w->repaint();
+}
+
+void CVyxCtrl::FinishTypePropertyChange(bool changed, bool refresh, bool refill)
+{
+    if (changed)
+        MarkCurrentPageModified();
+    if (!refresh)
+        return;
+    if (refill)
+        FillPropertyGrid(nullptr);
+    RepaintPageWindow();
+}
+
+void CVyxCtrl::CommitTypeProperties(CMFCPropertyGridCtrlX* grid, std::uintptr_t firstId, std::uintptr_t lastId)
+{
+    grid = DesignerGrid(grid);
+    if (!grid || !g_pDesignerServices || g_pDesignerServices->ShownControl() != this)
+        return;
+    CVyxCtrl::CommitProperties(grid);
+    for (std::uintptr_t id = firstId; id <= lastId; ++id)
+        if (CMFCPropertyGridPropertyX* p = grid->FindItemByData(id))
+            OnTypePropertyChanged(p, false);
 }

@@ -1,6 +1,7 @@
 // The text field: tables, definition XML, chain walks and the small operations.
 
 #include "controls/VyxCtrlEdit.h"
+#include "controls/FieldChain.h"
 
 #include "controls/EnumNameTable.h"
 #include "controls/VyxCtrlFactory.h"
@@ -167,44 +168,22 @@ CVyxCtrlEdit::~CVyxCtrlEdit()
 
 CVyxCtrlEdit* CVyxCtrlEdit::NextField() const
 {
-    if (m_idConnectedNext.ID() == 0 || !m_pPage)
-        return nullptr;
-    CVyxCtrl* c = m_pPage->FindControlByID(m_idConnectedNext.ID());
-    return c && c != this && c->m_nType == kVyxEdit ? dynamic_cast<CVyxCtrlEdit*>(c) : nullptr;
+    return fieldchain::Linked(this, m_pPage, m_idConnectedNext, kVyxEdit);
 }
 
 CVyxCtrlEdit* CVyxCtrlEdit::PrevField() const
 {
-    if (m_idConnectedPrev.ID() == 0 || !m_pPage)
-        return nullptr;
-    CVyxCtrl* c = m_pPage->FindControlByID(m_idConnectedPrev.ID());
-    return c && c != this && c->m_nType == kVyxEdit ? dynamic_cast<CVyxCtrlEdit*>(c) : nullptr;
+    return fieldchain::Linked(this, m_pPage, m_idConnectedPrev, kVyxEdit);
 }
 
 CVyxCtrlEdit* CVyxCtrlEdit::FirstField() const
 {
-    auto* field = const_cast<CVyxCtrlEdit*>(this);
-    QSet<const CVyxCtrlEdit*> seen{field};
-    while (CVyxCtrlEdit* prev = field->PrevField()) {
-        if (seen.contains(prev))
-            break;
-        seen.insert(prev);
-        field = prev;
-    }
-    return field;
+    return fieldchain::First(this);
 }
 
 std::vector<CVyxCtrlEdit*> CVyxCtrlEdit::Chain(bool ownTagStop) const
 {
-    std::vector<CVyxCtrlEdit*> chain{const_cast<CVyxCtrlEdit*>(this)};
-    QSet<const CVyxCtrlEdit*> seen{this};
-    for (CVyxCtrlEdit* next = NextField(); next && !seen.contains(next); next = next->NextField()) {
-        if (ownTagStop && !next->m_strXmlName.isEmpty())
-            break;
-        seen.insert(next);
-        chain.push_back(next);
-    }
-    return chain;
+    return fieldchain::Walk(this, ownTagStop);
 }
 
 // ---- small operations

@@ -430,30 +430,12 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     }
     }
 
-    if (changed)
-        MarkCurrentPageModified();
-    if (!refresh)
-        return;
-    if (refill)
-        FillPropertyGrid(nullptr);
-    if (m_pParentWnd) {
-        QWidget* w = m_pParentWnd->HostWidget();
-        m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
-        if (w)
-            w->repaint();
-    }
+    FinishTypePropertyChange(changed, refresh, refill);
 }
 
 void CVyxCtrlEdit::CommitProperties(CMFCPropertyGridCtrlX* grid)
 {
-    grid = DesignerGrid(grid);
-    IDesignerServices* services = DesignerServices();
-    if (!grid || !services || services->ShownControl() != this)
-        return;
-    CVyxCtrl::CommitProperties(grid);
-    for (std::uintptr_t id = 73; id <= 93; ++id)
-        if (CMFCPropertyGridPropertyX* p = grid->FindItemByData(id))
-            OnTypePropertyChanged(p, false);
+    CommitTypeProperties(grid, 73, 93);
 }
 
 void CVyxCtrlEdit::ValidateReferences()

@@ -562,10 +562,8 @@ void CVyxCtrlEditMulti::OnTypePropertyChanged(CMFCPropertyGridPropertyX* propert
     }
     if (changed)
         MarkCurrentPageModified();
-    if (refresh && m_pParentWnd) {
-        QWidget* w = m_pParentWnd->HostWidget();
-        m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
-    }
+    if (refresh)
+        RepaintPageWindow();
 }
 
 void CVyxCtrlEditMulti::CommitProperties(CMFCPropertyGridCtrlX* grid)

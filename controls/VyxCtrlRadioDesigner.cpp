@@ -259,12 +259,7 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         CVyxCtrl::OnPropertyChanged(property, update);
         if (refresh) {
             FillPropertyGrid(nullptr);
-            if (m_pParentWnd) {
-                QWidget* w = m_pParentWnd->HostWidget();
-                m_pParentWnd->InvalidateRect(w ? CVyxRect::FromQRect(w->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
-                if (w)
-                    w->repaint();
-            }
+            RepaintPageWindow();
         }
         return;
     }
@@ -285,12 +280,5 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
 
 void CVyxCtrlRadio::CommitProperties(CMFCPropertyGridCtrlX* grid)
 {
-    grid = DesignerGrid(grid);
-    IDesignerServices* services = DesignerServices();
-    if (!grid || !services || services->ShownControl() != this)
-        return;
-    CVyxCtrl::CommitProperties(grid);
-    for (std::uintptr_t id = 102; id <= 114; ++id)
-        if (CMFCPropertyGridPropertyX* p = grid->FindItemByData(id))
-            OnTypePropertyChanged(p, false);
+    CommitTypeProperties(grid, 102, 114);
 }

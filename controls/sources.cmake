@@ -1,6 +1,7 @@
 # Sources of the form field controls (part of quillon_forms, see forms.cmake).
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/EnumNameTable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FieldChain.h
   ${CMAKE_CURRENT_LIST_DIR}/VyxRect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDraw.cpp
