@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -434,6 +435,15 @@ CColourPicker::CColourPicker(QWidget* parent)
     connect(this, &QPushButton::clicked, this, [this] { OpenPopup(); });
 }
 
+CColourPicker::~CColourPicker()
+{
+    if (CColourPopup* popup = m_pPopup) {
+        m_pPopup = nullptr;
+        disconnect(popup, nullptr, this, nullptr);
+        delete popup;
+    }
+}
+
 COLORREF CColourPicker::GetColour() const
 {
     return m_nSelectionMode == 1 ? m_crColourText : m_crColourBk;
@@ -550,7 +560,11 @@ void CColourPicker::paintEvent(QPaintEvent*)
             p.setPen(pal.color(QPalette::Dark));
         } else {
             const COLORREF fore = automatic || m_crColourText == CLR_DEFAULT ? ColourRef(0, 0, 0) : m_crColourText;
-            p.setPen(ColourFromRef(fore));
+            QColor pen = ColourFromRef(fore);
+            // The label stays readable on a swatch of about its own colour.
+            if (m_nSelectionMode != 1 && std::abs(back.lightness() - pen.lightness()) < 80)
+                pen = back.lightness() < 128 ? QColor(Qt::white) : QColor(Qt::black);
+            p.setPen(pen);
         }
         p.drawText(swatch, Qt::AlignCenter | Qt::TextSingleLine, text());
     }

@@ -127,6 +127,8 @@ class CColourPicker : public QPushButton
     Q_OBJECT
 public:
     explicit CColourPicker(QWidget* parent = nullptr);
+    // An open popup goes first, without reporting.
+    ~CColourPicker() override;
 
     // The colour: the text colour in mode 1, otherwise the background colour.
     COLORREF GetColour() const;

@@ -27,6 +27,8 @@ void CFontComboBox::FillFonts()
         addItem(family);
         m_nMaxWidth = std::max(m_nMaxWidth, fm.horizontalAdvance(family + QLatin1Char('0')));
     }
+    // Nothing is selected until a face is chosen or matched.
+    setCurrentIndex(-1);
 }
 
 bool CFontComboBox::SelectFontName(const QString& name)

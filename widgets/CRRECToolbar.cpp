@@ -3,6 +3,7 @@
 #include "widgets/CFontCombos.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -137,6 +138,8 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
     setIconSize(QSize(16, 15));
     setToolButtonStyle(Qt::ToolButtonIconOnly);
     setContentsMargins(0, 0, 0, 0);
+    if (layout())
+        layout()->setSpacing(1);
     setGeometry(rect);
     const QFont ansiVar = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     const auto& commands = ButtonCommands();
@@ -184,6 +187,8 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
             action->setObjectName(QString::number(id));
             action->setCheckable(id >= 22);
             m_buttons[id] = action;
+            if (QWidget* button = widgetForAction(action))
+                button->setFixedSize(20, 19);
             connect(action, &QAction::triggered, this, [this, action, id] {
                 // The editor decides the checked state: the automatic toggle is undone first.
                 if (action->isCheckable()) {

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString& RulerDlgProfileKey()
@@ -76,11 +78,13 @@ CRulerRichEditCtrlDlg::CRulerRichEditCtrlDlg(QWidget* parent)
     // The bottom row: the check boxes on the left, the buttons on the right.
     int x = margin;
     for (QCheckBox* box : {m_chkToolbar, m_chkRuler, m_chkReadOnly}) {
-        const int w = fm.horizontalAdvance(box->text()) + dluX(16);
+        const int w = box->sizeHint().width();
         box->setGeometry(x, bottomRow, w, buttonHeight);
         x += w + dluX(4);
     }
-    const int buttonWidth = dluX(50);
+    int buttonWidth = dluX(36);
+    for (QPushButton* button : {m_btnLoad, m_btnSave, m_btnNew, m_btnShow})
+        buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(button->text()) + dluX(10));
     int right = width() - margin;
     for (QPushButton* button : {m_btnLoad, m_btnSave, m_btnNew, m_btnShow}) {
         button->setGeometry(right - buttonWidth, bottomRow, buttonWidth, buttonHeight);

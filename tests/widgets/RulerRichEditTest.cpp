@@ -466,6 +466,16 @@ TEST_F(ColourPickerTest, CancelledColourDialogCancelsThePopup)
     EXPECT_EQ(picker.GetColour(), ColourRef(255, 0, 0));
 }
 
+TEST(ColourPickerLifetime, PickerDestroyedWithItsPopupOpen)
+{
+    auto picker = std::make_unique<CColourPicker>();
+    picker->show();
+    QPointer<CColourPopup> popup = picker->OpenPopup();
+    ASSERT_TRUE(popup);
+    picker.reset();
+    EXPECT_FALSE(popup);
+}
+
 TEST(FontCombos, ExactFaceSelectionAndTheSizeList)
 {
     CFontComboBox fonts;
