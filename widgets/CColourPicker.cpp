@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
@@ -412,6 +414,21 @@ void CColourPopup::keyPressEvent(QKeyEvent* event)
     default:
         QWidget::keyPressEvent(event);
     }
+}
+
+bool CColourPopup::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int item = ItemAt(help->pos());
+        if (item >= 0 && item < m_nNumColours)
+            QToolTip::showText(help->globalPos(), QString::fromLatin1(ColourTable()[size_t(item)].name), this,
+                               ItemRect(item));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CColourPopup::hideEvent(QHideEvent* event)

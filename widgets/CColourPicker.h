@@ -97,6 +97,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Each cell's tooltip is its colour's name.
+    bool event(QEvent* event) override;
 
 private:
     void SetWindowSize(const QPoint& at);

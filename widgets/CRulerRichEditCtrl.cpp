@@ -6,6 +6,7 @@
 
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -68,6 +69,15 @@ void CRulerRichEdit::scrollContentsBy(int dx, int dy)
         emit scrolledHorizontally();
 }
 
+void CRulerRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    CBaseRichEditCtrl::keyPressEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------------
 // CRulerRichEditCtrl
 
@@ -117,6 +127,8 @@ bool CRulerRichEditCtrl::Create(const QRect& rect, QWidget* parent, int id)
     connect(&m_wndEdit, &QTextEdit::selectionChanged, this, &CRulerRichEditCtrl::OnEditNotify);
     m_wndEdit.setReadOnly(m_bReadOnly);
     m_wndEdit.show();
+    setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(&m_wndEdit);
 
     // 2. Margins: 8 pixels left and right of the text, 4 above it.
     SetMargins();

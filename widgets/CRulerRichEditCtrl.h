@@ -28,6 +28,8 @@ public:
 
 protected:
     void scrollContentsBy(int dx, int dy) override;
+    // Esc stays in the editor: the dialog around it does not close on it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 signals:
     // The text scrolled horizontally.

@@ -127,6 +127,16 @@ TEST_F(RulerEditorTest, DefaultTabStopsAndTheirPixels)
         EXPECT_EQ(editor.m_arrTabs[size_t(i)], int(640.0 * (i + 1) * editor.m_nPhysicalInch / 1440 + 0.5));
     EXPECT_EQ(editor.GetRuler()->m_arrTabs, editor.m_arrTabs);
     EXPECT_EQ(editor.GetRuler()->m_nMargin, editor.m_nMargin);
+    // Each stop is drawn as a small T under the band's reference line.
+    QImage image(editor.GetRuler()->size(), QImage::Format_RGB32);
+    editor.GetRuler()->render(&image);
+    const int e = (26 - 8) / 2;
+    for (int i : {0, 3}) {
+        const int x = editor.m_nMargin + editor.m_arrTabs[size_t(i)];
+        EXPECT_EQ(image.pixelColor(x, e + 11), QColor(Qt::black)) << i;
+        EXPECT_EQ(image.pixelColor(x - 2, e + 8), QColor(Qt::black)) << i;
+        EXPECT_NE(image.pixelColor(x + 12, e + 11), QColor(Qt::black)) << i;
+    }
     // A paragraph with fewer stops goes on at the default spacing.
     editor.SetRTF(QStringLiteral("{\\rtf1\\tx1000\\tx1500 a\\par}"));
     const std::vector<int> loaded = editor.GetParagraphTabs();
@@ -592,6 +602,9 @@ TEST_F(RulerDialogTest, LoadSaveShowAndNew)
 TEST_F(RulerDialogTest, CloseBoxSavesEscDoesNot)
 {
     dialog.Editor()->SetText(QStringLiteral("Esc után elvész"));
+    // Inside the editor Esc is the editor's key; on the dialog it cancels.
+    QTest::keyClick(&dialog.Editor()->GetRichEditCtrl(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.Group(), nullptr);
