@@ -138,6 +138,13 @@ TEST_F(InfoTextOpener, RightClickOpensTheOneEditorBoundToTheBlockAndSaveWritesIt
     EXPECT_TRUE(page->m_bModified);
     EXPECT_TRUE(doc->IsModified());
 
+    // Show puts the text into the block's pop-up; a second Show closes it.
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteOwner(), first);
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+
     // The same window serves the next block, emptied for a block without text.
     RightClick(second);
     EXPECT_EQ(infotext::Editor(frame.get()), dialog);
