@@ -95,10 +95,12 @@ TEST_F(RulerEditorTest, PartsStackAndFollowToolbarAndRulerSwitches)
         editor.ShowRuler(c.ruler);
         EXPECT_EQ(editor.GetToolbar()->isVisible(), c.toolbar);
         EXPECT_EQ(editor.GetRuler()->isVisible(), c.ruler);
-        if (c.toolbar)
+        if (c.toolbar) {
             EXPECT_EQ(PartGeometry(editor, "10"), QRect(0, 0, 640, 28));
-        if (c.ruler)
+        }
+        if (c.ruler) {
             EXPECT_EQ(PartGeometry(editor, "11"), QRect(0, c.rulerTop, 640, 26));
+        }
         EXPECT_EQ(PartGeometry(editor, "12"), QRect(0, c.editTop, 640, 320 - c.editTop));
         // The drag line of a tab starts 3 pixels below the toolbar (or the window's top).
         const int x = editor.m_nMargin + editor.m_arrTabs[0];
