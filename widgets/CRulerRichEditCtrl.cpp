@@ -51,6 +51,18 @@ int RulerDocumentToTwips(double pixels)
     return int(std::lround(pixels * rtf::TwipsPerPixel));
 }
 
+std::function<std::optional<QFont>(const QFont&)>& RulerFontDialogHook()
+{
+    static std::function<std::optional<QFont>(const QFont&)> hook;
+    return hook;
+}
+
+std::function<std::optional<QColor>(const QColor&)>& RulerColourDialogHook()
+{
+    static std::function<std::optional<QColor>(const QColor&)> hook;
+    return hook;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -422,6 +434,16 @@ void CRulerRichEditCtrl::MergeSelectionFormat(const QTextCharFormat& format)
 // ---------------------------------------------------------------------------------------------
 // Commands
 
+void CRulerRichEditCtrl::SetFontDialogHook(std::function<std::optional<QFont>(const QFont&)> hook)
+{
+    RulerFontDialogHook() = std::move(hook);
+}
+
+void CRulerRichEditCtrl::SetColourDialogHook(std::function<std::optional<QColor>(const QColor&)> hook)
+{
+    RulerColourDialogHook() = std::move(hook);
+}
+
 bool CRulerRichEditCtrl::OnCommand(int id)
 {
     switch (id) {
@@ -454,10 +476,18 @@ void CRulerRichEditCtrl::DoFont()
         initial.setWeight(current.bold ? QFont::Bold : QFont::Normal);
     initial.setItalic(current.italic);
     initial.setUnderline(current.underline);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, this);
-    if (!ok)
+    std::optional<QFont> answer;
+    if (RulerFontDialogHook()) {
+        answer = RulerFontDialogHook()(initial);
+    } else {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, initial, this);
+        if (ok)
+            answer = font;
+    }
+    if (!answer)
         return;
+    const QFont& chosen = *answer;
     QTextCharFormat format;
     // Size in twips: the dialog's point size in tenths, twice.
     const int twips = int(std::lround(chosen.pointSizeF() * 10)) * 2;
@@ -474,7 +504,12 @@ void CRulerRichEditCtrl::DoColor()
 {
     const SelectionFormat current = GetSelectionFormat();
     const COLORREF start = current.colourUniform ? current.colour : ColourRef(0, 0, 0);
-    const QColor chosen = QColorDialog::getColor(ColourFromRef(start), this);
+    QColor chosen;
+    if (RulerColourDialogHook()) {
+        chosen = RulerColourDialogHook()(ColourFromRef(start)).value_or(QColor());
+    } else {
+        chosen = QColorDialog::getColor(ColourFromRef(start), this);
+    }
     if (!chosen.isValid())
         return;
     QTextCharFormat format;

@@ -8,8 +8,12 @@
 #include "widgets/CBaseRichEditCtrl.h"
 #include "widgets/CColourPicker.h"
 
+#include <QColor>
+#include <QFont>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class CRRECRuler;
@@ -127,6 +131,11 @@ public:
     // Twips to screen pixels (rounded half up, as the ruler counts) and back.
     int TwipsToPixels(int twips) const;
     int PixelsToTwips(int pixels) const;
+
+    // Replace the font and colour dialogs of commands 20 and 21 (tests): the chosen font or colour,
+    // nothing on cancel. An empty function restores the dialog.
+    static void SetFontDialogHook(std::function<std::optional<QFont>(const QFont& initial)> hook);
+    static void SetColourDialogHook(std::function<std::optional<QColor>(const QColor& initial)> hook);
 
     // Formatting: the selection's uniform character properties.
     struct SelectionFormat

@@ -300,6 +300,59 @@ TEST_F(RulerEditorTest, ButtonsAndFontMessagesFormatTheSelection)
     EXPECT_FALSE(editor.OnCommand(31));
 }
 
+TEST_F(RulerEditorTest, FontAndColourDialogsStartFromTheSelectionAndSetIt)
+{
+    editor.SetRTF(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 Alfa;}{\\f1 Beta;}}{\\colortbl;\\red0\\green128\\blue0;}"
+                                 "\\f0\\fs28\\b\\cf1 alma\\f1\\fs20\\b0 korte\\par}"));
+    std::vector<QFont> asked;
+    std::optional<QFont> answer;
+    CRulerRichEditCtrl::SetFontDialogHook([&](const QFont& initial) {
+        asked.push_back(initial);
+        return answer;
+    });
+    Select(0, 4);
+    editor.OnCommand(20); // cancelled: nothing changes
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].family(), QStringLiteral("Alfa"));
+    EXPECT_EQ(asked[0].pointSize(), 14);
+    EXPECT_TRUE(asked[0].bold());
+    EXPECT_EQ(FormatAt(1).fontPointSize(), 14.0);
+    // A weight other than exactly bold is not bold; size, face, italic and underline are set.
+    QFont chosen(QStringLiteral("Gamma"));
+    chosen.setPointSizeF(11.5);
+    chosen.setWeight(QFont::DemiBold);
+    chosen.setItalic(true);
+    answer = chosen;
+    editor.OnCommand(20);
+    EXPECT_EQ(FormatAt(1).fontPointSize(), 11.5);
+    EXPECT_EQ(FormatAt(1).fontFamilies().toStringList().value(0), QStringLiteral("Gamma"));
+    EXPECT_NE(FormatAt(1).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(FormatAt(1).fontItalic());
+    EXPECT_EQ(FormatAt(1).foreground().color(), QColor(0, 128, 0)); // the colour stays
+    // Mixed sizes and weights: the dialog starts from the default size and a plain weight.
+    SelectAll();
+    answer.reset();
+    editor.OnCommand(20);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].pointSize(), 10);
+    CRulerRichEditCtrl::SetFontDialogHook({});
+
+    std::vector<QColor> colours;
+    CRulerRichEditCtrl::SetColourDialogHook([&](const QColor& initial) {
+        colours.push_back(initial);
+        return std::optional<QColor>(QColor(200, 0, 0));
+    });
+    Select(0, 4);
+    editor.OnCommand(21);
+    SelectAll();
+    editor.OnCommand(21);
+    CRulerRichEditCtrl::SetColourDialogHook({});
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_EQ(colours[0], QColor(0, 128, 0)); // uniform: the selection's colour
+    EXPECT_EQ(colours[1], QColor(0, 0, 0)); // mixed colours start from black
+    EXPECT_EQ(FormatAt(6).foreground().color(), QColor(200, 0, 0));
+}
+
 TEST_F(RulerEditorTest, RtfRoundTripsAndReadOnlyHolds)
 {
     editor.SetRTF(QStringLiteral("{\\rtf1 {\\b Kiemelt} sz\\'f6veg\\par}"));
