@@ -130,6 +130,11 @@ TEST_F(InfoTextOpener, RightClickOpensTheOneEditorBoundToTheBlockAndSaveWritesIt
     EXPECT_EQ(infotext::BoundGroup(frame.get()), first);
     EXPECT_EQ(dialog->Editor()->GetText(), QStringLiteral("Az első megjegyzés"));
     EXPECT_FALSE(doc->IsModified());
+    // QUILLON_INFOTEXT_SHOT=/tmp/x renders the frame and the editor as the user sees them.
+    if (const QString shot = qEnvironmentVariable("QUILLON_INFOTEXT_SHOT"); !shot.isEmpty()) {
+        frame->grab().save(shot + QStringLiteral("-frame.png"));
+        dialog->grab().save(shot + QStringLiteral("-editor.png"));
+    }
 
     dialog->Editor()->SetText(QStringLiteral("Javított megjegyzés"));
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SAVE)->click();
