@@ -5,6 +5,7 @@
 #include "app/CAppSettings.h"
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
+#include "app/InfoTextEditor.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
 #include "integrations/online/CLoginDlg.h"
@@ -1196,6 +1197,7 @@ CChildFrame* CMainFrame::AddDocumentWindow(int templateId, std::unique_ptr<platf
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);
     if (auto* form = qobject_cast<CKvrEditorView*>(view)) {
+        infotext::InstallOpener(this, form->PageWindow());
         form->OnInitialUpdate();
         form->OnActivateView(true);
     }
