@@ -4,14 +4,20 @@
 
 #include "widgets/CEditTreeCtrlEx.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 #include <functional>
 
@@ -526,6 +532,65 @@ TEST_F(EditTreeTest, HoverExpandsOnTheSixteenthMove)
     QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, over);
 }
 
+TEST(EditTreeKeys, KeysReachTheTreeAndItsEditorInsideADialog)
+{
+    // A dialog with a default button and a window shortcut on Delete: the tree's keys win.
+    QDialog dlg;
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* tree = new CEditTreeCtrl(&dlg);
+    layout->addWidget(tree);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setDefault(true);
+    layout->addWidget(ok);
+    int shortcutRuns = 0;
+    auto* del = new QAction(&dlg);
+    del->setShortcut(QKeySequence(Qt::Key_Delete));
+    QObject::connect(del, &QAction::triggered, [&] { ++shortcutRuns; });
+    dlg.addAction(del);
+    EditTreeFill(*tree, {"első", "második"});
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    tree->setFocus();
+    tree->SelectItem(EditTreeFind(*tree, QStringLiteral("második")));
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    QLineEdit* edit = tree->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("harmadik"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_TRUE(dlg.isVisible()) << "Enter went to the label, not to the default button";
+    EXPECT_NE(EditTreeFind(*tree, QStringLiteral("harmadik")), nullptr);
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(shortcutRuns, 0);
+    EXPECT_EQ(EditTreeFind(*tree, QStringLiteral("harmadik")), nullptr);
+}
+
+TEST(EditTreeCursors, SevenCursorsWithTheirHotSpots)
+{
+    struct Case
+    {
+        int position;
+        bool copy;
+        QPoint hotSpot;
+    } cases[] = {
+        {kTreeDropAfter, false, {4, 29}},  {kTreeDropAfter, true, {4, 29}}, {kTreeDropBefore, false, {4, 2}},
+        {kTreeDropBefore, true, {4, 2}},   {kTreeDropChild, false, {27, 29}}, {kTreeDropChild, true, {27, 29}},
+        {kTreeDropNone, false, {4, 2}},    {kTreeDropNone, true, {4, 2}},
+    };
+    QSet<qint64> distinct;
+    for (const Case& c : cases) {
+        const QCursor& cursor = CEditTreeCtrl::DragCursor(c.position, c.copy);
+        EXPECT_EQ(cursor.hotSpot(), c.hotSpot) << c.position << c.copy;
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+        distinct.insert(cursor.pixmap().cacheKey());
+    }
+    EXPECT_EQ(distinct.size(), 7) << "the no-drop cursor serves both copy states";
+}
+
 TEST(EditTreeDragData, HoverCountRestartsOnAnotherItem)
 {
     CEditTreeCtrl tree;
@@ -670,6 +735,30 @@ TEST_F(EditTreeExTest, DraggingSeveralMovesOnlyTheOuterItems)
     Click("a2", Qt::ControlModifier);
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(EditTreeOutline(tree), (QStringList{"Delta", "Alfa", "  a1", "    a1x", "Béta"}));
+}
+
+TEST_F(EditTreeExTest, ShiftArrowsGrowAndShrinkTheSelection)
+{
+    Click("Béta");
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Béta", "Gamma", "Delta"}));
+    QTest::keyClick(&tree, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Béta", "Gamma"}));
+    EXPECT_EQ(tree.GetSelectedItem(), Item("Gamma"));
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(Selected(), (QStringList{"Béta"}));
+}
+
+TEST_F(EditTreeExTest, SingleSelectionModeClearsTheOthers)
+{
+    tree.SetMultipleSelection(false);
+    tree.SelectItemEx(Item("Alfa"));
+    tree.SelectItemEx(Item("Gamma"));
+    Click("Delta", Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Delta"}));
+    auto menu = tree.BuildContextMenu(tree.viewport()->mapToGlobal(LabelCenter(tree, Item("Delta"))));
+    EXPECT_EQ(MenuCommand(menu.get(), kTreeCmdSelectAll), nullptr);
 }
 
 TEST_F(EditTreeExTest, InsertedItemIsTheOnlySelectionAndEditable)
