@@ -761,6 +761,48 @@ TEST_F(EditTreeExTest, SingleSelectionModeClearsTheOthers)
     EXPECT_EQ(MenuCommand(menu.get(), kTreeCmdSelectAll), nullptr);
 }
 
+TEST_F(EditTreeExTest, CaretClicksHandledByTheTreeStayFromTheOwner)
+{
+    QSignalSpy clicked(&tree, &CTreeCtrlEx::itemClicked);
+    Click("Gamma");
+    EXPECT_EQ(clicked.count(), 1);
+    Click("Gamma", Qt::ControlModifier); // toggles the caret: the tree's own click
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(Selected(), QStringList{});
+    Click("Béta", Qt::ControlModifier);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_F(EditTreeExTest, DragImageListsTheSelectedItems)
+{
+    EXPECT_TRUE(tree.CreateDragImageEx().isNull()) << "nothing selected";
+    Click("Béta");
+    const QPixmap one = tree.CreateDragImageEx();
+    Click("Gamma", Qt::ControlModifier);
+    Click("a1", Qt::ControlModifier);
+    const QPixmap three = tree.CreateDragImageEx();
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(three.height(), one.height() * 3) << "one row per item";
+    EXPECT_GE(three.width(), QFontMetrics(tree.font()).horizontalAdvance(QStringLiteral("Gamma")));
+}
+
+TEST_F(EditTreeExTest, ItemsDeletedDuringADragEndItSafely)
+{
+    Click("Béta");
+    Click("Gamma", Qt::ControlModifier);
+    const QPoint from = LabelCenter(tree, Item("Gamma"));
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(tree.viewport(), from + QPoint(0, 12));
+    QTest::mouseMove(tree.viewport(), LabelCenter(tree, Item("Alfa")));
+    ASSERT_TRUE(tree.IsDragging());
+    tree.DeleteItem(Item("Gamma"));
+    tree.DeleteItem(Item("Alfa"));
+    QTest::mouseMove(tree.viewport(), LabelCenter(tree, Item("Delta")));
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, LabelCenter(tree, Item("Delta")));
+    EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(EditTreeOutline(tree), (QStringList{"Béta", "Delta"})) << "the remaining selection moved before Delta";
+}
+
 TEST_F(EditTreeExTest, InsertedItemIsTheOnlySelectionAndEditable)
 {
     Click("Béta");
@@ -770,3 +812,4 @@ TEST_F(EditTreeExTest, InsertedItemIsTheOnlySelectionAndEditable)
 }
 
 } // namespace
+
