@@ -245,6 +245,22 @@ protected:
     }
 };
 
+TEST(TreeCtrlExSelection, CollapsingOverTheCaretMovesItToTheCollapsedItem)
+{
+    CTreeCtrlEx tree;
+    EditTreeFill(tree, {"Alfa", "  a1", "    a1x", "Béta"});
+    tree.show();
+    tree.SelectItem(EditTreeFind(tree, QStringLiteral("a1x")));
+    QSignalSpy expand(&tree, &CTreeCtrlEx::itemExpandChanged);
+    EditTreeFind(tree, QStringLiteral("Béta"))->setExpanded(true); // no children: nothing happens
+    EditTreeFind(tree, QStringLiteral("Alfa"))->setExpanded(false);
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Alfa")));
+    EXPECT_EQ(tree.GetItemState(EditTreeFind(tree, QStringLiteral("a1x")), TVIS_SELECTED), 0u);
+    ASSERT_EQ(expand.count(), 1);
+    EXPECT_FALSE(expand[0][1].toBool());
+    EXPECT_EQ(tree.GetItemState(EditTreeFind(tree, QStringLiteral("Alfa")), TVIS_EXPANDED), 0u);
+}
+
 TEST(TreeCtrlExSelection, ClicksAskFirstAndCarryTheirCause)
 {
     EditTreeRefusingTree tree;
