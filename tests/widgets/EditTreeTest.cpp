@@ -607,6 +607,39 @@ TEST(EditTreeCursors, SevenCursorsWithTheirHotSpots)
     EXPECT_EQ(distinct.size(), 7) << "the no-drop cursor serves both copy states";
 }
 
+TEST(EditTreeDeep, DeepChainsAreWalkedWithoutRecursion)
+{
+    // A chain far deeper than any real structure: copying, sorting and paths walk it with
+    // explicit stacks.
+    CEditTreeCtrl tree;
+    constexpr int kDepth = 3000;
+    HTREEITEM top = tree.InsertItem(QStringLiteral("n0"));
+    HTREEITEM at = top;
+    QStringList path{QStringLiteral("n0")};
+    for (int i = 1; i < kDepth; ++i) {
+        at = tree.InsertItem(QStringLiteral("n%1").arg(i), at);
+        tree.InsertItem(QStringLiteral("b%1").arg(i), at->parent()); // a sibling to sort
+        path << QStringLiteral("n%1").arg(i);
+    }
+    EXPECT_EQ(tree.FindItemByPath(TVI_ROOT, path.join(QLatin1Char('/'))), at);
+    EXPECT_EQ(tree.GetItemPath(at), path.join(QLatin1Char('/')));
+    tree.SortLevelRecursive(top);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("b1")) << "b before n at every level";
+    HTREEITEM copy = tree.CopyItemTree(top, TVI_ROOT, TVI_LAST);
+    ASSERT_NE(copy, nullptr);
+    int depth = 0;
+    for (HTREEITEM i = copy; i; i = i->childCount() ? i->child(i->childCount() - 1) : nullptr)
+        ++depth;
+    EXPECT_EQ(depth, kDepth);
+    // Copying an item into its own subtree copies what was there before, once.
+    HTREEITEM small = tree.InsertItem(QStringLiteral("s"));
+    HTREEITEM inner = tree.InsertItem(QStringLiteral("t"), small);
+    HTREEITEM inside = tree.CopyItemTree(small, inner, TVI_LAST);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->childCount(), 1);
+    EXPECT_EQ(inside->child(0)->childCount(), 0);
+}
+
 TEST(EditTreeDragData, HoverCountRestartsOnAnotherItem)
 {
     CEditTreeCtrl tree;
