@@ -284,6 +284,23 @@ TEST(TreeCtrlExSelection, ClicksAskFirstAndCarryTheirCause)
     EXPECT_EQ(tree.GetSelectedItem(), one);
 }
 
+TEST(TreeCtrlExSelection, TypedLettersFindItemsThroughTheSameQuestion)
+{
+    EditTreeRefusingTree tree;
+    EditTreeFill(tree, {"Alma", "Barack", "Banán", "Citrom"});
+    tree.show();
+    tree.setFocus();
+    tree.SelectItem(EditTreeFind(tree, QStringLiteral("Alma")));
+    QTest::keyClicks(&tree, QStringLiteral("ban"));
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Banán")));
+    tree.refused = EditTreeFind(tree, QStringLiteral("Citrom"));
+    tree.actions.clear();
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(&tree, Qt::Key_C);
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Banán"))) << "refused";
+    EXPECT_EQ(tree.actions, std::vector<int>{TVC_BYKEYBOARD});
+}
+
 // ---------------------------------------------------------------------------------------------
 // CEditTreeCtrl
 
