@@ -399,10 +399,12 @@ bool CTreeCtrlEx::SelectItemBy(HTREEITEM item, int action)
         return false;
     const int before = m_cause;
     m_cause = action;
-    if (item)
+    if (item) {
         setCurrentItem(item);
-    else
+        EnsureVisible(item); // the caret is never hidden in a collapsed item
+    } else {
         setCurrentIndex(QModelIndex());
+    }
     m_cause = before;
     return true;
 }

@@ -503,6 +503,7 @@ TEST_F(EditTreeTest, DropKeepsDataAndRefusalsKeepTheTree)
     EXPECT_EQ(moved->parent(), Item("Gamma"));
     EXPECT_EQ(tree.GetItemData(moved), 4711u);
     EXPECT_EQ(tree.GetSelectedItem(), moved);
+    EXPECT_TRUE(Item("Gamma")->isExpanded()) << "the new caret is shown";
     HTREEITEM sub = Item("a1x");
     ASSERT_NE(tree.GetItemLook(sub), nullptr);
     EXPECT_EQ(tree.GetItemLook(sub)->color, 0x0000ffu);
