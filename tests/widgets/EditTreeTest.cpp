@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -548,6 +549,33 @@ TEST_F(EditTreeTest, RightDragAsksCopyOrMove)
     OnNextPopup([](QMenu* m) { MenuCommand(m, kTreeCmdCancelDrop)->trigger(); });
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, LabelCenter(tree, Item("Alfa")));
     EXPECT_FALSE(tree.IsDragging());
+
+    // With Ctrl held at the release, "Copy Here" is the default.
+    QAction* defaultAction = nullptr;
+    OnNextPopup([&](QMenu* m) {
+        defaultAction = m ? m->defaultAction() : nullptr;
+        if (m)
+            MenuCommand(m, kTreeCmdCancelDrop)->trigger();
+    });
+    DragTo(tree.viewport(), LabelCenter(tree, Item("Gamma")), LabelCenter(tree, Item("Alfa")), Qt::RightButton,
+           Qt::ControlModifier);
+    ASSERT_NE(defaultAction, nullptr);
+    EXPECT_EQ(defaultAction->data().toInt(), kTreeCmdCopyHere);
+}
+
+TEST_F(EditTreeTest, MenuKeyOpensTheContextMenu)
+{
+    tree.SelectItem(Item("Béta"));
+    QStringList seen;
+    OnNextPopup([&](QMenu* m) {
+        if (m)
+            for (QAction* a : m->actions())
+                seen << a->text();
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, LabelCenter(tree, Item("Béta")),
+                              tree.viewport()->mapToGlobal(LabelCenter(tree, Item("Béta"))));
+    QApplication::sendEvent(&tree, &menuKey);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Rename\tF2"))) << seen.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(EditTreeTest, HoverExpandsOnTheSixteenthMove)
