@@ -2,9 +2,13 @@
 
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlEdit.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/IStructureTree.h"
 #include "platform/ContainerKey.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
@@ -714,4 +718,109 @@ TEST_F(MainFrameFixture, ShotOfTheSampleFormInTheFrame)
     // Page navigation reaches the page window through the frame.
     frame->OnCmdMsg(33187);
     frame->grab().save(shots + QStringLiteral("/mainframe-minta-next.png"));
+}
+
+namespace {
+
+// A structure tree whose deleted items are gone (their handles answer nothing any more).
+class DeletingStructureTree : public IStructureTree
+{
+public:
+    void SetItemImage(HSTRUCTITEM, int, int) override {}
+    int GetItemImage(HSTRUCTITEM) const override { return 0; }
+    HSTRUCTITEM GetParentItem(HSTRUCTITEM item) const override { return Live(item) ? m_items[item - 1].parent : 0; }
+    HSTRUCTITEM GetChildItem(HSTRUCTITEM item) const override { return Next(item, 0); }
+    HSTRUCTITEM GetNextSiblingItem(HSTRUCTITEM item) const override
+    {
+        return Live(item) ? Next(m_items[item - 1].parent, item) : 0;
+    }
+    CKvrNode* GetItemNode(HSTRUCTITEM item) const override { return Live(item) ? m_items[item - 1].node : nullptr; }
+    HSTRUCTITEM InsertItem(const QString&, HSTRUCTITEM parent, HSTRUCTITEM, CKvrNode* node) override
+    {
+        m_items.push_back({parent, node, true});
+        return m_items.size();
+    }
+    void SetItemText(HSTRUCTITEM, const QString&) override {}
+    void DeleteItem(HSTRUCTITEM item) override
+    {
+        if (!Live(item))
+            return;
+        m_items[item - 1].live = false;
+        for (HSTRUCTITEM i = 1; i <= m_items.size(); ++i)
+            if (m_items[i - 1].parent == item)
+                DeleteItem(i);
+    }
+    // The nodes of the live items.
+    std::vector<CKvrNode*> Nodes() const
+    {
+        std::vector<CKvrNode*> nodes;
+        for (const Item& item : m_items)
+            if (item.live)
+                nodes.push_back(item.node);
+        return nodes;
+    }
+
+private:
+    struct Item
+    {
+        HSTRUCTITEM parent;
+        CKvrNode* node;
+        bool live;
+    };
+    bool Live(HSTRUCTITEM item) const { return item && item <= m_items.size() && m_items[item - 1].live; }
+    HSTRUCTITEM Next(HSTRUCTITEM parent, HSTRUCTITEM after) const
+    {
+        for (HSTRUCTITEM i = after + 1; i <= m_items.size(); ++i)
+            if (m_items[i - 1].live && m_items[i - 1].parent == parent)
+                return i;
+        return 0;
+    }
+    std::vector<Item> m_items;
+};
+
+} // namespace
+
+TEST_F(MainFrameFixture, StructureTreeFollowsTheActiveFormDocument)
+{
+    auto frame = MakeFrame(true);
+    DeletingStructureTree tree;
+    CDesignerServices designer;
+    designer.tree = &tree;
+    IDesignerServices* previousServices = DesignerServices();
+    SetDesignerServices(&designer);
+    g_bDesignerMode = true;
+    // Two form documents with one designer page and one field each.
+    const auto makeDoc = [](std::uint16_t id, CVyxCtrl*& field) {
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        doc->m_eFormDocType = 0;
+        auto* page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+        page->m_nPageId = 1;
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        doc->AddDesignerPage(page, nullptr);
+        field = new CVyxCtrlEdit(nullptr, page, id, 0);
+        field->m_strXmlName = QStringLiteral("mező");
+        page->AddControl(field);
+        page->AddChild(field);
+        return doc;
+    };
+    CVyxCtrl* fieldA = nullptr;
+    CVyxCtrl* fieldB = nullptr;
+    CChildFrame* childA = frame->AddDocumentWindow(CMainFrame::kTplForm, makeDoc(1000, fieldA), QStringLiteral("A"));
+    ASSERT_NE(childA, nullptr);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldA}));
+    CChildFrame* childB = frame->AddDocumentWindow(CMainFrame::kTplForm, makeDoc(2000, fieldB), QStringLiteral("B"));
+    ASSERT_NE(childB, nullptr);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldB}));
+    // Back to A: B's items are gone, A's page fills the tree again.
+    frame->findChild<QMdiArea*>()->setActiveSubWindow(childA);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldA}));
+    // Closing every form leaves no item pointing at a closed document's controls.
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+    frame->findChild<QMdiArea*>()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    EXPECT_TRUE(tree.Nodes().empty());
+    g_bDesignerMode = false;
+    SetDesignerServices(previousServices);
 }
