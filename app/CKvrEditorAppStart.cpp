@@ -387,9 +387,13 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPa
     auto* tabs = new QTabWidget(host);
     tabs->setObjectName(QStringLiteral("PropertiesTabs"));
     tabs->setTabPosition(QTabWidget::South);
+    // Both tabs stay in sight in the narrow pane: long captions are shortened, no scroll arrows.
+    tabs->setDocumentMode(true);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
     auto* grid = new CMFCPropertyGridCtrlX(tabs);
     grid->setObjectName(QStringLiteral("DesignerPropertyGrid"));
-    tabs->addTab(grid, QStringLiteral("Tulajdonságok"));
+    tabs->addTab(grid, QStringLiteral("Jellemzők"));
     auto* tree = new CKvrEditorTreeCtrl(tabs);
     tree->SetActivePageFinder(std::move(activePage));
     tabs->addTab(tree, QStringLiteral("XML struktúra"));

@@ -4,11 +4,15 @@
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorTreeCtrl.h"
+#include "pages/KvrEditorView.h"
 #include "platform/ContainerKey.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
@@ -21,11 +25,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -823,4 +829,71 @@ TEST_F(MainFrameFixture, StructureTreeFollowsTheActiveFormDocument)
     EXPECT_TRUE(tree.Nodes().empty());
     g_bDesignerMode = false;
     SetDesignerServices(previousServices);
+}
+
+TEST_F(MainFrameFixture, ShotOfTheDesignerStructureTree)
+{
+    // Only for looking at: QUILLON_SHOTS names a folder holding the sample template "Minta.vyx".
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || !QFileInfo::exists(shots + QStringLiteral("/Minta.vyx")))
+        GTEST_SKIP() << "QUILLON_SHOTS with Minta.vyx not given";
+    CKvrEditorApp app(services.Profile());
+    CKvrEditorApp::InstallFormServices();
+    auto frame = MakeFrame(true);
+    frame->resize(1280, 860);
+    CKvrEditorApp::AttachDesignerGrid(frame->PropertiesHost(), [f = frame.get()]() -> CKvrEditorPageDlg* {
+        CKvrEditorView* view = f->ActiveFormView();
+        return view ? view->PageWindow() : nullptr;
+    });
+    ASSERT_NE(frame->FileOpen(shots + QStringLiteral("/Minta.vyx"), {}, 12011), nullptr);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    ASSERT_TRUE(g_bDesignerMode);
+    testsupport::ProcessEventsUntil([] { return true; });
+    auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("PropertiesTabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(tabs->widget(1));
+    ASSERT_NE(tree, nullptr);
+    // The sample has no filing XML and so no structure: as a company form (type 0) the page builds
+    // one, and the tree's "Refresh struct" shows it.
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    CDocPageSettings* shownPage = view->PageWindow()->GetCurrentPage();
+    ASSERT_NE(shownPage, nullptr);
+    if (auto* doc = dynamic_cast<CKvrEditorDoc*>(shownPage->GetDocument()))
+        doc->m_eFormDocType = 0;
+    // As a designer would: XML names on the fields, the framed group a section of them.
+    int named = 0;
+    for (CVyxCtrl* control : shownPage->m_Controls) {
+        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control)) {
+            group->m_eSubType = CVyxCtrlGroup::kControlBlock;
+            control->m_strXmlName = QStringLiteral("Cégadatok");
+        } else if (control->m_nType != kVyxStatic && control->m_nType != kVyxPicture) {
+            control->m_strXmlName = QStringLiteral("mező%1").arg(++named);
+        }
+    }
+    EXPECT_TRUE(tree->OnCommand(kTreeCmdRefresh));
+    EXPECT_GT(tree->topLevelItemCount(), 0);
+    // Two items selected in the tree: their fields are selected on the page.
+    if (tree->topLevelItemCount() > 2) {
+        tree->SelectItem(tree->topLevelItem(1));
+        tree->SelectItemEx(tree->topLevelItem(2));
+    }
+    frame->UpdateCommandUI();
+    testsupport::ProcessEventsUntil([] { return true; });
+    frame->grab().save(shots + QStringLiteral("/structtree-designer.png"));
+    // With QUILLON_SHOT_WAIT the window stays up that many seconds (for a screen grab).
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < qEnvironmentVariableIntValue("QUILLON_SHOT_WAIT") * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+    frame->findChild<QMdiArea*>()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    frame.reset();
+    CKvrEditorApp::RemoveFormServices();
+    g_bDesignerMode = false;
+    app.ExitInstance(0);
 }
