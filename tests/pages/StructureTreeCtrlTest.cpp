@@ -224,8 +224,17 @@ TEST_F(StructureTreeCtrl, DroppingAnItemOnAGroupRegroupsTheControl)
     group->AddChild(inner);
     page->AddChild(alone);
     CKvrEditorPageDlg& window = Show();
-    Click(ItemOf(alone));
-    m_tree->DropItem(ItemOf(alone), ItemOf(group), kTreeDropChild, false);
+    // Dragged with the mouse to the right of the group's label: dropped as its child.
+    const QPoint from = m_tree->GetItemRect(ItemOf(alone), true).center();
+    const QRect label = m_tree->GetItemRect(ItemOf(group), true);
+    const QPoint to(label.right() + 15, label.center().y());
+    QTest::mousePress(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(m_tree->viewport(), from + QPoint(0, 3));
+    QTest::mouseMove(m_tree->viewport(), from + QPoint(0, 6));
+    QTest::mouseMove(m_tree->viewport(), to);
+    QTest::mouseMove(m_tree->viewport(), to);
+    QTest::mouseRelease(m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_FALSE(m_tree->IsDragging());
     EXPECT_EQ(page->m_Children, (std::vector<CKvrNode*>{group}));
     EXPECT_EQ(group->m_Children, (std::vector<CKvrNode*>{inner, alone}));
     ASSERT_NE(ItemOf(alone), nullptr);
@@ -233,7 +242,10 @@ TEST_F(StructureTreeCtrl, DroppingAnItemOnAGroupRegroupsTheControl)
     // The group now spans both upper halves, a half pixel larger.
     EXPECT_EQ(group->m_rcPos.right, alone->m_rcPos.right + 13);
     EXPECT_EQ(group->m_rcPos.bottom, alone->m_rcPos.top - (alone->m_rcPos.top - alone->m_rcPos.bottom) / 2 - 13);
-    (void)window;
+    // The drop target is the selection afterwards, in the tree and on the page.
+    EXPECT_EQ(m_tree->GetSelectedItems(), (std::vector<HSTRUCTITEM>{group->m_hTreeItem}));
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{group}));
+    EXPECT_TRUE(page->m_bModified || m_doc->IsModified());
 }
 
 TEST_F(StructureTreeCtrl, AnAddedItemBecomesAControlBlockAndRefreshGoesBackToTheSaved)
