@@ -143,8 +143,16 @@ CTreeCtrlEx::CTreeCtrlEx(QWidget* parent) : QTreeWidget(parent)
             OnItemExpanded(item, true);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-        if (HTREEITEM item = ItemOf(index))
-            OnItemExpanded(item, false);
+        HTREEITEM item = ItemOf(index);
+        if (!item)
+            return;
+        // A caret hidden by the collapse moves to the collapsed item, as in the tree view.
+        for (HTREEITEM up = m_caret ? m_caret->parent() : nullptr; up; up = up->parent())
+            if (up == item) {
+                SelectItem(item);
+                break;
+            }
+        OnItemExpanded(item, false);
     });
 }
 
@@ -699,7 +707,8 @@ void CTreeCtrlEx::mousePressEvent(QMouseEvent* event)
 {
     m_modifiers = event->modifiers();
     if (event->button() != Qt::LeftButton && event->button() != Qt::RightButton) {
-        QTreeWidget::mousePressEvent(event);
+        // Other buttons neither select nor drag.
+        event->ignore();
         return;
     }
     const QPoint pos = event->position().toPoint();
@@ -786,6 +795,7 @@ void CTreeCtrlEx::keyPressEvent(QKeyEvent* event)
     emit keyDown(event);
     if (event->isAccepted())
         return;
+    event->accept(); // the view ignores what it does not handle
     const int before = m_cause;
     m_cause = TVC_BYKEYBOARD;
     QTreeWidget::keyPressEvent(event);

@@ -4,14 +4,20 @@
 
 #include "widgets/CEditTreeCtrlEx.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <QSet>
 
 #include <functional>
 
@@ -238,6 +244,22 @@ protected:
         return newItem != refused && CTreeCtrlEx::OnSelChanging(oldItem, newItem, action);
     }
 };
+
+TEST(TreeCtrlExSelection, CollapsingOverTheCaretMovesItToTheCollapsedItem)
+{
+    CTreeCtrlEx tree;
+    EditTreeFill(tree, {"Alfa", "  a1", "    a1x", "Béta"});
+    tree.show();
+    tree.SelectItem(EditTreeFind(tree, QStringLiteral("a1x")));
+    QSignalSpy expand(&tree, &CTreeCtrlEx::itemExpandChanged);
+    EditTreeFind(tree, QStringLiteral("Béta"))->setExpanded(true); // no children: nothing happens
+    EditTreeFind(tree, QStringLiteral("Alfa"))->setExpanded(false);
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Alfa")));
+    EXPECT_EQ(tree.GetItemState(EditTreeFind(tree, QStringLiteral("a1x")), TVIS_SELECTED), 0u);
+    ASSERT_EQ(expand.count(), 1);
+    EXPECT_FALSE(expand[0][1].toBool());
+    EXPECT_EQ(tree.GetItemState(EditTreeFind(tree, QStringLiteral("Alfa")), TVIS_EXPANDED), 0u);
+}
 
 TEST(TreeCtrlExSelection, ClicksAskFirstAndCarryTheirCause)
 {
@@ -526,6 +548,98 @@ TEST_F(EditTreeTest, HoverExpandsOnTheSixteenthMove)
     QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, over);
 }
 
+TEST(EditTreeKeys, KeysReachTheTreeAndItsEditorInsideADialog)
+{
+    // A dialog with a default button and a window shortcut on Delete: the tree's keys win.
+    QDialog dlg;
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* tree = new CEditTreeCtrl(&dlg);
+    layout->addWidget(tree);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dlg);
+    ok->setDefault(true);
+    layout->addWidget(ok);
+    int shortcutRuns = 0;
+    auto* del = new QAction(&dlg);
+    del->setShortcut(QKeySequence(Qt::Key_Delete));
+    QObject::connect(del, &QAction::triggered, [&] { ++shortcutRuns; });
+    dlg.addAction(del);
+    EditTreeFill(*tree, {"első", "második"});
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    tree->setFocus();
+    tree->SelectItem(EditTreeFind(*tree, QStringLiteral("második")));
+
+    QTest::keyClick(tree, Qt::Key_F2);
+    QLineEdit* edit = tree->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("harmadik"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_TRUE(dlg.isVisible()) << "Enter went to the label, not to the default button";
+    EXPECT_NE(EditTreeFind(*tree, QStringLiteral("harmadik")), nullptr);
+
+    tree->setFocus();
+    QTest::keyClick(tree, Qt::Key_Delete);
+    EXPECT_EQ(shortcutRuns, 0);
+    EXPECT_EQ(EditTreeFind(*tree, QStringLiteral("harmadik")), nullptr);
+}
+
+TEST(EditTreeCursors, SevenCursorsWithTheirHotSpots)
+{
+    struct Case
+    {
+        int position;
+        bool copy;
+        QPoint hotSpot;
+    } cases[] = {
+        {kTreeDropAfter, false, {4, 29}},  {kTreeDropAfter, true, {4, 29}}, {kTreeDropBefore, false, {4, 2}},
+        {kTreeDropBefore, true, {4, 2}},   {kTreeDropChild, false, {27, 29}}, {kTreeDropChild, true, {27, 29}},
+        {kTreeDropNone, false, {4, 2}},    {kTreeDropNone, true, {4, 2}},
+    };
+    QSet<qint64> distinct;
+    for (const Case& c : cases) {
+        const QCursor& cursor = CEditTreeCtrl::DragCursor(c.position, c.copy);
+        EXPECT_EQ(cursor.hotSpot(), c.hotSpot) << c.position << c.copy;
+        EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+        distinct.insert(cursor.pixmap().cacheKey());
+    }
+    EXPECT_EQ(distinct.size(), 7) << "the no-drop cursor serves both copy states";
+}
+
+TEST(EditTreeDeep, DeepChainsAreWalkedWithoutRecursion)
+{
+    // A chain far deeper than any real structure: copying, sorting and paths walk it with
+    // explicit stacks.
+    CEditTreeCtrl tree;
+    constexpr int kDepth = 3000;
+    HTREEITEM top = tree.InsertItem(QStringLiteral("n0"));
+    HTREEITEM at = top;
+    QStringList path{QStringLiteral("n0")};
+    for (int i = 1; i < kDepth; ++i) {
+        at = tree.InsertItem(QStringLiteral("n%1").arg(i), at);
+        tree.InsertItem(QStringLiteral("b%1").arg(i), at->parent()); // a sibling to sort
+        path << QStringLiteral("n%1").arg(i);
+    }
+    EXPECT_EQ(tree.FindItemByPath(TVI_ROOT, path.join(QLatin1Char('/'))), at);
+    EXPECT_EQ(tree.GetItemPath(at), path.join(QLatin1Char('/')));
+    tree.SortLevelRecursive(top);
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("b1")) << "b before n at every level";
+    HTREEITEM copy = tree.CopyItemTree(top, TVI_ROOT, TVI_LAST);
+    ASSERT_NE(copy, nullptr);
+    int depth = 0;
+    for (HTREEITEM i = copy; i; i = i->childCount() ? i->child(i->childCount() - 1) : nullptr)
+        ++depth;
+    EXPECT_EQ(depth, kDepth);
+    // Copying an item into its own subtree copies what was there before, once.
+    HTREEITEM small = tree.InsertItem(QStringLiteral("s"));
+    HTREEITEM inner = tree.InsertItem(QStringLiteral("t"), small);
+    HTREEITEM inside = tree.CopyItemTree(small, inner, TVI_LAST);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->childCount(), 1);
+    EXPECT_EQ(inside->child(0)->childCount(), 0);
+}
+
 TEST(EditTreeDragData, HoverCountRestartsOnAnotherItem)
 {
     CEditTreeCtrl tree;
@@ -672,6 +786,72 @@ TEST_F(EditTreeExTest, DraggingSeveralMovesOnlyTheOuterItems)
     EXPECT_EQ(EditTreeOutline(tree), (QStringList{"Delta", "Alfa", "  a1", "    a1x", "Béta"}));
 }
 
+TEST_F(EditTreeExTest, ShiftArrowsGrowAndShrinkTheSelection)
+{
+    Click("Béta");
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&tree, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Béta", "Gamma", "Delta"}));
+    QTest::keyClick(&tree, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Béta", "Gamma"}));
+    EXPECT_EQ(tree.GetSelectedItem(), Item("Gamma"));
+    QTest::keyClick(&tree, Qt::Key_Up);
+    EXPECT_EQ(Selected(), (QStringList{"Béta"}));
+}
+
+TEST_F(EditTreeExTest, SingleSelectionModeClearsTheOthers)
+{
+    tree.SetMultipleSelection(false);
+    tree.SelectItemEx(Item("Alfa"));
+    tree.SelectItemEx(Item("Gamma"));
+    Click("Delta", Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (QStringList{"Delta"}));
+    auto menu = tree.BuildContextMenu(tree.viewport()->mapToGlobal(LabelCenter(tree, Item("Delta"))));
+    EXPECT_EQ(MenuCommand(menu.get(), kTreeCmdSelectAll), nullptr);
+}
+
+TEST_F(EditTreeExTest, CaretClicksHandledByTheTreeStayFromTheOwner)
+{
+    QSignalSpy clicked(&tree, &CTreeCtrlEx::itemClicked);
+    Click("Gamma");
+    EXPECT_EQ(clicked.count(), 1);
+    Click("Gamma", Qt::ControlModifier); // toggles the caret: the tree's own click
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(Selected(), QStringList{});
+    Click("Béta", Qt::ControlModifier);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_F(EditTreeExTest, DragImageListsTheSelectedItems)
+{
+    EXPECT_TRUE(tree.CreateDragImageEx().isNull()) << "nothing selected";
+    Click("Béta");
+    const QPixmap one = tree.CreateDragImageEx();
+    Click("Gamma", Qt::ControlModifier);
+    Click("a1", Qt::ControlModifier);
+    const QPixmap three = tree.CreateDragImageEx();
+    ASSERT_FALSE(one.isNull());
+    EXPECT_EQ(three.height(), one.height() * 3) << "one row per item";
+    EXPECT_GE(three.width(), QFontMetrics(tree.font()).horizontalAdvance(QStringLiteral("Gamma")));
+}
+
+TEST_F(EditTreeExTest, ItemsDeletedDuringADragEndItSafely)
+{
+    Click("Béta");
+    Click("Gamma", Qt::ControlModifier);
+    const QPoint from = LabelCenter(tree, Item("Gamma"));
+    QTest::mousePress(tree.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(tree.viewport(), from + QPoint(0, 12));
+    QTest::mouseMove(tree.viewport(), LabelCenter(tree, Item("Alfa")));
+    ASSERT_TRUE(tree.IsDragging());
+    tree.DeleteItem(Item("Gamma"));
+    tree.DeleteItem(Item("Alfa"));
+    QTest::mouseMove(tree.viewport(), LabelCenter(tree, Item("Delta")));
+    QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, LabelCenter(tree, Item("Delta")));
+    EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(EditTreeOutline(tree), (QStringList{"Béta", "Delta"})) << "the remaining selection moved before Delta";
+}
+
 TEST_F(EditTreeExTest, InsertedItemIsTheOnlySelectionAndEditable)
 {
     Click("Béta");
@@ -681,3 +861,4 @@ TEST_F(EditTreeExTest, InsertedItemIsTheOnlySelectionAndEditable)
 }
 
 } // namespace
+
