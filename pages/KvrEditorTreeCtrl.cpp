@@ -182,8 +182,13 @@ void CKvrEditorTreeCtrl::SetItemText(HSTRUCTITEM item, const QString& text)
 
 void CKvrEditorTreeCtrl::DeleteItem(HSTRUCTITEM item)
 {
-    if (HTREEITEM it = TreeItem(item))
-        static_cast<CTreeCtrlEx*>(this)->DeleteItem(it);
+    HTREEITEM it = TreeItem(item);
+    if (!it)
+        return;
+    const bool before = m_bProgramDelete;
+    m_bProgramDelete = true;
+    static_cast<CTreeCtrlEx*>(this)->DeleteItem(it);
+    m_bProgramDelete = before;
 }
 
 void CKvrEditorTreeCtrl::SetItemNode(HSTRUCTITEM item, CKvrNode* node)
@@ -226,7 +231,10 @@ std::vector<HSTRUCTITEM> CKvrEditorTreeCtrl::GetSelectedItems() const
 
 void CKvrEditorTreeCtrl::DeleteAllItems()
 {
+    const bool before = m_bProgramDelete;
+    m_bProgramDelete = true;
     CTreeCtrlEx::DeleteAllItems();
+    m_bProgramDelete = before;
 }
 
 // ---- the form structure tree
@@ -364,6 +372,8 @@ bool CKvrEditorTreeCtrl::DoDeleteItem(HTREEITEM item)
 void CKvrEditorTreeCtrl::OnSelChanged(HTREEITEM oldItem, HTREEITEM newItem, int action)
 {
     CEditTreeCtrlEx::OnSelChanged(oldItem, newItem, action);
+    if (m_bProgramDelete)
+        return;
     if (CKvrEditorPageDlg* window = ActivePageWindow())
         window->OnStructureTreeSelChanged(Handle(newItem), Handle(oldItem));
 }

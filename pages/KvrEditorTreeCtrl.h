@@ -87,6 +87,9 @@ private:
     void RebuildLiveItems() const;
 
     std::function<CKvrEditorPageDlg*()> m_pageFinder;
+    // Set while the program deletes items: the caret moving off a deleted item is no choice of
+    // the user's and selects nothing on the page.
+    bool m_bProgramDelete = false;
     mutable QSet<const QTreeWidgetItem*> m_liveItems;
     mutable bool m_bLiveDirty = true;
 };

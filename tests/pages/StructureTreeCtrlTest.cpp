@@ -172,6 +172,13 @@ TEST_F(StructureTreeCtrl, ClicksInTheTreeSelectTheControlsOnThePage)
     Click(ItemOf(inner));
     EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{inner}));
     EXPECT_EQ(m_designer.shown, inner);
+    // Refilling the tree (its caret item deleted, the caret moving over the others) selects
+    // nothing more on the page.
+    Click(ItemOf(group));
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{group}));
+    window.LoadNodeStruct();
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{group}));
+    EXPECT_EQ(TopNodes(), (std::vector<CKvrNode*>{group, alone}));
     if (const QString shot = qEnvironmentVariable("QUILLON_STRUCTTREE_SHOT"); !shot.isEmpty())
         m_tree->grab().save(shot);
 }
