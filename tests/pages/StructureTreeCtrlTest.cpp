@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -263,9 +264,12 @@ TEST_F(StructureTreeCtrl, AnAddedItemBecomesAControlBlockAndRefreshGoesBackToThe
     page->AddChild(field);
     CKvrEditorPageDlg& window = Show();
     const size_t before = page->m_Controls.size();
-    // An item the user added (no control yet) gets a control block once selected.
-    const HSTRUCTITEM added = static_cast<IStructureTree&>(*m_tree).InsertItem(QStringLiteral("Új csoport"), 0, 0, nullptr);
-    Click(m_tree->TreeItem(added));
+    // An item the user adds from the menu (no control yet) gets a control block once selected.
+    ASSERT_TRUE(m_tree->OnCommand(kTreeCmdNewRoot));
+    if (QLineEdit* edit = m_tree->GetEditControl()) {
+        edit->setText(QStringLiteral("Új csoport"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
     ASSERT_EQ(page->m_Controls.size(), before + 1);
     auto* group = dynamic_cast<CVyxCtrlGroup*>(page->m_Controls.back());
     ASSERT_NE(group, nullptr);
