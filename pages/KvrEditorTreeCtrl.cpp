@@ -7,6 +7,7 @@
 #include "controls/VyxCtrl.h"
 #include "core/Trace.h"
 #include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 
 #include <QAbstractItemModel>
@@ -293,8 +294,10 @@ void CKvrEditorTreeCtrl::EndDragging()
 void CKvrEditorTreeCtrl::DropItem(HTREEITEM item, HTREEITEM target, int dropPosition, bool copy)
 {
     CEditTreeCtrlEx::DropItem(item, target, dropPosition, copy);
+    // The page's structure is rebuilt from the tree below, in designer mode only: outside it the
+    // parent links set here would stay half made.
     CKvrEditorPageDlg* window = ActivePageWindow();
-    if (!window)
+    if (!window || !g_bDesignerMode)
         return;
     // Each moved control records its item and the control of its parent item (null at the top).
     for (HTREEITEM top : GetSelectedTopItems()) {
@@ -318,8 +321,10 @@ void CKvrEditorTreeCtrl::DropItem(HTREEITEM item, HTREEITEM target, int dropPosi
 bool CKvrEditorTreeCtrl::DoDeleteItem(HTREEITEM item)
 {
     CTraceScope scope(u"CKvrEditorTreeCtrl::DoDeleteItem");
+    // Group controls are deleted from the page: never outside designer mode, where the page holds
+    // the user's values.
     CKvrEditorPageDlg* window = ActivePageWindow();
-    if (!window)
+    if (!window || !g_bDesignerMode)
         return false;
     const std::vector<HTREEITEM> tops = GetSelectedTopItems();
     if (tops.empty())

@@ -207,6 +207,11 @@ TEST_F(StructureTreeCtrl, DeletingAGroupItemDissolvesTheGroupAndKeepsItsFields)
     EXPECT_NE(ItemOf(alone), nullptr);
 
     Click(ItemOf(outer));
+    // Outside designer mode the page's controls are never deleted from the tree.
+    g_bDesignerMode = false;
+    EXPECT_FALSE(m_tree->DoDeleteItem(ItemOf(outer)));
+    EXPECT_EQ(page->FindControlByID(1001), outer);
+    g_bDesignerMode = true;
     EXPECT_TRUE(m_tree->OnCommand(kTreeCmdDelete));
     EXPECT_EQ(page->FindControlByID(1001), nullptr);
     EXPECT_EQ(page->FindControlByID(1002), nullptr);
