@@ -1,6 +1,6 @@
 #include "widgets/CEditTreeCtrl.h"
 
-#include <QBitmap>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>

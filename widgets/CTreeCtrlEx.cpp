@@ -399,10 +399,12 @@ bool CTreeCtrlEx::SelectItemBy(HTREEITEM item, int action)
         return false;
     const int before = m_cause;
     m_cause = action;
-    if (item)
+    if (item) {
         setCurrentItem(item);
-    else
+        EnsureVisible(item); // the caret is never hidden in a collapsed item
+    } else {
         setCurrentIndex(QModelIndex());
+    }
     m_cause = before;
     return true;
 }
@@ -810,10 +812,30 @@ void CTreeCtrlEx::keyReleaseEvent(QKeyEvent* event)
 
 void CTreeCtrlEx::keyboardSearch(const QString& search)
 {
-    const int before = m_cause;
-    m_cause = TVC_BYKEYBOARD;
-    QTreeWidget::keyboardSearch(search);
-    m_cause = before;
+    // Typed letters find the next visible item whose text starts with them (case ignored);
+    // letters typed within the input interval add up. The caret moves as by any key.
+    if (search.isEmpty())
+        return;
+    const bool continued = m_searchTimer.isValid() && m_searchTimer.elapsed() < QApplication::keyboardInputInterval();
+    m_searchTimer.start();
+    m_search = continued ? m_search + search : search;
+    HTREEITEM start = m_caret ? m_caret : topLevelItem(0);
+    if (!start)
+        return;
+    // A longer search may stay on the caret item; a new one starts after it.
+    HTREEITEM item = start;
+    if (!continued || m_search.size() == 1)
+        item = GetNextVisibleItem(start) ? GetNextVisibleItem(start) : topLevelItem(0);
+    for (HTREEITEM first = item; item;) {
+        if (item->text(0).startsWith(m_search, Qt::CaseInsensitive)) {
+            SelectItemBy(item, TVC_BYKEYBOARD);
+            EnsureVisible(item);
+            return;
+        }
+        item = GetNextVisibleItem(item) ? GetNextVisibleItem(item) : topLevelItem(0);
+        if (item == first)
+            break;
+    }
 }
 
 QModelIndex CTreeCtrlEx::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -16,6 +16,7 @@
 
 #include "platform/LogFont.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPixmap>
 #include <QPointer>
@@ -261,4 +262,6 @@ private:
     Qt::MouseButton m_pressButton = Qt::NoButton;
     QPoint m_pressPos;
     HTREEITEM m_pressItem = nullptr;
+    QString m_search;
+    QElapsedTimer m_searchTimer;
 };

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -284,6 +285,23 @@ TEST(TreeCtrlExSelection, ClicksAskFirstAndCarryTheirCause)
     EXPECT_EQ(tree.GetSelectedItem(), one);
 }
 
+TEST(TreeCtrlExSelection, TypedLettersFindItemsThroughTheSameQuestion)
+{
+    EditTreeRefusingTree tree;
+    EditTreeFill(tree, {"Alma", "Barack", "Banán", "Citrom"});
+    tree.show();
+    tree.setFocus();
+    tree.SelectItem(EditTreeFind(tree, QStringLiteral("Alma")));
+    QTest::keyClicks(&tree, QStringLiteral("ban"));
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Banán")));
+    tree.refused = EditTreeFind(tree, QStringLiteral("Citrom"));
+    tree.actions.clear();
+    QTest::qWait(QApplication::keyboardInputInterval() + 50);
+    QTest::keyClick(&tree, Qt::Key_C);
+    EXPECT_EQ(tree.GetSelectedItem(), EditTreeFind(tree, QStringLiteral("Banán"))) << "refused";
+    EXPECT_EQ(tree.actions, std::vector<int>{TVC_BYKEYBOARD});
+}
+
 // ---------------------------------------------------------------------------------------------
 // CEditTreeCtrl
 
@@ -486,6 +504,7 @@ TEST_F(EditTreeTest, DropKeepsDataAndRefusalsKeepTheTree)
     EXPECT_EQ(moved->parent(), Item("Gamma"));
     EXPECT_EQ(tree.GetItemData(moved), 4711u);
     EXPECT_EQ(tree.GetSelectedItem(), moved);
+    EXPECT_TRUE(Item("Gamma")->isExpanded()) << "the new caret is shown";
     HTREEITEM sub = Item("a1x");
     ASSERT_NE(tree.GetItemLook(sub), nullptr);
     EXPECT_EQ(tree.GetItemLook(sub)->color, 0x0000ffu);
@@ -530,6 +549,33 @@ TEST_F(EditTreeTest, RightDragAsksCopyOrMove)
     OnNextPopup([](QMenu* m) { MenuCommand(m, kTreeCmdCancelDrop)->trigger(); });
     QTest::mouseClick(tree.viewport(), Qt::RightButton, {}, LabelCenter(tree, Item("Alfa")));
     EXPECT_FALSE(tree.IsDragging());
+
+    // With Ctrl held at the release, "Copy Here" is the default.
+    QAction* defaultAction = nullptr;
+    OnNextPopup([&](QMenu* m) {
+        defaultAction = m ? m->defaultAction() : nullptr;
+        if (m)
+            MenuCommand(m, kTreeCmdCancelDrop)->trigger();
+    });
+    DragTo(tree.viewport(), LabelCenter(tree, Item("Gamma")), LabelCenter(tree, Item("Alfa")), Qt::RightButton,
+           Qt::ControlModifier);
+    ASSERT_NE(defaultAction, nullptr);
+    EXPECT_EQ(defaultAction->data().toInt(), kTreeCmdCopyHere);
+}
+
+TEST_F(EditTreeTest, MenuKeyOpensTheContextMenu)
+{
+    tree.SelectItem(Item("Béta"));
+    QStringList seen;
+    OnNextPopup([&](QMenu* m) {
+        if (m)
+            for (QAction* a : m->actions())
+                seen << a->text();
+    });
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, LabelCenter(tree, Item("Béta")),
+                              tree.viewport()->mapToGlobal(LabelCenter(tree, Item("Béta"))));
+    QApplication::sendEvent(&tree, &menuKey);
+    EXPECT_TRUE(seen.contains(QStringLiteral("Rename\tF2"))) << seen.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(EditTreeTest, HoverExpandsOnTheSixteenthMove)
