@@ -158,11 +158,19 @@ TEST_F(StructureTreeCtrl, ClicksInTheTreeSelectTheControlsOnThePage)
     auto* group = At<CVyxCtrlGroup>(page, 1001, 40, 40, 200, 100);
     auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
     auto* alone = At<CVyxCtrlCheck>(page, 1003, 300, 50, 40, 20);
+    auto* attribute = At<CVyxCtrlCheck>(page, 1004, 60, 80, 40, 20);
+    group->m_eXmlTagType = kTagHead;
+    attribute->m_eXmlTagType = kTagAttributum;
     page->AddChild(group);
+    group->AddAttributeControl(attribute);
     group->AddChild(inner);
     page->AddChild(alone);
     CKvrEditorPageDlg& window = Show();
     EXPECT_EQ(TopNodes(), (std::vector<CKvrNode*>{group, alone}));
+    // A head is bold, an attribute blue.
+    EXPECT_TRUE(m_tree->GetItemState(ItemOf(group), TVIS_BOLD));
+    ASSERT_NE(m_tree->GetItemLook(ItemOf(attribute)), nullptr);
+    EXPECT_EQ(m_tree->GetItemLook(ItemOf(attribute))->color, 0xff0000u);
     Click(ItemOf(alone));
     EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{alone}));
     EXPECT_EQ(m_designer.shown, alone);
