@@ -69,6 +69,8 @@ namespace platform {
 class CProfileStore;
 }
 
+class CKvrEditorPageDlg;
+
 class CKvrEditorApp
 {
 public:
@@ -243,9 +245,11 @@ public:
     // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
     static void InstallFormServices();
     static void RemoveFormServices();
-    // Puts the designer's property grid into the frame's properties pane and hands it to the
-    // designer services; edits in it reach the shown control.
-    static void AttachDesignerGrid(QWidget* host);
+    // Puts the designer's property grid and structure tree ("XML struktúra") into the frame's
+    // properties pane, two tabs, and hands them to the designer services; edits in the grid reach
+    // the shown control, the tree works on the page window activePage answers (the active form
+    // view's; none: the tree's page steps are skipped).
+    static void AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPageDlg*()> activePage = {});
     // The start-up worker's body (any thread; touches no widget): contents page, first-time
     // processing, update search. 0.
     int StartupWorkerProc(int origin);

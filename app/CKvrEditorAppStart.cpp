@@ -21,6 +21,9 @@
 #include "integrations/http/DownloadFile.h"
 #include "integrations/online/CNorvikWq.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorTreeCtrl.h"
+#include "pages/KvrEditorView.h"
 #include "patterns/CAddressSplitter.h"
 #include "patterns/CSearchPatterns.h"
 #include "platform/Format.h"
@@ -47,6 +50,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <sys/stat.h>
@@ -268,7 +272,10 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     SetMainWindow(m_frame.get());
-    AttachDesignerGrid(m_frame->PropertiesHost());
+    AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
+        CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
+        return view ? view->PageWindow() : nullptr;
+    });
     if (m_services)
         m_services->SetMainWindow(m_frame.get());
     m_frame->setAcceptDrops(true);
@@ -372,16 +379,29 @@ void CKvrEditorApp::InstallFormServices()
     InstallFilingCommandHooks();
 }
 
-void CKvrEditorApp::AttachDesignerGrid(QWidget* host)
+void CKvrEditorApp::AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPageDlg*()> activePage)
 {
     CDesignerServices& services = AppStartDesignerServices();
     if (!host || services.grid)
         return;
-    auto* grid = new CMFCPropertyGridCtrlX(host);
+    auto* tabs = new QTabWidget(host);
+    tabs->setObjectName(QStringLiteral("PropertiesTabs"));
+    tabs->setTabPosition(QTabWidget::South);
+    // Both tabs stay in sight in the narrow pane: long captions are shortened, no scroll arrows.
+    tabs->setDocumentMode(true);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
+    auto* grid = new CMFCPropertyGridCtrlX(tabs);
     grid->setObjectName(QStringLiteral("DesignerPropertyGrid"));
+    tabs->addTab(grid, QStringLiteral("Jellemzők"));
+    auto* tree = new CKvrEditorTreeCtrl(tabs);
+    tree->SetActivePageFinder(std::move(activePage));
+    tabs->addTab(tree, QStringLiteral("XML struktúra"));
     if (host->layout())
-        host->layout()->addWidget(grid);
+        host->layout()->addWidget(tabs);
     services.grid = grid;
+    services.tree = tree;
+    QObject::connect(tree, &QObject::destroyed, [] { AppStartDesignerServices().tree = nullptr; });
     // A committed edit goes to the control whose properties the grid shows.
     QObject::connect(grid, &CMFCPropertyGridCtrlX::propertyChanged, grid, [](CMFCPropertyGridPropertyX* property) {
         IDesignerServices* installed = DesignerServices();

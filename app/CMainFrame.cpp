@@ -7,12 +7,15 @@
 #include "app/CKvrEditorApp.h"
 #include "app/InfoTextEditor.h"
 #include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
 #include "core/Trace.h"
 #include "integrations/online/CLoginDlg.h"
 #include "integrations/online/CNorvikWq.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/IStructureTree.h"
+#include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "pages/PageZoom.h"
 #include "platform/AppServices.h"
@@ -1237,12 +1240,34 @@ void CMainFrame::OnActiveChildChanged()
         }
     }
     UpdatePanesForActiveChild(child, false);
+    FollowActiveFormView();
     if (!child)
         SetTextAndRedraw({});
     else if (child->widget() && child->widget()->objectName() == QStringLiteral("PlainView") && child->Document())
         // The plain view has no pages of its own: the caption follows the active document (a page
         // window keeps it up to date itself).
         SetTextAndRedraw(QStringLiteral("1. oldal - %1").arg(child->Document()->GetTitle()), Qt::AlignHCenter);
+}
+
+void CMainFrame::FollowActiveFormView()
+{
+    CKvrEditorView* view = ActiveFormView();
+    // The same form view again, or still none: nothing to do. A form view that went away
+    // (closed) left its items behind, so they are emptied even when no form follows.
+    if (view ? m_structureView.data() == view : !m_structureFollowed)
+        return;
+    const bool hadForm = m_structureFollowed;
+    m_structureFollowed = view != nullptr;
+    m_structureView = view;
+    IDesignerServices* services = DesignerServices();
+    IStructureTree* tree = services ? services->StructureTree() : nullptr;
+    // The items of the form left behind point at its controls: they go first.
+    if (tree && hadForm)
+        tree->DeleteAllItems();
+    if (CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr) {
+        window->SetEnlarge(true);
+        window->LoadNodeStruct();
+    }
 }
 
 int CMainFrame::PaneKindOf(const CChildFrame* child)

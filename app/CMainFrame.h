@@ -354,6 +354,9 @@ private:
     bool OnAppCommand(int id);
     bool CloseAllDocuments();
     void OnActiveChildChanged();
+    // The designer's structure tree follows the active form view: emptied when another child
+    // becomes active, refilled from the newly active form view's page.
+    void FollowActiveFormView();
     QIcon CommandIcon(int id) const;
     platform::CProfileStore* Profile() const;
     int ProfileInt(const QString& key, int def) const;
@@ -390,6 +393,8 @@ private:
     bool m_panesSettled = true;
     QPointer<QMdiSubWindow> m_lastChild; // the base: a child being destroyed is no CChildFrame any more
     bool m_lastChildSet = false;
+    QPointer<QWidget> m_structureView;   // the form view the structure tree was filled from
+    bool m_structureFollowed = false;
     bool m_lastNoNav = false;
     bool m_closing = false;
     int m_paneUpdates = 0;

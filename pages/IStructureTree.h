@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class CKvrNode;
 
@@ -44,4 +45,23 @@ public:
     virtual void SetItemBold(HSTRUCTITEM item, bool bold) { (void)item; (void)bold; }
     virtual void SetItemColor(HSTRUCTITEM item, std::uint32_t color) { (void)item; (void)color; }
     virtual void ExpandItem(HSTRUCTITEM item) { (void)item; }
+
+    // ---- the designer's selection (default: a tree that selects nothing)
+    // True when the item is one of the selected items.
+    virtual bool IsItemSelected(HSTRUCTITEM item) const
+    {
+        (void)item;
+        return false;
+    }
+    // The selected items in display order.
+    virtual std::vector<HSTRUCTITEM> GetSelectedItems() const { return {}; }
+    // Every item removed (the default deletes the top-level items one by one).
+    virtual void DeleteAllItems()
+    {
+        std::vector<HSTRUCTITEM> roots;
+        for (HSTRUCTITEM item = GetChildItem(0); item; item = GetNextSiblingItem(item))
+            roots.push_back(item);
+        for (HSTRUCTITEM item : roots)
+            DeleteItem(item);
+    }
 };

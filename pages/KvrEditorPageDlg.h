@@ -8,6 +8,7 @@
 #include "controls/IPageWindow.h"
 #include "controls/KvrEditorTracker.h"
 #include "document/FormDocShell.h"
+#include "pages/IStructureTree.h"
 #include "pages/PageFind.h"
 #include "widgets/CPaintLockSet.h"
 
@@ -378,6 +379,21 @@ public:
     // unnamed rest of its field chain or radio group, its attribute controls and its children;
     // then every control of the page not reached, by ascending id. Each control once.
     static std::vector<CVyxCtrl*> XmlStructureTabOrder(const CDocPageSettings* page);
+
+    // ---- the structure tree (KvrEditorPageDlgStructure.cpp)
+    // Refresh of the structure: the page rereads its saved structure into its node tree, then the
+    // grid and the tree follow. Designer mode with a page only.
+    void ReloadNodeStruct();
+    // The tree's selection changed at item (old: the item selected before, 0 for none): selected
+    // items without a control get a new ControlBlock group; the item's control joins or leaves
+    // the page's selection as the item is selected or not, the old item's leaves when it is no
+    // longer selected; one selected item shows its control in the grid, otherwise the grid empties.
+    void OnStructureTreeSelChanged(HSTRUCTITEM item, HSTRUCTITEM oldItem);
+    // Below a tree item: each child item's control becomes an attribute control or a child of
+    // control, nested items likewise; a control with child items takes the union of their upper
+    // halves a half pixel larger. controlOf answers an item's control, null to skip the item.
+    static void RebuildUnderTreeItem(IStructureTree* tree, HSTRUCTITEM item, CVyxCtrl* control,
+                                     const std::function<CVyxCtrl*(HSTRUCTITEM)>& controlOf);
 
     bool m_bShowTabOrder = false;
     int m_nTabOrderCounter = 0;

@@ -1332,43 +1332,49 @@ void CKvrEditorPageDlg::SaveNodeStruct(bool traceOnly)
             continue;
         m_pCurPage->AddChild(top);
         top->AttachTreeItem(tree, root);
-        if (!tree->GetChildItem(root))
-            continue;
-        // Children first, then their parent's rectangle (an explicit stack, no recursion).
-        std::vector<PageDlgNodeFrame> stack{{root, top, tree->GetChildItem(root), {}, false}};
-        while (!stack.empty()) {
-            PageDlgNodeFrame& frame = stack.back();
-            if (!frame.next) {
-                const PageDlgNodeFrame done = frame;
-                stack.pop_back();
-                CVyxRect r = PageDlgUpperHalf(done.control);
-                if (done.any) {
-                    done.control->m_rcPos = PageDlgEnlargedByHalfPixel(done.united);
-                    r = done.control->m_rcPos;
-                }
-                if (!stack.empty())
-                    PageDlgFold(stack.back(), r);
-                continue;
-            }
-            const HSTRUCTITEM child = frame.next;
-            frame.next = tree->GetNextSiblingItem(child);
-            CVyxCtrl* control = controlOf(child);
-            if (!control)
-                continue;
-            if (control->m_eXmlTagType == kTagAttributum) {
-                frame.control->m_AttrControls.push_back(control);
-                control->m_pParent = frame.control;
-            } else {
-                frame.control->AddChild(control);
-            }
-            control->AttachTreeItem(tree, child);
-            if (const HSTRUCTITEM grandChild = tree->GetChildItem(child))
-                stack.push_back({child, control, grandChild, {}, false});
-            else
-                PageDlgFold(frame, PageDlgUpperHalf(control));
-        }
+        RebuildUnderTreeItem(tree, root, top, controlOf);
     }
     m_pTracker->RefreshFromControls();
     if (m_pDocument)
         m_pDocument->LoadNodeStruct();
+}
+
+void CKvrEditorPageDlg::RebuildUnderTreeItem(IStructureTree* tree, HSTRUCTITEM root, CVyxCtrl* top,
+                                             const std::function<CVyxCtrl*(HSTRUCTITEM)>& controlOf)
+{
+    if (!tree || !root || !top || !tree->GetChildItem(root))
+        return;
+    // Children first, then their parent's rectangle (an explicit stack, no recursion).
+    std::vector<PageDlgNodeFrame> stack{{root, top, tree->GetChildItem(root), {}, false}};
+    while (!stack.empty()) {
+        PageDlgNodeFrame& frame = stack.back();
+        if (!frame.next) {
+            const PageDlgNodeFrame done = frame;
+            stack.pop_back();
+            CVyxRect r = PageDlgUpperHalf(done.control);
+            if (done.any) {
+                done.control->m_rcPos = PageDlgEnlargedByHalfPixel(done.united);
+                r = done.control->m_rcPos;
+            }
+            if (!stack.empty())
+                PageDlgFold(stack.back(), r);
+            continue;
+        }
+        const HSTRUCTITEM child = frame.next;
+        frame.next = tree->GetNextSiblingItem(child);
+        CVyxCtrl* control = controlOf(child);
+        if (!control)
+            continue;
+        if (control->m_eXmlTagType == kTagAttributum) {
+            frame.control->m_AttrControls.push_back(control);
+            control->m_pParent = frame.control;
+        } else {
+            frame.control->AddChild(control);
+        }
+        control->AttachTreeItem(tree, child);
+        if (const HSTRUCTITEM grandChild = tree->GetChildItem(child))
+            stack.push_back({child, control, grandChild, {}, false});
+        else
+            PageDlgFold(frame, PageDlgUpperHalf(control));
+    }
 }

@@ -43,6 +43,9 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgStructure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.h
   ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.cpp

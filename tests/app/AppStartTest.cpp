@@ -9,6 +9,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorTreeCtrl.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "document/FilingCommands.h"
 #include "document/FormContext.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
@@ -216,8 +218,17 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     ASSERT_NE(DesignerServices(), nullptr);
     CMFCPropertyGridCtrlX* grid = DesignerServices()->PropertyGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_EQ(grid->parentWidget(), host.get());
+    EXPECT_TRUE(host->isAncestorOf(grid));
     EXPECT_EQ(host->findChild<CMFCPropertyGridCtrlX*>(QStringLiteral("DesignerPropertyGrid")), grid);
+    // The structure tree is the pane's second tab, "XML struktúra", and the services' tree.
+    auto* tabs = host->findChild<QTabWidget*>(QStringLiteral("PropertiesTabs"));
+    ASSERT_NE(tabs, nullptr);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->widget(0), grid);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("XML struktúra"));
+    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(tabs->widget(1));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(DesignerServices()->StructureTree(), static_cast<IStructureTree*>(tree));
     // A second frame does not replace the grid the services hold.
     QWidget other;
     other.setLayout(new QVBoxLayout);
@@ -243,6 +254,7 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     // The pane goes with its frame; the services keep no dangling grid.
     host.reset();
     EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
+    EXPECT_EQ(DesignerServices()->StructureTree(), nullptr);
     EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
     EXPECT_EQ(app.ExitInstance(0), 0);
 }

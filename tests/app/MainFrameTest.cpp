@@ -2,9 +2,17 @@
 
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/IStructureTree.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorTreeCtrl.h"
+#include "pages/KvrEditorView.h"
 #include "platform/ContainerKey.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
@@ -17,11 +25,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -714,4 +724,176 @@ TEST_F(MainFrameFixture, ShotOfTheSampleFormInTheFrame)
     // Page navigation reaches the page window through the frame.
     frame->OnCmdMsg(33187);
     frame->grab().save(shots + QStringLiteral("/mainframe-minta-next.png"));
+}
+
+namespace {
+
+// A structure tree whose deleted items are gone (their handles answer nothing any more).
+class DeletingStructureTree : public IStructureTree
+{
+public:
+    void SetItemImage(HSTRUCTITEM, int, int) override {}
+    int GetItemImage(HSTRUCTITEM) const override { return 0; }
+    HSTRUCTITEM GetParentItem(HSTRUCTITEM item) const override { return Live(item) ? m_items[item - 1].parent : 0; }
+    HSTRUCTITEM GetChildItem(HSTRUCTITEM item) const override { return Next(item, 0); }
+    HSTRUCTITEM GetNextSiblingItem(HSTRUCTITEM item) const override
+    {
+        return Live(item) ? Next(m_items[item - 1].parent, item) : 0;
+    }
+    CKvrNode* GetItemNode(HSTRUCTITEM item) const override { return Live(item) ? m_items[item - 1].node : nullptr; }
+    HSTRUCTITEM InsertItem(const QString&, HSTRUCTITEM parent, HSTRUCTITEM, CKvrNode* node) override
+    {
+        m_items.push_back({parent, node, true});
+        return m_items.size();
+    }
+    void SetItemText(HSTRUCTITEM, const QString&) override {}
+    void DeleteItem(HSTRUCTITEM item) override
+    {
+        if (!Live(item))
+            return;
+        m_items[item - 1].live = false;
+        for (HSTRUCTITEM i = 1; i <= m_items.size(); ++i)
+            if (m_items[i - 1].parent == item)
+                DeleteItem(i);
+    }
+    // The nodes of the live items.
+    std::vector<CKvrNode*> Nodes() const
+    {
+        std::vector<CKvrNode*> nodes;
+        for (const Item& item : m_items)
+            if (item.live)
+                nodes.push_back(item.node);
+        return nodes;
+    }
+
+private:
+    struct Item
+    {
+        HSTRUCTITEM parent;
+        CKvrNode* node;
+        bool live;
+    };
+    bool Live(HSTRUCTITEM item) const { return item && item <= m_items.size() && m_items[item - 1].live; }
+    HSTRUCTITEM Next(HSTRUCTITEM parent, HSTRUCTITEM after) const
+    {
+        for (HSTRUCTITEM i = after + 1; i <= m_items.size(); ++i)
+            if (m_items[i - 1].live && m_items[i - 1].parent == parent)
+                return i;
+        return 0;
+    }
+    std::vector<Item> m_items;
+};
+
+} // namespace
+
+TEST_F(MainFrameFixture, StructureTreeFollowsTheActiveFormDocument)
+{
+    auto frame = MakeFrame(true);
+    DeletingStructureTree tree;
+    CDesignerServices designer;
+    designer.tree = &tree;
+    IDesignerServices* previousServices = DesignerServices();
+    SetDesignerServices(&designer);
+    g_bDesignerMode = true;
+    // Two form documents with one designer page and one field each.
+    const auto makeDoc = [](std::uint16_t id, CVyxCtrl*& field) {
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        doc->m_eFormDocType = 0;
+        auto* page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+        page->m_nPageId = 1;
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        doc->AddDesignerPage(page, nullptr);
+        field = new CVyxCtrlEdit(nullptr, page, id, 0);
+        field->m_strXmlName = QStringLiteral("mező");
+        page->AddControl(field);
+        page->AddChild(field);
+        return doc;
+    };
+    CVyxCtrl* fieldA = nullptr;
+    CVyxCtrl* fieldB = nullptr;
+    CChildFrame* childA = frame->AddDocumentWindow(CMainFrame::kTplForm, makeDoc(1000, fieldA), QStringLiteral("A"));
+    ASSERT_NE(childA, nullptr);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldA}));
+    CChildFrame* childB = frame->AddDocumentWindow(CMainFrame::kTplForm, makeDoc(2000, fieldB), QStringLiteral("B"));
+    ASSERT_NE(childB, nullptr);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldB}));
+    // Back to A: B's items are gone, A's page fills the tree again.
+    frame->findChild<QMdiArea*>()->setActiveSubWindow(childA);
+    EXPECT_EQ(tree.Nodes(), (std::vector<CKvrNode*>{fieldA}));
+    // Closing every form leaves no item pointing at a closed document's controls.
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+    frame->findChild<QMdiArea*>()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    EXPECT_TRUE(tree.Nodes().empty());
+    g_bDesignerMode = false;
+    SetDesignerServices(previousServices);
+}
+
+TEST_F(MainFrameFixture, ShotOfTheDesignerStructureTree)
+{
+    // Only for looking at: QUILLON_SHOTS names a folder holding the sample template "Minta.vyx".
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || !QFileInfo::exists(shots + QStringLiteral("/Minta.vyx")))
+        GTEST_SKIP() << "QUILLON_SHOTS with Minta.vyx not given";
+    CKvrEditorApp app(services.Profile());
+    CKvrEditorApp::InstallFormServices();
+    auto frame = MakeFrame(true);
+    frame->resize(1280, 860);
+    CKvrEditorApp::AttachDesignerGrid(frame->PropertiesHost(), [f = frame.get()]() -> CKvrEditorPageDlg* {
+        CKvrEditorView* view = f->ActiveFormView();
+        return view ? view->PageWindow() : nullptr;
+    });
+    ASSERT_NE(frame->FileOpen(shots + QStringLiteral("/Minta.vyx"), {}, 12011), nullptr);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    ASSERT_TRUE(g_bDesignerMode);
+    testsupport::ProcessEventsUntil([] { return true; });
+    auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("PropertiesTabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(tabs->widget(1));
+    ASSERT_NE(tree, nullptr);
+    // The sample has no filing XML and so no structure: as a company form (type 0) the page builds
+    // one, and the tree's "Refresh struct" shows it.
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    CDocPageSettings* shownPage = view->PageWindow()->GetCurrentPage();
+    ASSERT_NE(shownPage, nullptr);
+    if (auto* doc = dynamic_cast<CKvrEditorDoc*>(shownPage->GetDocument()))
+        doc->m_eFormDocType = 0;
+    // As a designer would: XML names on the fields, the framed group a section of them.
+    int named = 0;
+    for (CVyxCtrl* control : shownPage->m_Controls) {
+        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control)) {
+            group->m_eSubType = CVyxCtrlGroup::kControlBlock;
+            control->m_strXmlName = QStringLiteral("Cégadatok");
+        } else if (control->m_nType != kVyxStatic && control->m_nType != kVyxPicture) {
+            control->m_strXmlName = QStringLiteral("mező%1").arg(++named);
+        }
+    }
+    EXPECT_TRUE(tree->OnCommand(kTreeCmdRefresh));
+    EXPECT_GT(tree->topLevelItemCount(), 0);
+    // Two items selected in the tree: their fields are selected on the page.
+    if (tree->topLevelItemCount() > 2) {
+        tree->SelectItem(tree->topLevelItem(1));
+        tree->SelectItemEx(tree->topLevelItem(2));
+    }
+    frame->UpdateCommandUI();
+    testsupport::ProcessEventsUntil([] { return true; });
+    frame->grab().save(shots + QStringLiteral("/structtree-designer.png"));
+    // With QUILLON_SHOT_WAIT the window stays up that many seconds (for a screen grab).
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < qEnvironmentVariableIntValue("QUILLON_SHOT_WAIT") * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+    frame->findChild<QMdiArea*>()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    frame.reset();
+    CKvrEditorApp::RemoveFormServices();
+    g_bDesignerMode = false;
+    app.ExitInstance(0);
 }

@@ -927,3 +927,151 @@ TEST_F(PageDesigner, TabOrderByXmlStructureFollowsNodesChainsAndRadioGroups)
 }
 
 } // namespace
+
+namespace {
+
+// ---- the page window following the structure tree's selection
+
+TEST_F(PageDesigner, SelectingAnItemWithoutAControlMakesAControlBlockAtTheDefaultPlace)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    At<CVyxCtrlCheck>(page, 1001, 300, 50, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    const HSTRUCTITEM bare = tree.Add(0, nullptr);
+    tree.Select(bare, true);
+    const size_t before = page->m_Controls.size();
+    window.OnStructureTreeSelChanged(bare, 0);
+    ASSERT_EQ(page->m_Controls.size(), before + 1);
+    auto* group = dynamic_cast<CVyxCtrlGroup*>(tree.GetItemNode(bare));
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->m_eSubType, CVyxCtrlGroup::kControlBlock);
+    EXPECT_EQ(group->m_hTreeItem, bare);
+    EXPECT_EQ(page->FindControlByID(group->GetId()), group);
+    const CVyxRect r = group->GetRect().Normalized();
+    EXPECT_EQ(QPoint(r.left, r.top), QPoint(10, 50));
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{group}));
+    EXPECT_EQ(m_designer.shown, group);
+    EXPECT_TRUE(page->m_bChanged);
+    // Selected again (a tree refreshing its selection): still one selection item.
+    window.OnStructureTreeSelChanged(bare, 0);
+    EXPECT_EQ(page->m_Controls.size(), before + 1);
+    EXPECT_EQ(Selected(window).size(), 1u);
+    m_designer.tree = nullptr;
+}
+
+TEST_F(PageDesigner, PageSelectionAndGridFollowTheTreeSelection)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 40, 40, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 140, 40, 40, 20);
+    CDocPageSettings* other = DesignerPage(1);
+    auto* foreign = At<CVyxCtrlCheck>(other, 1003, 40, 40, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    const HSTRUCTITEM ia = tree.Add(0, a);
+    const HSTRUCTITEM ib = tree.Add(0, b);
+    const HSTRUCTITEM stray = tree.Add(0, foreign);
+    struct Step
+    {
+        const char* what;
+        HSTRUCTITEM item;
+        bool selected;
+        HSTRUCTITEM old;
+        std::vector<CVyxCtrl*> expected;
+        CVyxCtrl* shown;
+    } steps[] = {
+        {"click on a", ia, true, 0, {a}, a},
+        {"ctrl-click on b", ib, true, 0, {a, b}, nullptr},
+        {"ctrl-click on a again", ia, false, 0, {b}, b},
+        {"plain click moves to a", ia, true, ib, {a}, a},
+        {"another page's control", stray, true, ia, {}, nullptr},
+    };
+    for (const Step& s : steps) {
+        if (s.old)
+            tree.Select(s.old, false);
+        tree.Select(s.item, s.selected);
+        window.OnStructureTreeSelChanged(s.item, s.old);
+        EXPECT_EQ(Selected(window), s.expected) << s.what;
+        EXPECT_EQ(m_designer.shown, s.shown) << s.what;
+        if (!s.shown) {
+            EXPECT_EQ(m_grid->GetPropertyCount(), 0) << s.what;
+        }
+    }
+    // Outside the designer nothing follows the tree.
+    g_bDesignerMode = false;
+    tree.Select(ib, true);
+    window.OnStructureTreeSelChanged(ib, 0);
+    EXPECT_TRUE(Selected(window).empty());
+    g_bDesignerMode = true;
+    m_designer.tree = nullptr;
+}
+
+TEST_F(PageDesigner, SelectingAGroupItemRegroupsItsMembersFromTheTree)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* outer = At<CVyxCtrlGroup>(page, 1000, 0, 0, 400, 400);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 10, 10, 20, 20);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* attribute = At<CVyxCtrlCheck>(page, 1003, 100, 100, 40, 20);
+    attribute->m_eXmlTagType = kTagAttributum;
+    page->AddChild(outer);
+    outer->AddChild(group);
+    page->AddChild(inner); // still at the top of the node tree
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    const HSTRUCTITEM io = tree.Add(0, outer);
+    const HSTRUCTITEM ig = tree.Add(io, group);
+    tree.Add(ig, inner);
+    tree.Add(ig, attribute);
+    tree.Add(ig, outer); // its own ancestor below it: skipped, no cycle
+    tree.Select(ig, true);
+    window.OnStructureTreeSelChanged(ig, 0);
+    EXPECT_EQ(group->m_Children, (std::vector<CKvrNode*>{inner}));
+    EXPECT_EQ(inner->m_pParent, group);
+    EXPECT_EQ(std::count(page->m_Children.begin(), page->m_Children.end(), inner), 0);
+    ASSERT_EQ(group->m_AttrControls.size(), 1u);
+    EXPECT_EQ(group->m_AttrControls[0], attribute);
+    EXPECT_EQ(outer->m_Children, (std::vector<CKvrNode*>{group}));
+    EXPECT_EQ(outer->m_pParent, static_cast<CKvrNode*>(page));
+    EXPECT_EQ(group->m_rcPos.left, inner->m_rcPos.left - 13);
+    EXPECT_EQ(group->m_rcPos.right, attribute->m_rcPos.right + 13);
+    EXPECT_EQ(Selected(window), (std::vector<CVyxCtrl*>{group}));
+    // The tracker's frame follows the group's new rectangle.
+    EXPECT_EQ(window.Tracker().m_Items.front()->rect, group->GetRect());
+    m_designer.tree = nullptr;
+}
+
+TEST_F(PageDesigner, RefreshingTheStructureGoesBackToTheSavedOne)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* group = At<CVyxCtrlGroup>(page, 1001, 10, 10, 300, 300);
+    auto* inner = At<CVyxCtrlCheck>(page, 1002, 50, 50, 40, 20);
+    auto* alone = At<CVyxCtrlCheck>(page, 1003, 400, 50, 40, 20);
+    page->m_pStructure = Parse(QStringLiteral("<Structure><Child Name=\"%1\"><Child Name=\"%2\"/></Child>"
+                                              "<Child Name=\"%3\"/></Structure>")
+                                   .arg(group->GetName(), inner->GetName(), alone->GetName()));
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    // Regrouped in the tree and saved: all three at the top.
+    tree.Add(0, group);
+    tree.Add(0, inner);
+    tree.Add(0, alone);
+    window.SaveNodeStruct(false);
+    ASSERT_EQ(page->m_Children.size(), 3u);
+    window.Tracker().AddControl(&window, inner);
+    window.ReloadNodeStruct();
+    EXPECT_EQ(page->m_Children, (std::vector<CKvrNode*>{group, alone}));
+    EXPECT_EQ(group->m_Children, (std::vector<CKvrNode*>{inner}));
+    EXPECT_TRUE(Selected(window).empty());
+    // The tree was refilled: the inner control's newest item lies below the group's.
+    EXPECT_EQ(tree.GetParentItem(inner->m_hTreeItem), group->m_hTreeItem);
+    EXPECT_EQ(tree.GetItemNode(group->m_hTreeItem), group);
+    m_designer.tree = nullptr;
+}
+
+} // namespace

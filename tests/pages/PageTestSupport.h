@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -159,6 +160,24 @@ public:
     }
     void SetItemText(HSTRUCTITEM, const QString&) override {}
     void DeleteItem(HSTRUCTITEM) override {}
+    void SetItemNode(HSTRUCTITEM item, CKvrNode* node) override
+    {
+        if (item && item <= m_items.size())
+            m_items[item - 1].node = node;
+    }
+    // The selection: items in the order they were selected.
+    bool IsItemSelected(HSTRUCTITEM item) const override
+    {
+        return std::find(m_selected.begin(), m_selected.end(), item) != m_selected.end();
+    }
+    std::vector<HSTRUCTITEM> GetSelectedItems() const override { return m_selected; }
+    void Select(HSTRUCTITEM item, bool selected)
+    {
+        m_selected.erase(std::remove(m_selected.begin(), m_selected.end(), item), m_selected.end());
+        if (selected)
+            m_selected.push_back(item);
+    }
+    std::vector<HSTRUCTITEM> m_selected;
 
     struct Item
     {
