@@ -23,6 +23,8 @@
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +60,35 @@
 #include <cmath>
 
 namespace {
+
+// The navigation bar's page captions share the narrow pane's width equally, so every caption keeps its
+// start in view (the tab bar would otherwise give the first caption most of the room).
+class CMainFrameNavTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::tabSizeHint(index);
+        if (count() > 1 && width() > 0)
+            size.setWidth(std::min(size.width(), std::max(40, width() / count())));
+        return size;
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        QSize size = QTabBar::minimumTabSizeHint(index);
+        size.setWidth(std::min(size.width(), 40));
+        return size;
+    }
+};
+
+class CMainFrameNavTabs : public QTabWidget
+{
+public:
+    explicit CMainFrameNavTabs(QWidget* parent) : QTabWidget(parent) { setTabBar(new CMainFrameNavTabBar(this)); }
+};
 
 CMainFrame* g_mainFrameInstance = nullptr;
 
@@ -748,10 +779,14 @@ void CMainFrame::BuildPanes()
     m_navDock->setObjectName(QStringLiteral("NavigationBar"));
     m_navDock->setProperty("commandId", int(kCmdViewNavigation));
     m_navDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    m_navTabs = new QTabWidget(m_navDock);
+    m_navTabs = new CMainFrameNavTabs(m_navDock);
     m_navTabs->setObjectName(QStringLiteral("OutlookBar"));
     m_navTabs->setTabPosition(QTabWidget::South);
     m_navTabs->setDocumentMode(true);
+    // The pane is narrow: captions share its width (shortened with "…", whole in the tooltip) instead of
+    // scrolling the first tab out of sight.
+    m_navTabs->setElideMode(Qt::ElideRight);
+    m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);
     addDockWidget(Qt::LeftDockWidgetArea, m_navDock);
     int navWidth = ProfileInt(QStringLiteral("OutlookBarWidth"), 180);
@@ -833,6 +868,7 @@ int CMainFrame::AddShortcutsBarPage(QWidget* page, const QString& caption, const
     const int id = m_nextNavTabId++;
     page->setProperty("navTabId", id);
     const int index = m_navTabs->addTab(page, icon, caption);
+    m_navTabs->setTabToolTip(index, caption);
     m_navTabs->setCurrentIndex(index);
     m_navPages[id] = page;
     return id;
