@@ -353,6 +353,11 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         gatePositive = node.kind == regexp_detail::KindLookbehind;
     }
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
+    // Linear patterns on the bit-mask graph: each attempt first runs the lazily built DFA, which
+    // tells whether a match begins there and where it ends; the bit-mask matcher then runs only
+    // for the captures (patterns without named groups need no more).
+    const bool dfa = e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch);
+    regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
@@ -387,6 +392,25 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
+        if (dfa) {
+            long long steps = 0;
+            const int r = e.dfa.Run(dfaMatcher, i, end, steps, e.trackLinks);
+            e.work += steps;
+            if (r == regexp_detail::CLazyDfa::NoMatch)
+                continue;
+            if (r == regexp_detail::CLazyDfa::Match) {
+                if (!e.trackLinks || dfaMatcher.StepsToCaptures(i, end) == MatchFound) {
+                    if (e.trackLinks) {
+                        e.captures.ClearSpans();
+                        for (const regexp_detail::CSpan& s : root.result)
+                            e.captures.AddSpan(s.capture, s.start, s.end);
+                    }
+                    matchStart = i;
+                    matchEnd = end;
+                    return true;
+                }
+            }
+        }
         if (Attempt(i, end) == MatchFound) {
             matchStart = i;
             matchEnd = end;

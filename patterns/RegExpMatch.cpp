@@ -791,6 +791,48 @@ struct CFastAttempt
 };
 
 template <int W>
+int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyDfa& dfa, int position, int& end)
+{
+    using A = CFastAttempt<W>;
+    const std::vector<int>& steps = dfa.RunSteps();
+    // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
+    // starts counting its entries, that run decides.
+    if (steps.empty() || steps.size() * prog.nodes.size() > CEngine::kMaxEntries)
+        return -1;
+    const typename A::Set chars = A::Load(g.charNodes.data());
+    const typename A::Set asserts = A::Load(g.assertNodes.data());
+    const typename A::Set ends = A::Load(g.endMask.data());
+    g.history.clear();
+    int rememberedStep = -1;
+    typename A::Set rememberedSet{};
+    int rememberedEnd = -1;
+    const bool shortest = m.Shortest();
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        const typename A::Set s = A::Load(dfa.StepSet(steps[k]));
+        g.history.insert(g.history.end(), s.begin(), s.end());
+        // The accepting nodes the matcher remembers at this step (the last step that has any).
+        const typename A::Set consuming = A::And(s, A::And(chars, ends));
+        const typename A::Set other = A::And(s, A::And(asserts, ends));
+        const bool takeOther = shortest ? A::Any(other) : !A::Any(consuming);
+        const typename A::Set& pick = takeOther ? other : consuming;
+        if (A::Any(pick)) {
+            rememberedStep = int(k);
+            rememberedSet = pick;
+            rememberedEnd = position + int(k) + (takeOther ? 0 : 1);
+        }
+    }
+    if (rememberedStep < 0 || A::Count(rememberedSet) != 1)
+        return -1;
+    int f = 0;
+    A::ForEach(rememberedSet, [&](int x) { f = x; });
+    prog.result.clear();
+    A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
+    a.Collect(position, rememberedStep, f, prog.result);
+    end = rememberedEnd;
+    return CRegExp::MatchFound;
+}
+
+template <int W>
 int RunFastWith(CMatcher& m, CFastGraph& g, CProgram& prog, const char16_t* text, int length,
                 CFastGraph::CCharTable& table, int position, int& end)
 {
@@ -876,6 +918,31 @@ int CMatcher::RunFast(int position, int& end)
         end = -1;
         GiveUp();
         return CRegExp::MatchNoneActive;
+    }
+}
+
+int CMatcher::StepsToCaptures(int position, int& end)
+{
+    end = -1;
+    CEngine& e = *owner.m_engine;
+    CFastGraph& g = e.fast;
+    CProgram& prog = *e.root;
+    try {
+        switch (g.words) {
+        case 1:
+            return StepsToCapturesWith<1>(*this, g, prog, e.dfa, position, end);
+        case 2:
+            return StepsToCapturesWith<2>(*this, g, prog, e.dfa, position, end);
+        case 3:
+            return StepsToCapturesWith<3>(*this, g, prog, e.dfa, position, end);
+        case 4:
+            return StepsToCapturesWith<4>(*this, g, prog, e.dfa, position, end);
+        default:
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        end = -1;
+        return -1;
     }
 }
 
