@@ -101,6 +101,7 @@ void CLazyDfa::Clear()
     m_steps = CDfaSetTable();
     m_trans = std::vector<CTransition>();
     m_startStates = std::vector<int>();
+    m_low = std::vector<std::uint8_t>();
     m_pages = std::vector<std::vector<std::uint8_t>>();
     m_stride = 0;
 }
@@ -130,6 +131,7 @@ bool CLazyDfa::Prepare(CMatcher& m)
     m_steps.Intern(zero.data());
     m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
     m_startStates.assign(DfaFlagCount, -1);
+    m_low.assign(kLowChars, 0);
     m_pages.assign(256, {});
     return true;
 }
@@ -166,14 +168,22 @@ int CLazyDfa::StartState(CMatcher& m, int position)
     return id;
 }
 
-int CLazyDfa::ClassOf(CMatcher& m, int position)
+inline int CLazyDfa::ClassOf(CMatcher& m, int position)
 {
     const char16_t c = m.Text()[position];
-    std::vector<std::uint8_t>& page = m_pages[c >> 8];
-    if (page.empty())
-        page.assign(256, 0);
-    if (const int known = page[c & 0xff])
-        return known;
+    if (c < kLowChars) {
+        if (const int known = m_low[c])
+            return known;
+    } else if (const std::vector<std::uint8_t>& page = m_pages[c >> 8]; !page.empty()) {
+        if (const int known = page[c & 0xff])
+            return known;
+    }
+    return NewClass(m, position);
+}
+
+int CLazyDfa::NewClass(CMatcher& m, int position)
+{
+    const char16_t c = m.Text()[position];
     // The character nodes that accept c, through the matchers' own test, and what the assertions
     // read of c.
     const CFastGraph& g = m.Engine().fast;
@@ -205,7 +215,14 @@ int CLazyDfa::ClassOf(CMatcher& m, int position)
         m_trans = std::move(wide);
         m_stride = stride;
     }
-    page[c & 0xff] = std::uint8_t(cls);
+    if (c < kLowChars) {
+        m_low[c] = std::uint8_t(cls);
+    } else {
+        std::vector<std::uint8_t>& page = m_pages[c >> 8];
+        if (page.empty())
+            page.assign(256, 0);
+        page[c & 0xff] = std::uint8_t(cls);
+    }
     return cls;
 }
 
@@ -301,43 +318,58 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
         return Unknown;
     const bool shortest = m.Shortest();
     m_runSteps.clear();
+    m_lastEndingStep = -1;
     int s = StartState(m, position);
     bool failed = s < 0;
     int best = -1;
+    // The tables in locals (taken again after a new class or state may have moved them).
+    const std::uint8_t* low = m_low.data();
+    const CTransition* trans = m_trans.data();
+    std::size_t stride = std::size_t(m_stride);
+    long long looked = 0;
     for (int n = position; !failed; ++n) {
-        ++steps;
-        const int cls = n < length ? ClassOf(m, n) : 0;
-        if (cls < 0) {
-            failed = true;
-            break;
+        ++looked;
+        int cls = 0;
+        if (n < length) {
+            const char16_t c = text[n];
+            cls = c < kLowChars ? low[c] : 0;
+            if (cls == 0) {
+                cls = ClassOf(m, n);
+                if (cls < 0) {
+                    failed = true;
+                    break;
+                }
+                low = m_low.data();
+                trans = m_trans.data();
+                stride = std::size_t(m_stride);
+            }
         }
-        std::size_t cell = std::size_t(s) * std::size_t(m_stride) + std::size_t(cls);
-        if (m_trans[cell].next < 0) {
+        std::size_t cell = std::size_t(s) * stride + std::size_t(cls);
+        if (trans[cell].next < 0) {
             CTransition t;
             if (!Compute(m, s, cls, n, t)) {
                 failed = true;
                 break;
             }
-            cell = std::size_t(s) * std::size_t(m_stride) + std::size_t(cls); // the table may have grown
             m_trans[cell] = t;
+            trans = m_trans.data();
         }
-        const CTransition t = m_trans[cell];
+        const CTransition t = trans[cell];
         if (recordSteps)
             m_runSteps.push_back(t.info >> 2);
-        if (t.info & 1) {
-            best = n;
-            if (shortest)
+        if (t.info & 3) {
+            m_lastEndingStep = n - position;
+            if (shortest) {
+                best = (t.info & 1) ? n : n + 1;
                 break;
-        }
-        if (t.info & 2) {
-            best = n + 1;
-            if (shortest)
-                break;
+            }
+            best = (t.info & 2) ? n + 1 : n;
         }
         if (n >= length || t.next == 0)
             break;
         s = t.next;
     }
+    steps = looked;
     if (failed) {
         // The cache is full: empty it; this run is left to the bit-mask matcher.
         Clear();

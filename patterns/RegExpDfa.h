@@ -56,6 +56,8 @@ public:
     // accepted) from position on, up to the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
     const std::vector<int>& RunSteps() const { return m_runSteps; }
+    // The index in RunSteps of the last step at which a match ended (-1 when none did).
+    int LastEndingStep() const { return m_lastEndingStep; }
     // The node set of a step named in RunSteps (the bit-mask graph's word count).
     const std::uint64_t* StepSet(int id) const { return m_steps.At(id); }
     // States built so far (tests).
@@ -77,6 +79,7 @@ private:
     bool Prepare(CMatcher& m);
     int StartState(CMatcher& m, int position);
     int ClassOf(CMatcher& m, int position);
+    int NewClass(CMatcher& m, int position);
     bool Compute(CMatcher& m, int state, int cls, int position, CTransition& out);
     int AddState(const std::uint64_t* key);
     bool Full();
@@ -96,8 +99,13 @@ private:
     std::vector<CTransition> m_trans; // m_stride cells per state (column 0: the end of the text)
     int m_stride = 0;
     std::vector<int> m_startStates;  // per flags of the character before the start, -1 unknown
-    std::vector<std::vector<std::uint8_t>> m_pages; // class + 1 of each character by 256-unit page, 0 unknown
+    // The class (column) of each character, 0 while unknown: the first characters in one table,
+    // the rest by 256-unit page.
+    static constexpr int kLowChars = 0x200;
+    std::vector<std::uint8_t> m_low;
+    std::vector<std::vector<std::uint8_t>> m_pages;
     std::vector<int> m_runSteps;
+    int m_lastEndingStep = -1;
 };
 
 } // namespace regexp_detail

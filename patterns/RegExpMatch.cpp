@@ -630,18 +630,26 @@ struct CFastAttempt
     // position), into prog.result.
     void Collect(int position, int last, int f, std::vector<CSpan>& out)
     {
+        CollectWith(position, last, f, out, [this](int k) { return g.history.data() + std::size_t(k) * W; });
+    }
+
+    // The same over the node sets of the steps that stepAt(k) gives.
+    template <typename StepAt>
+    void CollectWith(int position, int last, int f, std::vector<CSpan>& out, StepAt stepAt)
+    {
         const int captures = g.captureCount;
         g.runStart.assign(std::size_t(captures), -1);
         g.runEnd.assign(std::size_t(captures), -1);
         const Set chars = Load(g.charNodes.data());
         const Set asserts = Load(g.assertNodes.data());
+        const bool anyAsserts = Any(asserts);
         Set marked{};
         marked[f >> 6] |= std::uint64_t(1) << (f & 63);
         for (int k = last;; --k) {
-            const Set step = Load(g.history.data() + std::size_t(k) * W);
+            const Set step = Load(stepAt(k));
             // Assertion entries of the same step that lead to marked ones.
             Set frontier = marked;
-            for (;;) {
+            while (anyAsserts) {
                 const Set preds = Union(g.pred, frontier);
                 Set add;
                 for (int w = 0; w < W; ++w)
@@ -669,7 +677,7 @@ struct CFastAttempt
             }
             if (k == 0)
                 break;
-            const Set prev = Load(g.history.data() + std::size_t(k - 1) * W);
+            const Set prev = Load(stepAt(k - 1));
             marked = And(Union(g.pred, marked), And(prev, chars));
             if (!Any(marked))
                 break;
@@ -797,37 +805,28 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyD
     const std::vector<int>& steps = dfa.RunSteps();
     // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
     // starts counting its entries, that run decides.
-    if (steps.empty() || steps.size() * prog.nodes.size() > CEngine::kMaxEntries)
+    const int rememberedStep = dfa.LastEndingStep();
+    if (rememberedStep < 0 || std::size_t(rememberedStep) >= steps.size() ||
+        steps.size() * prog.nodes.size() > CEngine::kMaxEntries)
         return -1;
+    // The accepting nodes the matcher remembers: those of the last step at which a match ends.
     const typename A::Set chars = A::Load(g.charNodes.data());
     const typename A::Set asserts = A::Load(g.assertNodes.data());
     const typename A::Set ends = A::Load(g.endMask.data());
-    g.history.clear();
-    int rememberedStep = -1;
-    typename A::Set rememberedSet{};
-    int rememberedEnd = -1;
-    const bool shortest = m.Shortest();
-    for (std::size_t k = 0; k < steps.size(); ++k) {
-        const typename A::Set s = A::Load(dfa.StepSet(steps[k]));
-        g.history.insert(g.history.end(), s.begin(), s.end());
-        // The accepting nodes the matcher remembers at this step (the last step that has any).
-        const typename A::Set consuming = A::And(s, A::And(chars, ends));
-        const typename A::Set other = A::And(s, A::And(asserts, ends));
-        const bool takeOther = shortest ? A::Any(other) : !A::Any(consuming);
-        const typename A::Set& pick = takeOther ? other : consuming;
-        if (A::Any(pick)) {
-            rememberedStep = int(k);
-            rememberedSet = pick;
-            rememberedEnd = position + int(k) + (takeOther ? 0 : 1);
-        }
-    }
+    const typename A::Set last = A::Load(dfa.StepSet(steps[std::size_t(rememberedStep)]));
+    const typename A::Set consuming = A::And(last, A::And(chars, ends));
+    const typename A::Set other = A::And(last, A::And(asserts, ends));
+    const bool takeOther = m.Shortest() ? A::Any(other) : !A::Any(consuming);
+    const typename A::Set rememberedSet = takeOther ? other : consuming;
+    const int rememberedEnd = position + rememberedStep + (takeOther ? 0 : 1);
     if (rememberedStep < 0 || A::Count(rememberedSet) != 1)
         return -1;
     int f = 0;
     A::ForEach(rememberedSet, [&](int x) { f = x; });
     prog.result.clear();
     A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
-    a.Collect(position, rememberedStep, f, prog.result);
+    a.CollectWith(position, rememberedStep, f, prog.result,
+                  [&](int k) { return dfa.StepSet(steps[std::size_t(k)]); });
     end = rememberedEnd;
     return CRegExp::MatchFound;
 }
