@@ -356,8 +356,9 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // Linear patterns on the bit-mask graph: each attempt first runs the lazily built DFA, which
     // tells whether a match begins there and where it ends; the bit-mask matcher then runs only
     // for the captures (patterns without named groups need no more).
-    const bool dfa = e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch);
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
+    const bool dfa =
+        e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch) && e.dfa.Prepare(dfaMatcher);
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};

@@ -115,30 +115,35 @@ bool CLazyDfa::Prepare(CMatcher& m)
         m_generation == CharClassGeneration())
         return true;
     Clear();
+    try {
+        m_words = g.words;
+        m_asserts = std::any_of(g.assertNodes.begin(), g.assertNodes.end(), [](std::uint64_t w) { return w != 0; });
+        m_states.Reset(m_words + 1);
+        m_classes.Reset(m_words + 1);
+        m_steps.Reset(m_words);
+        m_stride = 16;
+        const std::vector<std::uint64_t> zero(std::size_t(m_words) + 1, 0);
+        // State 0: nothing reached; every transition stays there and ends nothing.
+        m_states.Intern(zero.data());
+        m_steps.Intern(zero.data());
+        m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
+        m_startStates.assign(DfaFlagCount, -1);
+        m_low.assign(kLowChars, 0);
+        m_pages.assign(256, {});
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return false;
+    }
     m_valid = true;
     m_caseSensitive = m.CaseSensitive();
     m_dotMatchesNewline = m.DotMatchesNewline();
     m_generation = CharClassGeneration();
-    m_words = g.words;
-    m_asserts = std::any_of(g.assertNodes.begin(), g.assertNodes.end(), [](std::uint64_t w) { return w != 0; });
-    m_states.Reset(m_words + 1);
-    m_classes.Reset(m_words + 1);
-    m_steps.Reset(m_words);
-    m_stride = 16;
-    const std::vector<std::uint64_t> zero(std::size_t(m_words) + 1, 0);
-    // State 0: nothing reached; every transition stays there and ends nothing.
-    m_states.Intern(zero.data());
-    m_steps.Intern(zero.data());
-    m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
-    m_startStates.assign(DfaFlagCount, -1);
-    m_low.assign(kLowChars, 0);
-    m_pages.assign(256, {});
     return true;
 }
 
 bool CLazyDfa::Full()
 {
-    return m_states.Size() > m_stateLimit || std::size_t(m_states.Size()) * std::size_t(m_stride) > kMaxCells;
+    return m_states.Size() > kMaxStates || std::size_t(m_states.Size()) * std::size_t(m_stride) > kMaxCells;
 }
 
 int CLazyDfa::AddState(const std::uint64_t* key)
@@ -314,7 +319,8 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     steps = 0;
     const char16_t* text = m.Text();
     const int length = m.Length();
-    if (!text || position < 0 || position > length || !Prepare(m))
+    // A search prepares the cache once; after a flush within it, the cache is prepared again.
+    if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
         return Unknown;
     const bool shortest = m.Shortest();
     m_runSteps.clear();
@@ -373,7 +379,6 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     if (failed) {
         // The cache is full: empty it; this run is left to the bit-mask matcher.
         Clear();
-        ++m_flushes;
         return Unknown;
     }
     if (best < 0)

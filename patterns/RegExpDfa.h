@@ -55,17 +55,15 @@ public:
     // (the step table of the bit-mask matcher: assertions that held and character nodes that
     // accepted) from position on, up to the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
+    // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
+    // changed since it was built); a search calls it once before its runs. False when the engine
+    // has no bit-mask graph.
+    bool Prepare(CMatcher& m);
     const std::vector<int>& RunSteps() const { return m_runSteps; }
     // The index in RunSteps of the last step at which a match ended (-1 when none did).
     int LastEndingStep() const { return m_lastEndingStep; }
     // The node set of a step named in RunSteps (the bit-mask graph's word count).
     const std::uint64_t* StepSet(int id) const { return m_steps.At(id); }
-    // States built so far (tests).
-    int StateCount() const { return m_states.Size(); }
-    // Times the cache was emptied because it was full (tests).
-    int Flushes() const { return m_flushes; }
-    // Tests: a smaller bound of states, to exercise the emptying of a full cache.
-    void SetStateLimit(int limit) { m_stateLimit = limit; }
     void Clear();
 
 private:
@@ -76,7 +74,6 @@ private:
     };
 
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
-    bool Prepare(CMatcher& m);
     int StartState(CMatcher& m, int position);
     int ClassOf(CMatcher& m, int position);
     int NewClass(CMatcher& m, int position);
@@ -90,8 +87,6 @@ private:
     unsigned m_generation = 0;
     bool m_asserts = false; // the graph tests assertions: states and classes carry character flags
     int m_words = 1;
-    int m_stateLimit = kMaxStates;
-    int m_flushes = 0;
 
     CDfaSetTable m_states;  // reach set + flags of the character before
     CDfaSetTable m_classes; // accepting character nodes + flags of the character
