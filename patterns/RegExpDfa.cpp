@@ -212,8 +212,12 @@ int CLazyDfa::NewClass(CMatcher& m, int position)
             return -1;
         std::vector<CTransition> wide(std::size_t(m_states.Size()) * std::size_t(stride));
         for (int s = 0; s < m_states.Size(); ++s)
-            std::copy_n(m_trans.begin() + std::ptrdiff_t(s) * m_stride, m_stride,
-                        wide.begin() + std::ptrdiff_t(s) * stride);
+            for (int k = 0; k < m_stride; ++k) {
+                CTransition t = m_trans[std::size_t(s) * std::size_t(m_stride) + std::size_t(k)];
+                if (t.next >= 0)
+                    t.next = t.next / m_stride * stride;
+                wide[std::size_t(s) * std::size_t(stride) + std::size_t(k)] = t;
+            }
         // The dead state's new columns lead to itself as well.
         for (int k = m_stride; k < stride; ++k)
             wide[std::size_t(k)] = CTransition{0, 0};
@@ -297,7 +301,7 @@ bool CLazyDfa::Compute(CMatcher& m, int state, int cls, int position, CTransitio
         if (target < 0)
             return false;
     }
-    out.next = target;
+    out.next = target * m_stride;
     out.info = (m_steps.Intern(step.data()) << 2) | info;
     return true;
 }
@@ -325,13 +329,15 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     const bool shortest = m.Shortest();
     m_runSteps.clear();
     m_lastEndingStep = -1;
-    int s = StartState(m, position);
-    bool failed = s < 0;
+    const int startState = StartState(m, position);
+    bool failed = startState < 0;
     int best = -1;
-    // The tables in locals (taken again after a new class or state may have moved them).
+    // The tables in locals (taken again after a new class or state may have moved them); the
+    // current state as the index of its first cell.
     const std::uint8_t* low = m_low.data();
     const CTransition* trans = m_trans.data();
     std::size_t stride = std::size_t(m_stride);
+    std::size_t base = failed ? 0 : std::size_t(startState) * stride;
     long long looked = 0;
     for (int n = position; !failed; ++n) {
         ++looked;
@@ -347,13 +353,16 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
                 }
                 low = m_low.data();
                 trans = m_trans.data();
-                stride = std::size_t(m_stride);
+                if (stride != std::size_t(m_stride)) {
+                    base = base / stride * std::size_t(m_stride);
+                    stride = std::size_t(m_stride);
+                }
             }
         }
-        std::size_t cell = std::size_t(s) * stride + std::size_t(cls);
+        const std::size_t cell = base + std::size_t(cls);
         if (trans[cell].next < 0) {
             CTransition t;
-            if (!Compute(m, s, cls, n, t)) {
+            if (!Compute(m, int(base / stride), cls, n, t)) {
                 failed = true;
                 break;
             }
@@ -373,7 +382,7 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
         }
         if (n >= length || t.next == 0)
             break;
-        s = t.next;
+        base = std::size_t(t.next);
     }
     steps = looked;
     if (failed) {

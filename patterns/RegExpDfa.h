@@ -69,7 +69,7 @@ public:
 private:
     struct CTransition
     {
-        int next = -1; // -1 not yet computed
+        int next = -1; // the next state's first cell (state times stride); -1 not yet computed
         int info = 0;  // step set << 2 | 1 (a match ends before the character) | 2 (after it)
     };
 
