@@ -471,5 +471,27 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     SetSearchFlags(caseSensitive, false);
     SetInput(text);
     int end = -1;
+    CEngine& e = *m_engine;
+    if (e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch)) {
+        // The DFA decides the attempt; the captures come from its steps as in Search.
+        e.work = 0;
+        e.gaveUp = false;
+        regexp_detail::CMatcher matcher{*this, e.trackLinks};
+        long long steps = 0;
+        const int r = e.dfa.Prepare(matcher) ? e.dfa.Run(matcher, 0, end, steps, e.trackLinks)
+                                             : regexp_detail::CLazyDfa::Unknown;
+        if (r == regexp_detail::CLazyDfa::NoMatch)
+            return false;
+        if (r == regexp_detail::CLazyDfa::Match) {
+            if (!e.trackLinks)
+                return end == m_length;
+            if (matcher.StepsToCaptures(0, end) == MatchFound) {
+                e.captures.ClearSpans();
+                for (const regexp_detail::CSpan& s : e.root->result)
+                    e.captures.AddSpan(s.capture, s.start, s.end);
+                return end == m_length;
+            }
+        }
+    }
     return MatchAt(0, end) == MatchFound && end == m_length;
 }

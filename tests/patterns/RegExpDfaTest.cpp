@@ -36,17 +36,25 @@ std::ostream& operator<<(std::ostream& os, const DfaOutcome& o)
     return os;
 }
 
+QList<QList<CCapturePos>> DfaSpans(const CRegSearch& r)
+{
+    QList<QList<CCapturePos>> spans;
+    for (int k = 0; k < r.Captures().GetSize(); ++k)
+        spans.append(r.Captures().At(k).spans);
+    return spans;
+}
+
 DfaOutcome DfaSearch(CRegSearch& r, const QString& text, int start, int length, bool cs, bool shortest)
 {
     DfaOutcome o{false, 0, 0, {}};
     o.found = r.Search(text, start, length, o.start, o.end, cs, shortest);
-    for (int k = 0; k < r.Captures().GetSize(); ++k)
-        o.spans.append(r.Captures().At(k).spans);
+    o.spans = DfaSpans(r);
     return o;
 }
 
 // Searches every text from every start, to the text's end and to one character before it, under
-// both case rules and both match lengths, fast and general; returns the matches found.
+// both case rules and both match lengths, fast and general, and tests it whole; returns the
+// matches found.
 int CompareDfaWithGeneral(const QString& pattern, const QStringList& texts, bool dotMatchesNewline)
 {
     CRegSearch fast;
@@ -69,6 +77,15 @@ int CompareDfaWithGeneral(const QString& pattern, const QStringList& texts, bool
                                     << ',' << length << ") cs " << cs << " shortest " << shortest;
                     matches += a.found;
                 }
+            }
+            if (!shortest) {
+                // The whole-text test, and the captures it leaves.
+                const bool whole = fast.MatchesWhole(text, cs);
+                EXPECT_EQ(whole, general.MatchesWhole(text, cs))
+                    << pattern.toStdString() << " whole \"" << text.toStdString() << "\" cs " << cs;
+                EXPECT_EQ(DfaSpans(fast), DfaSpans(general))
+                    << pattern.toStdString() << " whole \"" << text.toStdString() << "\" cs " << cs;
+                matches += whole;
             }
         }
     }
