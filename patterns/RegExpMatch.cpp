@@ -825,8 +825,11 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyD
     A::ForEach(rememberedSet, [&](int x) { f = x; });
     prog.result.clear();
     A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
+    // The step sets are stored one after another, W words each.
+    const int* ids = steps.data();
+    const std::uint64_t* sets = dfa.StepSet(0);
     a.CollectWith(position, rememberedStep, f, prog.result,
-                  [&](int k) { return dfa.StepSet(steps[std::size_t(k)]); });
+                  [ids, sets](int k) { return sets + std::size_t(ids[k]) * std::size_t(W); });
     end = rememberedEnd;
     return CRegExp::MatchFound;
 }
