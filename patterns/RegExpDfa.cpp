@@ -158,18 +158,22 @@ int CLazyDfa::AddState(const std::uint64_t* key)
     return id;
 }
 
-int CLazyDfa::StartState(CMatcher& m, int position)
+inline int CLazyDfa::StartState(CMatcher& m, int position)
 {
     std::uint64_t flags = 0;
     if (m_asserts)
         flags = position == 0 ? std::uint64_t(DfaFlagTextStart) : DfaFlagsOf(m.Text()[position - 1]);
-    int& id = m_startStates[std::size_t(flags)];
-    if (id < 0) {
-        const CFastGraph& g = m.Engine().fast;
-        std::vector<std::uint64_t> key(g.start.begin(), g.start.end());
-        key.push_back(flags);
-        id = AddState(key.data());
-    }
+    const int known = m_startStates[std::size_t(flags)];
+    return known >= 0 ? known : NewStartState(m, flags);
+}
+
+int CLazyDfa::NewStartState(CMatcher& m, std::uint64_t flags)
+{
+    const CFastGraph& g = m.Engine().fast;
+    std::vector<std::uint64_t> key(g.start.begin(), g.start.end());
+    key.push_back(flags);
+    const int id = AddState(key.data());
+    m_startStates[std::size_t(flags)] = id;
     return id;
 }
 

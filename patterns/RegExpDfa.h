@@ -75,6 +75,7 @@ private:
 
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
     int StartState(CMatcher& m, int position);
+    int NewStartState(CMatcher& m, std::uint64_t flags);
     int ClassOf(CMatcher& m, int position);
     int NewClass(CMatcher& m, int position);
     bool Compute(CMatcher& m, int state, int cls, int position, CTransition& out);
