@@ -330,31 +330,51 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     // A search prepares the cache once; after a flush within it, the cache is prepared again.
     if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
         return Unknown;
-    const bool shortest = m.Shortest();
     m_runSteps.clear();
     m_lastEndingStep = -1;
     const int startState = StartState(m, position);
-    bool failed = startState < 0;
     int best = -1;
+    bool done = false;
+    if (startState >= 0) {
+        const bool shortest = m.Shortest();
+        if (recordSteps)
+            done = shortest ? Walk<true, true>(m, position, startState, best, steps)
+                            : Walk<true, false>(m, position, startState, best, steps);
+        else
+            done = shortest ? Walk<false, true>(m, position, startState, best, steps)
+                            : Walk<false, false>(m, position, startState, best, steps);
+    }
+    if (!done) {
+        // The cache is full: empty it; this run is left to the bit-mask matcher.
+        Clear();
+        return Unknown;
+    }
+    if (best < 0)
+        return NoMatch;
+    end = best;
+    return Match;
+}
+
+template <bool Record, bool Shortest>
+bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long long& steps)
+{
+    const char16_t* text = m.Text();
+    const int length = m.Length();
     // The tables in locals (taken again after a new class or state may have moved them); the
     // current state as the index of its first cell.
     const std::uint8_t* low = m_low.data();
     const CTransition* trans = m_trans.data();
     std::size_t stride = std::size_t(m_stride);
-    std::size_t base = failed ? 0 : std::size_t(startState) * stride;
-    long long looked = 0;
-    for (int n = position; !failed; ++n) {
-        ++looked;
+    std::size_t base = std::size_t(startState) * stride;
+    for (int n = position;; ++n) {
         int cls = 0;
         if (n < length) {
             const char16_t c = text[n];
             cls = c < kLowChars ? low[c] : 0;
             if (cls == 0) {
                 cls = ClassOf(m, n);
-                if (cls < 0) {
-                    failed = true;
-                    break;
-                }
+                if (cls < 0)
+                    return false;
                 low = m_low.data();
                 trans = m_trans.data();
                 if (stride != std::size_t(m_stride)) {
@@ -366,38 +386,29 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
         const std::size_t cell = base + std::size_t(cls);
         if (trans[cell].next < 0) {
             CTransition t;
-            if (!Compute(m, int(base / stride), cls, n, t)) {
-                failed = true;
-                break;
-            }
+            if (!Compute(m, int(base / stride), cls, n, t))
+                return false;
             m_trans[cell] = t;
             trans = m_trans.data();
         }
         const CTransition t = trans[cell];
-        if (recordSteps)
+        if (Record)
             m_runSteps.push_back(t.info >> 2);
-        if (t.info & 3) {
+        if (t.info & 3) [[unlikely]] {
             m_lastEndingStep = n - position;
-            if (shortest) {
+            if (Shortest) {
                 best = (t.info & 1) ? n : n + 1;
-                break;
+                steps = n - position + 1;
+                return true;
             }
             best = (t.info & 2) ? n + 1 : n;
         }
-        if (n >= length || t.next == 0)
-            break;
+        if (n >= length || t.next == 0) {
+            steps = n - position + 1;
+            return true;
+        }
         base = std::size_t(t.next);
     }
-    steps = looked;
-    if (failed) {
-        // The cache is full: empty it; this run is left to the bit-mask matcher.
-        Clear();
-        return Unknown;
-    }
-    if (best < 0)
-        return NoMatch;
-    end = best;
-    return Match;
 }
 
 } // namespace regexp_detail

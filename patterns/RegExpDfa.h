@@ -74,6 +74,9 @@ private:
     };
 
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
+    // The run's loop from the start state; false when the cache filled up.
+    template <bool Record, bool Shortest>
+    bool Walk(CMatcher& m, int position, int startState, int& best, long long& steps);
     int StartState(CMatcher& m, int position);
     int NewStartState(CMatcher& m, std::uint64_t flags);
     int ClassOf(CMatcher& m, int position);
