@@ -213,6 +213,15 @@ bool CRegSearch::Compile(const QString& pattern, bool dotMatchesNewline)
 
 namespace {
 
+// True when an attempt of that many steps could make the bit-mask matcher give up: it records the
+// step table only for patterns with named captures, and gives up once the table may hold more than
+// its entry limit. The DFA's "no match" for such an attempt is left to the matcher.
+bool DfaStepTableTooLarge(const CEngine& e, long long steps)
+{
+    return e.trackLinks &&
+           steps * static_cast<long long>(e.root->nodes.size()) > static_cast<long long>(CEngine::kMaxEntries);
+}
+
 bool InString(QStringView s, char16_t c, bool caseSensitive)
 {
     for (QChar m : s)
@@ -397,7 +406,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             long long steps = 0;
             const int r = e.dfa.Run(dfaMatcher, i, end, steps, e.trackLinks);
             e.work += steps;
-            if (r == regexp_detail::CLazyDfa::NoMatch)
+            // A step table that large makes the matcher give up: it answers such attempts itself.
+            if (r == regexp_detail::CLazyDfa::NoMatch && !DfaStepTableTooLarge(e, steps))
                 continue;
             if (r == regexp_detail::CLazyDfa::Match) {
                 if (!e.trackLinks || dfaMatcher.StepsToCaptures(i, end) == MatchFound) {
@@ -480,7 +490,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
         long long steps = 0;
         const int r = e.dfa.Prepare(matcher) ? e.dfa.Run(matcher, 0, end, steps, e.trackLinks)
                                              : regexp_detail::CLazyDfa::Unknown;
-        if (r == regexp_detail::CLazyDfa::NoMatch)
+        if (r == regexp_detail::CLazyDfa::NoMatch && !DfaStepTableTooLarge(e, steps))
             return false;
         if (r == regexp_detail::CLazyDfa::Match) {
             if (!e.trackLinks)

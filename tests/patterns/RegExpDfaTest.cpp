@@ -195,3 +195,23 @@ TEST(RegExpDfa, FullCacheLeavesTheAttemptToTheMatcher)
                     << QString::fromUtf16(pattern).toStdString() << " from " << start << " shortest " << shortest;
     }
 }
+
+// An attempt whose step table would pass the matcher's entry limit makes the search give up; the
+// DFA's "no match" for it must not hide that (the search would otherwise go on to later starts).
+TEST(RegExpDfa, StepTableLimitStillEndsTheSearch)
+{
+    const QString text(2'000'000, u'a');
+    CRegSearch r;
+    ASSERT_TRUE(r.Compile(QStringLiteral("(?P<a>a*a*a*)\\d"), false));
+    int start = 0;
+    int end = 0;
+    EXPECT_FALSE(r.Search(text, 0, int(text.size()), start, end, true, false));
+    EXPECT_TRUE(r.GaveUp());
+    EXPECT_FALSE(r.MatchesWhole(text, true));
+    EXPECT_TRUE(r.GaveUp());
+    // Without named captures there is no step table and no limit.
+    CRegSearch plain;
+    ASSERT_TRUE(plain.Compile(QStringLiteral("(?:a*a*a*)\\d"), false));
+    EXPECT_FALSE(plain.Search(text, 0, int(text.size()), start, end, true, false));
+    EXPECT_FALSE(plain.GaveUp());
+}
