@@ -330,7 +330,7 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     // A search prepares the cache once; after a flush within it, the cache is prepared again.
     if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
         return Unknown;
-    m_runSteps.clear();
+    m_runStepCount = 0;
     m_lastEndingStep = -1;
     const int startState = StartState(m, position);
     int best = -1;
@@ -366,6 +366,14 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
     const CTransition* trans = m_trans.data();
     std::size_t stride = std::size_t(m_stride);
     std::size_t base = std::size_t(startState) * stride;
+    // Room for a step per character from position on and the end of the text.
+    int* out = nullptr;
+    if (Record) {
+        const std::size_t room = std::size_t(length - position) + 1;
+        if (m_runSteps.size() < room)
+            m_runSteps.resize(room);
+        out = m_runSteps.data();
+    }
     for (int n = position;; ++n) {
         int cls = 0;
         if (n < length) {
@@ -393,18 +401,20 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         }
         const CTransition t = trans[cell];
         if (Record)
-            m_runSteps.push_back(t.info >> 2);
+            out[n - position] = t.info >> 2;
         if (t.info & 3) [[unlikely]] {
             m_lastEndingStep = n - position;
             if (Shortest) {
                 best = (t.info & 1) ? n : n + 1;
                 steps = n - position + 1;
+                m_runStepCount = Record ? n - position + 1 : 0;
                 return true;
             }
             best = (t.info & 2) ? n + 1 : n;
         }
         if (n >= length || t.next == 0) {
             steps = n - position + 1;
+            m_runStepCount = Record ? n - position + 1 : 0;
             return true;
         }
         base = std::size_t(t.next);

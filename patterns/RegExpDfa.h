@@ -59,7 +59,8 @@ public:
     // changed since it was built); a search calls it once before its runs. False when the engine
     // has no bit-mask graph.
     bool Prepare(CMatcher& m);
-    const std::vector<int>& RunSteps() const { return m_runSteps; }
+    const int* RunSteps() const { return m_runSteps.data(); }
+    int RunStepCount() const { return m_runStepCount; }
     // The index in RunSteps of the last step at which a match ended (-1 when none did).
     int LastEndingStep() const { return m_lastEndingStep; }
     // The node set of a step named in RunSteps (the bit-mask graph's word count).
@@ -103,7 +104,8 @@ private:
     static constexpr int kLowChars = 0x200;
     std::vector<std::uint8_t> m_low;
     std::vector<std::vector<std::uint8_t>> m_pages;
-    std::vector<int> m_runSteps;
+    std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
+    int m_runStepCount = 0;
     int m_lastEndingStep = -1;
 };
 

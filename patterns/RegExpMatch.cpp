@@ -802,18 +802,19 @@ template <int W>
 int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyDfa& dfa, int position, int& end)
 {
     using A = CFastAttempt<W>;
-    const std::vector<int>& steps = dfa.RunSteps();
+    const int* ids = dfa.RunSteps();
+    const std::size_t stepCount = std::size_t(dfa.RunStepCount());
     // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
     // starts counting its entries, that run decides.
     const int rememberedStep = dfa.LastEndingStep();
-    if (rememberedStep < 0 || std::size_t(rememberedStep) >= steps.size() ||
-        steps.size() * prog.nodes.size() > CEngine::kMaxEntries)
+    if (rememberedStep < 0 || std::size_t(rememberedStep) >= stepCount ||
+        stepCount * prog.nodes.size() > CEngine::kMaxEntries)
         return -1;
     // The accepting nodes the matcher remembers: those of the last step at which a match ends.
     const typename A::Set chars = A::Load(g.charNodes.data());
     const typename A::Set asserts = A::Load(g.assertNodes.data());
     const typename A::Set ends = A::Load(g.endMask.data());
-    const typename A::Set last = A::Load(dfa.StepSet(steps[std::size_t(rememberedStep)]));
+    const typename A::Set last = A::Load(dfa.StepSet(ids[rememberedStep]));
     const typename A::Set consuming = A::And(last, A::And(chars, ends));
     const typename A::Set other = A::And(last, A::And(asserts, ends));
     const bool takeOther = m.Shortest() ? A::Any(other) : !A::Any(consuming);
@@ -826,7 +827,6 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyD
     prog.result.clear();
     A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
     // The step sets are stored one after another, W words each.
-    const int* ids = steps.data();
     const std::uint64_t* sets = dfa.StepSet(0);
     a.CollectWith(position, rememberedStep, f, prog.result,
                   [ids, sets](int k) { return sets + std::size_t(ids[k]) * std::size_t(W); });
