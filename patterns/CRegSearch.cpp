@@ -213,13 +213,36 @@ bool CRegSearch::Compile(const QString& pattern, bool dotMatchesNewline)
 
 namespace {
 
-// True when an attempt of that many steps could make the bit-mask matcher give up: it records the
-// step table only for patterns with named captures, and gives up once the table may hold more than
-// its entry limit. The DFA's "no match" for such an attempt is left to the matcher.
-bool DfaStepTableTooLarge(const CEngine& e, long long steps)
+// The lazily built DFA serves patterns without lookarounds and back-references that have the
+// bit-mask graph, with fast matching on and CRegSearch's own hooks (ownHooks); prepares its cache.
+bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 {
-    return e.trackLinks &&
-           steps * static_cast<long long>(e.root->nodes.size()) > static_cast<long long>(CEngine::kMaxEntries);
+    return ownHooks && e.fastEnabled && e.linear && e.fast.usable && e.dfa.Prepare(m);
+}
+
+// An attempt at position decided by the DFA: 1 a match (end set, captures filled as an attempt of
+// the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
+// accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
+// table to reach its limit and give up: that must still happen). The steps are charged as work.
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
+{
+    long long steps = 0;
+    const int r = e.dfa.Run(m, position, end, steps, e.trackLinks);
+    e.work += steps;
+    const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
+                                                static_cast<long long>(CEngine::kMaxEntries);
+    if (r == regexp_detail::CLazyDfa::NoMatch)
+        return tableLimit ? -1 : 0;
+    if (r != regexp_detail::CLazyDfa::Match)
+        return -1;
+    if (!e.trackLinks)
+        return 1;
+    if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
+        return -1;
+    e.captures.ClearSpans();
+    for (const regexp_detail::CSpan& s : e.root->result)
+        e.captures.AddSpan(s.capture, s.start, s.end);
+    return 1;
 }
 
 bool InString(QStringView s, char16_t c, bool caseSensitive)
@@ -362,12 +385,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         gatePositive = node.kind == regexp_detail::KindLookbehind;
     }
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
-    // Linear patterns on the bit-mask graph: each attempt first runs the lazily built DFA, which
-    // tells whether a match begins there and where it ends; the bit-mask matcher then runs only
-    // for the captures (patterns without named groups need no more).
+    // Linear patterns: each attempt first runs the lazily built DFA (whether a match begins there
+    // and where it ends; the captures then come from its steps).
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
-    const bool dfa =
-        e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch) && e.dfa.Prepare(dfaMatcher);
+    const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
@@ -402,25 +423,12 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (dfa) {
-            long long steps = 0;
-            const int r = e.dfa.Run(dfaMatcher, i, end, steps, e.trackLinks);
-            e.work += steps;
-            // A step table that large makes the matcher give up: it answers such attempts itself.
-            if (r == regexp_detail::CLazyDfa::NoMatch && !DfaStepTableTooLarge(e, steps))
-                continue;
-            if (r == regexp_detail::CLazyDfa::Match) {
-                if (!e.trackLinks || dfaMatcher.StepsToCaptures(i, end) == MatchFound) {
-                    if (e.trackLinks) {
-                        e.captures.ClearSpans();
-                        for (const regexp_detail::CSpan& s : root.result)
-                            e.captures.AddSpan(s.capture, s.start, s.end);
-                    }
-                    matchStart = i;
-                    matchEnd = end;
-                    return true;
-                }
-            }
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end) : -1; decided == 0) {
+            continue;
+        } else if (decided > 0) {
+            matchStart = i;
+            matchEnd = end;
+            return true;
         }
         if (Attempt(i, end) == MatchFound) {
             matchStart = i;
@@ -482,26 +490,12 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     SetInput(text);
     int end = -1;
     CEngine& e = *m_engine;
-    if (e.fastEnabled && e.linear && e.fast.usable && typeid(*this) == typeid(CRegSearch)) {
-        // The DFA decides the attempt; the captures come from its steps as in Search.
+    regexp_detail::CMatcher matcher{*this, e.trackLinks};
+    if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        regexp_detail::CMatcher matcher{*this, e.trackLinks};
-        long long steps = 0;
-        const int r = e.dfa.Prepare(matcher) ? e.dfa.Run(matcher, 0, end, steps, e.trackLinks)
-                                             : regexp_detail::CLazyDfa::Unknown;
-        if (r == regexp_detail::CLazyDfa::NoMatch && !DfaStepTableTooLarge(e, steps))
-            return false;
-        if (r == regexp_detail::CLazyDfa::Match) {
-            if (!e.trackLinks)
-                return end == m_length;
-            if (matcher.StepsToCaptures(0, end) == MatchFound) {
-                e.captures.ClearSpans();
-                for (const regexp_detail::CSpan& s : e.root->result)
-                    e.captures.AddSpan(s.capture, s.start, s.end);
-                return end == m_length;
-            }
-        }
+        if (const int decided = DfaAttempt(e, matcher, 0, end); decided >= 0)
+            return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;
 }
