@@ -6,7 +6,10 @@
 // capture span. The general search also runs without the start filter, without the visit rows
 // of long successor lists, without the scan for the literals every match must contain and with
 // every lookaround body run (also those of one character test), so each is compared with the plain
-// search (over a range that may end before the text does).
+// search (over a range that may end before the text does). The fast search's attempts of patterns
+// without lookarounds and back-references are decided by a lazily built DFA, with the captures
+// filled from its steps; a last search of the same object under the other case rule checks that
+// its states are not reused across case rules.
 
 #include "patterns/CRegSearch.h"
 
@@ -78,6 +81,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     if (sa[i].start != sb[i].start || sa[i].end != sb[i].end)
                         __builtin_trap();
             }
+        }
+    }
+    {
+        // The same object once more under the other case rule: the states its DFA built under the
+        // first rule must not decide this search.
+        CRegSearch general;
+        general.Compile(pattern, (flags & 1) != 0);
+        general.SetFastMatching(false);
+        int generalStart = 0;
+        int generalEnd = 0;
+        const bool found = r.Search(text, from, int(text.size()), start, end, !caseSensitive, shortest);
+        const bool generalFound =
+            general.Search(text, from, int(text.size()), generalStart, generalEnd, !caseSensitive, shortest);
+        if (!r.GaveUp() && !general.GaveUp()) {
+            if (found != generalFound || start != generalStart || end != generalEnd)
+                __builtin_trap();
+            const CCaptures& a = r.Captures();
+            const CCaptures& b = general.Captures();
+            for (int k = 0; found && k < a.GetSize() && k < b.GetSize(); ++k)
+                if (a.At(k).spans != b.At(k).spans)
+                    __builtin_trap();
         }
     }
     {

@@ -213,6 +213,38 @@ bool CRegSearch::Compile(const QString& pattern, bool dotMatchesNewline)
 
 namespace {
 
+// The lazily built DFA serves patterns without lookarounds and back-references that have the
+// bit-mask graph, with fast matching on and CRegSearch's own hooks (ownHooks); prepares its cache.
+bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
+{
+    return ownHooks && e.fastEnabled && e.linear && e.fast.usable && e.dfa.Prepare(m);
+}
+
+// An attempt at position decided by the DFA: 1 a match (end set, captures filled as an attempt of
+// the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
+// accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
+// table to reach its limit and give up: that must still happen). The steps are charged as work.
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
+{
+    long long steps = 0;
+    const int r = e.dfa.Run(m, position, end, steps, e.trackLinks);
+    e.work += steps;
+    const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
+                                                static_cast<long long>(CEngine::kMaxEntries);
+    if (r == regexp_detail::CLazyDfa::NoMatch)
+        return tableLimit ? -1 : 0;
+    if (r != regexp_detail::CLazyDfa::Match)
+        return -1;
+    if (!e.trackLinks)
+        return 1;
+    if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
+        return -1;
+    e.captures.ClearSpans();
+    for (const regexp_detail::CSpan& s : e.root->result)
+        e.captures.AddSpan(s.capture, s.start, s.end);
+    return 1;
+}
+
 bool InString(QStringView s, char16_t c, bool caseSensitive)
 {
     for (QChar m : s)
@@ -353,6 +385,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         gatePositive = node.kind == regexp_detail::KindLookbehind;
     }
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
+    // Linear patterns: each attempt first runs the lazily built DFA (whether a match begins there
+    // and where it ends; the captures then come from its steps).
+    regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
+    const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
@@ -387,6 +423,13 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end) : -1; decided == 0) {
+            continue;
+        } else if (decided > 0) {
+            matchStart = i;
+            matchEnd = end;
+            return true;
+        }
         if (Attempt(i, end) == MatchFound) {
             matchStart = i;
             matchEnd = end;
@@ -446,5 +489,13 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     SetSearchFlags(caseSensitive, false);
     SetInput(text);
     int end = -1;
+    CEngine& e = *m_engine;
+    regexp_detail::CMatcher matcher{*this, e.trackLinks};
+    if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
+        e.work = 0;
+        e.gaveUp = false;
+        if (const int decided = DfaAttempt(e, matcher, 0, end); decided >= 0)
+            return decided > 0 && end == m_length;
+    }
     return MatchAt(0, end) == MatchFound && end == m_length;
 }

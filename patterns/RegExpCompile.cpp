@@ -1042,6 +1042,7 @@ void CEngine::Reset()
     linear = false;
     gaveUp = false;
     fast = CFastGraph();
+    dfa.Clear();
 }
 
 bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)

@@ -4,6 +4,7 @@
 // fragment graph. Only patterns/RegExp*.cpp and CRegSearch.cpp include this header.
 
 #include "patterns/CRegSearch.h"
+#include "patterns/RegExpDfa.h"
 
 #include <array>
 #include <cstdint>
@@ -240,6 +241,8 @@ struct CEngine
     CScan scan;
 
     CFastGraph fast;
+    // The lazily built DFA over fast, for the search's anchored attempts (RegExpDfa.h).
+    CLazyDfa dfa;
     bool fastEnabled = true; // tests turn it off to compare with the general matcher
 
     void Reset();
@@ -271,6 +274,11 @@ struct CMatcher
         return owner.CompareChars(a, b, item);
     }
     bool Shortest() const { return owner.m_shortestMatch; }
+    const char16_t* Text() const { return owner.m_text; }
+    int Length() const { return owner.m_length; }
+    bool CaseSensitive() const { return owner.m_caseSensitive; }
+    bool DotMatchesNewline() const { return owner.m_dotMatchesNewline; }
+    CEngine& Engine() const { return *owner.m_engine; }
     // Charges work to the search's budget; Exhausted() tells when it is spent.
     void Spend(long long work) { owner.m_engine->work += work; }
     bool Exhausted() const
@@ -296,6 +304,11 @@ struct CMatcher
     // decide (several accepting nodes compete in the last step and captures are wanted). On
     // success the root's result holds the capture spans.
     int RunFast(int position, int& end);
+    // The captures of the match at position from the step sets of the DFA's last run (recorded,
+    // a match found): the root's result holds their spans and end the match's end, as RunFast
+    // would give them. -1 when RunFast must decide (several accepting nodes compete, or the step
+    // table would reach its limit).
+    int StepsToCaptures(int position, int& end);
     // The character table of the bit-mask graph for the current case rule, made valid; null when
     // the bit-mask graph is not in use.
     CFastGraph::CCharTable* FastTable();

@@ -630,18 +630,26 @@ struct CFastAttempt
     // position), into prog.result.
     void Collect(int position, int last, int f, std::vector<CSpan>& out)
     {
+        CollectWith(position, last, f, out, [this](int k) { return g.history.data() + std::size_t(k) * W; });
+    }
+
+    // The same over the node sets of the steps that stepAt(k) gives.
+    template <typename StepAt>
+    void CollectWith(int position, int last, int f, std::vector<CSpan>& out, StepAt stepAt)
+    {
         const int captures = g.captureCount;
         g.runStart.assign(std::size_t(captures), -1);
         g.runEnd.assign(std::size_t(captures), -1);
         const Set chars = Load(g.charNodes.data());
         const Set asserts = Load(g.assertNodes.data());
+        const bool anyAsserts = Any(asserts);
         Set marked{};
         marked[f >> 6] |= std::uint64_t(1) << (f & 63);
         for (int k = last;; --k) {
-            const Set step = Load(g.history.data() + std::size_t(k) * W);
+            const Set step = Load(stepAt(k));
             // Assertion entries of the same step that lead to marked ones.
             Set frontier = marked;
-            for (;;) {
+            while (anyAsserts) {
                 const Set preds = Union(g.pred, frontier);
                 Set add;
                 for (int w = 0; w < W; ++w)
@@ -669,7 +677,7 @@ struct CFastAttempt
             }
             if (k == 0)
                 break;
-            const Set prev = Load(g.history.data() + std::size_t(k - 1) * W);
+            const Set prev = Load(stepAt(k - 1));
             marked = And(Union(g.pred, marked), And(prev, chars));
             if (!Any(marked))
                 break;
@@ -791,6 +799,42 @@ struct CFastAttempt
 };
 
 template <int W>
+int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyDfa& dfa, int position, int& end)
+{
+    using A = CFastAttempt<W>;
+    const int* ids = dfa.RunSteps();
+    const std::size_t stepCount = std::size_t(dfa.RunStepCount());
+    // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
+    // starts counting its entries, that run decides.
+    const int rememberedStep = dfa.LastEndingStep();
+    if (rememberedStep < 0 || std::size_t(rememberedStep) >= stepCount ||
+        stepCount * prog.nodes.size() > CEngine::kMaxEntries)
+        return -1;
+    // The accepting nodes the matcher remembers: those of the last step at which a match ends.
+    const typename A::Set chars = A::Load(g.charNodes.data());
+    const typename A::Set asserts = A::Load(g.assertNodes.data());
+    const typename A::Set ends = A::Load(g.endMask.data());
+    const typename A::Set last = A::Load(dfa.StepSet(ids[rememberedStep]));
+    const typename A::Set consuming = A::And(last, A::And(chars, ends));
+    const typename A::Set other = A::And(last, A::And(asserts, ends));
+    const bool takeOther = m.Shortest() ? A::Any(other) : !A::Any(consuming);
+    const typename A::Set rememberedSet = takeOther ? other : consuming;
+    const int rememberedEnd = position + rememberedStep + (takeOther ? 0 : 1);
+    if (rememberedStep < 0 || A::Count(rememberedSet) != 1)
+        return -1;
+    int f = 0;
+    A::ForEach(rememberedSet, [&](int x) { f = x; });
+    prog.result.clear();
+    A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
+    // The step sets are stored one after another, W words each.
+    const std::uint64_t* sets = dfa.StepSet(0);
+    a.CollectWith(position, rememberedStep, f, prog.result,
+                  [ids, sets](int k) { return sets + std::size_t(ids[k]) * std::size_t(W); });
+    end = rememberedEnd;
+    return CRegExp::MatchFound;
+}
+
+template <int W>
 int RunFastWith(CMatcher& m, CFastGraph& g, CProgram& prog, const char16_t* text, int length,
                 CFastGraph::CCharTable& table, int position, int& end)
 {
@@ -876,6 +920,31 @@ int CMatcher::RunFast(int position, int& end)
         end = -1;
         GiveUp();
         return CRegExp::MatchNoneActive;
+    }
+}
+
+int CMatcher::StepsToCaptures(int position, int& end)
+{
+    end = -1;
+    CEngine& e = *owner.m_engine;
+    CFastGraph& g = e.fast;
+    CProgram& prog = *e.root;
+    try {
+        switch (g.words) {
+        case 1:
+            return StepsToCapturesWith<1>(*this, g, prog, e.dfa, position, end);
+        case 2:
+            return StepsToCapturesWith<2>(*this, g, prog, e.dfa, position, end);
+        case 3:
+            return StepsToCapturesWith<3>(*this, g, prog, e.dfa, position, end);
+        case 4:
+            return StepsToCapturesWith<4>(*this, g, prog, e.dfa, position, end);
+        default:
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        end = -1;
+        return -1;
     }
 }
 

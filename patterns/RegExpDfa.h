@@ -1,0 +1,112 @@
+#pragma once
+
+// A lazily built DFA over the bit-mask graph (CFastGraph): each state is the set of nodes reached
+// before a step (plus, when the graph tests assertions, what the assertions need to know of the
+// character before), and each transition is computed the first time a character of its class is
+// met, through the same character and assertion hooks the matchers call. An anchored run tells
+// whether a match begins at a position and where it ends (longest or shortest) with one table
+// lookup per character; the bit-mask matcher then runs over that span only to fill the captures.
+// The cache of states is bounded: when it is full, it is emptied and the run answers "unknown",
+// so that the caller takes the bit-mask matcher instead.
+// Only patterns/RegExp*.cpp and CRegSearch.cpp include this header (through RegExpInternal.h).
+
+#include <cstdint>
+#include <vector>
+
+namespace regexp_detail {
+
+struct CMatcher;
+
+// Sets of a fixed number of 64-bit words, each stored once and named by its index.
+class CDfaSetTable
+{
+public:
+    void Reset(int stride);
+    int Stride() const { return m_stride; }
+    int Size() const { return m_count; }
+    const std::uint64_t* At(int id) const { return m_data.data() + std::size_t(id) * std::size_t(m_stride); }
+    // The index of the set equal to key, added when new.
+    int Intern(const std::uint64_t* key);
+
+private:
+    void Grow();
+
+    int m_stride = 1;
+    int m_count = 0;
+    std::vector<std::uint64_t> m_data;
+    std::vector<int> m_slots; // open addressing, -1 empty; size a power of two
+};
+
+class CLazyDfa
+{
+public:
+    // Bounds of the cache: states, character classes and transition cells (states times classes).
+    static constexpr int kMaxStates = 4096;
+    static constexpr int kMaxClasses = 255;
+    static constexpr std::size_t kMaxCells = std::size_t(1) << 18;
+
+    enum { Unknown = -1, NoMatch = 0, Match = 1 };
+
+    // Anchored run of the engine's bit-mask graph at position over the matcher's input, with the
+    // owner's hooks (only for CRegSearch's own, which ignore a character test's position).
+    // Match with the end (exclusive; the longest or, when the owner asks, the shortest), NoMatch,
+    // or Unknown when the cache filled up on the way (or memory ran out). steps counts the
+    // characters looked at. With recordSteps, RunSteps() then holds the node set of every step
+    // (the step table of the bit-mask matcher: assertions that held and character nodes that
+    // accepted) from position on, up to the step that decided the end or the last one alive.
+    int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
+    // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
+    // changed since it was built); a search calls it once before its runs. False when the engine
+    // has no bit-mask graph.
+    bool Prepare(CMatcher& m);
+    const int* RunSteps() const { return m_runSteps.data(); }
+    int RunStepCount() const { return m_runStepCount; }
+    // The index in RunSteps of the last step at which a match ended (-1 when none did).
+    int LastEndingStep() const { return m_lastEndingStep; }
+    // The node set of a step named in RunSteps (the bit-mask graph's word count).
+    const std::uint64_t* StepSet(int id) const { return m_steps.At(id); }
+    void Clear();
+
+private:
+    struct CTransition
+    {
+        int next = -1; // the next state's first cell (state times stride); -1 not yet computed
+        int info = 0;  // step set << 2 | 1 (a match ends before the character) | 2 (after it)
+    };
+
+    int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
+    // The run's loop from the start state; false when the cache filled up.
+    template <bool Record, bool Shortest>
+    bool Walk(CMatcher& m, int position, int startState, int& best, long long& steps);
+    int StartState(CMatcher& m, int position);
+    int NewStartState(CMatcher& m, std::uint64_t flags);
+    int ClassOf(CMatcher& m, int position);
+    int NewClass(CMatcher& m, int position);
+    bool Compute(CMatcher& m, int state, int cls, int position, CTransition& out);
+    int AddState(const std::uint64_t* key);
+    bool Full();
+
+    bool m_valid = false;
+    bool m_caseSensitive = false;
+    bool m_dotMatchesNewline = false;
+    unsigned m_generation = 0;
+    bool m_asserts = false; // the graph tests assertions: states and classes carry character flags
+    int m_words = 1;
+
+    CDfaSetTable m_states;  // reach set + flags of the character before
+    CDfaSetTable m_classes; // accepting character nodes + flags of the character
+    CDfaSetTable m_steps;   // node sets of steps
+    std::vector<CTransition> m_trans; // m_stride cells per state (column 0: the end of the text)
+    int m_stride = 0;
+    std::vector<int> m_startStates;  // per flags of the character before the start, -1 unknown
+    // The class (column) of each character, 0 while unknown: the first characters in one table,
+    // the rest by 256-unit page.
+    static constexpr int kLowChars = 0x200;
+    std::vector<std::uint8_t> m_low;
+    std::vector<std::vector<std::uint8_t>> m_pages;
+    std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
+    int m_runStepCount = 0;
+    int m_lastEndingStep = -1;
+};
+
+} // namespace regexp_detail
