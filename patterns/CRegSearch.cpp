@@ -224,7 +224,8 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 // the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
 // accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
 // table to reach its limit and give up: that must still happen). The steps are charged as work.
-int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
+// spansEmpty: the capture table holds no spans yet (a search clears it once before its attempts).
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty)
 {
     long long steps = 0;
     const int r = e.dfa.Run(m, position, end, steps, e.trackLinks);
@@ -239,7 +240,8 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
         return 1;
     if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
         return -1;
-    e.captures.ClearSpans();
+    if (!spansEmpty)
+        e.captures.ClearSpans();
     for (const regexp_detail::CSpan& s : e.root->result)
         e.captures.AddSpan(s.capture, s.start, s.end);
     return 1;
@@ -423,7 +425,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end) : -1; decided == 0) {
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true) : -1; decided == 0) {
             continue;
         } else if (decided > 0) {
             matchStart = i;
@@ -494,7 +496,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        if (const int decided = DfaAttempt(e, matcher, 0, end); decided >= 0)
+        if (const int decided = DfaAttempt(e, matcher, 0, end, false); decided >= 0)
             return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;
