@@ -228,7 +228,9 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty)
 {
     long long steps = 0;
-    const int r = e.dfa.Run(m, position, end, steps, e.trackLinks);
+    const int r = e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
+                      ? regexp_detail::CLazyDfa::NoMatch
+                      : e.dfa.Run(m, position, end, steps, e.trackLinks);
     e.work += steps;
     const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
                                                 static_cast<long long>(CEngine::kMaxEntries);

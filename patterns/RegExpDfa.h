@@ -56,6 +56,34 @@ public:
     // (the step table of the bit-mask matcher: assertions that held and character nodes that
     // accepted) from position on, up to the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
+    // For patterns without assertions: true when the attempt at position over text (length
+    // characters) dies within its first two characters, through transitions already in the
+    // cache, before any match ends (steps then counts its characters as Run would); false when
+    // Run must decide. Cheaper than Run for the many candidate starts that fail at once.
+    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps) const
+    {
+        if (!m_valid || m_asserts || m_startStates[0] < 0)
+            return false;
+        std::size_t base = std::size_t(m_startStates[0]) * std::size_t(m_stride);
+        // Only the first few characters: a longer attempt is walked again by Run.
+        for (int n = position; n < position + 2; ++n) {
+            int cls = 0;
+            if (n < length) {
+                const char16_t c = text[n];
+                if (c >= kLowChars || (cls = m_low[c]) == 0)
+                    return false;
+            }
+            const CTransition& t = m_trans[base + std::size_t(cls)];
+            if (t.next < 0 || (t.info & 3))
+                return false;
+            if (t.next == 0) {
+                steps = n - position + 1;
+                return true;
+            }
+            base = std::size_t(t.next);
+        }
+        return false;
+    }
     // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
     // changed since it was built); a search calls it once before its runs. False when the engine
     // has no bit-mask graph.
