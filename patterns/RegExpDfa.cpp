@@ -404,6 +404,8 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
             m_runSteps.resize(room);
         out = m_runSteps.data();
     }
+    // The last step at which a match ended, kept local while the run writes its steps.
+    int lastEnding = -1;
     for (int n = position;; ++n) {
         int cls = 0;
         if (n < length) {
@@ -433,11 +435,12 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         if (Record)
             out[n - position] = t.info >> 2;
         if (t.info & 3) [[unlikely]] {
-            m_lastEndingStep = n - position;
+            lastEnding = n - position;
             if (Shortest) {
                 best = (t.info & 1) ? n : n + 1;
                 steps = n - position + 1;
                 m_runStepCount = Record ? n - position + 1 : 0;
+                m_lastEndingStep = lastEnding;
                 return true;
             }
             best = (t.info & 2) ? n + 1 : n;
@@ -445,6 +448,7 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         if (n >= length || t.next == 0) {
             steps = n - position + 1;
             m_runStepCount = Record ? n - position + 1 : 0;
+            m_lastEndingStep = lastEnding;
             return true;
         }
         base = std::size_t(t.next);
