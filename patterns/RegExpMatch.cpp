@@ -807,23 +807,38 @@ bool CollectUniform(const CFastGraph& g, CLazyDfa& dfa, const int* ids, int posi
     std::array<int, CLazyDfa::kMaxUniformCaptures> runEnd;
     std::fill_n(runStart.begin(), captures, -1);
     std::fill_n(runEnd.begin(), captures, -1);
-    for (int k = last; k >= 0; --k) {
-        std::uint64_t bits = dfa.StepCaptures(ids[k], g);
-        if (bits == CLazyDfa::kMixedCaptures) [[unlikely]] {
+    // Steps with the same captures are taken as one segment (high..low positions, walked
+    // downwards); a capture's run grows over a segment as it would step by step.
+    std::uint64_t cur = dfa.StepCaptures(ids[last], g);
+    int segmentHigh = last;
+    for (int k = last - 1;; --k) {
+        std::uint64_t bits = 0;
+        if (k >= 0) {
+            bits = dfa.StepCaptures(ids[k], g);
+            if (bits == cur)
+                continue;
+        }
+        if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
             out.clear();
             return false;
         }
-        const int pos = position + k;
-        for (; bits; bits &= bits - 1) {
-            const std::size_t c = std::size_t(std::countr_zero(bits));
-            if (runStart[c] == pos + 1) {
-                runStart[c] = pos; // the walk goes backwards: runs grow downwards
+        const int high = position + segmentHigh;
+        const int low = position + k + 1;
+        for (; cur; cur &= cur - 1) {
+            const std::size_t c = std::size_t(std::countr_zero(cur));
+            if (runStart[c] == high + 1) {
+                runStart[c] = low; // the walk goes backwards: runs grow downwards
             } else {
                 if (runStart[c] >= 0)
                     out.push_back(CSpan{int(c), runStart[c], runEnd[c]});
-                runStart[c] = runEnd[c] = pos;
+                runStart[c] = low;
+                runEnd[c] = high;
             }
         }
+        if (k < 0)
+            break;
+        cur = bits;
+        segmentHigh = k;
     }
     for (int c = 0; c < captures; ++c)
         if (runStart[std::size_t(c)] >= 0)
