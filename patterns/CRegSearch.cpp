@@ -225,10 +225,13 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 // accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
 // table to reach its limit and give up: that must still happen). The steps are charged as work.
 // spansEmpty: the capture table holds no spans yet (a search clears it once before its attempts).
-int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty)
+// quick: first try the cached transitions of the attempt's first characters (pays on short ranges
+// dense with candidate starts that die at once; on long texts the words outlive it and the run
+// would repeat it).
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty, bool quick)
 {
     long long steps = 0;
-    const int r = e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
+    const int r = quick && e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
                       ? regexp_detail::CLazyDfa::NoMatch
                       : e.dfa.Run(m, position, end, steps, e.trackLinks);
     e.work += steps;
@@ -393,6 +396,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // and where it ends; the captures then come from its steps).
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
     const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
+    const bool quick = length - start <= kRequiredScanRange;
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
@@ -427,7 +431,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true) : -1; decided == 0) {
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
             continue;
         } else if (decided > 0) {
             matchStart = i;
@@ -498,7 +502,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        if (const int decided = DfaAttempt(e, matcher, 0, end, false); decided >= 0)
+        if (const int decided = DfaAttempt(e, matcher, 0, end, false, false); decided >= 0)
             return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;
