@@ -8,6 +8,7 @@
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlTypes.h"
+#include "core/GeneralHelpers.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
@@ -15,8 +16,11 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,52 @@ CMFCPropertyGridCtrlX* CVyxCtrl::DesignerGrid(CMFCPropertyGridCtrlX* grid)
 IStructureTree* CVyxCtrl::DesignerTree()
 {
     return g_pDesignerServices ? g_pDesignerServices->StructureTree() : nullptr;
+}
+
+CMFCPropertyGridPropertyX* CVyxCtrl::NewDesignerList(const QString& name, const QString& value, std::uintptr_t id,
+                                                     const QStringList& options)
+{
+    return DesignerList(name, value, id, options);
+}
+
+const QStringList& CVyxCtrl::DesignerHAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
+    return s;
+}
+
+const QStringList& CVyxCtrl::DesignerVAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
+    return s;
+}
+
+const QString& CVyxCtrl::DesignerNoneCaption()
+{
+    static const QString s = QStringLiteral("Nincs");
+    return s;
+}
+
+QString CVyxCtrl::DesignerMillimetres(long long hundredths)
+{
+    return DesignerMm(hundredths);
+}
+
+QStringList CVyxCtrl::DesignerPageNames(const std::function<bool(const CVyxCtrl*)>& filter) const
+{
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    if (m_pPage)
+        for (CVyxCtrl* c : m_pPage->m_Controls)
+            if (c && c != this && filter(c)) {
+                const QString& name = c->GetName();
+                keyed.emplace_back(HungarianSortKey(name, true), name);
+            }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names{DesignerNoneCaption()};
+    names.reserve(qsizetype(keyed.size()) + 1);
+    for (const auto& entry : keyed)
+        names.append(entry.second);
+    return names;
 }
 
 void CVyxCtrl::MarkCurrentPageModified()
