@@ -1,7 +1,7 @@
 // Date-field editing: a click on a Year → Month → Day chain opens three filled editors and the
 // calendar beside the first one, and the chain is closed again.
 
-#include "bench/BenchPageWindow.h"
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxRect.h"

@@ -2,7 +2,7 @@
 // (goal < 5 ms), one mouse step of a 200-control multi-move (goal < 4 ms), and the control check
 // of one head of a 40-page form with the program's checker (goal < 20 ms).
 
-#include "bench/BenchPageWindow.h"
+#include "bench/FormBench.h"
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "controls/KvrEditorTracker.h"

@@ -2,7 +2,8 @@
 // plain QTreeWidget fill of the same rows; the list dialog on the shipped postal-code list (35)
 // opened and fitted; one reflow keystroke in the first field of a five-field chain.
 
-#include "bench/BenchPageWindow.h"
+#include "bench/BenchShippedConfig.h"
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxRect.h"
@@ -76,23 +77,9 @@ void BM_QTreeWidgetFill5000(benchmark::State& state)
 }
 BENCHMARK(BM_QTreeWidgetFill5000)->Unit(benchmark::kMillisecond);
 
-CConfig& DialogsBenchConfig()
-{
-    static QTemporaryDir dir;
-    static CConfig* config = [] {
-        auto* c = new CConfig;
-        c->m_strTempDir = dir.path() + QStringLiteral("/");
-        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
-        c->ProcessList();
-        c->WaitForWorker(60000);
-        return c;
-    }();
-    return *config;
-}
-
 void BM_ListDlgShippedList35(benchmark::State& state)
 {
-    CConfig& config = DialogsBenchConfig();
+    CConfig& config = BenchShippedConfig();
     QWidget parent;
     parent.resize(1000, 700);
     for (auto _ : state) {

@@ -1,7 +1,7 @@
 // Text-field editing: a click on a field of a 10-field chain opens and fills every editor; the
 // page paint of 300 filled text fields.
 
-#include "bench/BenchPageWindow.h"
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxRect.h"

@@ -2,7 +2,8 @@
 // in a postal-code field and "B", "Bu", "Bud" in a settlement field (query, list refill, size,
 // place), and opening / closing a 10-line "Multiline" chain of 1,000 characters. Offscreen.
 
-#include "bench/BenchPageWindow.h"
+#include "bench/BenchShippedConfig.h"
+#include "bench/FormBench.h"
 #include "config/CConfig.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEditStd.h"
@@ -20,27 +21,13 @@
 
 namespace {
 
-CConfig& EditStdBenchConfig()
-{
-    static QTemporaryDir dir;
-    static CConfig* config = [] {
-        auto* c = new CConfig;
-        c->m_strTempDir = dir.path() + QStringLiteral("/");
-        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
-        c->ProcessList();
-        c->WaitForWorker(60000);
-        return c;
-    }();
-    return *config;
-}
-
 // A page with an address chain (postal code, settlement, district) or a line chain.
 struct EditStdBenchPage
 {
     EditStdBenchPage()
     {
         g_bDesignerMode = false;
-        CVyxCtrlEditStd::SetLookupConfig(&EditStdBenchConfig());
+        CVyxCtrlEditStd::SetLookupConfig(&BenchShippedConfig());
         page = window.AddA4Page(doc);
         window.widget->show();
     }

@@ -2,7 +2,7 @@
 // its visual lines read and the editor closed; the multi-line field's editor opened and closed
 // with the same text.
 
-#include "bench/BenchPageWindow.h"
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxEditRichCtrl.h"

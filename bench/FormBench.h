@@ -1,10 +1,11 @@
 #pragma once
 
-// The page window of the form benchmarks: a 96-dpi host that answers the controls' questions and
-// records nothing but the current control, optionally with a widget for the editors; and the A4
-// page most of them fill.
+// Set-up of the form benchmarks: a 96-dpi page window that answers the controls' questions and
+// records nothing but the current control, optionally with a widget for the editors; the A4 page
+// most of them fill; and a control made and registered on a page without a window.
 
 #include "controls/IPageWindow.h"
+#include "controls/VyxCtrlTypes.h"
 #include "controls/VyxRect.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -64,3 +65,16 @@ public:
 private:
     bool m_keepCurrent;
 };
+
+// A control of type T with the id (page 0 in its control reference), the XML name and tag type,
+// registered on the page.
+template <typename T>
+T* BenchMakeControl(CDocPageSettings* page, int id, const QString& xmlName, int tagType = kTagNormal)
+{
+    auto* control = new T(nullptr, page, std::uint16_t(id), -1);
+    control->m_ControlId = CKvrNode::ControlId(std::uint16_t(id), 0);
+    control->m_strXmlName = xmlName;
+    control->m_eXmlTagType = tagType;
+    page->AddControl(control);
+    return control;
+}
