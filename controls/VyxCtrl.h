@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 class CDocPageSettings;
 class CKvrEditorDoc;
@@ -280,6 +281,16 @@ public:
     // "Nincs" followed by the names of the page's other controls that pass the filter, in the
     // Hungarian order with case ignored (each sort key built once).
     QStringList DesignerPageNames(const std::function<bool(const CVyxCtrl*)>& filter) const;
+    // Stores the value (turned into the member's type first) when it differs from the member;
+    // true when it did. The property handlers collect their "changed" flag with it.
+    template <typename T>
+    static bool StoreIfChanged(T& member, const std::type_identity_t<T>& value)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        return true;
+    }
     // Marks the current page modified through the page window (nothing without one).
     void MarkCurrentPageModified();
     // Invalidates and repaints the whole page window (nothing without one).

@@ -143,24 +143,6 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     const bool flag = property->GetValue().toBool();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     // A control of the page by name (any type); null.
     const auto byName = [this](const QString& name) { return m_pPage ? m_pPage->FindControlByName(name) : nullptr; };
 
@@ -178,14 +160,14 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         break;
     case 27:
         m_bChecked = flag;
-        setBool(m_bDefault, flag);
+        changed |= StoreIfChanged(m_bDefault, flag);
         break;
-    case 28: setBool(m_bReadOnly, flag); break;
+    case 28: changed |= StoreIfChanged(m_bReadOnly, flag); break;
     case 29: {
         const int i = int(CheckDesignerSubTypeCaptions().indexOf(text));
         if (i < 0)
             return; // nothing at all
-        setInt(m_eSubType, i);
+        changed |= StoreIfChanged(m_eSubType, i);
         refill = true;
         break;
     }
@@ -205,7 +187,7 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         }
         break;
     }
-    case 32: setText(m_strCaption, text); break;
+    case 32: changed |= StoreIfChanged(m_strCaption, text); break;
     case 33:
         if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
             m_crText = property->GetColor();
@@ -218,14 +200,14 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nHAlign, i);
+        changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case 35: {
         const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nVAlign, i * 4);
+        changed |= StoreIfChanged(m_nVAlign, i * 4);
         break;
     }
     case 36: {
@@ -237,19 +219,19 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         // any other character; a negative or oversized width leaves the line as it was.
         const double v = std::round(GridTextToNumber(text) * 100.0);
         if (v >= 0 && v <= double(INT_MAX))
-            setInt(m_nLineWidth, int(v));
+            changed |= StoreIfChanged(m_nLineWidth, int(v));
         break;
     }
-    case 37: setBool(m_bVirtual, flag); break;
+    case 37: changed |= StoreIfChanged(m_bVirtual, flag); break;
     case 38:
-        setText(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
+        changed |= StoreIfChanged(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
         refill = changed;
         break;
     case 39:
-        setText(m_strSummaryPage, text);
+        changed |= StoreIfChanged(m_strSummaryPage, text);
         RefreshTreeItem(DesignerTree());
         break;
-    case 41: setText(m_strNextPageIds, text); break;
+    case 41: changed |= StoreIfChanged(m_strNextPageIds, text); break;
     case 42:
         if (text != m_strXmlHeadName) {
             m_strXmlHeadName = text;
@@ -279,7 +261,7 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     case 45: {
         const int i = int(CheckDesignerHeadTypeCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eHeadType, i);
+            changed |= StoreIfChanged(m_eHeadType, i);
         RefreshTreeItem(DesignerTree());
         break;
     }

@@ -210,18 +210,6 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     const bool flag = property->GetValue().toBool();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     // The field that names this one as its previous field loses that back link.
     const auto dropNext = [this]() {
         CVyxCtrlDate* oldNext = NextField();
@@ -255,22 +243,22 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     case kPropHAlign: {
         const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_nHAlign, i);
+            changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case kPropVAlign: {
         const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_nVAlign, i == 0 ? 0 : i == 1 ? 4 : 8);
+            changed |= StoreIfChanged(m_nVAlign, i == 0 ? 0 : i == 1 ? 4 : 8);
         break;
     }
     case kPropSubType: {
         const int i = int(DateDesignerCaptions(&DateSubTypeCaption, 5).indexOf(text));
         if (i < 0)
             return; // no such SubType: nothing marked, nothing redrawn
-        setInt(m_eSubType, i);
+        changed |= StoreIfChanged(m_eSubType, i);
         if (i == kDateTotal || i == kDateTotalWithCity) {
-            setInt(m_eDrawType, kDateNormalText);
+            changed |= StoreIfChanged(m_eDrawType, kDateNormalText);
             if (m_idConnectedNext.Value != 0) {
                 dropNext();
                 changed = true;
@@ -282,7 +270,7 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     case kPropDrawType: {
         const int i = int(DateDesignerCaptions(&DateDrawTypeCaption, 4).indexOf(text));
         if (i >= 0)
-            setInt(m_eDrawType, i);
+            changed |= StoreIfChanged(m_eDrawType, i);
         refill = true;
         break;
     }
@@ -324,12 +312,12 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     }
     case kPropLongName:
         if (text == DateLongNameCaption(0))
-            setInt(m_nLongName, 0);
+            changed |= StoreIfChanged(m_nLongName, 0);
         else if (text == DateLongNameCaption(1))
-            setInt(m_nLongName, 1);
+            changed |= StoreIfChanged(m_nLongName, 1);
         break;
-    case kPropAutoFill: setBool(m_bAutomaticFill, flag); break;
-    case kPropCopyHeader: setBool(m_bCopyHeader, flag); break;
+    case kPropAutoFill: changed |= StoreIfChanged(m_bAutomaticFill, flag); break;
+    case kPropCopyHeader: changed |= StoreIfChanged(m_bCopyHeader, flag); break;
     case kPropCopyControl:
         if (m_strCopyControl != text) {
             m_strCopyControl = text;

@@ -279,12 +279,6 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
     const QString text = property->GetValue().toString();
     const bool flag = property->GetValue().toBool();
     bool changed = false;
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     const auto moveDone = [&](long long newValue, long long oldValue) {
         if (newValue == oldValue)
             return;
@@ -305,9 +299,9 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
             changed = true;
         }
         break;
-    case 4: setText(m_strOmbrelName, text); break;
-    case 5: setText(m_strNameOnTree, text); break;
-    case 13: setText(m_strToolTip, text); break;
+    case 4: changed |= StoreIfChanged(m_strOmbrelName, text); break;
+    case 5: changed |= StoreIfChanged(m_strNameOnTree, text); break;
+    case 13: changed |= StoreIfChanged(m_strToolTip, text); break;
     case 6: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&TabnumPosCaption, 4), text);
         if (i >= 0 && i != m_eTabnumPos) {
@@ -385,7 +379,7 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
             changed = true;
         }
         break;
-    case 17: setText(m_strXmlTagValue, text); break;
+    case 17: changed |= StoreIfChanged(m_strXmlTagValue, text); break;
     case 18: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&XmlTagTypeCaption, 10), text);
         if (i < 0)
@@ -416,8 +410,8 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
         }
         break;
     }
-    case 21: setText(m_strXmlAttrName, text); break;
-    case 22: setText(m_strXmlAttrValue, text.trimmed()); break;
+    case 21: changed |= StoreIfChanged(m_strXmlAttrName, text); break;
+    case 22: changed |= StoreIfChanged(m_strXmlAttrValue, text.trimmed()); break;
     case 23: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&RequiredCaption, 4), text);
         if (i >= 0 && i != m_eRequiredInCheck) {

@@ -204,24 +204,6 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     const int number = property->GetValue().toInt();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     CMFCPropertyGridCtrlX* grid = property->GetOwner();
 
     // The SubType change of 80 (also reached from a category change).
@@ -234,21 +216,21 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
             }
         if (!found)
             return false;
-        setInt(m_eSubType, found->subType);
+        changed |= StoreIfChanged(m_eSubType, found->subType);
         switch (m_eSubType) {
         case kEditZipCode:
         case kEditDistrict:
         case kEditCountry:
         case kEditCountryWithBtnLong:
         case 50:
-            setInt(m_nDecimals, 0);
-            setBool(m_bNumeric, false);
+            changed |= StoreIfChanged(m_nDecimals, 0);
+            changed |= StoreIfChanged(m_bNumeric, false);
             break;
         case kEditTeaor:
-            setInt(m_nTextLength, 4);
-            setBool(m_bNumeric, true);
-            setInt(m_nDecimals, 0);
-            setText(m_strXmlName, QStringLiteral("TEÁOR25"));
+            changed |= StoreIfChanged(m_nTextLength, 4);
+            changed |= StoreIfChanged(m_bNumeric, true);
+            changed |= StoreIfChanged(m_nDecimals, 0);
+            changed |= StoreIfChanged(m_strXmlName, QStringLiteral("TEÁOR25"));
             break;
         default: break;
         }
@@ -264,7 +246,7 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
             changed = true;
         }
         break;
-    case 74: setBool(m_bReadOnly, flag); break;
+    case 74: changed |= StoreIfChanged(m_bReadOnly, flag); break;
     case 75:
         if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
             m_crText = property->GetColor();
@@ -276,17 +258,17 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i < 0)
             return; // nothing at all, no redraw
-        setInt(m_nHAlign, i);
+        changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case 77: {
         const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nVAlign, i * 4);
+        changed |= StoreIfChanged(m_nVAlign, i * 4);
         break;
     }
-    case 78: setBool(m_bHScroll, flag); break;
+    case 78: changed |= StoreIfChanged(m_bHScroll, flag); break;
     case 79: {
         const int c = int(EditDesignerCategoryCaptions().indexOf(text));
         if (c < 0)
@@ -356,35 +338,35 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         }
         break;
     }
-    case 82: setInt(m_nTextLength, std::max(0, number)); break;
+    case 82: changed |= StoreIfChanged(m_nTextLength, std::max(0, number)); break;
     case 83:
-        setBool(m_bNumeric, text == EditDesignerCharTypeCaptions().at(1));
+        changed |= StoreIfChanged(m_bNumeric, text == EditDesignerCharTypeCaptions().at(1));
         refill = true;
         break;
-    case 84: setInt(m_nDecimals, std::clamp(number, 0, 20)); break;
-    case 85: setInt(m_nMinValue, number); break;
-    case 86: setInt(m_nMaxValue, number); break;
+    case 84: changed |= StoreIfChanged(m_nDecimals, std::clamp(number, 0, 20)); break;
+    case 85: changed |= StoreIfChanged(m_nMinValue, number); break;
+    case 86: changed |= StoreIfChanged(m_nMaxValue, number); break;
     case 87: {
         const int i = int(EditDesignerLeadingZeroesCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eLeadingZeroes, i);
+            changed |= StoreIfChanged(m_eLeadingZeroes, i);
         break;
     }
-    case 88: setBool(m_bRightAlignment, flag); break;
+    case 88: changed |= StoreIfChanged(m_bRightAlignment, flag); break;
     case 89: {
         const int i = int(EditDesignerDrawTypeCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eDrawType, i);
+            changed |= StoreIfChanged(m_eDrawType, i);
         refill = true;
         break;
     }
     case 90:
-        setText(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
+        changed |= StoreIfChanged(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
         refill = true;
         break;
-    case 91: setText(m_strSummaryPage, text); break;
-    case 92: setBool(m_bCopyHeader, flag); break;
-    case 93: setText(m_strCopyControl, text); break;
+    case 91: changed |= StoreIfChanged(m_strSummaryPage, text); break;
+    case 92: changed |= StoreIfChanged(m_bCopyHeader, flag); break;
+    case 93: changed |= StoreIfChanged(m_strCopyControl, text); break;
     default: {
         bool update = refresh;
         CVyxCtrl::OnPropertyChanged(property, update);
