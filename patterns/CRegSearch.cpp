@@ -319,10 +319,22 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
     // without them searches a long range in one linear pass, which the scan would only repeat.
     constexpr int kRequiredScanRange = 1024;
-    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || length - start <= kRequiredScanRange) &&
+    const bool filter = e.startFilterPossible && e.fastEnabled;
+    // Every match begins with a literal run: attempts start only where the run is found (the
+    // character tests of CRegSearch's own hooks ignore the position, so the run's units can be
+    // compared ahead of them). For a linear pattern that scan also stands for the required
+    // literals' one.
+    const regexp_detail::CPrefixProbe* prefix = nullptr;
+    if (filter && !e.prefix.nodes.empty() && typeid(*this) == typeid(CRegSearch)) {
+        regexp_detail::CPrefixProbe& probe = e.prefix.probes[caseSensitive ? 1 : 0];
+        if (!probe.valid)
+            regexp_detail::PrepareProbe(root, e.prefix.nodes, caseSensitive, probe);
+        if (probe.usable)
+            prefix = &probe;
+    }
+    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || (!prefix && length - start <= kRequiredScanRange)) &&
         !HasRequiredLiteral(start, length))
         return false;
-    const bool filter = e.startFilterPossible && e.fastEnabled;
     if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
         // Which characters below U+0180 can start a match; the others are tested as they come.
@@ -365,7 +377,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             }
             return false;
         }
-        if (filter) {
+        if (prefix) {
+            if ((i = NextPrefixStart(i, *prefix)) < 0)
+                break;
+        } else if (filter) {
             if (i == length)
                 break; // every start node needs a character
             const char16_t c = m_text[i];
@@ -396,6 +411,26 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             return false; // a limit was reached: later starts could not make the answer leftmost
     }
     return false;
+}
+
+int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)
+{
+    const regexp_detail::CProgram& root = *m_engine->root;
+    const std::vector<int>& nodes = m_engine->prefix.nodes;
+    const int size = int(nodes.size());
+    const int last = m_length - size;
+    while (from <= last) {
+        const int p = regexp_detail::ScanProbe(m_text, from, last, probe);
+        if (p < 0)
+            return -1;
+        int k = 0;
+        while (k < size && MatchChar(p + k, m_text + p + k, root.nodes[std::size_t(nodes[std::size_t(k)])].item))
+            ++k;
+        if (k == size)
+            return p;
+        from = p + 1;
+    }
+    return -1;
 }
 
 bool CRegSearch::HasRequiredLiteral(int start, int length)

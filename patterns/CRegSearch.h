@@ -38,6 +38,7 @@ struct CSetTables;
 struct CEngine;
 struct CMatcher;
 struct CCompiler;
+struct CPrefixProbe;
 } // namespace regexp_detail
 
 // One pattern element: the payload of every compiled node.
@@ -139,8 +140,9 @@ public:
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
-    // every start, without the scan for the literals that every match must contain, the filter of
-    // the characters that can begin a match or the early test
+    // every start, without the scan for the literals that every match must contain, the scan for
+    // the literal run that begins every match, the filter of the characters that can begin a
+    // match or the early test
     // of a one-character lookbehind that begins the pattern, and visit every
     // member of a long successor list (the general matcher otherwise passes over members that
     // cannot accept the next character); tests compare the two.
@@ -215,6 +217,9 @@ private:
     // True when text[start, length) holds one of the literal chains of which every match must
     // contain one (see CEngine::requiredChains), tested through MatchChar.
     bool HasRequiredLiteral(int start, int length);
+    // The first position from `from` on where the literal run that begins every match is found
+    // (see CEngine::prefix); -1 when there is none before the input's end.
+    int NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe);
 
     std::int32_t m_patternMode = 0;
 };

@@ -1,0 +1,68 @@
+#pragma once
+
+// The literal prefix scan of a search: when every match begins with the same run of literal
+// characters, the search looks for that run with SSE2 (two of its units compared eight positions
+// at a time, each against the few units its fold class holds) and attempts only where the whole
+// run is found. Only patterns/RegExp*.cpp and CRegSearch.cpp include this header.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace regexp_detail {
+
+struct CProgram;
+
+// The units of the text that one literal accepts under one case rule (at most kMaxUnits).
+struct CScanUnits
+{
+    static constexpr int kMaxUnits = 4;
+    std::array<char16_t, kMaxUnits> units{};
+    int count = 0;
+};
+
+// The probe of one case rule: offsets into the prefix and their unit sets. usable is false when
+// every literal of the prefix accepts more units than a set holds.
+struct CPrefixProbe
+{
+    bool valid = false;
+    bool usable = false;
+    int offsetA = 0;
+    int offsetB = 0;
+    CScanUnits a;
+    CScanUnits b;
+};
+
+// The literal prefix of the root graph and, per case rule, the two units of it the scan compares.
+struct CPrefixScan
+{
+    // Root nodes of the prefix in order (literal character nodes, the first the only character
+    // node that can consume a match's first character, each next the only successor of the one
+    // before); empty when the pattern has none.
+    std::vector<int> nodes;
+
+    std::array<CPrefixProbe, 2> probes; // index: the search's case flag
+
+    void Clear()
+    {
+        nodes.clear();
+        probes = {};
+    }
+};
+
+// The literal prefix of program (see CPrefixScan::nodes), given the character nodes that can
+// consume a match's first character (CEngine::filterStart, valid only when filterPossible).
+std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<int>& filterStart, bool filterPossible);
+
+// Fills probe for a search under the case flag caseSensitive (each literal's own case rule
+// first): the unit sets of the prefix's literals (every unit that folds equal to a literal that
+// ignores case), and of them the two rarest in Hungarian text (one for a prefix of one). The
+// probe is not usable when every literal accepts more units than a set holds.
+void PrepareProbe(const CProgram& program, const std::vector<int>& prefix, bool caseSensitive,
+                  CPrefixProbe& probe);
+
+// The first p in [from, last] with text[p + offsetA] in probe.a and text[p + offsetB] in probe.b;
+// -1 when there is none. Reads text only below last + max(offsetA, offsetB) + 1.
+int ScanProbe(const char16_t* text, int from, int last, const CPrefixProbe& probe);
+
+} // namespace regexp_detail
