@@ -81,8 +81,11 @@ void CCaptures::AddSpan(int index, int start, int end)
 
 void CCaptures::ClearSpans()
 {
-    for (CCapture& c : m_items)
-        c.spans.clear();
+    // Only lists that hold spans are written: a pattern without captures (or a search after a
+    // failed one) then clears nothing, where a write would detach the table first.
+    for (qsizetype k = 0; k < m_items.size(); ++k)
+        if (!std::as_const(m_items)[k].spans.isEmpty())
+            m_items[k].spans.clear();
 }
 
 // ---- CRegExp ----
@@ -335,7 +338,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || (!prefix && length - start <= kRequiredScanRange)) &&
         !HasRequiredLiteral(start, length))
         return false;
-    if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
+    if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
         // Which characters below U+0180 can start a match; the others are tested as they come.
         e.filterLow.fill(0);

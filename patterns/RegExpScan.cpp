@@ -66,19 +66,27 @@ int RegExpScanVector(const char16_t* text, int from, int last, const CPrefixProb
         b[k] = _mm_set1_epi16(short(probe.b.units[std::size_t(k < probe.b.count ? k : 0)]));
     const char16_t* pa = text + probe.offsetA;
     const char16_t* pb = text + probe.offsetB;
-    int p = from;
-    for (; p + 7 <= last; p += 8) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + p));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + p));
+    // Bit pair 2k of the mask: position at + k passes both compares.
+    auto maskAt = [&](int at) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pa + at));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + at));
         __m128i ma = _mm_cmpeq_epi16(va, a[0]);
         for (int k = 1; k < NA; ++k)
             ma = _mm_or_si128(ma, _mm_cmpeq_epi16(va, a[k]));
         __m128i mb = _mm_cmpeq_epi16(vb, b[0]);
         for (int k = 1; k < NB; ++k)
             mb = _mm_or_si128(mb, _mm_cmpeq_epi16(vb, b[k]));
-        const unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(ma, mb)));
-        if (mask)
+        return unsigned(_mm_movemask_epi8(_mm_and_si128(ma, mb)));
+    };
+    int p = from;
+    for (; p + 7 <= last; p += 8)
+        if (const unsigned mask = maskAt(p))
             return p + (__builtin_ctz(mask) >> 1);
+    if (p <= last && last - 7 >= from) {
+        // The last eight positions once more, those before p (already passed) masked off.
+        const int q = last - 7;
+        const unsigned mask = maskAt(q) & (0xffffu << (2 * (p - q)));
+        return mask ? q + (__builtin_ctz(mask) >> 1) : -1;
     }
     for (; p <= last; ++p)
         if (RegExpScanIn(probe.a, pa[p]) && RegExpScanIn(probe.b, pb[p]))
