@@ -328,15 +328,15 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // compared ahead of them). For a linear pattern that scan also stands for the required
     // literals' one.
     const regexp_detail::CPrefixProbe* prefix = nullptr;
-    if (filter && !e.prefix.nodes.empty() && typeid(*this) == typeid(CRegSearch)) {
-        regexp_detail::CPrefixProbe& probe = e.prefix.probes[caseSensitive ? 1 : 0];
+    if (filter && !e.literalScan.prefix.empty() && typeid(*this) == typeid(CRegSearch)) {
+        regexp_detail::CPrefixProbe& probe = e.literalScan.prefixProbes[caseSensitive ? 1 : 0];
         if (!probe.valid)
-            regexp_detail::PrepareProbe(root, e.prefix.nodes, caseSensitive, probe);
+            regexp_detail::PrepareProbe(root, e.literalScan.prefix, caseSensitive, probe);
         if (probe.usable)
             prefix = &probe;
     }
-    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || (!prefix && length - start <= kRequiredScanRange)) &&
-        !HasRequiredLiteral(start, length))
+    if (e.fastEnabled && !e.requiredChains.empty() &&
+        (!e.linear || (!prefix && length - start <= kRequiredScanRange)) && !HasRequiredLiteral(start, length))
         return false;
     if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
@@ -419,7 +419,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
 int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)
 {
     const regexp_detail::CProgram& root = *m_engine->root;
-    const std::vector<int>& nodes = m_engine->prefix.nodes;
+    const std::vector<int>& nodes = m_engine->literalScan.prefix;
     const int size = int(nodes.size());
     const int last = m_length - size;
     while (from <= last) {
@@ -443,6 +443,40 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
     const bool table = typeid(*this) == typeid(CRegSearch);
+    if (table) {
+        // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
+        // positions found.
+        regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+        if (!rp.valid) {
+            rp.probes.assign(e.requiredChains.size(), regexp_detail::CPrefixProbe());
+            rp.usable = true;
+            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+                regexp_detail::PrepareProbe(root, e.requiredChains[k], m_caseSensitive, rp.probes[k]);
+                rp.usable = rp.usable && rp.probes[k].usable;
+            }
+            rp.valid = true;
+        }
+        if (rp.usable) {
+            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+                const std::vector<int>& chain = e.requiredChains[k];
+                const int size = int(chain.size());
+                const int last = length - size;
+                for (int from = start; from <= last;) {
+                    const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
+                    if (p < 0)
+                        break;
+                    int n = 0;
+                    while (n < size &&
+                           MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
+                        ++n;
+                    if (n == size)
+                        return true;
+                    from = p + 1;
+                }
+            }
+            return false;
+        }
+    }
     if (table && (!e.requiredValid || e.requiredCaseSensitive != m_caseSensitive ||
                   e.requiredGeneration != CharClassGeneration())) {
         e.requiredLow.fill(0);

@@ -218,7 +218,7 @@ private:
     // contain one (see CEngine::requiredChains), tested through MatchChar.
     bool HasRequiredLiteral(int start, int length);
     // The first position from `from` on where the literal run that begins every match is found
-    // (see CEngine::prefix); -1 when there is none before the input's end.
+    // (see CEngine::literalScan); -1 when there is none before the input's end.
     int NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe);
 
     std::int32_t m_patternMode = 0;

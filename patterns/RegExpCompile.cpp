@@ -1036,7 +1036,7 @@ void CEngine::Reset()
     startFilterPossible = false;
     filterStart.clear();
     gateNode = -1;
-    prefix.Clear();
+    literalScan.Clear();
     requiredChains.clear();
     requiredValid = false;
     filterValid = false;
@@ -1062,7 +1062,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.trackLinks = !engine.captures.IsEmpty();
     engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
     engine.gateNode = FindLookbehindGate(*engine.root);
-    engine.prefix.nodes = FindLiteralPrefix(*engine.root, engine.filterStart, engine.startFilterPossible);
+    engine.literalScan.prefix = FindLiteralPrefix(*engine.root, engine.filterStart, engine.startFilterPossible);
     engine.requiredChains = FindRequiredLiterals(*engine.root);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)

@@ -1,9 +1,10 @@
 #pragma once
 
-// The literal prefix scan of a search: when every match begins with the same run of literal
-// characters, the search looks for that run with SSE2 (two of its units compared eight positions
-// at a time, each against the few units its fold class holds) and attempts only where the whole
-// run is found. Only patterns/RegExp*.cpp and CRegSearch.cpp include this header.
+// The literal scans of a search. When every match begins with the same run of literal characters,
+// the search looks for that run with SSE2 (two of its units compared eight positions at a time,
+// each against the few units its fold class holds) and attempts only where the whole run is
+// found; the literals of which every match must contain one are looked for the same way.
+// Only patterns/RegExp*.cpp and CRegSearch.cpp include this header.
 
 #include <array>
 #include <cstdint>
@@ -33,24 +34,34 @@ struct CPrefixProbe
     CScanUnits b;
 };
 
-// The literal prefix of the root graph and, per case rule, the two units of it the scan compares.
-struct CPrefixScan
+// The literal scans of a pattern: the prefix every match begins with, and the probes of the
+// required literals (CEngine::requiredChains), each per case rule (filled on first use).
+struct CLiteralScan
 {
     // Root nodes of the prefix in order (literal character nodes, the first the only character
     // node that can consume a match's first character, each next the only successor of the one
     // before); empty when the pattern has none.
-    std::vector<int> nodes;
+    std::vector<int> prefix;
+    std::array<CPrefixProbe, 2> prefixProbes; // index: the search's case flag
 
-    std::array<CPrefixProbe, 2> probes; // index: the search's case flag
+    // One probe per required chain, in their order; usable when every chain has a usable probe.
+    struct CRequiredProbes
+    {
+        bool valid = false;
+        bool usable = false;
+        std::vector<CPrefixProbe> probes;
+    };
+    std::array<CRequiredProbes, 2> required; // index: the search's case flag
 
     void Clear()
     {
-        nodes.clear();
-        probes = {};
+        prefix.clear();
+        prefixProbes = {};
+        required = {};
     }
 };
 
-// The literal prefix of program (see CPrefixScan::nodes), given the character nodes that can
+// The literal prefix of program (see CLiteralScan::prefix), given the character nodes that can
 // consume a match's first character (CEngine::filterStart, valid only when filterPossible).
 std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<int>& filterStart, bool filterPossible);
 
