@@ -353,7 +353,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         e.filterValid = true;
         e.filterCaseSensitive = caseSensitive;
         e.filterGeneration = CharClassGeneration();
+        FillPairFilter();
     }
+    const regexp_detail::CLiteralScan& scan = e.literalScan;
+    const bool pairs = filter && !prefix && scan.pairValid;
     // Attempts from one start after another are quick on the usual short texts. Once they have
     // cost more than a few passes over the rest of the text would (a long run of characters
     // keeps every attempt alive), a pattern without back-references and lookarounds finishes
@@ -390,6 +393,12 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             if (c < kCharTableSize) {
                 if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
                     continue;
+                // The unit after it must be able to follow one of the start nodes that accept c.
+                if (pairs && i + 1 < length) {
+                    const char16_t c1 = m_text[i + 1];
+                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1]))
+                        continue;
+                }
             } else {
                 bool any = false;
                 for (int s : e.filterStart)
@@ -414,6 +423,36 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             return false; // a limit was reached: later starts could not make the answer leftmost
     }
     return false;
+}
+
+void CRegSearch::FillPairFilter()
+{
+    CEngine& e = *m_engine;
+    const regexp_detail::CProgram& root = *e.root;
+    regexp_detail::CLiteralScan& scan = e.literalScan;
+    // The tables call the character test ahead of the text, which only CRegSearch's own test
+    // allows (it ignores the position).
+    scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64;
+    if (!scan.pairValid)
+        return;
+    scan.pairFirst.assign(std::size_t(kCharTableSize), 0);
+    scan.pairSecond.assign(std::size_t(kCharTableSize), 0);
+    for (std::size_t k = 0; k < e.filterStart.size(); ++k) {
+        const regexp_detail::CNode& node = root.nodes[std::size_t(e.filterStart[k])];
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        bool anyUnit = node.mayEnd;
+        for (int y : node.next)
+            anyUnit = anyUnit || root.nodes[std::size_t(y)].kind != regexp_detail::KindChar;
+        for (char16_t c = 0; c < kCharTableSize; ++c) {
+            if (MatchChar(0, &c, node.item))
+                scan.pairFirst[c] |= bit;
+            bool follows = anyUnit;
+            for (std::size_t n = 0; !follows && n < node.next.size(); ++n)
+                follows = MatchChar(1, &c, root.nodes[std::size_t(node.next[n])].item);
+            if (follows)
+                scan.pairSecond[c] |= bit;
+        }
+    }
 }
 
 int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)

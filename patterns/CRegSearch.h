@@ -141,8 +141,8 @@ public:
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
     // every start, without the scan for the literals that every match must contain, the scan for
-    // the literal run that begins every match, the filter of the characters that can begin a
-    // match or the early test
+    // the literal run that begins every match, the filter of the characters (and pairs of
+    // characters) that can begin a match or the early test
     // of a one-character lookbehind that begins the pattern, and visit every
     // member of a long successor list (the general matcher otherwise passes over members that
     // cannot accept the next character); tests compare the two.
@@ -220,6 +220,8 @@ private:
     // The first position from `from` on where the literal run that begins every match is found
     // (see CEngine::literalScan); -1 when there is none before the input's end.
     int NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe);
+    // Fills the start pair filter (CEngine::literalScan) beside the start filter's table.
+    void FillPairFilter();
 
     std::int32_t m_patternMode = 0;
 };

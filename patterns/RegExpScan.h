@@ -53,11 +53,23 @@ struct CLiteralScan
     };
     std::array<CRequiredProbes, 2> required; // index: the search's case flag
 
+    // The start pair filter, for at most 64 start character nodes (CEngine::filterStart), filled
+    // with the start filter's table: per unit below kCharTableSize, bit k set in pairFirst when
+    // start node k accepts the unit, in pairSecond when the unit may follow what node k consumed
+    // (a successor accepts it, or node k may end the match or leads to a node that tests no
+    // character). A start whose two units share no bit cannot begin a match.
+    bool pairValid = false;
+    std::vector<std::uint64_t> pairFirst;
+    std::vector<std::uint64_t> pairSecond;
+
     void Clear()
     {
         prefix.clear();
         prefixProbes = {};
         required = {};
+        pairValid = false;
+        pairFirst.clear();
+        pairSecond.clear();
     }
 };
 

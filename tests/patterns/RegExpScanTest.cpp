@@ -46,12 +46,12 @@ ScanOutcome ScanSearch(CRegSearch& r, const QString& text, int start, int end, b
 
 // Searches every range [start, end) of text under both case flags and both match lengths with
 // the scan and without; returns the number of searches that found a match.
-int ScanCompareEveryRange(const QString& pattern, const QString& text)
+int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotMatchesNewline = false)
 {
     CRegSearch fast;
     CRegSearch plain;
-    EXPECT_TRUE(fast.Compile(pattern, false)) << pattern.toStdString();
-    EXPECT_TRUE(plain.Compile(pattern, false));
+    EXPECT_TRUE(fast.Compile(pattern, dotMatchesNewline)) << pattern.toStdString();
+    EXPECT_TRUE(plain.Compile(pattern, dotMatchesNewline));
     plain.SetFastMatching(false);
     int found = 0;
     for (int flags = 0; flags < 4; ++flags) {
@@ -148,5 +148,33 @@ TEST(RegExpPrefixScan, FindNextOverALongTextAgrees)
             EXPECT_EQ(a, b) << pattern.toStdString() << " cs " << cs;
             EXPECT_GT(a.size(), 1) << pattern.toStdString() << " cs " << cs;
         }
+    }
+}
+
+// The start pair filter attempts only where the unit after a start can follow one of the start
+// nodes that accept it. Starts that may end the match after one unit, that lead to assertions,
+// lookarounds or back-references, that repeat, or that are followed by classes, the dot (with and
+// without line ends), units above U+0180, the text's or the range's end, under both case rules.
+TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<t>utca|út|tér|u\\.|krt\\.) (?P<n>\\d+)", u"Fő utca 1, Rét tér 2 u. 3 KRT. 4 út 5 uttca 6 ut", false},
+        {u"a|ab|cd", u"xa cd ab Cd xxc a", false},
+        {u"a\\b|b(?=c)|c$|d(?!e)", u"ab a bc bd c de dx d", false},
+        {u"(?P<w>x)(?P=w)y|z\\d", u"xxy xy z1 zz9 XXY z", false},
+        {u"a+b|[kl][^m]", u"aaab ab km kx lm l", false},
+        {u"q.|r\\s|s\\w", u"q\nq r r\tr sx s- q", true},
+        {u"q.|w€|ő\\d", u"q\nqx w€ ő1 Ő2 wx qő", false},
+        {u"(?i:e)[lm]|(?-i:F)s", u"EL em fs Fs FS eX", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
     }
 }
