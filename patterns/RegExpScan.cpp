@@ -3,7 +3,9 @@
 #include "patterns/CharClasses.h"
 #include "patterns/RegExpInternal.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace regexp_detail {
 
@@ -58,6 +60,13 @@ bool RegExpScanIn(const CScanUnits& set, char16_t c)
 template <int NA, int NB>
 int RegExpScanVector(const char16_t* text, int from, int last, const CPrefixProbe& probe)
 {
+#if !defined(__SSE2__)
+    // Without SSE2 (not an x86-64 build), one position at a time.
+    for (int p = from; p <= last; ++p)
+        if (RegExpScanIn(probe.a, text[p + probe.offsetA]) && RegExpScanIn(probe.b, text[p + probe.offsetB]))
+            return p;
+    return -1;
+#else
     __m128i a[NA];
     __m128i b[NB];
     for (int k = 0; k < NA; ++k)
@@ -92,6 +101,7 @@ int RegExpScanVector(const char16_t* text, int from, int last, const CPrefixProb
         if (RegExpScanIn(probe.a, pa[p]) && RegExpScanIn(probe.b, pb[p]))
             return p;
     return -1;
+#endif
 }
 
 template <int NA>
