@@ -370,6 +370,12 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         gate = &node.body->nodes.front();
         gatePositive = node.kind == regexp_detail::KindLookbehind;
     }
+    // An assertion that alone begins every match ("^", "\A", "\b" …): tested here before each
+    // attempt, which could only fail where it does not hold.
+    const RS_ITEM* startAssertion = nullptr;
+    if (e.fastEnabled && root.start.size() == 1 &&
+        root.nodes[std::size_t(root.start.front())].kind == regexp_detail::KindAssertion)
+        startAssertion = &root.nodes[std::size_t(root.start.front())].item;
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
@@ -408,6 +414,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                     continue;
             }
         }
+        if (startAssertion && !TestAssertion(i, *startAssertion))
+            continue;
         if (gate) {
             const bool holds = i > 0 && MatchChar(i - 1, m_text + i - 1, gate->item);
             if (holds != gatePositive)

@@ -142,8 +142,8 @@ public:
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
     // every start, without the scan for the literals that every match must contain, the scan for
     // the literal run that begins every match, the filter of the characters (and pairs of
-    // characters) that can begin a match or the early test
-    // of a one-character lookbehind that begins the pattern, and visit every
+    // characters) that can begin a match or the early test of an assertion or a one-character
+    // lookbehind that begins the pattern, and visit every
     // member of a long successor list (the general matcher otherwise passes over members that
     // cannot accept the next character); tests compare the two.
     bool HasFastMatching() const;

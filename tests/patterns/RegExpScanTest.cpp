@@ -178,3 +178,29 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
             << pattern.toStdString();
     }
 }
+
+// An assertion that alone begins every match is tested before each attempt: at the text's start,
+// after line ends, at word edges, with the range ending inside the text, and with a literal run
+// after it.
+TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"^\\d{4} (?P<h>\\w+)", u"1051 Budapest\n6720 Szeged\r\n 1234 x\n9999 "},
+        {u"\\A\\d+|\\Z", u"12 34\n56"},
+        {u"\\bker\\.|\\Bx", u"ker. xker. ax ker.ker. x"},
+        {u"$\\r?|\\h\\w", u"ab\r\ncd ef \u00A0g"},
+        {u"^(?P<w>ab)+(?P=w)?$", u"abab\nab\nabx\nab"},
+        {u"\\A\\d+", u"12 34\n56"},
+        {u"\\bker\\.", u"ker. xker. ax ker.ker. x"},
+        {u"\\h\\w+", u"ab\r\ncd ef \u00A0g"},
+        {u"$\\s*", u"ab\r\ncd ef \r"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
