@@ -440,7 +440,14 @@ void CRegSearch::FillPairFilter()
     regexp_detail::CLiteralScan& scan = e.literalScan;
     // The tables call the character test ahead of the text, which only CRegSearch's own test
     // allows (it ignores the position).
-    scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64;
+    // The filling costs a character test per unit below U+0180 for every start node and every
+    // successor of one: patterns with more are left to the one-unit filter.
+    constexpr std::size_t kMaxPairSuccessors = 256;
+    std::size_t successors = 0;
+    for (int y : e.filterStart)
+        successors += root.nodes[std::size_t(y)].next.size();
+    scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64 &&
+                     successors <= kMaxPairSuccessors;
     if (!scan.pairValid)
         return;
     scan.pairFirst.assign(std::size_t(kCharTableSize), 0);
