@@ -335,9 +335,16 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         if (probe.usable)
             prefix = &probe;
     }
-    if (e.fastEnabled && !e.requiredChains.empty() &&
-        (!e.linear || (!prefix && length - start <= kRequiredScanRange)) && !HasRequiredLiteral(start, length))
-        return false;
+    // One chain looked for with SSE2 is scanned on any range: the scan stops at the chain's first
+    // occurrence, which lies before the end of any match, so a find-next loop pays one fast pass in
+    // all (several chains could each run far past the match).
+    if (e.fastEnabled && !e.requiredChains.empty()) {
+        const bool requiredScan =
+            !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
+                                      (e.requiredChains.size() == 1 && RequiredChainsScanned())));
+        if (requiredScan && !HasRequiredLiteral(start, length))
+            return false;
+    }
     if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
         // Which characters below U+0180 can start a match; the others are tested as they come.
@@ -490,6 +497,24 @@ int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& pro
     return -1;
 }
 
+bool CRegSearch::RequiredChainsScanned()
+{
+    CEngine& e = *m_engine;
+    if (typeid(*this) != typeid(CRegSearch) || e.requiredChains.empty())
+        return false;
+    regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+    if (!rp.valid) {
+        rp.probes.assign(e.requiredChains.size(), regexp_detail::CPrefixProbe());
+        rp.usable = true;
+        for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+            regexp_detail::PrepareProbe(*e.root, e.requiredChains[k], m_caseSensitive, rp.probes[k]);
+            rp.usable = rp.usable && rp.probes[k].usable;
+        }
+        rp.valid = true;
+    }
+    return rp.usable;
+}
+
 bool CRegSearch::HasRequiredLiteral(int start, int length)
 {
     CEngine& e = *m_engine;
@@ -497,39 +522,28 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
     const bool table = typeid(*this) == typeid(CRegSearch);
-    if (table) {
+    if (table && RequiredChainsScanned()) {
         // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
         // positions found.
-        regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
-        if (!rp.valid) {
-            rp.probes.assign(e.requiredChains.size(), regexp_detail::CPrefixProbe());
-            rp.usable = true;
-            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
-                regexp_detail::PrepareProbe(root, e.requiredChains[k], m_caseSensitive, rp.probes[k]);
-                rp.usable = rp.usable && rp.probes[k].usable;
+        const regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+        for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+            const std::vector<int>& chain = e.requiredChains[k];
+            const int size = int(chain.size());
+            const int last = length - size;
+            for (int from = start; from <= last;) {
+                const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
+                if (p < 0)
+                    break;
+                int n = 0;
+                while (n < size &&
+                       MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
+                    ++n;
+                if (n == size)
+                    return true;
+                from = p + 1;
             }
-            rp.valid = true;
         }
-        if (rp.usable) {
-            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
-                const std::vector<int>& chain = e.requiredChains[k];
-                const int size = int(chain.size());
-                const int last = length - size;
-                for (int from = start; from <= last;) {
-                    const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
-                    if (p < 0)
-                        break;
-                    int n = 0;
-                    while (n < size &&
-                           MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
-                        ++n;
-                    if (n == size)
-                        return true;
-                    from = p + 1;
-                }
-            }
-            return false;
-        }
+        return false;
     }
     if (table && (!e.requiredValid || e.requiredCaseSensitive != m_caseSensitive ||
                   e.requiredGeneration != CharClassGeneration())) {

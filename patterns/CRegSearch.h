@@ -217,6 +217,9 @@ private:
     // True when text[start, length) holds one of the literal chains of which every match must
     // contain one (see CEngine::requiredChains), tested through MatchChar.
     bool HasRequiredLiteral(int start, int length);
+    // True when every required chain has an SSE2 probe for the current case flag (prepared here
+    // on first use); false for hooks other than CRegSearch's own.
+    bool RequiredChainsScanned();
     // The first position from `from` on where the literal run that begins every match is found
     // (see CEngine::literalScan); -1 when there is none before the input's end.
     int NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe);

@@ -204,3 +204,38 @@ TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
         EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
     }
 }
+
+// On a range longer than a field, a pattern searched in one linear pass takes the required-literal
+// scan only when it has one chain: the text holds the chain nowhere, only at its very end, cut off
+// by the range's end, or here and there (a find-next loop), in either case.
+TEST(RegExpRequiredScan, LongRangesAgree)
+{
+    QString filler;
+    while (filler.size() < 3000)
+        filler += QStringLiteral("12 cégjegyzék ee zz 2013. évi 7/2013. Ez E Z ");
+    const QString texts[] = {filler, filler + QStringLiteral("tartalmaz"), filler + QStringLiteral("tartalma"),
+                             filler + QStringLiteral("1/2020. TÖRVÉNY ") + filler +
+                                 QStringLiteral("x 5/1999. törvény kérdez")};
+    for (const char16_t* p : {u"[a-zé]+ez\\b", u"\\d+/\\d{4}\\. (?P<t>törvény)", u"(?P<n>\\w+)maz"}) {
+        const QString pattern = QString::fromUtf16(p);
+        CRegSearch fast(pattern, false);
+        CRegSearch plain(pattern, false);
+        ASSERT_TRUE(fast.IsCompiled()) << pattern.toStdString();
+        plain.SetFastMatching(false);
+        int found = 0;
+        for (const QString& text : texts) {
+            for (const bool cs : {true, false}) {
+                const QList<ScanOutcome> a = ScanFindAll(fast, text, cs);
+                EXPECT_EQ(a, ScanFindAll(plain, text, cs)) << pattern.toStdString() << " cs " << cs;
+                for (const ScanOutcome& o : a)
+                    found += o.result;
+                const int n = int(text.size());
+                for (const int end : {n, n - 1, n - 3, n - 8, 2000}) {
+                    EXPECT_EQ(ScanSearch(fast, text, 10, end, cs, false), ScanSearch(plain, text, 10, end, cs, false))
+                        << pattern.toStdString() << " to " << end << " cs " << cs;
+                }
+            }
+        }
+        EXPECT_GT(found, 0) << pattern.toStdString();
+    }
+}
