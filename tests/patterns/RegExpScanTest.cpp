@@ -1,12 +1,13 @@
-// The literal prefix scan: when every match begins with one literal run, the search looks for the
-// run (two of its units compared eight positions at a time) and attempts only where it is found.
-// The plain search (SetFastMatching(false)) attempts at every start; both must agree on the
-// match, its captures and on whether a limit ended the search.
+// The scans a search makes before its attempts: the literal run that begins every match (two of
+// its units compared eight positions at a time), the required literals, the start pair filter and
+// the assertion that begins every match. The plain search (SetFastMatching(false)) attempts at
+// every start; both must agree on the match, its captures and on whether a limit ended the search.
 
 #include "patterns/CRegSearch.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <random>
 
