@@ -380,9 +380,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // An assertion that alone begins every match ("^", "\A", "\b" …): tested here before each
     // attempt, which could only fail where it does not hold.
     const RS_ITEM* startAssertion = nullptr;
-    if (e.fastEnabled && root.start.size() == 1 &&
-        root.nodes[std::size_t(root.start.front())].kind == regexp_detail::KindAssertion)
-        startAssertion = &root.nodes[std::size_t(root.start.front())].item;
+    if (e.fastEnabled && e.literalScan.startAssertion >= 0)
+        startAssertion = &root.nodes[std::size_t(e.literalScan.startAssertion)].item;
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {

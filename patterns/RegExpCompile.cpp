@@ -1063,6 +1063,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
     engine.gateNode = FindLookbehindGate(*engine.root);
     engine.literalScan.prefix = FindLiteralPrefix(*engine.root, engine.filterStart, engine.startFilterPossible);
+    engine.literalScan.startAssertion = FindStartAssertion(*engine.root);
     engine.requiredChains = FindRequiredLiterals(*engine.root);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)

@@ -189,6 +189,16 @@ std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<in
     return prefix;
 }
 
+int FindStartAssertion(const CProgram& program)
+{
+    if (program.direction != 0 || program.start.size() != 1)
+        return -1;
+    const int y = program.start.front();
+    if (y < 0 || std::size_t(y) >= program.nodes.size() || program.nodes[std::size_t(y)].kind != KindAssertion)
+        return -1;
+    return y;
+}
+
 void PrepareProbe(const CProgram& program, const std::vector<int>& prefix, bool caseSensitive,
                   CPrefixProbe& probe)
 {

@@ -44,6 +44,10 @@ struct CLiteralScan
     std::vector<int> prefix;
     std::array<CPrefixProbe, 2> prefixProbes; // index: the search's case flag
 
+    // The root node of an assertion that is the root's only start node, else -1: a search tests
+    // it at a start before the attempt.
+    int startAssertion = -1;
+
     // One probe per required chain, in their order; usable when every chain has a usable probe.
     struct CRequiredProbes
     {
@@ -66,6 +70,7 @@ struct CLiteralScan
     {
         prefix.clear();
         prefixProbes = {};
+        startAssertion = -1;
         required = {};
         pairValid = false;
         pairFirst.clear();
@@ -76,6 +81,10 @@ struct CLiteralScan
 // The literal prefix of program (see CLiteralScan::prefix), given the character nodes that can
 // consume a match's first character (CEngine::filterStart, valid only when filterPossible).
 std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<int>& filterStart, bool filterPossible);
+
+// The root node of an assertion that alone begins every match of program (CLiteralScan::
+// startAssertion); -1 when there is none.
+int FindStartAssertion(const CProgram& program);
 
 // Fills probe for a search under the case flag caseSensitive (each literal's own case rule
 // first): the unit sets of the prefix's literals (every unit that folds equal to a literal that
