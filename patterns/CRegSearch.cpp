@@ -337,7 +337,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     }
     // One chain looked for with SSE2 is scanned on any range: the scan stops at the chain's first
     // occurrence, which lies before the end of any match, so a find-next loop pays one fast pass in
-    // all (several chains could each run far past the match).
+    // all (with several chains the scan may run past the match by up to a window).
     if (e.fastEnabled && !e.requiredChains.empty()) {
         const bool requiredScan =
             !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
@@ -445,9 +445,9 @@ void CRegSearch::FillPairFilter()
     const regexp_detail::CProgram& root = *e.root;
     regexp_detail::CLiteralScan& scan = e.literalScan;
     // The tables call the character test ahead of the text, which only CRegSearch's own test
-    // allows (it ignores the position).
-    // The filling costs a character test per unit below U+0180 for every start node and every
-    // successor of one: patterns with more are left to the one-unit filter.
+    // allows (it ignores the position). Filling them costs a character test per unit below
+    // U+0180 for every start node and every successor of one: patterns with more than a few
+    // hundred successors are left to the one-unit filter.
     constexpr std::size_t kMaxPairSuccessors = 256;
     std::size_t successors = 0;
     for (int y : e.filterStart)
@@ -524,22 +524,28 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
     if (table && RequiredChainsScanned()) {
         // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
         // positions found.
+        // The range goes by windows, every chain in each, so that the scan ends near the first
+        // occurrence of any chain (one chain searched through the whole range first could run far
+        // past another's occurrence, on every search of a find-next loop).
+        constexpr int kWindow = 1024;
         const regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
-        for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
-            const std::vector<int>& chain = e.requiredChains[k];
-            const int size = int(chain.size());
-            const int last = length - size;
-            for (int from = start; from <= last;) {
-                const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
-                if (p < 0)
-                    break;
-                int n = 0;
-                while (n < size &&
-                       MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
-                    ++n;
-                if (n == size)
-                    return true;
-                from = p + 1;
+        for (int window = start; window < length; window += kWindow) {
+            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+                const std::vector<int>& chain = e.requiredChains[k];
+                const int size = int(chain.size());
+                const int last = std::min(length - size, window + kWindow - 1);
+                for (int from = window; from <= last;) {
+                    const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
+                    if (p < 0)
+                        break;
+                    int n = 0;
+                    while (n < size &&
+                           MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
+                        ++n;
+                    if (n == size)
+                        return true;
+                    from = p + 1;
+                }
             }
         }
         return false;

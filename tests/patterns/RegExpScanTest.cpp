@@ -207,8 +207,9 @@ TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
 }
 
 // On a range longer than a field, a pattern searched in one linear pass takes the required-literal
-// scan only when it has one chain: the text holds the chain nowhere, only at its very end, cut off
-// by the range's end, or here and there (a find-next loop), in either case.
+// scan only when it has one chain (one with a lookbehind always, window by window over its three):
+// the text holds the chains nowhere, only at its very end, cut off by the range's end, or here and
+// there (a find-next loop), in either case.
 TEST(RegExpRequiredScan, LongRangesAgree)
 {
     QString filler;
@@ -217,7 +218,8 @@ TEST(RegExpRequiredScan, LongRangesAgree)
     const QString texts[] = {filler, filler + QStringLiteral("tartalmaz"), filler + QStringLiteral("tartalma"),
                              filler + QStringLiteral("1/2020. TÖRVÉNY ") + filler +
                                  QStringLiteral("x 5/1999. törvény kérdez")};
-    for (const char16_t* p : {u"[a-zé]+ez\\b", u"\\d+/\\d{4}\\. (?P<t>törvény)", u"(?P<n>\\w+)maz"}) {
+    for (const char16_t* p : {u"[a-zé]+ez\\b", u"\\d+/\\d{4}\\. (?P<t>törvény)", u"(?P<n>\\w+)maz",
+                              u"(?<=\\s)(?:törvény|kérdez|tartalmaz)"}) {
         const QString pattern = QString::fromUtf16(p);
         CRegSearch fast(pattern, false);
         CRegSearch plain(pattern, false);
@@ -235,6 +237,17 @@ TEST(RegExpRequiredScan, LongRangesAgree)
                     EXPECT_EQ(ScanSearch(fast, text, 10, end, cs, false), ScanSearch(plain, text, 10, end, cs, false))
                         << pattern.toStdString() << " to " << end << " cs " << cs;
                 }
+            }
+        }
+        // A chain that begins at each position around a thousand units from the start.
+        for (int at = 1018; at <= 1030; ++at) {
+            const QString text = QString(at - 1, QLatin1Char('x')) + QStringLiteral(" kérdez tartalmaz ") +
+                                 QString(20, QLatin1Char('y'));
+            for (const bool cs : {true, false}) {
+                const ScanOutcome a = ScanSearch(fast, text, 0, int(text.size()), cs, false);
+                EXPECT_EQ(a, ScanSearch(plain, text, 0, int(text.size()), cs, false))
+                    << pattern.toStdString() << " at " << at << " cs " << cs;
+                found += a.result;
             }
         }
         EXPECT_GT(found, 0) << pattern.toStdString();
