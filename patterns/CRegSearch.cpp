@@ -482,6 +482,8 @@ int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& pro
     const std::vector<int>& nodes = m_engine->literalScan.prefix;
     const int size = int(nodes.size());
     const int last = m_length - size;
+    if (!probe.all.empty())
+        return regexp_detail::FindRun(m_text, from, last, probe);
     while (from <= last) {
         const int p = regexp_detail::ScanProbe(m_text, from, last, probe);
         if (p < 0)

@@ -214,6 +214,28 @@ void PrepareProbe(const CProgram& program, const std::vector<int>& prefix, bool 
         RegExpScanUnitsOf(item.character, cs, sets[k]);
     }
     RegExpScanChooseProbe(sets, probe);
+    bool all = true;
+    for (const CScanUnits& set : sets)
+        all = all && set.count > 0;
+    if (all)
+        probe.all = std::move(sets);
+}
+
+int FindRun(const char16_t* text, int from, int last, const CPrefixProbe& probe)
+{
+    const std::size_t size = probe.all.size();
+    while (from <= last) {
+        const int p = ScanProbe(text, from, last, probe);
+        if (p < 0)
+            return -1;
+        std::size_t k = 0;
+        while (k < size && RegExpScanIn(probe.all[k], text[std::size_t(p) + k]))
+            ++k;
+        if (k == size)
+            return p;
+        from = p + 1;
+    }
+    return -1;
 }
 
 int ScanProbe(const char16_t* text, int from, int last, const CPrefixProbe& probe)

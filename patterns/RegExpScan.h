@@ -32,6 +32,9 @@ struct CPrefixProbe
     int offsetB = 0;
     CScanUnits a;
     CScanUnits b;
+    // The units of every literal of the run, when all of them fit (else empty): a candidate is
+    // then tested against them, without a call of the character test per literal.
+    std::vector<CScanUnits> all;
 };
 
 // The literal scans of a pattern: the prefix every match begins with, and the probes of the
@@ -92,6 +95,10 @@ int FindStartAssertion(const CProgram& program);
 // probe is not usable when every literal accepts more units than a set holds.
 void PrepareProbe(const CProgram& program, const std::vector<int>& prefix, bool caseSensitive,
                   CPrefixProbe& probe);
+
+// With probe.all filled: the first p in [from, last] at which every literal of the run finds one
+// of its units; -1 when there is none.
+int FindRun(const char16_t* text, int from, int last, const CPrefixProbe& probe);
 
 // The first p in [from, last] with text[p + offsetA] in probe.a and text[p + offsetB] in probe.b;
 // -1 when there is none. Reads text only below last + max(offsetA, offsetB) + 1.
