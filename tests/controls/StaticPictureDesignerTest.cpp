@@ -344,6 +344,8 @@ TEST_F(StaticGridFixture, LabelGridShot)
     const QString dir = qEnvironmentVariable("QUILLON_SHOT_DIR");
     if (dir.isEmpty())
         GTEST_SKIP() << "QUILLON_SHOT_DIR not set";
+    grid.resize(360, 760);
+    label->m_crBackground = 0xC0E0FF;
     label->FillPropertyGrid(nullptr);
     grid.Tree()->expandAll();
     grid.EditProperty(Row(117));
