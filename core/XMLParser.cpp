@@ -15,12 +15,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -107,6 +112,75 @@ using CTextSource = std::function<bool(QString& out, qsizetype n)>;
 // Characters decoded per read of a file; a construct longer than what is held makes the next
 // read at least as long as the held text, so re-scanning it stays linear overall.
 constexpr qsizetype kPieceSize = 8 * 1024;
+
+// Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
+constexpr qsizetype kXmlUtf8PieceBytes = 64 * 1024;
+
+// Appends the UTF-16 units of UTF-8 bytes to out exactly as the text file's reader decodes them
+// (CIOFile::ReadUtf8Value): the lead byte alone sets the length (below 0x80 one byte, below 0xE0
+// two, then three to six), every following byte gives its low six bits unchecked, a lead of 0xFE
+// or 0xFF gives 0, a value in U+10000..U+10FFFF becomes a surrogate pair and any other its low
+// 16 bits. Runs of ASCII are widened 16 bytes at a time. Returns the bytes used: a sequence cut
+// off by the end of the bytes is left for the next call, or (last) dropped as the reader drops it.
+qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out)
+{
+    const qsizetype start = out.size();
+    out.resize(start + n); // never more units than bytes
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* dst = begin;
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const int high = _mm_movemask_epi8(v);
+            // All 16 are stored even when a high byte stops the run: the units written so far
+            // never outnumber the bytes used, so there is room, and the rest is overwritten.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
+            if (high == 0) {
+                i += 16;
+                dst += 16;
+                continue;
+            }
+            const int ascii = __builtin_ctz(unsigned(high));
+            i += ascii;
+            dst += ascii;
+            break;
+        }
+        if (i >= n)
+            break;
+#endif
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            *dst++ = char16_t(lead);
+            ++i;
+            continue;
+        }
+        const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : 6;
+        if (i + length > n) {
+            if (last)
+                i = n;
+            break;
+        }
+        static constexpr unsigned kLeadBits[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+        std::uint32_t value = lead & kLeadBits[length];
+        for (int k = 1; k < length; ++k)
+            value = (value << 6) | (bytes[i + k] & 0x3F);
+        if (lead >= 0xFE)
+            value = 0;
+        if (value >= 0x10000 && value <= 0x10FFFF) {
+            *dst++ = QChar::highSurrogate(value);
+            *dst++ = QChar::lowSurrogate(value);
+        } else {
+            *dst++ = char16_t(value & 0xFFFF);
+        }
+        i += length;
+    }
+    out.resize(start + (dst - begin));
+    return i;
+}
 
 // Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
 // attribute set on every field). The recently seen ones are kept in a small direct-mapped table
@@ -791,11 +865,55 @@ int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, b
                 return ReadEightBit(file, declared == CXmlDeclaredEncoding::Latin1, root, prefix, dropWhitespace);
             file.SetEncoding(static_cast<TextEncoding>(declared));
         }
+        if (file.Encoding() == TextEncodingUtf8 && g_xmlFastParsing.load(std::memory_order_relaxed))
+            return ReadUtf8(file, root, prefix, dropWhitespace);
         return ReadFile(file, 0, root, prefix, dropWhitespace);
     } catch (...) {
         DeleteNode(root);
         return -1;
     }
+}
+
+// A UTF-8 file read as bytes and decoded straight into the parser's buffer, piece by piece (the
+// text reader's way, unit by unit into a string of its own, is the general path). The same units
+// come out, so the same tree.
+int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const
+{
+    const std::int64_t length = file.GetLength();
+    const std::int64_t position = file.Tell();
+    if (length < 0 || position < 0 || length - position > std::int64_t(INT_MAX))
+        return -1;
+    if (position == 0) {
+        // A read at the very start skips the byte-order mark, as the text reader does.
+        unsigned char mark[3] = {0, 0, 0};
+        if (file.ReadBytes(mark, 3) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0)
+            file.Seek(0, SEEK_SET);
+    }
+    std::vector<unsigned char> bytes;
+    qsizetype held = 0; // bytes of a sequence cut off by the previous read
+    bool ended = length == position;
+    const CTextSource source = [&](QString& out, qsizetype n) {
+        if (ended)
+            return false;
+        const qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        bytes.resize(std::size_t(held + want));
+        const qsizetype got = qsizetype(file.ReadBytes(bytes.data() + held, std::size_t(want)));
+        ended = got < want;
+        const qsizetype total = held + got;
+        const qsizetype used = AppendXmlUtf8(bytes.data(), total, ended, out);
+        held = total - used;
+        if (held > 0)
+            std::memmove(bytes.data(), bytes.data() + used, std::size_t(held));
+        return !ended;
+    };
+    XMLNode* made = nullptr;
+    CXMLParser parser(*this, prefix, dropWhitespace, false);
+    if (!parser.Run(source, made)) {
+        DeleteNode(made);
+        return -1;
+    }
+    root = made;
+    return 0;
 }
 
 // ISO-8859-2 and ISO-8859-1 have no code of their own among the text-file encodings: their bytes

@@ -256,6 +256,8 @@ private:
     friend class CXMLWriter;
     bool IsEmptyElementName(QStringView fullName) const;
     XMLNode* Redirect(XMLNode* node, QStringView childName) const;
+    // Parses the rest of a UTF-8 file, decoding its bytes straight into the parser; 0 or -1.
+    int ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses the rest of the file as ISO-8859-2 (or ISO-8859-1) bytes; 0 or -1.
     int ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses content into target (content mode) or into a new root; 0 or -1.

@@ -616,9 +616,10 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
     const CTempFolder folder;
     const QString path = folder.Path(u"fast.xml"_s);
     // The tree as a string of every node with its flags; "FAIL" when the parse fails.
-    const auto parse = [&](const XMLTree& tree, const QString& text, QStringView prefix, bool drop, bool file) {
+    const auto parse = [&](const XMLTree& tree, const QString& text, QStringView prefix, bool drop, bool file,
+                           int encoding = TextEncodingUtf8) {
         XMLNode* root = nullptr;
-        const int rc = file ? tree.LoadFile(path, root, prefix, drop, TextEncodingUtf8) : tree.Parse(text, root, prefix, drop);
+        const int rc = file ? tree.LoadFile(path, root, prefix, drop, encoding) : tree.Parse(text, root, prefix, drop);
         CRoot owner(root);
         if (rc != 0)
             return u"FAIL"_s;
@@ -654,6 +655,45 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                         EXPECT_EQ(fast.toStdString(), general.toStdString());
                         succeeded += fast != u"FAIL"_s;
                     }
+    }
+    // UTF-8 files are decoded straight from their bytes on the fast path: the same units as the
+    // text reader's, broken sequences included (a stray continuation byte leads a two-byte
+    // sequence, five- and six-byte leads, 0xFE giving a zero that ends the document, values
+    // above U+10FFFF cut to 16 bits, a sequence cut off by the end of the file dropped), with and
+    // without a byte-order mark, and in documents long enough that sequences straddle the pieces.
+    std::vector<QByteArray> files = {
+        "\xEF\xBB\xBF<a>x</a>",
+        "<a>\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91 \xF0\x9F\x98\x80</a>",
+        "<a>\x80x\xBFy\xC3</a></a>",
+        "<a>\xF8\x88\x80\x80\x80z\xFC\x84\x80\x80\x80\x80w\xF4\x90\x80\x80v\xED\xA0\x80</a>",
+        "<a>u\xFE\x80\x80\x80\x80\x80v</a>",
+        "<a>x</a>\xE2\x82",
+        "<a>x\xF0\x9F\x98",
+        "\xEF\xBB<a/>",
+    };
+    for (int shift = 0; shift < 3; ++shift) {
+        QByteArray big = "\xEF\xBB\xBF<a>" + QByteArray(shift, 'x');
+        for (int i = 0; big.size() < 200 * 1024; ++i)
+            big += "<b n=\"\xC5\x91\">" + QByteArray(i % 5, 'y') + "\xC5\x91\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82\xAC</b>";
+        files.push_back(big + "</a>");
+    }
+    for (const QByteArray& bytes : files) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        for (const XMLTree* tree : {&plain, &translating})
+            for (const bool drop : {true, false})
+                for (const int encoding : {0, int(TextEncodingUtf8)}) {
+                    SCOPED_TRACE((bytes.left(64).toHex() + " drop=" + QByteArray::number(drop) + " encoding=" +
+                                  QByteArray::number(encoding)).toStdString());
+                    const QString fast = parse(*tree, {}, {}, drop, true, encoding);
+                    XMLTree::SetFastParsing(false);
+                    const QString general = parse(*tree, {}, {}, drop, true, encoding);
+                    XMLTree::SetFastParsing(true);
+                    EXPECT_EQ(fast.toStdString(), general.toStdString());
+                    succeeded += fast != u"FAIL"_s;
+                }
     }
     EXPECT_GT(succeeded, 0);
 }
