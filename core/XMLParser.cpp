@@ -52,6 +52,41 @@ bool HasLineBreak(QStringView text)
     return false;
 }
 
+#ifdef __SSE2__
+// A mask of 16 bits per 8 UTF-16 units: two set bits for each unit equal to one of the three.
+int XmlUnitsMask(const char16_t* at, __m128i a, __m128i b, __m128i c)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c)));
+}
+#endif
+
+// The first position at or after from (before end) of one of the three units; end when none.
+qsizetype XmlFindOneOf(const char16_t* data, qsizetype from, qsizetype end, char16_t a, char16_t b, char16_t c)
+{
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; p + 8 <= end; p += 8)
+        if (const int mask = XmlUnitsMask(data + p, va, vb, vc))
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+#endif
+    for (; p < end; ++p)
+        if (data[p] == a || data[p] == b || data[p] == c)
+            return p;
+    return end;
+}
+
+// HasLineBreak eight units at a time (the fast paths' form).
+bool HasLineBreakFast(QStringView text)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
+    return XmlFindOneOf(data, 0, text.size(), u'\r', u'\n', u'\n') < text.size();
+}
+
 // Text with every CR and LF removed.
 QString WithoutLineBreaks(QStringView text)
 {
@@ -400,11 +435,16 @@ private:
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
+    // The same, looking only at '>' and quotes (eight units at a time).
+    qsizetype FindTagEndFast(qsizetype from) const;
+    bool HasLineBreakHere(QStringView text) const { return m_fast ? HasLineBreakFast(text) : HasLineBreak(text); }
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
     bool AddText(QStringView raw, bool cdata = false);
     bool StartTag(QStringView inside);
     bool EndTag(QStringView inside);
+    static constexpr qsizetype kEndTagFailed = -2;
+    qsizetype EndTagAt(qsizetype pos);
     QString Intern(QStringView name);
 
     const XMLTree& m_tree;
@@ -423,6 +463,12 @@ private:
     // parent's array is allocated once at its final size.
     std::vector<XMLNode*> m_pending;
     std::unordered_map<std::u16string_view, QString, CViewHash> m_names;
+    // The fast paths in use (read once per parse).
+    bool m_fast = g_xmlFastParsing.load(std::memory_order_relaxed);
+    // A small direct-mapped cache in front of m_names, keyed by a cheap hash (length, last and
+    // middle unit): a hit gives the interned string without hashing the whole name.
+    static constexpr std::size_t kNameCacheSlots = 64;
+    std::unique_ptr<QString[]> m_nameCache;
     CShortTexts m_shortTexts;
     // An element empty through the tree's empty-element names: its full name, and where its
     // start tag ended (-1: none). An end tag of that name right there closes nothing and is
@@ -442,14 +488,28 @@ CXMLParser::~CXMLParser()
 
 QString CXMLParser::Intern(QStringView name)
 {
+    QString* cached = nullptr;
+    if (m_fast && !name.isEmpty()) {
+        if (!m_nameCache)
+            m_nameCache = std::make_unique<QString[]>(kNameCacheSlots);
+        const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
+        cached = &m_nameCache[h & (kNameCacheSlots - 1)];
+        if (*cached == name)
+            return *cached;
+    }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     const auto it = m_names.find(key);
-    if (it != m_names.end())
+    if (it != m_names.end()) {
+        if (cached)
+            *cached = it->second;
         return it->second;
+    }
     if (m_names.size() > 4096)
         return name.toString(); // a document of endless distinct names: do not hoard them
     QString stored = name.toString();
     m_names.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
+    if (cached)
+        *cached = stored;
     return stored;
 }
 
@@ -521,6 +581,33 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
     return -1;
 }
 
+// Jumps from quote to quote: a quote opens a value when the last character before it that is
+// not a blank, since the start or the last closing quote, is '='.
+qsizetype CXMLParser::FindTagEndFast(qsizetype from) const
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    qsizetype outside = from; // where the characters outside quotes began
+    for (qsizetype p = from;;) {
+        p = XmlFindOneOf(data, p, size, u'>', u'"', u'\'');
+        if (p >= size)
+            return -1;
+        const char16_t c = data[p];
+        if (c == '>')
+            return p;
+        qsizetype q = p;
+        while (q > outside && IsTagBlank(data[q - 1]))
+            --q;
+        if (q > outside && data[q - 1] == '=') {
+            p = XmlFindOneOf(data, p + 1, size, c, c, c);
+            if (p >= size)
+                return -1;
+            outside = p + 1;
+        }
+        ++p;
+    }
+}
+
 // Takes the new node: into the children collected for the open element, or (after the root's
 // end tag) straight to the root as its last child. The node is freed when that fails.
 void CXMLParser::AddNode(XMLNode* node)
@@ -550,8 +637,8 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
         return false; // text before the root element
     if (raw.isEmpty() || (m_drop && !cdata && IsWhitespaceOnly(raw)))
         return true;
-    const bool lineBreaks = !m_keepLineBreaks && HasLineBreak(raw);
-    if (g_xmlFastParsing.load(std::memory_order_relaxed) && !cdata && !lineBreaks &&
+    const bool lineBreaks = !m_keepLineBreaks && HasLineBreakHere(raw);
+    if (m_fast && !cdata && !lineBreaks &&
         raw.size() <= CShortTexts::kMaxLength && !(m_tree.m_translate && raw.contains(u'&'))) {
         // A short text kept as it stands: a repeat shares the stored copy without making one.
         AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw), QString(), false, false, false}));
@@ -581,7 +668,7 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
 bool CXMLParser::StartTag(QStringView inside)
 {
     QString cleaned;
-    if (!m_keepLineBreaks && HasLineBreak(inside)) {
+    if (!m_keepLineBreaks && HasLineBreakHere(inside)) {
         cleaned = TagWithoutLineBreaks(inside);
         inside = cleaned;
     }
@@ -647,6 +734,26 @@ bool CXMLParser::EndTag(QStringView inside)
     return true;
 }
 
+// The end tag at pos ("</"): just after it, -1 when its end is not in the text, kEndTagFailed
+// when it closes nothing or the wrong element.
+qsizetype CXMLParser::EndTagAt(qsizetype pos)
+{
+    const qsizetype end = m_fast ? FindTagEndFast(pos + 2) : FindTagEnd(pos + 2);
+    if (end < 0)
+        return -1;
+    const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
+    QStringView name = inside;
+    while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
+        name.chop(1);
+    bool ok = true;
+    if (pos == m_emptyEnd && name == m_emptyName)
+        ok = true; // the explicit end of an element empty by its name
+    else
+        ok = EndTag(inside);
+    m_emptyEnd = -1;
+    return ok ? end + 1 : kEndTagFailed;
+}
+
 // The one pass. Each construct is looked for in the text at hand; when it does not end there
 // and the source has more, the rest of the document is read on and the construct tried again.
 bool CXMLParser::Loop()
@@ -687,14 +794,16 @@ bool CXMLParser::Loop()
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
         const char16_t second = pos + 1 < size ? m_text[pos + 1].unicode() : 0;
-        if (g_xmlFastParsing.load(std::memory_order_relaxed) && second != '!' && second != '?' && second != '/') {
-            const qsizetype end = FindTagEnd(pos + 1);
+        if (m_fast && second != '!' && second != '?' && second != '/') {
+            const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
                 ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
+        } else if (m_fast && second == '/') {
+            next = EndTagAt(pos);
         } else if (rest.startsWith(u"<![CDATA[")) {
             const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
             if (end >= 0) {
@@ -712,19 +821,7 @@ bool CXMLParser::Loop()
             const qsizetype end = m_text.indexOf(u"?>", pos + 2);
             next = end < 0 ? -1 : end + 2;
         } else if (rest.startsWith(u"</")) {
-            const qsizetype end = FindTagEnd(pos + 2);
-            if (end >= 0) {
-                const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
-                QStringView name = inside;
-                while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
-                    name.chop(1);
-                if (pos == m_emptyEnd && name == m_emptyName)
-                    ok = true; // the explicit end of an element empty by its name
-                else
-                    ok = EndTag(inside);
-                m_emptyEnd = -1;
-                next = end + 1;
-            }
+            next = EndTagAt(pos);
         } else {
             const qsizetype end = FindTagEnd(pos + 1);
             if (end >= 0) {
@@ -734,7 +831,9 @@ bool CXMLParser::Loop()
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
         }
-        if (next >= 0) {
+        if (next == kEndTagFailed) {
+            ok = false;
+        } else if (next >= 0) {
             pos = next;
         } else if (m_more) {
             Refill(pos);

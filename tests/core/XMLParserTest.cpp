@@ -610,6 +610,8 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         u"<a>x</a>trailing<b/>"_s,
         u"< a>x</ a>"_s,
         u"<a>text ending in <"_s,
+        u"<a><b x = \"1>2\" y =\t'3>4'>t</b ><c k=v\"w>u</c><d k=\"v\" 'x>y</d><e k=\"a\"\"b>c\">v</e></a>"_s,
+        u"<a><b k=\"0123456789>0123\" l='\"x\"' m=\"'\">t</b\t><ns:b k='>'>x</ns:b></a>"_s,
     };
     const XMLTree plain;
     const XMLTree translating(nullptr, true, {u"br"_s});
