@@ -435,8 +435,9 @@ private:
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
-    // The same, looking only at '>' and quotes (eight units at a time).
-    qsizetype FindTagEndFast(qsizetype from) const;
+    // The same, looking only at '>', quotes and line breaks (eight units at a time).
+    qsizetype FindTagEndFast(qsizetype from);
+    bool m_tagLineBreak = true; // the start tag at hand holds CR or LF (set where its end is found)
     bool HasLineBreakHere(QStringView text) const { return m_fast ? HasLineBreakFast(text) : HasLineBreak(text); }
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
@@ -581,31 +582,70 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
     return -1;
 }
 
-// Jumps from quote to quote: a quote opens a value when the last character before it that is
-// not a blank, since the start or the last closing quote, is '='.
-qsizetype CXMLParser::FindTagEndFast(qsizetype from) const
+// Looks at '>', quotes and line breaks only, eight units at a time: a quote opens a value when
+// the last character before it that is not a blank, since the start or the last closing quote,
+// is '='. Notes in m_tagLineBreak whether the tag up to its end holds CR or LF.
+qsizetype CXMLParser::FindTagEndFast(qsizetype from)
 {
     const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
     const qsizetype size = m_text.size();
     qsizetype outside = from; // where the characters outside quotes began
-    for (qsizetype p = from;;) {
-        p = XmlFindOneOf(data, p, size, u'>', u'"', u'\'');
-        if (p >= size)
-            return -1;
+    char16_t quote = 0;
+    bool lineBreak = false;
+    // One unit at or after p: handles it; true when it is the tag's '>'.
+    const auto step = [&](qsizetype p) {
         const char16_t c = data[p];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+                outside = p + 1;
+            } else if (c == '\r' || c == '\n') {
+                lineBreak = true;
+            }
+            return false;
+        }
         if (c == '>')
-            return p;
+            return true;
+        if (c == '\r' || c == '\n') {
+            lineBreak = true;
+            return false;
+        }
         qsizetype q = p;
         while (q > outside && IsTagBlank(data[q - 1]))
             --q;
-        if (q > outside && data[q - 1] == '=') {
-            p = XmlFindOneOf(data, p + 1, size, c, c, c);
-            if (p >= size)
-                return -1;
-            outside = p + 1;
+        if (q > outside && data[q - 1] == '=')
+            quote = c;
+        return false;
+    };
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i gt = _mm_set1_epi16('>');
+    const __m128i dq = _mm_set1_epi16('"');
+    const __m128i sq = _mm_set1_epi16('\'');
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; p + 8 <= size; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, dq)), _mm_cmpeq_epi16(v, sq)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u; mask; mask &= mask - 1) {
+            const qsizetype at = p + __builtin_ctz(mask) / 2;
+            if (step(at)) {
+                m_tagLineBreak = lineBreak;
+                return at;
+            }
         }
-        ++p;
     }
+#endif
+    for (; p < size; ++p) {
+        const char16_t c = data[p];
+        if ((c == '>' || c == '"' || c == '\'' || c == '\r' || c == '\n') && step(p)) {
+            m_tagLineBreak = lineBreak;
+            return p;
+        }
+    }
+    return -1;
 }
 
 // Takes the new node: into the children collected for the open element, or (after the root's
@@ -668,7 +708,7 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
 bool CXMLParser::StartTag(QStringView inside)
 {
     QString cleaned;
-    if (!m_keepLineBreaks && HasLineBreakHere(inside)) {
+    if (!m_keepLineBreaks && m_tagLineBreak) {
         cleaned = TagWithoutLineBreaks(inside);
         inside = cleaned;
     }
@@ -826,6 +866,7 @@ bool CXMLParser::Loop()
             const qsizetype end = FindTagEnd(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
+                m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
                 ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
