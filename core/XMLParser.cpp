@@ -149,7 +149,7 @@ using CTextSource = std::function<bool(QString& out, qsizetype n)>;
 constexpr qsizetype kPieceSize = 8 * 1024;
 
 // Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
-constexpr qsizetype kXmlUtf8PieceBytes = 64 * 1024;
+constexpr qsizetype kXmlUtf8PieceBytes = 16 * 1024;
 
 // Appends the UTF-16 units of UTF-8 bytes to out exactly as the text file's reader decodes them
 // (CIOFile::ReadUtf8Value): the lead byte alone sets the length (below 0x80 one byte, below 0xE0
@@ -160,6 +160,8 @@ constexpr qsizetype kXmlUtf8PieceBytes = 64 * 1024;
 qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out)
 {
     const qsizetype start = out.size();
+    if (out.capacity() < start + n)
+        out.reserve(start + n); // exactly: the buffer is kept for the whole parse
     out.resize(start + n); // never more units than bytes
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
     char16_t* dst = begin;
@@ -547,6 +549,12 @@ bool CXMLParser::IsTagOfInterest(qsizetype at) const
 // Where the text starting at from ends; -1 when that cannot be told before more text is read.
 qsizetype CXMLParser::TextEnd(qsizetype from) const
 {
+    if (m_fast && m_prefix.isEmpty()) {
+        // Every '<' ends the text: looked for inline, eight units at a time.
+        const qsizetype size = m_text.size();
+        const qsizetype p = XmlFindOneOf(reinterpret_cast<const char16_t*>(m_text.utf16()), from, size, u'<', u'<', u'<');
+        return p < size ? p : m_more ? -1 : size;
+    }
     for (qsizetype p = from;; ++p) {
         p = m_text.indexOf(u'<', p);
         if (p < 0)
@@ -814,7 +822,7 @@ bool CXMLParser::Loop()
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_text[pos] != u'<' || !IsTagOfInterest(pos)) {
+        if (m_text[pos] != u'<' || (!m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
             const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
                                 (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
             if (!prolog) {
