@@ -219,6 +219,46 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
     return i;
 }
 
+// The texts and attribute texts of one parse packed into shared blocks instead of an allocation
+// each (the fast paths' way): every string made here points into the current block and holds a
+// reference to it, so a block is freed with the last string in it. A string whose block is still
+// referenced by others is copied before any change (Qt's implicit sharing); the last holder may
+// reuse the room around it, which nothing else uses any more. Each text is followed by a zero
+// unit, as Qt keeps its strings. Long texts get an allocation of their own, so that one kept
+// string never holds much more than itself.
+class CXmlTextBlocks
+{
+public:
+    static constexpr qsizetype kBlockUnits = 2048;
+    static constexpr qsizetype kMaxPacked = 128;
+
+    QString Make(QStringView text)
+    {
+        const qsizetype n = text.size();
+        if (n == 0)
+            return QString();
+        if (n > kMaxPacked)
+            return text.toString();
+        if (!m_block.d_ptr() || m_used + n + 1 > kBlockUnits) {
+            auto allocated = QTypedArrayData<char16_t>::allocate(kBlockUnits);
+            if (!allocated.first)
+                throw std::bad_alloc();
+            m_block = QArrayDataPointer<char16_t>(allocated.first, allocated.second, 0);
+            m_used = 0;
+        }
+        char16_t* at = m_block.data() + m_used;
+        std::memcpy(at, text.utf16(), std::size_t(n) * sizeof(char16_t));
+        at[n] = 0;
+        m_used += n + 1;
+        m_block.d_ptr()->ref();
+        return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), at, n));
+    }
+
+private:
+    QArrayDataPointer<char16_t> m_block; // holds one reference while the parse runs
+    qsizetype m_used = 0;
+};
+
 // Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
 // attribute set on every field). The recently seen ones are kept in a small direct-mapped table
 // and a repeat shares the stored string (Qt's implicit sharing: a later change of one node
@@ -237,6 +277,16 @@ public:
         QString& slot = Slot(text);
         if (slot != text)
             slot = text.toString();
+        return slot;
+    }
+    // The same with a new text packed into the blocks (the fast paths).
+    QString Get(QStringView text, CXmlTextBlocks& blocks)
+    {
+        if (text.size() > kMaxLength)
+            return blocks.Make(text);
+        QString& slot = Slot(text);
+        if (slot != text)
+            slot = blocks.Make(text);
         return slot;
     }
     // The same for a text already made: shares a stored equal one, or stores it.
@@ -473,6 +523,7 @@ private:
     static constexpr std::size_t kNameCacheSlots = 64;
     std::unique_ptr<QString[]> m_nameCache;
     CShortTexts m_shortTexts;
+    CXmlTextBlocks m_textBlocks;
     // An element empty through the tree's empty-element names: its full name, and where its
     // start tag ended (-1: none). An end tag of that name right there closes nothing and is
     // taken with it, so that what the writers put out ("<br></br>") reads back.
@@ -689,7 +740,12 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
     if (m_fast && !cdata && !lineBreaks &&
         raw.size() <= CShortTexts::kMaxLength && !(m_tree.m_translate && raw.contains(u'&'))) {
         // A short text kept as it stands: a repeat shares the stored copy without making one.
-        AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw), QString(), false, false, false}));
+        AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks), QString(), false, false, false}));
+        return true;
+    }
+    if (m_fast && !cdata && !lineBreaks && !(m_tree.m_translate && raw.contains(u'&'))) {
+        // A longer text kept as it stands, packed.
+        AddNode(new XMLNode(XMLNodeData{m_textBlocks.Make(raw), QString(), false, false, false}));
         return true;
     }
     QString text = lineBreaks ? WithoutLineBreaks(raw) : raw.toString();
@@ -752,7 +808,10 @@ bool CXMLParser::StartTag(QStringView inside)
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
     auto* node = new XMLNode(
-        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString() : m_shortTexts.Get(attributes), true, isEmpty, selfClosing});
+        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString()
+                                                  : m_fast ? m_shortTexts.Get(attributes, m_textBlocks)
+                                                           : m_shortTexts.Get(attributes),
+                    true, isEmpty, selfClosing});
     if (m_rootMode && !m_root)
         m_root = node;
     else

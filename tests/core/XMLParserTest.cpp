@@ -559,6 +559,49 @@ TEST(XMLParserTest, RepeatedShortTextsAreSharedSafely)
     EXPECT_EQ(out, u"<a><b k=\"2\">igen</b><b k=\"1\">nem</b><b k=\"1\">ig&amp;en</b>\r\n</a>");
 }
 
+// Longer texts and attribute texts of one parse share blocks of memory: each stays its own
+// string (zero-terminated, changed alone), and one kept after its tree is gone still reads and
+// grows correctly.
+TEST(XMLParserTest, PackedTextsStayIndependent)
+{
+    const XMLTree tree;
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a><b k=\"hosszabb attribútum szöveg, harmincnál több\">Első hosszabb szöveg, harminckét "
+                         u"betűnél hosszabb</b><b k=\"második hosszabb attribútum szövege itt\">Második hosszabb "
+                         u"szöveg, harminckét betűnél hosszabb</b></a>"_s,
+                         root),
+              0);
+    XMLNode* first = root->GetChild(0);
+    XMLNode* second = root->GetChild(1);
+    QString kept = second->GetChild(0)->data.name;
+    QString keptAttributes = second->data.attributes;
+    EXPECT_EQ(kept.utf16()[kept.size()], 0);
+    EXPECT_EQ(keptAttributes.utf16()[keptAttributes.size()], 0);
+    ASSERT_EQ(tree.SetAttribute(first, u"k", u"új érték, szintén jó hosszú, hogy ne legyen rövid"), 0);
+    first->GetChild(0)->data.name.append(u" és még több");
+    QString out;
+    tree.ToString(root, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<a><b k=\"új érték, szintén jó hosszú, hogy ne legyen rövid\">Első hosszabb szöveg, harminckét "
+                   u"betűnél hosszabb és még több</b><b k=\"második hosszabb attribútum szövege itt\">Második hosszabb "
+                   u"szöveg, harminckét betűnél hosszabb</b>\r\n</a>"_s);
+    tree.DeleteNode(root);
+    QString grown = kept;
+    grown.append(u" — megtartva");
+    grown.prepend(u"» ");
+    EXPECT_EQ(kept, u"Második hosszabb szöveg, harminckét betűnél hosszabb"_s);
+    EXPECT_EQ(grown, u"» Második hosszabb szöveg, harminckét betűnél hosszabb — megtartva"_s);
+    EXPECT_EQ(keptAttributes, u"k=\"második hosszabb attribútum szövege itt\""_s);
+    // The last string of its block grows in place, over room no one else uses now.
+    grown = QString();
+    keptAttributes = QString();
+    QString alone = std::move(kept);
+    alone.append(u" + húsz betű még ide");
+    EXPECT_EQ(alone, u"Második hosszabb szöveg, harminckét betűnél hosszabb + húsz betű még ide"_s);
+    alone.append(QString(3000, u'x'));
+    EXPECT_EQ(alone.size(), 72 + 3000);
+    EXPECT_EQ(alone.utf16()[alone.size()], 0);
+}
+
 // Nodes are made and freed on several threads at once (they share one pool of node slots).
 TEST(XMLParserTest, TreesOnSeveralThreads)
 {
