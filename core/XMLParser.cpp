@@ -148,6 +148,14 @@ using CTextSource = std::function<bool(QString& out, qsizetype n)>;
 // read at least as long as the held text, so re-scanning it stays linear overall.
 constexpr qsizetype kPieceSize = 8 * 1024;
 
+// Equality of two texts without a call into Qt (short texts and names: the call costs more than
+// the comparison).
+bool XmlSameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), std::size_t(a.size()) * sizeof(char16_t)) == 0);
+}
+
 // Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
 constexpr qsizetype kXmlUtf8PieceBytes = 16 * 1024;
 
@@ -285,7 +293,7 @@ public:
         if (text.size() > kMaxLength)
             return blocks.Make(text);
         QString& slot = Slot(text);
-        if (slot != text)
+        if (!XmlSameText(slot, text))
             slot = blocks.Make(text);
         return slot;
     }
@@ -548,7 +556,7 @@ QString CXMLParser::Intern(QStringView name)
             m_nameCache = std::make_unique<QString[]>(kNameCacheSlots);
         const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
         cached = &m_nameCache[h & (kNameCacheSlots - 1)];
-        if (*cached == name)
+        if (XmlSameText(*cached, name))
             return *cached;
     }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
@@ -835,7 +843,7 @@ bool CXMLParser::EndTag(QStringView inside)
         return false; // nothing open here: a stray end tag
     if (!m_prefix.isEmpty())
         name = name.mid(m_prefix.size() + 1);
-    if (m_stack.back().node->data.name != name)
+    if (!XmlSameText(m_stack.back().node->data.name, name))
         return false;
     Close();
     return true;
