@@ -889,6 +889,17 @@ bool CXMLParser::Loop()
             pos = lt < 0 ? size : lt;
             continue;
         }
+        if (m_fast && m_drop && m_prefix.isEmpty() && m_text[pos] != u'<') {
+            // Blanks up to the next tag are a text that would be dropped: skipped without making it.
+            const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+            qsizetype p = pos;
+            while (p < size && IsWhitespaceOnly(QStringView(data + p, 1)))
+                ++p;
+            if (p < size && data[p] == u'<') {
+                pos = p;
+                continue;
+            }
+        }
         if (m_text[pos] != u'<' || (!m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
             const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
                                 (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
