@@ -1118,12 +1118,18 @@ int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, boo
     std::vector<unsigned char> bytes;
     qsizetype held = 0; // bytes of a sequence cut off by the previous read
     bool ended = length == position;
+    std::int64_t at = file.Tell(); // where the next read starts
     const CTextSource source = [&](QString& out, qsizetype n) {
         if (ended)
             return false;
-        const qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        // Each read ends on a 4 KB boundary of the file, so that the stream reads whole blocks
+        // straight into the buffer instead of a block of its own and the rest.
+        qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        if (const qsizetype over = qsizetype((at + want) % 4096); over < want)
+            want -= over;
         bytes.resize(std::size_t(held + want));
         const qsizetype got = qsizetype(file.ReadBytes(bytes.data() + held, std::size_t(want)));
+        at += got;
         ended = got < want;
         const qsizetype total = held + got;
         const qsizetype used = AppendXmlUtf8(bytes.data(), total, ended, out);
