@@ -141,8 +141,9 @@ struct CViewHash
 };
 
 // Supplies a document piece by piece: appends up to n more characters to out; false once the
-// input has ended (nothing more will come).
-using CTextSource = std::function<bool(QString& out, qsizetype n)>;
+// input has ended (nothing more will come). A source that knows the characters it appended hold
+// no zero sets noZero (it starts false), which spares the parser a look for one.
+using CTextSource = std::function<bool(QString& out, qsizetype n, bool& noZero)>;
 
 // Characters decoded per read of a file; a construct longer than what is held makes the next
 // read at least as long as the held text, so re-scanning it stays linear overall.
@@ -165,7 +166,8 @@ constexpr qsizetype kXmlUtf8PieceBytes = 16 * 1024;
 // or 0xFF gives 0, a value in U+10000..U+10FFFF becomes a surrogate pair and any other its low
 // 16 bits. Runs of ASCII are widened 16 bytes at a time. Returns the bytes used: a sequence cut
 // off by the end of the bytes is left for the next call, or (last) dropped as the reader drops it.
-qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out)
+// zero is set when a unit 0 was appended.
+qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zero)
 {
     const qsizetype start = out.size();
     if (out.capacity() < start + n)
@@ -176,20 +178,23 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
     qsizetype i = 0;
     while (i < n) {
 #ifdef __SSE2__
-        const __m128i zero = _mm_setzero_si128();
+        const __m128i zero8 = _mm_setzero_si128();
         while (i + 16 <= n) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
             const int high = _mm_movemask_epi8(v);
+            const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero8));
             // All 16 are stored even when a high byte stops the run: the units written so far
             // never outnumber the bytes used, so there is room, and the rest is overwritten.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero8));
             if (high == 0) {
+                zero = zero || nul != 0;
                 i += 16;
                 dst += 16;
                 continue;
             }
             const int ascii = __builtin_ctz(unsigned(high));
+            zero = zero || (nul & ((1 << ascii) - 1)) != 0;
             i += ascii;
             dst += ascii;
             break;
@@ -199,6 +204,7 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
 #endif
         const unsigned lead = bytes[i];
         if (lead < 0x80) {
+            zero = zero || lead == 0;
             *dst++ = char16_t(lead);
             ++i;
             continue;
@@ -219,6 +225,7 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             *dst++ = QChar::highSurrogate(value);
             *dst++ = QChar::lowSurrogate(value);
         } else {
+            zero = zero || (value & 0xFFFF) == 0;
             *dst++ = char16_t(value & 0xFFFF);
         }
         i += length;
@@ -584,9 +591,10 @@ void CXMLParser::Refill(qsizetype& pos)
     m_buffer.remove(0, pos);
     pos = 0;
     const qsizetype held = m_buffer.size();
-    if (!(*m_source)(m_buffer, std::max(kPieceSize, held)) || m_buffer.size() == held)
+    bool noZero = false;
+    if (!(*m_source)(m_buffer, std::max(kPieceSize, held), noZero) || m_buffer.size() == held)
         m_more = false;
-    if (const qsizetype zero = m_buffer.indexOf(QChar(0), held); zero >= 0) {
+    if (const qsizetype zero = noZero ? -1 : m_buffer.indexOf(QChar(0), held); zero >= 0) {
         m_buffer.truncate(zero);
         m_more = false;
     }
@@ -1046,7 +1054,7 @@ int XMLTree::ReadFile(CIOTextFile& file, int count, XMLNode*& root, QStringView 
         // text, only the tree that is built from it.
         int left = count;
         QString piece;
-        const CTextSource source = [&](QString& out, qsizetype n) {
+        const CTextSource source = [&](QString& out, qsizetype n, bool&) {
             if (left <= 0)
                 return false;
             const int got = file.Read(piece, int(std::min<qsizetype>(left, n)));
@@ -1119,7 +1127,7 @@ int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, boo
     qsizetype held = 0; // bytes of a sequence cut off by the previous read
     bool ended = length == position;
     std::int64_t at = file.Tell(); // where the next read starts
-    const CTextSource source = [&](QString& out, qsizetype n) {
+    const CTextSource source = [&](QString& out, qsizetype n, bool& noZero) {
         if (ended)
             return false;
         // Each read ends on a 4 KB boundary of the file, so that the stream reads whole blocks
@@ -1132,7 +1140,9 @@ int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, boo
         at += got;
         ended = got < want;
         const qsizetype total = held + got;
-        const qsizetype used = AppendXmlUtf8(bytes.data(), total, ended, out);
+        bool zero = false;
+        const qsizetype used = AppendXmlUtf8(bytes.data(), total, ended, out, zero);
+        noZero = !zero;
         held = total - used;
         if (held > 0)
             std::memmove(bytes.data(), bytes.data() + used, std::size_t(held));
@@ -1154,7 +1164,7 @@ int XMLTree::ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStrin
                           bool dropWhitespace) const
 {
     QByteArray bytes;
-    const CTextSource source = [&](QString& out, qsizetype n) {
+    const CTextSource source = [&](QString& out, qsizetype n, bool&) {
         bytes.resize(n);
         const std::size_t got = file.ReadBytes(bytes.data(), std::size_t(n));
         if (got == 0)

@@ -715,6 +715,9 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         "<a>x</a>\xE2\x82",
         "<a>x\xF0\x9F\x98",
         "\xEF\xBB<a/>",
+        QByteArray("<a>0123456789abcdef") + '\0' + QByteArray("ghij</a>"), // a zero ends the document
+        QByteArray("<a>\xC3\xA1") + '\0' + QByteArray("0123456789abcdefghijklmnop</a>"),
+        QByteArray("<a>0123456789abcdefghijklmnopqrstuvwxyz\xC3\xA1</a><b>") + '\0',
     };
     for (int shift = 0; shift < 3; ++shift) {
         QByteArray big = "\xEF\xBB\xBF<a>" + QByteArray(shift, 'x');
