@@ -539,6 +539,23 @@ private:
     std::unique_ptr<QString[]> m_nameCache;
     CShortTexts m_shortTexts;
     CXmlTextBlocks m_textBlocks;
+    // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
+    static constexpr std::size_t kSlotBatch = 32;
+    void* m_slots[kSlotBatch];
+    std::size_t m_nextSlot = 0;
+    std::size_t m_slotCount = 0;
+    // A new node holding the data: in a slot of the batch on the fast paths.
+    XMLNode* MakeNode(XMLNodeData&& data)
+    {
+        if (!m_fast)
+            return new XMLNode(std::move(data));
+        if (m_nextSlot == m_slotCount) {
+            XMLNode::TakeSlots(m_slots, kSlotBatch);
+            m_nextSlot = 0;
+            m_slotCount = kSlotBatch;
+        }
+        return ::new (m_slots[m_nextSlot++]) XMLNode(std::move(data));
+    }
     // An element empty through the tree's empty-element names: its full name, and where its
     // start tag ended (-1: none). An end tag of that name right there closes nothing and is
     // taken with it, so that what the writers put out ("<br></br>") reads back.
@@ -549,6 +566,9 @@ private:
 
 CXMLParser::~CXMLParser()
 {
+    // Slots never used go back last first, so that the pool's free list is as it was.
+    std::reverse(m_slots + m_nextSlot, m_slots + m_slotCount);
+    XMLNode::GiveSlots(m_slots + m_nextSlot, m_slotCount - m_nextSlot);
     for (XMLNode* node : m_pending)
         delete node; // nulled once attached
     if (m_rootMode && !m_handedOut)
@@ -756,12 +776,12 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
     if (m_fast && !cdata && !lineBreaks &&
         raw.size() <= CShortTexts::kMaxLength && !(m_tree.m_translate && raw.contains(u'&'))) {
         // A short text kept as it stands: a repeat shares the stored copy without making one.
-        AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks), QString(), false, false, false}));
+        AddNode(MakeNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks), QString(), false, false, false}));
         return true;
     }
     if (m_fast && !cdata && !lineBreaks && !(m_tree.m_translate && raw.contains(u'&'))) {
         // A longer text kept as it stands, packed.
-        AddNode(new XMLNode(XMLNodeData{m_textBlocks.Make(raw), QString(), false, false, false}));
+        AddNode(MakeNode(XMLNodeData{m_textBlocks.Make(raw), QString(), false, false, false}));
         return true;
     }
     QString text = lineBreaks ? WithoutLineBreaks(raw) : raw.toString();
@@ -823,7 +843,7 @@ bool CXMLParser::StartTag(QStringView inside)
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    auto* node = new XMLNode(
+    auto* node = MakeNode(
         XMLNodeData{Intern(stored), attributes.isEmpty() ? QString()
                                                   : m_fast ? m_shortTexts.Get(attributes, m_textBlocks)
                                                            : m_shortTexts.Get(attributes),
