@@ -158,7 +158,7 @@ bool XmlSameText(QStringView a, QStringView b)
 }
 
 // Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
-constexpr qsizetype kXmlUtf8PieceBytes = 16 * 1024;
+constexpr qsizetype kXmlUtf8PieceBytes = 12 * 1024;
 
 // Appends the UTF-16 units of UTF-8 bytes to out exactly as the text file's reader decodes them
 // (CIOFile::ReadUtf8Value): the lead byte alone sets the length (below 0x80 one byte, below 0xE0
@@ -1144,6 +1144,7 @@ int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, boo
             file.Seek(0, SEEK_SET);
     }
     std::vector<unsigned char> bytes;
+    bytes.reserve(std::size_t(kXmlUtf8PieceBytes) + 8); // a piece and a cut-off sequence: no regrowth
     qsizetype held = 0; // bytes of a sequence cut off by the previous read
     bool ended = length == position;
     std::int64_t at = file.Tell(); // where the next read starts
