@@ -1,6 +1,7 @@
 // Date-field editing: a click on a Year → Month → Day chain opens three filled editors and the
 // calendar beside the first one, and the chain is closed again.
 
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxRect.h"
@@ -18,42 +19,12 @@
 
 namespace {
 
-class DateBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return widget.get(); }
-    CKvrEditorDoc* GetDocument() const override { return doc; }
-    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return current; }
-    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    CKvrEditorDoc* doc = nullptr;
-    CDocPageSettings* page = nullptr;
-    CVyxCtrl* current = nullptr;
-};
-
 void BM_ClickOpensDateChainWithCalendar(benchmark::State& state)
 {
     g_bDesignerMode = false;
-    DateBenchWindow window;
+    CBenchPageWindow window;
     CKvrEditorDoc doc;
-    auto* page = new CDocPageSettings(0, &doc, nullptr);
-    page->m_fPaperHeight = 29700;
-    page->m_fPaperWidth = 21000;
-    doc.AddDocumentPage(page);
-    window.doc = &doc;
-    window.page = page;
-    window.widget->resize(800, 1130);
+    CDocPageSettings* page = window.AddA4Page(doc);
     window.widget->show();
     CVyxCtrlDate* fields[3] = {};
     for (int i = 0; i < 3; ++i) {

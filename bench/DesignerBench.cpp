@@ -2,6 +2,7 @@
 // (goal < 5 ms), one mouse step of a 200-control multi-move (goal < 4 ms), and the control check
 // of one head of a 40-page form with the program's checker (goal < 20 ms).
 
+#include "bench/FormBench.h"
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "controls/KvrEditorTracker.h"
@@ -27,32 +28,10 @@
 
 namespace {
 
-class DesignerBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return nullptr; }
-    CKvrEditorDoc* GetDocument() const override { return doc; }
-    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return nullptr; }
-    void SetCurrentControl(CVyxCtrl*) override {}
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    CKvrEditorDoc* doc = nullptr;
-    CDocPageSettings* page = nullptr;
-};
-
 void BM_EditFillPropertyGrid300(benchmark::State& state)
 {
     g_bDesignerMode = true;
-    DesignerBenchWindow window;
+    CBenchPageWindow window(false, false);
     CKvrEditorDoc doc;
     auto* page = new CDocPageSettings(0, &doc, nullptr);
     page->m_fPaperHeight = 29700;
@@ -87,7 +66,7 @@ BENCHMARK(BM_EditFillPropertyGrid300)->Unit(benchmark::kMillisecond);
 void BM_MultiMoveStep200(benchmark::State& state)
 {
     g_bDesignerMode = true;
-    DesignerBenchWindow window;
+    CBenchPageWindow window(false, false);
     CKvrEditorDoc doc;
     auto* page = new CDocPageSettings(0, &doc, nullptr);
     page->m_fPaperHeight = 29700;
@@ -132,7 +111,7 @@ void BM_CheckXmlHeadOf40Pages(benchmark::State& state)
 {
     g_bDesignerMode = false;
     QTemporaryDir dir;
-    DesignerBenchWindow window;
+    CBenchPageWindow window(false, false);
     CKvrEditorDoc doc;
     doc.m_eFormDocType = kFormCompanyLegality;
     doc.m_strXmlName = QStringLiteral("Kerelem");

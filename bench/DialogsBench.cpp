@@ -2,6 +2,8 @@
 // plain QTreeWidget fill of the same rows; the list dialog on the shipped postal-code list (35)
 // opened and fitted; one reflow keystroke in the first field of a five-field chain.
 
+#include "bench/BenchShippedConfig.h"
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxRect.h"
@@ -75,23 +77,9 @@ void BM_QTreeWidgetFill5000(benchmark::State& state)
 }
 BENCHMARK(BM_QTreeWidgetFill5000)->Unit(benchmark::kMillisecond);
 
-CConfig& DialogsBenchConfig()
-{
-    static QTemporaryDir dir;
-    static CConfig* config = [] {
-        auto* c = new CConfig;
-        c->m_strTempDir = dir.path() + QStringLiteral("/");
-        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
-        c->ProcessList();
-        c->WaitForWorker(60000);
-        return c;
-    }();
-    return *config;
-}
-
 void BM_ListDlgShippedList35(benchmark::State& state)
 {
-    CConfig& config = DialogsBenchConfig();
+    CConfig& config = BenchShippedConfig();
     QWidget parent;
     parent.resize(1000, 700);
     for (auto _ : state) {
@@ -105,42 +93,12 @@ void BM_ListDlgShippedList35(benchmark::State& state)
 }
 BENCHMARK(BM_ListDlgShippedList35)->Unit(benchmark::kMillisecond);
 
-class DialogsBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return widget.get(); }
-    CKvrEditorDoc* GetDocument() const override { return doc; }
-    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return current; }
-    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    CKvrEditorDoc* doc = nullptr;
-    CDocPageSettings* page = nullptr;
-    CVyxCtrl* current = nullptr;
-};
-
 void BM_ReflowKeystroke(benchmark::State& state)
 {
     g_bDesignerMode = false;
-    DialogsBenchWindow window;
+    CBenchPageWindow window;
     CKvrEditorDoc doc;
-    auto* page = new CDocPageSettings(0, &doc, nullptr);
-    page->m_fPaperHeight = 29700;
-    page->m_fPaperWidth = 21000;
-    doc.AddDocumentPage(page);
-    window.doc = &doc;
-    window.page = page;
-    window.widget->resize(800, 1130);
+    CDocPageSettings* page = window.AddA4Page(doc);
     std::vector<CVyxCtrlEdit*> fields;
     for (int i = 0; i < 5; ++i) {
         auto* f = new CVyxCtrlEdit(&window, page, std::uint16_t(1000 + i), i);

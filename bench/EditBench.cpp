@@ -1,6 +1,7 @@
 // Text-field editing: a click on a field of a 10-field chain opens and fills every editor; the
 // page paint of 300 filled text fields.
 
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxRect.h"
@@ -19,46 +20,16 @@
 
 namespace {
 
-class EditBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return widget.get(); }
-    CKvrEditorDoc* GetDocument() const override { return doc; }
-    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return current; }
-    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    CKvrEditorDoc* doc = nullptr;
-    CDocPageSettings* page = nullptr;
-    CVyxCtrl* current = nullptr;
-};
-
 struct EditBenchPage
 {
-    EditBenchWindow window;
+    CBenchPageWindow window;
     CKvrEditorDoc doc;
     CDocPageSettings* page = nullptr;
     std::vector<CVyxCtrlEdit*> fields;
 
     explicit EditBenchPage(int count, bool chain)
     {
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        doc.AddDocumentPage(page);
-        window.doc = &doc;
-        window.page = page;
-        window.widget->resize(800, 1130);
+        page = window.AddA4Page(doc);
         for (int i = 0; i < count; ++i) {
             auto* f = new CVyxCtrlEdit(&window, page, std::uint16_t(1000 + i), i);
             const int left = 1000 + (i % 5) * 3800;

@@ -2,6 +2,8 @@
 // in a postal-code field and "B", "Bu", "Bud" in a settlement field (query, list refill, size,
 // place), and opening / closing a 10-line "Multiline" chain of 1,000 characters. Offscreen.
 
+#include "bench/BenchShippedConfig.h"
+#include "bench/FormBench.h"
 #include "config/CConfig.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEditStd.h"
@@ -19,58 +21,14 @@
 
 namespace {
 
-CConfig& EditStdBenchConfig()
-{
-    static QTemporaryDir dir;
-    static CConfig* config = [] {
-        auto* c = new CConfig;
-        c->m_strTempDir = dir.path() + QStringLiteral("/");
-        c->m_strCacheDir = c->m_strTempDir + QStringLiteral("cache/");
-        c->ProcessList();
-        c->WaitForWorker(60000);
-        return c;
-    }();
-    return *config;
-}
-
-class EditStdBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return widget.get(); }
-    CKvrEditorDoc* GetDocument() const override { return doc; }
-    CVyxCtrl* GetControl(std::uint16_t id) const override { return page ? page->FindControlByID(id) : nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return current; }
-    void SetCurrentControl(CVyxCtrl* c) override { current = c; }
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-    CKvrEditorDoc* doc = nullptr;
-    CDocPageSettings* page = nullptr;
-    CVyxCtrl* current = nullptr;
-};
-
 // A page with an address chain (postal code, settlement, district) or a line chain.
 struct EditStdBenchPage
 {
     EditStdBenchPage()
     {
         g_bDesignerMode = false;
-        CVyxCtrlEditStd::SetLookupConfig(&EditStdBenchConfig());
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        doc.AddDocumentPage(page);
-        window.doc = &doc;
-        window.page = page;
-        window.widget->resize(800, 1130);
+        CVyxCtrlEditStd::SetLookupConfig(&BenchShippedConfig());
+        page = window.AddA4Page(doc);
         window.widget->show();
     }
     ~EditStdBenchPage() { CVyxCtrlEditStd::SetLookupConfig(nullptr); }
@@ -98,7 +56,7 @@ struct EditStdBenchPage
         f->OnEditChanged();
     }
 
-    EditStdBenchWindow window;
+    CBenchPageWindow window;
     CKvrEditorDoc doc;
     CDocPageSettings* page = nullptr;
 };

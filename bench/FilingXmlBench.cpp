@@ -67,6 +67,8 @@ void BM_FilingXmlBuildAndCheck(benchmark::State& state)
             state.SkipWithError("the check failed");
         benchmark::DoNotOptimize(theXmlChecker.m_strLastXml.size());
     }
+    // The size of the checked XML shows that the whole form was built.
+    state.counters["xml_bytes"] = double(theXmlChecker.m_strLastXml.size());
     theXmlChecker.Terminate();
 }
 BENCHMARK(BM_FilingXmlBuildAndCheck)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // and fill a generated 20-page change-registration form, where the repeated section makes ten
 // new sub-heads by ticking. Goal: under 200 ms per reading.
 
+#include "bench/FormBench.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -18,17 +19,6 @@ constexpr int kXmlReadBenchPages = 20;
 constexpr int kXmlReadBenchFields = 30;
 constexpr int kXmlReadBenchOccurrences = 11; // the head and ten new sub-heads
 const QString kXmlReadBenchHead = QStringLiteral("r13:KépviseletreJogosultak");
-
-template <typename T>
-T* XmlReadBenchMake(CDocPageSettings* page, int id, const QString& xmlName, int tagType = kTagNormal)
-{
-    auto* control = new T(nullptr, page, std::uint16_t(id), -1);
-    control->m_ControlId = CKvrNode::ControlId(std::uint16_t(id), 0);
-    control->m_strXmlName = xmlName;
-    control->m_eXmlTagType = tagType;
-    page->AddControl(control);
-    return control;
-}
 
 CDocPageSettings* XmlReadBenchPage(CKvrEditorDoc& doc, const QString& name, int kind, const QString& group)
 {
@@ -50,16 +40,16 @@ void XmlReadBenchStructure(CKvrEditorDoc& doc, CDocPageSettings* page, const QSt
 // The repeated head: "rovat", the sub-head with "sorszám" and a name, the NewSubHead box.
 void XmlReadBenchHead(CKvrEditorDoc& doc, CDocPageSettings* page, const QString& rovat, const QString& number)
 {
-    XmlReadBenchMake<CVyxCtrlGroup>(page, 1, kXmlReadBenchHead, kTagHead);
-    auto* r = XmlReadBenchMake<CVyxCtrlEdit>(page, 2, QStringLiteral("rovat"), kTagAttributum);
+    BenchMakeControl<CVyxCtrlGroup>(page, 1, kXmlReadBenchHead, kTagHead);
+    auto* r = BenchMakeControl<CVyxCtrlEdit>(page, 2, QStringLiteral("rovat"), kTagAttributum);
     r->m_strDefault = rovat;
     r->m_strValue = rovat;
-    XmlReadBenchMake<CVyxCtrlGroup>(page, 3, QStringLiteral("r13:Alrovat"));
-    auto* s = XmlReadBenchMake<CVyxCtrlEdit>(page, 4, QStringLiteral("sorszám"), kTagAttributum);
+    BenchMakeControl<CVyxCtrlGroup>(page, 3, QStringLiteral("r13:Alrovat"));
+    auto* s = BenchMakeControl<CVyxCtrlEdit>(page, 4, QStringLiteral("sorszám"), kTagAttributum);
     s->m_strDefault = number;
     s->m_strValue = number;
-    XmlReadBenchMake<CVyxCtrlEdit>(page, 6, QStringLiteral("nev:Név"));
-    auto* box = XmlReadBenchMake<CVyxCtrlCheck>(page, 5, {});
+    BenchMakeControl<CVyxCtrlEdit>(page, 6, QStringLiteral("nev:Név"));
+    auto* box = BenchMakeControl<CVyxCtrlCheck>(page, 5, {});
     box->m_eHeadType = CVyxCtrlCheck::kHeadNewSubHead;
     box->m_strNextPageIds = QStringLiteral("Pótlap");
     box->m_strXmlHeadName = kXmlReadBenchHead;
@@ -76,7 +66,7 @@ std::unique_ptr<CKvrEditorDoc> XmlReadBenchForm()
     doc->m_eFormDocType = kFormChangeRegistration;
     doc->m_strVersion = QStringLiteral("4.5.0");
     doc->m_strBusinessType = QStringLiteral("09");
-    XmlReadBenchMake<CVyxCtrlEdit>(XmlReadBenchPage(*doc, QStringLiteral("Adatlap"), 0, QStringLiteral("vk:Adatlap")),
+    BenchMakeControl<CVyxCtrlEdit>(XmlReadBenchPage(*doc, QStringLiteral("Adatlap"), 0, QStringLiteral("vk:Adatlap")),
                                    1, QStringLiteral("nev:Név"));
     XmlReadBenchHead(*doc, XmlReadBenchPage(*doc, QStringLiteral("Főlap"), 0, QStringLiteral("vk:ÁltalánosAdatok")),
                      QStringLiteral("13"), QStringLiteral("1"));
@@ -85,7 +75,7 @@ std::unique_ptr<CKvrEditorDoc> XmlReadBenchForm()
         CDocPageSettings* page = XmlReadBenchPage(*doc, QStringLiteral("Oldal %1").arg(p), 0,
                                                   QStringLiteral("vk:ÁltalánosAdatok"));
         for (int f = 0; f < kXmlReadBenchFields; ++f)
-            XmlReadBenchMake<CVyxCtrlEdit>(page, 10 + f, QStringLiteral("m:Mező%1_%2").arg(p).arg(f));
+            BenchMakeControl<CVyxCtrlEdit>(page, 10 + f, QStringLiteral("m:Mező%1_%2").arg(p).arg(f));
     }
     doc->ResetToDefault(nullptr);
     return doc;

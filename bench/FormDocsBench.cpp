@@ -2,6 +2,7 @@
 // boxes) and unticking it, and the reset of a generated 60-page change-registration form, both
 // headless with the page-bar model. Goals: each under 50 ms.
 
+#include "bench/FormBench.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -19,17 +20,6 @@ constexpr int kFormDocsBenchPages = 60;
 constexpr int kFormDocsBenchFields = 40;
 const QString kFormDocsBenchHead = QStringLiteral("r13:KépviseletreJogosultak");
 
-template <typename T>
-T* FormDocsBenchMake(CDocPageSettings* page, int id, const QString& xmlName, int tagType = kTagNormal)
-{
-    auto* control = new T(nullptr, page, std::uint16_t(id), -1);
-    control->m_ControlId = CKvrNode::ControlId(std::uint16_t(id), 0);
-    control->m_strXmlName = xmlName;
-    control->m_eXmlTagType = tagType;
-    page->AddControl(control);
-    return control;
-}
-
 // A template page: a head with its "rovat" and sub-head "sorszám", fields below the head, and a
 // head box (NewSubHead on the first page, Continue on the supplement).
 CDocPageSettings* FormDocsBenchPage(CKvrEditorDoc& doc, const QString& name, int kind, int boxType,
@@ -40,18 +30,18 @@ CDocPageSettings* FormDocsBenchPage(CKvrEditorDoc& doc, const QString& name, int
     page->m_nSupplementType = kind;
     page->m_strGroupType = QStringLiteral("vk:ÁltalánosAdatok");
     doc.m_DesignerPages.push_back(page);
-    FormDocsBenchMake<CVyxCtrlGroup>(page, 1, kFormDocsBenchHead, kTagHead);
-    FormDocsBenchMake<CVyxCtrlEdit>(page, 2, QStringLiteral("rovat"))->m_strDefault = QStringLiteral("13");
-    FormDocsBenchMake<CVyxCtrlGroup>(page, 3, QStringLiteral("Alrovat"));
-    FormDocsBenchMake<CVyxCtrlEdit>(page, 4, QStringLiteral("sorszám"))->m_strValue = QStringLiteral("1");
-    auto* box = FormDocsBenchMake<CVyxCtrlCheck>(page, 5, {});
+    BenchMakeControl<CVyxCtrlGroup>(page, 1, kFormDocsBenchHead, kTagHead);
+    BenchMakeControl<CVyxCtrlEdit>(page, 2, QStringLiteral("rovat"))->m_strDefault = QStringLiteral("13");
+    BenchMakeControl<CVyxCtrlGroup>(page, 3, QStringLiteral("Alrovat"));
+    BenchMakeControl<CVyxCtrlEdit>(page, 4, QStringLiteral("sorszám"))->m_strValue = QStringLiteral("1");
+    auto* box = BenchMakeControl<CVyxCtrlCheck>(page, 5, {});
     box->m_eHeadType = boxType;
     box->m_strNextPageIds = next;
     box->m_strXmlHeadName = kFormDocsBenchHead;
     QString structure = QStringLiteral("<Structure><Child Name=\"Group_0001\"><Attribute Name=\"Edit_0002\"/>"
                                        "<Child Name=\"Group_0003\"><Attribute Name=\"Edit_0004\"/>");
     for (int f = 0; f < kFormDocsBenchFields; ++f) {
-        FormDocsBenchMake<CVyxCtrlEdit>(page, 10 + f, QStringLiteral("Mező%1").arg(f));
+        BenchMakeControl<CVyxCtrlEdit>(page, 10 + f, QStringLiteral("Mező%1").arg(f));
         structure += QStringLiteral("<Child Name=\"Edit_%1\"/>").arg(10 + f, 4, 10, QLatin1Char('0'));
     }
     structure += QStringLiteral("</Child><Child Name=\"Check_0005\"/></Child></Structure>");

@@ -2,6 +2,7 @@
 // its visual lines read and the editor closed; the multi-line field's editor opened and closed
 // with the same text.
 
+#include "bench/FormBench.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxEditRichCtrl.h"
@@ -19,27 +20,6 @@
 
 namespace {
 
-class MultiBenchWindow : public IPageWindow
-{
-public:
-    QWidget* HostWidget() const override { return widget.get(); }
-    CKvrEditorDoc* GetDocument() const override { return nullptr; }
-    CVyxCtrl* GetControl(std::uint16_t) const override { return nullptr; }
-    CVyxCtrl* GetCurrentControl() const override { return nullptr; }
-    void SetCurrentControl(CVyxCtrl*) override {}
-    bool EndEdit(bool) override { return true; }
-    void SetCurrentPageModified(bool) override {}
-    int ScaleFontHeight(int h, bool) const override { return h; }
-    int LogicalDpiX() const override { return 96; }
-    int LogicalDpiY() const override { return 96; }
-    void InvalidateRect(const CVyxRect&, bool) override {}
-    void SendCommand(int) override {}
-    void OnKeyDown(int, int, int) override {}
-    void ChangeRect(CVyxCtrl*) override {}
-
-    std::unique_ptr<QWidget> widget = std::make_unique<QWidget>();
-};
-
 QString MultiBenchText()
 {
     QString text;
@@ -51,7 +31,7 @@ QString MultiBenchText()
 
 void BM_RichEditorOpenFillClose(benchmark::State& state)
 {
-    MultiBenchWindow window;
+    CBenchPageWindow window(true, false);
     window.widget->resize(800, 1130);
     const QString text = MultiBenchText();
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -79,7 +59,7 @@ BENCHMARK(BM_RichEditorOpenFillClose)->Unit(benchmark::kMillisecond);
 void BM_MultiEditOpenClose(benchmark::State& state)
 {
     g_bDesignerMode = false;
-    MultiBenchWindow window;
+    CBenchPageWindow window(true, false);
     window.widget->resize(800, 1130);
     CVyxCtrlEditMulti field(&window, nullptr, 7, 0);
     field.m_rcPos = CVyxRect{1000, 28000, 17000, 23000};

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -312,6 +313,7 @@ int PeakChild(const char* who, const char* path, const char* warm)
 {
     CResult r;
     if (std::strcmp(who, "ours") == 0) {
+        XMLTree::SetFastParsing(!std::getenv("QUILLON_BENCH_XML_GENERAL"));
         const XMLTree& tree = XMLTree::Shared();
         const QString file = QString::fromLocal8Bit(path);
         XMLNode* n = nullptr;
@@ -392,6 +394,36 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--peak") == 0)
         return PeakChild(argv[2], argv[3], argv[4]);
+    // --parse KB RUNS [general]: our parse alone of a document of that size, for a profiler
+    // (general: without the parser's fast paths).
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--parse") == 0) {
+        XMLTree::SetFastParsing(argc == 4);
+        if (argc == 5)
+            setenv("QUILLON_BENCH_XML_GENERAL", "1", 1); // the peak's child process too
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("doc.xml"));
+        const std::string text = Generate(std::size_t(std::atol(argv[2])) << 10);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("\xEF\xBB\xBF");
+        file.write(text.data(), qint64(text.size()));
+        file.close();
+        const XMLTree& tree = XMLTree::Shared();
+        XMLNode* root = nullptr;
+        const int runs = std::atoi(argv[3]);
+        const double seconds = Seconds([&] { tree.LoadFile(path, root); }, runs);
+        tree.DeleteNode(root);
+        const QString warmPath = dir.filePath(QStringLiteral("warm.xml"));
+        QFile warmFile(warmPath);
+        warmFile.open(QIODevice::WriteOnly);
+        warmFile.write("<a>x</a>");
+        warmFile.close();
+        CResult r;
+        MeasurePeak(r, "ours", path.toStdString(), warmPath.toStdString());
+        const double mb = double(text.size()) / (1 << 20);
+        std::printf("parse %.1f MB/s peak %.2f MB (%.2fx)\n", mb / seconds, r.peakKb / 1024.0, r.peakKb / 1024.0 / mb);
+        return 0;
+    }
     // --only NAME: that parser alone (for a profiler); its peak is not measured.
     const char* only = argc == 3 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : nullptr;
     const auto wanted = [&](const char* who) { return !only || std::strcmp(only, who) == 0; };

@@ -10,9 +10,12 @@
 #include "platform/LogFont.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <type_traits>
 
 class CDocPageSettings;
 class CKvrEditorDoc;
@@ -265,6 +268,29 @@ public:
     static CMFCPropertyGridCtrlX* DesignerGrid(CMFCPropertyGridCtrlX* grid);
     // The designer's structure tree of the installed services; null.
     static IStructureTree* DesignerTree();
+    // Rows and captions the type designers share: an options row offering the captions
+    // (drop-down only; the value may be a text outside them), the horizontal ("Balra",
+    // "Középre", "Jobbra") and vertical ("Felülre", "Középre", "Alulra") alignment captions,
+    // "Nincs", and millimetres of hundredths with two decimals and the decimal comma.
+    static CMFCPropertyGridPropertyX* NewDesignerList(const QString& name, const QString& value, std::uintptr_t id,
+                                                      const QStringList& options);
+    static const QStringList& DesignerHAlignCaptions();
+    static const QStringList& DesignerVAlignCaptions();
+    static const QString& DesignerNoneCaption();
+    static QString DesignerMillimetres(long long hundredths);
+    // "Nincs" followed by the names of the page's other controls that pass the filter, in the
+    // Hungarian order with case ignored (each sort key built once).
+    QStringList DesignerPageNames(const std::function<bool(const CVyxCtrl*)>& filter) const;
+    // Stores the value (turned into the member's type first) when it differs from the member;
+    // true when it did. The property handlers collect their "changed" flag with it.
+    template <typename T>
+    static bool StoreIfChanged(T& member, const std::type_identity_t<T>& value)
+    {
+        if (member == value)
+            return false;
+        member = value;
+        return true;
+    }
     // Marks the current page modified through the page window (nothing without one).
     void MarkCurrentPageModified();
     // Invalidates and repaints the whole page window (nothing without one).
@@ -286,6 +312,11 @@ public:
     QFont MakeFont(int height) const;
     // The screen's vertical dots per inch, read once (96 without a screen).
     static int ScreenDpiY();
+    // The attributes of a "Font" element: the thirteen numbers of m_lf and its face name.
+    void WriteFontAttributes(XMLNode* font) const;
+    // m_lf from a "Font" element: cleared to zeros, then each attribute present; the byte-wide
+    // members take the low byte of the number.
+    void ReadFontAttributes(const XMLNode* font);
 
     // ---- data (the defaults the constructor sets)
     CVyxRect m_rcPos;                   // logical position, HIMETRIC, top > bottom

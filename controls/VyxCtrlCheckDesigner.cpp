@@ -33,21 +33,6 @@ const QStringList& CheckDesignerHeadTypeCaptions()
                                QStringLiteral("Kézb. megbízott")};
     return s;
 }
-const QStringList& CheckDesignerHAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
-    return s;
-}
-const QStringList& CheckDesignerVAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
-    return s;
-}
-const QString& CheckDesignerNone()
-{
-    static const QString s = QStringLiteral("Nincs");
-    return s;
-}
 
 QString CheckDesignerSubTypeCaption(int subType)
 {
@@ -56,44 +41,9 @@ QString CheckDesignerSubTypeCaption(int subType)
     return CheckDesignerSubTypeCaptions().value(subType);
 }
 
-CheckDesignerProp* CheckDesignerList(const QString& name, const QString& value, std::uintptr_t id,
-                                     const QStringList& options)
-{
-    auto* p = new CheckDesignerProp(name, QVariant(value), {}, id);
-    for (const QString& o : options)
-        p->AddOption(o, false);
-    p->AllowEdit(false);
-    return p;
-}
-
-// "Nincs" followed by the names of the page's controls that pass the filter (this one left
-// out), in the Hungarian order with case ignored.
-template <typename Filter>
-QStringList CheckDesignerNames(const CVyxCtrlCheck* self, Filter filter)
-{
-    std::vector<std::pair<QByteArray, QString>> keyed;
-    if (self->m_pPage)
-        for (CVyxCtrl* c : self->m_pPage->m_Controls)
-            if (c && c != self && filter(c)) {
-                const QString& name = c->GetName();
-                keyed.emplace_back(HungarianSortKey(name, true), name);
-            }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList names{CheckDesignerNone()};
-    for (const auto& [key, name] : keyed)
-        names.append(name);
-    return names;
-}
-
 bool CheckDesignerIsNumberSource(const CVyxCtrl* c)
 {
     return c->m_nType == kVyxEdit || c->m_nType == kVyxStatic;
-}
-
-// Millimetres with two decimals and the decimal comma.
-QString CheckDesignerMm(int hundredths)
-{
-    return QString::number(double(hundredths) / 100.0, 'f', 2).replace(u'.', u',');
 }
 
 } // namespace
@@ -112,28 +62,28 @@ void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 
     // 2. SubType and function.
     auto* sub = new CheckDesignerProp(QStringLiteral("Alcsoport tulajdonságok"));
-    CheckDesignerProp* subType = CheckDesignerList(QStringLiteral("Alcsoport"), CheckDesignerSubTypeCaption(m_eSubType),
-                                                   29, CheckDesignerSubTypeCaptions());
+    CheckDesignerProp* subType = NewDesignerList(QStringLiteral("Alcsoport"), CheckDesignerSubTypeCaption(m_eSubType),
+                                                 29, CheckDesignerSubTypeCaptions());
     sub->AddSubItem(subType);
     // The grid's value rows carry no sub-items: the width follows the SubType row directly.
     if (m_eSubType != kCheckText)
         sub->AddSubItem(
-            new CheckDesignerProp(QStringLiteral("Vonalvastagság"), QVariant(CheckDesignerMm(m_nLineWidth)), {}, 36));
+            new CheckDesignerProp(QStringLiteral("Vonalvastagság"), QVariant(DesignerMillimetres(m_nLineWidth)), {}, 36));
     if (m_eSubType == kCheckStandard || m_eSubType == kCheckBailiffDelivery)
         sub->AddSubItem(new CheckDesignerProp(QStringLiteral("Virtuális checkbox"), QVariant(m_bVirtual), {}, 37));
-    sub->AddSubItem(CheckDesignerList(QStringLiteral("Funkció"), CheckDesignerHeadTypeCaptions().value(m_eHeadType), 45,
-                                      CheckDesignerHeadTypeCaptions()));
+    sub->AddSubItem(NewDesignerList(QStringLiteral("Funkció"), CheckDesignerHeadTypeCaptions().value(m_eHeadType), 45,
+                                    CheckDesignerHeadTypeCaptions()));
     if (m_eSubType == kCheckText) {
         sub->AddSubItem(new CheckDesignerProp(QStringLiteral("Felirat"), QVariant(m_strCaption), {}, 32));
         m_lf.lfUnderline = m_eSubType == kCheckUnderscore ? 1 : 0;
         sub->AddSubItem(CheckDesignerProp::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, 33));
         auto* align = new CheckDesignerProp(QStringLiteral("Igazítás"));
-        align->AddSubItem(CheckDesignerList(QStringLiteral("Vízszintes"),
-                                            CheckDesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 34,
-                                            CheckDesignerHAlignCaptions()));
+        align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
+                                          DesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 34,
+                                          DesignerHAlignCaptions()));
         const int v = m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : 0;
-        align->AddSubItem(CheckDesignerList(QStringLiteral("Függőleges"), CheckDesignerVAlignCaptions().value(v), 35,
-                                            CheckDesignerVAlignCaptions()));
+        align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), DesignerVAlignCaptions().value(v), 35,
+                                          DesignerVAlignCaptions()));
         sub->AddSubItem(align);
     }
     grid->AddProperty(sub);
@@ -144,9 +94,9 @@ void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
         links = new CheckDesignerProp(QStringLiteral("Kapcsolatok"));
         CVyxCtrl* connected = m_idConnected.Value && m_pPage ? m_pPage->FindControlByID(m_idConnected.ID()) : nullptr;
         const QString current =
-            connected && connected->m_nType == kVyxCheck ? connected->GetName() : CheckDesignerNone();
-        links->AddSubItem(CheckDesignerList(QStringLiteral("Eggyüttműködő"), current, 31,
-                                            CheckDesignerNames(this, [](const CVyxCtrl* c) { return c->m_nType == kVyxCheck; })));
+            connected && connected->m_nType == kVyxCheck ? connected->GetName() : DesignerNoneCaption();
+        links->AddSubItem(NewDesignerList(QStringLiteral("Eggyüttműködő"), current, 31,
+                                          DesignerPageNames([](const CVyxCtrl* c) { return c->m_nType == kVyxCheck; })));
         grid->AddProperty(links);
     }
 
@@ -157,14 +107,14 @@ void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
             pages->AddSubItem(new CheckDesignerProp(QStringLiteral("Következő oldal"), QVariant(m_strNextPageIds), {}, 41));
         pages->AddSubItem(new CheckDesignerProp(QStringLiteral("XML Rovatnév"), QVariant(m_strXmlHeadName), {}, 42));
         if (!m_strXmlHeadName.isEmpty()) {
-            const QStringList names = CheckDesignerNames(this, CheckDesignerIsNumberSource);
+            const QStringList names = DesignerPageNames(CheckDesignerIsNumberSource);
             const auto nameOf = [this](std::uint16_t id) {
                 CVyxCtrl* c = id && m_pPage ? m_pPage->FindControlByID(id) : nullptr;
-                return c && CheckDesignerIsNumberSource(c) ? c->GetName() : CheckDesignerNone();
+                return c && CheckDesignerIsNumberSource(c) ? c->GetName() : DesignerNoneCaption();
             };
-            pages->AddSubItem(CheckDesignerList(QStringLiteral("Rovatszám"), nameOf(m_nHeadNum), 43, names));
+            pages->AddSubItem(NewDesignerList(QStringLiteral("Rovatszám"), nameOf(m_nHeadNum), 43, names));
             if (m_nHeadNum && m_pPage && m_pPage->FindControlByID(m_nHeadNum))
-                pages->AddSubItem(CheckDesignerList(QStringLiteral("Alrovatszám"), nameOf(m_nSubheadNum), 44, names));
+                pages->AddSubItem(NewDesignerList(QStringLiteral("Alrovatszám"), nameOf(m_nSubheadNum), 44, names));
         }
         grid->AddProperty(pages);
     }
@@ -175,7 +125,7 @@ void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
         grid->AddProperty(links);
     }
     links->AddSubItem(new CheckDesignerProp(QStringLiteral("Összegző"),
-                                            QVariant(m_strSummary.isEmpty() ? CheckDesignerNone() : m_strSummary), {}, 38));
+                                            QVariant(m_strSummary.isEmpty() ? DesignerNoneCaption() : m_strSummary), {}, 38));
     if (!m_strSummary.isEmpty())
         links->AddSubItem(new CheckDesignerProp(QStringLiteral("Oldal neve"), QVariant(m_strSummaryPage), {}, 39));
 
@@ -193,24 +143,6 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     const bool flag = property->GetValue().toBool();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     // A control of the page by name (any type); null.
     const auto byName = [this](const QString& name) { return m_pPage ? m_pPage->FindControlByName(name) : nullptr; };
 
@@ -228,19 +160,19 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         break;
     case 27:
         m_bChecked = flag;
-        setBool(m_bDefault, flag);
+        changed |= StoreIfChanged(m_bDefault, flag);
         break;
-    case 28: setBool(m_bReadOnly, flag); break;
+    case 28: changed |= StoreIfChanged(m_bReadOnly, flag); break;
     case 29: {
         const int i = int(CheckDesignerSubTypeCaptions().indexOf(text));
         if (i < 0)
             return; // nothing at all
-        setInt(m_eSubType, i);
+        changed |= StoreIfChanged(m_eSubType, i);
         refill = true;
         break;
     }
     case 31: {
-        CVyxCtrl* c = text == CheckDesignerNone() ? nullptr : byName(text);
+        CVyxCtrl* c = text == DesignerNoneCaption() ? nullptr : byName(text);
         if (c && c->m_nType == kVyxCheck && c != this) {
             const ControlId ref = c->GetControlId();
             if (!(m_idConnected == ref)) {
@@ -248,14 +180,14 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
                 changed = true;
             }
         } else {
-            if (text != CheckDesignerNone())
-                property->SetValue(CheckDesignerNone());
+            if (text != DesignerNoneCaption())
+                property->SetValue(DesignerNoneCaption());
             m_idConnected = {};
             changed = true; // marked modified even when it was 0 already
         }
         break;
     }
-    case 32: setText(m_strCaption, text); break;
+    case 32: changed |= StoreIfChanged(m_strCaption, text); break;
     case 33:
         if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
             m_crText = property->GetColor();
@@ -265,17 +197,17 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         m_lf.lfUnderline = m_eSubType == kCheckUnderscore ? 1 : 0;
         break;
     case 34: {
-        const int i = int(CheckDesignerHAlignCaptions().indexOf(text));
+        const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nHAlign, i);
+        changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case 35: {
-        const int i = int(CheckDesignerVAlignCaptions().indexOf(text));
+        const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nVAlign, i * 4);
+        changed |= StoreIfChanged(m_nVAlign, i * 4);
         break;
     }
     case 36: {
@@ -287,19 +219,19 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         // any other character; a negative or oversized width leaves the line as it was.
         const double v = std::round(GridTextToNumber(text) * 100.0);
         if (v >= 0 && v <= double(INT_MAX))
-            setInt(m_nLineWidth, int(v));
+            changed |= StoreIfChanged(m_nLineWidth, int(v));
         break;
     }
-    case 37: setBool(m_bVirtual, flag); break;
+    case 37: changed |= StoreIfChanged(m_bVirtual, flag); break;
     case 38:
-        setText(m_strSummary, text == CheckDesignerNone() ? QString() : text);
+        changed |= StoreIfChanged(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
         refill = changed;
         break;
     case 39:
-        setText(m_strSummaryPage, text);
+        changed |= StoreIfChanged(m_strSummaryPage, text);
         RefreshTreeItem(DesignerTree());
         break;
-    case 41: setText(m_strNextPageIds, text); break;
+    case 41: changed |= StoreIfChanged(m_strNextPageIds, text); break;
     case 42:
         if (text != m_strXmlHeadName) {
             m_strXmlHeadName = text;
@@ -311,15 +243,15 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     case 43:
     case 44: {
         std::uint16_t& member = property->GetData() == 43 ? m_nHeadNum : m_nSubheadNum;
-        CVyxCtrl* c = text == CheckDesignerNone() ? nullptr : byName(text);
+        CVyxCtrl* c = text == DesignerNoneCaption() ? nullptr : byName(text);
         if (c) {
             if (member != c->GetId()) {
                 member = c->GetId();
                 changed = true;
             }
         } else {
-            if (text != CheckDesignerNone())
-                property->SetValue(CheckDesignerNone());
+            if (text != DesignerNoneCaption())
+                property->SetValue(DesignerNoneCaption());
             member = 0;
             changed = true;
         }
@@ -329,7 +261,7 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     case 45: {
         const int i = int(CheckDesignerHeadTypeCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eHeadType, i);
+            changed |= StoreIfChanged(m_eHeadType, i);
         RefreshTreeItem(DesignerTree());
         break;
     }

@@ -123,39 +123,12 @@ namespace {
 
 using DateProp = CMFCPropertyGridPropertyX;
 
-const QStringList& DateDesignerHAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
-    return s;
-}
-
-const QStringList& DateDesignerVAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
-    return s;
-}
-
 QStringList DateDesignerCaptions(QString (*caption)(int), int count)
 {
     QStringList out;
     for (int i = 0; i < count; ++i)
         out.append(caption(i));
     return out;
-}
-
-const QString& DateDesignerNone()
-{
-    static const QString s = QStringLiteral("Nincs");
-    return s;
-}
-
-DateProp* DateDesignerList(const QString& name, const QString& value, std::uintptr_t id, const QStringList& options)
-{
-    auto* p = new DateProp(name, QVariant(value), {}, id);
-    for (const QString& o : options)
-        p->AddOption(o, false);
-    p->AllowEdit(false);
-    return p;
 }
 
 // Every row of the grid with the id (the default text has two).
@@ -192,40 +165,30 @@ void CVyxCtrlDate::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     object->AddSubItem(new DateProp(QStringLiteral("prefix"), QVariant(m_strDefault), {}, kPropDefault));
     object->AddSubItem(DateProp::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, kPropFont));
     auto* align = new DateProp(QStringLiteral("Igazítás"));
-    align->AddSubItem(DateDesignerList(QStringLiteral("Vízszintes"),
-                                       DateDesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), kPropHAlign,
-                                       DateDesignerHAlignCaptions()));
+    align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
+                                      DesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), kPropHAlign,
+                                      DesignerHAlignCaptions()));
     const int v = m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : 0;
-    align->AddSubItem(DateDesignerList(QStringLiteral("Függőleges"), DateDesignerVAlignCaptions().value(v), kPropVAlign,
-                                       DateDesignerVAlignCaptions()));
+    align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), DesignerVAlignCaptions().value(v), kPropVAlign,
+                                      DesignerVAlignCaptions()));
     align->Expand(true);
     object->AddSubItem(align);
 
     auto* sub = new DateProp(QStringLiteral("Alcsoport tulajdonságok"));
-    sub->AddSubItem(DateDesignerList(QStringLiteral("Alcsoport"), DateSubTypeCaption(m_eSubType), kPropSubType,
-                                     DateDesignerCaptions(&DateSubTypeCaption, 5)));
+    sub->AddSubItem(NewDesignerList(QStringLiteral("Alcsoport"), DateSubTypeCaption(m_eSubType), kPropSubType,
+                                    DateDesignerCaptions(&DateSubTypeCaption, 5)));
     const bool whole = m_eSubType == kDateTotal || m_eSubType == kDateTotalWithCity;
     if (!whole)
-        sub->AddSubItem(DateDesignerList(QStringLiteral("Stílus"), DateDrawTypeCaption(m_eDrawType), kPropDrawType,
-                                         DateDesignerCaptions(&DateDrawTypeCaption, 4)));
+        sub->AddSubItem(NewDesignerList(QStringLiteral("Stílus"), DateDrawTypeCaption(m_eDrawType), kPropDrawType,
+                                        DateDesignerCaptions(&DateDrawTypeCaption, 4)));
     if (IsMonthAsText() && (m_eSubType == kDateMonth || whole))
-        sub->AddSubItem(DateDesignerList(QStringLiteral("Stílus"), DateLongNameCaption(m_nLongName == 1 ? 1 : 0),
-                                         kPropLongName, DateDesignerCaptions(&DateLongNameCaption, 2)));
+        sub->AddSubItem(NewDesignerList(QStringLiteral("Stílus"), DateLongNameCaption(m_nLongName == 1 ? 1 : 0),
+                                        kPropLongName, DateDesignerCaptions(&DateLongNameCaption, 2)));
     if (!whole) {
-        std::vector<std::pair<QByteArray, QString>> keyed;
-        if (m_pPage)
-            for (CVyxCtrl* c : m_pPage->m_Controls)
-                if (c != this && c->m_nType == kVyxDate) {
-                    const QString& name = c->GetName();
-                    keyed.emplace_back(HungarianSortKey(name, true), name);
-                }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        QStringList names{DateDesignerNone()};
-        for (const auto& entry : keyed)
-            names.append(entry.second);
+        const QStringList names = DesignerPageNames([](const CVyxCtrl* c) { return c->m_nType == kVyxDate; });
         CVyxCtrlDate* next = NextField();
-        sub->AddSubItem(DateDesignerList(QStringLiteral("Folytatás"), next ? next->GetName() : DateDesignerNone(),
-                                         kPropNext, names));
+        sub->AddSubItem(NewDesignerList(QStringLiteral("Folytatás"), next ? next->GetName() : DesignerNoneCaption(),
+                                        kPropNext, names));
     }
     sub->AddSubItem(new DateProp(QStringLiteral("Automatikus kitöltés"), QVariant(m_bAutomaticFill), {}, kPropAutoFill));
     grid->AddProperty(sub);
@@ -247,18 +210,6 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     const bool flag = property->GetValue().toBool();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     // The field that names this one as its previous field loses that back link.
     const auto dropNext = [this]() {
         CVyxCtrlDate* oldNext = NextField();
@@ -290,24 +241,24 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         }
         break;
     case kPropHAlign: {
-        const int i = int(DateDesignerHAlignCaptions().indexOf(text));
+        const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_nHAlign, i);
+            changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case kPropVAlign: {
-        const int i = int(DateDesignerVAlignCaptions().indexOf(text));
+        const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_nVAlign, i == 0 ? 0 : i == 1 ? 4 : 8);
+            changed |= StoreIfChanged(m_nVAlign, i == 0 ? 0 : i == 1 ? 4 : 8);
         break;
     }
     case kPropSubType: {
         const int i = int(DateDesignerCaptions(&DateSubTypeCaption, 5).indexOf(text));
         if (i < 0)
             return; // no such SubType: nothing marked, nothing redrawn
-        setInt(m_eSubType, i);
+        changed |= StoreIfChanged(m_eSubType, i);
         if (i == kDateTotal || i == kDateTotalWithCity) {
-            setInt(m_eDrawType, kDateNormalText);
+            changed |= StoreIfChanged(m_eDrawType, kDateNormalText);
             if (m_idConnectedNext.Value != 0) {
                 dropNext();
                 changed = true;
@@ -319,17 +270,17 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     case kPropDrawType: {
         const int i = int(DateDesignerCaptions(&DateDrawTypeCaption, 4).indexOf(text));
         if (i >= 0)
-            setInt(m_eDrawType, i);
+            changed |= StoreIfChanged(m_eDrawType, i);
         refill = true;
         break;
     }
     case kPropNext: {
         CVyxCtrlDate* target = nullptr;
-        if (text != DateDesignerNone() && m_pPage) {
+        if (text != DesignerNoneCaption() && m_pPage) {
             CVyxCtrl* c = m_pPage->FindControlByName(text);
             target = c && c->m_nType == kVyxDate ? static_cast<CVyxCtrlDate*>(c) : nullptr;
             if (!target)
-                property->SetValue(DateDesignerNone());
+                property->SetValue(DesignerNoneCaption());
         }
         CVyxCtrlDate* oldNext = NextField();
         if (!target) {
@@ -341,7 +292,7 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         }
         // A link that would lead back to this field is refused: the chains must end.
         if (WouldCloseRing(target)) {
-            property->SetValue(oldNext ? oldNext->GetName() : DateDesignerNone());
+            property->SetValue(oldNext ? oldNext->GetName() : DesignerNoneCaption());
             break;
         }
         const CKvrNode::ControlId self = GetControlId();
@@ -361,12 +312,12 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     }
     case kPropLongName:
         if (text == DateLongNameCaption(0))
-            setInt(m_nLongName, 0);
+            changed |= StoreIfChanged(m_nLongName, 0);
         else if (text == DateLongNameCaption(1))
-            setInt(m_nLongName, 1);
+            changed |= StoreIfChanged(m_nLongName, 1);
         break;
-    case kPropAutoFill: setBool(m_bAutomaticFill, flag); break;
-    case kPropCopyHeader: setBool(m_bCopyHeader, flag); break;
+    case kPropAutoFill: changed |= StoreIfChanged(m_bAutomaticFill, flag); break;
+    case kPropCopyHeader: changed |= StoreIfChanged(m_bCopyHeader, flag); break;
     case kPropCopyControl:
         if (m_strCopyControl != text) {
             m_strCopyControl = text;

@@ -8,6 +8,7 @@
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlTypes.h"
+#include "core/GeneralHelpers.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
@@ -15,8 +16,11 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -118,6 +122,52 @@ CMFCPropertyGridCtrlX* CVyxCtrl::DesignerGrid(CMFCPropertyGridCtrlX* grid)
 IStructureTree* CVyxCtrl::DesignerTree()
 {
     return g_pDesignerServices ? g_pDesignerServices->StructureTree() : nullptr;
+}
+
+CMFCPropertyGridPropertyX* CVyxCtrl::NewDesignerList(const QString& name, const QString& value, std::uintptr_t id,
+                                                     const QStringList& options)
+{
+    return DesignerList(name, value, id, options);
+}
+
+const QStringList& CVyxCtrl::DesignerHAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
+    return s;
+}
+
+const QStringList& CVyxCtrl::DesignerVAlignCaptions()
+{
+    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
+    return s;
+}
+
+const QString& CVyxCtrl::DesignerNoneCaption()
+{
+    static const QString s = QStringLiteral("Nincs");
+    return s;
+}
+
+QString CVyxCtrl::DesignerMillimetres(long long hundredths)
+{
+    return DesignerMm(hundredths);
+}
+
+QStringList CVyxCtrl::DesignerPageNames(const std::function<bool(const CVyxCtrl*)>& filter) const
+{
+    std::vector<std::pair<QByteArray, QString>> keyed;
+    if (m_pPage)
+        for (CVyxCtrl* c : m_pPage->m_Controls)
+            if (c && c != this && filter(c)) {
+                const QString& name = c->GetName();
+                keyed.emplace_back(HungarianSortKey(name, true), name);
+            }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList names{DesignerNoneCaption()};
+    names.reserve(qsizetype(keyed.size()) + 1);
+    for (const auto& entry : keyed)
+        names.append(entry.second);
+    return names;
 }
 
 void CVyxCtrl::MarkCurrentPageModified()
@@ -229,12 +279,6 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
     const QString text = property->GetValue().toString();
     const bool flag = property->GetValue().toBool();
     bool changed = false;
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     const auto moveDone = [&](long long newValue, long long oldValue) {
         if (newValue == oldValue)
             return;
@@ -255,9 +299,9 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
             changed = true;
         }
         break;
-    case 4: setText(m_strOmbrelName, text); break;
-    case 5: setText(m_strNameOnTree, text); break;
-    case 13: setText(m_strToolTip, text); break;
+    case 4: changed |= StoreIfChanged(m_strOmbrelName, text); break;
+    case 5: changed |= StoreIfChanged(m_strNameOnTree, text); break;
+    case 13: changed |= StoreIfChanged(m_strToolTip, text); break;
     case 6: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&TabnumPosCaption, 4), text);
         if (i >= 0 && i != m_eTabnumPos) {
@@ -335,7 +379,7 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
             changed = true;
         }
         break;
-    case 17: setText(m_strXmlTagValue, text); break;
+    case 17: changed |= StoreIfChanged(m_strXmlTagValue, text); break;
     case 18: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&XmlTagTypeCaption, 10), text);
         if (i < 0)
@@ -366,8 +410,8 @@ void CVyxCtrl::OnPropertyChanged(CMFCPropertyGridPropertyX* property, bool& upda
         }
         break;
     }
-    case 21: setText(m_strXmlAttrName, text); break;
-    case 22: setText(m_strXmlAttrValue, text.trimmed()); break;
+    case 21: changed |= StoreIfChanged(m_strXmlAttrName, text); break;
+    case 22: changed |= StoreIfChanged(m_strXmlAttrValue, text.trimmed()); break;
     case 23: {
         const int i = DesignerCaptionIndex(DesignerCaptions(&RequiredCaption, 4), text);
         if (i >= 0 && i != m_eRequiredInCheck) {

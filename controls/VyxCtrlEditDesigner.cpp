@@ -29,16 +29,6 @@ const QStringList& EditDesignerCategoryCaptions()
                                QStringLiteral("Munkabaleset")};
     return s;
 }
-const QStringList& EditDesignerHAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
-    return s;
-}
-const QStringList& EditDesignerVAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
-    return s;
-}
 const QStringList& EditDesignerCharTypeCaptions()
 {
     static const QStringList s{QStringLiteral("Alfanumerikus"), QStringLiteral("Numerikus")};
@@ -54,11 +44,6 @@ const QStringList& EditDesignerLeadingZeroesCaptions()
     static const QStringList s{QStringLiteral("Nincs kiegészítés"), QStringLiteral("Vezető nullák"),
                                QStringLiteral("Lezáró nullák"),     QStringLiteral("Vezető szóközök"),
                                QStringLiteral("Lezáró szóközök"),   QStringLiteral("Nem szabad változtatni")};
-    return s;
-}
-const QString& EditDesignerNone()
-{
-    static const QString s = QStringLiteral("Nincs");
     return s;
 }
 
@@ -90,15 +75,6 @@ QString EditDesignerSubTypeCaption(int subType)
 int EditDesignerVAlignIndex(int vAlign)
 {
     return vAlign == 4 ? 1 : vAlign == 8 ? 2 : 0;
-}
-
-EditProp* EditDesignerList(const QString& name, const QString& value, std::uintptr_t id, const QStringList& options)
-{
-    auto* p = new EditProp(name, QVariant(value), {}, id);
-    for (const QString& o : options)
-        p->AddOption(o, false);
-    p->AllowEdit(false);
-    return p;
 }
 
 } // namespace
@@ -137,12 +113,12 @@ void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     object->AddSubItem(EditProp::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, 75));
     object->AddSubItem(new EditProp(QStringLiteral("Csak olvasható"), QVariant(m_bReadOnly), {}, 74));
     auto* align = new EditProp(QStringLiteral("Igazítás"));
-    align->AddSubItem(EditDesignerList(QStringLiteral("Vízszintes"),
-                                       EditDesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 76,
-                                       EditDesignerHAlignCaptions()));
-    align->AddSubItem(EditDesignerList(QStringLiteral("Függőleges"),
-                                       EditDesignerVAlignCaptions().value(EditDesignerVAlignIndex(m_nVAlign)), 77,
-                                       EditDesignerVAlignCaptions()));
+    align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
+                                      DesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 76,
+                                      DesignerHAlignCaptions()));
+    align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"),
+                                      DesignerVAlignCaptions().value(EditDesignerVAlignIndex(m_nVAlign)), 77,
+                                      DesignerVAlignCaptions()));
     if (m_eDrawType != kEditDrawStructured)
         align->AddSubItem(new EditProp(QStringLiteral("Scroll engedélyezve"), QVariant(m_bHScroll), {}, 78));
     object->AddSubItem(align);
@@ -152,11 +128,11 @@ void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     auto* type = new EditProp(QStringLiteral("Típus"));
     const CKvrEditorDoc* doc = GetDocument();
     const int category = DesignerCategoryOf(m_eSubType, doc ? doc->m_eFormDocType : -1);
-    type->AddSubItem(EditDesignerList(QStringLiteral("Tulajdonság csoportok"),
-                                      EditDesignerCategoryCaptions().value(category), 79,
-                                      EditDesignerCategoryCaptions()));
-    type->AddSubItem(EditDesignerList(QStringLiteral("Alcsoport"), EditDesignerSubTypeCaption(m_eSubType), 80,
-                                      EditDesignerCategoryRows(category)));
+    type->AddSubItem(NewDesignerList(QStringLiteral("Tulajdonság csoportok"),
+                                     EditDesignerCategoryCaptions().value(category), 79,
+                                     EditDesignerCategoryCaptions()));
+    type->AddSubItem(NewDesignerList(QStringLiteral("Alcsoport"), EditDesignerSubTypeCaption(m_eSubType), 80,
+                                     EditDesignerCategoryRows(category)));
     sub->AddSubItem(type);
 
     // 3. The SubType decides the character type (and normalises the field).
@@ -172,9 +148,9 @@ void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
         break;
     case kEditTeaor: m_nDecimals = 0; break;
     default:
-        sub->AddSubItem(EditDesignerList(QStringLiteral("Karakter típus"),
-                                         EditDesignerCharTypeCaptions().value(m_bNumeric ? 1 : 0), 83,
-                                         EditDesignerCharTypeCaptions()));
+        sub->AddSubItem(NewDesignerList(QStringLiteral("Karakter típus"),
+                                        EditDesignerCharTypeCaptions().value(m_bNumeric ? 1 : 0), 83,
+                                        EditDesignerCharTypeCaptions()));
         if (m_bNumeric) {
             sub->AddSubItem(new EditProp(QStringLiteral("Tizedesjegyek"), QVariant(m_nDecimals), {}, 84));
             auto* range = new EditProp(QStringLiteral("Intervallum"));
@@ -186,38 +162,27 @@ void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     }
 
     // 4. Style, length, right alignment and padding.
-    sub->AddSubItem(EditDesignerList(QStringLiteral("Stílus"), EditDesignerDrawTypeCaptions().value(m_eDrawType), 89,
-                                     EditDesignerDrawTypeCaptions()));
+    sub->AddSubItem(NewDesignerList(QStringLiteral("Stílus"), EditDesignerDrawTypeCaptions().value(m_eDrawType), 89,
+                                    EditDesignerDrawTypeCaptions()));
     sub->AddSubItem(new EditProp(QStringLiteral("Szöveghossz"), QVariant(m_nTextLength), {}, 82));
     if (m_eDrawType == kEditDrawStructured)
         sub->AddSubItem(
             new EditProp(QStringLiteral("Szöveg igazítás jobbra"), QVariant(m_bRightAlignment), {}, 88));
     if (m_bNumeric)
-        sub->AddSubItem(EditDesignerList(QStringLiteral("Kiegészítés"),
-                                         EditDesignerLeadingZeroesCaptions().value(m_eLeadingZeroes), 87,
-                                         EditDesignerLeadingZeroesCaptions()));
+        sub->AddSubItem(NewDesignerList(QStringLiteral("Kiegészítés"),
+                                        EditDesignerLeadingZeroesCaptions().value(m_eLeadingZeroes), 87,
+                                        EditDesignerLeadingZeroesCaptions()));
     grid->AddProperty(sub);
 
     // 5. Links, copy, the XML groups.
     auto* links = new EditProp(QStringLiteral("Kapcsolatok"));
-    // The other text fields by the Hungarian order, case ignored (each sort key built once).
-    std::vector<std::pair<QByteArray, QString>> keyed;
-    if (m_pPage)
-        for (CVyxCtrl* c : m_pPage->m_Controls)
-            if (c != this && c->m_nType == kVyxEdit) {
-                const QString& name = c->GetName();
-                keyed.emplace_back(HungarianSortKey(name, true), name);
-            }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QStringList names{EditDesignerNone()};
-    names.reserve(qsizetype(keyed.size()) + 1);
-    for (const auto& [key, name] : keyed)
-        names.append(name);
+    // The other text fields by the Hungarian order, case ignored.
+    const QStringList names = DesignerPageNames([](const CVyxCtrl* c) { return c->m_nType == kVyxEdit; });
     CVyxCtrlEdit* next = NextField();
-    links->AddSubItem(EditDesignerList(QStringLiteral("Folytatás"), next ? next->GetName() : EditDesignerNone(), 81,
-                                       names));
+    links->AddSubItem(NewDesignerList(QStringLiteral("Folytatás"), next ? next->GetName() : DesignerNoneCaption(), 81,
+                                      names));
     links->AddSubItem(new EditProp(QStringLiteral("Összegző"),
-                                   QVariant(m_strSummary.isEmpty() ? EditDesignerNone() : m_strSummary), {}, 90));
+                                   QVariant(m_strSummary.isEmpty() ? DesignerNoneCaption() : m_strSummary), {}, 90));
     if (!m_strSummary.isEmpty())
         links->AddSubItem(new EditProp(QStringLiteral("Oldal neve"), QVariant(m_strSummaryPage), {}, 91));
     grid->AddProperty(links);
@@ -239,24 +204,6 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     const int number = property->GetValue().toInt();
     bool changed = false;
     bool refill = false;
-    const auto setInt = [&changed](int& member, int value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setBool = [&changed](bool& member, bool value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
-    const auto setText = [&changed](QString& member, const QString& value) {
-        if (member != value) {
-            member = value;
-            changed = true;
-        }
-    };
     CMFCPropertyGridCtrlX* grid = property->GetOwner();
 
     // The SubType change of 80 (also reached from a category change).
@@ -269,21 +216,21 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
             }
         if (!found)
             return false;
-        setInt(m_eSubType, found->subType);
+        changed |= StoreIfChanged(m_eSubType, found->subType);
         switch (m_eSubType) {
         case kEditZipCode:
         case kEditDistrict:
         case kEditCountry:
         case kEditCountryWithBtnLong:
         case 50:
-            setInt(m_nDecimals, 0);
-            setBool(m_bNumeric, false);
+            changed |= StoreIfChanged(m_nDecimals, 0);
+            changed |= StoreIfChanged(m_bNumeric, false);
             break;
         case kEditTeaor:
-            setInt(m_nTextLength, 4);
-            setBool(m_bNumeric, true);
-            setInt(m_nDecimals, 0);
-            setText(m_strXmlName, QStringLiteral("TEÁOR25"));
+            changed |= StoreIfChanged(m_nTextLength, 4);
+            changed |= StoreIfChanged(m_bNumeric, true);
+            changed |= StoreIfChanged(m_nDecimals, 0);
+            changed |= StoreIfChanged(m_strXmlName, QStringLiteral("TEÁOR25"));
             break;
         default: break;
         }
@@ -299,7 +246,7 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
             changed = true;
         }
         break;
-    case 74: setBool(m_bReadOnly, flag); break;
+    case 74: changed |= StoreIfChanged(m_bReadOnly, flag); break;
     case 75:
         if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
             m_crText = property->GetColor();
@@ -308,20 +255,20 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         }
         break;
     case 76: {
-        const int i = int(EditDesignerHAlignCaptions().indexOf(text));
+        const int i = int(DesignerHAlignCaptions().indexOf(text));
         if (i < 0)
             return; // nothing at all, no redraw
-        setInt(m_nHAlign, i);
+        changed |= StoreIfChanged(m_nHAlign, i);
         break;
     }
     case 77: {
-        const int i = int(EditDesignerVAlignCaptions().indexOf(text));
+        const int i = int(DesignerVAlignCaptions().indexOf(text));
         if (i < 0)
             return;
-        setInt(m_nVAlign, i * 4);
+        changed |= StoreIfChanged(m_nVAlign, i * 4);
         break;
     }
-    case 78: setBool(m_bHScroll, flag); break;
+    case 78: changed |= StoreIfChanged(m_bHScroll, flag); break;
     case 79: {
         const int c = int(EditDesignerCategoryCaptions().indexOf(text));
         if (c < 0)
@@ -350,11 +297,11 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
     case 81: {
         refill = true;
         CVyxCtrlEdit* target = nullptr;
-        if (text != EditDesignerNone() && m_pPage) {
+        if (text != DesignerNoneCaption() && m_pPage) {
             CVyxCtrl* c = m_pPage->FindControlByName(text);
             target = c && c->m_nType == kVyxEdit ? static_cast<CVyxCtrlEdit*>(c) : nullptr;
             if (!target)
-                property->SetValue(EditDesignerNone());
+                property->SetValue(DesignerNoneCaption());
         }
         CVyxCtrlEdit* oldNext = NextField();
         if (target) {
@@ -367,7 +314,7 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
             }
             if (ring) {
                 TracePrint(u"CVyxCtrlEdit::OnTypePropertyChanged: continuation %s -> %s refused", GetName(), text);
-                property->SetValue(oldNext ? oldNext->GetName() : EditDesignerNone());
+                property->SetValue(oldNext ? oldNext->GetName() : DesignerNoneCaption());
                 break;
             }
             const CKvrNode::ControlId self = GetControlId();
@@ -391,35 +338,35 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         }
         break;
     }
-    case 82: setInt(m_nTextLength, std::max(0, number)); break;
+    case 82: changed |= StoreIfChanged(m_nTextLength, std::max(0, number)); break;
     case 83:
-        setBool(m_bNumeric, text == EditDesignerCharTypeCaptions().at(1));
+        changed |= StoreIfChanged(m_bNumeric, text == EditDesignerCharTypeCaptions().at(1));
         refill = true;
         break;
-    case 84: setInt(m_nDecimals, std::clamp(number, 0, 20)); break;
-    case 85: setInt(m_nMinValue, number); break;
-    case 86: setInt(m_nMaxValue, number); break;
+    case 84: changed |= StoreIfChanged(m_nDecimals, std::clamp(number, 0, 20)); break;
+    case 85: changed |= StoreIfChanged(m_nMinValue, number); break;
+    case 86: changed |= StoreIfChanged(m_nMaxValue, number); break;
     case 87: {
         const int i = int(EditDesignerLeadingZeroesCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eLeadingZeroes, i);
+            changed |= StoreIfChanged(m_eLeadingZeroes, i);
         break;
     }
-    case 88: setBool(m_bRightAlignment, flag); break;
+    case 88: changed |= StoreIfChanged(m_bRightAlignment, flag); break;
     case 89: {
         const int i = int(EditDesignerDrawTypeCaptions().indexOf(text));
         if (i >= 0)
-            setInt(m_eDrawType, i);
+            changed |= StoreIfChanged(m_eDrawType, i);
         refill = true;
         break;
     }
     case 90:
-        setText(m_strSummary, text == EditDesignerNone() ? QString() : text);
+        changed |= StoreIfChanged(m_strSummary, text == DesignerNoneCaption() ? QString() : text);
         refill = true;
         break;
-    case 91: setText(m_strSummaryPage, text); break;
-    case 92: setBool(m_bCopyHeader, flag); break;
-    case 93: setText(m_strCopyControl, text); break;
+    case 91: changed |= StoreIfChanged(m_strSummaryPage, text); break;
+    case 92: changed |= StoreIfChanged(m_bCopyHeader, flag); break;
+    case 93: changed |= StoreIfChanged(m_strCopyControl, text); break;
     default: {
         bool update = refresh;
         CVyxCtrl::OnPropertyChanged(property, update);

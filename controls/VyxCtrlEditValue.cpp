@@ -420,20 +420,7 @@ XMLNode* CVyxCtrlEdit::WriteData()
     const XMLTree& xml = Xml();
     if (m_lf.lfHeight != 0) {
         XMLNode* font = el->AppendChild(xml.CreateNode(QStringLiteral("Font")));
-        xml.SetAttributeInt(font, u"Height", m_lf.lfHeight);
-        xml.SetAttributeInt(font, u"Width", m_lf.lfWidth);
-        xml.SetAttributeInt(font, u"Escapement", m_lf.lfEscapement);
-        xml.SetAttributeInt(font, u"Orientation", m_lf.lfOrientation);
-        xml.SetAttributeInt(font, u"Weight", m_lf.lfWeight);
-        xml.SetAttributeInt(font, u"Italic", m_lf.lfItalic);
-        xml.SetAttributeInt(font, u"Underline", m_lf.lfUnderline);
-        xml.SetAttributeInt(font, u"StrikeOut", m_lf.lfStrikeOut);
-        xml.SetAttributeInt(font, u"CharSet", m_lf.lfCharSet);
-        xml.SetAttributeInt(font, u"OutPrecision", m_lf.lfOutPrecision);
-        xml.SetAttributeInt(font, u"ClipPrecision", m_lf.lfClipPrecision);
-        xml.SetAttributeInt(font, u"Quality", m_lf.lfQuality);
-        xml.SetAttributeInt(font, u"PitchAndFamily", m_lf.lfPitchAndFamily);
-        xml.SetAttribute(font, u"FaceName", m_lf.FaceName());
+        WriteFontAttributes(font);
         XMLNode* align = el->AppendChild(xml.CreateNode(QStringLiteral("Alignment")));
         xml.SetAttributeInt(align, u"Horizontal", m_nHAlign);
     }

@@ -28,8 +28,14 @@ public:
     XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override;
     void ResetToDefault() override {}
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
-    // The common designer blocks until the type's own rows come.
-    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { FillCommonPropertyGrid(grid); }
+    // The designer grid (VyxCtrlPictureDesigner.cpp): the object groups with "Transparent
+    // color" (100) and "Képfájl" (101, a file row) in the object group; no XML groups.
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override;
+    // 100 through SetTransparentColor, 101 through SetImageFile (the size rows 9 and 10 follow),
+    // other ids through the base; with refresh the page window is repainted.
+    void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh) override;
+    // The common rows, then 100 and 101 when the grid holds them, without refresh.
+    void CommitProperties(CMFCPropertyGridCtrlX* grid) override;
     // Adds "Pic%d.pic" with the bytes; nothing without image data.
     void SaveToArchive(CZipWriter& archive) override;
     // Takes the bytes of "Pic%d.pic" when the container has it; keeps what it has otherwise.

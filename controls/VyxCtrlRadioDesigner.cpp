@@ -25,36 +25,6 @@ const QStringList& RadioDesignerKindCaptions()
     static const QStringList s{QStringLiteral("Alapértelmezett"), QStringLiteral("Aláhúzás"), QStringLiteral("Szöveg")};
     return s;
 }
-const QStringList& RadioDesignerHAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Balra"), QStringLiteral("Középre"), QStringLiteral("Jobbra")};
-    return s;
-}
-const QStringList& RadioDesignerVAlignCaptions()
-{
-    static const QStringList s{QStringLiteral("Felülre"), QStringLiteral("Középre"), QStringLiteral("Alulra")};
-    return s;
-}
-const QString& RadioDesignerNone()
-{
-    static const QString s = QStringLiteral("Nincs");
-    return s;
-}
-
-RadioProp* RadioDesignerList(const QString& name, const QString& value, std::uintptr_t id, const QStringList& options)
-{
-    auto* p = new RadioProp(name, QVariant(value), {}, id);
-    for (const QString& o : options)
-        p->AddOption(o, false);
-    p->AllowEdit(false);
-    return p;
-}
-
-// The line width as the grid shows it: millimetres with two decimals and the decimal comma.
-QString RadioDesignerLineWidthText(int lineWidth)
-{
-    return QString::number(double(lineWidth) / 100.0, 'f', 2).replace(u'.', u',');
-}
 
 } // namespace
 
@@ -70,56 +40,45 @@ void CVyxCtrlRadio::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     object->AddSubItem(new RadioProp(QStringLiteral("Read Only"), QVariant(m_bReadOnly), {}, 103));
 
     auto* sub = new RadioProp(QStringLiteral("Alcsoport tulajdonságok"));
-    sub->AddSubItem(RadioDesignerList(QStringLiteral("Alcsoport"),
-                                      RadioDesignerKindCaptions().value(std::clamp(m_eKind, 0, 2)), 104,
-                                      RadioDesignerKindCaptions()));
+    sub->AddSubItem(NewDesignerList(QStringLiteral("Alcsoport"),
+                                    RadioDesignerKindCaptions().value(std::clamp(m_eKind, 0, 2)), 104,
+                                    RadioDesignerKindCaptions()));
     if (m_eKind == kRadioText) {
         sub->AddSubItem(new RadioProp(QStringLiteral("Felirat"), QVariant(m_strCaption), {}, 106));
         m_lf.lfUnderline = 0; // a caption is never underlined
         sub->AddSubItem(RadioProp::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, 107));
         auto* align = new RadioProp(QStringLiteral("Igazítás"));
-        align->AddSubItem(RadioDesignerList(QStringLiteral("Vízszintes"),
-                                            RadioDesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 108,
-                                            RadioDesignerHAlignCaptions()));
+        align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
+                                          DesignerHAlignCaptions().value(std::clamp(m_nHAlign, 0, 2)), 108,
+                                          DesignerHAlignCaptions()));
         const int v = m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : 0;
-        align->AddSubItem(RadioDesignerList(QStringLiteral("Függőleges"), RadioDesignerVAlignCaptions().value(v), 109,
-                                            RadioDesignerVAlignCaptions()));
+        align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), DesignerVAlignCaptions().value(v), 109,
+                                          DesignerVAlignCaptions()));
         align->Expand(true);
         sub->AddSubItem(align);
     } else {
         sub->AddSubItem(new RadioProp(QStringLiteral("Vonalvastagság"),
-                                      QVariant(RadioDesignerLineWidthText(m_nLineWidth)), {}, 110));
+                                      QVariant(DesignerMillimetres(m_nLineWidth)), {}, 110));
     }
     grid->AddProperty(sub);
 
     // The other options and the text fields of the page, by the Hungarian order.
     const auto namesOf = [this](int type) {
-        std::vector<std::pair<QByteArray, QString>> keyed;
-        if (m_pPage)
-            for (CVyxCtrl* c : m_pPage->m_Controls)
-                if (c != this && c->m_nType == type) {
-                    const QString& name = c->GetName();
-                    keyed.emplace_back(HungarianSortKey(name, true), name);
-                }
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        QStringList names{RadioDesignerNone()};
-        for (const auto& entry : keyed)
-            names.append(entry.second);
-        return names;
+        return DesignerPageNames([type](const CVyxCtrl* c) { return c->m_nType == type; });
     };
     const QStringList radios = namesOf(kVyxRadio);
     const auto shown = [this](CKvrNode::ControlId link, int type) {
         CVyxCtrl* c = ResolveControl(link);
-        return c && c->m_nType == type ? c->GetName() : RadioDesignerNone();
+        return c && c->m_nType == type ? c->GetName() : DesignerNoneCaption();
     };
     auto* links = new RadioProp(QStringLiteral("Kapcsolatok"));
-    links->AddSubItem(RadioDesignerList(QStringLiteral("Folytatás"), shown(m_idNext, kVyxRadio), 111, radios));
-    links->AddSubItem(RadioDesignerList(QStringLiteral("Kapcsolt elem"), shown(m_idConnected, kVyxRadio), 112, radios));
-    links->AddSubItem(RadioDesignerList(QStringLiteral("Kapcsolt szövegmező"), shown(m_idConnectedEdit, kVyxEdit), 114,
-                                        namesOf(kVyxEdit)));
+    links->AddSubItem(NewDesignerList(QStringLiteral("Folytatás"), shown(m_idNext, kVyxRadio), 111, radios));
+    links->AddSubItem(NewDesignerList(QStringLiteral("Kapcsolt elem"), shown(m_idConnected, kVyxRadio), 112, radios));
+    links->AddSubItem(NewDesignerList(QStringLiteral("Kapcsolt szövegmező"), shown(m_idConnectedEdit, kVyxEdit), 114,
+                                      namesOf(kVyxEdit)));
     if (m_eKind == kRadioUnderscore || m_eKind == kRadioText)
         links->AddSubItem(
-            RadioDesignerList(QStringLiteral("Eggyüttműködő"), shown(m_idCooperate, kVyxRadio), 113, radios));
+            NewDesignerList(QStringLiteral("Eggyüttműködő"), shown(m_idCooperate, kVyxRadio), 113, radios));
     grid->AddProperty(links);
 
     AddXmlPropertyGroup(grid);
@@ -143,7 +102,7 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     };
     // The control the entry names with the type; null for "Nincs" and unknown names.
     const auto named = [this, &text](int type) -> CVyxCtrl* {
-        if (!m_pPage || text == RadioDesignerNone())
+        if (!m_pPage || text == DesignerNoneCaption())
             return nullptr;
         CVyxCtrl* c = m_pPage->FindControlByName(text);
         return c && c->m_nType == type && c != this ? c : nullptr;
@@ -188,7 +147,7 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         break;
     }
     case 108: {
-        const int index = int(RadioDesignerHAlignCaptions().indexOf(text));
+        const int index = int(DesignerHAlignCaptions().indexOf(text));
         if (index < 0)
             return;
         if (m_nHAlign != index) {
@@ -198,7 +157,7 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         break;
     }
     case 109: {
-        const int index = int(RadioDesignerVAlignCaptions().indexOf(text));
+        const int index = int(DesignerVAlignCaptions().indexOf(text));
         if (index < 0)
             return;
         const int value = index * 4;
@@ -231,8 +190,8 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
             setLink(next->m_idPrev, GetControlId());
         } else {
             // "Nincs", or a name of no option: both directions are unlinked.
-            if (text != RadioDesignerNone())
-                property->SetValue(QVariant(RadioDesignerNone()));
+            if (text != DesignerNoneCaption())
+                property->SetValue(QVariant(DesignerNoneCaption()));
             if (old)
                 old->m_idPrev = {};
             m_idNext = {};
@@ -248,8 +207,8 @@ void CVyxCtrlRadio::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         if (CVyxCtrl* target = named(id == 114 ? kVyxEdit : kVyxRadio)) {
             setLink(link, target->GetControlId());
         } else {
-            if (text != RadioDesignerNone())
-                property->SetValue(QVariant(RadioDesignerNone()));
+            if (text != DesignerNoneCaption())
+                property->SetValue(QVariant(DesignerNoneCaption()));
             setLink(link, {});
         }
         break;

@@ -49,37 +49,6 @@ int StaticMulDiv(int a, int b, int c)
     return static_cast<int>((num >= 0 ? num + den / 2 : num - den / 2) / den);
 }
 
-void StaticReadFont(const XMLTree& xml, const XMLNode* font, CLogFont& lf)
-{
-    lf = CLogFont();
-    std::int32_t n = 0;
-    const auto wide = [&](QStringView name, std::int32_t& member) {
-        if (xml.GetAttributeInt(font, name, n) == 0)
-            member = n;
-    };
-    // The byte-wide members take the low byte of the number.
-    const auto narrow = [&](QStringView name, std::uint8_t& member) {
-        if (xml.GetAttributeInt(font, name, n) == 0)
-            member = std::uint8_t(std::uint32_t(n) & 0xFF);
-    };
-    wide(u"Height", lf.lfHeight);
-    wide(u"Width", lf.lfWidth);
-    wide(u"Escapement", lf.lfEscapement);
-    wide(u"Orientation", lf.lfOrientation);
-    wide(u"Weight", lf.lfWeight);
-    narrow(u"Italic", lf.lfItalic);
-    narrow(u"Underline", lf.lfUnderline);
-    narrow(u"StrikeOut", lf.lfStrikeOut);
-    narrow(u"CharSet", lf.lfCharSet);
-    narrow(u"OutPrecision", lf.lfOutPrecision);
-    narrow(u"ClipPrecision", lf.lfClipPrecision);
-    narrow(u"Quality", lf.lfQuality);
-    narrow(u"PitchAndFamily", lf.lfPitchAndFamily);
-    QString face;
-    if (xml.GetAttribute(font, u"FaceName", face) == 0)
-        lf.SetFaceName(face); // at most 31 units, as the LOGFONT buffer holds
-}
-
 // The value of a designer list entry by its caption; -1 when none matches.
 int StaticCaptionValue(const QString& text, std::initializer_list<std::pair<const char16_t*, int>> captions)
 {
@@ -173,20 +142,7 @@ XMLNode* CVyxCtrlStatic::WriteDefinition()
     if (!m_strText.isEmpty())
         def->AppendChild(xml.CreateNode(m_strText, {}, false));
     XMLNode* font = child(QStringLiteral("Font"));
-    xml.SetAttributeInt(font, u"Height", m_lf.lfHeight);
-    xml.SetAttributeInt(font, u"Width", m_lf.lfWidth);
-    xml.SetAttributeInt(font, u"Escapement", m_lf.lfEscapement);
-    xml.SetAttributeInt(font, u"Orientation", m_lf.lfOrientation);
-    xml.SetAttributeInt(font, u"Weight", m_lf.lfWeight);
-    xml.SetAttributeInt(font, u"Italic", m_lf.lfItalic);
-    xml.SetAttributeInt(font, u"Underline", m_lf.lfUnderline);
-    xml.SetAttributeInt(font, u"StrikeOut", m_lf.lfStrikeOut);
-    xml.SetAttributeInt(font, u"CharSet", m_lf.lfCharSet);
-    xml.SetAttributeInt(font, u"OutPrecision", m_lf.lfOutPrecision);
-    xml.SetAttributeInt(font, u"ClipPrecision", m_lf.lfClipPrecision);
-    xml.SetAttributeInt(font, u"Quality", m_lf.lfQuality);
-    xml.SetAttributeInt(font, u"PitchAndFamily", m_lf.lfPitchAndFamily);
-    xml.SetAttribute(font, u"FaceName", m_lf.FaceName());
+    WriteFontAttributes(font);
     XMLNode* align = child(QStringLiteral("Alignment"));
     xml.SetAttributeInt(align, u"Horizontal", m_nHAlign);
     xml.SetAttributeInt(align, u"Vertical", m_nVAlign);
@@ -211,7 +167,7 @@ void CVyxCtrlStatic::ReadDefinition(const XMLNode* el)
             xml.GetText(node, m_strText);
         }
         if (xml.FindNode(el, node, u"Font") == 0)
-            StaticReadFont(xml, node, m_lf);
+            ReadFontAttributes(node);
         if (xml.FindNode(el, node, u"Alignment") == 0) {
             if (xml.GetAttributeInt(node, u"Horizontal", n) == 0)
                 m_nHAlign = n;

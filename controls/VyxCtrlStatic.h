@@ -43,8 +43,14 @@ public:
     void SetFromXML(XMLTree& tree, XMLNode* element) override;
     void ResetToDefault() override {}
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;
-    // The common designer blocks until the type's own rows come.
-    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override { FillCommonPropertyGrid(grid); }
+    // The designer grid (VyxCtrlStaticDesigner.cpp): the object groups, "Szöveg" (115, 116,
+    // "Igazítás" with 117 and 118, 121), "Háttér" (119, 120) and the XML groups.
+    void FillPropertyGrid(CMFCPropertyGridCtrlX* grid) override;
+    // A committed row: 115–121 through the handlers below (121 refills the grid with refresh),
+    // other ids through the base; with refresh the page window is repainted.
+    void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh) override;
+    // The common rows, then 115–121 that the grid holds, without refresh.
+    void CommitProperties(CMFCPropertyGridCtrlX* grid) override;
     XMLNode* WriteDefinition() override;
     // The Static's children; a "TEÁOR" binding is removed; registers with the page.
     void ReadDefinition(const XMLNode* element) override;

@@ -222,3 +222,54 @@ void CVyxCtrl::ReadData(const XMLNode* el)
         }
     }
 }
+
+void CVyxCtrl::WriteFontAttributes(XMLNode* font) const
+{
+    const XMLTree& xml = Xml();
+    xml.SetAttributeInt(font, u"Height", m_lf.lfHeight);
+    xml.SetAttributeInt(font, u"Width", m_lf.lfWidth);
+    xml.SetAttributeInt(font, u"Escapement", m_lf.lfEscapement);
+    xml.SetAttributeInt(font, u"Orientation", m_lf.lfOrientation);
+    xml.SetAttributeInt(font, u"Weight", m_lf.lfWeight);
+    xml.SetAttributeInt(font, u"Italic", m_lf.lfItalic);
+    xml.SetAttributeInt(font, u"Underline", m_lf.lfUnderline);
+    xml.SetAttributeInt(font, u"StrikeOut", m_lf.lfStrikeOut);
+    xml.SetAttributeInt(font, u"CharSet", m_lf.lfCharSet);
+    xml.SetAttributeInt(font, u"OutPrecision", m_lf.lfOutPrecision);
+    xml.SetAttributeInt(font, u"ClipPrecision", m_lf.lfClipPrecision);
+    xml.SetAttributeInt(font, u"Quality", m_lf.lfQuality);
+    xml.SetAttributeInt(font, u"PitchAndFamily", m_lf.lfPitchAndFamily);
+    xml.SetAttribute(font, u"FaceName", m_lf.FaceName());
+}
+
+void CVyxCtrl::ReadFontAttributes(const XMLNode* font)
+{
+    const XMLTree& xml = Xml();
+    CLogFont lf;
+    std::int32_t n = 0;
+    const auto wide = [&](QStringView name, std::int32_t& member) {
+        if (xml.GetAttributeInt(font, name, n) == 0)
+            member = n;
+    };
+    const auto narrow = [&](QStringView name, std::uint8_t& member) {
+        if (xml.GetAttributeInt(font, name, n) == 0)
+            member = std::uint8_t(std::uint32_t(n) & 0xFF);
+    };
+    wide(u"Height", lf.lfHeight);
+    wide(u"Width", lf.lfWidth);
+    wide(u"Escapement", lf.lfEscapement);
+    wide(u"Orientation", lf.lfOrientation);
+    wide(u"Weight", lf.lfWeight);
+    narrow(u"Italic", lf.lfItalic);
+    narrow(u"Underline", lf.lfUnderline);
+    narrow(u"StrikeOut", lf.lfStrikeOut);
+    narrow(u"CharSet", lf.lfCharSet);
+    narrow(u"OutPrecision", lf.lfOutPrecision);
+    narrow(u"ClipPrecision", lf.lfClipPrecision);
+    narrow(u"Quality", lf.lfQuality);
+    narrow(u"PitchAndFamily", lf.lfPitchAndFamily);
+    QString face;
+    if (xml.GetAttribute(font, u"FaceName", face) == 0)
+        lf.SetFaceName(face); // at most 31 units, as the LOGFONT buffer holds
+    m_lf = lf;
+}

@@ -27,7 +27,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDateDraw.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditMulti.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPicture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPictureDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStaticDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp

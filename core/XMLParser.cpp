@@ -15,12 +15,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,6 +50,41 @@ bool HasLineBreak(QStringView text)
         if (ch == u'\r' || ch == u'\n')
             return true;
     return false;
+}
+
+#ifdef __SSE2__
+// A mask of 16 bits per 8 UTF-16 units: two set bits for each unit equal to one of the three.
+int XmlUnitsMask(const char16_t* at, __m128i a, __m128i b, __m128i c)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, a), _mm_cmpeq_epi16(v, b)), _mm_cmpeq_epi16(v, c)));
+}
+#endif
+
+// The first position at or after from (before end) of one of the three units; end when none.
+qsizetype XmlFindOneOf(const char16_t* data, qsizetype from, qsizetype end, char16_t a, char16_t b, char16_t c)
+{
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    const __m128i vc = _mm_set1_epi16(short(c));
+    for (; p + 8 <= end; p += 8)
+        if (const int mask = XmlUnitsMask(data + p, va, vb, vc))
+            return p + __builtin_ctz(unsigned(mask)) / 2;
+#endif
+    for (; p < end; ++p)
+        if (data[p] == a || data[p] == b || data[p] == c)
+            return p;
+    return end;
+}
+
+// HasLineBreak eight units at a time (the fast paths' form).
+bool HasLineBreakFast(QStringView text)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(text.utf16());
+    return XmlFindOneOf(data, 0, text.size(), u'\r', u'\n', u'\n') < text.size();
 }
 
 // Text with every CR and LF removed.
@@ -101,12 +141,138 @@ struct CViewHash
 };
 
 // Supplies a document piece by piece: appends up to n more characters to out; false once the
-// input has ended (nothing more will come).
-using CTextSource = std::function<bool(QString& out, qsizetype n)>;
+// input has ended (nothing more will come). A source that knows the characters it appended hold
+// no zero sets noZero (it starts false), which spares the parser a look for one.
+using CTextSource = std::function<bool(QString& out, qsizetype n, bool& noZero)>;
 
 // Characters decoded per read of a file; a construct longer than what is held makes the next
 // read at least as long as the held text, so re-scanning it stays linear overall.
 constexpr qsizetype kPieceSize = 8 * 1024;
+
+// Equality of two texts without a call into Qt (short texts and names: the call costs more than
+// the comparison).
+bool XmlSameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), std::size_t(a.size()) * sizeof(char16_t)) == 0);
+}
+
+// Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
+constexpr qsizetype kXmlUtf8PieceBytes = 12 * 1024;
+
+// Appends the UTF-16 units of UTF-8 bytes to out exactly as the text file's reader decodes them
+// (CIOFile::ReadUtf8Value): the lead byte alone sets the length (below 0x80 one byte, below 0xE0
+// two, then three to six), every following byte gives its low six bits unchecked, a lead of 0xFE
+// or 0xFF gives 0, a value in U+10000..U+10FFFF becomes a surrogate pair and any other its low
+// 16 bits. Runs of ASCII are widened 16 bytes at a time. Returns the bytes used: a sequence cut
+// off by the end of the bytes is left for the next call, or (last) dropped as the reader drops it.
+// zero is set when a unit 0 was appended.
+qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zero)
+{
+    const qsizetype start = out.size();
+    if (out.capacity() < start + n)
+        out.reserve(start + n); // exactly: the buffer is kept for the whole parse
+    out.resize(start + n); // never more units than bytes
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
+    char16_t* dst = begin;
+    qsizetype i = 0;
+    while (i < n) {
+#ifdef __SSE2__
+        const __m128i zero8 = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            const int high = _mm_movemask_epi8(v);
+            const int nul = _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero8));
+            // All 16 are stored even when a high byte stops the run: the units written so far
+            // never outnumber the bytes used, so there is room, and the rest is overwritten.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero8));
+            if (high == 0) {
+                zero = zero || nul != 0;
+                i += 16;
+                dst += 16;
+                continue;
+            }
+            const int ascii = __builtin_ctz(unsigned(high));
+            zero = zero || (nul & ((1 << ascii) - 1)) != 0;
+            i += ascii;
+            dst += ascii;
+            break;
+        }
+        if (i >= n)
+            break;
+#endif
+        const unsigned lead = bytes[i];
+        if (lead < 0x80) {
+            zero = zero || lead == 0;
+            *dst++ = char16_t(lead);
+            ++i;
+            continue;
+        }
+        const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : 6;
+        if (i + length > n) {
+            if (last)
+                i = n;
+            break;
+        }
+        static constexpr unsigned kLeadBits[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+        std::uint32_t value = lead & kLeadBits[length];
+        for (int k = 1; k < length; ++k)
+            value = (value << 6) | (bytes[i + k] & 0x3F);
+        if (lead >= 0xFE)
+            value = 0;
+        if (value >= 0x10000 && value <= 0x10FFFF) {
+            *dst++ = QChar::highSurrogate(value);
+            *dst++ = QChar::lowSurrogate(value);
+        } else {
+            zero = zero || (value & 0xFFFF) == 0;
+            *dst++ = char16_t(value & 0xFFFF);
+        }
+        i += length;
+    }
+    out.resize(start + (dst - begin));
+    return i;
+}
+
+// The texts and attribute texts of one parse packed into shared blocks instead of an allocation
+// each (the fast paths' way): every string made here points into the current block and holds a
+// reference to it, so a block is freed with the last string in it. A string whose block is still
+// referenced by others is copied before any change (Qt's implicit sharing); the last holder may
+// reuse the room around it, which nothing else uses any more. Each text is followed by a zero
+// unit, as Qt keeps its strings. Long texts get an allocation of their own, so that one kept
+// string never holds much more than itself.
+class CXmlTextBlocks
+{
+public:
+    static constexpr qsizetype kBlockUnits = 2048;
+    static constexpr qsizetype kMaxPacked = 128;
+
+    QString Make(QStringView text)
+    {
+        const qsizetype n = text.size();
+        if (n == 0)
+            return QString();
+        if (n > kMaxPacked)
+            return text.toString();
+        if (!m_block.d_ptr() || m_used + n + 1 > kBlockUnits) {
+            auto allocated = QTypedArrayData<char16_t>::allocate(kBlockUnits);
+            if (!allocated.first)
+                throw std::bad_alloc();
+            m_block = QArrayDataPointer<char16_t>(allocated.first, allocated.second, 0);
+            m_used = 0;
+        }
+        char16_t* at = m_block.data() + m_used;
+        std::memcpy(at, text.utf16(), std::size_t(n) * sizeof(char16_t));
+        at[n] = 0;
+        m_used += n + 1;
+        m_block.d_ptr()->ref();
+        return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), at, n));
+    }
+
+private:
+    QArrayDataPointer<char16_t> m_block; // holds one reference while the parse runs
+    qsizetype m_used = 0;
+};
 
 // Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
 // attribute set on every field). The recently seen ones are kept in a small direct-mapped table
@@ -126,6 +292,16 @@ public:
         QString& slot = Slot(text);
         if (slot != text)
             slot = text.toString();
+        return slot;
+    }
+    // The same with a new text packed into the blocks (the fast paths).
+    QString Get(QStringView text, CXmlTextBlocks& blocks)
+    {
+        if (text.size() > kMaxLength)
+            return blocks.Make(text);
+        QString& slot = Slot(text);
+        if (!XmlSameText(slot, text))
+            slot = blocks.Make(text);
         return slot;
     }
     // The same for a text already made: shares a stored equal one, or stores it.
@@ -326,11 +502,17 @@ private:
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
+    // The same, looking only at '>', quotes and line breaks (eight units at a time).
+    qsizetype FindTagEndFast(qsizetype from);
+    bool m_tagLineBreak = true; // the start tag at hand holds CR or LF (set where its end is found)
+    bool HasLineBreakHere(QStringView text) const { return m_fast ? HasLineBreakFast(text) : HasLineBreak(text); }
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
     bool AddText(QStringView raw, bool cdata = false);
     bool StartTag(QStringView inside);
     bool EndTag(QStringView inside);
+    static constexpr qsizetype kEndTagFailed = -2;
+    qsizetype EndTagAt(qsizetype pos);
     QString Intern(QStringView name);
 
     const XMLTree& m_tree;
@@ -349,7 +531,31 @@ private:
     // parent's array is allocated once at its final size.
     std::vector<XMLNode*> m_pending;
     std::unordered_map<std::u16string_view, QString, CViewHash> m_names;
+    // The fast paths in use (read once per parse).
+    bool m_fast = g_xmlFastParsing.load(std::memory_order_relaxed);
+    // A small direct-mapped cache in front of m_names, keyed by a cheap hash (length, last and
+    // middle unit): a hit gives the interned string without hashing the whole name.
+    static constexpr std::size_t kNameCacheSlots = 64;
+    std::unique_ptr<QString[]> m_nameCache;
     CShortTexts m_shortTexts;
+    CXmlTextBlocks m_textBlocks;
+    // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
+    static constexpr std::size_t kSlotBatch = 32;
+    void* m_slots[kSlotBatch];
+    std::size_t m_nextSlot = 0;
+    std::size_t m_slotCount = 0;
+    // A new node holding the data: in a slot of the batch on the fast paths.
+    XMLNode* MakeNode(XMLNodeData&& data)
+    {
+        if (!m_fast)
+            return new XMLNode(std::move(data));
+        if (m_nextSlot == m_slotCount) {
+            XMLNode::TakeSlots(m_slots, kSlotBatch);
+            m_nextSlot = 0;
+            m_slotCount = kSlotBatch;
+        }
+        return ::new (m_slots[m_nextSlot++]) XMLNode(std::move(data));
+    }
     // An element empty through the tree's empty-element names: its full name, and where its
     // start tag ended (-1: none). An end tag of that name right there closes nothing and is
     // taken with it, so that what the writers put out ("<br></br>") reads back.
@@ -360,6 +566,9 @@ private:
 
 CXMLParser::~CXMLParser()
 {
+    // Slots never used go back last first, so that the pool's free list is as it was.
+    std::reverse(m_slots + m_nextSlot, m_slots + m_slotCount);
+    XMLNode::GiveSlots(m_slots + m_nextSlot, m_slotCount - m_nextSlot);
     for (XMLNode* node : m_pending)
         delete node; // nulled once attached
     if (m_rootMode && !m_handedOut)
@@ -368,14 +577,28 @@ CXMLParser::~CXMLParser()
 
 QString CXMLParser::Intern(QStringView name)
 {
+    QString* cached = nullptr;
+    if (m_fast && !name.isEmpty()) {
+        if (!m_nameCache)
+            m_nameCache = std::make_unique<QString[]>(kNameCacheSlots);
+        const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
+        cached = &m_nameCache[h & (kNameCacheSlots - 1)];
+        if (XmlSameText(*cached, name))
+            return *cached;
+    }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     const auto it = m_names.find(key);
-    if (it != m_names.end())
+    if (it != m_names.end()) {
+        if (cached)
+            *cached = it->second;
         return it->second;
+    }
     if (m_names.size() > 4096)
         return name.toString(); // a document of endless distinct names: do not hoard them
     QString stored = name.toString();
     m_names.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
+    if (cached)
+        *cached = stored;
     return stored;
 }
 
@@ -388,9 +611,10 @@ void CXMLParser::Refill(qsizetype& pos)
     m_buffer.remove(0, pos);
     pos = 0;
     const qsizetype held = m_buffer.size();
-    if (!(*m_source)(m_buffer, std::max(kPieceSize, held)) || m_buffer.size() == held)
+    bool noZero = false;
+    if (!(*m_source)(m_buffer, std::max(kPieceSize, held), noZero) || m_buffer.size() == held)
         m_more = false;
-    if (const qsizetype zero = m_buffer.indexOf(QChar(0), held); zero >= 0) {
+    if (const qsizetype zero = noZero ? -1 : m_buffer.indexOf(QChar(0), held); zero >= 0) {
         m_buffer.truncate(zero);
         m_more = false;
     }
@@ -412,6 +636,12 @@ bool CXMLParser::IsTagOfInterest(qsizetype at) const
 // Where the text starting at from ends; -1 when that cannot be told before more text is read.
 qsizetype CXMLParser::TextEnd(qsizetype from) const
 {
+    if (m_fast && m_prefix.isEmpty()) {
+        // Every '<' ends the text: looked for inline, eight units at a time.
+        const qsizetype size = m_text.size();
+        const qsizetype p = XmlFindOneOf(reinterpret_cast<const char16_t*>(m_text.utf16()), from, size, u'<', u'<', u'<');
+        return p < size ? p : m_more ? -1 : size;
+    }
     for (qsizetype p = from;; ++p) {
         p = m_text.indexOf(u'<', p);
         if (p < 0)
@@ -447,6 +677,72 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
     return -1;
 }
 
+// Looks at '>', quotes and line breaks only, eight units at a time: a quote opens a value when
+// the last character before it that is not a blank, since the start or the last closing quote,
+// is '='. Notes in m_tagLineBreak whether the tag up to its end holds CR or LF.
+qsizetype CXMLParser::FindTagEndFast(qsizetype from)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    qsizetype outside = from; // where the characters outside quotes began
+    char16_t quote = 0;
+    bool lineBreak = false;
+    // One unit at or after p: handles it; true when it is the tag's '>'.
+    const auto step = [&](qsizetype p) {
+        const char16_t c = data[p];
+        if (quote) {
+            if (c == quote) {
+                quote = 0;
+                outside = p + 1;
+            } else if (c == '\r' || c == '\n') {
+                lineBreak = true;
+            }
+            return false;
+        }
+        if (c == '>')
+            return true;
+        if (c == '\r' || c == '\n') {
+            lineBreak = true;
+            return false;
+        }
+        qsizetype q = p;
+        while (q > outside && IsTagBlank(data[q - 1]))
+            --q;
+        if (q > outside && data[q - 1] == '=')
+            quote = c;
+        return false;
+    };
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i gt = _mm_set1_epi16('>');
+    const __m128i dq = _mm_set1_epi16('"');
+    const __m128i sq = _mm_set1_epi16('\'');
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    for (; p + 8 <= size; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, dq)), _mm_cmpeq_epi16(v, sq)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(hits)) & 0x5555u; mask; mask &= mask - 1) {
+            const qsizetype at = p + __builtin_ctz(mask) / 2;
+            if (step(at)) {
+                m_tagLineBreak = lineBreak;
+                return at;
+            }
+        }
+    }
+#endif
+    for (; p < size; ++p) {
+        const char16_t c = data[p];
+        if ((c == '>' || c == '"' || c == '\'' || c == '\r' || c == '\n') && step(p)) {
+            m_tagLineBreak = lineBreak;
+            return p;
+        }
+    }
+    return -1;
+}
+
 // Takes the new node: into the children collected for the open element, or (after the root's
 // end tag) straight to the root as its last child. The node is freed when that fails.
 void CXMLParser::AddNode(XMLNode* node)
@@ -476,11 +772,16 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
         return false; // text before the root element
     if (raw.isEmpty() || (m_drop && !cdata && IsWhitespaceOnly(raw)))
         return true;
-    const bool lineBreaks = !m_keepLineBreaks && HasLineBreak(raw);
-    if (g_xmlFastParsing.load(std::memory_order_relaxed) && !cdata && !lineBreaks &&
+    const bool lineBreaks = !m_keepLineBreaks && HasLineBreakHere(raw);
+    if (m_fast && !cdata && !lineBreaks &&
         raw.size() <= CShortTexts::kMaxLength && !(m_tree.m_translate && raw.contains(u'&'))) {
         // A short text kept as it stands: a repeat shares the stored copy without making one.
-        AddNode(new XMLNode(XMLNodeData{m_shortTexts.Get(raw), QString(), false, false, false}));
+        AddNode(MakeNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks), QString(), false, false, false}));
+        return true;
+    }
+    if (m_fast && !cdata && !lineBreaks && !(m_tree.m_translate && raw.contains(u'&'))) {
+        // A longer text kept as it stands, packed.
+        AddNode(MakeNode(XMLNodeData{m_textBlocks.Make(raw), QString(), false, false, false}));
         return true;
     }
     QString text = lineBreaks ? WithoutLineBreaks(raw) : raw.toString();
@@ -507,7 +808,7 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
 bool CXMLParser::StartTag(QStringView inside)
 {
     QString cleaned;
-    if (!m_keepLineBreaks && HasLineBreak(inside)) {
+    if (!m_keepLineBreaks && m_tagLineBreak) {
         cleaned = TagWithoutLineBreaks(inside);
         inside = cleaned;
     }
@@ -542,8 +843,11 @@ bool CXMLParser::StartTag(QStringView inside)
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    auto* node = new XMLNode(
-        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString() : m_shortTexts.Get(attributes), true, isEmpty, selfClosing});
+    auto* node = MakeNode(
+        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString()
+                                                  : m_fast ? m_shortTexts.Get(attributes, m_textBlocks)
+                                                           : m_shortTexts.Get(attributes),
+                    true, isEmpty, selfClosing});
     if (m_rootMode && !m_root)
         m_root = node;
     else
@@ -567,10 +871,30 @@ bool CXMLParser::EndTag(QStringView inside)
         return false; // nothing open here: a stray end tag
     if (!m_prefix.isEmpty())
         name = name.mid(m_prefix.size() + 1);
-    if (m_stack.back().node->data.name != name)
+    if (!XmlSameText(m_stack.back().node->data.name, name))
         return false;
     Close();
     return true;
+}
+
+// The end tag at pos ("</"): just after it, -1 when its end is not in the text, kEndTagFailed
+// when it closes nothing or the wrong element.
+qsizetype CXMLParser::EndTagAt(qsizetype pos)
+{
+    const qsizetype end = m_fast ? FindTagEndFast(pos + 2) : FindTagEnd(pos + 2);
+    if (end < 0)
+        return -1;
+    const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
+    QStringView name = inside;
+    while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
+        name.chop(1);
+    bool ok = true;
+    if (pos == m_emptyEnd && name == m_emptyName)
+        ok = true; // the explicit end of an element empty by its name
+    else
+        ok = EndTag(inside);
+    m_emptyEnd = -1;
+    return ok ? end + 1 : kEndTagFailed;
 }
 
 // The one pass. Each construct is looked for in the text at hand; when it does not end there
@@ -593,7 +917,18 @@ bool CXMLParser::Loop()
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_text[pos] != u'<' || !IsTagOfInterest(pos)) {
+        if (m_fast && m_drop && m_prefix.isEmpty() && m_text[pos] != u'<') {
+            // Blanks up to the next tag are a text that would be dropped: skipped without making it.
+            const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+            qsizetype p = pos;
+            while (p < size && IsWhitespaceOnly(QStringView(data + p, 1)))
+                ++p;
+            if (p < size && data[p] == u'<') {
+                pos = p;
+                continue;
+            }
+        }
+        if (m_text[pos] != u'<' || (!m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
             const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
                                 (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
             if (!prolog) {
@@ -613,14 +948,16 @@ bool CXMLParser::Loop()
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
         const char16_t second = pos + 1 < size ? m_text[pos + 1].unicode() : 0;
-        if (g_xmlFastParsing.load(std::memory_order_relaxed) && second != '!' && second != '?' && second != '/') {
-            const qsizetype end = FindTagEnd(pos + 1);
+        if (m_fast && second != '!' && second != '?' && second != '/') {
+            const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
                 ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
+        } else if (m_fast && second == '/') {
+            next = EndTagAt(pos);
         } else if (rest.startsWith(u"<![CDATA[")) {
             const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
             if (end >= 0) {
@@ -638,29 +975,20 @@ bool CXMLParser::Loop()
             const qsizetype end = m_text.indexOf(u"?>", pos + 2);
             next = end < 0 ? -1 : end + 2;
         } else if (rest.startsWith(u"</")) {
-            const qsizetype end = FindTagEnd(pos + 2);
-            if (end >= 0) {
-                const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
-                QStringView name = inside;
-                while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
-                    name.chop(1);
-                if (pos == m_emptyEnd && name == m_emptyName)
-                    ok = true; // the explicit end of an element empty by its name
-                else
-                    ok = EndTag(inside);
-                m_emptyEnd = -1;
-                next = end + 1;
-            }
+            next = EndTagAt(pos);
         } else {
             const qsizetype end = FindTagEnd(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
+                m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
                 ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
         }
-        if (next >= 0) {
+        if (next == kEndTagFailed) {
+            ok = false;
+        } else if (next >= 0) {
             pos = next;
         } else if (m_more) {
             Refill(pos);
@@ -746,7 +1074,7 @@ int XMLTree::ReadFile(CIOTextFile& file, int count, XMLNode*& root, QStringView 
         // text, only the tree that is built from it.
         int left = count;
         QString piece;
-        const CTextSource source = [&](QString& out, qsizetype n) {
+        const CTextSource source = [&](QString& out, qsizetype n, bool&) {
             if (left <= 0)
                 return false;
             const int got = file.Read(piece, int(std::min<qsizetype>(left, n)));
@@ -791,11 +1119,64 @@ int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, b
                 return ReadEightBit(file, declared == CXmlDeclaredEncoding::Latin1, root, prefix, dropWhitespace);
             file.SetEncoding(static_cast<TextEncoding>(declared));
         }
+        if (file.Encoding() == TextEncodingUtf8 && g_xmlFastParsing.load(std::memory_order_relaxed))
+            return ReadUtf8(file, root, prefix, dropWhitespace);
         return ReadFile(file, 0, root, prefix, dropWhitespace);
     } catch (...) {
         DeleteNode(root);
         return -1;
     }
+}
+
+// A UTF-8 file read as bytes and decoded straight into the parser's buffer, piece by piece (the
+// text reader's way, unit by unit into a string of its own, is the general path). The same units
+// come out, so the same tree.
+int XMLTree::ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const
+{
+    const std::int64_t length = file.GetLength();
+    const std::int64_t position = file.Tell();
+    if (length < 0 || position < 0 || length - position > std::int64_t(INT_MAX))
+        return -1;
+    if (position == 0) {
+        // A read at the very start skips the byte-order mark, as the text reader does.
+        unsigned char mark[3] = {0, 0, 0};
+        if (file.ReadBytes(mark, 3) != 3 || std::memcmp(mark, "\xEF\xBB\xBF", 3) != 0)
+            file.Seek(0, SEEK_SET);
+    }
+    std::vector<unsigned char> bytes;
+    bytes.reserve(std::size_t(kXmlUtf8PieceBytes) + 8); // a piece and a cut-off sequence: no regrowth
+    qsizetype held = 0; // bytes of a sequence cut off by the previous read
+    bool ended = length == position;
+    std::int64_t at = file.Tell(); // where the next read starts
+    const CTextSource source = [&](QString& out, qsizetype n, bool& noZero) {
+        if (ended)
+            return false;
+        // Each read ends on a 4 KB boundary of the file, so that the stream reads whole blocks
+        // straight into the buffer instead of a block of its own and the rest.
+        qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        if (const qsizetype over = qsizetype((at + want) % 4096); over < want)
+            want -= over;
+        bytes.resize(std::size_t(held + want));
+        const qsizetype got = qsizetype(file.ReadBytes(bytes.data() + held, std::size_t(want)));
+        at += got;
+        ended = got < want;
+        const qsizetype total = held + got;
+        bool zero = false;
+        const qsizetype used = AppendXmlUtf8(bytes.data(), total, ended, out, zero);
+        noZero = !zero;
+        held = total - used;
+        if (held > 0)
+            std::memmove(bytes.data(), bytes.data() + used, std::size_t(held));
+        return !ended;
+    };
+    XMLNode* made = nullptr;
+    CXMLParser parser(*this, prefix, dropWhitespace, false);
+    if (!parser.Run(source, made)) {
+        DeleteNode(made);
+        return -1;
+    }
+    root = made;
+    return 0;
 }
 
 // ISO-8859-2 and ISO-8859-1 have no code of their own among the text-file encodings: their bytes
@@ -804,7 +1185,7 @@ int XMLTree::ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStrin
                           bool dropWhitespace) const
 {
     QByteArray bytes;
-    const CTextSource source = [&](QString& out, qsizetype n) {
+    const CTextSource source = [&](QString& out, qsizetype n, bool&) {
         bytes.resize(n);
         const std::size_t got = file.ReadBytes(bytes.data(), std::size_t(n));
         if (got == 0)

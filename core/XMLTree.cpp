@@ -96,6 +96,9 @@ void DestroyItems(XMLNodeList& list)
         list.items[i] = nullptr;
     }
     list.count = 0;
+    constexpr std::size_t kFreedBatch = 64;
+    void* freed[kFreedBatch];
+    std::size_t freedCount = 0;
     while (!stack.empty()) {
         XMLNode* node = stack.back();
         stack.pop_back();
@@ -105,8 +108,15 @@ void DestroyItems(XMLNodeList& list)
             children.items[i] = nullptr;
         }
         children.count = 0;
-        delete node;
+        // Destroyed in place; the slots go back to the pool in batches, in this same order.
+        node->~XMLNode();
+        freed[freedCount++] = node;
+        if (freedCount == kFreedBatch) {
+            XMLNode::GiveSlots(freed, freedCount);
+            freedCount = 0;
+        }
     }
+    XMLNode::GiveSlots(freed, freedCount);
 }
 
 // The first child element of the node with exactly that name; null when none.
@@ -162,6 +172,35 @@ public:
         return m_unused++;
     }
 
+    void TakeMany(void** nodeSlots, std::size_t n)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (CSlot* slot = m_free) {
+                m_free = slot->next;
+                nodeSlots[i] = slot;
+                continue;
+            }
+            if (m_unused == m_blockEnd) {
+                try {
+                    AddBlock();
+                } catch (...) {
+                    for (std::size_t j = i; j-- > 0;)
+                        GiveLocked(nodeSlots[j]);
+                    throw;
+                }
+            }
+            nodeSlots[i] = m_unused++;
+        }
+    }
+
+    void GiveMany(void* const* nodeSlots, std::size_t n) noexcept
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::size_t i = 0; i < n; ++i)
+            GiveLocked(nodeSlots[i]);
+    }
+
     void Give(void* p) noexcept
     {
         auto* slot = static_cast<CSlot*>(p);
@@ -171,6 +210,13 @@ public:
     }
 
 private:
+    void GiveLocked(void* p) noexcept
+    {
+        auto* slot = static_cast<CSlot*>(p);
+        slot->next = m_free;
+        m_free = slot;
+    }
+
     union CSlot {
         CSlot* next;
         alignas(XMLNode) unsigned char bytes[sizeof(XMLNode)];
@@ -302,6 +348,33 @@ void XMLNode::operator delete(void* p, std::size_t size) noexcept
         ::operator delete(p);
     else
         CNodePool::Instance().Give(p);
+}
+
+void XMLNode::TakeSlots(void** nodeSlots, std::size_t n)
+{
+    if (QUILLON_XML_NODE_POOL) {
+        CNodePool::Instance().TakeMany(nodeSlots, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            nodeSlots[i] = ::operator new(sizeof(XMLNode));
+        } catch (...) {
+            for (std::size_t j = 0; j < i; ++j)
+                ::operator delete(nodeSlots[j]);
+            throw;
+        }
+    }
+}
+
+void XMLNode::GiveSlots(void* const* nodeSlots, std::size_t n) noexcept
+{
+    if (QUILLON_XML_NODE_POOL) {
+        CNodePool::Instance().GiveMany(nodeSlots, n);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        ::operator delete(nodeSlots[i]);
 }
 
 int XMLNode::IndexOfChild(const XMLNode* node) const

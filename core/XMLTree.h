@@ -84,6 +84,11 @@ public:
     // slots are kept for later nodes. Throws std::bad_alloc when memory runs out.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Slots for n nodes at once (built in place with placement new, freed as any node), and back
+    // for nodes destroyed in place: one lock for the whole batch. The slots come and go in the
+    // order single takes and gives would use.
+    static void TakeSlots(void** nodeSlots, std::size_t n);
+    static void GiveSlots(void* const* nodeSlots, std::size_t n) noexcept;
 
     // The child at the index; null outside 0..count-1.
     XMLNode* GetChild(int index) const { return children.At(index); }
@@ -256,6 +261,8 @@ private:
     friend class CXMLWriter;
     bool IsEmptyElementName(QStringView fullName) const;
     XMLNode* Redirect(XMLNode* node, QStringView childName) const;
+    // Parses the rest of a UTF-8 file, decoding its bytes straight into the parser; 0 or -1.
+    int ReadUtf8(CIOTextFile& file, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses the rest of the file as ISO-8859-2 (or ISO-8859-1) bytes; 0 or -1.
     int ReadEightBit(CIOTextFile& file, bool latin1, XMLNode*& root, QStringView prefix, bool dropWhitespace) const;
     // Parses content into target (content mode) or into a new root; 0 or -1.

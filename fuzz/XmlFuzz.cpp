@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the XML parser (as UTF-8 and as raw UTF-16), with and without a
 // prefix filter and translation, checks its fast paths against its general ones, reads and sets
 // attributes and serialises whatever came out. Every fifth input also goes through a file, so the
-// piece-by-piece file reader (and the encoding its XML declaration names) is covered too.
+// piece-by-piece file reader (and the encoding its XML declaration names) is covered too, and
+// its bytes read as UTF-8 are decoded both ways (straight into the parser and by the text reader).
 
+#include "core/CIOTextFile.h"
 #include "core/XMLTree.h"
 
 #include <QCoreApplication>
@@ -67,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             XMLNode* loaded = nullptr;
             tree.LoadFile(path, loaded, prefix, drop);
             tree.DeleteNode(loaded);
+            // UTF-8 bytes decoded straight into the parser against the text reader's decoding.
+            XMLNode* direct = nullptr;
+            const int directRc = tree.LoadFile(path, direct, prefix, drop, TextEncodingUtf8);
+            XMLTree::SetFastParsing(false);
+            XMLNode* read = nullptr;
+            const int readRc = tree.LoadFile(path, read, prefix, drop, TextEncodingUtf8);
+            XMLTree::SetFastParsing(true);
+            if (directRc != readRc || layout(direct) != layout(read))
+                __builtin_trap();
+            tree.DeleteNode(direct);
+            tree.DeleteNode(read);
         }
     }
     return 0;

@@ -81,8 +81,11 @@ void CCaptures::AddSpan(int index, int start, int end)
 
 void CCaptures::ClearSpans()
 {
-    for (CCapture& c : m_items)
-        c.spans.clear();
+    // Only lists that hold spans are written: a pattern without captures (or a search after a
+    // failed one) then clears nothing, where a write would detach the table first.
+    for (qsizetype k = 0; k < m_items.size(); ++k)
+        if (!std::as_const(m_items)[k].spans.isEmpty())
+            m_items[k].spans.clear();
 }
 
 // ---- CRegExp ----
@@ -358,11 +361,30 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
     // without them searches a long range in one linear pass, which the scan would only repeat.
     constexpr int kRequiredScanRange = 1024;
-    if (e.fastEnabled && !e.requiredChains.empty() && (!e.linear || length - start <= kRequiredScanRange) &&
-        !HasRequiredLiteral(start, length))
-        return false;
     const bool filter = e.startFilterPossible && e.fastEnabled;
-    if (filter && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
+    // Every match begins with a literal run: attempts start only where the run is found (the
+    // character tests of CRegSearch's own hooks ignore the position, so the run's units can be
+    // compared ahead of them). For a linear pattern that scan also stands for the required
+    // literals' one.
+    const regexp_detail::CPrefixProbe* prefix = nullptr;
+    if (filter && !e.literalScan.prefix.empty() && typeid(*this) == typeid(CRegSearch)) {
+        regexp_detail::CPrefixProbe& probe = e.literalScan.prefixProbes[caseSensitive ? 1 : 0];
+        if (!probe.valid)
+            regexp_detail::PrepareProbe(root, e.literalScan.prefix, caseSensitive, probe);
+        if (probe.usable)
+            prefix = &probe;
+    }
+    // One chain looked for with SSE2 is scanned on any range: the scan stops at the chain's first
+    // occurrence, which lies before the end of any match, so a find-next loop pays one fast pass in
+    // all (with several chains the scan may run past the match by up to a window).
+    if (e.fastEnabled && !e.requiredChains.empty()) {
+        const bool requiredScan =
+            !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
+                                      (e.requiredChains.size() == 1 && RequiredChainsScanned())));
+        if (requiredScan && !HasRequiredLiteral(start, length))
+            return false;
+    }
+    if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
         // Which characters below U+0180 can start a match; the others are tested as they come.
         e.filterLow.fill(0);
@@ -377,7 +399,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         e.filterValid = true;
         e.filterCaseSensitive = caseSensitive;
         e.filterGeneration = CharClassGeneration();
+        FillPairFilter();
     }
+    const regexp_detail::CLiteralScan& scan = e.literalScan;
+    const bool pairs = filter && !prefix && scan.pairValid;
     // Attempts from one start after another are quick on the usual short texts. Once they have
     // cost more than a few passes over the rest of the text would (a long run of characters
     // keeps every attempt alive), a pattern without back-references and lookarounds finishes
@@ -391,6 +416,11 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         gate = &node.body->nodes.front();
         gatePositive = node.kind == regexp_detail::KindLookbehind;
     }
+    // An assertion that alone begins every match ("^", "\A", "\b" …): tested here before each
+    // attempt, which could only fail where it does not hold.
+    const RS_ITEM* startAssertion = nullptr;
+    if (e.fastEnabled && e.literalScan.startAssertion >= 0)
+        startAssertion = &root.nodes[std::size_t(e.literalScan.startAssertion)].item;
     const long long onePassAfter = e.onePassAlways ? -1 : 4LL * (length - start) + 1024;
     // Linear patterns: each attempt first runs the lazily built DFA (whether a match begins there
     // and where it ends; the captures then come from its steps).
@@ -409,13 +439,22 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             }
             return false;
         }
-        if (filter) {
+        if (prefix) {
+            if ((i = NextPrefixStart(i, *prefix)) < 0)
+                break;
+        } else if (filter) {
             if (i == length)
                 break; // every start node needs a character
             const char16_t c = m_text[i];
             if (c < kCharTableSize) {
                 if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
                     continue;
+                // The unit after it must be able to follow one of the start nodes that accept c.
+                if (pairs && i + 1 < length) {
+                    const char16_t c1 = m_text[i + 1];
+                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1]))
+                        continue;
+                }
             } else {
                 bool any = false;
                 for (int s : e.filterStart)
@@ -425,6 +464,8 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                     continue;
             }
         }
+        if (startAssertion && !TestAssertion(i, *startAssertion))
+            continue;
         if (gate) {
             const bool holds = i > 0 && MatchChar(i - 1, m_text + i - 1, gate->item);
             if (holds != gatePositive)
@@ -449,6 +490,83 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     return false;
 }
 
+void CRegSearch::FillPairFilter()
+{
+    CEngine& e = *m_engine;
+    const regexp_detail::CProgram& root = *e.root;
+    regexp_detail::CLiteralScan& scan = e.literalScan;
+    // The tables call the character test ahead of the text, which only CRegSearch's own test
+    // allows (it ignores the position). Filling them costs a character test per unit below
+    // U+0180 for every start node and every successor of one: patterns with more than a few
+    // hundred successors are left to the one-unit filter.
+    constexpr std::size_t kMaxPairSuccessors = 256;
+    std::size_t successors = 0;
+    for (int y : e.filterStart)
+        successors += root.nodes[std::size_t(y)].next.size();
+    scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64 &&
+                     successors <= kMaxPairSuccessors;
+    if (!scan.pairValid)
+        return;
+    scan.pairFirst.assign(std::size_t(kCharTableSize), 0);
+    scan.pairSecond.assign(std::size_t(kCharTableSize), 0);
+    for (std::size_t k = 0; k < e.filterStart.size(); ++k) {
+        const regexp_detail::CNode& node = root.nodes[std::size_t(e.filterStart[k])];
+        const std::uint64_t bit = std::uint64_t(1) << k;
+        bool anyUnit = node.mayEnd;
+        for (int y : node.next)
+            anyUnit = anyUnit || root.nodes[std::size_t(y)].kind != regexp_detail::KindChar;
+        for (char16_t c = 0; c < kCharTableSize; ++c) {
+            if (MatchChar(0, &c, node.item))
+                scan.pairFirst[c] |= bit;
+            bool follows = anyUnit;
+            for (std::size_t n = 0; !follows && n < node.next.size(); ++n)
+                follows = MatchChar(1, &c, root.nodes[std::size_t(node.next[n])].item);
+            if (follows)
+                scan.pairSecond[c] |= bit;
+        }
+    }
+}
+
+int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)
+{
+    const regexp_detail::CProgram& root = *m_engine->root;
+    const std::vector<int>& nodes = m_engine->literalScan.prefix;
+    const int size = int(nodes.size());
+    const int last = m_length - size;
+    if (!probe.all.empty())
+        return regexp_detail::FindRun(m_text, from, last, probe);
+    while (from <= last) {
+        const int p = regexp_detail::ScanProbe(m_text, from, last, probe);
+        if (p < 0)
+            return -1;
+        int k = 0;
+        while (k < size && MatchChar(p + k, m_text + p + k, root.nodes[std::size_t(nodes[std::size_t(k)])].item))
+            ++k;
+        if (k == size)
+            return p;
+        from = p + 1;
+    }
+    return -1;
+}
+
+bool CRegSearch::RequiredChainsScanned()
+{
+    CEngine& e = *m_engine;
+    if (typeid(*this) != typeid(CRegSearch) || e.requiredChains.empty())
+        return false;
+    regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+    if (!rp.valid) {
+        rp.probes.assign(e.requiredChains.size(), regexp_detail::CPrefixProbe());
+        rp.usable = true;
+        for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+            regexp_detail::PrepareProbe(*e.root, e.requiredChains[k], m_caseSensitive, rp.probes[k]);
+            rp.usable = rp.usable && rp.probes[k].usable;
+        }
+        rp.valid = true;
+    }
+    return rp.usable;
+}
+
 bool CRegSearch::HasRequiredLiteral(int start, int length)
 {
     CEngine& e = *m_engine;
@@ -456,6 +574,35 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
     const bool table = typeid(*this) == typeid(CRegSearch);
+    if (table && RequiredChainsScanned()) {
+        // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
+        // positions found.
+        // The range goes by windows, every chain in each, so that the scan ends near the first
+        // occurrence of any chain (one chain searched through the whole range first could run far
+        // past another's occurrence, on every search of a find-next loop).
+        constexpr int kWindow = 1024;
+        const regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+        for (int window = start; window < length; window += kWindow) {
+            for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
+                const std::vector<int>& chain = e.requiredChains[k];
+                const int size = int(chain.size());
+                const int last = std::min(length - size, window + kWindow - 1);
+                for (int from = window; from <= last;) {
+                    const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
+                    if (p < 0)
+                        break;
+                    int n = 0;
+                    while (n < size &&
+                           MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
+                        ++n;
+                    if (n == size)
+                        return true;
+                    from = p + 1;
+                }
+            }
+        }
+        return false;
+    }
     if (table && (!e.requiredValid || e.requiredCaseSensitive != m_caseSensitive ||
                   e.requiredGeneration != CharClassGeneration())) {
         e.requiredLow.fill(0);

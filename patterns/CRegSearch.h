@@ -38,6 +38,7 @@ struct CSetTables;
 struct CEngine;
 struct CMatcher;
 struct CCompiler;
+struct CPrefixProbe;
 } // namespace regexp_detail
 
 // One pattern element: the payload of every compiled node.
@@ -139,9 +140,10 @@ public:
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that
     // gives the same results faster. HasFastMatching tells whether the compiled pattern has that
     // form; SetFastMatching(false) makes every attempt use the general matcher and a search try
-    // every start, without the scan for the literals that every match must contain, the filter of
-    // the characters that can begin a match or the early test
-    // of a one-character lookbehind that begins the pattern, and visit every
+    // every start, without the scan for the literals that every match must contain, the scan for
+    // the literal run that begins every match, the filter of the characters (and pairs of
+    // characters) that can begin a match or the early test of an assertion or a one-character
+    // lookbehind that begins the pattern, and visit every
     // member of a long successor list (the general matcher otherwise passes over members that
     // cannot accept the next character); tests compare the two.
     bool HasFastMatching() const;
@@ -215,6 +217,14 @@ private:
     // True when text[start, length) holds one of the literal chains of which every match must
     // contain one (see CEngine::requiredChains), tested through MatchChar.
     bool HasRequiredLiteral(int start, int length);
+    // True when every required chain has an SSE2 probe for the current case flag (prepared here
+    // on first use); false for hooks other than CRegSearch's own.
+    bool RequiredChainsScanned();
+    // The first position from `from` on where the literal run that begins every match is found
+    // (see CEngine::literalScan); -1 when there is none before the input's end.
+    int NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe);
+    // Fills the start pair filter (CEngine::literalScan) beside the start filter's table.
+    void FillPairFilter();
 
     std::int32_t m_patternMode = 0;
 };

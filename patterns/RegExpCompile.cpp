@@ -1036,6 +1036,7 @@ void CEngine::Reset()
     startFilterPossible = false;
     filterStart.clear();
     gateNode = -1;
+    literalScan.Clear();
     requiredChains.clear();
     requiredValid = false;
     filterValid = false;
@@ -1062,6 +1063,8 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.trackLinks = !engine.captures.IsEmpty();
     engine.startFilterPossible = FindFilterStart(*engine.root, engine.filterStart);
     engine.gateNode = FindLookbehindGate(*engine.root);
+    engine.literalScan.prefix = FindLiteralPrefix(*engine.root, engine.filterStart, engine.startFilterPossible);
+    engine.literalScan.startAssertion = FindStartAssertion(*engine.root);
     engine.requiredChains = FindRequiredLiterals(*engine.root);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)

@@ -5,6 +5,7 @@
 
 #include "patterns/CRegSearch.h"
 #include "patterns/RegExpDfa.h"
+#include "patterns/RegExpScan.h"
 
 #include <array>
 #include <cstdint>
@@ -199,6 +200,8 @@ struct CEngine
     // character: its node index, else -1. A search then tests the character before a start
     // itself and attempts only where the lookbehind holds (the attempt could only fail elsewhere).
     int gateNode = -1;
+    // The literal scans made before the attempts (RegExpScan.h).
+    CLiteralScan literalScan;
     // Required literals: every match consumes, somewhere inside it, the characters of one of
     // these chains of root nodes (literal character nodes, each the only successor of the one
     // before, none but the last able to end the match). A search whose range holds none of them

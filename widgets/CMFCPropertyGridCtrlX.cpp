@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +44,12 @@ const QString& GridFalseCaption()
 QString GridEditorName(const CMFCPropertyGridPropertyX* p)
 {
     return QStringLiteral("prop_%1").arg(quint64(p->GetData()));
+}
+
+std::function<QString(QWidget*, const QString&)>& GridFileChooser()
+{
+    static std::function<QString(QWidget*, const QString&)> chooser;
+    return chooser;
 }
 
 QIcon GridColorIcon(COLORREF color)
@@ -147,6 +155,19 @@ const std::vector<CPresetColor>& FontDialogPresetColors()
         {0xFF0000, u"Kék"},      {0xFF00FF, u"Rózsaszín"},      {0xFFFF00, u"Türkiz"}, {0xFFFFFF, u"Fehér"},
     };
     return colors;
+}
+
+QString RunPropertyFileDialog(QWidget* parent, const QString& current)
+{
+    if (GridFileChooser())
+        return GridFileChooser()(parent, current);
+    // An open dialog has no read-only box and never asks before overwriting.
+    return QFileDialog::getOpenFileName(parent, QString(), current);
+}
+
+void SetPropertyFileChooser(std::function<QString(QWidget* parent, const QString& current)> chooser)
+{
+    GridFileChooser() = std::move(chooser);
 }
 
 bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
@@ -277,6 +298,14 @@ CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::NewColor(const QString& na
     return p;
 }
 
+CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::NewFile(const QString& name, const QString& path,
+                                                              const QString& description, std::uintptr_t data)
+{
+    auto* p = new CMFCPropertyGridPropertyX(name, QVariant(path), description, data);
+    p->m_eKind = kFile;
+    return p;
+}
+
 void CMFCPropertyGridPropertyX::SetValue(const QVariant& value)
 {
     switch (m_eKind) {
@@ -334,7 +363,8 @@ bool CMFCPropertyGridPropertyX::TextToVar(const QString& text)
         else if (text == GridFalseCaption() || text.compare(u"false", Qt::CaseInsensitive) == 0)
             m_value = QVariant(false);
         break;
-    case kText: m_value = QVariant(text); break;
+    case kText:
+    case kFile: m_value = QVariant(text); break;
     default: break;
     }
     return true;
@@ -568,6 +598,23 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
         button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px;"));
         connect(button, &QPushButton::clicked, this, [this, p] { OpenFontDialog(p); });
         editor = button;
+    } else if (p->m_eKind == CMFCPropertyGridPropertyX::kFile) {
+        // The path as free text, with a "…" button for the open-file dialog.
+        auto* line = new QLineEdit;
+        line->setFrame(false);
+        connect(line, &QLineEdit::editingFinished, this, [this, p, line] { CommitText(p, line->text()); });
+        auto* browse = new QToolButton(line);
+        browse->setObjectName(QStringLiteral("%1_browse").arg(GridEditorName(p)));
+        browse->setText(QStringLiteral("…"));
+        browse->setCursor(Qt::ArrowCursor);
+        browse->setFocusPolicy(Qt::NoFocus);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch(1);
+        layout->addWidget(browse);
+        line->setTextMargins(0, 0, 22, 0);
+        connect(browse, &QToolButton::clicked, this, [this, p] { OpenFileDialog(p); });
+        editor = line;
     } else if (p->m_eKind == CMFCPropertyGridPropertyX::kBool) {
         auto* box = new QComboBox;
         box->addItems({GridTrueCaption(), GridFalseCaption()});
@@ -673,6 +720,13 @@ void CMFCPropertyGridCtrlX::OpenFontDialog(CMFCPropertyGridPropertyX* p)
         if (RunPropertyFontDialog(this, lf, color))
             CommitColor(p, color);
     }
+}
+
+void CMFCPropertyGridCtrlX::OpenFileDialog(CMFCPropertyGridPropertyX* p)
+{
+    const QString path = RunPropertyFileDialog(this, p->m_value.toString());
+    if (!path.isEmpty())
+        CommitText(p, path);
 }
 
 void CMFCPropertyGridCtrlX::RemoveAll()

@@ -3,7 +3,7 @@
 // The program's property grid: a two-column tree (name, value) with a description strip below,
 // carrying CMFCPropertyGridPropertyX rows. Groups nest and expand; value rows are text, boolean,
 // integer, option lists (drop-down only or free text), fonts (a LOGFONT and a COLORREF colour)
-// and colours. Values are shown as text; the current row gets the one in-place editor, named
+// colours and file paths (a text with a button that opens the open-file dialog). Values are shown as text; the current row gets the one in-place editor, named
 // "prop_<data id>". A committed edit that changes a row's value emits propertyChanged once; an
 // unchanged value emits nothing.
 
@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,11 @@ struct CPresetColor
 };
 const std::vector<CPresetColor>& FontDialogPresetColors();
 
+// The open-file dialog of a file row (no filter, no default extension); the chosen path, or an
+// empty text when cancelled. Tests put a chooser in its place (an empty function restores it).
+QString RunPropertyFileDialog(QWidget* parent, const QString& current);
+void SetPropertyFileChooser(std::function<QString(QWidget* parent, const QString& current)> chooser);
+
 // The font dialog of a font row: a font chooser and the 16 preset colours ("Szín"); true and the
 // new values when the user accepts (the colour keeps its old value when it is not a preset).
 bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color);
@@ -65,6 +71,7 @@ public:
         kInt = 3,
         kFont = 4,
         kColor = 5,
+        kFile = 6, // a path as text; the editor's "…" button opens the open-file dialog
     };
 
     // A group row; valueList marks a group whose sub-items form a value list (kept, unused).
@@ -84,6 +91,8 @@ public:
                                               const QString& description = {}, std::uintptr_t data = 0);
     static CMFCPropertyGridPropertyX* NewColor(const QString& name, COLORREF color,
                                                const QString& description = {}, std::uintptr_t data = 0);
+    static CMFCPropertyGridPropertyX* NewFile(const QString& name, const QString& path,
+                                              const QString& description = {}, std::uintptr_t data = 0);
 
     Kind GetKind() const { return m_eKind; }
     bool IsGroup() const { return m_eKind == kGroup; }
@@ -224,6 +233,7 @@ private:
     void Report(CMFCPropertyGridPropertyX* property);
     void FreePending();
     void OpenFontDialog(CMFCPropertyGridPropertyX* property);
+    void OpenFileDialog(CMFCPropertyGridPropertyX* property);
 
     QTreeWidget* m_pTree = nullptr;
     QLabel* m_pDescription = nullptr;

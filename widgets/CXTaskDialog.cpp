@@ -276,9 +276,16 @@ HRESULT CXTaskDialog::CreateLayout()
     const int px = QFontInfo(m_font).pixelSize();
     m_largeFont.setPixelSize(std::max(1, px * 3 / 2));
     const QFontMetrics fm(m_font);
-    // Dialog base units of the font, computed the way the system does for a dialog font.
-    const int bx = std::max(1, (fm.horizontalAdvance(QStringLiteral(
-                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2);
+    // The horizontal dialog base unit that turns a given width into pixels: the system's, 8 pixels
+    // at 96 dpi, so that a width in dialog units keeps its size in pixels; the message font's own
+    // unit (its average letter width) only when that is wider, so a large desktop font widens the
+    // box with its text. The font's unit alone made every given width too narrow: a sans-serif
+    // font averages 7 pixels at 96 dpi, and a short main instruction wrapped into three lines.
+    QScreen* unitScreen = m_config.parent ? m_config.parent->screen() : QGuiApplication::primaryScreen();
+    const int systemUnitX = unitScreen ? int(8 * unitScreen->logicalDotsPerInchX() / 96) : 8;
+    const int fontUnitX = (fm.horizontalAdvance(QStringLiteral(
+                               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int bx = std::max({1, systemUnitX, fontUnitX});
     m_baseUnitX = bx;
 
     const int flags = m_config.flags;

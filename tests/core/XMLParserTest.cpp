@@ -559,6 +559,49 @@ TEST(XMLParserTest, RepeatedShortTextsAreSharedSafely)
     EXPECT_EQ(out, u"<a><b k=\"2\">igen</b><b k=\"1\">nem</b><b k=\"1\">ig&amp;en</b>\r\n</a>");
 }
 
+// Longer texts and attribute texts of one parse share blocks of memory: each stays its own
+// string (zero-terminated, changed alone), and one kept after its tree is gone still reads and
+// grows correctly.
+TEST(XMLParserTest, PackedTextsStayIndependent)
+{
+    const XMLTree tree;
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a><b k=\"hosszabb attribútum szöveg, harmincnál több\">Első hosszabb szöveg, harminckét "
+                         u"betűnél hosszabb</b><b k=\"második hosszabb attribútum szövege itt\">Második hosszabb "
+                         u"szöveg, harminckét betűnél hosszabb</b></a>"_s,
+                         root),
+              0);
+    XMLNode* first = root->GetChild(0);
+    XMLNode* second = root->GetChild(1);
+    QString kept = second->GetChild(0)->data.name;
+    QString keptAttributes = second->data.attributes;
+    EXPECT_EQ(kept.utf16()[kept.size()], 0);
+    EXPECT_EQ(keptAttributes.utf16()[keptAttributes.size()], 0);
+    ASSERT_EQ(tree.SetAttribute(first, u"k", u"új érték, szintén jó hosszú, hogy ne legyen rövid"), 0);
+    first->GetChild(0)->data.name.append(u" és még több");
+    QString out;
+    tree.ToString(root, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<a><b k=\"új érték, szintén jó hosszú, hogy ne legyen rövid\">Első hosszabb szöveg, harminckét "
+                   u"betűnél hosszabb és még több</b><b k=\"második hosszabb attribútum szövege itt\">Második hosszabb "
+                   u"szöveg, harminckét betűnél hosszabb</b>\r\n</a>"_s);
+    tree.DeleteNode(root);
+    QString grown = kept;
+    grown.append(u" — megtartva");
+    grown.prepend(u"» ");
+    EXPECT_EQ(kept, u"Második hosszabb szöveg, harminckét betűnél hosszabb"_s);
+    EXPECT_EQ(grown, u"» Második hosszabb szöveg, harminckét betűnél hosszabb — megtartva"_s);
+    EXPECT_EQ(keptAttributes, u"k=\"második hosszabb attribútum szövege itt\""_s);
+    // The last string of its block grows in place, over room no one else uses now.
+    grown = QString();
+    keptAttributes = QString();
+    QString alone = std::move(kept);
+    alone.append(u" + húsz betű még ide");
+    EXPECT_EQ(alone, u"Második hosszabb szöveg, harminckét betűnél hosszabb + húsz betű még ide"_s);
+    alone.append(QString(3000, u'x'));
+    EXPECT_EQ(alone.size(), 72 + 3000);
+    EXPECT_EQ(alone.utf16()[alone.size()], 0);
+}
+
 // Nodes are made and freed on several threads at once (they share one pool of node slots).
 TEST(XMLParserTest, TreesOnSeveralThreads)
 {
@@ -610,15 +653,18 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         u"<a>x</a>trailing<b/>"_s,
         u"< a>x</ a>"_s,
         u"<a>text ending in <"_s,
+        u"<a><b x = \"1>2\" y =\t'3>4'>t</b ><c k=v\"w>u</c><d k=\"v\" 'x>y</d><e k=\"a\"\"b>c\">v</e></a>"_s,
+        u"<a><b k=\"0123456789>0123\" l='\"x\"' m=\"'\">t</b\t><ns:b k='>'>x</ns:b></a>"_s,
     };
     const XMLTree plain;
     const XMLTree translating(nullptr, true, {u"br"_s});
     const CTempFolder folder;
     const QString path = folder.Path(u"fast.xml"_s);
     // The tree as a string of every node with its flags; "FAIL" when the parse fails.
-    const auto parse = [&](const XMLTree& tree, const QString& text, QStringView prefix, bool drop, bool file) {
+    const auto parse = [&](const XMLTree& tree, const QString& text, QStringView prefix, bool drop, bool file,
+                           int encoding = TextEncodingUtf8) {
         XMLNode* root = nullptr;
-        const int rc = file ? tree.LoadFile(path, root, prefix, drop, TextEncodingUtf8) : tree.Parse(text, root, prefix, drop);
+        const int rc = file ? tree.LoadFile(path, root, prefix, drop, encoding) : tree.Parse(text, root, prefix, drop);
         CRoot owner(root);
         if (rc != 0)
             return u"FAIL"_s;
@@ -654,6 +700,48 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                         EXPECT_EQ(fast.toStdString(), general.toStdString());
                         succeeded += fast != u"FAIL"_s;
                     }
+    }
+    // UTF-8 files are decoded straight from their bytes on the fast path: the same units as the
+    // text reader's, broken sequences included (a stray continuation byte leads a two-byte
+    // sequence, five- and six-byte leads, 0xFE giving a zero that ends the document, values
+    // above U+10FFFF cut to 16 bits, a sequence cut off by the end of the file dropped), with and
+    // without a byte-order mark, and in documents long enough that sequences straddle the pieces.
+    std::vector<QByteArray> files = {
+        "\xEF\xBB\xBF<a>x</a>",
+        "<a>\xC3\xA1rv\xC3\xADzt\xC5\xB1r\xC5\x91 \xF0\x9F\x98\x80</a>",
+        "<a>\x80x\xBFy\xC3</a></a>",
+        "<a>\xF8\x88\x80\x80\x80z\xFC\x84\x80\x80\x80\x80w\xF4\x90\x80\x80v\xED\xA0\x80</a>",
+        "<a>u\xFE\x80\x80\x80\x80\x80v</a>",
+        "<a>x</a>\xE2\x82",
+        "<a>x\xF0\x9F\x98",
+        "\xEF\xBB<a/>",
+        QByteArray("<a>0123456789abcdef") + '\0' + QByteArray("ghij</a>"), // a zero ends the document
+        QByteArray("<a>\xC3\xA1") + '\0' + QByteArray("0123456789abcdefghijklmnop</a>"),
+        QByteArray("<a>0123456789abcdefghijklmnopqrstuvwxyz\xC3\xA1</a><b>") + '\0',
+    };
+    for (int shift = 0; shift < 3; ++shift) {
+        QByteArray big = "\xEF\xBB\xBF<a>" + QByteArray(shift, 'x');
+        for (int i = 0; big.size() < 200 * 1024; ++i)
+            big += "<b n=\"\xC5\x91\">" + QByteArray(i % 5, 'y') + "\xC5\x91\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82\xAC</b>";
+        files.push_back(big + "</a>");
+    }
+    for (const QByteArray& bytes : files) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        for (const XMLTree* tree : {&plain, &translating})
+            for (const bool drop : {true, false})
+                for (const int encoding : {0, int(TextEncodingUtf8)}) {
+                    SCOPED_TRACE((bytes.left(64).toHex() + " drop=" + QByteArray::number(drop) + " encoding=" +
+                                  QByteArray::number(encoding)).toStdString());
+                    const QString fast = parse(*tree, {}, {}, drop, true, encoding);
+                    XMLTree::SetFastParsing(false);
+                    const QString general = parse(*tree, {}, {}, drop, true, encoding);
+                    XMLTree::SetFastParsing(true);
+                    EXPECT_EQ(fast.toStdString(), general.toStdString());
+                    succeeded += fast != u"FAIL"_s;
+                }
     }
     EXPECT_GT(succeeded, 0);
 }

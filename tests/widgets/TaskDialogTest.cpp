@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/TaskDialogDriver.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QImage>
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -560,6 +562,55 @@ protected:
 };
 
 } // namespace
+
+TEST(XTaskDialog, GivenWidthTurnsIntoPixelsWithTheSystemUnitOrTheWiderFontUnit)
+{
+    // The start-up box of the program: a quarter of a 1280-pixel screen (320 units), an error icon
+    // and a short main instruction. The width turns into pixels with the system's base unit (8 at
+    // 96 dpi), or the message font's average letter width when that is wider; the text limit is
+    // that width less 20 and the icon's 32. The font's unit alone (7 pixels for a sans-serif
+    // 12-pixel font) wrapped this text into three lines of a 210-pixel box.
+    const QString text = QStringLiteral("Nem érhetők el kitölthető dokumentumok.");
+    const QFont appFont = QApplication::font("QMessageBox");
+    for (int pixels : {0, 24}) {
+        if (pixels > 0) {
+            QFont large = appFont;
+            large.setPixelSize(pixels);
+            QApplication::setFont(large, "QMessageBox");
+        }
+        const QFontMetrics fm(QApplication::font("QMessageBox"));
+        const int fontUnit =
+            (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+        const int systemUnit = int(8 * QGuiApplication::primaryScreen()->logicalDotsPerInchX() / 96);
+        const int unit = std::max(systemUnit, fontUnit);
+        const int limit = 320 * unit / 8 - 20 - 32;
+
+        TaskDialogConfig config;
+        config.flags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.mainIcon = TD_ERROR_ICON_ID;
+        config.commonButtons = TDCBF_CLOSE_BUTTON;
+        config.mainInstruction = text;
+        config.width = 320;
+        RunDialog(config, [&](CXTaskDialog& d) {
+            auto* label = Find<QLabel>(d, QStringLiteral("MainInstruction"));
+            ASSERT_NE(label, nullptr);
+            const QSize atLimit = QFontMetrics(label->font())
+                                      .boundingRect(QRect(0, 0, limit, 100000),
+                                                    Qt::TextWordWrap | Qt::TextExpandTabs, text)
+                                      .size();
+            EXPECT_EQ(label->width(), atLimit.width() + 1) << "font " << pixels;
+            EXPECT_EQ(label->height(), atLimit.height() + 1) << "font " << pixels;
+            EXPECT_EQ(d.width(), 52 + label->width() + 10) << "font " << pixels;
+            if (pixels == 0) {
+                EXPECT_GE(limit, 268);
+            } else {
+                EXPECT_GT(limit, 320); // the large font widens the box with its text
+            }
+            CDialogDriver::Key(d, Qt::Key_Escape);
+        });
+    }
+    QApplication::setFont(appFont, "QMessageBox");
+}
 
 TEST(XTaskDialogMFCClient, ResultsDefaultsAndVirtualHooks)
 {

@@ -1,0 +1,255 @@
+// The scans a search makes before its attempts: the literal run that begins every match (two of
+// its units compared eight positions at a time), the required literals, the start pair filter and
+// the assertion that begins every match. The plain search (SetFastMatching(false)) attempts at
+// every start; both must agree on the match, its captures and on whether a limit ended the search.
+
+#include "patterns/CRegSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <ostream>
+#include <random>
+
+namespace {
+
+struct ScanOutcome
+{
+    bool result;
+    int start;
+    int end;
+    bool gaveUp;
+    QList<QList<CCapturePos>> spans;
+    bool operator==(const ScanOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const ScanOutcome& o)
+{
+    os << o.result << " [" << o.start << ',' << o.end << ')' << (o.gaveUp ? " gave up" : "");
+    for (const auto& list : o.spans) {
+        os << " {";
+        for (const CCapturePos& p : list)
+            os << p.start << '-' << p.end << ' ';
+        os << '}';
+    }
+    return os;
+}
+
+ScanOutcome ScanSearch(CRegSearch& r, const QString& text, int start, int end, bool cs, bool shortest)
+{
+    ScanOutcome o{false, 0, 0, false, {}};
+    o.result = r.Search(text, start, end, o.start, o.end, cs, shortest);
+    o.gaveUp = r.GaveUp();
+    for (int k = 0; k < r.Captures().GetSize(); ++k)
+        o.spans.append(r.Captures().At(k).spans);
+    return o;
+}
+
+// Searches every range [start, end) of text under both case flags and both match lengths with
+// the scan and without; returns the number of searches that found a match.
+int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotMatchesNewline = false)
+{
+    CRegSearch fast;
+    CRegSearch plain;
+    EXPECT_TRUE(fast.Compile(pattern, dotMatchesNewline)) << pattern.toStdString();
+    EXPECT_TRUE(plain.Compile(pattern, dotMatchesNewline));
+    plain.SetFastMatching(false);
+    int found = 0;
+    for (int flags = 0; flags < 4; ++flags) {
+        const bool cs = flags & 1;
+        const bool shortest = flags & 2;
+        for (int end = 0; end <= int(text.size()); ++end) {
+            for (int start = 0; start <= end; ++start) {
+                const ScanOutcome a = ScanSearch(fast, text, start, end, cs, shortest);
+                const ScanOutcome b = ScanSearch(plain, text, start, end, cs, shortest);
+                EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
+                                << " shortest " << shortest;
+                found += a.result;
+            }
+        }
+    }
+    return found;
+}
+
+// Every match in text, one search after the other as a find-next loop does.
+QList<ScanOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
+{
+    QList<ScanOutcome> out;
+    int from = 0;
+    while (from < text.size()) {
+        const ScanOutcome o = ScanSearch(r, text, from, int(text.size()), cs, false);
+        out.append(o);
+        if (!o.result)
+            break;
+        from = o.end > o.start ? o.end : o.start + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+// Literal runs at the start of every match, in texts long enough for the eight-unit compares and
+// their scalar tail: runs at each offset, cut off by the range's end, in other case, with
+// accented letters whose capitals fold equal, a character above U+0180 (compared as itself in
+// either case rule), per-item case rules, a run reached through an assertion or a lookahead, runs
+// that may end the match early or repeat, a one-character run, captures after the run and a
+// back-reference (searched with attempts that count against the work budget).
+TEST(RegExpPrefixScan, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"budapest", u"Budapest, BUDAPEST és budapest meg budapes budapestbudapest"},
+        {u"végrehajtó", u"a VÉGREHAJTÓ végrehajtó végrehajt végRehajtó Végrehajtóvégrehajtó x végrehajtó"},
+        {u"(?-i:Bu)dapest", u"budapest BuDAPEST Budapest BUDAPEST buDapest Budapes"},
+        {u"(?i:ÉP)ület(?P<n>\\d*)", u"épület ÉPület3 Épület12 éPÜLET ÉPÜLET7 épülettt épül"},
+        {u"\\bker\\.", u"xker. ker. KER.ker. a ker.b kerker. ker"},
+        {u"(?=\\w+pest)buda", u"budapest budavár Budapest budabudapest BUDApest buda"},
+        {u"ab(?:cd)?", u"xxxxxxxab abcd ABCD abc xxxxxxxxxxxxxxxxab Abcd a"},
+        {u"(?P<r>ab)+c", u"ababababc abc ABABC ababab xababc abx c abababababc"},
+        {u"€(?P<n>\\d+)", u"ár: €12, €, €3 és €45678 vagy € 9 €0"},
+        {u"Ωmega\\d", u"ωmega1 Ωmega2 ΩMEGA3 Ωmega Ωmega4x"},
+        {u"x(?P<d>\\d+)y", u"x1y xy x12y X3Y x99999999999999y xx1y x"},
+        {u"(?P<w>ab)c(?P=w)", u"abcab ABCAB abcAB abcab abca xabcabc"},
+        {u"hrsz\\.?(?![\\w])", u"hrsz. HRSZ hrszx Hrsz.12 hrsz"},
+        {u"z", u"zzzzzzzzzzzzzzzzZ z yyyyyyyyyyyyyyyyZ"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
+
+// A long text with the word at every offset modulo eight, in both cases and broken in every
+// position: a find-next loop over it finds the same matches with the scan as without.
+TEST(RegExpPrefixScan, FindNextOverALongTextAgrees)
+{
+    const QString words[] = {QStringLiteral("végrehajtó"), QStringLiteral("Végrehajtó"),
+                             QStringLiteral("VÉGREHAJTÓ"), QStringLiteral("végrehajt"),
+                             QStringLiteral("végrehajtá"), QStringLiteral("égrehajtó"),
+                             QStringLiteral("vegrehajto"), QStringLiteral("társaság"),
+                             QStringLiteral("a"), QStringLiteral("és")};
+    std::mt19937 rng(44);
+    QString text;
+    while (text.size() < 6000) {
+        text += words[rng() % std::size(words)];
+        text += QString(int(rng() % 3), QLatin1Char(' '));
+    }
+    for (const char16_t* p : {u"végrehajtó", u"hajt", u"v", u"ó ", u"végrehajtó(?P<v> *)a"}) {
+        const QString pattern = QString::fromUtf16(p);
+        CRegSearch fast(pattern, false);
+        CRegSearch plain(pattern, false);
+        ASSERT_TRUE(fast.IsCompiled()) << pattern.toStdString();
+        plain.SetFastMatching(false);
+        for (const bool cs : {true, false}) {
+            const QList<ScanOutcome> a = ScanFindAll(fast, text, cs);
+            const QList<ScanOutcome> b = ScanFindAll(plain, text, cs);
+            EXPECT_EQ(a, b) << pattern.toStdString() << " cs " << cs;
+            EXPECT_GT(a.size(), 1) << pattern.toStdString() << " cs " << cs;
+        }
+    }
+}
+
+// The start pair filter attempts only where the unit after a start can follow one of the start
+// nodes that accept it. Starts that may end the match after one unit, that lead to assertions,
+// lookarounds or back-references, that repeat, or that are followed by classes, the dot (with and
+// without line ends), units above U+0180, the text's or the range's end, under both case rules.
+TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<t>utca|út|tér|u\\.|krt\\.) (?P<n>\\d+)", u"Fő utca 1, Rét tér 2 u. 3 KRT. 4 út 5 uttca 6 ut", false},
+        {u"a|ab|cd", u"xa cd ab Cd xxc a", false},
+        {u"a\\b|b(?=c)|c$|d(?!e)", u"ab a bc bd c de dx d", false},
+        {u"(?P<w>x)(?P=w)y|z\\d", u"xxy xy z1 zz9 XXY z", false},
+        {u"a+b|[kl][^m]", u"aaab ab km kx lm l", false},
+        {u"q.|r\\s|s\\w", u"q\nq r r\tr sx s- q", true},
+        {u"q.|w€|ő\\d", u"q\nqx w€ ő1 Ő2 wx qő", false},
+        {u"(?i:e)[lm]|(?-i:F)s", u"EL em fs Fs FS eX", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
+// An assertion that alone begins every match is tested before each attempt: at the text's start,
+// after line ends, at word edges, with the range ending inside the text, and with a literal run
+// after it.
+TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"^\\d{4} (?P<h>\\w+)", u"1051 Budapest\n6720 Szeged\r\n 1234 x\n9999 "},
+        {u"\\A\\d+|\\Z", u"12 34\n56"},
+        {u"\\bker\\.|\\Bx", u"ker. xker. ax ker.ker. x"},
+        {u"$\\r?|\\h\\w", u"ab\r\ncd ef \u00A0g"},
+        {u"^(?P<w>ab)+(?P=w)?$", u"abab\nab\nabx\nab"},
+        {u"\\A\\d+", u"12 34\n56"},
+        {u"\\bker\\.", u"ker. xker. ax ker.ker. x"},
+        {u"\\h\\w+", u"ab\r\ncd ef \u00A0g"},
+        {u"$\\s*", u"ab\r\ncd ef \r"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
+
+// On a range longer than a field, a pattern searched in one linear pass takes the required-literal
+// scan only when it has one chain (one with a lookbehind always, window by window over its three):
+// the text holds the chains nowhere, only at its very end, cut off by the range's end, or here and
+// there (a find-next loop), in either case.
+TEST(RegExpRequiredScan, LongRangesAgree)
+{
+    QString filler;
+    while (filler.size() < 3000)
+        filler += QStringLiteral("12 cégjegyzék ee zz 2013. évi 7/2013. Ez E Z ");
+    const QString texts[] = {filler, filler + QStringLiteral("tartalmaz"), filler + QStringLiteral("tartalma"),
+                             filler + QStringLiteral("1/2020. TÖRVÉNY ") + filler +
+                                 QStringLiteral("x 5/1999. törvény kérdez")};
+    for (const char16_t* p : {u"[a-zé]+ez\\b", u"\\d+/\\d{4}\\. (?P<t>törvény)", u"(?P<n>\\w+)maz",
+                              u"(?<=\\s)(?:törvény|kérdez|tartalmaz)"}) {
+        const QString pattern = QString::fromUtf16(p);
+        CRegSearch fast(pattern, false);
+        CRegSearch plain(pattern, false);
+        ASSERT_TRUE(fast.IsCompiled()) << pattern.toStdString();
+        plain.SetFastMatching(false);
+        int found = 0;
+        for (const QString& text : texts) {
+            for (const bool cs : {true, false}) {
+                const QList<ScanOutcome> a = ScanFindAll(fast, text, cs);
+                EXPECT_EQ(a, ScanFindAll(plain, text, cs)) << pattern.toStdString() << " cs " << cs;
+                for (const ScanOutcome& o : a)
+                    found += o.result;
+                const int n = int(text.size());
+                for (const int end : {n, n - 1, n - 3, n - 8, 2000}) {
+                    EXPECT_EQ(ScanSearch(fast, text, 10, end, cs, false), ScanSearch(plain, text, 10, end, cs, false))
+                        << pattern.toStdString() << " to " << end << " cs " << cs;
+                }
+            }
+        }
+        // A chain that begins at each position around a thousand units from the start.
+        for (int at = 1018; at <= 1030; ++at) {
+            const QString text = QString(at - 1, QLatin1Char('x')) + QStringLiteral(" kérdez tartalmaz ") +
+                                 QString(20, QLatin1Char('y'));
+            for (const bool cs : {true, false}) {
+                const ScanOutcome a = ScanSearch(fast, text, 0, int(text.size()), cs, false);
+                EXPECT_EQ(a, ScanSearch(plain, text, 0, int(text.size()), cs, false))
+                    << pattern.toStdString() << " at " << at << " cs " << cs;
+                found += a.result;
+            }
+        }
+        EXPECT_GT(found, 0) << pattern.toStdString();
+    }
+}
