@@ -227,10 +227,16 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 // the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
 // accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
 // table to reach its limit and give up: that must still happen). The steps are charged as work.
-int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
+// spansEmpty: the capture table holds no spans yet (a search clears it once before its attempts).
+// quick: first try the cached transitions of the attempt's first characters (pays on short ranges
+// dense with candidate starts that die at once; on long texts the words outlive it and the run
+// would repeat it).
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty, bool quick)
 {
     long long steps = 0;
-    const int r = e.dfa.Run(m, position, end, steps, e.trackLinks);
+    const int r = quick && e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
+                      ? regexp_detail::CLazyDfa::NoMatch
+                      : e.dfa.Run(m, position, end, steps, e.trackLinks);
     e.work += steps;
     const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
                                                 static_cast<long long>(CEngine::kMaxEntries);
@@ -242,7 +248,8 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end)
         return 1;
     if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
         return -1;
-    e.captures.ClearSpans();
+    if (!spansEmpty)
+        e.captures.ClearSpans();
     for (const regexp_detail::CSpan& s : e.root->result)
         e.captures.AddSpan(s.capture, s.start, s.end);
     return 1;
@@ -419,6 +426,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // and where it ends; the captures then come from its steps).
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
     const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
+    const bool quick = length - start <= kRequiredScanRange;
     for (int i = start; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
@@ -464,7 +472,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end) : -1; decided == 0) {
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
             continue;
         } else if (decided > 0) {
             matchStart = i;
@@ -641,7 +649,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        if (const int decided = DfaAttempt(e, matcher, 0, end); decided >= 0)
+        if (const int decided = DfaAttempt(e, matcher, 0, end, false, false); decided >= 0)
             return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;

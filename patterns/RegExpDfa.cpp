@@ -103,7 +103,37 @@ void CLazyDfa::Clear()
     m_startStates = std::vector<int>();
     m_low = std::vector<std::uint8_t>();
     m_pages = std::vector<std::vector<std::uint8_t>>();
+    m_stepCaptures = std::vector<std::uint64_t>();
     m_stride = 0;
+}
+
+std::uint64_t CLazyDfa::NewStepCaptures(int id, const CFastGraph& g)
+{
+    if (std::size_t(id) >= m_stepCaptures.size())
+        m_stepCaptures.resize(std::size_t(m_steps.Size()), kUnknownCaptures);
+    const std::uint64_t* set = m_steps.At(id);
+    std::uint64_t common = 0;
+    bool first = true;
+    std::uint64_t result = 0;
+    for (int w = 0; w < m_words && result != kMixedCaptures; ++w)
+        for (std::uint64_t bits = set[w] & g.charNodes[std::size_t(w)]; bits; bits &= bits - 1) {
+            const int x = w * 64 + std::countr_zero(bits);
+            std::uint64_t in = 0;
+            for (int c = 0; c < g.captureCount; ++c)
+                if ((g.captureNodes[std::size_t(c) * std::size_t(m_words) + std::size_t(x >> 6)] >> (x & 63)) & 1)
+                    in |= std::uint64_t(1) << c;
+            if (first) {
+                common = in;
+                first = false;
+            } else if (in != common) {
+                result = kMixedCaptures;
+                break;
+            }
+        }
+    if (result != kMixedCaptures)
+        result = common;
+    m_stepCaptures[std::size_t(id)] = result;
+    return result;
 }
 
 bool CLazyDfa::Prepare(CMatcher& m)
@@ -374,6 +404,8 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
             m_runSteps.resize(room);
         out = m_runSteps.data();
     }
+    // The last step at which a match ended, kept local while the run writes its steps.
+    int lastEnding = -1;
     for (int n = position;; ++n) {
         int cls = 0;
         if (n < length) {
@@ -403,11 +435,12 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         if (Record)
             out[n - position] = t.info >> 2;
         if (t.info & 3) [[unlikely]] {
-            m_lastEndingStep = n - position;
+            lastEnding = n - position;
             if (Shortest) {
                 best = (t.info & 1) ? n : n + 1;
                 steps = n - position + 1;
                 m_runStepCount = Record ? n - position + 1 : 0;
+                m_lastEndingStep = lastEnding;
                 return true;
             }
             best = (t.info & 2) ? n + 1 : n;
@@ -415,6 +448,7 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         if (n >= length || t.next == 0) {
             steps = n - position + 1;
             m_runStepCount = Record ? n - position + 1 : 0;
+            m_lastEndingStep = lastEnding;
             return true;
         }
         base = std::size_t(t.next);

@@ -16,6 +16,7 @@
 namespace regexp_detail {
 
 struct CMatcher;
+struct CFastGraph;
 
 // Sets of a fixed number of 64-bit words, each stored once and named by its index.
 class CDfaSetTable
@@ -55,6 +56,34 @@ public:
     // (the step table of the bit-mask matcher: assertions that held and character nodes that
     // accepted) from position on, up to the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
+    // For patterns without assertions: true when the attempt at position over text (length
+    // characters) dies within its first two characters, through transitions already in the
+    // cache, before any match ends (steps then counts its characters as Run would); false when
+    // Run must decide. Cheaper than Run for the many candidate starts that fail at once.
+    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps) const
+    {
+        if (!m_valid || m_asserts || m_startStates[0] < 0)
+            return false;
+        std::size_t base = std::size_t(m_startStates[0]) * std::size_t(m_stride);
+        // Only the first few characters: a longer attempt is walked again by Run.
+        for (int n = position; n < position + 2; ++n) {
+            int cls = 0;
+            if (n < length) {
+                const char16_t c = text[n];
+                if (c >= kLowChars || (cls = m_low[c]) == 0)
+                    return false;
+            }
+            const CTransition& t = m_trans[base + std::size_t(cls)];
+            if (t.next < 0 || (t.info & 3))
+                return false;
+            if (t.next == 0) {
+                steps = n - position + 1;
+                return true;
+            }
+            base = std::size_t(t.next);
+        }
+        return false;
+    }
     // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
     // changed since it was built); a search calls it once before its runs. False when the engine
     // has no bit-mask graph.
@@ -65,6 +94,18 @@ public:
     int LastEndingStep() const { return m_lastEndingStep; }
     // The node set of a step named in RunSteps (the bit-mask graph's word count).
     const std::uint64_t* StepSet(int id) const { return m_steps.At(id); }
+    // The captures (bit c for capture c, at most kMaxUniformCaptures) that hold every character
+    // node of a step set, when all its character nodes are in the same captures; kMixedCaptures
+    // when they differ. Then a backward walk through steps without assertions marks a subset of
+    // them, so the captures that consumed the step's character are these. Cached per step set.
+    static constexpr int kMaxUniformCaptures = 62;
+    static constexpr std::uint64_t kMixedCaptures = std::uint64_t(1) << 62;
+    std::uint64_t StepCaptures(int id, const CFastGraph& g)
+    {
+        if (std::size_t(id) < m_stepCaptures.size() && m_stepCaptures[std::size_t(id)] != kUnknownCaptures)
+            return m_stepCaptures[std::size_t(id)];
+        return NewStepCaptures(id, g);
+    }
     void Clear();
 
 private:
@@ -74,6 +115,7 @@ private:
         int info = 0;  // step set << 2 | 1 (a match ends before the character) | 2 (after it)
     };
 
+    std::uint64_t NewStepCaptures(int id, const CFastGraph& g);
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
     // The run's loop from the start state; false when the cache filled up.
     template <bool Record, bool Shortest>
@@ -107,6 +149,8 @@ private:
     std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
     int m_runStepCount = 0;
     int m_lastEndingStep = -1;
+    std::vector<std::uint64_t> m_stepCaptures; // per step set: StepCaptures, kUnknownCaptures before
+    static constexpr std::uint64_t kUnknownCaptures = std::uint64_t(1) << 63;
 };
 
 } // namespace regexp_detail

@@ -798,8 +798,57 @@ struct CFastAttempt
     }
 };
 
+// The spans of the backward walk over steps 0..last whose captures CLazyDfa::StepCaptures gives
+// (in the walk's order); false when a step's character nodes are in different captures.
+bool CollectUniform(const CFastGraph& g, CLazyDfa& dfa, const int* ids, int position, int last, std::vector<CSpan>& out)
+{
+    const int captures = g.captureCount;
+    std::array<int, CLazyDfa::kMaxUniformCaptures> runStart;
+    std::array<int, CLazyDfa::kMaxUniformCaptures> runEnd;
+    std::fill_n(runStart.begin(), captures, -1);
+    std::fill_n(runEnd.begin(), captures, -1);
+    // Steps with the same captures are taken as one segment (high..low positions, walked
+    // downwards); a capture's run grows over a segment as it would step by step.
+    std::uint64_t cur = dfa.StepCaptures(ids[last], g);
+    int segmentHigh = last;
+    for (int k = last - 1;; --k) {
+        std::uint64_t bits = 0;
+        if (k >= 0) {
+            bits = dfa.StepCaptures(ids[k], g);
+            if (bits == cur)
+                continue;
+        }
+        if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
+            out.clear();
+            return false;
+        }
+        const int high = position + segmentHigh;
+        const int low = position + k + 1;
+        for (; cur; cur &= cur - 1) {
+            const std::size_t c = std::size_t(std::countr_zero(cur));
+            if (runStart[c] == high + 1) {
+                runStart[c] = low; // the walk goes backwards: runs grow downwards
+            } else {
+                if (runStart[c] >= 0)
+                    out.push_back(CSpan{int(c), runStart[c], runEnd[c]});
+                runStart[c] = low;
+                runEnd[c] = high;
+            }
+        }
+        if (k < 0)
+            break;
+        cur = bits;
+        segmentHigh = k;
+    }
+    for (int c = 0; c < captures; ++c)
+        if (runStart[std::size_t(c)] >= 0)
+            out.push_back(CSpan{c, runStart[std::size_t(c)], runEnd[std::size_t(c)]});
+    std::reverse(out.begin(), out.end());
+    return true;
+}
+
 template <int W>
-int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyDfa& dfa, int position, int& end)
+int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& dfa, int position, int& end)
 {
     using A = CFastAttempt<W>;
     const int* ids = dfa.RunSteps();
@@ -824,6 +873,15 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, const CLazyD
         return -1;
     int f = 0;
     A::ForEach(rememberedSet, [&](int x) { f = x; });
+    prog.result.clear();
+    // Without assertion nodes, every node marked by the walk at a step has a predecessor in the
+    // step before, so the walk reaches the first step; when each step's character nodes share
+    // their captures, those are the captures of the step, read from the DFA's cache.
+    if (!A::Any(asserts) && g.captureCount <= CLazyDfa::kMaxUniformCaptures &&
+        CollectUniform(g, dfa, ids, position, rememberedStep, prog.result)) {
+        end = rememberedEnd;
+        return CRegExp::MatchFound;
+    }
     prog.result.clear();
     A a{m, g, prog, m.Text(), m.Length(), g.tables[0]};
     // The step sets are stored one after another, W words each.

@@ -122,6 +122,14 @@ TEST(RegExpDfa, AnchoredRunsAgreeWithTheGeneralMatcher)
         {u"(?P<e>\\b)", {u"ab cd"}, false},
         // two accepting nodes at the last step: the matcher decides the captures
         {u"(?P<p>a)(?P<q>b)|(?P<r>ab)", {u"xab ab"}, false},
+        // captures read per step from the step set when all its character nodes share them: nested
+        // groups, a group repeated (several spans), a group around a run, and step sets whose nodes
+        // differ (at the first step only, walked last; at a middle step) so that the walk decides
+        {u"(?P<o>a(?P<i>\\d+)b)c", {u"xa12bc a1b a3bc", u"ab"}, false},
+        {u"(?:(?P<d>\\d)x)+(?P<t>\\w?)", {u"1x2x3xz 4x", u"x1"}, false},
+        {u"(?:(?P<a>q)|q)rst", {u"qrst qrs", u"qqrst"}, false},
+        {u"k(?:(?P<a>\\d)|\\d)m(?P<b>n+)", {u"k1mnn k2m", u"kk3mn"}, false},
+        {u"(?P<a>[ab]+)(?P<b>b+)c", {u"abbc bc aabbbcc"}, false},
         // characters past U+0180, on several 256-unit pages, and the dot across line ends
         {u"\u4e2d(?P<h>.)\u00e9", {u"x\u4e2d\u4e2d\u00e9 \u4e2dz\u00c9", u"\u4e2d\n\u00e9"}, true},
         {u"\u4e2d(?P<h>.)\u00e9", {u"\u4e2d\n\u00e9 \u4e2d\r\u00e9 \u4e2d\u0416\u00e9"}, false},
@@ -145,6 +153,11 @@ TEST(RegExpDfa, AnchoredRunsAgreeWithTheGeneralMatcher)
         EXPECT_GT(CompareDfaWithGeneral(QString::fromUtf16(c.pattern), texts, c.dotMatchesNewline), 0)
             << QString::fromUtf16(c.pattern).toStdString();
     }
+    // More captures than the per-step capture masks hold: the walk decides.
+    QString many;
+    for (int k = 0; k < 70; ++k)
+        many += QStringLiteral("(?P<g%1>%2)").arg(k).arg(k % 2 ? QStringLiteral("a") : QStringLiteral("b?"));
+    EXPECT_GT(CompareDfaWithGeneral(many, {QString(70, u'a') + QStringLiteral("ba") + QString(40, u'a')}, false), 0);
 }
 
 // The states are built under the case rule, the dot rule and the blank characters of their search;
