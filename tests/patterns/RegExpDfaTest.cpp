@@ -8,49 +8,14 @@
 #include "patterns/CRegSearch.h"
 #include "patterns/CharClasses.h"
 
+#include "tests/patterns/SearchOutcome.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 namespace {
-
-struct DfaOutcome
-{
-    bool found;
-    int start;
-    int end;
-    QList<QList<CCapturePos>> spans;
-    bool operator==(const DfaOutcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const DfaOutcome& o)
-{
-    os << o.found << " [" << o.start << ',' << o.end << ')';
-    for (const auto& list : o.spans) {
-        os << " {";
-        for (const CCapturePos& p : list)
-            os << ' ' << p.start << '-' << p.end;
-        os << " }";
-    }
-    return os;
-}
-
-QList<QList<CCapturePos>> DfaSpans(const CRegSearch& r)
-{
-    QList<QList<CCapturePos>> spans;
-    for (int k = 0; k < r.Captures().GetSize(); ++k)
-        spans.append(r.Captures().At(k).spans);
-    return spans;
-}
-
-DfaOutcome DfaSearch(CRegSearch& r, const QString& text, int start, int length, bool cs, bool shortest)
-{
-    DfaOutcome o{false, 0, 0, {}};
-    o.found = r.Search(text, start, length, o.start, o.end, cs, shortest);
-    o.spans = DfaSpans(r);
-    return o;
-}
 
 // Searches every text from every start, to the text's end and to one character before it, under
 // both case rules and both match lengths, fast and general, and tests it whole; returns the
@@ -71,8 +36,8 @@ int CompareDfaWithGeneral(const QString& pattern, const QStringList& texts, bool
             const int size = int(text.size());
             for (int length = size; length >= std::max(1, size - 1); --length) {
                 for (int start = 0; start < length; ++start) {
-                    const DfaOutcome a = DfaSearch(fast, text, start, length, cs, shortest);
-                    const DfaOutcome b = DfaSearch(general, text, start, length, cs, shortest);
+                    const SearchOutcome a = RunSearch(fast, text, start, length, cs, shortest);
+                    const SearchOutcome b = RunSearch(general, text, start, length, cs, shortest);
                     EXPECT_EQ(a, b) << pattern.toStdString() << " in \"" << text.toStdString() << "\" [" << start
                                     << ',' << length << ") cs " << cs << " shortest " << shortest;
                     matches += a.found;
@@ -83,7 +48,7 @@ int CompareDfaWithGeneral(const QString& pattern, const QStringList& texts, bool
                 const bool whole = fast.MatchesWhole(text, cs);
                 EXPECT_EQ(whole, general.MatchesWhole(text, cs))
                     << pattern.toStdString() << " whole \"" << text.toStdString() << "\" cs " << cs;
-                EXPECT_EQ(DfaSpans(fast), DfaSpans(general))
+                EXPECT_EQ(CaptureSpans(fast), CaptureSpans(general))
                     << pattern.toStdString() << " whole \"" << text.toStdString() << "\" cs " << cs;
                 matches += whole;
             }
@@ -179,8 +144,8 @@ TEST(RegExpDfa, FollowsCaseRuleAndBlankCharacterChanges)
             ResetCharClasses();
         for (const bool cs : {false, true, false})
             for (int start = 0; start < int(text.size()); ++start)
-                EXPECT_EQ(DfaSearch(fast, text, start, int(text.size()), cs, false),
-                          DfaSearch(general, text, start, int(text.size()), cs, false))
+                EXPECT_EQ(RunSearch(fast, text, start, int(text.size()), cs, false),
+                          RunSearch(general, text, start, int(text.size()), cs, false))
                     << "round " << round << " cs " << cs << " from " << start;
     }
     ResetCharClasses();
@@ -203,8 +168,8 @@ TEST(RegExpDfa, FullCacheLeavesTheAttemptToTheMatcher)
         general.SetFastMatching(false);
         for (const bool shortest : {false, true})
             for (const int start : {0, 1, 4000, 8990})
-                EXPECT_EQ(DfaSearch(fast, text, start, int(text.size()), true, shortest),
-                          DfaSearch(general, text, start, int(text.size()), true, shortest))
+                EXPECT_EQ(RunSearch(fast, text, start, int(text.size()), true, shortest),
+                          RunSearch(general, text, start, int(text.size()), true, shortest))
                     << QString::fromUtf16(pattern).toStdString() << " from " << start << " shortest " << shortest;
     }
 }

@@ -1,5 +1,6 @@
 #include "patterns/CRegSearch.h"
 #include "patterns/CharClasses.h"
+#include "tests/patterns/SearchOutcome.h"
 
 #include <gtest/gtest.h>
 
@@ -527,14 +528,6 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o)
     return os;
 }
 
-QList<QList<CCapturePos>> AllSpans(const CRegSearch& r)
-{
-    QList<QList<CCapturePos>> out;
-    for (int k = 0; k < r.Captures().GetSize(); ++k)
-        out.append(r.Captures().At(k).spans);
-    return out;
-}
-
 // Searches from every start and attempts at every position, under both case rules and both
 // match lengths, with the fast matcher on and off; the outcomes must agree. Returns the number
 // of comparisons that found a match (so that a table cannot pass by matching nothing).
@@ -558,14 +551,14 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
             Outcome a{0, 0, 0, {}};
             Outcome b{0, 0, 0, {}};
             a.result = fast.Search(text, start, int(text.size()), a.start, a.end, cs, shortest);
-            a.spans = AllSpans(fast);
+            a.spans = CaptureSpans(fast);
             b.result = general.Search(text, start, int(text.size()), b.start, b.end, cs, shortest);
-            b.spans = AllSpans(general);
+            b.spans = CaptureSpans(general);
             EXPECT_EQ(a, b) << "search " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
             Outcome c{0, 0, 0, {}};
             c.result = onePass.Search(text, start, int(text.size()), c.start, c.end, cs, shortest);
-            c.spans = AllSpans(onePass);
+            c.spans = CaptureSpans(onePass);
             EXPECT_EQ(c, a) << "one pass " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
             matches += a.result;
@@ -578,9 +571,9 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
             Outcome a{0, p, 0, {}};
             Outcome b{0, p, 0, {}};
             a.result = fast.MatchAt(p, a.end);
-            a.spans = AllSpans(fast);
+            a.spans = CaptureSpans(fast);
             b.result = general.MatchAt(p, b.end);
-            b.spans = AllSpans(general);
+            b.spans = CaptureSpans(general);
             EXPECT_EQ(a, b) << "attempt " << pattern.toStdString() << " in \"" << text.toStdString() << "\" at "
                             << p << " cs " << cs << " shortest " << shortest;
         }
@@ -766,9 +759,9 @@ TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
                     Outcome a{0, 0, 0, {}};
                     Outcome b{0, 0, 0, {}};
                     a.result = fast.Search(text, start, end, a.start, a.end, cs, shortest);
-                    a.spans = AllSpans(fast);
+                    a.spans = CaptureSpans(fast);
                     b.result = general.Search(text, start, end, b.start, b.end, cs, shortest);
-                    b.spans = AllSpans(general);
+                    b.spans = CaptureSpans(general);
                     EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
                                     << " shortest " << shortest;
                     found += a.result;

@@ -5,6 +5,8 @@
 
 #include "patterns/CRegSearch.h"
 
+#include "tests/patterns/SearchOutcome.h"
+
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -12,38 +14,6 @@
 #include <random>
 
 namespace {
-
-struct ScanOutcome
-{
-    bool result;
-    int start;
-    int end;
-    bool gaveUp;
-    QList<QList<CCapturePos>> spans;
-    bool operator==(const ScanOutcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const ScanOutcome& o)
-{
-    os << o.result << " [" << o.start << ',' << o.end << ')' << (o.gaveUp ? " gave up" : "");
-    for (const auto& list : o.spans) {
-        os << " {";
-        for (const CCapturePos& p : list)
-            os << p.start << '-' << p.end << ' ';
-        os << '}';
-    }
-    return os;
-}
-
-ScanOutcome ScanSearch(CRegSearch& r, const QString& text, int start, int end, bool cs, bool shortest)
-{
-    ScanOutcome o{false, 0, 0, false, {}};
-    o.result = r.Search(text, start, end, o.start, o.end, cs, shortest);
-    o.gaveUp = r.GaveUp();
-    for (int k = 0; k < r.Captures().GetSize(); ++k)
-        o.spans.append(r.Captures().At(k).spans);
-    return o;
-}
 
 // Searches every range [start, end) of text under both case flags and both match lengths with
 // the scan and without; returns the number of searches that found a match.
@@ -60,11 +30,11 @@ int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotM
         const bool shortest = flags & 2;
         for (int end = 0; end <= int(text.size()); ++end) {
             for (int start = 0; start <= end; ++start) {
-                const ScanOutcome a = ScanSearch(fast, text, start, end, cs, shortest);
-                const ScanOutcome b = ScanSearch(plain, text, start, end, cs, shortest);
+                const SearchOutcome a = RunSearch(fast, text, start, end, cs, shortest);
+                const SearchOutcome b = RunSearch(plain, text, start, end, cs, shortest);
                 EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
                                 << " shortest " << shortest;
-                found += a.result;
+                found += a.found;
             }
         }
     }
@@ -72,14 +42,14 @@ int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotM
 }
 
 // Every match in text, one search after the other as a find-next loop does.
-QList<ScanOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
+QList<SearchOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
 {
-    QList<ScanOutcome> out;
+    QList<SearchOutcome> out;
     int from = 0;
     while (from < text.size()) {
-        const ScanOutcome o = ScanSearch(r, text, from, int(text.size()), cs, false);
+        const SearchOutcome o = RunSearch(r, text, from, int(text.size()), cs, false);
         out.append(o);
-        if (!o.result)
+        if (!o.found)
             break;
         from = o.end > o.start ? o.end : o.start + 1;
     }
@@ -144,8 +114,8 @@ TEST(RegExpPrefixScan, FindNextOverALongTextAgrees)
         ASSERT_TRUE(fast.IsCompiled()) << pattern.toStdString();
         plain.SetFastMatching(false);
         for (const bool cs : {true, false}) {
-            const QList<ScanOutcome> a = ScanFindAll(fast, text, cs);
-            const QList<ScanOutcome> b = ScanFindAll(plain, text, cs);
+            const QList<SearchOutcome> a = ScanFindAll(fast, text, cs);
+            const QList<SearchOutcome> b = ScanFindAll(plain, text, cs);
             EXPECT_EQ(a, b) << pattern.toStdString() << " cs " << cs;
             EXPECT_GT(a.size(), 1) << pattern.toStdString() << " cs " << cs;
         }
@@ -228,13 +198,13 @@ TEST(RegExpRequiredScan, LongRangesAgree)
         int found = 0;
         for (const QString& text : texts) {
             for (const bool cs : {true, false}) {
-                const QList<ScanOutcome> a = ScanFindAll(fast, text, cs);
+                const QList<SearchOutcome> a = ScanFindAll(fast, text, cs);
                 EXPECT_EQ(a, ScanFindAll(plain, text, cs)) << pattern.toStdString() << " cs " << cs;
-                for (const ScanOutcome& o : a)
-                    found += o.result;
+                for (const SearchOutcome& o : a)
+                    found += o.found;
                 const int n = int(text.size());
                 for (const int end : {n, n - 1, n - 3, n - 8, 2000}) {
-                    EXPECT_EQ(ScanSearch(fast, text, 10, end, cs, false), ScanSearch(plain, text, 10, end, cs, false))
+                    EXPECT_EQ(RunSearch(fast, text, 10, end, cs, false), RunSearch(plain, text, 10, end, cs, false))
                         << pattern.toStdString() << " to " << end << " cs " << cs;
                 }
             }
@@ -244,10 +214,10 @@ TEST(RegExpRequiredScan, LongRangesAgree)
             const QString text = QString(at - 1, QLatin1Char('x')) + QStringLiteral(" kérdez tartalmaz ") +
                                  QString(20, QLatin1Char('y'));
             for (const bool cs : {true, false}) {
-                const ScanOutcome a = ScanSearch(fast, text, 0, int(text.size()), cs, false);
-                EXPECT_EQ(a, ScanSearch(plain, text, 0, int(text.size()), cs, false))
+                const SearchOutcome a = RunSearch(fast, text, 0, int(text.size()), cs, false);
+                EXPECT_EQ(a, RunSearch(plain, text, 0, int(text.size()), cs, false))
                     << pattern.toStdString() << " at " << at << " cs " << cs;
-                found += a.result;
+                found += a.found;
             }
         }
         EXPECT_GT(found, 0) << pattern.toStdString();
