@@ -403,6 +403,9 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     }
     const regexp_detail::CLiteralScan& scan = e.literalScan;
     const bool pairs = filter && !prefix && scan.pairValid;
+    // Only for patterns whose attempts are exhaustive without a budget (see pairCovered).
+    const bool continues = pairs && scan.continueValid && e.linear;
+    int noMatchAt = -2; // the last start known to begin no match
     // Attempts from one start after another are quick on the usual short texts. Once they have
     // cost more than a few passes over the rest of the text would (a long run of characters
     // keeps every attempt alive), a pattern without back-references and lookarounds finishes
@@ -449,11 +452,22 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             if (c < kCharTableSize) {
                 if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
                     continue;
+                // No match from the unit before, and every start node accepting c follows one
+                // that accepts that unit: any match from here would have begun there.
+                if (continues && noMatchAt == i - 1) {
+                    const char16_t c0 = m_text[i - 1];
+                    if (c0 < kCharTableSize && !(scan.pairFirst[c] & ~scan.pairCovered[c0])) {
+                        noMatchAt = i;
+                        continue;
+                    }
+                }
                 // The unit after it must be able to follow one of the start nodes that accept c.
                 if (pairs && i + 1 < length) {
                     const char16_t c1 = m_text[i + 1];
-                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1]))
+                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1])) {
+                        noMatchAt = i;
                         continue;
+                    }
                 }
             } else {
                 bool any = false;
@@ -473,6 +487,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         int end = -1;
         if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
+            noMatchAt = i;
             continue;
         } else if (decided > 0) {
             matchStart = i;
@@ -486,6 +501,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         if (e.gaveUp)
             return false; // a limit was reached: later starts could not make the answer leftmost
+        noMatchAt = i;
     }
     return false;
 }
@@ -505,6 +521,7 @@ void CRegSearch::FillPairFilter()
         successors += root.nodes[std::size_t(y)].next.size();
     scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64 &&
                      successors <= kMaxPairSuccessors;
+    scan.continueValid = false;
     if (!scan.pairValid)
         return;
     scan.pairFirst.assign(std::size_t(kCharTableSize), 0);
@@ -525,6 +542,27 @@ void CRegSearch::FillPairFilter()
                 scan.pairSecond[c] |= bit;
         }
     }
+    // The start nodes that follow a start node directly, when every start of the root is a
+    // character node (an assertion or lookaround before one would have to hold at the earlier
+    // start too).
+    bool allChars = true;
+    for (int y : root.start)
+        allChars = allChars && y >= 0 && std::size_t(y) < root.nodes.size() &&
+                   root.nodes[std::size_t(y)].kind == regexp_detail::KindChar;
+    if (!allChars)
+        return;
+    std::vector<std::uint64_t> follows(e.filterStart.size(), 0);
+    for (std::size_t k = 0; k < e.filterStart.size(); ++k)
+        for (int y : root.nodes[std::size_t(e.filterStart[k])].next)
+            for (std::size_t j = 0; j < e.filterStart.size(); ++j)
+                if (e.filterStart[j] == y)
+                    follows[k] |= std::uint64_t(1) << j;
+    scan.pairCovered.assign(std::size_t(kCharTableSize), 0);
+    for (char16_t c = 0; c < kCharTableSize; ++c)
+        for (std::size_t k = 0; k < e.filterStart.size(); ++k)
+            if ((scan.pairFirst[c] >> k) & 1)
+                scan.pairCovered[c] |= follows[k];
+    scan.continueValid = true;
 }
 
 int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)

@@ -68,6 +68,14 @@ struct CLiteralScan
     bool pairValid = false;
     std::vector<std::uint64_t> pairFirst;
     std::vector<std::uint64_t> pairSecond;
+    // With the pair tables, when every start node of the root tests a character: per unit below
+    // kCharTableSize, bit j set when start node j is a successor of a start node that accepts the
+    // unit. When no match begins at p - 1 and every start node that accepts the unit at p has its
+    // bit set for the unit at p - 1, none begins at p either: every path from p is the tail of a
+    // path from p - 1 (the run of a start loop such as "\d+" is attempted once, from its first
+    // unit).
+    bool continueValid = false;
+    std::vector<std::uint64_t> pairCovered;
 
     void Clear()
     {
@@ -78,6 +86,8 @@ struct CLiteralScan
         pairValid = false;
         pairFirst.clear();
         pairSecond.clear();
+        continueValid = false;
+        pairCovered.clear();
     }
 };
 

@@ -150,6 +150,38 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
     }
 }
 
+// A start that a start loop's earlier unit already covered is passed over after that earlier start
+// found no match: loops of one class, of a literal and of the dot (with and without line ends), a
+// start node that does not follow every other one ("\d\d" beside "\d+"), assertions and a word edge
+// after the loop, captures, other case, per-item case rules, a loop that may end the match.
+TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Ab 12. 3. em. 4 fsz. 5 2.em 77.", false},
+        {u"(?P<n>\\d+)x|\\d\\d", u"1 123x 4 56 7x 8", false},
+        {u"a*b|z", u"aac aab b zaab", false},
+        {u"[a-z]+\\d|z", u"abz zz9 q1 Ab2 zZ", false},
+        {u"\\d+\\b|x+$", u"12a 34 5 xx xxx", false},
+        {u"\\w+\\b!", u"ab! cd !ef gh!", false},
+        {u"(?P<a>[a-c]+)(?P<b>d)|c", u"abcx ABd cd Cx", false},
+        {u"(?i:a)+B|[xy]+", u"aAb AAB aab x yx", false},
+        {u"a+|b", u"caab bba", false},
+        {u".+x|\\s", u"ab\ncx y\nx", false},
+        {u".+x|\\s", u"ab\ncx y\nx", true},
+        {u"(ab)+c|b+d", u"ababc abd bbd abab", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
 // An assertion that alone begins every match is tested before each attempt: at the text's start,
 // after line ends, at word edges, with the range ending inside the text, and with a literal run
 // after it.
