@@ -446,12 +446,15 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             if ((i = NextPrefixStart(i, *prefix)) < 0)
                 break;
         } else if (filter) {
+            // Units below U+0180 that no start node accepts are passed over in a tight loop (no
+            // attempt runs there, so the work, and with it the one-pass switch, stays as it is).
+            while (i < length && m_text[i] < kCharTableSize &&
+                   !((e.filterLow[m_text[i] >> 6] >> (m_text[i] & 63)) & 1))
+                ++i;
             if (i == length)
                 break; // every start node needs a character
             const char16_t c = m_text[i];
             if (c < kCharTableSize) {
-                if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
-                    continue;
                 // No match from the unit before, and every start node accepting c follows one
                 // that accepts that unit: any match from here would have begun there.
                 if (continues && noMatchAt == i - 1) {
@@ -612,14 +615,19 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
     const bool table = typeid(*this) == typeid(CRegSearch);
-    if (table && RequiredChainsScanned()) {
+    const regexp_detail::CLiteralScan::CRequiredProbes& probes = e.literalScan.required[m_caseSensitive ? 1 : 0];
+    if (table && (probes.valid ? probes.usable : RequiredChainsScanned())) {
         // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
         // positions found.
         // The range goes by windows, every chain in each, so that the scan ends near the first
         // occurrence of any chain (one chain searched through the whole range first could run far
         // past another's occurrence, on every search of a find-next loop).
         constexpr int kWindow = 1024;
-        const regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+        const regexp_detail::CLiteralScan::CRequiredProbes& rp = probes;
+        // One chain whose literals all have their unit sets: one scan, the run tested against them.
+        if (rp.probes.size() == 1 && !rp.probes.front().all.empty())
+            return regexp_detail::FindRun(m_text, start, length - int(e.requiredChains.front().size()),
+                                          rp.probes.front()) >= 0;
         for (int window = start; window < length; window += kWindow) {
             for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
                 const std::vector<int>& chain = e.requiredChains[k];

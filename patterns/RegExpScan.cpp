@@ -238,6 +238,12 @@ int FindRun(const char16_t* text, int from, int last, const CPrefixProbe& probe)
     return -1;
 }
 
+// The compare loops run over whole texts: the function starts on a 64-byte line, so that where its
+// loops fall against the lines (a loop across two lines ran at half speed) does not change with
+// the code around it.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 int ScanProbe(const char16_t* text, int from, int last, const CPrefixProbe& probe)
 {
     if (from > last)
