@@ -377,12 +377,21 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // One chain looked for with SSE2 is scanned on any range: the scan stops at the chain's first
     // occurrence, which lies before the end of any match, so a find-next loop pays one fast pass in
     // all (with several chains the scan may run past the match by up to a window).
+    // The first start worth an attempt: a linear pattern's match cannot begin before the units
+    // leading up to the first required chain (when no attempt on the range can reach the step
+    // table's limit, so that passing over starts cannot hide a limit).
+    int firstStart = start;
     if (e.fastEnabled && !e.requiredChains.empty()) {
         const bool requiredScan =
             !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
                                       (e.requiredChains.size() == 1 && RequiredChainsScanned())));
-        if (requiredScan && !HasRequiredLiteral(start, length))
+        int first = -1;
+        if (requiredScan && !HasRequiredLiteral(start, length, &first))
             return false;
+        if (first >= 0 && e.linear && e.literalScan.beforeValid &&
+            static_cast<long long>(root.nodes.size()) * (length - start + 1) <=
+                static_cast<long long>(CEngine::kMaxEntries))
+            firstStart = RequiredRunStart(start, first);
     }
     if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
@@ -430,7 +439,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
     const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
     const bool quick = length - start <= kRequiredScanRange;
-    for (int i = start; i <= length; ++i) {
+    for (int i = firstStart; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
             const int at = matcher.FindStart(i);
@@ -608,9 +617,39 @@ bool CRegSearch::RequiredChainsScanned()
     return rp.usable;
 }
 
-bool CRegSearch::HasRequiredLiteral(int start, int length)
+int CRegSearch::RequiredRunStart(int start, int first)
 {
     CEngine& e = *m_engine;
+    regexp_detail::CLiteralScan::CBeforeTable& t = e.literalScan.beforeTables[m_caseSensitive ? 1 : 0];
+    if (!t.valid || t.generation != CharClassGeneration()) {
+        t.low.fill(0);
+        for (char16_t c = 0; c < kCharTableSize; ++c) {
+            for (int y : e.literalScan.beforeRequired) {
+                if (MatchChar(0, &c, e.root->nodes[std::size_t(y)].item)) {
+                    t.low[c >> 6] |= std::uint64_t(1) << (c & 63);
+                    break;
+                }
+            }
+        }
+        t.valid = true;
+        t.generation = CharClassGeneration();
+    }
+    // Units above the table count as ones the pattern may consume (the bound only gets lower).
+    int p = first;
+    while (p > start) {
+        const char16_t c = m_text[p - 1];
+        if (c < kCharTableSize && !((t.low[c >> 6] >> (c & 63)) & 1))
+            break;
+        --p;
+    }
+    return p;
+}
+
+bool CRegSearch::HasRequiredLiteral(int start, int length, int* first)
+{
+    CEngine& e = *m_engine;
+    if (first)
+        *first = -1;
     const regexp_detail::CProgram& root = *e.root;
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
@@ -625,9 +664,13 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
         constexpr int kWindow = 1024;
         const regexp_detail::CLiteralScan::CRequiredProbes& rp = probes;
         // One chain whose literals all have their unit sets: one scan, the run tested against them.
-        if (rp.probes.size() == 1 && !rp.probes.front().all.empty())
-            return regexp_detail::FindRun(m_text, start, length - int(e.requiredChains.front().size()),
-                                          rp.probes.front()) >= 0;
+        if (rp.probes.size() == 1 && !rp.probes.front().all.empty()) {
+            const int p = regexp_detail::FindRun(m_text, start, length - int(e.requiredChains.front().size()),
+                                                 rp.probes.front());
+            if (first)
+                *first = p;
+            return p >= 0;
+        }
         for (int window = start; window < length; window += kWindow) {
             for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
                 const std::vector<int>& chain = e.requiredChains[k];

@@ -77,6 +77,20 @@ struct CLiteralScan
     bool continueValid = false;
     std::vector<std::uint64_t> pairCovered;
 
+    // The character nodes a match may pass before it reaches the first node of a required chain
+    // (reached from the root's starts without passing one); beforeValid is false when the walk
+    // meets a node that is neither a character test nor an assertion. Per case flag, the units
+    // below kCharTableSize that one of them accepts (filled on first use, as the start filter).
+    bool beforeValid = false;
+    std::vector<int> beforeRequired;
+    struct CBeforeTable
+    {
+        bool valid = false;
+        unsigned generation = 0;
+        std::array<std::uint64_t, 6> low{};
+    };
+    std::array<CBeforeTable, 2> beforeTables; // index: the search's case flag
+
     void Clear()
     {
         prefix.clear();
@@ -88,6 +102,9 @@ struct CLiteralScan
         pairSecond.clear();
         continueValid = false;
         pairCovered.clear();
+        beforeValid = false;
+        beforeRequired.clear();
+        beforeTables = {};
     }
 };
 
@@ -98,6 +115,9 @@ std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<in
 // The root node of an assertion that alone begins every match of program (CLiteralScan::
 // startAssertion); -1 when there is none.
 int FindStartAssertion(const CProgram& program);
+
+// Fills scan.beforeRequired (and beforeValid) for the required chains of program.
+void FindBeforeRequired(const CProgram& program, const std::vector<std::vector<int>>& chains, CLiteralScan& scan);
 
 // Fills probe for a search under the case flag caseSensitive (each literal's own case rule
 // first): the unit sets of the prefix's literals (every unit that folds equal to a literal that

@@ -255,3 +255,30 @@ TEST(RegExpRequiredScan, LongRangesAgree)
         EXPECT_GT(found, 0) << pattern.toStdString();
     }
 }
+
+// A match cannot begin before the units leading up to the first required literal: the search starts
+// where they begin. Several occurrences (the first one not part of a match), literal units that the
+// part before may consume too, units above U+0180 and other case before the literal, a literal at
+// the match's start, assertions before it, captures, ranges that begin inside the leading units.
+TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Kecskemét, Fő u. 12. 3. em. 4."},
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"em 7. em 1 fsz.em.2 12. EM 3"},
+        {u"[a-z]*em\\d", u"ab emm xemem5 lemx em1"},
+        {u"\\d+ő?Ωx|y", u"1Ωx 12őΩx ŐΩx 3ΩX"},
+        {u"\\b\\w+ker\\b", u"a ker bker. Xker kerker"},
+        {u"hrsz|\\d+/\\d+", u"12/3 hrsz HRSZ 4/"},
+        {u"(?i:a)+bc|d\\s*bc", u"AAbc d  bc aAbcx dbc"},
+        {u"bc\\d+", u"abc1 bc bc22 BC3"},
+        {u"[\\d€]+ab", u"1€€ab x€ab 2aB"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
+    }
+}
