@@ -385,12 +385,13 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         const bool requiredScan =
             !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
                                       (e.requiredChains.size() == 1 && RequiredChainsScanned())));
+        const bool bound = e.linear && e.literalScan.beforeValid &&
+                           static_cast<long long>(root.nodes.size()) * (length - start + 1) <=
+                               static_cast<long long>(CEngine::kMaxEntries);
         int first = -1;
-        if (requiredScan && !HasRequiredLiteral(start, length, &first))
+        if (requiredScan && !HasRequiredLiteral(start, length, bound ? &first : nullptr))
             return false;
-        if (first >= 0 && e.linear && e.literalScan.beforeValid &&
-            static_cast<long long>(root.nodes.size()) * (length - start + 1) <=
-                static_cast<long long>(CEngine::kMaxEntries))
+        if (first >= 0)
             firstStart = RequiredRunStart(start, first);
     }
     if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
@@ -671,11 +672,16 @@ bool CRegSearch::HasRequiredLiteral(int start, int length, int* first)
                 *first = p;
             return p >= 0;
         }
+        // With first asked for, the chains after the one found are scanned in the same window up
+        // to the position found, so that the earliest occurrence of any chain is told.
+        int found = -1;
         for (int window = start; window < length; window += kWindow) {
             for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
                 const std::vector<int>& chain = e.requiredChains[k];
                 const int size = int(chain.size());
-                const int last = std::min(length - size, window + kWindow - 1);
+                int last = std::min(length - size, window + kWindow - 1);
+                if (found >= 0)
+                    last = std::min(last, found - 1);
                 for (int from = window; from <= last;) {
                     const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
                     if (p < 0)
@@ -684,10 +690,18 @@ bool CRegSearch::HasRequiredLiteral(int start, int length, int* first)
                     while (n < size &&
                            MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
                         ++n;
-                    if (n == size)
-                        return true;
+                    if (n == size) {
+                        if (!first)
+                            return true;
+                        found = p;
+                        break;
+                    }
                     from = p + 1;
                 }
+            }
+            if (found >= 0) {
+                *first = found;
+                return true;
             }
         }
         return false;

@@ -256,8 +256,8 @@ TEST(RegExpRequiredScan, LongRangesAgree)
     }
 }
 
-// A match cannot begin before the units leading up to the first required literal: the search starts
-// where they begin. Several occurrences (the first one not part of a match), literal units that the
+// A match cannot begin before the units leading up to the first required literal (the earliest of
+// several): the search starts where they begin. Several occurrences (the first one not part of a match), literal units that the
 // part before may consume too, units above U+0180 and other case before the literal, a literal at
 // the match's start, assertions before it, captures, ranges that begin inside the leading units.
 TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
@@ -276,6 +276,9 @@ TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
         {u"(?i:a)+bc|d\\s*bc", u"AAbc d  bc aAbcx dbc"},
         {u"bc\\d+", u"abc1 bc bc22 BC3"},
         {u"[\\d€]+ab", u"1€€ab x€ab 2aB"},
+        // Several literals: the earliest occurrence of any of them counts, whichever is scanned first.
+        {u"(?P<k>\\d+)\\. ?(?:ker|kerület|hrsz)", u"12 hrsz 3. kerület 4.ker 5. HRSZ 6.hrsz"},
+        {u"[a-z ]*(?:xy|zw)\\d", u"ab zw xy1 zwxy2 q zw3"},
     };
     for (const auto& c : cases) {
         const QString pattern = QString::fromUtf16(c.pattern);
