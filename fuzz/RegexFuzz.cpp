@@ -4,9 +4,11 @@
 // are searched a second time with the general matcher, and every pattern once more with the
 // one-pass start search taken from the start: they must agree on the match and on every
 // capture span. The general search also runs without the start filter, without the visit rows
-// of long successor lists, without the scan for the literals every match must contain and with
-// every lookaround body run (also those of one character test), so each is compared with the plain
-// search (over a range that may end before the text does). The fast search's attempts of patterns
+// of long successor lists, without the scan for the literals every match must contain (nor the
+// starts it passes over before the first one), without passing over the starts a start loop
+// covered after a failed attempt, and with every lookaround body run (also those of one character
+// test), so each is compared with the plain search (over a range that may end before the text
+// does). The fast search's attempts of patterns
 // without lookarounds and back-references are decided by a lazily built DFA, with the captures
 // filled from its steps; a last search of the same object under the other case rule checks that
 // its states are not reused across case rules.

@@ -377,12 +377,22 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     // One chain looked for with SSE2 is scanned on any range: the scan stops at the chain's first
     // occurrence, which lies before the end of any match, so a find-next loop pays one fast pass in
     // all (with several chains the scan may run past the match by up to a window).
+    // The first start worth an attempt: a linear pattern's match cannot begin before the units
+    // leading up to the first required chain (when no attempt on the range can reach the step
+    // table's limit, so that passing over starts cannot hide a limit).
+    int firstStart = start;
     if (e.fastEnabled && !e.requiredChains.empty()) {
         const bool requiredScan =
             !e.linear || (!prefix && (length - start <= kRequiredScanRange ||
                                       (e.requiredChains.size() == 1 && RequiredChainsScanned())));
-        if (requiredScan && !HasRequiredLiteral(start, length))
+        const bool bound = e.linear && e.literalScan.beforeValid &&
+                           static_cast<long long>(root.nodes.size()) * (length - start + 1) <=
+                               static_cast<long long>(CEngine::kMaxEntries);
+        int first = -1;
+        if (requiredScan && !HasRequiredLiteral(start, length, bound ? &first : nullptr))
             return false;
+        if (first >= 0)
+            firstStart = RequiredRunStart(start, first);
     }
     if (filter && !prefix && (!e.filterValid || e.filterCaseSensitive != caseSensitive ||
                    e.filterGeneration != CharClassGeneration())) {
@@ -403,6 +413,9 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     }
     const regexp_detail::CLiteralScan& scan = e.literalScan;
     const bool pairs = filter && !prefix && scan.pairValid;
+    // Only for patterns whose attempts are exhaustive without a budget (see pairCovered).
+    const bool continues = pairs && scan.continueValid && e.linear;
+    int noMatchAt = -2; // the last start known to begin no match
     // Attempts from one start after another are quick on the usual short texts. Once they have
     // cost more than a few passes over the rest of the text would (a long run of characters
     // keeps every attempt alive), a pattern without back-references and lookarounds finishes
@@ -427,7 +440,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     regexp_detail::CMatcher dfaMatcher{*this, e.trackLinks};
     const bool dfa = DfaServes(e, typeid(*this) == typeid(CRegSearch), dfaMatcher);
     const bool quick = length - start <= kRequiredScanRange;
-    for (int i = start; i <= length; ++i) {
+    for (int i = firstStart; i <= length; ++i) {
         if (e.linear && e.work > onePassAfter) {
             regexp_detail::CMatcher matcher{*this, e.trackLinks};
             const int at = matcher.FindStart(i);
@@ -443,17 +456,31 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             if ((i = NextPrefixStart(i, *prefix)) < 0)
                 break;
         } else if (filter) {
+            // Units below U+0180 that no start node accepts are passed over in a tight loop (no
+            // attempt runs there, so the work, and with it the one-pass switch, stays as it is).
+            while (i < length && m_text[i] < kCharTableSize &&
+                   !((e.filterLow[m_text[i] >> 6] >> (m_text[i] & 63)) & 1))
+                ++i;
             if (i == length)
                 break; // every start node needs a character
             const char16_t c = m_text[i];
             if (c < kCharTableSize) {
-                if (!((e.filterLow[c >> 6] >> (c & 63)) & 1))
-                    continue;
+                // No match from the unit before, and every start node accepting c follows one
+                // that accepts that unit: any match from here would have begun there.
+                if (continues && noMatchAt == i - 1) {
+                    const char16_t c0 = m_text[i - 1];
+                    if (c0 < kCharTableSize && !(scan.pairFirst[c] & ~scan.pairCovered[c0])) {
+                        noMatchAt = i;
+                        continue;
+                    }
+                }
                 // The unit after it must be able to follow one of the start nodes that accept c.
                 if (pairs && i + 1 < length) {
                     const char16_t c1 = m_text[i + 1];
-                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1]))
+                    if (c1 < kCharTableSize && !(scan.pairFirst[c] & scan.pairSecond[c1])) {
+                        noMatchAt = i;
                         continue;
+                    }
                 }
             } else {
                 bool any = false;
@@ -473,6 +500,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         int end = -1;
         if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
+            noMatchAt = i;
             continue;
         } else if (decided > 0) {
             matchStart = i;
@@ -486,6 +514,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         }
         if (e.gaveUp)
             return false; // a limit was reached: later starts could not make the answer leftmost
+        noMatchAt = i;
     }
     return false;
 }
@@ -505,6 +534,7 @@ void CRegSearch::FillPairFilter()
         successors += root.nodes[std::size_t(y)].next.size();
     scan.pairValid = typeid(*this) == typeid(CRegSearch) && e.filterStart.size() <= 64 &&
                      successors <= kMaxPairSuccessors;
+    scan.continueValid = false;
     if (!scan.pairValid)
         return;
     scan.pairFirst.assign(std::size_t(kCharTableSize), 0);
@@ -525,6 +555,27 @@ void CRegSearch::FillPairFilter()
                 scan.pairSecond[c] |= bit;
         }
     }
+    // The start nodes that follow a start node directly, when every start of the root is a
+    // character node (an assertion or lookaround before one would have to hold at the earlier
+    // start too).
+    bool allChars = true;
+    for (int y : root.start)
+        allChars = allChars && y >= 0 && std::size_t(y) < root.nodes.size() &&
+                   root.nodes[std::size_t(y)].kind == regexp_detail::KindChar;
+    if (!allChars)
+        return;
+    std::vector<std::uint64_t> follows(e.filterStart.size(), 0);
+    for (std::size_t k = 0; k < e.filterStart.size(); ++k)
+        for (int y : root.nodes[std::size_t(e.filterStart[k])].next)
+            for (std::size_t j = 0; j < e.filterStart.size(); ++j)
+                if (e.filterStart[j] == y)
+                    follows[k] |= std::uint64_t(1) << j;
+    scan.pairCovered.assign(std::size_t(kCharTableSize), 0);
+    for (char16_t c = 0; c < kCharTableSize; ++c)
+        for (std::size_t k = 0; k < e.filterStart.size(); ++k)
+            if ((scan.pairFirst[c] >> k) & 1)
+                scan.pairCovered[c] |= follows[k];
+    scan.continueValid = true;
 }
 
 int CRegSearch::NextPrefixStart(int from, const regexp_detail::CPrefixProbe& probe)
@@ -567,26 +618,70 @@ bool CRegSearch::RequiredChainsScanned()
     return rp.usable;
 }
 
-bool CRegSearch::HasRequiredLiteral(int start, int length)
+int CRegSearch::RequiredRunStart(int start, int first)
 {
     CEngine& e = *m_engine;
+    regexp_detail::CLiteralScan::CBeforeTable& t = e.literalScan.beforeTables[m_caseSensitive ? 1 : 0];
+    if (!t.valid || t.generation != CharClassGeneration()) {
+        t.low.fill(0);
+        for (char16_t c = 0; c < kCharTableSize; ++c) {
+            for (int y : e.literalScan.beforeRequired) {
+                if (MatchChar(0, &c, e.root->nodes[std::size_t(y)].item)) {
+                    t.low[c >> 6] |= std::uint64_t(1) << (c & 63);
+                    break;
+                }
+            }
+        }
+        t.valid = true;
+        t.generation = CharClassGeneration();
+    }
+    // Units above the table count as ones the pattern may consume (the bound only gets lower).
+    int p = first;
+    while (p > start) {
+        const char16_t c = m_text[p - 1];
+        if (c < kCharTableSize && !((t.low[c >> 6] >> (c & 63)) & 1))
+            break;
+        --p;
+    }
+    return p;
+}
+
+bool CRegSearch::HasRequiredLiteral(int start, int length, int* first)
+{
+    CEngine& e = *m_engine;
+    if (first)
+        *first = -1;
     const regexp_detail::CProgram& root = *e.root;
     // With the hooks of this class a character test ignores its position, so the first characters
     // are looked up in a table below U+0180.
     const bool table = typeid(*this) == typeid(CRegSearch);
-    if (table && RequiredChainsScanned()) {
+    const regexp_detail::CLiteralScan::CRequiredProbes& probes = e.literalScan.required[m_caseSensitive ? 1 : 0];
+    if (table && (probes.valid ? probes.usable : RequiredChainsScanned())) {
         // Each chain looked for with the SSE2 scan of two of its units, the rest tested at the
         // positions found.
         // The range goes by windows, every chain in each, so that the scan ends near the first
         // occurrence of any chain (one chain searched through the whole range first could run far
         // past another's occurrence, on every search of a find-next loop).
         constexpr int kWindow = 1024;
-        const regexp_detail::CLiteralScan::CRequiredProbes& rp = e.literalScan.required[m_caseSensitive ? 1 : 0];
+        const regexp_detail::CLiteralScan::CRequiredProbes& rp = probes;
+        // One chain whose literals all have their unit sets: one scan, the run tested against them.
+        if (rp.probes.size() == 1 && !rp.probes.front().all.empty()) {
+            const int p = regexp_detail::FindRun(m_text, start, length - int(e.requiredChains.front().size()),
+                                                 rp.probes.front());
+            if (first)
+                *first = p;
+            return p >= 0;
+        }
+        // With first asked for, the chains after the one found are scanned in the same window up
+        // to the position found, so that the earliest occurrence of any chain is told.
+        int found = -1;
         for (int window = start; window < length; window += kWindow) {
             for (std::size_t k = 0; k < e.requiredChains.size(); ++k) {
                 const std::vector<int>& chain = e.requiredChains[k];
                 const int size = int(chain.size());
-                const int last = std::min(length - size, window + kWindow - 1);
+                int last = std::min(length - size, window + kWindow - 1);
+                if (found >= 0)
+                    last = std::min(last, found - 1);
                 for (int from = window; from <= last;) {
                     const int p = regexp_detail::ScanProbe(m_text, from, last, rp.probes[k]);
                     if (p < 0)
@@ -595,10 +690,18 @@ bool CRegSearch::HasRequiredLiteral(int start, int length)
                     while (n < size &&
                            MatchChar(p + n, m_text + p + n, root.nodes[std::size_t(chain[std::size_t(n)])].item))
                         ++n;
-                    if (n == size)
-                        return true;
+                    if (n == size) {
+                        if (!first)
+                            return true;
+                        found = p;
+                        break;
+                    }
                     from = p + 1;
                 }
+            }
+            if (found >= 0) {
+                *first = found;
+                return true;
             }
         }
         return false;

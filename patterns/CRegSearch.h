@@ -215,8 +215,13 @@ protected:
 
 private:
     // True when text[start, length) holds one of the literal chains of which every match must
-    // contain one (see CEngine::requiredChains), tested through MatchChar.
-    bool HasRequiredLiteral(int start, int length);
+    // contain one (see CEngine::requiredChains), tested through MatchChar. first (when given) is
+    // set to the first position where a chain begins when the SSE2 scan is used, else to -1.
+    bool HasRequiredLiteral(int start, int length, int* first = nullptr);
+    // The first start from which a match can reach the required chain found first at `first`
+    // (see CLiteralScan::beforeRequired): the units in between must all be ones that the pattern
+    // may consume before any chain. Never below start.
+    int RequiredRunStart(int start, int first);
     // True when every required chain has an SSE2 probe for the current case flag (prepared here
     // on first use); false for hooks other than CRegSearch's own.
     bool RequiredChainsScanned();

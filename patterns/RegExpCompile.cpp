@@ -1066,6 +1066,7 @@ bool CompilePattern(CRegSearch&, CEngine& engine, QStringView pattern)
     engine.literalScan.prefix = FindLiteralPrefix(*engine.root, engine.filterStart, engine.startFilterPossible);
     engine.literalScan.startAssertion = FindStartAssertion(*engine.root);
     engine.requiredChains = FindRequiredLiterals(*engine.root);
+    FindBeforeRequired(*engine.root, engine.requiredChains, engine.literalScan);
     engine.linear = true;
     for (const CNode& node : engine.root->nodes)
         if (node.kind != KindChar && node.kind != KindAssertion)

@@ -199,6 +199,39 @@ int FindStartAssertion(const CProgram& program)
     return y;
 }
 
+void FindBeforeRequired(const CProgram& program, const std::vector<std::vector<int>>& chains, CLiteralScan& scan)
+{
+    scan.beforeValid = false;
+    scan.beforeRequired.clear();
+    scan.beforeTables = {};
+    if (chains.empty() || program.direction != 0)
+        return;
+    std::vector<char> seen(program.nodes.size(), 0);
+    for (const std::vector<int>& chain : chains) {
+        if (chain.empty() || chain.front() < 0 || std::size_t(chain.front()) >= program.nodes.size())
+            return;
+        seen[std::size_t(chain.front())] = 1; // the walk stops at a chain's first node
+    }
+    std::vector<int> stack(program.start.begin(), program.start.end());
+    while (!stack.empty()) {
+        const int y = stack.back();
+        stack.pop_back();
+        if (y < 0 || std::size_t(y) >= program.nodes.size())
+            return;
+        if (seen[std::size_t(y)])
+            continue;
+        seen[std::size_t(y)] = 1;
+        const CNode& node = program.nodes[std::size_t(y)];
+        if (node.kind == KindChar)
+            scan.beforeRequired.push_back(y);
+        else if (node.kind != KindAssertion)
+            return;
+        for (int z : node.next)
+            stack.push_back(z);
+    }
+    scan.beforeValid = true;
+}
+
 void PrepareProbe(const CProgram& program, const std::vector<int>& prefix, bool caseSensitive,
                   CPrefixProbe& probe)
 {
@@ -238,6 +271,12 @@ int FindRun(const char16_t* text, int from, int last, const CPrefixProbe& probe)
     return -1;
 }
 
+// The compare loops run over whole texts: the function starts on a 64-byte line, so that where its
+// loops fall against the lines (a loop across two lines ran at half speed) does not change with
+// the code around it.
+#if defined(__GNUC__)
+__attribute__((aligned(64)))
+#endif
 int ScanProbe(const char16_t* text, int from, int last, const CPrefixProbe& probe)
 {
     if (from > last)

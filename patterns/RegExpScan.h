@@ -68,6 +68,28 @@ struct CLiteralScan
     bool pairValid = false;
     std::vector<std::uint64_t> pairFirst;
     std::vector<std::uint64_t> pairSecond;
+    // With the pair tables, when every start node of the root tests a character: per unit below
+    // kCharTableSize, bit j set when start node j is a successor of a start node that accepts the
+    // unit. When no match begins at p - 1 and every start node that accepts the unit at p has its
+    // bit set for the unit at p - 1, none begins at p either: every path from p is the tail of a
+    // path from p - 1 (the run of a start loop such as "\d+" is attempted once, from its first
+    // unit).
+    bool continueValid = false;
+    std::vector<std::uint64_t> pairCovered;
+
+    // The character nodes a match may pass before it reaches the first node of a required chain
+    // (reached from the root's starts without passing one); beforeValid is false when the walk
+    // meets a node that is neither a character test nor an assertion. Per case flag, the units
+    // below kCharTableSize that one of them accepts (filled on first use, as the start filter).
+    bool beforeValid = false;
+    std::vector<int> beforeRequired;
+    struct CBeforeTable
+    {
+        bool valid = false;
+        unsigned generation = 0;
+        std::array<std::uint64_t, 6> low{};
+    };
+    std::array<CBeforeTable, 2> beforeTables; // index: the search's case flag
 
     void Clear()
     {
@@ -78,6 +100,11 @@ struct CLiteralScan
         pairValid = false;
         pairFirst.clear();
         pairSecond.clear();
+        continueValid = false;
+        pairCovered.clear();
+        beforeValid = false;
+        beforeRequired.clear();
+        beforeTables = {};
     }
 };
 
@@ -88,6 +115,9 @@ std::vector<int> FindLiteralPrefix(const CProgram& program, const std::vector<in
 // The root node of an assertion that alone begins every match of program (CLiteralScan::
 // startAssertion); -1 when there is none.
 int FindStartAssertion(const CProgram& program);
+
+// Fills scan.beforeRequired (and beforeValid) for the required chains of program.
+void FindBeforeRequired(const CProgram& program, const std::vector<std::vector<int>>& chains, CLiteralScan& scan);
 
 // Fills probe for a search under the case flag caseSensitive (each literal's own case rule
 // first): the unit sets of the prefix's literals (every unit that folds equal to a literal that

@@ -150,6 +150,38 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
     }
 }
 
+// A start that a start loop's earlier unit already covered is passed over after that earlier start
+// found no match: loops of one class, of a literal and of the dot (with and without line ends), a
+// start node that does not follow every other one ("\d\d" beside "\d+"), assertions and a word edge
+// after the loop, captures, other case, per-item case rules, a loop that may end the match.
+TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+        bool dotMatchesNewline;
+    } cases[] = {
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Ab 12. 3. em. 4 fsz. 5 2.em 77.", false},
+        {u"(?P<n>\\d+)x|\\d\\d", u"1 123x 4 56 7x 8", false},
+        {u"a*b|z", u"aac aab b zaab", false},
+        {u"[a-z]+\\d|z", u"abz zz9 q1 Ab2 zZ", false},
+        {u"\\d+\\b|x+$", u"12a 34 5 xx xxx", false},
+        {u"\\w+\\b!", u"ab! cd !ef gh!", false},
+        {u"(?P<a>[a-c]+)(?P<b>d)|c", u"abcx ABd cd Cx", false},
+        {u"(?i:a)+B|[xy]+", u"aAb AAB aab x yx", false},
+        {u"a+|b", u"caab bba", false},
+        {u".+x|\\s", u"ab\ncx y\nx", false},
+        {u".+x|\\s", u"ab\ncx y\nx", true},
+        {u"(ab)+c|b+d", u"ababc abd bbd abab", false},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
 // An assertion that alone begins every match is tested before each attempt: at the text's start,
 // after line ends, at word edges, with the range ending inside the text, and with a literal run
 // after it.
@@ -221,5 +253,35 @@ TEST(RegExpRequiredScan, LongRangesAgree)
             }
         }
         EXPECT_GT(found, 0) << pattern.toStdString();
+    }
+}
+
+// A match cannot begin before the units leading up to the first required literal (the earliest of
+// several): the search starts where they begin. Several occurrences (the first one not part of a match), literal units that the
+// part before may consume too, units above U+0180 and other case before the literal, a literal at
+// the match's start, assertions before it, captures, ranges that begin inside the leading units.
+TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
+{
+    const struct
+    {
+        const char16_t* pattern;
+        const char16_t* text;
+    } cases[] = {
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Kecskemét, Fő u. 12. 3. em. 4."},
+        {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"em 7. em 1 fsz.em.2 12. EM 3"},
+        {u"[a-z]*em\\d", u"ab emm xemem5 lemx em1"},
+        {u"\\d+ő?Ωx|y", u"1Ωx 12őΩx ŐΩx 3ΩX"},
+        {u"\\b\\w+ker\\b", u"a ker bker. Xker kerker"},
+        {u"hrsz|\\d+/\\d+", u"12/3 hrsz HRSZ 4/"},
+        {u"(?i:a)+bc|d\\s*bc", u"AAbc d  bc aAbcx dbc"},
+        {u"bc\\d+", u"abc1 bc bc22 BC3"},
+        {u"[\\d€]+ab", u"1€€ab x€ab 2aB"},
+        // Several literals: the earliest occurrence of any of them counts, whichever is scanned first.
+        {u"(?P<k>\\d+)\\. ?(?:ker|kerület|hrsz)", u"12 hrsz 3. kerület 4.ker 5. HRSZ 6.hrsz"},
+        {u"[a-z ]*(?:xy|zw)\\d", u"ab zw xy1 zwxy2 q zw3"},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
     }
 }
