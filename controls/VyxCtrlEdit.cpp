@@ -253,12 +253,7 @@ XMLNode* CVyxCtrlEdit::WriteDefinition()
 {
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
-    const auto child = [&](const QString& name, const QString& text) {
-        XMLNode* n = el->AppendChild(xml.CreateNode(name));
-        if (!text.isEmpty())
-            n->AppendChild(xml.CreateNode(text, {}, false));
-        return n;
-    };
+    const auto child = [&](const QString& name, const QString& text) { return AppendTextElement(el, name, text); };
     child(QStringLiteral("Default"), m_strDefault);
     child(QStringLiteral("Caption"), m_strValue);
     XMLNode* font = child(QStringLiteral("Font"), {});

@@ -311,10 +311,7 @@ void CVyxCtrlEditMulti::Draw(QPainter& painter, bool showTabNumbers, int outputK
 XMLNode* CVyxCtrlEditMulti::WriteData()
 {
     XMLNode* el = CVyxCtrl::WriteData();
-    const XMLTree& xml = Xml();
-    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
-    if (!m_strValue.isEmpty())
-        value->AppendChild(xml.CreateNode(m_strValue, {}, false));
+    AppendTextElement(el, QStringLiteral("Value"), m_strValue);
     return el;
 }
 
@@ -393,11 +390,7 @@ XMLNode* CVyxCtrlEditMulti::WriteDefinition()
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
     const auto child = [&](const QString& name) { return el->AppendChild(xml.CreateNode(name)); };
-    const auto textChild = [&](const QString& name, const QString& text) {
-        XMLNode* node = child(name);
-        if (!text.isEmpty())
-            node->AppendChild(xml.CreateNode(text, {}, false));
-    };
+    const auto textChild = [&](const QString& name, const QString& text) { AppendTextElement(el, name, text); };
     textChild(QStringLiteral("Default"), m_strDefault);
     textChild(QStringLiteral("Caption"), m_strValue);
     XMLNode* font = child(QStringLiteral("Font"));

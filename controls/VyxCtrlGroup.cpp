@@ -322,14 +322,10 @@ XMLNode* CVyxCtrlGroup::WriteDefinition()
 {
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
-    XMLNode* foot = el->AppendChild(xml.CreateNode(QStringLiteral("FootNote")));
-    if (!m_strFootNote.isEmpty())
-        foot->AppendChild(xml.CreateNode(m_strFootNote, {}, false));
+    AppendTextElement(el, QStringLiteral("FootNote"), m_strFootNote);
     XMLNode* states = el->AppendChild(xml.CreateNode(QStringLiteral("States")));
     xml.SetAttribute(states, u"SubType", SubTypeToName(m_eSubType));
-    XMLNode* path = states->AppendChild(xml.CreateNode(QStringLiteral("Path")));
-    if (!m_strPath.isEmpty())
-        path->AppendChild(xml.CreateNode(m_strPath, {}, false));
+    AppendTextElement(states, QStringLiteral("Path"), m_strPath);
     return el;
 }
 
