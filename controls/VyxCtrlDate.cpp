@@ -120,7 +120,7 @@ QString DateLongNameCaption(int value)
 // ---- construction
 
 CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxDate, id, tab)
+    : CVyxCtrlEditorOwner(wnd, page, kVyxDate, id, tab)
 {
     m_dwStyle = 0x50810002;
     m_bReadOnly = false;
@@ -129,7 +129,7 @@ CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16
 }
 
 CVyxCtrlDate::CVyxCtrlDate(const CVyxCtrlDate& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
+    : CVyxCtrlEditorOwner(s, page)
     , m_idConnectedNext(s.m_idConnectedNext)
     , m_idConnectedPrev(s.m_idConnectedPrev)
     , m_nTextLength(s.m_nTextLength)
