@@ -10,6 +10,7 @@
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
@@ -143,13 +144,7 @@ protected:
     }
     CKvrEditorPageDlg& Show(int index = 0)
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 700);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        CKvrEditorPageDlg& window = *m_view->PageWindow();
+        CKvrEditorPageDlg& window = pagetest::ShowDocumentView(m_view, *m_doc);
         if (index)
             window.ChangePage(index, true, false);
         return window;
