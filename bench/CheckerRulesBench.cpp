@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -354,12 +353,3 @@ void BM_EnforcementRealEstate(benchmark::State& state)
 BENCHMARK(BM_EnforcementRealEstate)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
