@@ -17,7 +17,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
@@ -145,25 +144,39 @@ CRulesBenchData& RulesBenchData()
     return data;
 }
 
-void BM_MemberAndActivityRules(benchmark::State& state)
+// The loop of every benchmark here: a checker over the pick lists (with the document, when one is
+// given) runs `check` once an iteration into a fresh report list; the "rows" counter is the last
+// report's row count. A failed fixture skips the benchmark.
+template <typename Check>
+void RunRulesBench(benchmark::State& state, bool fixturesOk, Check check, IFormDocument* doc = nullptr)
 {
-    CRulesBenchData& data = RulesBenchData();
-    if (!data.ok) {
+    if (!fixturesOk) {
         state.SkipWithError("fixture failed");
         return;
     }
     CXmlChecker checker;
-    checker.SetConfig(&data.config);
+    checker.SetConfig(&RulesBenchData().config);
+    if (doc)
+        checker.m_pDoc = doc;
     int rows = 0;
     for (auto _ : state) {
         CRulesBenchList list;
+        benchmark::DoNotOptimize(check(checker, list));
+        rows = list.rows;
+    }
+    state.counters["rows"] = rows;
+}
+
+void BM_MemberAndActivityRules(benchmark::State& state)
+{
+    // The fixture is clean: 0 rows.
+    CRulesBenchData& data = RulesBenchData();
+    RunRulesBench(state, data.ok, [&](CXmlChecker& checker, CRulesBenchList& list) {
         const int members = checker.CheckMembers(data.tree, data.members, QStringLiteral("r0109:KftTagokAdatai"), &list);
         const int activities =
             checker.CheckActivities(data.tree, data.activities, QStringLiteral("r9:CégTevékenységiKöre"), &list);
-        benchmark::DoNotOptimize(members + activities);
-        rows = list.rows;
-    }
-    state.counters["rows"] = rows; // the fixture is clean: 0
+        return members + activities;
+    });
 }
 BENCHMARK(BM_MemberAndActivityRules)->Unit(benchmark::kMillisecond);
 
@@ -171,16 +184,9 @@ BENCHMARK(BM_MemberAndActivityRules)->Unit(benchmark::kMillisecond);
 void BM_OfficerRule(benchmark::State& state)
 {
     CRulesBenchData& data = RulesBenchData();
-    if (!data.ok) {
-        state.SkipWithError("fixture failed");
-        return;
-    }
-    CXmlChecker checker;
-    checker.SetConfig(&data.config);
-    for (auto _ : state) {
-        CRulesBenchList list;
-        benchmark::DoNotOptimize(checker.CheckSupervisoryBoard(data.tree, data.members, QStringLiteral("r15"), &list));
-    }
+    RunRulesBench(state, data.ok, [&](CXmlChecker& checker, CRulesBenchList& list) {
+        return checker.CheckSupervisoryBoard(data.tree, data.members, QStringLiteral("r15"), &list);
+    });
 }
 BENCHMARK(BM_OfficerRule)->Unit(benchmark::kMillisecond);
 
@@ -254,46 +260,28 @@ CFullRequestBenchData& FullRequestBenchData()
 // The report check's content rules over the whole request.
 void BM_FullRequestReport(benchmark::State& state)
 {
-    CRulesBenchData& lists = RulesBenchData();
+    // The general sections are missing, the partners lack their relation: 9 rows.
     CFullRequestBenchData& data = FullRequestBenchData();
-    if (!lists.ok || !data.ok) {
-        state.SkipWithError("fixture failed");
-        return;
-    }
-    CXmlChecker checker;
-    checker.SetConfig(&lists.config);
-    int rows = 0;
-    for (auto _ : state) {
-        CRulesBenchList list;
-        benchmark::DoNotOptimize(checker.CheckContent(data.root, &data.doc, &list, false));
-        rows = list.rows;
-    }
-    state.counters["rows"] = rows; // the general sections are missing, the partners lack their relation: 9 rows
+    RunRulesBench(state, RulesBenchData().ok && data.ok, [&](CXmlChecker& checker, CRulesBenchList& list) {
+        return checker.CheckContent(data.root, &data.doc, &list, false);
+    });
 }
 BENCHMARK(BM_FullRequestReport)->Unit(benchmark::kMillisecond);
 
 // The small-taxpayer statement rule alone.
 void BM_SmallTaxpayerStatement(benchmark::State& state)
 {
-    CRulesBenchData& lists = RulesBenchData();
+    // Every small taxpayer matches: 0 rows.
     CFullRequestBenchData& data = FullRequestBenchData();
-    if (!lists.ok || !data.ok) {
-        state.SkipWithError("fixture failed");
-        return;
-    }
-    CXmlChecker checker;
-    checker.SetConfig(&lists.config);
-    checker.m_pDoc = &data.doc;
-    int rows = 0;
-    for (auto _ : state) {
-        CRulesBenchList list;
-        CXmlChecker::CListScope scope(checker);
-        benchmark::DoNotOptimize(checker.CheckSmallTaxpayerStatement(data.doc.tree, data.statement,
-                                                                     QStringLiteral("ck:KisadózóiNyilatkozat"), &list,
-                                                                     QStringLiteral("ck:")));
-        rows = list.rows;
-    }
-    state.counters["rows"] = rows; // every small taxpayer matches: 0
+    RunRulesBench(
+        state, RulesBenchData().ok && data.ok,
+        [&](CXmlChecker& checker, CRulesBenchList& list) {
+            CXmlChecker::CListScope scope(checker);
+            return checker.CheckSmallTaxpayerStatement(data.doc.tree, data.statement,
+                                                       QStringLiteral("ck:KisadózóiNyilatkozat"), &list,
+                                                       QStringLiteral("ck:"));
+        },
+        &data.doc);
 }
 BENCHMARK(BM_SmallTaxpayerStatement)->Unit(benchmark::kMillisecond);
 
@@ -346,52 +334,22 @@ CPaymentBenchData& PaymentBenchData()
 
 void BM_PaymentOrderParties(benchmark::State& state)
 {
-    CRulesBenchData& lists = RulesBenchData();
+    // Every party passes: 0 rows.
     CPaymentBenchData& data = PaymentBenchData();
-    if (!lists.ok || !data.ok) {
-        state.SkipWithError("fixture failed");
-        return;
-    }
-    CXmlChecker checker;
-    checker.SetConfig(&lists.config);
-    int rows = 0;
-    for (auto _ : state) {
-        CRulesBenchList list;
-        benchmark::DoNotOptimize(checker.CheckPaymentOrderPersons(data.tree, data.persons, QStringLiteral("persons"), &list));
-        rows = list.rows;
-    }
-    state.counters["rows"] = rows; // every party passes: 0
+    RunRulesBench(state, RulesBenchData().ok && data.ok, [&](CXmlChecker& checker, CRulesBenchList& list) {
+        return checker.CheckPaymentOrderPersons(data.tree, data.persons, QStringLiteral("persons"), &list);
+    });
 }
 BENCHMARK(BM_PaymentOrderParties)->Unit(benchmark::kMillisecond);
 
 void BM_EnforcementRealEstate(benchmark::State& state)
 {
-    CRulesBenchData& lists = RulesBenchData();
+    // Every entry passes: 0 rows.
     CPaymentBenchData& data = PaymentBenchData();
-    if (!lists.ok || !data.ok) {
-        state.SkipWithError("fixture failed");
-        return;
-    }
-    CXmlChecker checker;
-    checker.SetConfig(&lists.config);
-    int rows = 0;
-    for (auto _ : state) {
-        CRulesBenchList list;
-        benchmark::DoNotOptimize(
-            checker.CheckEnforcementRealEstate(data.tree, data.realEstate, QStringLiteral("realestate"), &list));
-        rows = list.rows;
-    }
-    state.counters["rows"] = rows; // every entry passes: 0
+    RunRulesBench(state, RulesBenchData().ok && data.ok, [&](CXmlChecker& checker, CRulesBenchList& list) {
+        return checker.CheckEnforcementRealEstate(data.tree, data.realEstate, QStringLiteral("realestate"), &list);
+    });
 }
 BENCHMARK(BM_EnforcementRealEstate)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -160,13 +160,3 @@ void BM_CheckXmlHeadOf40Pages(benchmark::State& state)
 BENCHMARK(BM_CheckXmlHeadOf40Pages)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

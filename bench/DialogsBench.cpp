@@ -1,4 +1,5 @@
 // The grouped list, the list dialog and the typing checks: sorting and grouping 5,000 rows beside a
+#include <QCoreApplication>
 // plain QTreeWidget fill of the same rows; the list dialog on the shipped postal-code list (35)
 // opened and fitted; one reflow keystroke in the first field of a five-field chain.
 
@@ -14,7 +15,6 @@
 #include "widgets/CListDlg.h"
 #include "widgets/CMFCListCtrlX.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -126,13 +126,3 @@ void BM_ReflowKeystroke(benchmark::State& state)
 BENCHMARK(BM_ReflowKeystroke)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,5 @@
 // The standard-edit family on the shipped postal-code list (35): the keystrokes "1", "10", "105"
+#include <QCoreApplication>
 // in a postal-code field and "B", "Bu", "Bud" in a settlement field (query, list refill, size,
 // place), and opening / closing a 10-line "Multiline" chain of 1,000 characters. Offscreen.
 
@@ -12,7 +13,6 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -162,13 +162,3 @@ void BM_MultilineClose(benchmark::State& state)
 BENCHMARK(BM_MultilineClose)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,5 @@
 // Filling: a forced refill of 60 attachment rows over six ten-row attachment heads (goal: under
+#include <QCoreApplication>
 // 50 ms), a value copied along a CopyControl chain over 40 pages (goal: under 5 ms), and Tab on a
 // page of 200 fields (goal: under 16 ms).
 // Headless (offscreen Qt platform).
@@ -13,7 +14,6 @@
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -142,13 +142,3 @@ void BM_TabOnATwoHundredFieldPage(benchmark::State& state)
 BENCHMARK(BM_TabOnATwoHundredFieldPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,7 +13,6 @@
 #include "pages/FormGlobals.h"
 #include "tests/pages/EmfFixture.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -207,14 +206,3 @@ BENCHMARK(BM_RepaintWithOptions)->Arg(100)->Arg(200)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FirstPaint)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

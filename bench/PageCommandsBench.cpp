@@ -9,7 +9,6 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 
-#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -82,13 +81,3 @@ void BM_RenumberSubheads(benchmark::State& state)
 BENCHMARK(BM_RenumberSubheads)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

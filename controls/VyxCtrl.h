@@ -312,6 +312,9 @@ public:
     QFont MakeFont(int height) const;
     // The screen's vertical dots per inch, read once (96 without a screen).
     static int ScreenDpiY();
+    // Appends a new element `name` to parent with text as its one text node (none when text is
+    // empty); the new element.
+    XMLNode* AppendTextElement(XMLNode* parent, const QString& name, const QString& text) const;
     // The attributes of a "Font" element: the thirteen numbers of m_lf and its face name.
     void WriteFontAttributes(XMLNode* font) const;
     // m_lf from a "Font" element: cleared to zeros, then each attribute present; the byte-wide

@@ -23,9 +23,7 @@ QColor CheckValueColorOf(std::uint32_t c)
 XMLNode* CVyxCtrlCheckValue::WriteData()
 {
     XMLNode* el = CVyxCtrl::WriteData();
-    const XMLTree& xml = Xml();
-    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
-    value->AppendChild(xml.CreateNode(m_bChecked ? QStringLiteral("1") : QStringLiteral("0"), {}, false));
+    AppendTextElement(el, QStringLiteral("Value"), m_bChecked ? QStringLiteral("1") : QStringLiteral("0"));
     return el;
 }
 
@@ -57,9 +55,7 @@ void CVyxCtrlCheckValue::CopyData(const CVyxCtrl& source)
 void CVyxCtrlCheckValue::WriteCaptionParts(XMLNode* sub, const QString& caption) const
 {
     const XMLTree& xml = Xml();
-    XMLNode* captionNode = sub->AppendChild(xml.CreateNode(QStringLiteral("Caption")));
-    if (!caption.isEmpty())
-        captionNode->AppendChild(xml.CreateNode(caption, {}, false));
+    AppendTextElement(sub, QStringLiteral("Caption"), caption);
     XMLNode* font = sub->AppendChild(xml.CreateNode(QStringLiteral("Font")));
     WriteFontAttributes(font);
     XMLNode* align = sub->AppendChild(xml.CreateNode(QStringLiteral("Alignment")));

@@ -120,18 +120,10 @@ std::vector<XMLNode*> CheckXmlAllNamed(XMLNode* root, const QString& name)
     return found;
 }
 
-XMLNode* CheckXmlChildElement(XMLNode* node, const QString& name)
-{
-    for (int i = 0; i < node->GetChildCount(); ++i)
-        if (XMLNode* c = node->GetChild(i); c && c->IsElement() && c->GetName() == name)
-            return c;
-    return nullptr;
-}
-
 // The child element's text, the child made when missing.
 void CheckXmlSetChildText(const XMLTree& tree, XMLNode* node, const QString& name, const QString& text)
 {
-    XMLNode* child = CheckXmlChildElement(node, name);
+    XMLNode* child = KvrNodeFindChildElement(node, name);
     if (!child)
         child = node->AppendChild(tree.CreateNode(name));
     tree.SetText(child, text);
@@ -316,7 +308,7 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
             if (!CheckXmlFirstNamed(root.get(), QStringLiteral("persons")) &&
                 CompareVersions(doc->m_strVersion, QStringLiteral("2.8.5")) < 0) {
                 for (XMLNode* principal : CheckXmlAllNamed(root.get(), QStringLiteral("principal")))
-                    if (!CheckXmlChildElement(principal, QStringLiteral("currency"))) {
+                    if (!KvrNodeFindChildElement(principal, QStringLiteral("currency"))) {
                         XMLNode* currency = tree.CreateNode(QStringLiteral("currency"));
                         principal->InsertChild(currency, 0);
                         tree.SetText(currency, u"HUF");

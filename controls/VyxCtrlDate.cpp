@@ -120,7 +120,7 @@ QString DateLongNameCaption(int value)
 // ---- construction
 
 CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxDate, id, tab)
+    : CVyxCtrlEditorOwner(wnd, page, kVyxDate, id, tab)
 {
     m_dwStyle = 0x50810002;
     m_bReadOnly = false;
@@ -129,7 +129,7 @@ CVyxCtrlDate::CVyxCtrlDate(IPageWindow* wnd, CDocPageSettings* page, std::uint16
 }
 
 CVyxCtrlDate::CVyxCtrlDate(const CVyxCtrlDate& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
+    : CVyxCtrlEditorOwner(s, page)
     , m_idConnectedNext(s.m_idConnectedNext)
     , m_idConnectedPrev(s.m_idConnectedPrev)
     , m_nTextLength(s.m_nTextLength)
@@ -295,12 +295,7 @@ XMLNode* CVyxCtrlDate::WriteDefinition()
     m_nTextLength = ImpliedTextLength();
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
-    const auto child = [&](const QString& name, const QString& text) {
-        XMLNode* n = el->AppendChild(xml.CreateNode(name));
-        if (!text.isEmpty())
-            n->AppendChild(xml.CreateNode(text, {}, false));
-        return n;
-    };
+    const auto child = [&](const QString& name, const QString& text) { return AppendTextElement(el, name, text); };
     child(QStringLiteral("Default"), m_strDefault);
     child(QStringLiteral("Caption"), m_strValue);
     XMLNode* font = child(QStringLiteral("Font"), {});
@@ -393,10 +388,7 @@ void CVyxCtrlDate::ReadDefinition(const XMLNode* el)
 XMLNode* CVyxCtrlDate::WriteData()
 {
     XMLNode* el = CVyxCtrl::WriteData();
-    const XMLTree& xml = Xml();
-    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
-    if (!m_strValue.isEmpty())
-        value->AppendChild(xml.CreateNode(m_strValue, {}, false));
+    AppendTextElement(el, QStringLiteral("Value"), m_strValue);
     return el;
 }
 

@@ -48,7 +48,7 @@ QString DateSubTypeCaption(int value);
 QString DateDrawTypeCaption(int value);
 QString DateLongNameCaption(int value);
 
-class CVyxCtrlDate : public CVyxCtrlTextValue, public IColorEditOwner, public IMonthCalOwner
+class CVyxCtrlDate : public CVyxCtrlEditorOwner, public IMonthCalOwner
 {
 public:
     // Grid property ids of the date field.
@@ -152,19 +152,11 @@ public:
     QDate CalendarRememberedDate() const override;
     void SetCalendarRememberedDate(const QDate& date) override;
 
-    // ---- IColorEditOwner
+    // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }
-    QFont OwnerFont() const override;
     bool OwnerHScroll() const override { return false; }
     int OwnerDrawType() const override { return m_eDrawType; }
     bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) override;
-    bool HasPageWindow() const override { return m_pParentWnd != nullptr; }
-    void PageEndEdit() override;
-    void PageModified() override;
-    void PageTab(Qt::KeyboardModifiers modifiers) override;
-    void PagePostCommand(int commandId) override;
-    void MakeOwnerCurrent() override;
-    bool OwnerIsCompanyRequestForm() const override;
 
     // ---- drawing and designer (VyxCtrlDateDraw.cpp)
     void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override;

@@ -11,7 +11,6 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QPainter>
-#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -106,9 +105,8 @@ void CVyxCtrlDate::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     if (showTabNumbers)
         DrawTabNumber(painter, printing);
     if (!g_bDesignerMode && m_nRequiredState != 0) {
-        QSet<const CVyxCtrlDate*> seen;
-        for (CVyxCtrlDate* f = this; f && !seen.contains(f); f = f->NextField()) {
-            seen.insert(f);
+        // The first field of the chain from this one on that has a picture position shows the mark.
+        for (CVyxCtrlDate* f : Chain(false)) {
             if (f->m_ePicturePos != kPicNone) {
                 f->DrawRequiredMark(painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
                 break;

@@ -533,47 +533,6 @@ void CVyxCtrlDate::SetCalendarRememberedDate(const QDate& date)
 
 // ---- the editor's owner callbacks
 
-QFont CVyxCtrlDate::OwnerFont() const
-{
-    return MakeFont(m_lf.lfHeight);
-}
-
-void CVyxCtrlDate::PageEndEdit()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->EndEdit(false);
-}
-
-void CVyxCtrlDate::PageModified()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentPageModified(true);
-}
-
-void CVyxCtrlDate::PageTab(Qt::KeyboardModifiers modifiers)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->OnKeyDown(Qt::Key_Tab, 1, int(modifiers));
-}
-
-void CVyxCtrlDate::PagePostCommand(int commandId)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SendCommand(commandId);
-}
-
-void CVyxCtrlDate::MakeOwnerCurrent()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentControl(this);
-}
-
-bool CVyxCtrlDate::OwnerIsCompanyRequestForm() const
-{
-    const CKvrEditorDoc* doc = GetDocument();
-    return doc && IsCompanyRequestForm(doc->m_eFormDocType);
-}
-
 bool CVyxCtrlDate::OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Backspace) {

@@ -126,7 +126,7 @@ bool NameToEditLeadingZeroes(const QString& name, int& value)
 std::function<void(CVyxCtrlEdit*, bool, double)> CVyxCtrlEdit::s_summaryHook;
 
 CVyxCtrlEdit::CVyxCtrlEdit(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxEdit, id, tab)
+    : CVyxCtrlEditorOwner(wnd, page, kVyxEdit, id, tab)
 {
     m_dwStyle = 0x50030000;
     m_bReadOnly = false;
@@ -135,7 +135,7 @@ CVyxCtrlEdit::CVyxCtrlEdit(IPageWindow* wnd, CDocPageSettings* page, std::uint16
 }
 
 CVyxCtrlEdit::CVyxCtrlEdit(const CVyxCtrlEdit& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
+    : CVyxCtrlEditorOwner(s, page)
     , m_idConnectedNext(s.m_idConnectedNext)
     , m_idConnectedPrev(s.m_idConnectedPrev)
     , m_nTextLength(s.m_nTextLength)
@@ -253,12 +253,7 @@ XMLNode* CVyxCtrlEdit::WriteDefinition()
 {
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
-    const auto child = [&](const QString& name, const QString& text) {
-        XMLNode* n = el->AppendChild(xml.CreateNode(name));
-        if (!text.isEmpty())
-            n->AppendChild(xml.CreateNode(text, {}, false));
-        return n;
-    };
+    const auto child = [&](const QString& name, const QString& text) { return AppendTextElement(el, name, text); };
     child(QStringLiteral("Default"), m_strDefault);
     child(QStringLiteral("Caption"), m_strValue);
     XMLNode* font = child(QStringLiteral("Font"), {});

@@ -106,7 +106,7 @@ QString GroupCurrency(const QString& text);
 QString CertificatePem(const QString& text);
 } // namespace vyxedit
 
-class CVyxCtrlEdit : public CVyxCtrlTextValue, public IColorEditOwner
+class CVyxCtrlEdit : public CVyxCtrlEditorOwner
 {
 public:
     CVyxCtrlEdit(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
@@ -184,19 +184,11 @@ public:
     // (the chain was returned to its defaults).
     bool NormaliseNumber();
 
-    // ---- IColorEditOwner
+    // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }
-    QFont OwnerFont() const override;
     bool OwnerHScroll() const override { return m_bHScroll; }
     int OwnerDrawType() const override { return m_eDrawType; }
     bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) override;
-    bool HasPageWindow() const override { return m_pParentWnd != nullptr; }
-    void PageEndEdit() override;
-    void PageModified() override;
-    void PageTab(Qt::KeyboardModifiers modifiers) override;
-    void PagePostCommand(int commandId) override;
-    void MakeOwnerCurrent() override;
-    bool OwnerIsCompanyRequestForm() const override;
 
     // ---- typing checks (VyxCtrlEditChecks.cpp); run by OnEditChanged with the editor's text
     enum class EditCheck { Plain, ChainText, ZipCode, Teaor, Country, SignPath };

@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSet>
 
 #include <cmath>
 
@@ -96,9 +95,8 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     if (showTabNumbers)
         DrawTabNumber(painter, printing);
     if (!g_bDesignerMode && m_nRequiredState != 0) {
-        QSet<const CVyxCtrlEdit*> seen;
-        for (CVyxCtrlEdit* f = this; f && !seen.contains(f); f = f->NextField()) {
-            seen.insert(f);
+        // The first field of the chain from this one on that has a picture position shows the mark.
+        for (CVyxCtrlEdit* f : Chain(false)) {
             if (f->m_ePicturePos != kPicNone) {
                 f->DrawRequiredMark(painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
                 break;

@@ -461,48 +461,6 @@ void CVyxCtrlEdit::EndEdit()
 
 // ---- the editor's owner callbacks
 
-QFont CVyxCtrlEdit::OwnerFont() const
-{
-    return MakeFont(m_lf.lfHeight);
-}
-
-void CVyxCtrlEdit::PageEndEdit()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->EndEdit(false);
-}
-
-void CVyxCtrlEdit::PageModified()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentPageModified(true);
-}
-
-void CVyxCtrlEdit::PageTab(Qt::KeyboardModifiers modifiers)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->OnKeyDown(Qt::Key_Tab, 1, int(modifiers));
-}
-
-void CVyxCtrlEdit::PagePostCommand(int commandId)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SendCommand(commandId);
-}
-
-void CVyxCtrlEdit::MakeOwnerCurrent()
-{
-    // The owner itself: the editors' window id names no control.
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentControl(this);
-}
-
-bool CVyxCtrlEdit::OwnerIsCompanyRequestForm() const
-{
-    CKvrEditorDoc* doc = GetDocument();
-    return doc && IsCompanyRequestForm(doc->m_eFormDocType);
-}
-
 bool CVyxCtrlEdit::OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers)
 {
     if (key == Qt::Key_Backspace && m_eSubType == kEditStandard && m_idConnectedPrev.ID() != 0 &&

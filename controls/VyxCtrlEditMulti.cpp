@@ -69,7 +69,7 @@ bool NameToEditMultiSubType(const QString& name, int& value)
 }
 
 CVyxCtrlEditMulti::CVyxCtrlEditMulti(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxMultiEdit, id, tab)
+    : CVyxCtrlEditorOwner(wnd, page, kVyxMultiEdit, id, tab)
 {
     m_dwStyle = kMultiStyle;
     m_bReadOnly = false;
@@ -78,7 +78,7 @@ CVyxCtrlEditMulti::CVyxCtrlEditMulti(IPageWindow* wnd, CDocPageSettings* page, s
 }
 
 CVyxCtrlEditMulti::CVyxCtrlEditMulti(const CVyxCtrlEditMulti& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
+    : CVyxCtrlEditorOwner(s, page)
     , m_nTextLength(s.m_nTextLength)
     , m_eSubType(s.m_eSubType)
 {
@@ -218,11 +218,6 @@ bool CVyxCtrlEditMulti::SetFullValue(const QString& text)
 
 // ---- the editor's owner callbacks
 
-QFont CVyxCtrlEditMulti::OwnerFont() const
-{
-    return MakeFont(m_lf.lfHeight);
-}
-
 void CVyxCtrlEditMulti::SetEditFont(const QFont& font)
 {
     const CLogFont lf = QFontToLogFont(font, m_lf);
@@ -235,42 +230,6 @@ bool CVyxCtrlEditMulti::OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardMo
     (void)key;
     (void)modifiers;
     return false;
-}
-
-void CVyxCtrlEditMulti::PageEndEdit()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->EndEdit(false);
-}
-
-void CVyxCtrlEditMulti::PageModified()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentPageModified(true);
-}
-
-void CVyxCtrlEditMulti::PageTab(Qt::KeyboardModifiers modifiers)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->OnKeyDown(Qt::Key_Tab, 1, int(modifiers));
-}
-
-void CVyxCtrlEditMulti::PagePostCommand(int commandId)
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SendCommand(commandId);
-}
-
-void CVyxCtrlEditMulti::MakeOwnerCurrent()
-{
-    if (m_pParentWnd)
-        m_pParentWnd->SetCurrentControl(this);
-}
-
-bool CVyxCtrlEditMulti::OwnerIsCompanyRequestForm() const
-{
-    const CKvrEditorDoc* doc = GetDocument();
-    return doc && IsCompanyRequestForm(doc->m_eFormDocType);
 }
 
 // ---- drawing
@@ -311,10 +270,7 @@ void CVyxCtrlEditMulti::Draw(QPainter& painter, bool showTabNumbers, int outputK
 XMLNode* CVyxCtrlEditMulti::WriteData()
 {
     XMLNode* el = CVyxCtrl::WriteData();
-    const XMLTree& xml = Xml();
-    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
-    if (!m_strValue.isEmpty())
-        value->AppendChild(xml.CreateNode(m_strValue, {}, false));
+    AppendTextElement(el, QStringLiteral("Value"), m_strValue);
     return el;
 }
 
@@ -393,11 +349,7 @@ XMLNode* CVyxCtrlEditMulti::WriteDefinition()
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
     const auto child = [&](const QString& name) { return el->AppendChild(xml.CreateNode(name)); };
-    const auto textChild = [&](const QString& name, const QString& text) {
-        XMLNode* node = child(name);
-        if (!text.isEmpty())
-            node->AppendChild(xml.CreateNode(text, {}, false));
-    };
+    const auto textChild = [&](const QString& name, const QString& text) { AppendTextElement(el, name, text); };
     textChild(QStringLiteral("Default"), m_strDefault);
     textChild(QStringLiteral("Caption"), m_strValue);
     XMLNode* font = child(QStringLiteral("Font"));

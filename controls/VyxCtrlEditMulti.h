@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class CVyxCtrlEditMulti : public CVyxCtrlTextValue, public IColorEditOwner
+class CVyxCtrlEditMulti : public CVyxCtrlEditorOwner
 {
 public:
     // Designer grid ids of the field's own rows.
@@ -78,22 +78,14 @@ public:
     // The editor's rectangle: the field at the zoom, one pixel larger on every side.
     CVyxRect EditorRect() const;
 
-    // ---- IColorEditOwner
+    // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }
     void OnEditChanged() override {}
-    QFont OwnerFont() const override;
     // The editor's font command: the chosen font becomes the field's LOGFONT.
     void SetEditFont(const QFont& font) override;
     bool OwnerHScroll() const override { return false; }
     int OwnerDrawType() const override { return 0; }
     bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) override;
-    bool HasPageWindow() const override { return m_pParentWnd != nullptr; }
-    void PageEndEdit() override;
-    void PageModified() override;
-    void PageTab(Qt::KeyboardModifiers modifiers) override;
-    void PagePostCommand(int commandId) override;
-    void MakeOwnerCurrent() override;
-    bool OwnerIsCompanyRequestForm() const override;
 
     // ---- data
     QPointer<CColorEdit> m_pEditor; // the open in-place editor; null once closed or destroyed

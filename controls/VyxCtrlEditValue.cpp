@@ -424,15 +424,11 @@ XMLNode* CVyxCtrlEdit::WriteData()
         XMLNode* align = el->AppendChild(xml.CreateNode(QStringLiteral("Alignment")));
         xml.SetAttributeInt(align, u"Horizontal", m_nHAlign);
     }
-    XMLNode* def = el->AppendChild(xml.CreateNode(QStringLiteral("Default")));
-    if (!m_strDefault.isEmpty())
-        def->AppendChild(xml.CreateNode(m_strDefault, {}, false));
-    XMLNode* value = el->AppendChild(xml.CreateNode(QStringLiteral("Value")));
+    AppendTextElement(el, QStringLiteral("Default"), m_strDefault);
     QString v = m_strValue;
     if (m_eSubType == kEditSignpathWithBtn && !v.isEmpty())
         v += u'|' + m_strAttachedFile;
-    if (!v.isEmpty())
-        value->AppendChild(xml.CreateNode(v, {}, false));
+    AppendTextElement(el, QStringLiteral("Value"), v);
     return el;
 }
 

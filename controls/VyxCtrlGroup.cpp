@@ -57,19 +57,6 @@ const QImage& GroupInfoIcon()
     return icon;
 }
 
-// The first child element of that name; null.
-XMLNode* GroupChildElement(const XMLNode* parent, const QString& name)
-{
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->GetChildCount(); ++i) {
-        XMLNode* child = parent->GetChild(i);
-        if (child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
-}
-
 // The node from `from` upward that receives built elements: the first with a built element,
 // or the first named one, which gets its element now. Null past the top (or on a parent ring).
 CKvrNode* GroupReceiver(XMLTree& tree, CKvrNode* from)
@@ -169,15 +156,15 @@ XMLNode* CVyxCtrlGroup::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
     }
     if (all && context) {
         CKvrNode* receiver = GroupReceiver(tree, context);
-        XMLNode* existing = receiver ? GroupChildElement(receiver->m_pLastElement, m_strXmlName) : nullptr;
+        XMLNode* existing = receiver ? KvrNodeFindChildElement(receiver->m_pLastElement, m_strXmlName) : nullptr;
         if (existing) {
             // A repeated head is written once; its sub-head (or itself) is marked repeatable.
             if ((m_eXmlTagType == kTagHead || m_eXmlTagType == kTagSingleHead) && FindNewSubHeadCheck()) {
                 const QString part = m_strXmlName.section(u':', 0, 0);
                 const QString prefix = part.isEmpty() || !m_strXmlName.contains(u':') ? QString() : part + u':';
-                XMLNode* target = GroupChildElement(existing, prefix + QStringLiteral("Alrovat"));
+                XMLNode* target = KvrNodeFindChildElement(existing, prefix + QStringLiteral("Alrovat"));
                 if (!target)
-                    target = GroupChildElement(existing, prefix + QStringLiteral("Alrovat1"));
+                    target = KvrNodeFindChildElement(existing, prefix + QStringLiteral("Alrovat1"));
                 if (!target)
                     target = existing;
                 tree.SetAttributeInt(target, u"repeat", 1);
@@ -322,14 +309,10 @@ XMLNode* CVyxCtrlGroup::WriteDefinition()
 {
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
-    XMLNode* foot = el->AppendChild(xml.CreateNode(QStringLiteral("FootNote")));
-    if (!m_strFootNote.isEmpty())
-        foot->AppendChild(xml.CreateNode(m_strFootNote, {}, false));
+    AppendTextElement(el, QStringLiteral("FootNote"), m_strFootNote);
     XMLNode* states = el->AppendChild(xml.CreateNode(QStringLiteral("States")));
     xml.SetAttribute(states, u"SubType", SubTypeToName(m_eSubType));
-    XMLNode* path = states->AppendChild(xml.CreateNode(QStringLiteral("Path")));
-    if (!m_strPath.isEmpty())
-        path->AppendChild(xml.CreateNode(m_strPath, {}, false));
+    AppendTextElement(states, QStringLiteral("Path"), m_strPath);
     return el;
 }
 

@@ -138,9 +138,7 @@ XMLNode* CVyxCtrlStatic::WriteDefinition()
     XMLNode* el = CVyxCtrl::WriteDefinition();
     const XMLTree& xml = Xml();
     const auto child = [&](const QString& name) { return el->AppendChild(xml.CreateNode(name)); };
-    XMLNode* def = child(QStringLiteral("Default"));
-    if (!m_strText.isEmpty())
-        def->AppendChild(xml.CreateNode(m_strText, {}, false));
+    AppendTextElement(el, QStringLiteral("Default"), m_strText);
     XMLNode* font = child(QStringLiteral("Font"));
     WriteFontAttributes(font);
     XMLNode* align = child(QStringLiteral("Alignment"));

@@ -1,6 +1,7 @@
 #include "controls/VyxCtrlTypes.h"
 
 #include "controls/EnumNameTable.h"
+#include "controls/IPageWindow.h"
 #include "controls/VyxCtrlFactory.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -193,4 +194,47 @@ CVyxCtrlDialog::CVyxCtrlDialog(const CVyxCtrlDialog& s, CDocPageSettings* page)
     if (page)
         SetPageNumber(page->m_nPageId);
     RegisterWithPage();
+}
+
+// ---- CVyxCtrlEditorOwner
+
+QFont CVyxCtrlEditorOwner::OwnerFont() const
+{
+    return MakeFont(m_lf.lfHeight);
+}
+
+void CVyxCtrlEditorOwner::PageEndEdit()
+{
+    if (m_pParentWnd)
+        m_pParentWnd->EndEdit(false);
+}
+
+void CVyxCtrlEditorOwner::PageModified()
+{
+    if (m_pParentWnd)
+        m_pParentWnd->SetCurrentPageModified(true);
+}
+
+void CVyxCtrlEditorOwner::PageTab(Qt::KeyboardModifiers modifiers)
+{
+    if (m_pParentWnd)
+        m_pParentWnd->OnKeyDown(Qt::Key_Tab, 1, int(modifiers));
+}
+
+void CVyxCtrlEditorOwner::PagePostCommand(int commandId)
+{
+    if (m_pParentWnd)
+        m_pParentWnd->SendCommand(commandId);
+}
+
+void CVyxCtrlEditorOwner::MakeOwnerCurrent()
+{
+    if (m_pParentWnd)
+        m_pParentWnd->SetCurrentControl(this);
+}
+
+bool CVyxCtrlEditorOwner::OwnerIsCompanyRequestForm() const
+{
+    const CKvrEditorDoc* doc = GetDocument();
+    return doc && IsCompanyRequestForm(doc->m_eFormDocType);
 }

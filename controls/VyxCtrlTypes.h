@@ -5,6 +5,8 @@
 
 #include "controls/VyxCtrl.h"
 
+#include "widgets/ColorEdit.h"
+
 #include <QList>
 
 class QPainter;
@@ -118,6 +120,28 @@ public:
     CVyxCtrlDialog(const CVyxCtrlDialog& source, CDocPageSettings* page);
 
     int m_eSubType = 0; // 0 "Address"
+};
+
+// The base of the fields that open a CColorEdit over themselves (the text, multi-line and date
+// fields): the editor's owner callbacks that are the same for all of them, the field's font and
+// the page window's services.
+class CVyxCtrlEditorOwner : public CVyxCtrlTextValue, public IColorEditOwner
+{
+public:
+    using CVyxCtrlTextValue::CVyxCtrlTextValue;
+
+    // ---- IColorEditOwner
+    // The font of m_lf at its height.
+    QFont OwnerFont() const override;
+    // The page window's services; each does nothing without a page window.
+    bool HasPageWindow() const override { return m_pParentWnd != nullptr; }
+    void PageEndEdit() override;
+    void PageModified() override;
+    void PageTab(Qt::KeyboardModifiers modifiers) override;
+    void PagePostCommand(int commandId) override;
+    // The field itself becomes current: the editor's window id names no control.
+    void MakeOwnerCurrent() override;
+    bool OwnerIsCompanyRequestForm() const override;
 };
 
 // The text field has its own header; the pages and the document reach it through this one.

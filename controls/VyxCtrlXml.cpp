@@ -105,10 +105,8 @@ XMLNode* CVyxCtrl::WriteDefinition()
     xml.SetAttributeInt(size, u"W", VyxXmlClamp((long long)m_rcPos.right - m_rcPos.left));
     xml.SetAttributeInt(size, u"H", VyxXmlClamp((long long)m_rcPos.top - m_rcPos.bottom));
 
-    if (!m_strToolTip.isEmpty()) {
-        XMLNode* tip = el->AppendChild(xml.CreateNode(QStringLiteral("ToolTip")));
-        tip->AppendChild(xml.CreateNode(m_strToolTip, {}, false));
-    }
+    if (!m_strToolTip.isEmpty())
+        AppendTextElement(el, QStringLiteral("ToolTip"), m_strToolTip);
     return el;
 }
 
@@ -221,6 +219,15 @@ void CVyxCtrl::ReadData(const XMLNode* el)
             m_ControlRefs.push_back(CKvrNode::ControlId(value));
         }
     }
+}
+
+XMLNode* CVyxCtrl::AppendTextElement(XMLNode* parent, const QString& name, const QString& text) const
+{
+    const XMLTree& xml = Xml();
+    XMLNode* el = parent->AppendChild(xml.CreateNode(name));
+    if (!text.isEmpty())
+        el->AppendChild(xml.CreateNode(text, {}, false));
+    return el;
 }
 
 void CVyxCtrl::WriteFontAttributes(XMLNode* font) const

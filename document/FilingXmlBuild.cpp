@@ -38,19 +38,6 @@ public:
     CFilingBuildWords& operator=(const CFilingBuildWords&) = delete;
 };
 
-// The first child element of that name; null.
-XMLNode* FilingBuildChild(const XMLNode* parent, QStringView name)
-{
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->GetChildCount(); ++i) {
-        XMLNode* child = parent->GetChild(i);
-        if (child && child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
-}
-
 bool FilingBuildHasElementChild(const XMLNode* node)
 {
     for (int i = 0; i < node->GetChildCount(); ++i)
@@ -81,7 +68,7 @@ void FilingBuildMoveMemberContributions(XMLNode* list)
     for (int i = 0; i < list->GetChildCount();) {
         XMLNode* child = list->GetChild(i);
         if (child && child->IsElement() && child->GetName() == u"Tag") {
-            deposit = FilingBuildChild(child, u"TörzsBetét");
+            deposit = KvrNodeFindChildElement(child, u"TörzsBetét");
         } else if (child && deposit && child->IsElement() && child->GetName() == u"NemPénzbeliVagyoniHozzájárulás") {
             list->DetachChild(child);
             deposit->AppendChild(child);
@@ -107,7 +94,7 @@ void FilingBuildCompleteDeed(XMLNode* root)
             {u"XmlGenerálásIdőpontja", stamp},
         };
         for (const auto& [name, text] : texts)
-            if (XMLNode* child = FilingBuildChild(filler, name)) {
+            if (XMLNode* child = KvrNodeFindChildElement(filler, name)) {
                 child->DeleteChildren();
                 child->AddChild(XMLNodeData{text, {}, false, false, false});
             }
@@ -120,15 +107,15 @@ void FilingBuildCompleteDeed(XMLNode* root)
                                                      u"Cégvezetők", u"FelügyelőBizottság", u"Könyvvizsgáló",
                                                      u"Ellenjegyzés", u"KözösÜzletrész"};
     for (const char16_t* name : kEmptySections) {
-        XMLNode* section = FilingBuildChild(deed, name);
+        XMLNode* section = KvrNodeFindChildElement(deed, name);
         if (section && !FilingBuildHasElementChild(section) && section->HasNoChildren())
             deed->DeleteChild(deed->IndexOfChild(section));
     }
     for (const char16_t* name : {u"Tagok", u"Beltagok", u"Kültagok"})
-        if (XMLNode* list = FilingBuildChild(deed, name))
+        if (XMLNode* list = KvrNodeFindChildElement(deed, name))
             FilingBuildMoveMemberContributions(list);
-    if (XMLNode* founder = FilingBuildChild(deed, u"Alapító")) {
-        if (XMLNode* deposit = FilingBuildChild(founder, u"TörzsBetét")) {
+    if (XMLNode* founder = KvrNodeFindChildElement(deed, u"Alapító")) {
+        if (XMLNode* deposit = KvrNodeFindChildElement(founder, u"TörzsBetét")) {
             for (int i = 0; i < founder->GetChildCount();) {
                 XMLNode* child = founder->GetChild(i);
                 if (child && child->IsElement() && child->GetName() == u"NemPénzbeliVagyoniHozzájárulás") {
@@ -196,14 +183,14 @@ XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
     case kFormCompanyRegistration:
     case kFormChangeRegistration:
     case kFormNameReservation: {
-        if (XMLNode* request = FilingBuildChild(root, GetFormDocTypeName(m_eFormDocType)))
+        if (XMLNode* request = KvrNodeFindChildElement(root, GetFormDocTypeName(m_eFormDocType)))
             tree.SetAttribute(request, u"Cégforma", m_strBusinessType);
         if (!full) {
             XMLNode* number = nullptr;
             if (tree.FindNode(root, number, u"vk:VáltozásbejegyzésiKérelem/vk:Adatlap/ca:CégAzonosító/cgjsz:Cégjegyzékszám") != 0
                 || !number)
                 tree.FindNode(root, number, u"vk:VáltozásbejegyzésiKérelem/vk:Adatlap/cgjsz:Cégjegyzékszám");
-            XMLNode* change = FilingBuildChild(root, u"vk:VáltozásbejegyzésiKérelem");
+            XMLNode* change = KvrNodeFindChildElement(root, u"vk:VáltozásbejegyzésiKérelem");
             if (number && change) {
                 QString text;
                 tree.GetText(number, text);
@@ -222,7 +209,7 @@ XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
             version->AddChild(XMLNodeData{m_strXmlVersion, {}, false, false, false});
         root->InsertChild(version, 0);
         if (m_eFormDocType == kFormPaymentOrder)
-            if (XMLNode* evidence = FilingBuildChild(root, u"evidence"))
+            if (XMLNode* evidence = KvrNodeFindChildElement(root, u"evidence"))
                 FilingBuildReorderEvidence(tree, evidence);
         break;
     }

@@ -92,19 +92,6 @@ QString FxReadDecode(const QByteArray& bytes)
     return platform::Iso88592ToWide(bytes);
 }
 
-// The element child of that exact name; null.
-XMLNode* FxReadChild(const XMLNode* node, QStringView name)
-{
-    if (!node)
-        return nullptr;
-    for (int i = 0; i < node->GetChildCount(); ++i) {
-        XMLNode* child = node->GetChild(i);
-        if (child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
-}
-
 XMLNode* FxReadFind(const XMLTree& tree, const XMLNode* start, QStringView path)
 {
     XMLNode* found = nullptr;
@@ -333,9 +320,9 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
             QString companyForm;
             tree.GetAttribute(form, u"Cégforma", companyForm);
             if (companyForm != m_strBusinessType) {
-                XMLNode* dependent = FxReadChild(form, u"ck:CégformátólFüggőAdatok");
+                XMLNode* dependent = KvrNodeFindChildElement(form, u"ck:CégformátólFüggőAdatok");
                 if (!dependent)
-                    dependent = FxReadChild(form, u"vk:CégformátólFüggőAdatok");
+                    dependent = KvrNodeFindChildElement(form, u"vk:CégformátólFüggőAdatok");
                 if (dependent)
                     dependent->DeleteChildren();
             }
@@ -451,8 +438,8 @@ void CKvrEditorDoc::PrepareImportedXml(XMLNode* root, bool rebuildDataSheet)
                 }
                 if (i == 0) {
                     child->data.name = QStringLiteral("r9:Alrovat1");
-                    if (!FxReadChild(child, u"r9:Főtevékenység")) {
-                        if (XMLNode* name = FxReadChild(child, u"r9:TevékenységiKörMegnevezés")) {
+                    if (!KvrNodeFindChildElement(child, u"r9:Főtevékenység")) {
+                        if (XMLNode* name = KvrNodeFindChildElement(child, u"r9:TevékenységiKörMegnevezés")) {
                             XMLNode* main = tree.CreateNode(QStringLiteral("r9:Főtevékenység"));
                             main->AppendChild(tree.CreateNode(QStringLiteral("igen"), {}, false));
                             child->InsertChild(main, child->IndexOfChild(name) + 1);
@@ -488,13 +475,13 @@ void CKvrEditorDoc::PrepareImportedXml(XMLNode* root, bool rebuildDataSheet)
         while (deedDate->GetChildCount() > 1)
             deedDate->DeleteChild(0);
     XMLNode* request = root->GetChild(0);
-    XMLNode* sheet = FxReadChild(request, u"ck:Adatlap");
+    XMLNode* sheet = KvrNodeFindChildElement(request, u"ck:Adatlap");
     if (!sheet)
-        sheet = FxReadChild(request, u"vk:Adatlap");
+        sheet = KvrNodeFindChildElement(request, u"vk:Adatlap");
     if (!sheet)
         return;
     std::unique_ptr<XMLNode> representative;
-    if (XMLNode* found = FxReadChild(sheet, u"jka:JogiKépviselőAdatai")) {
+    if (XMLNode* found = KvrNodeFindChildElement(sheet, u"jka:JogiKépviselőAdatai")) {
         representative.reset(found->Clone());
         FxReadRemove(tree, found);
     }
@@ -506,13 +493,13 @@ void CKvrEditorDoc::PrepareImportedXml(XMLNode* root, bool rebuildDataSheet)
     };
     const int requestType = GetFormTypeByName(request->GetName());
     if (requestType == kFormChangeRegistration) {
-        const XMLNode* identity = FxReadChild(sheet, u"ca:CégAzonosító");
+        const XMLNode* identity = KvrNodeFindChildElement(sheet, u"ca:CégAzonosító");
         if (!identity) {
             appendAll({&representative});
             return;
         }
-        auto name = cloneOf(FxReadChild(identity, u"nev:Név"));
-        auto address = cloneOf(FxReadChild(identity, u"tc:TagoltCím"));
+        auto name = cloneOf(KvrNodeFindChildElement(identity, u"nev:Név"));
+        auto address = cloneOf(KvrNodeFindChildElement(identity, u"tc:TagoltCím"));
         sheet->DeleteChildren();
         QString number;
         tree.GetAttribute(request, u"cégjegyzékszám", number);
@@ -521,11 +508,11 @@ void CKvrEditorDoc::PrepareImportedXml(XMLNode* root, bool rebuildDataSheet)
             registration->AppendChild(tree.CreateNode(number, {}, false));
         appendAll({&registration, &name, &address, &representative});
     } else if (requestType == kFormCompanyRegistration) {
-        const XMLNode* applicant = FxReadChild(sheet, u"ck:KérelmezőAdatai");
+        const XMLNode* applicant = KvrNodeFindChildElement(sheet, u"ck:KérelmezőAdatai");
         if (!applicant)
-            applicant = FxReadChild(sheet, u"vk:KérelmezőAdatai");
-        auto name = cloneOf(applicant ? FxReadChild(applicant, u"nev:Név") : nullptr);
-        auto address = cloneOf(applicant ? FxReadChild(applicant, u"tc:TagoltCím") : nullptr);
+            applicant = KvrNodeFindChildElement(sheet, u"vk:KérelmezőAdatai");
+        auto name = cloneOf(applicant ? KvrNodeFindChildElement(applicant, u"nev:Név") : nullptr);
+        auto address = cloneOf(applicant ? KvrNodeFindChildElement(applicant, u"tc:TagoltCím") : nullptr);
         if (applicant)
             sheet->DeleteChildren();
         // Without an applicant block the sheet keeps its children and gets the representative back.

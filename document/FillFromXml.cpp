@@ -44,18 +44,6 @@ struct FxFillTickGuard
     }
 };
 
-XMLNode* FxFillChild(const XMLNode* node, QStringView name)
-{
-    if (!node)
-        return nullptr;
-    for (int i = 0; i < node->GetChildCount(); ++i) {
-        XMLNode* child = node->GetChild(i);
-        if (child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
-}
-
 void FxFillRemove(XMLTree& tree, XMLNode* node)
 {
     if (!node)
@@ -151,7 +139,7 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
                 continue;
             if ((options & kFxFillDataSheetsOnly) && !dataSheet)
                 continue;
-            XMLNode* group = FxFillChild(request, GetRovatGroupName(code));
+            XMLNode* group = KvrNodeFindChildElement(request, GetRovatGroupName(code));
             if (!group)
                 continue;
             const size_t sectionIndex = dataSheet ? 0 : (code == 1 || code == 4 || code == 7) ? 1 : 2;
@@ -168,7 +156,7 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
                         continue;
                     const QString& name = node->m_strXmlName;
                     // 1. The element of the node.
-                    XMLNode* element = FxFillChild(group, name);
+                    XMLNode* element = KvrNodeFindChildElement(group, name);
                     if (!element) {
                         if (name == u"CégAzonosító" && CompareVersions(m_strVersion, QStringLiteral("3.16.0")) < 0)
                             element = group;
@@ -227,9 +215,9 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
         CKvrNode* deedNode = childAt(this, 1);
         for (int code = 0; code <= 33 && deedNode; ++code) {
             const QString name = GetLoGroupName(code);
-            XMLNode* group = FxFillChild(root->GetChild(1), name);
+            XMLNode* group = KvrNodeFindChildElement(root->GetChild(1), name);
             if (!group)
-                group = FxFillChild(root->GetChild(0), name);
+                group = KvrNodeFindChildElement(root->GetChild(0), name);
             if (!group)
                 continue;
             CKvrNode* section = nullptr;
@@ -251,7 +239,7 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
                     CKvrNode* node = level->m_Children[n];
                     if (!node || node->m_strXmlName.isEmpty())
                         continue;
-                    XMLNode* element = FxFillChild(group, node->m_strXmlName);
+                    XMLNode* element = KvrNodeFindChildElement(group, node->m_strXmlName);
                     if (!element)
                         element = group;
                     if (element->HasNoChildren())
@@ -306,8 +294,8 @@ void CKvrEditorDoc::FillDocumentFromXml(XMLNode* root, int options)
                 if (XMLNode* first = element->GetChild(0); first && first->IsElement() && first->GetName() == u"row")
                     element->DeleteChild(0);
                 if (node->m_strXmlName == u"evidence") {
-                    FxFillRemove(tree, FxFillChild(element, u"explanation"));
-                    FxFillRemove(tree, FxFillChild(element, u"extratext"));
+                    FxFillRemove(tree, KvrNodeFindChildElement(element, u"explanation"));
+                    FxFillRemove(tree, KvrNodeFindChildElement(element, u"extratext"));
                 }
                 if (element->HasNoChildren())
                     FxFillRemove(tree, element);
@@ -372,9 +360,9 @@ void CKvrEditorDoc::FillSubheadFromXml(CKvrNode* node, XMLNode* element, bool ch
         // 1. The occurrence at the front.
         XMLNode* sub = nullptr;
         if (name == u"r9:CégTevékenységiKöre")
-            sub = FxFillChild(element, u"r9:Alrovat1");
+            sub = KvrNodeFindChildElement(element, u"r9:Alrovat1");
         if (!sub && !subName.isEmpty())
-            sub = FxFillChild(element, subName);
+            sub = KvrNodeFindChildElement(element, subName);
         if (!sub)
             continue;
         // 2. Its number; a number that is not one counts as none.

@@ -12,6 +12,18 @@
 
 #include <unordered_set>
 
+XMLNode* KvrNodeFindChildElement(const XMLNode* element, QStringView name)
+{
+    if (!element)
+        return nullptr;
+    for (int i = 0; i < element->GetChildCount(); ++i) {
+        XMLNode* child = element->GetChild(i);
+        if (child && child->IsElement() && child->GetName() == name)
+            return child;
+    }
+    return nullptr;
+}
+
 namespace {
 
 CVyxCtrl* KvrNodeCtrl(CKvrNode* node)
@@ -22,19 +34,6 @@ CVyxCtrl* KvrNodeCtrl(CKvrNode* node)
 const CVyxCtrl* KvrNodeCtrl(const CKvrNode* node)
 {
     return node && node->m_nKind == CKvrNode::kControl ? static_cast<const CVyxCtrl*>(node) : nullptr;
-}
-
-// The first direct child element of the element with exactly that name; null.
-XMLNode* KvrNodeFindChildElement(const XMLNode* element, const QString& name)
-{
-    if (!element)
-        return nullptr;
-    for (int i = 0; i < element->GetChildCount(); ++i) {
-        XMLNode* child = element->GetChild(i);
-        if (child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
 }
 
 bool KvrNodeHasChildElement(const XMLNode* element)

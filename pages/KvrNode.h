@@ -25,6 +25,10 @@ class CDocPageSettings;
 class CKvrEditorDoc;
 class CKvrVyxCtrlNode;
 
+// The first child element of the element with exactly that name; null when there is none or no
+// element. The readers of the node tree, the controls and the form document share it.
+XMLNode* KvrNodeFindChildElement(const XMLNode* element, QStringView name);
+
 class CKvrNode
 {
 public:

@@ -50,16 +50,6 @@ void PageXmlReadReal(XMLTree& tree, const XMLNode* node, QStringView name, float
     value = tree.GetAttributeDouble(node, name, number) == 0 ? float(number) : 0.0f;
 }
 
-XMLNode* PageXmlChild(const XMLNode* node, QStringView name)
-{
-    for (int i = 0; node && i < node->GetChildCount(); ++i) {
-        XMLNode* child = node->GetChild(i);
-        if (child->IsElement() && child->GetName() == name)
-            return child;
-    }
-    return nullptr;
-}
-
 QString PageXmlName(const XMLNode* node)
 {
     QString name;
@@ -211,9 +201,9 @@ void CDocPageSettings::LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement
     XMLTree& tree = Xml();
 
     // Decode the metafiles first: bad base64 must leave the page as it was.
-    const PageXmlMeta backgroundMeta = PageXmlReadMeta(tree, PageXmlChild(pageElement, u"Background"));
-    XMLNode* headerElement = PageXmlChild(pageElement, u"Header");
-    XMLNode* footerElement = PageXmlChild(pageElement, u"Footer");
+    const PageXmlMeta backgroundMeta = PageXmlReadMeta(tree, KvrNodeFindChildElement(pageElement, u"Background"));
+    XMLNode* headerElement = KvrNodeFindChildElement(pageElement, u"Header");
+    XMLNode* footerElement = KvrNodeFindChildElement(pageElement, u"Footer");
     const PageXmlMeta headerMeta = PageXmlReadMeta(tree, headerElement);
     const PageXmlMeta footerMeta = PageXmlReadMeta(tree, footerElement);
 
@@ -242,7 +232,7 @@ void CDocPageSettings::LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement
 
     std::map<std::uint32_t, std::uint32_t> idMap;
     std::map<QString, QString> renamed;
-    if (XMLNode* controls = PageXmlChild(pageElement, u"Controls")) {
+    if (XMLNode* controls = KvrNodeFindChildElement(pageElement, u"Controls")) {
         IPageWindow* window = m_pDocument ? m_pDocument->GetFirstPageWindow() : nullptr;
         int index = 0;
         for (int i = 0; i < controls->GetChildCount(); ++i) {
@@ -289,7 +279,7 @@ void CDocPageSettings::LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement
         m_strPageName.clear();
 
     if (m_pDocument && m_pDocument->HasFilingXml()) {
-        XMLNode* structure = PageXmlChild(pageElement, u"Structure");
+        XMLNode* structure = KvrNodeFindChildElement(pageElement, u"Structure");
         if (!structure) {
             BuildNodeStruct();
         } else {

@@ -118,6 +118,28 @@ void PaymentParty(CXmlChecker& checker, const XMLTree& tree, const XMLNode* entr
         add(2, u"A végrehajtói kézbesítési igény szövege hibás!");
 }
 
+// Every party element of the section through PaymentParty, each listed under the party's code;
+// the pick lists are bound once for the whole party list. The highest severity, at least 1; a 3
+// without a list ends the walk.
+int PaymentPartyRows(CXmlChecker& checker, XMLTree& tree, const XMLNode* section, const QString& rowText,
+                     ICheckListControl* list, bool enforcement)
+{
+    CXmlChecker::CListScope lists(checker);
+    int result = 1;
+    for (int i = 0; section && i < section->GetChildCount(); ++i) {
+        const XMLNode* entry = section->GetChild(i);
+        if (!entry || !entry->IsElement())
+            continue;
+        CheckMessageList findings;
+        PaymentParty(checker, tree, entry, findings, enforcement);
+        result = std::max(result, checker.AddListRows(tree, rowText, PaymentText(checker, tree, entry, u"person"),
+                                                      findings, list));
+        if (result == 3 && !list)
+            break;
+    }
+    return result;
+}
+
 } // namespace
 
 int CXmlChecker::CheckPaymentOrder(XMLTree& tree, XMLNode* node, ICheckListControl* list, IFormDocument* doc)
@@ -223,20 +245,7 @@ int CXmlChecker::CheckPaymentOrderBank(XMLTree& tree, XMLNode* section, const QS
 int CXmlChecker::CheckPaymentOrderPersons(XMLTree& tree, XMLNode* section, const QString& rowText,
                                           ICheckListControl* list)
 {
-    // The pick lists are bound once for the whole party list.
-    CListScope lists(*this);
-    int result = 1;
-    for (int i = 0; section && i < section->GetChildCount(); ++i) {
-        const XMLNode* entry = section->GetChild(i);
-        if (!entry || !entry->IsElement())
-            continue;
-        CheckMessageList findings;
-        PaymentParty(*this, tree, entry, findings, false);
-        result = std::max(result, AddListRows(tree, rowText, PaymentText(*this, tree, entry, u"person"), findings, list));
-        if (result == 3 && !list)
-            break;
-    }
-    return result;
+    return PaymentPartyRows(*this, tree, section, rowText, list, false);
 }
 
 int CXmlChecker::CheckEnforcement(XMLTree& tree, XMLNode* node, ICheckListControl* list)
@@ -315,19 +324,7 @@ int CXmlChecker::CheckEnforcementSection(int number, XMLTree& tree, XMLNode* sec
 int CXmlChecker::CheckEnforcementPersons(XMLTree& tree, XMLNode* section, const QString& rowText,
                                          ICheckListControl* list)
 {
-    CListScope lists(*this);
-    int result = 1;
-    for (int i = 0; section && i < section->GetChildCount(); ++i) {
-        const XMLNode* entry = section->GetChild(i);
-        if (!entry || !entry->IsElement())
-            continue;
-        CheckMessageList findings;
-        PaymentParty(*this, tree, entry, findings, true);
-        result = std::max(result, AddListRows(tree, rowText, PaymentText(*this, tree, entry, u"person"), findings, list));
-        if (result == 3 && !list)
-            break;
-    }
-    return result;
+    return PaymentPartyRows(*this, tree, section, rowText, list, true);
 }
 
 int CXmlChecker::CheckEnforcementBaseDocument(XMLTree& tree, XMLNode* section, const QString& rowText,

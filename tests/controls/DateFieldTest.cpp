@@ -7,6 +7,7 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "tests/controls/DesignerTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/MonthCalCtrlX.h"
@@ -895,18 +896,9 @@ protected:
     ~DateDesigner() override { SetDesignerServices(nullptr); }
     bool Edit(CVyxCtrl* control, int id, const QString& text)
     {
-        CMFCPropertyGridPropertyX* row = grid.FindItemByData(std::uintptr_t(id));
-        if (!row)
-            return false;
-        row->TextToVar(text);
-        control->OnTypePropertyChanged(row, true);
-        return true;
+        return designertest::EditRow(grid, control, id, text);
     }
-    QString Shown(int id)
-    {
-        CMFCPropertyGridPropertyX* row = grid.FindItemByData(std::uintptr_t(id));
-        return row ? row->FormatProperty() : QStringLiteral("<none>");
-    }
+    QString Shown(int id) { return designertest::ShownRow(grid, id); }
     CVyxCtrlDate* Named(std::uint16_t id, int subType, const QString& name)
     {
         auto* f = new CVyxCtrlDate(&host, page, id, 0);

@@ -12,6 +12,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "tests/controls/DesignerTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "validation/CheckerInterfaces.h"
 #include "validation/XercesSupport.h"
@@ -131,18 +132,9 @@ protected:
     // Edits the row as the user would (the grid's own commit), the type handler answering.
     bool Edit(CVyxCtrl* control, int id, const QString& text)
     {
-        Prop* row = grid.FindItemByData(std::uintptr_t(id));
-        if (!row)
-            return false;
-        row->TextToVar(text);
-        control->OnTypePropertyChanged(row, true);
-        return true;
+        return designertest::EditRow(grid, control, id, text);
     }
-    QString Shown(int id)
-    {
-        Prop* row = grid.FindItemByData(std::uintptr_t(id));
-        return row ? row->FormatProperty() : QStringLiteral("<none>");
-    }
+    QString Shown(int id) { return designertest::ShownRow(grid, id); }
     bool Has(int id) { return grid.FindItemByData(std::uintptr_t(id)) != nullptr; }
 
     testsupport::CFormsModeGuard mode{true, 1.0};

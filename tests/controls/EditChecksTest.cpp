@@ -10,6 +10,7 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/controls/EditFieldTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CListDlg.h"
 #include "widgets/CMFCListCtrlX.h"
@@ -39,16 +40,7 @@ protected:
                                                                       "HUF|Forint|HUF\x13" "forint\nX'Y|Próba|a\x13" "b\n")),
                                      QStringLiteral("penznem.lst"), 18);
         CVyxCtrlEdit::SetChecksConfig(m_config.get());
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_fPaperHeight = 2540 * 4;
-        page->m_strPageName = QStringLiteral("Lap1");
-        doc.AddDocumentPage(page);
-        host.page = page;
-        host.document = &doc;
-        host.HostWidget()->resize(600, 300);
-        host.HostWidget()->show();
-        host.HostWidget()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+        page = edittest::ShowFieldPage(doc, host, 600, 300, QStringLiteral("Lap1"));
     }
     void TearDown() override
     {
@@ -67,21 +59,8 @@ protected:
         f->SetWindowRect(CVyxRect{x, 120, x + 100, 140});
         return f;
     }
-    void Link(const std::vector<CVyxCtrlEdit*>& chain)
-    {
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
-            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
-        }
-    }
-    // Types text into the field's open editor as the user would end up with it.
-    static void Type(CVyxCtrlEdit* f, const QString& text)
-    {
-        ASSERT_NE(f->m_pEditor, nullptr);
-        f->m_pEditor->SetText(text);
-        f->m_pEditor->SetSel(int(text.size()), int(text.size()));
-        f->OnEditChanged();
-    }
+    void Link(const std::vector<CVyxCtrlEdit*>& chain) { edittest::LinkChain(chain, page->m_nPageId); }
+    static void Type(CVyxCtrlEdit* f, const QString& text) { edittest::TypeInto(f, text); }
     void Close(CVyxCtrlEdit* f)
     {
         f->CloseEditor();

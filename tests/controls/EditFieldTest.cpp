@@ -6,6 +6,7 @@
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
+#include "tests/controls/EditFieldTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 
 #include <QApplication>
@@ -61,13 +62,7 @@ protected:
         return f;
     }
 
-    void Link(const std::vector<CVyxCtrlEdit*>& chain)
-    {
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
-            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
-        }
-    }
+    void Link(const std::vector<CVyxCtrlEdit*>& chain) { edittest::LinkChain(chain, page->m_nPageId); }
 
     std::vector<CVyxCtrlEdit*> Chain3()
     {

@@ -7,6 +7,7 @@
 #include "controls/IPageWindow.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
+#include "tests/controls/EditFieldTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 
 #include <QApplication>
@@ -57,15 +58,7 @@ class EditStdLines : public ::testing::Test
 protected:
     void SetUp() override
     {
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_fPaperHeight = 2540 * 4;
-        doc.AddDocumentPage(page);
-        host.page = page;
-        host.document = &doc;
-        host.HostWidget()->resize(600, 400);
-        host.HostWidget()->show();
-        host.HostWidget()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+        page = edittest::ShowFieldPage(doc, host, 600, 400);
     }
     void TearDown() override { CVyxCtrlEditStdMulti::s_lineModel.reset(); }
 
@@ -79,13 +72,7 @@ protected:
         f->SetWindowRect(CVyxRect{x, y, x + width, y + 18});
         return f;
     }
-    void Link(const std::vector<CVyxCtrlEdit*>& chain)
-    {
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
-            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
-        }
-    }
+    void Link(const std::vector<CVyxCtrlEdit*>& chain) { edittest::LinkChain(chain, page->m_nPageId); }
     struct Lines
     {
         CVyxCtrlEditStdMulti* head;

@@ -10,6 +10,7 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/controls/EditFieldTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CMFCListCtrlX.h"
 
@@ -177,16 +178,7 @@ protected:
         Load(configtest::Pack({}));
         LoadPostalList(PostalListText());
         CVyxCtrlEditStd::SetLookupConfig(m_config.get());
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_fPaperHeight = 2540 * 4;
-        page->m_strPageName = QStringLiteral("Lap1");
-        doc.AddDocumentPage(page);
-        host.page = page;
-        host.document = &doc;
-        host.HostWidget()->resize(600, 400);
-        host.HostWidget()->show();
-        host.HostWidget()->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(host.HostWidget()));
+        page = edittest::ShowFieldPage(doc, host, 600, 400, QStringLiteral("Lap1"));
     }
     void TearDown() override
     {
@@ -217,21 +209,8 @@ protected:
         f->SetWindowRect(CVyxRect{x, y, x + 100, y + 20});
         return f;
     }
-    void Link(const std::vector<CVyxCtrlEdit*>& chain)
-    {
-        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-            chain[i]->m_idConnectedNext = CKvrNode::ControlId(chain[i + 1]->GetId(), page->m_nPageId);
-            chain[i + 1]->m_idConnectedPrev = CKvrNode::ControlId(chain[i]->GetId(), page->m_nPageId);
-        }
-    }
-    // The user types the whole text into the open editor (one change notice).
-    static void Type(CVyxCtrlEdit* f, const QString& text)
-    {
-        ASSERT_NE(f->m_pEditor, nullptr);
-        f->m_pEditor->SetText(text);
-        f->m_pEditor->SetSel(int(text.size()), int(text.size()));
-        f->OnEditChanged();
-    }
+    void Link(const std::vector<CVyxCtrlEdit*>& chain) { edittest::LinkChain(chain, page->m_nPageId); }
+    static void Type(CVyxCtrlEdit* f, const QString& text) { edittest::TypeInto(f, text); }
     static void Flush() { QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     CMFCListCtrlX* OpenList() const
     {

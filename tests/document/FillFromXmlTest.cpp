@@ -23,18 +23,6 @@ protected:
         m_doc->m_strBusinessType = QStringLiteral("09");
     }
 
-    CDocPageSettings* TemplatePage(const QString& name, int kind = 0, const QString& group = {})
-    {
-        auto* page = new CDocPageSettings(int(m_doc->m_DesignerPages.size()), m_doc.get(), m_doc->NewBackgrounds());
-        page->m_strPageName = name;
-        page->m_nSupplementType = kind;
-        page->m_strGroupType = group;
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        m_doc->m_DesignerPages.push_back(page);
-        return page;
-    }
-
     // A repeated head: the head group with its "rovat", the sub-head "<prefix>:Alrovat" with its
     // "sorszám" and a name field, and a NewSubHead box that inserts the named page.
     void RepeatHead(CDocPageSettings* page, const QString& head, const QString& rovat, const QString& number,

@@ -80,18 +80,6 @@ protected:
         SetFormDocShell(m_previousShell);
     }
 
-    // A template page: its name, supplement kind and group.
-    CDocPageSettings* TemplatePage(const QString& name, int kind = 0, const QString& group = {})
-    {
-        auto* page = new CDocPageSettings(int(m_doc->m_DesignerPages.size()), m_doc.get(), m_doc->NewBackgrounds());
-        page->m_strPageName = name;
-        page->m_nSupplementType = kind;
-        page->m_strGroupType = group;
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        m_doc->m_DesignerPages.push_back(page);
-        return page;
-    }
     CVyxCtrlCheck* Box(CDocPageSettings* page, std::uint16_t id, int headType, const QString& next,
                        const QString& headName = {})
     {

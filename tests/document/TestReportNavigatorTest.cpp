@@ -8,6 +8,7 @@
 #include "core/UrlEncoding.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "tests/pages/PageTestSupport.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "widgets/CListControlDlg.h"
@@ -104,13 +105,7 @@ protected:
     // The page window over the document, on its first page.
     CKvrEditorPageDlg& Show()
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 700);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        return *m_view->PageWindow();
+        return pagetest::ShowDocumentView(m_view, *m_doc);
     }
 
     CDesignerServices m_designer;

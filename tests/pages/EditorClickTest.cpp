@@ -5,6 +5,7 @@
 
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 
 #include <QApplication>
 
@@ -30,13 +31,7 @@ protected:
     static QPoint Centre(int row) { return {144, 96 * (row + 1) + 24}; }
     CKvrEditorPageDlg& Show()
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 900);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        return *m_view->PageWindow();
+        return pagetest::ShowDocumentView(m_view, *m_doc, 900, 900);
     }
     std::unique_ptr<CKvrEditorView> m_view;
 };

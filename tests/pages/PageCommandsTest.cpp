@@ -10,6 +10,7 @@
 #include "controls/VyxCtrlEdit.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageCommands.h"
 #include "pages/PageDialogs.h"
 #include "platform/NamedMessages.h"
@@ -192,13 +193,7 @@ protected:
     }
     CKvrEditorPageDlg& Show()
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 700);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        CKvrEditorPageDlg& w = *m_view->PageWindow();
+        CKvrEditorPageDlg& w = pagetest::ShowDocumentView(m_view, *m_doc);
         w.SetConfig(m_config.get());
         w.SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
         return w;

@@ -10,6 +10,7 @@
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
@@ -141,33 +142,9 @@ protected:
         CDocFixture::TearDown();
         m_grid.reset();
     }
-    CDocPageSettings* DesignerPage(int number)
-    {
-        auto* page = new CDocPageSettings(number, m_doc.get(), m_doc->NewBackgrounds());
-        page->m_nPageId = std::uint16_t(number + 1);
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        m_doc->AddDesignerPage(page, nullptr);
-        return page;
-    }
-    // A control at pixel rectangle (x, y, w, h) of a page at 96 dpi and zoom 1.
-    template <typename T>
-    T* At(CDocPageSettings* page, std::uint16_t id, int x, int y, int w, int h)
-    {
-        auto* control = Make<T>(page, id, QStringLiteral("X%1").arg(id));
-        const auto hm = [](int px) { return int(std::lround(px * 2540.0 / 96.0)); };
-        control->m_rcPos = CVyxRect{hm(x), 29700 - hm(y), hm(x + w), 29700 - hm(y + h)};
-        return control;
-    }
     CKvrEditorPageDlg& Show(int index = 0)
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 700);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        CKvrEditorPageDlg& window = *m_view->PageWindow();
+        CKvrEditorPageDlg& window = pagetest::ShowDocumentView(m_view, *m_doc);
         if (index)
             window.ChangePage(index, true, false);
         return window;

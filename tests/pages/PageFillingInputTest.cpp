@@ -8,6 +8,7 @@
 #include "controls/VyxCtrlGroup.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageDialogs.h"
 
 #include <QAction>
@@ -32,13 +33,8 @@ protected:
     }
     CKvrEditorPageDlg& Show()
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(500, 300); // smaller than the page: the view can scroll
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        return *m_view->PageWindow();
+        // Smaller than the page: the view can scroll.
+        return pagetest::ShowDocumentView(m_view, *m_doc, 500, 300);
     }
     CVyxCtrlEdit* Field(CDocPageSettings* page, std::uint16_t id, const QString& value, int row)
     {

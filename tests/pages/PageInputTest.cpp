@@ -6,6 +6,7 @@
 #include "controls/VyxCtrlDate.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "platform/NamedMessages.h"
 
 #include <QApplication>
@@ -35,13 +36,7 @@ protected:
     static QPoint Centre(int row) { return {144, 96 * (row + 1) + 24}; }
     CKvrEditorPageDlg& Show()
     {
-        m_doc->SetTitle(QStringLiteral("Minta"));
-        m_view = std::make_unique<CKvrEditorView>(m_doc.get());
-        m_view->resize(900, 700);
-        m_view->show();
-        m_view->OnInitialUpdate();
-        QCoreApplication::processEvents();
-        return *m_view->PageWindow();
+        return pagetest::ShowDocumentView(m_view, *m_doc);
     }
     static void Send(CKvrEditorPageDlg& page, int message, std::uintptr_t wParam)
     {

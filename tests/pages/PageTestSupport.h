@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +58,30 @@ protected:
         return page;
     }
 
+    // A designer page of the number with the id number + 1 (owned by the document), A4.
+    CDocPageSettings* DesignerPage(int number = 0)
+    {
+        auto* page = new CDocPageSettings(number, m_doc.get(), m_doc->NewBackgrounds());
+        page->m_nPageId = std::uint16_t(number + 1);
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        m_doc->AddDesignerPage(page, nullptr);
+        return page;
+    }
+
+    // A template page at the end of the designer pages: its name, supplement kind and group; A4.
+    CDocPageSettings* TemplatePage(const QString& name, int kind = 0, const QString& group = {})
+    {
+        auto* page = new CDocPageSettings(int(m_doc->m_DesignerPages.size()), m_doc.get(), m_doc->NewBackgrounds());
+        page->m_strPageName = name;
+        page->m_nSupplementType = kind;
+        page->m_strGroupType = group;
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        m_doc->m_DesignerPages.push_back(page);
+        return page;
+    }
+
     template <typename T>
     T* Make(CDocPageSettings* page, std::uint16_t id, const QString& xmlName = {}, int tagType = kTagNormal)
     {
@@ -67,6 +92,16 @@ protected:
         control->m_rcPos = CVyxRect{1000, 20000, 3000, 19000};
         if (page && page->AddControl(control) < 0)
             ADD_FAILURE() << "id " << id << " refused";
+        return control;
+    }
+    // A control (xml name "X<id>") at the pixel rectangle (x, y, w, h) of an A4 page at 96 dpi
+    // and zoom 1.
+    template <typename T>
+    T* At(CDocPageSettings* page, std::uint16_t id, int x, int y, int w, int h)
+    {
+        auto* control = Make<T>(page, id, QStringLiteral("X%1").arg(id));
+        const auto hm = [](int px) { return int(std::lround(px * 2540.0 / 96.0)); };
+        control->m_rcPos = CVyxRect{hm(x), 29700 - hm(y), hm(x + w), 29700 - hm(y + h)};
         return control;
     }
     CVyxCtrlEdit* Edit(CDocPageSettings* page, std::uint16_t id, const QString& xmlName, const QString& value = {},

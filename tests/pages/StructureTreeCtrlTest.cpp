@@ -92,23 +92,6 @@ protected:
         CDocFixture::TearDown();
         m_grid.reset();
     }
-    CDocPageSettings* DesignerPage()
-    {
-        auto* page = new CDocPageSettings(0, m_doc.get(), m_doc->NewBackgrounds());
-        page->m_nPageId = 1;
-        page->m_fPaperHeight = 29700;
-        page->m_fPaperWidth = 21000;
-        m_doc->AddDesignerPage(page, nullptr);
-        return page;
-    }
-    template <typename T>
-    T* At(CDocPageSettings* page, std::uint16_t id, int x, int y, int w, int h)
-    {
-        auto* control = Make<T>(page, id, QStringLiteral("X%1").arg(id));
-        const auto hm = [](int px) { return int(std::lround(px * 2540.0 / 96.0)); };
-        control->m_rcPos = CVyxRect{hm(x), 29700 - hm(y), hm(x + w), 29700 - hm(y + h)};
-        return control;
-    }
     // The page window of a shown view, the tree's active page window; the tree filled.
     CKvrEditorPageDlg& Show()
     {

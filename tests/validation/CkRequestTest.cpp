@@ -18,14 +18,6 @@ protected:
         LoadLists();
     }
 
-    static QStringList RowsOf(const validationtest::CStubList& list)
-    {
-        QStringList rows;
-        for (const CCheckListRow& row : list.rows)
-            rows << QStringLiteral("%1|%2|%3|%4").arg(row.text, row.position).arg(row.image).arg(row.message);
-        return rows;
-    }
-
     // One section dispatcher call per case: code, section XML (null: absent), rows, result.
     struct SectionCase
     {
@@ -43,7 +35,7 @@ protected:
             XMLNode* section = c.xml.isNull() ? nullptr : m_doc.Load(c.xml);
             validationtest::CStubList list;
             EXPECT_EQ(dispatch(c.code, section, &list, c.companyForm), c.result);
-            EXPECT_EQ(RowsOf(list), c.rows);
+            EXPECT_EQ(FullRows(list), c.rows);
         }
     }
 
@@ -174,7 +166,7 @@ TEST_F(CkRequest, TheRequestWalk)
         m_checker.m_bWalk = walk;
         const int result = m_checker.CheckCkRequest(m_doc.m_tree, root, withList ? &list : nullptr);
         if (rows)
-            *rows = RowsOf(list);
+            *rows = FullRows(list);
         return result;
     };
 
@@ -231,7 +223,7 @@ TEST_F(CkRequest, AuthoredFullRequest)
     validationtest::CStubList list;
     // The complete request passes in report mode and in quick mode.
     EXPECT_EQ(m_checker.CheckContent(doc.Load(xml), &doc, &list, false), 1);
-    EXPECT_EQ(RowsOf(list), QStringList());
+    EXPECT_EQ(FullRows(list), QStringList());
     EXPECT_EQ(m_checker.CheckContent(doc.root, &doc, nullptr, false), 1);
 
     // Faults planted in each group are found in report mode.
@@ -250,7 +242,7 @@ TEST_F(CkRequest, AuthoredFullRequest)
                                   "<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>12/B</tc:Hsz></tc:TagoltCím></szm:Lakóhely></szm:Személymutató>"
                                   "</tsz:TermészetesSzemély><cm:Cégmutató/></r0109:Alrovat>"));
     EXPECT_EQ(m_checker.CheckContent(doc.Load(broken), &doc, &list, false), 3);
-    EXPECT_EQ(RowsOf(list), (QStringList{"io:IlletékÖsszeg|2|2|Hiányzó vagy hibás illetékösszeg",
+    EXPECT_EQ(FullRows(list), (QStringList{"io:IlletékÖsszeg|2|2|Hiányzó vagy hibás illetékösszeg",
                                          "r5:CégSzékhelye|14|3|Hiányzó rovat!",
                                          "r9:CégTevékenységiKöre|18/1|3|Hibás TEÁOR kód!",
                                          "r0109:KftTagokAdatai|45/1|3|Tagként nem adható meg egyidejüleg személy és cég"}));

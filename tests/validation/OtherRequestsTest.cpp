@@ -14,14 +14,6 @@ using namespace rulestest;
 
 namespace {
 
-QStringList OtherRows(const validationtest::CStubList& list)
-{
-    QStringList rows;
-    for (const CCheckListRow& row : list.rows)
-        rows << QStringLiteral("%1|%2|%3|%4").arg(row.text, row.position).arg(row.image).arg(row.message);
-    return rows;
-}
-
 // The request of an authored fixture (from its root element on).
 QString OtherFixture(const QString& name)
 {
@@ -57,7 +49,7 @@ protected:
             XMLNode* section = c.xml.isNull() ? nullptr : m_doc.Load(c.xml);
             validationtest::CStubList list;
             EXPECT_EQ(dispatch(c.number, section, &list, c), c.result);
-            EXPECT_EQ(OtherRows(list), c.rows);
+            EXPECT_EQ(FullRows(list), c.rows);
         }
     }
 
@@ -67,7 +59,7 @@ protected:
         validationtest::CStubList list;
         const int result = m_checker.CheckContent(doc.Load(xml), &doc, withList ? &list : nullptr, walk);
         if (rows)
-            *rows = OtherRows(list);
+            *rows = FullRows(list);
         return result;
     }
 };
@@ -215,7 +207,7 @@ TEST_F(OtherRequests, CompanyLegalityRequestWalkAndIsoReport)
     validationtest::CStubReport report;
     const QString header = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n<!-- Quillon teszt -->\r\n");
     m_checker.CheckWithReport(doc.Load(xml), &doc, &report, &header);
-    EXPECT_EQ(OtherRows(report.list), QStringList());
+    EXPECT_EQ(FullRows(report.list), QStringList());
     EXPECT_TRUE(m_checker.m_strLastXml.contains("K\xE9rem a &#8222;Minta Kft.&#8221; t\xF6rv\xE9nyess\xE9gi"))
         << m_checker.m_strLastXml.toStdString();
     EXPECT_TRUE(m_checker.m_strLastXml.contains(" &#8211; a 2024."));
@@ -251,7 +243,7 @@ TEST_F(OtherRequests, NameReservationSectionsAndReservations)
         XMLNode* group = m_doc.Load("<nk:Névfoglalások>" + inside + "</nk:Névfoglalások>");
         validationtest::CStubList list;
         const int result = m_checker.CheckNkReservations(m_doc.m_tree, group, withList ? &list : nullptr);
-        rows = OtherRows(list);
+        rows = FullRows(list);
         return result;
     };
     const QString named = QStringLiteral("<nk:Névfoglalás rovat=\"5\"><nev:Név>Minta Kft.</nev:Név></nk:Névfoglalás>");
@@ -398,7 +390,7 @@ TEST_F(OtherRequests, ChangeRegistrationRequestAndTheCompanyIdentifierCheck)
     EXPECT_TRUE(m_checker.m_bSkippedDeleted);
     EXPECT_EQ(m_checker.m_pDoc, &doc);
     EXPECT_EQ(m_checker.CheckVkGeneralSection(14, m_doc.m_tree, nullptr, section, &doc, &list), 3);
-    EXPECT_EQ(OtherRows(list), QStringList{"r5:CégSzékhelye|14/1|3|A cég székhelye nincs megadva"});
+    EXPECT_EQ(FullRows(list), QStringList{"r5:CégSzékhelye|14/1|3|A cég székhelye nincs megadva"});
     EXPECT_EQ(prefixed.checks, 2);
     validationtest::CStubHead& bare = doc.AddHead(QStringLiteral("CégAzonosító"), {});
     EXPECT_EQ(m_checker.CheckVkGeneralSection(14, m_doc.m_tree, nullptr, section, &doc, nullptr), 3);

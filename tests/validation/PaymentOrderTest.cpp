@@ -10,14 +10,6 @@ using namespace rulestest;
 
 namespace {
 
-QStringList PaymentRows(const validationtest::CStubList& list)
-{
-    QStringList rows;
-    for (const CCheckListRow& row : list.rows)
-        rows << QStringLiteral("%1|%2|%3|%4").arg(row.text, row.position).arg(row.image).arg(row.message);
-    return rows;
-}
-
 QString PaymentFixture(const QString& name)
 {
     QFile file(testsupport::DataPath(QStringLiteral("validation/") + name));
@@ -49,7 +41,7 @@ protected:
         XMLNode* section = xml.isNull() ? nullptr : m_doc.Load(xml);
         validationtest::CStubList list;
         const int result = rule(section, withList ? &list : nullptr);
-        rows = PaymentRows(list);
+        rows = FullRows(list);
         return result;
     }
 };
@@ -427,7 +419,7 @@ TEST_F(PaymentForms, AuthoredFormsInBothWalkModes)
         const QString xml = PaymentFixture(QString::fromLatin1(f.file));
         validationtest::CStubList list;
         EXPECT_EQ(m_checker.CheckContent(doc.Load(xml), &doc, &list, false), 1);
-        EXPECT_EQ(PaymentRows(list), QStringList());
+        EXPECT_EQ(FullRows(list), QStringList());
         EXPECT_EQ(m_checker.CheckContent(doc.root, &doc, nullptr, false), 1);
         EXPECT_EQ(m_checker.CheckContent(doc.root, &doc, &list, true), 1);
         // Report mode visits every section: the foreign element is not looked at; a document
@@ -435,9 +427,9 @@ TEST_F(PaymentForms, AuthoredFormsInBothWalkModes)
         QString broken = xml;
         broken.replace(f.fault, f.broken);
         EXPECT_EQ(m_checker.CheckContent(doc.Load(broken), &doc, &list, false), 3);
-        EXPECT_EQ(PaymentRows(list), f.reportRows);
+        EXPECT_EQ(FullRows(list), f.reportRows);
         EXPECT_EQ(m_checker.CheckContent(doc.root, &doc, &list, true), 1);
-        EXPECT_EQ(PaymentRows(list), QStringList());
+        EXPECT_EQ(FullRows(list), QStringList());
     }
 }
 

@@ -63,6 +63,15 @@ inline QString Section(const QString& name, int rovat, const QString& subsection
     return QStringLiteral("<%1 rovat=\"%2\">%3</%1>").arg(name).arg(rovat).arg(subsections);
 }
 
+// The rows of a stub list as "text|position|severity|message".
+inline QStringList FullRows(const validationtest::CStubList& list)
+{
+    QStringList rows;
+    for (const CCheckListRow& row : list.rows)
+        rows << QStringLiteral("%1|%2|%3|%4").arg(row.text, row.position).arg(row.image).arg(row.message);
+    return rows;
+}
+
 using RuleFunction = std::function<int(CXmlChecker&, XMLTree&, XMLNode*, const QString&, ICheckListControl*)>;
 
 // One row of a rule table: the section XML, quick mode or list, the expected rows
