@@ -105,6 +105,9 @@ void CLazyDfa::Clear()
     m_pages = std::vector<std::vector<std::uint8_t>>();
     m_stepCaptures = std::vector<std::uint64_t>();
     m_stride = 0;
+    m_segmentable = false;
+    m_segmentsOff = false;
+    m_runHasSegments = false;
 }
 
 std::uint64_t CLazyDfa::NewStepCaptures(int id, const CFastGraph& g)
@@ -156,6 +159,10 @@ bool CLazyDfa::Prepare(CMatcher& m)
         // State 0: nothing reached; every transition stays there and ends nothing.
         m_states.Intern(zero.data());
         m_steps.Intern(zero.data());
+        // Segments need every step set's captures as the set is made (the empty one has none).
+        m_segmentable = !m_asserts && g.captureCount <= kMaxUniformCaptures;
+        if (m_segmentable)
+            m_stepCaptures.assign(1, 0);
         m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
         m_startStates.assign(DfaFlagCount, -1);
         m_low.assign(kLowChars, 0);
@@ -336,7 +343,10 @@ bool CLazyDfa::Compute(CMatcher& m, int state, int cls, int position, CTransitio
             return false;
     }
     out.next = target * m_stride;
-    out.info = (m_steps.Intern(step.data()) << 2) | info;
+    const int stepId = m_steps.Intern(step.data());
+    if (m_segmentable && std::size_t(stepId) >= m_stepCaptures.size())
+        NewStepCaptures(stepId, g);
+    out.info = (stepId << 2) | info;
     return true;
 }
 
@@ -361,18 +371,24 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
         return Unknown;
     m_runStepCount = 0;
+    m_runSegmentCount = 0;
     m_lastEndingStep = -1;
+    m_lastEndingSet = -1;
+    m_runHasSegments = recordSteps && m_segmentable && !m_segmentsOff;
     const int startState = StartState(m, position);
     int best = -1;
     bool done = false;
     if (startState >= 0) {
         const bool shortest = m.Shortest();
-        if (recordSteps)
-            done = shortest ? Walk<true, true>(m, position, startState, best, steps)
-                            : Walk<true, false>(m, position, startState, best, steps);
+        if (m_runHasSegments)
+            done = shortest ? Walk<2, true>(m, position, startState, best, steps)
+                            : Walk<2, false>(m, position, startState, best, steps);
+        else if (recordSteps)
+            done = shortest ? Walk<1, true>(m, position, startState, best, steps)
+                            : Walk<1, false>(m, position, startState, best, steps);
         else
-            done = shortest ? Walk<false, true>(m, position, startState, best, steps)
-                            : Walk<false, false>(m, position, startState, best, steps);
+            done = shortest ? Walk<0, true>(m, position, startState, best, steps)
+                            : Walk<0, false>(m, position, startState, best, steps);
     }
     if (!done) {
         // The cache is full: empty it; this run is left to the bit-mask matcher.
@@ -385,7 +401,7 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     return Match;
 }
 
-template <bool Record, bool Shortest>
+template <int Record, bool Shortest>
 bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long long& steps)
 {
     const char16_t* text = m.Text();
@@ -396,16 +412,35 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
     const CTransition* trans = m_trans.data();
     std::size_t stride = std::size_t(m_stride);
     std::size_t base = std::size_t(startState) * stride;
-    // Room for a step per character from position on and the end of the text.
+    // Room for a step (or a segment) per character from position on and the end of the text.
+    const std::size_t room = std::size_t(length - position) + 1;
     int* out = nullptr;
-    if (Record) {
-        const std::size_t room = std::size_t(length - position) + 1;
+    if (Record == 1) {
         if (m_runSteps.size() < room)
             m_runSteps.resize(room);
         out = m_runSteps.data();
     }
-    // The last step at which a match ended, kept local while the run writes its steps.
+    CSegment* segments = nullptr;
+    const std::uint64_t* stepCaptures = nullptr;
+    int segmentCount = 0;
+    std::uint64_t segmentCaptures = kUnknownCaptures; // no step set has these
+    if (Record == 2) {
+        if (m_runSegments.size() < room)
+            m_runSegments.resize(room);
+        segments = m_runSegments.data();
+        stepCaptures = m_stepCaptures.data();
+    }
+    // The last step at which a match ended and its step set, kept local while the run writes
+    // its steps.
     int lastEnding = -1;
+    int lastEndingSet = -1;
+    const auto finish = [&](int n) {
+        steps = n - position + 1;
+        m_runStepCount = Record ? n - position + 1 : 0;
+        m_runSegmentCount = segmentCount;
+        m_lastEndingStep = lastEnding;
+        m_lastEndingSet = lastEndingSet;
+    };
     for (int n = position;; ++n) {
         int cls = 0;
         if (n < length) {
@@ -430,25 +465,31 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
                 return false;
             m_trans[cell] = t;
             trans = m_trans.data();
+            if (Record == 2)
+                stepCaptures = m_stepCaptures.data();
         }
         const CTransition t = trans[cell];
-        if (Record)
+        if (Record == 1)
             out[n - position] = t.info >> 2;
+        if (Record == 2) {
+            const std::uint64_t captures = stepCaptures[t.info >> 2];
+            if (captures != segmentCaptures) {
+                segments[segmentCount++] = CSegment{n - position, captures};
+                segmentCaptures = captures;
+            }
+        }
         if (t.info & 3) [[unlikely]] {
             lastEnding = n - position;
+            lastEndingSet = t.info >> 2;
             if (Shortest) {
                 best = (t.info & 1) ? n : n + 1;
-                steps = n - position + 1;
-                m_runStepCount = Record ? n - position + 1 : 0;
-                m_lastEndingStep = lastEnding;
+                finish(n);
                 return true;
             }
             best = (t.info & 2) ? n + 1 : n;
         }
         if (n >= length || t.next == 0) {
-            steps = n - position + 1;
-            m_runStepCount = Record ? n - position + 1 : 0;
-            m_lastEndingStep = lastEnding;
+            finish(n);
             return true;
         }
         base = std::size_t(t.next);

@@ -52,9 +52,12 @@ public:
     // owner's hooks (only for CRegSearch's own, which ignore a character test's position).
     // Match with the end (exclusive; the longest or, when the owner asks, the shortest), NoMatch,
     // or Unknown when the cache filled up on the way (or memory ran out). steps counts the
-    // characters looked at. With recordSteps, RunSteps() then holds the node set of every step
-    // (the step table of the bit-mask matcher: assertions that held and character nodes that
-    // accepted) from position on, up to the step that decided the end or the last one alive.
+    // characters looked at. With recordSteps, what the captures need of the run's steps is kept:
+    // for patterns without assertions and with at most kMaxUniformCaptures captures, the run's
+    // segments (RunHasSegments, RunSegments: steps with the same StepCaptures taken as one);
+    // otherwise RunSteps() holds the node set of every step (the step table of the bit-mask
+    // matcher: assertions that held and character nodes that accepted) from position on, up to
+    // the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
     // For patterns without assertions: true when the attempt at position over text (length
     // characters) dies within its first two characters, through transitions already in the
@@ -89,6 +92,21 @@ public:
     // has no bit-mask graph.
     bool Prepare(CMatcher& m);
     const int* RunSteps() const { return m_runSteps.data(); }
+    // A run's steps with the same StepCaptures, in order: the first step of each (relative to the
+    // run's position) and those captures. Adjacent segments differ in their captures.
+    struct CSegment
+    {
+        int low;
+        std::uint64_t captures;
+    };
+    bool RunHasSegments() const { return m_runHasSegments; }
+    const CSegment* RunSegments() const { return m_runSegments.data(); }
+    int RunSegmentCount() const { return m_runSegmentCount; }
+    // The node set (a StepSet index) of the step LastEndingStep names.
+    int LastEndingSet() const { return m_lastEndingSet; }
+    // A step set of the run held character nodes in different captures: later runs record their
+    // steps for the bit-mask walk instead of segments (until the cache is emptied).
+    void StopSegments() { m_segmentsOff = true; }
     int RunStepCount() const { return m_runStepCount; }
     // The index in RunSteps of the last step at which a match ended (-1 when none did).
     int LastEndingStep() const { return m_lastEndingStep; }
@@ -118,7 +136,8 @@ private:
     std::uint64_t NewStepCaptures(int id, const CFastGraph& g);
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
     // The run's loop from the start state; false when the cache filled up.
-    template <bool Record, bool Shortest>
+    // Record: 0 nothing, 1 the step sets, 2 the segments of the step sets' captures.
+    template <int Record, bool Shortest>
     bool Walk(CMatcher& m, int position, int startState, int& best, long long& steps);
     int StartState(CMatcher& m, int position);
     int NewStartState(CMatcher& m, std::uint64_t flags);
@@ -149,6 +168,14 @@ private:
     std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
     int m_runStepCount = 0;
     int m_lastEndingStep = -1;
+    int m_lastEndingSet = -1;
+    // Runs record segments (no assertions, few captures; every step set's StepCaptures is then
+    // computed as the set is made), unless a mixed step set was met.
+    bool m_segmentable = false;
+    bool m_segmentsOff = false;
+    bool m_runHasSegments = false;
+    std::vector<CSegment> m_runSegments; // grown as m_runSteps; the first m_runSegmentCount count
+    int m_runSegmentCount = 0;
     std::vector<std::uint64_t> m_stepCaptures; // per step set: StepCaptures, kUnknownCaptures before
     static constexpr std::uint64_t kUnknownCaptures = std::uint64_t(1) << 63;
 };

@@ -847,10 +847,52 @@ bool CollectUniform(const CFastGraph& g, CLazyDfa& dfa, const int* ids, int posi
     return true;
 }
 
+// The same spans from the segments a run of the DFA recorded (steps with the same captures in
+// one), up to step last; false when a segment up to it is mixed.
+bool CollectSegments(const CLazyDfa& dfa, int position, int last, std::vector<CSpan>& out, int captures)
+{
+    const CLazyDfa::CSegment* segments = dfa.RunSegments();
+    int count = dfa.RunSegmentCount();
+    while (count > 0 && segments[count - 1].low > last)
+        --count;
+    std::array<int, CLazyDfa::kMaxUniformCaptures> runStart;
+    std::array<int, CLazyDfa::kMaxUniformCaptures> runEnd;
+    std::fill_n(runStart.begin(), captures, -1);
+    std::fill_n(runEnd.begin(), captures, -1);
+    int segmentHigh = last;
+    for (int k = count - 1; k >= 0; --k) {
+        std::uint64_t cur = segments[k].captures;
+        if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
+            out.clear();
+            return false;
+        }
+        const int high = position + segmentHigh;
+        const int low = position + segments[k].low;
+        for (; cur; cur &= cur - 1) {
+            const std::size_t c = std::size_t(std::countr_zero(cur));
+            if (runStart[c] == high + 1) {
+                runStart[c] = low; // the walk goes backwards: runs grow downwards
+            } else {
+                if (runStart[c] >= 0)
+                    out.push_back(CSpan{int(c), runStart[c], runEnd[c]});
+                runStart[c] = low;
+                runEnd[c] = high;
+            }
+        }
+        segmentHigh = segments[k].low - 1;
+    }
+    for (int c = 0; c < captures; ++c)
+        if (runStart[std::size_t(c)] >= 0)
+            out.push_back(CSpan{c, runStart[std::size_t(c)], runEnd[std::size_t(c)]});
+    std::reverse(out.begin(), out.end());
+    return true;
+}
+
 template <int W>
 int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& dfa, int position, int& end)
 {
     using A = CFastAttempt<W>;
+    const bool segments = dfa.RunHasSegments();
     const int* ids = dfa.RunSteps();
     const std::size_t stepCount = std::size_t(dfa.RunStepCount());
     // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
@@ -863,7 +905,7 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& df
     const typename A::Set chars = A::Load(g.charNodes.data());
     const typename A::Set asserts = A::Load(g.assertNodes.data());
     const typename A::Set ends = A::Load(g.endMask.data());
-    const typename A::Set last = A::Load(dfa.StepSet(ids[rememberedStep]));
+    const typename A::Set last = A::Load(dfa.StepSet(dfa.LastEndingSet()));
     const typename A::Set consuming = A::And(last, A::And(chars, ends));
     const typename A::Set other = A::And(last, A::And(asserts, ends));
     const bool takeOther = m.Shortest() ? A::Any(other) : !A::Any(consuming);
@@ -876,7 +918,18 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& df
     prog.result.clear();
     // Without assertion nodes, every node marked by the walk at a step has a predecessor in the
     // step before, so the walk reaches the first step; when each step's character nodes share
-    // their captures, those are the captures of the step, read from the DFA's cache.
+    // their captures, those are the captures of the step, read from the DFA's cache (or from
+    // the segments the run recorded: a mixed one leaves this attempt to the bit-mask matcher
+    // and the next runs to the step sets).
+    if (segments) {
+        if (CollectSegments(dfa, position, rememberedStep, prog.result, g.captureCount)) {
+            end = rememberedEnd;
+            return CRegExp::MatchFound;
+        }
+        dfa.StopSegments();
+        prog.result.clear();
+        return -1;
+    }
     if (!A::Any(asserts) && g.captureCount <= CLazyDfa::kMaxUniformCaptures &&
         CollectUniform(g, dfa, ids, position, rememberedStep, prog.result)) {
         end = rememberedEnd;
