@@ -57,7 +57,7 @@ void CCaptures::AddSpan(int index, int start, int end)
     if (index < 0 || index >= int(m_items.size()) || start < 0 || end < start)
         return;
     QList<CCapturePos>& spans = m_items[index].spans;
-    if (spans.isEmpty() || spans.last().end + 1 < start) {
+    if (spans.isEmpty() || std::as_const(spans).last().end + 1 < start) {
         spans.append(CCapturePos{start, end}); // the usual case: spans arrive in order
         return;
     }

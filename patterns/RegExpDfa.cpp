@@ -108,6 +108,7 @@ void CLazyDfa::Clear()
     m_segmentable = false;
     m_segmentsOff = false;
     m_runHasSegments = false;
+    m_resumeAt = -1;
 }
 
 std::uint64_t CLazyDfa::NewStepCaptures(int id, const CFastGraph& g)
@@ -375,20 +376,25 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     m_lastEndingStep = -1;
     m_lastEndingSet = -1;
     m_runHasSegments = recordSteps && m_segmentable && !m_segmentsOff;
-    const int startState = StartState(m, position);
+    // KnownNoMatch's steps at this position are taken over (the cache is unchanged since: no
+    // transition was added in between, it was not emptied).
+    const bool resume = m_resumeAt >= 0 && m_resumeFrom == position && m_resumeAt <= length;
+    m_resumeAt = -1;
+    const int startState = resume ? 0 : StartState(m, position);
     int best = -1;
     bool done = false;
     if (startState >= 0) {
         const bool shortest = m.Shortest();
+        const std::size_t base = resume ? m_resumeBase : std::size_t(startState) * std::size_t(m_stride);
         if (m_runHasSegments)
-            done = shortest ? Walk<2, true>(m, position, startState, best, steps)
-                            : Walk<2, false>(m, position, startState, best, steps);
+            done = shortest ? Walk<2, true>(m, position, base, resume, best, steps)
+                            : Walk<2, false>(m, position, base, resume, best, steps);
         else if (recordSteps)
-            done = shortest ? Walk<1, true>(m, position, startState, best, steps)
-                            : Walk<1, false>(m, position, startState, best, steps);
+            done = shortest ? Walk<1, true>(m, position, base, resume, best, steps)
+                            : Walk<1, false>(m, position, base, resume, best, steps);
         else
-            done = shortest ? Walk<0, true>(m, position, startState, best, steps)
-                            : Walk<0, false>(m, position, startState, best, steps);
+            done = shortest ? Walk<0, true>(m, position, base, resume, best, steps)
+                            : Walk<0, false>(m, position, base, resume, best, steps);
     }
     if (!done) {
         // The cache is full: empty it; this run is left to the bit-mask matcher.
@@ -402,16 +408,10 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
 }
 
 template <int Record, bool Shortest>
-bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long long& steps)
+bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps)
 {
     const char16_t* text = m.Text();
     const int length = m.Length();
-    // The tables in locals (taken again after a new class or state may have moved them); the
-    // current state as the index of its first cell.
-    const std::uint8_t* low = m_low.data();
-    const CTransition* trans = m_trans.data();
-    std::size_t stride = std::size_t(m_stride);
-    std::size_t base = std::size_t(startState) * stride;
     // Room for a step (or a segment) per character from position on and the end of the text.
     const std::size_t room = std::size_t(length - position) + 1;
     int* out = nullptr;
@@ -430,69 +430,104 @@ bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long l
         segments = m_runSegments.data();
         stepCaptures = m_stepCaptures.data();
     }
-    // The last step at which a match ended and its step set, kept local while the run writes
-    // its steps.
+    // The last step at which a match ended, its step set and the match's end, kept local while
+    // the run writes its steps.
     int lastEnding = -1;
     int lastEndingSet = -1;
+    int bestEnd = -1;
+    const auto record = [&](int n, int info) {
+        if (Record == 1)
+            out[n - position] = info >> 2;
+        if (Record == 2) {
+            const std::uint64_t captures = stepCaptures[info >> 2];
+            if (captures != segmentCaptures) [[unlikely]] {
+                segments[segmentCount++] = CSegment{n - position, captures};
+                segmentCaptures = captures;
+            }
+        }
+    };
     const auto finish = [&](int n) {
+        best = bestEnd;
         steps = n - position + 1;
         m_runStepCount = Record ? n - position + 1 : 0;
         m_runSegmentCount = segmentCount;
         m_lastEndingStep = lastEnding;
         m_lastEndingSet = lastEndingSet;
     };
-    for (int n = position;; ++n) {
-        int cls = 0;
-        if (n < length) {
-            const char16_t c = text[n];
-            cls = c < kLowChars ? low[c] : 0;
-            if (cls == 0) {
-                cls = ClassOf(m, n);
-                if (cls < 0)
-                    return false;
-                low = m_low.data();
-                trans = m_trans.data();
-                if (stride != std::size_t(m_stride)) {
-                    base = base / stride * std::size_t(m_stride);
-                    stride = std::size_t(m_stride);
+    // The steps KnownNoMatch took: alive, no match ended.
+    int n = position;
+    if (resume) {
+        for (; n < position + kQuickSteps; ++n)
+            record(n, m_resumeIds[n - position] << 2);
+    }
+    // The current state as the index of its first cell.
+    std::size_t base = startBase;
+    for (;;) {
+        // The usual steps: a character below kLowChars whose class and transition are known and
+        // that leads to a live state. The tables in locals.
+        {
+            const std::uint8_t* low = m_low.data();
+            const CTransition* trans = m_trans.data();
+            for (; n < length; ++n) {
+                const char16_t c = text[n];
+                const int cls = c < kLowChars ? low[c] : 0;
+                if (cls == 0)
+                    break;
+                const CTransition t = trans[base + std::size_t(cls)];
+                if (t.next <= 0)
+                    break;
+                record(n, t.info);
+                if (t.info & 3) [[unlikely]] {
+                    lastEnding = n - position;
+                    lastEndingSet = t.info >> 2;
+                    if (Shortest) {
+                        bestEnd = (t.info & 1) ? n : n + 1;
+                        finish(n);
+                        return true;
+                    }
+                    bestEnd = (t.info & 2) ? n + 1 : n;
                 }
+                base = std::size_t(t.next);
             }
         }
+        // Any other step: the end of the text, a new class or transition (the table may widen or
+        // move), or the dead state.
+        int cls = 0;
+        if (n < length) {
+            const std::size_t stride = std::size_t(m_stride);
+            cls = ClassOf(m, n);
+            if (cls < 0)
+                return false;
+            if (stride != std::size_t(m_stride))
+                base = base / stride * std::size_t(m_stride);
+        }
         const std::size_t cell = base + std::size_t(cls);
-        if (trans[cell].next < 0) {
+        if (m_trans[cell].next < 0) {
             CTransition t;
-            if (!Compute(m, int(base / stride), cls, n, t))
+            if (!Compute(m, int(base / std::size_t(m_stride)), cls, n, t))
                 return false;
             m_trans[cell] = t;
-            trans = m_trans.data();
             if (Record == 2)
                 stepCaptures = m_stepCaptures.data();
         }
-        const CTransition t = trans[cell];
-        if (Record == 1)
-            out[n - position] = t.info >> 2;
-        if (Record == 2) {
-            const std::uint64_t captures = stepCaptures[t.info >> 2];
-            if (captures != segmentCaptures) {
-                segments[segmentCount++] = CSegment{n - position, captures};
-                segmentCaptures = captures;
-            }
-        }
-        if (t.info & 3) [[unlikely]] {
+        const CTransition t = m_trans[cell];
+        record(n, t.info);
+        if (t.info & 3) {
             lastEnding = n - position;
             lastEndingSet = t.info >> 2;
             if (Shortest) {
-                best = (t.info & 1) ? n : n + 1;
+                bestEnd = (t.info & 1) ? n : n + 1;
                 finish(n);
                 return true;
             }
-            best = (t.info & 2) ? n + 1 : n;
+            bestEnd = (t.info & 2) ? n + 1 : n;
         }
         if (n >= length || t.next == 0) {
             finish(n);
             return true;
         }
         base = std::size_t(t.next);
+        ++n;
     }
 }
 

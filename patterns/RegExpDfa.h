@@ -62,14 +62,17 @@ public:
     // For patterns without assertions: true when the attempt at position over text (length
     // characters) dies within its first two characters, through transitions already in the
     // cache, before any match ends (steps then counts its characters as Run would); false when
-    // Run must decide. Cheaper than Run for the many candidate starts that fail at once.
-    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps) const
+    // Run must decide. Cheaper than Run for the many candidate starts that fail at once. When
+    // both characters were taken (alive, no match ended), the next Run at the same position
+    // goes on from there instead of starting over.
+    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps)
     {
+        m_resumeAt = -1;
         if (!m_valid || m_asserts || m_startStates[0] < 0)
             return false;
         std::size_t base = std::size_t(m_startStates[0]) * std::size_t(m_stride);
-        // Only the first few characters: a longer attempt is walked again by Run.
-        for (int n = position; n < position + 2; ++n) {
+        int ids[kQuickSteps];
+        for (int n = position; n < position + kQuickSteps; ++n) {
             int cls = 0;
             if (n < length) {
                 const char16_t c = text[n];
@@ -83,8 +86,14 @@ public:
                 steps = n - position + 1;
                 return true;
             }
+            ids[n - position] = t.info >> 2;
             base = std::size_t(t.next);
         }
+        // The end of the text leads to the dead state: both were characters of the text.
+        m_resumeFrom = position;
+        m_resumeAt = position + kQuickSteps;
+        m_resumeBase = base;
+        std::copy_n(ids, kQuickSteps, m_resumeIds);
         return false;
     }
     // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
@@ -138,7 +147,9 @@ private:
     // The run's loop from the start state; false when the cache filled up.
     // Record: 0 nothing, 1 the step sets, 2 the segments of the step sets' captures.
     template <int Record, bool Shortest>
-    bool Walk(CMatcher& m, int position, int startState, int& best, long long& steps);
+    // The walk from position (the start state's cell startBase), or on from the steps that
+    // KnownNoMatch took when resume.
+    bool Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps);
     int StartState(CMatcher& m, int position);
     int NewStartState(CMatcher& m, std::uint64_t flags);
     int ClassOf(CMatcher& m, int position);
@@ -165,6 +176,13 @@ private:
     static constexpr int kLowChars = 0x200;
     std::vector<std::uint8_t> m_low;
     std::vector<std::vector<std::uint8_t>> m_pages;
+    // Where KnownNoMatch stopped (m_resumeAt, -1 none) for the run at m_resumeFrom: the state's
+    // first cell and the step sets of its steps.
+    static constexpr int kQuickSteps = 2;
+    int m_resumeFrom = -1;
+    int m_resumeAt = -1;
+    std::size_t m_resumeBase = 0;
+    int m_resumeIds[kQuickSteps] = {};
     std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
     int m_runStepCount = 0;
     int m_lastEndingStep = -1;

@@ -848,43 +848,35 @@ bool CollectUniform(const CFastGraph& g, CLazyDfa& dfa, const int* ids, int posi
 }
 
 // The same spans from the segments a run of the DFA recorded (steps with the same captures in
-// one), up to step last; false when a segment up to it is mixed.
-bool CollectSegments(const CLazyDfa& dfa, int position, int last, std::vector<CSpan>& out, int captures)
+// one), up to step last; false when a segment up to it is mixed. Each capture's runs come in
+// order of their positions (the order across captures differs from the walk's; the capture
+// table keeps each capture's spans apart).
+bool CollectSegments(const CLazyDfa& dfa, int position, int last, std::vector<CSpan>& out)
 {
     const CLazyDfa::CSegment* segments = dfa.RunSegments();
-    int count = dfa.RunSegmentCount();
-    while (count > 0 && segments[count - 1].low > last)
-        --count;
+    const int count = dfa.RunSegmentCount();
     std::array<int, CLazyDfa::kMaxUniformCaptures> runStart;
-    std::array<int, CLazyDfa::kMaxUniformCaptures> runEnd;
-    std::fill_n(runStart.begin(), captures, -1);
-    std::fill_n(runEnd.begin(), captures, -1);
-    int segmentHigh = last;
-    for (int k = count - 1; k >= 0; --k) {
-        std::uint64_t cur = segments[k].captures;
+    std::uint64_t open = 0; // the captures whose run goes on into the segment
+    for (int k = 0; k < count && segments[k].low <= last; ++k) {
+        const std::uint64_t cur = segments[k].captures;
         if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
             out.clear();
             return false;
         }
-        const int high = position + segmentHigh;
+        // Adjacent segments differ: a run ends where its capture leaves, one begins where it comes.
         const int low = position + segments[k].low;
-        for (; cur; cur &= cur - 1) {
-            const std::size_t c = std::size_t(std::countr_zero(cur));
-            if (runStart[c] == high + 1) {
-                runStart[c] = low; // the walk goes backwards: runs grow downwards
-            } else {
-                if (runStart[c] >= 0)
-                    out.push_back(CSpan{int(c), runStart[c], runEnd[c]});
-                runStart[c] = low;
-                runEnd[c] = high;
-            }
+        for (std::uint64_t ended = open & ~cur; ended; ended &= ended - 1) {
+            const int c = std::countr_zero(ended);
+            out.push_back(CSpan{c, runStart[std::size_t(c)], low - 1});
         }
-        segmentHigh = segments[k].low - 1;
+        for (std::uint64_t begun = cur & ~open; begun; begun &= begun - 1)
+            runStart[std::size_t(std::countr_zero(begun))] = low;
+        open = cur;
     }
-    for (int c = 0; c < captures; ++c)
-        if (runStart[std::size_t(c)] >= 0)
-            out.push_back(CSpan{c, runStart[std::size_t(c)], runEnd[std::size_t(c)]});
-    std::reverse(out.begin(), out.end());
+    for (; open; open &= open - 1) {
+        const int c = std::countr_zero(open);
+        out.push_back(CSpan{c, runStart[std::size_t(c)], position + last});
+    }
     return true;
 }
 
@@ -922,7 +914,7 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& df
     // the segments the run recorded: a mixed one leaves this attempt to the bit-mask matcher
     // and the next runs to the step sets).
     if (segments) {
-        if (CollectSegments(dfa, position, rememberedStep, prog.result, g.captureCount)) {
+        if (CollectSegments(dfa, position, rememberedStep, prog.result)) {
             end = rememberedEnd;
             return CRegExp::MatchFound;
         }
