@@ -104,6 +104,7 @@ void CLazyDfa::Clear()
     m_low = std::vector<std::uint8_t>();
     m_pages = std::vector<std::vector<std::uint8_t>>();
     m_stepCaptures = std::vector<std::uint64_t>();
+    m_stepSingleEnd = std::vector<std::uint8_t>();
     m_stride = 0;
     m_segmentable = false;
     m_segmentsOff = false;
@@ -113,9 +114,15 @@ void CLazyDfa::Clear()
 
 std::uint64_t CLazyDfa::NewStepCaptures(int id, const CFastGraph& g)
 {
-    if (std::size_t(id) >= m_stepCaptures.size())
+    if (std::size_t(id) >= m_stepCaptures.size()) {
         m_stepCaptures.resize(std::size_t(m_steps.Size()), kUnknownCaptures);
+        m_stepSingleEnd.resize(std::size_t(m_steps.Size()), 0);
+    }
     const std::uint64_t* set = m_steps.At(id);
+    int ends = 0;
+    for (int w = 0; w < m_words; ++w)
+        ends += std::popcount(set[w] & g.charNodes[std::size_t(w)] & g.endMask[std::size_t(w)]);
+    m_stepSingleEnd[std::size_t(id)] = ends == 1 ? 1 : 0;
     std::uint64_t common = 0;
     bool first = true;
     std::uint64_t result = 0;
@@ -162,8 +169,10 @@ bool CLazyDfa::Prepare(CMatcher& m)
         m_steps.Intern(zero.data());
         // Segments need every step set's captures as the set is made (the empty one has none).
         m_segmentable = !m_asserts && g.captureCount <= kMaxUniformCaptures;
-        if (m_segmentable)
+        if (m_segmentable) {
             m_stepCaptures.assign(1, 0);
+            m_stepSingleEnd.assign(1, 0);
+        }
         m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
         m_startStates.assign(DfaFlagCount, -1);
         m_low.assign(kLowChars, 0);

@@ -113,6 +113,10 @@ public:
     int RunSegmentCount() const { return m_runSegmentCount; }
     // The node set (a StepSet index) of the step LastEndingStep names.
     int LastEndingSet() const { return m_lastEndingSet; }
+    // Whether a step set holds exactly one character node that ends a match (known for the
+    // step sets of runs that recorded segments): the bit-mask matcher's choice of the accepting
+    // node at that step is then that node, else the matcher decides.
+    bool SingleEnd(int id) const { return m_stepSingleEnd[std::size_t(id)] != 0; }
     // A step set of the run held character nodes in different captures: later runs record their
     // steps for the bit-mask walk instead of segments (until the cache is emptied).
     void StopSegments() { m_segmentsOff = true; }
@@ -195,6 +199,7 @@ private:
     std::vector<CSegment> m_runSegments; // grown as m_runSteps; the first m_runSegmentCount count
     int m_runSegmentCount = 0;
     std::vector<std::uint64_t> m_stepCaptures; // per step set: StepCaptures, kUnknownCaptures before
+    std::vector<std::uint8_t> m_stepSingleEnd; // per step set: SingleEnd, with m_stepCaptures
     static constexpr std::uint64_t kUnknownCaptures = std::uint64_t(1) << 63;
 };
 

@@ -884,7 +884,6 @@ template <int W>
 int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& dfa, int position, int& end)
 {
     using A = CFastAttempt<W>;
-    const bool segments = dfa.RunHasSegments();
     const int* ids = dfa.RunSteps();
     const std::size_t stepCount = std::size_t(dfa.RunStepCount());
     // The step table a run of the bit-mask matcher would hold; beyond the bound at which it
@@ -910,18 +909,7 @@ int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& df
     prog.result.clear();
     // Without assertion nodes, every node marked by the walk at a step has a predecessor in the
     // step before, so the walk reaches the first step; when each step's character nodes share
-    // their captures, those are the captures of the step, read from the DFA's cache (or from
-    // the segments the run recorded: a mixed one leaves this attempt to the bit-mask matcher
-    // and the next runs to the step sets).
-    if (segments) {
-        if (CollectSegments(dfa, position, rememberedStep, prog.result)) {
-            end = rememberedEnd;
-            return CRegExp::MatchFound;
-        }
-        dfa.StopSegments();
-        prog.result.clear();
-        return -1;
-    }
+    // their captures, those are the captures of the step, read from the DFA's cache.
     if (!A::Any(asserts) && g.captureCount <= CLazyDfa::kMaxUniformCaptures &&
         CollectUniform(g, dfa, ids, position, rememberedStep, prog.result)) {
         end = rememberedEnd;
@@ -1033,6 +1021,27 @@ int CMatcher::StepsToCaptures(int position, int& end)
     CFastGraph& g = e.fast;
     CProgram& prog = *e.root;
     try {
+        CLazyDfa& dfa = e.dfa;
+        if (dfa.RunHasSegments()) {
+            // Without assertion nodes (segments are recorded only then) the matcher remembers
+            // the character end nodes of the last step at which a match ended; when there is one,
+            // its end is after that step's character, and the captures come from the segments
+            // (a mixed one leaves this attempt to the bit-mask matcher and the next runs to the
+            // step sets).
+            const int step = dfa.LastEndingStep();
+            const std::size_t stepCount = std::size_t(dfa.RunStepCount());
+            if (step < 0 || std::size_t(step) >= stepCount || stepCount * prog.nodes.size() > CEngine::kMaxEntries ||
+                !dfa.SingleEnd(dfa.LastEndingSet()))
+                return -1;
+            prog.result.clear();
+            if (CollectSegments(dfa, position, step, prog.result)) {
+                end = position + step + 1;
+                return CRegExp::MatchFound;
+            }
+            dfa.StopSegments();
+            prog.result.clear();
+            return -1;
+        }
         switch (g.words) {
         case 1:
             return StepsToCapturesWith<1>(*this, g, prog, e.dfa, position, end);
