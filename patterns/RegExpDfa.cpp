@@ -483,8 +483,22 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
                 if (cls == 0)
                     break;
                 const CTransition t = trans[base + std::size_t(cls)];
-                if (t.next <= 0)
-                    break;
+                if (t.next <= 0) {
+                    if (t.next < 0)
+                        break;
+                    // The dead state: the last step.
+                    record(n, t.info);
+                    if (t.info & 3) {
+                        lastEnding = n - position;
+                        lastEndingSet = t.info >> 2;
+                        if (Shortest)
+                            bestEnd = (t.info & 1) ? n : n + 1;
+                        else
+                            bestEnd = (t.info & 2) ? n + 1 : n;
+                    }
+                    finish(n);
+                    return true;
+                }
                 record(n, t.info);
                 if (t.info & 3) [[unlikely]] {
                     lastEnding = n - position;
