@@ -246,8 +246,7 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, b
                       ? regexp_detail::CLazyDfa::NoMatch
                       : e.dfa.Run(m, position, end, steps, e.trackLinks);
     e.work += steps;
-    const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
-                                                static_cast<long long>(CEngine::kMaxEntries);
+    const bool tableLimit = e.trackLinks && steps > e.dfa.TableStepLimit();
     if (r == regexp_detail::CLazyDfa::NoMatch)
         return tableLimit ? -1 : 0;
     if (r != regexp_detail::CLazyDfa::Match)

@@ -158,6 +158,9 @@ bool CLazyDfa::Prepare(CMatcher& m)
     Clear();
     try {
         m_words = g.words;
+        // steps * nodes > limit exactly when steps > limit / nodes (rounded down).
+        const std::size_t nodes = std::max<std::size_t>(1, m.Engine().root->nodes.size());
+        m_tableStepLimit = static_cast<long long>(CEngine::kMaxEntries / nodes);
         m_asserts = std::any_of(g.assertNodes.begin(), g.assertNodes.end(), [](std::uint64_t w) { return w != 0; });
         m_states.Reset(m_words + 1);
         m_classes.Reset(m_words + 1);
@@ -448,11 +451,11 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
         if (Record == 1)
             out[n - position] = info >> 2;
         if (Record == 2) {
+            // Written every step, kept when the captures change (no branch to mispredict).
             const std::uint64_t captures = stepCaptures[info >> 2];
-            if (captures != segmentCaptures) [[unlikely]] {
-                segments[segmentCount++] = CSegment{n - position, captures};
-                segmentCaptures = captures;
-            }
+            segments[segmentCount] = CSegment{n - position, captures};
+            segmentCount += captures != segmentCaptures;
+            segmentCaptures = captures;
         }
     };
     const auto finish = [&](int n) {

@@ -101,6 +101,9 @@ public:
     // has no bit-mask graph.
     bool Prepare(CMatcher& m);
     const int* RunSteps() const { return m_runSteps.data(); }
+    // The most steps an attempt may take before the bit-mask matcher's step table could pass its
+    // entry limit (steps times the root's nodes over CEngine::kMaxEntries); valid once prepared.
+    long long TableStepLimit() const { return m_tableStepLimit; }
     // A run's steps with the same StepCaptures, in order: the first step of each (relative to the
     // run's position) and those captures. Adjacent segments differ in their captures.
     struct CSegment
@@ -168,6 +171,7 @@ private:
     unsigned m_generation = 0;
     bool m_asserts = false; // the graph tests assertions: states and classes carry character flags
     int m_words = 1;
+    long long m_tableStepLimit = 0;
 
     CDfaSetTable m_states;  // reach set + flags of the character before
     CDfaSetTable m_classes; // accepting character nodes + flags of the character
