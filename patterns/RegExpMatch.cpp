@@ -1030,7 +1030,7 @@ int CMatcher::StepsToCaptures(int position, int& end)
             // step sets).
             const int step = dfa.LastEndingStep();
             const std::size_t stepCount = std::size_t(dfa.RunStepCount());
-            if (step < 0 || std::size_t(step) >= stepCount || stepCount * prog.nodes.size() > CEngine::kMaxEntries ||
+            if (step < 0 || std::size_t(step) >= stepCount || static_cast<long long>(stepCount) > dfa.TableStepLimit() ||
                 !dfa.SingleEnd(dfa.LastEndingSet()))
                 return -1;
             prog.result.clear();
