@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace regexp_detail {
@@ -485,7 +487,14 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
                 const int cls = c < kLowChars ? low[c] : 0;
                 if (cls == 0)
                     break;
-                const CTransition t = trans[base + std::size_t(cls)];
+                // One 8-byte load per transition and the next state's cell taken unsigned: the
+                // chain from one state to the next is an add and a load.
+                static_assert(sizeof(CTransition) == 8 && offsetof(CTransition, info) == 4);
+                std::uint64_t cellBits;
+                std::memcpy(&cellBits, trans + base + std::size_t(cls), sizeof cellBits);
+                constexpr int kNextShift = std::endian::native == std::endian::little ? 0 : 32;
+                const std::uint32_t nextBits = std::uint32_t(cellBits >> kNextShift);
+                const CTransition t{int(nextBits), int(std::uint32_t(cellBits >> (32 - kNextShift)))};
                 if (t.next <= 0) {
                     if (t.next < 0)
                         break;
@@ -513,7 +522,7 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
                     }
                     bestEnd = (t.info & 2) ? n + 1 : n;
                 }
-                base = std::size_t(t.next);
+                base = std::size_t(nextBits);
             }
         }
         // Any other step: the end of the text, a new class or transition (the table may widen or

@@ -143,6 +143,7 @@ public:
     void Clear();
 
 private:
+    // Read as one 8-byte word in the walk: next in the low half.
     struct CTransition
     {
         int next = -1; // the next state's first cell (state times stride); -1 not yet computed
