@@ -365,18 +365,8 @@ bool CLazyDfa::Compute(CMatcher& m, int state, int cls, int position, CTransitio
     return true;
 }
 
-int CLazyDfa::Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
-{
-    try {
-        return RunCached(m, position, end, steps, recordSteps);
-    } catch (const std::bad_alloc&) {
-        Clear();
-        end = -1;
-        return Unknown;
-    }
-}
-
-int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
+// Inlined into Run: one call less per attempt.
+inline int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
 {
     end = -1;
     steps = 0;
@@ -420,6 +410,18 @@ int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, b
     end = best;
     return Match;
 }
+
+int CLazyDfa::Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
+{
+    try {
+        return RunCached(m, position, end, steps, recordSteps);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        end = -1;
+        return Unknown;
+    }
+}
+
 
 template <int Record, bool Shortest>
 bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps)
