@@ -422,7 +422,6 @@ int CLazyDfa::Run(CMatcher& m, int position, int& end, long long& steps, bool re
     }
 }
 
-
 template <int Record, bool Shortest>
 bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps)
 {

@@ -1030,8 +1030,8 @@ int CMatcher::StepsToCaptures(int position, int& end)
             // step sets).
             const int step = dfa.LastEndingStep();
             const std::size_t stepCount = std::size_t(dfa.RunStepCount());
-            if (step < 0 || std::size_t(step) >= stepCount || static_cast<long long>(stepCount) > dfa.TableStepLimit() ||
-                !dfa.SingleEnd(dfa.LastEndingSet()))
+            if (step < 0 || std::size_t(step) >= stepCount ||
+                static_cast<long long>(stepCount) > dfa.TableStepLimit() || !dfa.SingleEnd(dfa.LastEndingSet()))
                 return -1;
             prog.result.clear();
             if (CollectSegments(dfa, position, step, prog.result)) {
