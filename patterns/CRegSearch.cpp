@@ -228,7 +228,8 @@ namespace {
 // bit-mask graph, with fast matching on and CRegSearch's own hooks (ownHooks); prepares its cache.
 bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 {
-    return ownHooks && e.fastEnabled && e.linear && e.fast.usable && e.dfa.Prepare(m);
+    return ownHooks && e.fastEnabled && e.linear && e.fast.usable &&
+           (e.dfa.Fits(m.CaseSensitive(), m.DotMatchesNewline(), CharClassGeneration()) || e.dfa.Prepare(m));
 }
 
 // An attempt at position decided by the DFA: 1 a match (end set, captures filled as an attempt of

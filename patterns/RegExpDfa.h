@@ -100,6 +100,13 @@ public:
     // changed since it was built); a search calls it once before its runs. False when the engine
     // has no bit-mask graph.
     bool Prepare(CMatcher& m);
+    // Whether the cache was prepared for that case rule, dot rule and class generation (Prepare
+    // would keep it as it is).
+    bool Fits(bool caseSensitive, bool dotMatchesNewline, unsigned generation) const
+    {
+        return m_valid && m_caseSensitive == caseSensitive && m_dotMatchesNewline == dotMatchesNewline &&
+               m_generation == generation;
+    }
     const int* RunSteps() const { return m_runSteps.data(); }
     // The most steps an attempt may take before the bit-mask matcher's step table could pass its
     // entry limit (steps times the root's nodes over CEngine::kMaxEntries); valid once prepared.
