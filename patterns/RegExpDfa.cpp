@@ -439,6 +439,7 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
     const std::uint64_t* stepCaptures = nullptr;
     int segmentCount = 0;
     std::uint64_t segmentCaptures = kUnknownCaptures; // no step set has these
+    int segmentSet = -1;
     if (Record == 2) {
         if (m_runSegments.size() < room)
             m_runSegments.resize(room);
@@ -454,11 +455,17 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
         if (Record == 1)
             out[n - position] = info >> 2;
         if (Record == 2) {
-            // Written every step, kept when the captures change (no branch to mispredict).
-            const std::uint64_t captures = stepCaptures[info >> 2];
-            segments[segmentCount] = CSegment{n - position, captures};
-            segmentCount += captures != segmentCaptures;
-            segmentCaptures = captures;
+            // A new segment where the captures change; a step set like the step before's (a run of
+            // one class) is passed over without reading its captures.
+            const int id = info >> 2;
+            if (id != segmentSet) {
+                segmentSet = id;
+                const std::uint64_t captures = stepCaptures[id];
+                if (captures != segmentCaptures) {
+                    segments[segmentCount++] = CSegment{n - position, captures};
+                    segmentCaptures = captures;
+                }
+            }
         }
     };
     const auto finish = [&](int n) {
