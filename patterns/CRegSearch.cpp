@@ -56,9 +56,11 @@ void CCaptures::AddSpan(int index, int start, int end)
 {
     if (index < 0 || index >= int(m_items.size()) || start < 0 || end < start)
         return;
-    QList<CCapturePos>& spans = m_items[index].spans;
-    if (spans.isEmpty() || spans.last().end + 1 < start) {
-        spans.append(CCapturePos{start, end}); // the usual case: spans arrive in order
+    // The table is written only through data() (one detach check for the table, one for the
+    // list).
+    QList<CCapturePos>& spans = m_items.data()[index].spans;
+    if (spans.isEmpty() || std::as_const(spans).last().end + 1 < start) {
+        spans.emplaceBack(CCapturePos{start, end}); // the usual case: spans arrive in order
         return;
     }
     CCapturePos merged{start, end};
@@ -83,9 +85,15 @@ void CCaptures::ClearSpans()
 {
     // Only lists that hold spans are written: a pattern without captures (or a search after a
     // failed one) then clears nothing, where a write would detach the table first.
-    for (qsizetype k = 0; k < m_items.size(); ++k)
-        if (!std::as_const(m_items)[k].spans.isEmpty())
-            m_items[k].spans.clear();
+    const qsizetype count = m_items.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        if (!std::as_const(m_items)[k].spans.isEmpty()) {
+            CCapture* items = m_items.data();
+            for (; k < count; ++k)
+                items[k].spans.clear(); // an empty list returns at once
+            return;
+        }
+    }
 }
 
 // ---- CRegExp ----
@@ -220,7 +228,8 @@ namespace {
 // bit-mask graph, with fast matching on and CRegSearch's own hooks (ownHooks); prepares its cache.
 bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 {
-    return ownHooks && e.fastEnabled && e.linear && e.fast.usable && e.dfa.Prepare(m);
+    return ownHooks && e.fastEnabled && e.linear && e.fast.usable &&
+           (e.dfa.Fits(m.CaseSensitive(), m.DotMatchesNewline(), CharClassGeneration()) || e.dfa.Prepare(m));
 }
 
 // An attempt at position decided by the DFA: 1 a match (end set, captures filled as an attempt of
@@ -238,8 +247,7 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, b
                       ? regexp_detail::CLazyDfa::NoMatch
                       : e.dfa.Run(m, position, end, steps, e.trackLinks);
     e.work += steps;
-    const bool tableLimit = e.trackLinks && steps * static_cast<long long>(e.root->nodes.size()) >
-                                                static_cast<long long>(CEngine::kMaxEntries);
+    const bool tableLimit = e.trackLinks && steps > e.dfa.TableStepLimit();
     if (r == regexp_detail::CLazyDfa::NoMatch)
         return tableLimit ? -1 : 0;
     if (r != regexp_detail::CLazyDfa::Match)

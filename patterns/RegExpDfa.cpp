@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <new>
 
 namespace regexp_detail {
@@ -104,14 +106,25 @@ void CLazyDfa::Clear()
     m_low = std::vector<std::uint8_t>();
     m_pages = std::vector<std::vector<std::uint8_t>>();
     m_stepCaptures = std::vector<std::uint64_t>();
+    m_stepSingleEnd = std::vector<std::uint8_t>();
     m_stride = 0;
+    m_segmentable = false;
+    m_segmentsOff = false;
+    m_runHasSegments = false;
+    m_resumeAt = -1;
 }
 
 std::uint64_t CLazyDfa::NewStepCaptures(int id, const CFastGraph& g)
 {
-    if (std::size_t(id) >= m_stepCaptures.size())
+    if (std::size_t(id) >= m_stepCaptures.size()) {
         m_stepCaptures.resize(std::size_t(m_steps.Size()), kUnknownCaptures);
+        m_stepSingleEnd.resize(std::size_t(m_steps.Size()), 0);
+    }
     const std::uint64_t* set = m_steps.At(id);
+    int ends = 0;
+    for (int w = 0; w < m_words; ++w)
+        ends += std::popcount(set[w] & g.charNodes[std::size_t(w)] & g.endMask[std::size_t(w)]);
+    m_stepSingleEnd[std::size_t(id)] = ends == 1 ? 1 : 0;
     std::uint64_t common = 0;
     bool first = true;
     std::uint64_t result = 0;
@@ -147,6 +160,9 @@ bool CLazyDfa::Prepare(CMatcher& m)
     Clear();
     try {
         m_words = g.words;
+        // steps * nodes > limit exactly when steps > limit / nodes (rounded down).
+        const std::size_t nodes = std::max<std::size_t>(1, m.Engine().root->nodes.size());
+        m_tableStepLimit = static_cast<long long>(CEngine::kMaxEntries / nodes);
         m_asserts = std::any_of(g.assertNodes.begin(), g.assertNodes.end(), [](std::uint64_t w) { return w != 0; });
         m_states.Reset(m_words + 1);
         m_classes.Reset(m_words + 1);
@@ -156,6 +172,12 @@ bool CLazyDfa::Prepare(CMatcher& m)
         // State 0: nothing reached; every transition stays there and ends nothing.
         m_states.Intern(zero.data());
         m_steps.Intern(zero.data());
+        // Segments need every step set's captures as the set is made (the empty one has none).
+        m_segmentable = !m_asserts && g.captureCount <= kMaxUniformCaptures;
+        if (m_segmentable) {
+            m_stepCaptures.assign(1, 0);
+            m_stepSingleEnd.assign(1, 0);
+        }
         m_trans.assign(std::size_t(m_stride), CTransition{0, 0});
         m_startStates.assign(DfaFlagCount, -1);
         m_low.assign(kLowChars, 0);
@@ -336,8 +358,57 @@ bool CLazyDfa::Compute(CMatcher& m, int state, int cls, int position, CTransitio
             return false;
     }
     out.next = target * m_stride;
-    out.info = (m_steps.Intern(step.data()) << 2) | info;
+    const int stepId = m_steps.Intern(step.data());
+    if (m_segmentable && std::size_t(stepId) >= m_stepCaptures.size())
+        NewStepCaptures(stepId, g);
+    out.info = (stepId << 2) | info;
     return true;
+}
+
+// Inlined into Run: one call less per attempt.
+inline int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
+{
+    end = -1;
+    steps = 0;
+    const char16_t* text = m.Text();
+    const int length = m.Length();
+    // A search prepares the cache once; after a flush within it, the cache is prepared again.
+    if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
+        return Unknown;
+    m_runStepCount = 0;
+    m_runSegmentCount = 0;
+    m_lastEndingStep = -1;
+    m_lastEndingSet = -1;
+    m_runHasSegments = recordSteps && m_segmentable && !m_segmentsOff;
+    // KnownNoMatch's steps at this position are taken over (the cache is unchanged since: no
+    // transition was added in between, it was not emptied).
+    const bool resume = m_resumeAt >= 0 && m_resumeFrom == position && m_resumeAt <= length;
+    m_resumeAt = -1;
+    const int startState = resume ? 0 : StartState(m, position);
+    int best = -1;
+    bool done = false;
+    if (startState >= 0) {
+        const bool shortest = m.Shortest();
+        const std::size_t base = resume ? m_resumeBase : std::size_t(startState) * std::size_t(m_stride);
+        if (m_runHasSegments)
+            done = shortest ? Walk<2, true>(m, position, base, resume, best, steps)
+                            : Walk<2, false>(m, position, base, resume, best, steps);
+        else if (recordSteps)
+            done = shortest ? Walk<1, true>(m, position, base, resume, best, steps)
+                            : Walk<1, false>(m, position, base, resume, best, steps);
+        else
+            done = shortest ? Walk<0, true>(m, position, base, resume, best, steps)
+                            : Walk<0, false>(m, position, base, resume, best, steps);
+    }
+    if (!done) {
+        // The cache is full: empty it; this run is left to the bit-mask matcher.
+        Clear();
+        return Unknown;
+    }
+    if (best < 0)
+        return NoMatch;
+    end = best;
+    return Match;
 }
 
 int CLazyDfa::Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
@@ -351,107 +422,155 @@ int CLazyDfa::Run(CMatcher& m, int position, int& end, long long& steps, bool re
     }
 }
 
-int CLazyDfa::RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps)
-{
-    end = -1;
-    steps = 0;
-    const char16_t* text = m.Text();
-    const int length = m.Length();
-    // A search prepares the cache once; after a flush within it, the cache is prepared again.
-    if (!text || position < 0 || position > length || (!m_valid && !Prepare(m)))
-        return Unknown;
-    m_runStepCount = 0;
-    m_lastEndingStep = -1;
-    const int startState = StartState(m, position);
-    int best = -1;
-    bool done = false;
-    if (startState >= 0) {
-        const bool shortest = m.Shortest();
-        if (recordSteps)
-            done = shortest ? Walk<true, true>(m, position, startState, best, steps)
-                            : Walk<true, false>(m, position, startState, best, steps);
-        else
-            done = shortest ? Walk<false, true>(m, position, startState, best, steps)
-                            : Walk<false, false>(m, position, startState, best, steps);
-    }
-    if (!done) {
-        // The cache is full: empty it; this run is left to the bit-mask matcher.
-        Clear();
-        return Unknown;
-    }
-    if (best < 0)
-        return NoMatch;
-    end = best;
-    return Match;
-}
-
-template <bool Record, bool Shortest>
-bool CLazyDfa::Walk(CMatcher& m, int position, int startState, int& best, long long& steps)
+template <int Record, bool Shortest>
+bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps)
 {
     const char16_t* text = m.Text();
     const int length = m.Length();
-    // The tables in locals (taken again after a new class or state may have moved them); the
-    // current state as the index of its first cell.
-    const std::uint8_t* low = m_low.data();
-    const CTransition* trans = m_trans.data();
-    std::size_t stride = std::size_t(m_stride);
-    std::size_t base = std::size_t(startState) * stride;
-    // Room for a step per character from position on and the end of the text.
+    // Room for a step (or a segment) per character from position on and the end of the text.
+    const std::size_t room = std::size_t(length - position) + 1;
     int* out = nullptr;
-    if (Record) {
-        const std::size_t room = std::size_t(length - position) + 1;
+    if (Record == 1) {
         if (m_runSteps.size() < room)
             m_runSteps.resize(room);
         out = m_runSteps.data();
     }
-    // The last step at which a match ended, kept local while the run writes its steps.
+    CSegment* segments = nullptr;
+    const std::uint64_t* stepCaptures = nullptr;
+    int segmentCount = 0;
+    std::uint64_t segmentCaptures = kUnknownCaptures; // no step set has these
+    int segmentSet = -1;
+    if (Record == 2) {
+        if (m_runSegments.size() < room)
+            m_runSegments.resize(room);
+        segments = m_runSegments.data();
+        stepCaptures = m_stepCaptures.data();
+    }
+    // The last step at which a match ended, its step set and the match's end, kept local while
+    // the run writes its steps.
     int lastEnding = -1;
-    for (int n = position;; ++n) {
-        int cls = 0;
-        if (n < length) {
-            const char16_t c = text[n];
-            cls = c < kLowChars ? low[c] : 0;
-            if (cls == 0) {
-                cls = ClassOf(m, n);
-                if (cls < 0)
-                    return false;
-                low = m_low.data();
-                trans = m_trans.data();
-                if (stride != std::size_t(m_stride)) {
-                    base = base / stride * std::size_t(m_stride);
-                    stride = std::size_t(m_stride);
+    int lastEndingSet = -1;
+    int bestEnd = -1;
+    const auto record = [&](int n, int info) {
+        if (Record == 1)
+            out[n - position] = info >> 2;
+        if (Record == 2) {
+            // A new segment where the captures change; a step set like the step before's (a run of
+            // one class) is passed over without reading its captures.
+            const int id = info >> 2;
+            if (id != segmentSet) {
+                segmentSet = id;
+                const std::uint64_t captures = stepCaptures[id];
+                if (captures != segmentCaptures) {
+                    segments[segmentCount++] = CSegment{n - position, captures};
+                    segmentCaptures = captures;
                 }
             }
         }
+    };
+    const auto finish = [&](int n) {
+        best = bestEnd;
+        steps = n - position + 1;
+        m_runStepCount = Record ? n - position + 1 : 0;
+        m_runSegmentCount = segmentCount;
+        m_lastEndingStep = lastEnding;
+        m_lastEndingSet = lastEndingSet;
+    };
+    // The steps KnownNoMatch took: alive, no match ended.
+    int n = position;
+    if (resume) {
+        for (; n < position + kQuickSteps; ++n)
+            record(n, m_resumeIds[n - position] << 2);
+    }
+    // The current state as the index of its first cell.
+    std::size_t base = startBase;
+    for (;;) {
+        // The usual steps: a character below kLowChars whose class and transition are known and
+        // that leads to a live state. The tables in locals.
+        {
+            const std::uint8_t* low = m_low.data();
+            const CTransition* trans = m_trans.data();
+            for (; n < length; ++n) {
+                const char16_t c = text[n];
+                const int cls = c < kLowChars ? low[c] : 0;
+                if (cls == 0)
+                    break;
+                // One 8-byte load per transition and the next state's cell taken unsigned: the
+                // chain from one state to the next is an add and a load.
+                static_assert(sizeof(CTransition) == 8 && offsetof(CTransition, info) == 4);
+                std::uint64_t cellBits;
+                std::memcpy(&cellBits, trans + base + std::size_t(cls), sizeof cellBits);
+                constexpr int kNextShift = std::endian::native == std::endian::little ? 0 : 32;
+                const std::uint32_t nextBits = std::uint32_t(cellBits >> kNextShift);
+                const CTransition t{int(nextBits), int(std::uint32_t(cellBits >> (32 - kNextShift)))};
+                if (t.next <= 0) {
+                    if (t.next < 0)
+                        break;
+                    // The dead state: the last step.
+                    record(n, t.info);
+                    if (t.info & 3) {
+                        lastEnding = n - position;
+                        lastEndingSet = t.info >> 2;
+                        if (Shortest)
+                            bestEnd = (t.info & 1) ? n : n + 1;
+                        else
+                            bestEnd = (t.info & 2) ? n + 1 : n;
+                    }
+                    finish(n);
+                    return true;
+                }
+                record(n, t.info);
+                if (t.info & 3) [[unlikely]] {
+                    lastEnding = n - position;
+                    lastEndingSet = t.info >> 2;
+                    if (Shortest) {
+                        bestEnd = (t.info & 1) ? n : n + 1;
+                        finish(n);
+                        return true;
+                    }
+                    bestEnd = (t.info & 2) ? n + 1 : n;
+                }
+                base = std::size_t(nextBits);
+            }
+        }
+        // Any other step: the end of the text, a new class or transition (the table may widen or
+        // move), or the dead state.
+        int cls = 0;
+        if (n < length) {
+            const std::size_t stride = std::size_t(m_stride);
+            cls = ClassOf(m, n);
+            if (cls < 0)
+                return false;
+            if (stride != std::size_t(m_stride))
+                base = base / stride * std::size_t(m_stride);
+        }
         const std::size_t cell = base + std::size_t(cls);
-        if (trans[cell].next < 0) {
+        if (m_trans[cell].next < 0) {
             CTransition t;
-            if (!Compute(m, int(base / stride), cls, n, t))
+            if (!Compute(m, int(base / std::size_t(m_stride)), cls, n, t))
                 return false;
             m_trans[cell] = t;
-            trans = m_trans.data();
+            if (Record == 2)
+                stepCaptures = m_stepCaptures.data();
         }
-        const CTransition t = trans[cell];
-        if (Record)
-            out[n - position] = t.info >> 2;
-        if (t.info & 3) [[unlikely]] {
+        const CTransition t = m_trans[cell];
+        record(n, t.info);
+        if (t.info & 3) {
             lastEnding = n - position;
+            lastEndingSet = t.info >> 2;
             if (Shortest) {
-                best = (t.info & 1) ? n : n + 1;
-                steps = n - position + 1;
-                m_runStepCount = Record ? n - position + 1 : 0;
-                m_lastEndingStep = lastEnding;
+                bestEnd = (t.info & 1) ? n : n + 1;
+                finish(n);
                 return true;
             }
-            best = (t.info & 2) ? n + 1 : n;
+            bestEnd = (t.info & 2) ? n + 1 : n;
         }
         if (n >= length || t.next == 0) {
-            steps = n - position + 1;
-            m_runStepCount = Record ? n - position + 1 : 0;
-            m_lastEndingStep = lastEnding;
+            finish(n);
             return true;
         }
         base = std::size_t(t.next);
+        ++n;
     }
 }
 

@@ -52,21 +52,27 @@ public:
     // owner's hooks (only for CRegSearch's own, which ignore a character test's position).
     // Match with the end (exclusive; the longest or, when the owner asks, the shortest), NoMatch,
     // or Unknown when the cache filled up on the way (or memory ran out). steps counts the
-    // characters looked at. With recordSteps, RunSteps() then holds the node set of every step
-    // (the step table of the bit-mask matcher: assertions that held and character nodes that
-    // accepted) from position on, up to the step that decided the end or the last one alive.
+    // characters looked at. With recordSteps, what the captures need of the run's steps is kept:
+    // for patterns without assertions and with at most kMaxUniformCaptures captures, the run's
+    // segments (RunHasSegments, RunSegments: steps with the same StepCaptures taken as one);
+    // otherwise RunSteps() holds the node set of every step (the step table of the bit-mask
+    // matcher: assertions that held and character nodes that accepted) from position on, up to
+    // the step that decided the end or the last one alive.
     int Run(CMatcher& m, int position, int& end, long long& steps, bool recordSteps = false);
     // For patterns without assertions: true when the attempt at position over text (length
     // characters) dies within its first two characters, through transitions already in the
     // cache, before any match ends (steps then counts its characters as Run would); false when
-    // Run must decide. Cheaper than Run for the many candidate starts that fail at once.
-    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps) const
+    // Run must decide. Cheaper than Run for the many candidate starts that fail at once. When
+    // both characters were taken (alive, no match ended), the next Run at the same position
+    // goes on from there instead of starting over.
+    bool KnownNoMatch(const char16_t* text, int length, int position, long long& steps)
     {
+        m_resumeAt = -1;
         if (!m_valid || m_asserts || m_startStates[0] < 0)
             return false;
         std::size_t base = std::size_t(m_startStates[0]) * std::size_t(m_stride);
-        // Only the first few characters: a longer attempt is walked again by Run.
-        for (int n = position; n < position + 2; ++n) {
+        int ids[kQuickSteps];
+        for (int n = position; n < position + kQuickSteps; ++n) {
             int cls = 0;
             if (n < length) {
                 const char16_t c = text[n];
@@ -80,15 +86,50 @@ public:
                 steps = n - position + 1;
                 return true;
             }
+            ids[n - position] = t.info >> 2;
             base = std::size_t(t.next);
         }
+        // The end of the text leads to the dead state: both were characters of the text.
+        m_resumeFrom = position;
+        m_resumeAt = position + kQuickSteps;
+        m_resumeBase = base;
+        std::copy_n(ids, kQuickSteps, m_resumeIds);
         return false;
     }
     // Makes the cache fit the owner's case rule, dot rule and character classes (emptied when they
     // changed since it was built); a search calls it once before its runs. False when the engine
     // has no bit-mask graph.
     bool Prepare(CMatcher& m);
+    // Whether the cache was prepared for that case rule, dot rule and class generation (Prepare
+    // would keep it as it is).
+    bool Fits(bool caseSensitive, bool dotMatchesNewline, unsigned generation) const
+    {
+        return m_valid && m_caseSensitive == caseSensitive && m_dotMatchesNewline == dotMatchesNewline &&
+               m_generation == generation;
+    }
     const int* RunSteps() const { return m_runSteps.data(); }
+    // The most steps an attempt may take before the bit-mask matcher's step table could pass its
+    // entry limit (steps times the root's nodes over CEngine::kMaxEntries); valid once prepared.
+    long long TableStepLimit() const { return m_tableStepLimit; }
+    // A run's steps with the same StepCaptures, in order: the first step of each (relative to the
+    // run's position) and those captures. Adjacent segments differ in their captures.
+    struct CSegment
+    {
+        int low;
+        std::uint64_t captures;
+    };
+    bool RunHasSegments() const { return m_runHasSegments; }
+    const CSegment* RunSegments() const { return m_runSegments.data(); }
+    int RunSegmentCount() const { return m_runSegmentCount; }
+    // The node set (a StepSet index) of the step LastEndingStep names.
+    int LastEndingSet() const { return m_lastEndingSet; }
+    // Whether a step set holds exactly one character node that ends a match (known for the
+    // step sets of runs that recorded segments): the bit-mask matcher's choice of the accepting
+    // node at that step is then that node, else the matcher decides.
+    bool SingleEnd(int id) const { return m_stepSingleEnd[std::size_t(id)] != 0; }
+    // A step set of the run held character nodes in different captures: later runs record their
+    // steps for the bit-mask walk instead of segments (until the cache is emptied).
+    void StopSegments() { m_segmentsOff = true; }
     int RunStepCount() const { return m_runStepCount; }
     // The index in RunSteps of the last step at which a match ended (-1 when none did).
     int LastEndingStep() const { return m_lastEndingStep; }
@@ -109,6 +150,7 @@ public:
     void Clear();
 
 private:
+    // Read as one 8-byte word in the walk: next in the low half.
     struct CTransition
     {
         int next = -1; // the next state's first cell (state times stride); -1 not yet computed
@@ -118,8 +160,11 @@ private:
     std::uint64_t NewStepCaptures(int id, const CFastGraph& g);
     int RunCached(CMatcher& m, int position, int& end, long long& steps, bool recordSteps);
     // The run's loop from the start state; false when the cache filled up.
-    template <bool Record, bool Shortest>
-    bool Walk(CMatcher& m, int position, int startState, int& best, long long& steps);
+    // Record: 0 nothing, 1 the step sets, 2 the segments of the step sets' captures.
+    template <int Record, bool Shortest>
+    // The walk from position (the start state's cell startBase), or on from the steps that
+    // KnownNoMatch took when resume.
+    bool Walk(CMatcher& m, int position, std::size_t startBase, bool resume, int& best, long long& steps);
     int StartState(CMatcher& m, int position);
     int NewStartState(CMatcher& m, std::uint64_t flags);
     int ClassOf(CMatcher& m, int position);
@@ -134,6 +179,7 @@ private:
     unsigned m_generation = 0;
     bool m_asserts = false; // the graph tests assertions: states and classes carry character flags
     int m_words = 1;
+    long long m_tableStepLimit = 0;
 
     CDfaSetTable m_states;  // reach set + flags of the character before
     CDfaSetTable m_classes; // accepting character nodes + flags of the character
@@ -146,10 +192,26 @@ private:
     static constexpr int kLowChars = 0x200;
     std::vector<std::uint8_t> m_low;
     std::vector<std::vector<std::uint8_t>> m_pages;
+    // Where KnownNoMatch stopped (m_resumeAt, -1 none) for the run at m_resumeFrom: the state's
+    // first cell and the step sets of its steps.
+    static constexpr int kQuickSteps = 2;
+    int m_resumeFrom = -1;
+    int m_resumeAt = -1;
+    std::size_t m_resumeBase = 0;
+    int m_resumeIds[kQuickSteps] = {};
     std::vector<int> m_runSteps; // grown to the longest run recorded; the first m_runStepCount count
     int m_runStepCount = 0;
     int m_lastEndingStep = -1;
+    int m_lastEndingSet = -1;
+    // Runs record segments (no assertions, few captures; every step set's StepCaptures is then
+    // computed as the set is made), unless a mixed step set was met.
+    bool m_segmentable = false;
+    bool m_segmentsOff = false;
+    bool m_runHasSegments = false;
+    std::vector<CSegment> m_runSegments; // grown as m_runSteps; the first m_runSegmentCount count
+    int m_runSegmentCount = 0;
     std::vector<std::uint64_t> m_stepCaptures; // per step set: StepCaptures, kUnknownCaptures before
+    std::vector<std::uint8_t> m_stepSingleEnd; // per step set: SingleEnd, with m_stepCaptures
     static constexpr std::uint64_t kUnknownCaptures = std::uint64_t(1) << 63;
 };
 

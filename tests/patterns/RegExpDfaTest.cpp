@@ -95,6 +95,16 @@ TEST(RegExpDfa, AnchoredRunsAgreeWithTheGeneralMatcher)
         {u"(?:(?P<a>q)|q)rst", {u"qrst qrs", u"qqrst"}, false},
         {u"k(?:(?P<a>\\d)|\\d)m(?P<b>n+)", {u"k1mnn k2m", u"kk3mn"}, false},
         {u"(?P<a>[ab]+)(?P<b>b+)c", {u"abbc bc aabbbcc"}, false},
+        // runs of equal captures read forward: a group name used twice (its spans touch and merge, or
+        // stand apart), a capture that leaves and comes back, a step set whose nodes differ met only
+        // in the second text (later runs of the same object then take the bit-mask walk)
+        {u"(?P<a>x+)-?(?P<a>y+)(?P<b>z)?", {u"xxyy x-yz xy-y", u"-xy"}, false},
+        {u"(?P<a>\\d)(?:(?P<b>[a-c]+)(?P<a>\\d))+", {u"1ab2c3 4a5x", u"9b"}, false},
+        {u"x(?P<a>\\d+)(?:(?P<b>y)|y)?z", {u"x12z x1z", u"x1yz x2y", u"x34z"}, false},
+        // attempts that outlive the quick check's two characters and go on from where it stopped,
+        // with and without captures, meeting new classes afterwards
+        {u"(?:\\d\\d)[a-c]+x", {u"12abcx 34ab 5x 67c", u"89cax"}, false},
+        {u"(?P<n>\\d\\d)(?P<w>[a-ző]+)(?P<e>[A-Z]?)", {u"12abQ 34ő 5x 67cőZ", u"89"}, false},
         // characters past U+0180, on several 256-unit pages, and the dot across line ends
         {u"\u4e2d(?P<h>.)\u00e9", {u"x\u4e2d\u4e2d\u00e9 \u4e2dz\u00c9", u"\u4e2d\n\u00e9"}, true},
         {u"\u4e2d(?P<h>.)\u00e9", {u"\u4e2d\n\u00e9 \u4e2d\r\u00e9 \u4e2d\u0416\u00e9"}, false},
