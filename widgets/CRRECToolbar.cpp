@@ -205,8 +205,12 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
 
 void CRRECToolbar::SetFontName(const QString& name)
 {
-    if (m_wndFont)
-        m_wndFont->SelectFontName(name);
+    if (!m_wndFont || m_wndFont->SelectFontName(name))
+        return;
+    // A face that is not installed (the stored texts ask for "Times New Roman") is still the one
+    // kept and printed: the edit field shows its name, with no list item selected.
+    m_wndFont->setCurrentIndex(-1);
+    m_wndFont->setEditText(name);
 }
 
 void CRRECToolbar::SetFontSize(int points)

@@ -241,6 +241,18 @@ TEST_F(RulerEditorTest, ToolbarFollowsTheSelectionAndMixedFacesLeaveTheCombo)
     EXPECT_FALSE(toolbar->IsButtonChecked(22));
 }
 
+TEST_F(RulerEditorTest, FaceNotInstalledShowsItsNameInTheFontComboAndIsKept)
+{
+    const QString missing = QStringLiteral("Nincs Ilyen Betutipus");
+    ASSERT_FALSE(QFontDatabase::families().contains(missing));
+    editor.SetRTF(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 %1;}}\\f0 alma\\par}").arg(missing));
+    Select(0, 4);
+    CRRECToolbar* toolbar = editor.GetToolbar();
+    EXPECT_EQ(toolbar->m_wndFont->currentIndex(), -1);
+    EXPECT_EQ(toolbar->m_wndFont->currentText(), missing);
+    EXPECT_TRUE(editor.GetRTF().contains(missing)) << editor.GetRTF().toStdString();
+}
+
 TEST_F(RulerEditorTest, ButtonsAndFontMessagesFormatTheSelection)
 {
     editor.SetRTF(QStringLiteral("{\\rtf1 alma korte\\par}"));
