@@ -37,7 +37,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLinearGradient>
+#include <QHelpEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -47,6 +49,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -54,6 +57,7 @@
 #include <QActionGroup>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -63,25 +67,105 @@ namespace {
 
 // The navigation bar's page captions share the narrow pane's width equally, so every caption keeps its
 // start in view (the tab bar would otherwise give the first caption most of the room).
+// The navigation bar's page captions, stacked as full-width buttons below the page (as the classic
+// navigation bar shows them): the pane is narrow, and side by side each caption would get only a
+// share of its width ("Kitöltött dokumentumok" next to "Oldal térkép" both ended cut off).
 class CMainFrameNavTabBar : public QTabBar
 {
 public:
-    using QTabBar::QTabBar;
+    explicit CMainFrameNavTabBar(QWidget* parent) : QTabBar(parent) { setMouseTracking(true); }
+
+    int RowHeight() const { return fontMetrics().height() + 10; }
+    // The row under a point of the bar, -1 for none.
+    int RowAt(const QPoint& pos) const
+    {
+        if (pos.x() < 0 || pos.x() >= width() || pos.y() < 0)
+            return -1;
+        const int row = pos.y() / RowHeight();
+        return row < count() ? row : -1;
+    }
+    QRect RowRect(int index) const { return QRect(0, index * RowHeight(), width(), RowHeight()); }
+
+    QSize sizeHint() const override
+    {
+        int w = 40;
+        for (int i = 0; i < count(); ++i)
+            w = std::max(w, fontMetrics().horizontalAdvance(tabText(i)) + 24);
+        return QSize(w, count() * RowHeight());
+    }
+    QSize minimumSizeHint() const override { return QSize(40, count() * RowHeight()); }
 
 protected:
-    QSize tabSizeHint(int index) const override
+    void paintEvent(QPaintEvent*) override
     {
-        QSize size = QTabBar::tabSizeHint(index);
-        if (count() > 1 && width() > 0)
-            size.setWidth(std::min(size.width(), std::max(40, width() / count())));
-        return size;
+        QPainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = RowRect(i);
+            option.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus);
+            if (!isTabEnabled(i))
+                option.state &= ~QStyle::State_Enabled;
+            if (i == currentIndex())
+                option.state |= QStyle::State_On | QStyle::State_Sunken;
+            else
+                option.state |= QStyle::State_Raised;
+            if (i == m_hover)
+                option.state |= QStyle::State_MouseOver;
+            style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+            QFont font = this->font();
+            font.setBold(i == currentIndex());
+            painter.setFont(font);
+            const QRect textRect = option.rect.adjusted(6, 0, -6, 0);
+            const QString text = QFontMetrics(font).elidedText(tabText(i), Qt::ElideRight, textRect.width());
+            style()->drawItemText(&painter, textRect, Qt::AlignCenter, option.palette, isTabEnabled(i), text,
+                                  QPalette::ButtonText);
+            if (i == currentIndex() && hasFocus()) {
+                QStyleOptionFocusRect focus;
+                focus.initFrom(this);
+                focus.rect = option.rect.adjusted(3, 3, -3, -3);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+            }
+        }
     }
-    QSize minimumTabSizeHint(int index) const override
+    void mousePressEvent(QMouseEvent* event) override
     {
-        QSize size = QTabBar::minimumTabSizeHint(index);
-        size.setWidth(std::min(size.width(), 40));
-        return size;
+        const int row = RowAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && row >= 0 && isTabEnabled(row))
+            setCurrentIndex(row);
+        event->accept();
     }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int row = RowAt(event->position().toPoint());
+        if (row != m_hover) {
+            m_hover = row;
+            update();
+        }
+        event->accept();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        m_hover = -1;
+        update();
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int row = RowAt(help->pos());
+            if (row >= 0 && !tabToolTip(row).isEmpty())
+                QToolTip::showText(help->globalPos(), tabToolTip(row), this, RowRect(row));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QTabBar::event(event);
+    }
+
+private:
+    int m_hover = -1;
 };
 
 class CMainFrameNavTabs : public QTabWidget
@@ -783,8 +867,8 @@ void CMainFrame::BuildPanes()
     m_navTabs->setObjectName(QStringLiteral("OutlookBar"));
     m_navTabs->setTabPosition(QTabWidget::South);
     m_navTabs->setDocumentMode(true);
-    // The pane is narrow: captions share its width (shortened with "…", whole in the tooltip) instead of
-    // scrolling the first tab out of sight.
+    // The captions stand one under the other across the pane's width (CMainFrameNavTabBar); one too
+    // long even for that is shortened with "…" and is whole in the tooltip.
     m_navTabs->setElideMode(Qt::ElideRight);
     m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);

@@ -30,6 +30,8 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -439,6 +441,33 @@ TEST_F(MainFrameFixture, ZoomSettingsAndCommandRules)
               QStringLiteral("Tulajdonságok"));
     EXPECT_EQ(frame->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"))->windowTitle(),
               QStringLiteral("A jogi képviselő adatai"));
+}
+
+// At the pane's default width each navigation caption has a full-width row of its own, and a click
+// on a row shows its page.
+TEST_F(MainFrameFixture, NavigationCaptionsAreWholeAtTheDefaultWidth)
+{
+    auto frame = MakeFrame();
+    frame->resize(1024, 700);
+    const int pageMap = frame->AddShortcutsBarPage(new QWidget, QStringLiteral("Oldal térkép"));
+    ASSERT_GE(pageMap, 0);
+    testsupport::ProcessEventsUntil([] { return true; });
+    auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_TRUE(tabs);
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_LE(frame->findChild<QDockWidget*>(QStringLiteral("NavigationBar"))->width(), 200);
+    const QFontMetrics fm(bar->font());
+    EXPECT_GE(bar->height(), 2 * fm.height());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GT(bar->width(), fm.horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+    for (int row : {0, 1}) {
+        const QPoint at(bar->width() / 2, bar->height() * (2 * row + 1) / 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        EXPECT_EQ(tabs->currentIndex(), row);
+    }
 }
 
 TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)
