@@ -12,12 +12,14 @@
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/DialogLook.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -250,6 +252,7 @@ TEST_F(RulerEditorTest, FaceNotInstalledShowsItsNameInTheFontComboAndIsKept)
     CRRECToolbar* toolbar = editor.GetToolbar();
     EXPECT_EQ(toolbar->m_wndFont->currentIndex(), -1);
     EXPECT_EQ(toolbar->m_wndFont->currentText(), missing);
+    EXPECT_EQ(toolbar->m_wndFont->lineEdit()->cursorPosition(), 0); // its start in view
     EXPECT_TRUE(editor.GetRTF().contains(missing)) << editor.GetRTF().toStdString();
 }
 
@@ -633,6 +636,8 @@ protected:
 TEST_F(RulerDialogTest, LoadSaveShowAndNew)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lumbrel Text"));
+    EXPECT_EQ(testsupport::MnemonicProblems(dialog).toStdString(), "");
+    EXPECT_EQ(testsupport::OverlapProblems(dialog).toStdString(), "");
     EXPECT_EQ(dialog.Editor()->GetText(), QStringLiteral("Első lábjegyzet"));
     dialog.Editor()->SetText(QStringLiteral("Új szöveg"));
     EXPECT_TRUE(dialog.IsDirty());
