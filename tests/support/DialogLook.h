@@ -4,6 +4,7 @@
 // ("&") of their own, and no two controls cover each other.
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMap>
 #include <QSizeGrip>
 #include <QStringList>
@@ -27,7 +28,7 @@ inline QChar MnemonicOf(const QString& text)
 }
 
 // The problems of the shown, captioned push buttons, check boxes and radio buttons under the
-// widget (tool bars' buttons aside), one a line: a caption without an Alt-key letter, and letters
+// widget (tool bars' buttons aside) and of its labels that lead to a field, one a line: a caption without an Alt-key letter, and letters
 // used twice. Captions in `exempt` (e.g. "OK") are skipped. Empty when all is well.
 inline QString MnemonicProblems(const QWidget& root, const QStringList& exempt = {})
 {
@@ -51,6 +52,18 @@ inline QString MnemonicProblems(const QWidget& root, const QStringList& exempt =
             problems << QStringLiteral("letter '%1' twice: %2, %3").arg(letter).arg(used[letter], text);
         else
             used.insert(letter, text);
+    }
+    // Labels that lead to a field take part with their letters too.
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->buddy() || !label->isVisibleTo(&root))
+            continue;
+        const QChar letter = MnemonicOf(label->text());
+        if (letter.isNull())
+            problems << QStringLiteral("no Alt-key letter: ") + label->text();
+        else if (used.contains(letter))
+            problems << QStringLiteral("letter '%1' twice: %2, %3").arg(letter).arg(used[letter], label->text());
+        else
+            used.insert(letter, label->text());
     }
     return problems.join(u'\n');
 }
