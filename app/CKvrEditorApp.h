@@ -33,6 +33,7 @@ class CTempFileRegistry;
 }
 // ---- shell end ----
 
+class QDialog;
 class QMainWindow;
 class QWidget;
 
@@ -280,6 +281,9 @@ public:
     // Shell and hand-over opens: base name as title, origin 12011.
     platform::CDocument* OpenDocumentFile(const QString& path);
     void OnAppAbout();
+    // The about box OnAppAbout shows: "<program> névjegye" with the program's own title (not the
+    // main window's caption, which names the open document), its version and the notice line.
+    std::unique_ptr<QDialog> MakeAboutBox() const;
     // "RM_SENDCOMMANDLINE": the handed-over command line opens its file.
     void OnSendCommandLine(std::uintptr_t wParam);
 

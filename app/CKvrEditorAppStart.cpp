@@ -758,21 +758,40 @@ void CKvrEditorApp::OnSendCommandLine(std::uintptr_t wParam)
 
 void CKvrEditorApp::OnAppAbout()
 {
-    QDialog box(m_frame.get());
-    box.setObjectName(QStringLiteral("AboutBox"));
-    const QString product = m_frame ? m_frame->windowTitle() : m_appTitle;
-    box.setWindowTitle(product + QStringLiteral(" névjegye"));
-    auto* layout = new QVBoxLayout(&box);
-    auto* name = new QLabel(product, &box);
+    std::unique_ptr<QDialog> box = MakeAboutBox();
+    box->exec();
+}
+
+std::unique_ptr<QDialog> CKvrEditorApp::MakeAboutBox() const
+{
+    QWidget* owner = m_frame ? static_cast<QWidget*>(m_frame.get()) : m_mainWindow;
+    auto box = std::make_unique<QDialog>(owner);
+    box->setObjectName(QStringLiteral("AboutBox"));
+    // The frame's caption shows the open document ("1. oldal - Minta"): the product is the title
+    // the frame was made with.
+    const QString product = m_appTitle.isEmpty() ? QStringLiteral("Quillon") : m_appTitle;
+    box->setWindowTitle(product + QStringLiteral(" névjegye"));
+    auto* layout = new QVBoxLayout(box.get());
+    auto* name = new QLabel(product, box.get());
+    name->setObjectName(QStringLiteral("11123"));
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 4);
     name->setFont(bold);
     layout->addWidget(name);
-    layout->addWidget(new QLabel(platform::FormatW(u"Verziószám : %s", GetVersion(1)), &box));
-    layout->addWidget(new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), &box));
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    layout->addWidget(ok);
-    box.exec();
+    auto* version = new QLabel(platform::FormatW(u"Verziószám : %s", GetVersion(1)), box.get());
+    version->setObjectName(QStringLiteral("11045"));
+    layout->addWidget(version);
+    auto* notice = new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), box.get());
+    notice->setObjectName(QStringLiteral("11124"));
+    layout->addWidget(notice);
+    // One OK button at the bottom right, the default (Enter), not stretched across the box.
+    auto* ok = new QPushButton(QStringLiteral("OK"), box.get());
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, box.get(), &QDialog::accept);
+    layout->addSpacing(6);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return box;
 }

@@ -22,6 +22,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTabWidget>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QMainWindow>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
@@ -256,6 +260,34 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
     EXPECT_EQ(DesignerServices()->StructureTree(), nullptr);
     EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+// The about box names the program even while the main window's caption names a document; its one
+// button is the default and sits at the bottom right.
+TEST(AppStart, AboutBoxNamesTheProgramNotTheOpenDocument)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("1. oldal - Minta"));
+    app.SetMainWindow(&window);
+    std::unique_ptr<QDialog> box = app.MakeAboutBox();
+    ASSERT_FALSE(app.AppTitle().isEmpty());
+    EXPECT_EQ(box->windowTitle(), app.AppTitle() + QStringLiteral(" névjegye"));
+    EXPECT_EQ(box->parentWidget(), &window);
+    box->show();
+    auto* ok = box->findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_LT(ok->width(), box->width() / 2);
+    EXPECT_GT(ok->x(), box->width() / 2);
+    EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("11045"))->text().startsWith(QStringLiteral("Verziószám : ")));
+    if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+        box->grab().save(shots + QStringLiteral("/about.png"));
+    box.reset();
+    app.SetMainWindow(nullptr);
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
