@@ -41,11 +41,14 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -760,6 +763,24 @@ void CKvrEditorApp::OnAppAbout()
 {
     std::unique_ptr<QDialog> box = MakeAboutBox();
     box->exec();
+}
+
+QTranslator* CKvrEditorApp::InstallQtTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    const QString name = QStringLiteral("QtHungarianTexts");
+    if (auto* installed = app->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return installed;
+    auto translator = std::make_unique<QTranslator>();
+    translator->setObjectName(name);
+    if (!translator->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
 }
 
 std::unique_ptr<QDialog> CKvrEditorApp::MakeAboutBox() const

@@ -22,6 +22,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTabWidget>
+#include <QAction>
+#include <QTranslator>
+#include <QMenu>
+#include <QLineEdit>
+#include <QLibraryInfo>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -289,6 +294,35 @@ TEST(AppStart, AboutBoxNamesTheProgramNotTheOpenDocument)
     box.reset();
     app.SetMainWindow(nullptr);
     EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+// Qt's own texts, e.g. an edit field's context menu, are Hungarian once the translations are in.
+TEST(AppStart, QtsOwnTextsAreHungarian)
+{
+    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_hu.qm");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "qt6-translations-l10n not installed";
+    const auto menuTexts = [] {
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text().section(u'\t', 0, 0);
+        return texts;
+    };
+    const QStringList before = menuTexts();
+    ASSERT_TRUE(before.contains(QStringLiteral("&Copy"))) << before.join(u' ').toStdString();
+    QTranslator* translator = CKvrEditorApp::InstallQtTranslations();
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(CKvrEditorApp::InstallQtTranslations(), translator);
+    const QStringList after = menuTexts();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]);
+    // The rest of this test program sees Qt's texts as they were.
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(AppStart, RemarksFollowTheirSetting)
