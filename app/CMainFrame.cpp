@@ -795,7 +795,8 @@ void CMainFrame::BuildToolbars()
     const QSize iconSize = large ? QSize(32, 32) : QSize(16, 16);
 
     // "Standard": toolbar 128 in the document-server mode, else 175.
-    m_standardBar = addToolBar(QStringLiteral("Standard"));
+    // The bars' titles are what the right-click menu of the tool bars lists.
+    m_standardBar = addToolBar(QStringLiteral("Normál eszköztár"));
     m_standardBar->setObjectName(QStringLiteral("Standard"));
     m_standardBar->setProperty("resourceId", m_documentServer ? 128 : 175);
     m_standardBar->setIconSize(iconSize);
@@ -842,7 +843,7 @@ void CMainFrame::BuildToolbars()
                         : QStringLiteral("100%"));
 
     // "IE Toolbar" (203): shown for web documents.
-    m_ieBar = addToolBar(QStringLiteral("IE Toolbar"));
+    m_ieBar = addToolBar(QStringLiteral("Böngésző eszköztár"));
     m_ieBar->setObjectName(QStringLiteral("IEToolbar"));
     m_ieBar->setProperty("resourceId", 203);
     m_ieBar->setIconSize(iconSize);
@@ -890,7 +891,7 @@ void CMainFrame::BuildPanes()
     AddShortcutsBarPage(m_documentList, QStringLiteral("Kitöltött dokumentumok"));
 
     // Caption bar (32816) above the documents.
-    m_captionDock = new QDockWidget(this);
+    m_captionDock = new QDockWidget(QStringLiteral("Fejléc"), this);
     m_captionDock->setObjectName(QStringLiteral("CaptionBar"));
     m_captionDock->setProperty("commandId", int(kCmdViewCaption));
     m_captionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);

@@ -470,6 +470,25 @@ TEST_F(MainFrameFixture, NavigationCaptionsAreWholeAtTheDefaultWidth)
     }
 }
 
+// The main window's bars and panes, as the right-click menu of its tool bars lists them, all have
+// their Hungarian names.
+TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
+{
+    for (bool server : {false, true}) {
+        auto frame = MakeFrame(server);
+        std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+        ASSERT_TRUE(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        EXPECT_FALSE(texts.contains(QString())) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Normál eszköztár"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Fejléc"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Böngésző eszköztár"))) << texts.join(u'|').toStdString();
+    }
+}
+
 TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)
 {
     services.Profile().WriteProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("CleanState"), 0);
