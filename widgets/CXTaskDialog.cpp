@@ -422,7 +422,9 @@ HRESULT CXTaskDialog::CreateLayout()
         X = 52;
     }
     const int R = X + T;
-    const int CW = std::max(R + 10, BW + 20);
+    // The dialog is also as wide as the expando button needs: with short texts its longer caption
+    // would be cut off at the dialog's edge.
+    const int CW = std::max({R + 10, BW + 20, ew + 20});
     if (!m_mainInstruction.isEmpty()) {
         y += 5;
         add(ItemKind::Text, Role::MainInstruction, nextId++, m_mainInstruction, rectOf(X, y, R, y + hMain));

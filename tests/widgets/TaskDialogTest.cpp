@@ -251,6 +251,12 @@ TEST(XTaskDialog, ExpandoCaptionsAreHungarianUnlessTheCallerGivesItsOwn)
                 EXPECT_EQ(expando->text(), c.wantCollapsed);
                 expando->click();
                 EXPECT_EQ(expando->text(), c.wantExpanded);
+                // Both captions are whole: the button is inside the dialog and wide enough.
+                EXPECT_LE(expando->geometry().right(), d.width());
+                for (const QString& caption : {c.wantExpanded, c.wantCollapsed})
+                    EXPECT_GE(expando->width(), expando->fontMetrics().horizontalAdvance(QString(caption).remove(u'&')));
+                if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty() && c.expanded.isEmpty())
+                    d.grab().save(shots + QStringLiteral("/taskdialog-expanded.png"));
                 Find(d, QStringLiteral("Button1"))->click();
             },
             false);
