@@ -19,6 +19,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/DialogLook.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -486,6 +487,39 @@ TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
         EXPECT_TRUE(texts.contains(QStringLiteral("Normál eszköztár"))) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Fejléc"))) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Böngésző eszköztár"))) << texts.join(u'|').toStdString();
+    }
+}
+
+// Every item of the main menu (both sets) has an Alt-key letter, and "Kilépés" ends the file menu.
+TEST_F(MainFrameFixture, MenuItemsHaveAltKeyLettersAndExitEndsTheFileMenu)
+{
+    for (bool server : {false, true}) {
+        auto frame = MakeFrame(server);
+        QStringList missing;
+        std::vector<QMenu*> open;
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (testsupport::MnemonicOf(top->text()).isNull())
+                missing << top->text();
+            if (top->menu())
+                open.push_back(top->menu());
+        }
+        while (!open.empty()) {
+            QMenu* menu = open.back();
+            open.pop_back();
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->text().isEmpty())
+                    continue;
+                if (testsupport::MnemonicOf(action->text()).isNull())
+                    missing << action->text();
+                // The recent files are the user's file names.
+                if (action->menu() && action->text() != QStringLiteral("&Legutóbbiak"))
+                    open.push_back(action->menu());
+            }
+        }
+        EXPECT_EQ(missing.join(u'|').toStdString(), "") << "server " << server;
+        const QList<QAction*> file = frame->menuBar()->actions().value(0)->menu()->actions();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(file.back()->text(), QStringLiteral("&Kilépés"));
     }
 }
 
