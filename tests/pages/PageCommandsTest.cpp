@@ -652,8 +652,8 @@ TEST_F(PageCmds, SectionCheckTellsTheStateAndTheNoticeCanBeSwitchedOff)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts.join(u'|'), QStringLiteral("Rovat törlése\tCtrl+T|Rovat ellenőrzése\tCtrl+E|-|Személymutató másolása|"
-                                               "Személymutató beillesztése|-|Cégazonosító másolása|Cégazonosító beillesztése"));
+    EXPECT_EQ(texts.join(u'|'), QStringLiteral("Rovat &törlése\tCtrl+T|Rovat &ellenőrzése\tCtrl+E|-|&Személymutató másolása|"
+                                               "Személymutató &beillesztése|-|&Cégazonosító másolása|Cégazonosító be&illesztése"));
 }
 
 TEST_F(PageCmds, PastingAnotherElementOrBadTextChangesNothing)
