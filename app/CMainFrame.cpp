@@ -34,6 +34,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLinearGradient>
@@ -136,6 +137,22 @@ protected:
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    // The rows stand one under the other: Up and Down move between them too.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        if (step == 0) {
+            QTabBar::keyPressEvent(event);
+            return;
+        }
+        for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
+            if (isTabEnabled(i)) {
+                setCurrentIndex(i);
+                break;
+            }
+        }
+        event->accept();
+    }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const int row = RowAt(event->position().toPoint());

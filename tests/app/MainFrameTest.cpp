@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 #include <QStatusBar>
@@ -466,6 +467,12 @@ TEST_F(MainFrameFixture, NavigationCaptionsAreWholeAtTheDefaultWidth)
         const QPoint at(bar->width() / 2, bar->height() * (2 * row + 1) / 4);
         QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        EXPECT_EQ(tabs->currentIndex(), row);
+    }
+    // Up and Down move between the rows.
+    for (const auto& [key, row] : {std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Down, 1}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QCoreApplication::sendEvent(bar, &press);
         EXPECT_EQ(tabs->currentIndex(), row);
     }
