@@ -33,6 +33,8 @@ class CTempFileRegistry;
 }
 // ---- shell end ----
 
+class QDialog;
+class QTranslator;
 class QMainWindow;
 class QWidget;
 
@@ -280,6 +282,14 @@ public:
     // Shell and hand-over opens: base name as title, origin 12011.
     platform::CDocument* OpenDocumentFile(const QString& path);
     void OnAppAbout();
+    // The about box OnAppAbout shows: "<program> névjegye" with the program's own title (not the
+    // main window's caption, which names the open document), its version and the notice line.
+    std::unique_ptr<QDialog> MakeAboutBox() const;
+    // Qt's own texts (the edit fields' context menus, the file, print, font and colour dialogs) in
+    // Hungarian, from the Qt translations of the system. Returns the installed translator (owned
+    // by the application object), or null when the translations are missing or there is no
+    // application object; a second call returns the first translator.
+    static QTranslator* InstallQtTranslations();
     // "RM_SENDCOMMANDLINE": the handed-over command line opens its file.
     void OnSendCommandLine(std::uintptr_t wParam);
 

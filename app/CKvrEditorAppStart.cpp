@@ -41,11 +41,14 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdio>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -446,11 +449,11 @@ bool CKvrEditorApp::SystemInit()
         m_origin = eDocOriginDownload;
     theNorvikWq.Init(false);
     theConfig.InitFeatures();
-    SetStatusText(QStringLiteral("Database initialization"));
+    SetStatusText(QStringLiteral("Adatbázis előkészítése"));
     if (!InitDatabase(false))
         return false;
     m_databaseConnected = true;
-    SetStatusText(QStringLiteral("Layers initialization"));
+    SetStatusText(QStringLiteral("Jogi képviselők betöltése"));
     if (m_origin != eDocOriginSystem)
         ClearRecentFiles();
     // Layout reset after a version change.
@@ -463,7 +466,7 @@ bool CKvrEditorApp::SystemInit()
         return false;
     // The DDE cache of the older document program comes with its issue: nothing was cached.
     const int ddeRequests = 0;
-    SetStatusText(QStringLiteral("Load system icons"));
+    SetStatusText(QStringLiteral("Ikonok betöltése"));
     LoadIcons();
     if (ddeRequests > 0 && m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
         m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
@@ -498,7 +501,7 @@ bool CKvrEditorApp::SystemInit()
         });
     if (m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen) {
         TracePrint(u"Open File=%s", m_cmdFile);
-        SetStatusText(QStringLiteral("Open selected file"));
+        SetStatusText(QStringLiteral("A kiválasztott fájl megnyitása"));
         if (QFileInfo(m_cmdFile).isFile() || DocKindOfPath(m_cmdFile) == eDocExtHtm) {
             m_frame->FileOpen(m_cmdFile, m_cmdTitle, m_origin);
         } else {
@@ -758,21 +761,58 @@ void CKvrEditorApp::OnSendCommandLine(std::uintptr_t wParam)
 
 void CKvrEditorApp::OnAppAbout()
 {
-    QDialog box(m_frame.get());
-    box.setObjectName(QStringLiteral("AboutBox"));
-    const QString product = m_frame ? m_frame->windowTitle() : m_appTitle;
-    box.setWindowTitle(product + QStringLiteral(" névjegye"));
-    auto* layout = new QVBoxLayout(&box);
-    auto* name = new QLabel(product, &box);
+    std::unique_ptr<QDialog> box = MakeAboutBox();
+    box->exec();
+}
+
+QTranslator* CKvrEditorApp::InstallQtTranslations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    const QString name = QStringLiteral("QtHungarianTexts");
+    if (auto* installed = app->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return installed;
+    auto translator = std::make_unique<QTranslator>();
+    translator->setObjectName(name);
+    if (!translator->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    translator->setParent(app);
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
+}
+
+std::unique_ptr<QDialog> CKvrEditorApp::MakeAboutBox() const
+{
+    QWidget* owner = m_frame ? static_cast<QWidget*>(m_frame.get()) : m_mainWindow;
+    auto box = std::make_unique<QDialog>(owner);
+    box->setObjectName(QStringLiteral("AboutBox"));
+    // The frame's caption shows the open document ("1. oldal - Minta"): the product is the title
+    // the frame was made with.
+    const QString product = m_appTitle.isEmpty() ? QStringLiteral("Quillon") : m_appTitle;
+    box->setWindowTitle(product + QStringLiteral(" névjegye"));
+    auto* layout = new QVBoxLayout(box.get());
+    auto* name = new QLabel(product, box.get());
+    name->setObjectName(QStringLiteral("11123"));
     QFont bold = name->font();
     bold.setBold(true);
     bold.setPointSize(bold.pointSize() + 4);
     name->setFont(bold);
     layout->addWidget(name);
-    layout->addWidget(new QLabel(platform::FormatW(u"Verziószám : %s", GetVersion(1)), &box));
-    layout->addWidget(new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), &box));
-    auto* ok = new QPushButton(QStringLiteral("OK"), &box);
-    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    layout->addWidget(ok);
-    box.exec();
+    auto* version = new QLabel(platform::FormatW(u"Verziószám : %s", GetVersion(1)), box.get());
+    version->setObjectName(QStringLiteral("11045"));
+    layout->addWidget(version);
+    auto* notice = new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), box.get());
+    notice->setObjectName(QStringLiteral("11124"));
+    layout->addWidget(notice);
+    // One OK button at the bottom right, the default (Enter), not stretched across the box.
+    auto* ok = new QPushButton(QStringLiteral("OK"), box.get());
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, box.get(), &QDialog::accept);
+    layout->addSpacing(6);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    return box;
 }

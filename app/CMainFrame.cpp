@@ -34,10 +34,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLinearGradient>
+#include <QHelpEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -47,6 +50,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -54,6 +58,7 @@
 #include <QActionGroup>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -63,25 +68,121 @@ namespace {
 
 // The navigation bar's page captions share the narrow pane's width equally, so every caption keeps its
 // start in view (the tab bar would otherwise give the first caption most of the room).
+// The navigation bar's page captions, stacked as full-width buttons below the page (as the classic
+// navigation bar shows them): the pane is narrow, and side by side each caption would get only a
+// share of its width ("Kitöltött dokumentumok" next to "Oldal térkép" both ended cut off).
 class CMainFrameNavTabBar : public QTabBar
 {
 public:
-    using QTabBar::QTabBar;
+    explicit CMainFrameNavTabBar(QWidget* parent) : QTabBar(parent) { setMouseTracking(true); }
+
+    int RowHeight() const { return fontMetrics().height() + 10; }
+    // The row under a point of the bar, -1 for none.
+    int RowAt(const QPoint& pos) const
+    {
+        if (pos.x() < 0 || pos.x() >= width() || pos.y() < 0)
+            return -1;
+        const int row = pos.y() / RowHeight();
+        return row < count() ? row : -1;
+    }
+    QRect RowRect(int index) const { return QRect(0, index * RowHeight(), width(), RowHeight()); }
+
+    QSize sizeHint() const override
+    {
+        int w = 40;
+        for (int i = 0; i < count(); ++i)
+            w = std::max(w, fontMetrics().horizontalAdvance(tabText(i)) + 24);
+        return QSize(w, count() * RowHeight());
+    }
+    QSize minimumSizeHint() const override { return QSize(40, count() * RowHeight()); }
 
 protected:
-    QSize tabSizeHint(int index) const override
+    void paintEvent(QPaintEvent*) override
     {
-        QSize size = QTabBar::tabSizeHint(index);
-        if (count() > 1 && width() > 0)
-            size.setWidth(std::min(size.width(), std::max(40, width() / count())));
-        return size;
+        QPainter painter(this);
+        for (int i = 0; i < count(); ++i) {
+            QStyleOptionButton option;
+            option.initFrom(this);
+            option.rect = RowRect(i);
+            option.state &= ~(QStyle::State_MouseOver | QStyle::State_HasFocus);
+            if (!isTabEnabled(i))
+                option.state &= ~QStyle::State_Enabled;
+            if (i == currentIndex())
+                option.state |= QStyle::State_On | QStyle::State_Sunken;
+            else
+                option.state |= QStyle::State_Raised;
+            if (i == m_hover)
+                option.state |= QStyle::State_MouseOver;
+            style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
+            QFont font = this->font();
+            font.setBold(i == currentIndex());
+            painter.setFont(font);
+            const QRect textRect = option.rect.adjusted(6, 0, -6, 0);
+            const QString text = QFontMetrics(font).elidedText(tabText(i), Qt::ElideRight, textRect.width());
+            style()->drawItemText(&painter, textRect, Qt::AlignCenter, option.palette, isTabEnabled(i), text,
+                                  QPalette::ButtonText);
+            if (i == currentIndex() && hasFocus()) {
+                QStyleOptionFocusRect focus;
+                focus.initFrom(this);
+                focus.rect = option.rect.adjusted(3, 3, -3, -3);
+                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+            }
+        }
     }
-    QSize minimumTabSizeHint(int index) const override
+    void mousePressEvent(QMouseEvent* event) override
     {
-        QSize size = QTabBar::minimumTabSizeHint(index);
-        size.setWidth(std::min(size.width(), 40));
-        return size;
+        const int row = RowAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && row >= 0 && isTabEnabled(row))
+            setCurrentIndex(row);
+        event->accept();
     }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    // The rows stand one under the other: Up and Down move between them too.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        if (step == 0) {
+            QTabBar::keyPressEvent(event);
+            return;
+        }
+        for (int i = currentIndex() + step; i >= 0 && i < count(); i += step) {
+            if (isTabEnabled(i)) {
+                setCurrentIndex(i);
+                break;
+            }
+        }
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        const int row = RowAt(event->position().toPoint());
+        if (row != m_hover) {
+            m_hover = row;
+            update();
+        }
+        event->accept();
+    }
+    void leaveEvent(QEvent*) override
+    {
+        m_hover = -1;
+        update();
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(event);
+            const int row = RowAt(help->pos());
+            if (row >= 0 && !tabToolTip(row).isEmpty())
+                QToolTip::showText(help->globalPos(), tabToolTip(row), this, RowRect(row));
+            else
+                QToolTip::hideText();
+            return true;
+        }
+        return QTabBar::event(event);
+    }
+
+private:
+    int m_hover = -1;
 };
 
 class CMainFrameNavTabs : public QTabWidget
@@ -104,21 +205,22 @@ struct MainFrameMenuRow
 
 constexpr int kMfBoth = CMainFrame::kMenuSetNormal | CMainFrame::kMenuSetServer;
 
+// Every item has an Alt-key letter; "Kilépés" ends the file menu.
 const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Új", 57600, u"Ctrl+N", CMainFrame::kMenuSetServer},
     {u"&Fájl>&Megnyitás...", 57601, u"Ctrl+O", kMfBoth},
     {u"&Fájl>&Mentés", 57603, u"Ctrl+S", kMfBoth},
     {u"&Fájl>Mentés &másként...", 57604, nullptr, kMfBoth},
+    {u"&Fájl>Menté&s Dorvanba...", 59691, nullptr, kMfBoth},
     {u"&Fájl>&Kestrin Sarnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
     {u"&Fájl>Nyomtatási &kép", 57609, nullptr, kMfBoth},
-    {u"&Fájl>Nyomtató beállítás", 57606, nullptr, kMfBoth},
+    {u"&Fájl>Nyomtató &beállítás", 57606, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Legutóbbiak", -1, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Kilépés", 57665, nullptr, kMfBoth},
-    {u"&Fájl>Menté&s Dorvanba...", 59691, nullptr, kMfBoth},
     {u"&Szerkesztés>&Kivágás", 57635, nullptr, kMfBoth},
     {u"&Szerkesztés>&Másolás", 57634, nullptr, kMfBoth},
     {u"&Szerkesztés>&Beillesztés", 57637, nullptr, kMfBoth},
@@ -136,14 +238,14 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"XML fájl &kezelése>&XML fájl küldése Dorvanba", 59689, nullptr, kMfBoth},
     {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
-    {u"&Nézet>Normál eszköztár", 59392, nullptr, kMfBoth},
+    {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
     {u"&Nézet>&Fejléc", 32816, nullptr, kMfBoth},
-    {u"&Nézet>Tulajdonságok megmutatása/elrejtése", 32836, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Nézet>&Tulajdonságok megmutatása/elrejtése", 32836, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>Tervezői &eszközök", 32911, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
-    {u"&Nézet>Nagyítás", 33151, u"Ctrl++", kMfBoth},
-    {u"&Nézet>Kicsinyítés", 33152, u"Ctrl+-", kMfBoth},
+    {u"&Nézet>Na&gyítás", 33151, u"Ctrl++", kMfBoth},
+    {u"&Nézet>&Kicsinyítés", 33152, u"Ctrl+-", kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Első oldal", 33185, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Előző oldal", 33186, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Következő oldal", 33187, nullptr, kMfBoth},
@@ -164,10 +266,10 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
-    {u"&Eszközök>Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
+    {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
     {u"&Eszközök>&Metaadatok használata", 33180, nullptr, kMfBoth},
-    {u"&Eszközök>Frissítés automatikus észlelése/keresése", 33206, nullptr, kMfBoth},
+    {u"&Eszközök>F&rissítés automatikus észlelése/keresése", 33206, nullptr, kMfBoth},
     {u"&Eszközök>-", 0, nullptr, kMfBoth},
     {u"&Eszközök>&Bejelentkezés az Új Norvik® rendszerbe", 33178, nullptr, kMfBoth},
     {u"&Eszközök>&Kijelentkezés az Új Norvik® rendszerből", 33205, nullptr, kMfBoth},
@@ -711,7 +813,8 @@ void CMainFrame::BuildToolbars()
     const QSize iconSize = large ? QSize(32, 32) : QSize(16, 16);
 
     // "Standard": toolbar 128 in the document-server mode, else 175.
-    m_standardBar = addToolBar(QStringLiteral("Standard"));
+    // The bars' titles are what the right-click menu of the tool bars lists.
+    m_standardBar = addToolBar(QStringLiteral("Normál eszköztár"));
     m_standardBar->setObjectName(QStringLiteral("Standard"));
     m_standardBar->setProperty("resourceId", m_documentServer ? 128 : 175);
     m_standardBar->setIconSize(iconSize);
@@ -758,7 +861,7 @@ void CMainFrame::BuildToolbars()
                         : QStringLiteral("100%"));
 
     // "IE Toolbar" (203): shown for web documents.
-    m_ieBar = addToolBar(QStringLiteral("IE Toolbar"));
+    m_ieBar = addToolBar(QStringLiteral("Böngésző eszköztár"));
     m_ieBar->setObjectName(QStringLiteral("IEToolbar"));
     m_ieBar->setProperty("resourceId", 203);
     m_ieBar->setIconSize(iconSize);
@@ -783,8 +886,8 @@ void CMainFrame::BuildPanes()
     m_navTabs->setObjectName(QStringLiteral("OutlookBar"));
     m_navTabs->setTabPosition(QTabWidget::South);
     m_navTabs->setDocumentMode(true);
-    // The pane is narrow: captions share its width (shortened with "…", whole in the tooltip) instead of
-    // scrolling the first tab out of sight.
+    // The captions stand one under the other across the pane's width (CMainFrameNavTabBar); one too
+    // long even for that is shortened with "…" and is whole in the tooltip.
     m_navTabs->setElideMode(Qt::ElideRight);
     m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);
@@ -806,7 +909,7 @@ void CMainFrame::BuildPanes()
     AddShortcutsBarPage(m_documentList, QStringLiteral("Kitöltött dokumentumok"));
 
     // Caption bar (32816) above the documents.
-    m_captionDock = new QDockWidget(this);
+    m_captionDock = new QDockWidget(QStringLiteral("Fejléc"), this);
     m_captionDock->setObjectName(QStringLiteral("CaptionBar"));
     m_captionDock->setProperty("commandId", int(kCmdViewCaption));
     m_captionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);

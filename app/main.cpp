@@ -8,6 +8,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
+    // Qt's own menus and dialogs speak the program's language.
+    CKvrEditorApp::InstallQtTranslations();
     CGuiAppServices services;
     CKvrEditorApp kvrApp(services);
     int rc = 1;

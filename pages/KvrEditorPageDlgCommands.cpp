@@ -856,6 +856,7 @@ QMenu* CKvrEditorPageDlg::CreateSectionMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("345"));
+    // Each item has an Alt-key letter of its own.
     const auto add = [this, menu](int command, const QString& text) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QString::number(command));
@@ -864,14 +865,14 @@ QMenu* CKvrEditorPageDlg::CreateSectionMenu(QWidget* parent)
         action->setEnabled(state.enabled);
         connect(action, &QAction::triggered, this, [this, command] { OnPageCommand(command); });
     };
-    add(kCmdDeleteSection, QStringLiteral("Rovat törlése\tCtrl+T"));
-    add(kCmdCheckSection, QStringLiteral("Rovat ellenőrzése\tCtrl+E"));
+    add(kCmdDeleteSection, QStringLiteral("Rovat &törlése\tCtrl+T"));
+    add(kCmdCheckSection, QStringLiteral("Rovat &ellenőrzése\tCtrl+E"));
     menu->addSeparator();
-    add(kCmdCopyPersonIndex, QStringLiteral("Személymutató másolása"));
-    add(kCmdPastePersonIndex, QStringLiteral("Személymutató beillesztése"));
+    add(kCmdCopyPersonIndex, QStringLiteral("&Személymutató másolása"));
+    add(kCmdPastePersonIndex, QStringLiteral("Személymutató &beillesztése"));
     menu->addSeparator();
-    add(kCmdCopyCompanyId, QStringLiteral("Cégazonosító másolása"));
-    add(kCmdPasteCompanyId, QStringLiteral("Cégazonosító beillesztése"));
+    add(kCmdCopyCompanyId, QStringLiteral("&Cégazonosító másolása"));
+    add(kCmdPasteCompanyId, QStringLiteral("Cégazonosító be&illesztése"));
     return menu;
 }
 

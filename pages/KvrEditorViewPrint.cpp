@@ -172,7 +172,7 @@ bool CKvrEditorView::RunJob(QPrinter& printer, CPrintInfoEx& info, const std::ve
         if (!begun) {
             if (!painter.begin(&printer)) {
                 OnEndPrinting(info.m_bPreview);
-                platform::ShowMessageBox(QStringLiteral("Could not start print job."), platform::TDCBF_OK_BUTTON,
+                platform::ShowMessageBox(QStringLiteral("A nyomtatás nem indítható el."), platform::TDCBF_OK_BUTTON,
                                          platform::TD_ERROR_ICON);
                 return false;
             }
@@ -256,6 +256,11 @@ void CKvrEditorView::OnFilePrintPreview()
     m_bPrintPreview = true;
     QPrintPreviewDialog dialog(&info.Printer(), this);
     dialog.setObjectName(QStringLiteral("KvrEditorPrintPreview"));
+    // Named as the menu names it, and as large as the program's window (the preview takes the
+    // window's place), not Qt's small default.
+    dialog.setWindowTitle(QStringLiteral("Nyomtatási kép"));
+    if (const QWidget* top = window())
+        dialog.resize(top->size());
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
             [this, &info](QPrinter* printer) { RenderPreview(printer, info); });
     dialog.exec();

@@ -86,13 +86,13 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     const int at = m_pField->findData(m_nSearchType);
     m_pField->setCurrentIndex(at);
     m_pField->setVisible(!captions.isEmpty());
-    m_pWord = new QCheckBox(QStringLiteral("Egész szóra keres"), this);
+    m_pWord = new QCheckBox(QStringLiteral("&Egész szóra keres"), this);
     m_pWord->setObjectName(QStringLiteral("11048"));
     m_pWord->setChecked(word);
-    m_pCase = new QCheckBox(QStringLiteral("Kisbetű/nagybetű különböző"), this);
+    m_pCase = new QCheckBox(QStringLiteral("Kis&betű/nagybetű különböző"), this);
     m_pCase->setObjectName(QStringLiteral("11050"));
     m_pCase->setChecked(matchCase);
-    m_pUp = new QCheckBox(QStringLiteral("Keresés hátra"), this);
+    m_pUp = new QCheckBox(QStringLiteral("Keresés há&tra"), this);
     m_pUp->setObjectName(QStringLiteral("11043"));
     m_pUp->setChecked(up);
     auto* next = new QPushButton(QStringLiteral("&Következő"), this);
@@ -102,10 +102,14 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     quit->setObjectName(QStringLiteral("cancel"));
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Keresett szöveg:"), this), 0, 0);
+    // Every control has an Alt-key letter of its own (the labels lead to their fields).
+    auto* textLabel = new QLabel(QStringLiteral("Keresett &szöveg:"), this);
+    textLabel->setBuddy(m_pText);
+    layout->addWidget(textLabel, 0, 0);
     layout->addWidget(m_pText, 0, 1);
     layout->addWidget(next, 0, 2);
-    auto* fieldLabel = new QLabel(QStringLiteral("Keresés helye:"), this);
+    auto* fieldLabel = new QLabel(QStringLiteral("Keresés &helye:"), this);
+    fieldLabel->setBuddy(m_pField);
     fieldLabel->setVisible(!captions.isEmpty());
     layout->addWidget(fieldLabel, 1, 0);
     layout->addWidget(m_pField, 1, 1);
@@ -215,14 +219,14 @@ CDeleteSubheadDlg::CDeleteSubheadDlg(QWidget* owner, const QStringList& names, c
     m_pSections->setCurrentIndex(-1);
     m_pNumber = new QLineEdit(this);
     m_pNumber->setObjectName(QStringLiteral("11081"));
-    m_pDelete = new QPushButton(QStringLiteral("Törlés"), this);
+    m_pDelete = new QPushButton(QStringLiteral("&Törlés"), this);
     m_pDelete->setObjectName(QStringLiteral("11080"));
     m_pDelete->setEnabled(false);
     auto* quit = new QPushButton(QStringLiteral("Kilépés"), this);
     quit->setObjectName(QStringLiteral("cancel"));
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Rovat:"), m_pSections);
-    form->addRow(QStringLiteral("Alrovat:"), m_pNumber);
+    form->addRow(QStringLiteral("&Rovat:"), m_pSections);
+    form->addRow(QStringLiteral("&Alrovat:"), m_pNumber);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_pDelete);

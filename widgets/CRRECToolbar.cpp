@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLayout>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -168,9 +169,10 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
         } else if (i == 6) {
             m_wndColour = new CColourPicker(this);
             m_wndColour->setObjectName(QStringLiteral("21"));
-            m_wndColour->setText(QStringLiteral("Color"));
-            m_wndColour->SetDefaultText(QStringLiteral("Automatic"));
-            m_wndColour->SetCustomText(QStringLiteral("More Colours..."));
+            // The picker's caption and its popup's two boxes in the program's language.
+            m_wndColour->setText(QStringLiteral("Szín"));
+            m_wndColour->SetDefaultText(QStringLiteral("Automatikus"));
+            m_wndColour->SetCustomText(QStringLiteral("További színek..."));
             m_wndColour->SetTrackSelection(true);
             m_wndColour->SetColour(ColourRef(255, 255, 255));
             m_wndColour->setFont(ansiVar);
@@ -205,8 +207,14 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
 
 void CRRECToolbar::SetFontName(const QString& name)
 {
-    if (m_wndFont)
-        m_wndFont->SelectFontName(name);
+    if (!m_wndFont || m_wndFont->SelectFontName(name))
+        return;
+    // A face that is not installed (the stored texts ask for "Times New Roman") is still the one
+    // kept and printed: the edit field shows its name, with no list item selected.
+    m_wndFont->setCurrentIndex(-1);
+    m_wndFont->setEditText(name);
+    if (QLineEdit* edit = m_wndFont->lineEdit())
+        edit->setCursorPosition(0); // the name's start in view, not its end
 }
 
 void CRRECToolbar::SetFontSize(int points)

@@ -62,33 +62,47 @@ CRulerRichEditCtrlDlg::CRulerRichEditCtrlDlg(QWidget* parent)
         button->setAutoDefault(false);
         return button;
     };
-    m_chkToolbar = makeCheck(IDC_TOOLBAR, QStringLiteral("Toolbar"));
-    m_chkRuler = makeCheck(IDC_RULER, QStringLiteral("Ruler"));
-    m_chkReadOnly = makeCheck(IDC_READONLY, QStringLiteral("Read only"));
-    m_btnShow = makeButton(IDC_SHOW, QStringLiteral("Show"));
+    // The captions in the program's language, each with an Alt-key letter of its own.
+    m_chkToolbar = makeCheck(IDC_TOOLBAR, QStringLiteral("&Eszköztár"));
+    m_chkRuler = makeCheck(IDC_RULER, QStringLiteral("&Vonalzó"));
+    m_chkReadOnly = makeCheck(IDC_READONLY, QStringLiteral("Csak &olvasható"));
+    m_btnShow = makeButton(IDC_SHOW, QStringLiteral("&Megjelenítés"));
     m_btnShow->setDefault(true);
-    m_btnNew = makeButton(IDC_NEW, QStringLiteral("New"));
-    m_btnSave = makeButton(IDC_SAVE, QStringLiteral("Save..."));
-    m_btnLoad = makeButton(IDC_LOAD, QStringLiteral("Load..."));
+    m_btnNew = makeButton(IDC_NEW, QStringLiteral("Ú&j"));
+    m_btnSave = makeButton(IDC_SAVE, QStringLiteral("Menté&s"));
+    m_btnLoad = makeButton(IDC_LOAD, QStringLiteral("&Betöltés"));
     connect(m_btnShow, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnShow);
     connect(m_btnNew, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnNew);
     connect(m_btnSave, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnSave);
     connect(m_btnLoad, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnLoad);
 
-    // The bottom row: the check boxes on the left, the buttons on the right.
+    // The bottom row: the check boxes on the left, the buttons (each as wide as its caption needs)
+    // on the right. The dialog is widened when the row would not fit its template width, so that
+    // the buttons never cover the check boxes.
+    const auto buttonWidth = [&](QPushButton* button) {
+        return std::max(dluX(36), fm.horizontalAdvance(QString(button->text()).remove(u'&')) + dluX(10));
+    };
+    int rowWidth = 2 * margin + dluX(10);
+    for (QCheckBox* box : {m_chkToolbar, m_chkRuler, m_chkReadOnly})
+        rowWidth += box->sizeHint().width() + dluX(4);
+    for (QPushButton* button : {m_btnLoad, m_btnSave, m_btnNew, m_btnShow})
+        rowWidth += buttonWidth(button) + dluX(4);
+    if (rowWidth > width()) {
+        resize(rowWidth, height());
+        m_placeholder->setGeometry(margin, margin, width() - 2 * margin, bottomRow - dluY(7) - margin);
+    }
+    setMinimumWidth(rowWidth);
     int x = margin;
     for (QCheckBox* box : {m_chkToolbar, m_chkRuler, m_chkReadOnly}) {
         const int w = box->sizeHint().width();
         box->setGeometry(x, bottomRow, w, buttonHeight);
         x += w + dluX(4);
     }
-    int buttonWidth = dluX(36);
-    for (QPushButton* button : {m_btnLoad, m_btnSave, m_btnNew, m_btnShow})
-        buttonWidth = std::max(buttonWidth, fm.horizontalAdvance(button->text()) + dluX(10));
     int right = width() - margin;
     for (QPushButton* button : {m_btnLoad, m_btnSave, m_btnNew, m_btnShow}) {
-        button->setGeometry(right - buttonWidth, bottomRow, buttonWidth, buttonHeight);
-        right -= buttonWidth + dluX(4);
+        const int w = buttonWidth(button);
+        button->setGeometry(right - w, bottomRow, w, buttonHeight);
+        right -= w + dluX(4);
     }
 
     // 1. The check boxes start on; the editor takes the placeholder's place.

@@ -81,6 +81,8 @@ QString CXTaskDialog::LoadString(int id, bool* ok)
     static const struct { int id; const char16_t* text; } table[] = {
         {12000, u"OK"},       {12001, u"&Igen"},    {12002, u"&Nem"},
         {12003, u"&Ismétlés"}, {12004, u"Kilépés"}, {12005, u"&Bezárás"},
+        {kExpandoExpandedTextId, u"<< &Részletek elrejtése"},
+        {kExpandoCollapsedTextId, u"&Részletek >>"},
         {59651, u"Ne jelenjen meg többet ez az üzenet!"},
     };
     for (const auto& row : table) {
@@ -172,10 +174,17 @@ HRESULT CXTaskDialog::InitStrings()
     m_contentPlain = links ? StripHyperlinks(m_content) : m_content;
     m_expandedInfo = m_config.expandedInformation;
     m_expandedInfoPlain = links ? StripHyperlinks(m_expandedInfo) : m_expandedInfo;
-    m_expandedCaption = m_config.expandedControlText.isEmpty() ? QStringLiteral("Hide &details <<")
-                                                               : m_config.expandedControlText;
-    m_collapsedCaption = m_config.collapsedControlText.isEmpty() ? QStringLiteral("See &details >>")
-                                                                 : m_config.collapsedControlText;
+    // The default expando captions come from the string table (the program's own language) like the
+    // common buttons; the English ones stay as the last resort.
+    bool loaded = false;
+    QString defaultExpanded = LoadString(kExpandoExpandedTextId, &loaded);
+    if (!loaded)
+        defaultExpanded = QStringLiteral("Hide &details <<");
+    QString defaultCollapsed = LoadString(kExpandoCollapsedTextId, &loaded);
+    if (!loaded)
+        defaultCollapsed = QStringLiteral("See &details >>");
+    m_expandedCaption = m_config.expandedControlText.isEmpty() ? defaultExpanded : m_config.expandedControlText;
+    m_collapsedCaption = m_config.collapsedControlText.isEmpty() ? defaultCollapsed : m_config.collapsedControlText;
     m_verificationText = m_config.verificationText;
     m_footer = m_config.footer;
     m_footerPlain = links ? StripHyperlinks(m_footer) : m_footer;
@@ -413,7 +422,9 @@ HRESULT CXTaskDialog::CreateLayout()
         X = 52;
     }
     const int R = X + T;
-    const int CW = std::max(R + 10, BW + 20);
+    // The dialog is also as wide as the expando button needs: with short texts its longer caption
+    // would be cut off at the dialog's edge.
+    const int CW = std::max({R + 10, BW + 20, ew + 20});
     if (!m_mainInstruction.isEmpty()) {
         y += 5;
         add(ItemKind::Text, Role::MainInstruction, nextId++, m_mainInstruction, rectOf(X, y, R, y + hMain));

@@ -120,6 +120,10 @@ struct TaskDialogButtonDef
 
 // Everything one dialog page shows. Texts are given as text; CXTaskDialog::LoadString turns the
 // program's string-resource ids into texts for callers that hold ids.
+// String resources of the expando button's default captions (expanded, collapsed).
+inline constexpr int kExpandoExpandedTextId = 12006;
+inline constexpr int kExpandoCollapsedTextId = 12007;
+
 struct TaskDialogConfig
 {
     QWidget* parent = nullptr;        // owner; its screen chooses the default width and the centring
@@ -136,8 +140,8 @@ struct TaskDialogConfig
     int defaultRadioButton = 0;       // 0 = the first radio button
     QString verificationText;         // empty = no check box
     QString expandedInformation;
-    QString expandedControlText;      // empty = "Hide &details <<"
-    QString collapsedControlText;     // empty = "See &details >>"
+    QString expandedControlText;      // empty = string 12006 ("<< &Részletek elrejtése")
+    QString collapsedControlText;     // empty = string 12007 ("&Részletek >>")
     int footerIcon = 0;               // TD_*_ICON or IDI_* value; 0 = none
     QIcon footerIconImage;            // with TDF_USE_HICON_FOOTER
     QString footer;
@@ -160,8 +164,8 @@ public:
     // unwritten.
     HRESULT DoModal(const TaskDialogConfig& config, int* button, int* radioButton, bool* verificationChecked);
 
-    // Texts of the program's string resources (common buttons 12000..12005, the check-box text
-    // 59651); empty and ok = false for an unknown id.
+    // Texts of the program's string resources (common buttons 12000..12005, the default expando
+    // captions 12006/12007, the check-box text 59651); empty and ok = false for an unknown id.
     static QString LoadString(int id, bool* ok = nullptr);
 
     // Animation of the expando (on by default).

@@ -66,14 +66,14 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     auto* passwordLabel = new QLabel(QStringLiteral("&Jelszó:"), this);
     passwordLabel->setBuddy(m_passwordEdit);
 
-    m_showBox = new QCheckBox(QStringLiteral("A jelszó megmutatása"), this);
+    m_showBox = new QCheckBox(QStringLiteral("A jelszó &megmutatása"), this);
     m_showBox->setObjectName(QStringLiteral("11179"));
     m_link = new QLabel(this);
     m_link->setObjectName(QStringLiteral("11200"));
     m_link->setText(QStringLiteral("<a href=\"%1\">Elfelejtettem a jelszavam</a>").arg(PasswordPageUrl().toHtmlEscaped()));
     m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(m_link, &QLabel::linkActivated, this, [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
-    m_rememberBox = new QCheckBox(QStringLiteral("A bejelentkezési adatok\nmegjegyzése"), this);
+    m_rememberBox = new QCheckBox(QStringLiteral("A &bejelentkezési adatok\nmegjegyzése"), this);
     m_rememberBox->setObjectName(QStringLiteral("11178"));
     m_rememberBox->setChecked(m_remember);
 

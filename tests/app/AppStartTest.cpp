@@ -22,6 +22,15 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTabWidget>
+#include <QAction>
+#include <QTranslator>
+#include <QMenu>
+#include <QLineEdit>
+#include <QLibraryInfo>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QMainWindow>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
@@ -257,6 +266,63 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     EXPECT_EQ(DesignerServices()->StructureTree(), nullptr);
     EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
     EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+// The about box names the program even while the main window's caption names a document; its one
+// button is the default and sits at the bottom right.
+TEST(AppStart, AboutBoxNamesTheProgramNotTheOpenDocument)
+{
+    CTempFolder folder;
+    platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
+    CKvrEditorApp app(profile);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("1. oldal - Minta"));
+    app.SetMainWindow(&window);
+    std::unique_ptr<QDialog> box = app.MakeAboutBox();
+    ASSERT_FALSE(app.AppTitle().isEmpty());
+    EXPECT_EQ(box->windowTitle(), app.AppTitle() + QStringLiteral(" névjegye"));
+    EXPECT_EQ(box->parentWidget(), &window);
+    box->show();
+    auto* ok = box->findChild<QPushButton*>(QStringLiteral("ok"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_LT(ok->width(), box->width() / 2);
+    EXPECT_GT(ok->x(), box->width() / 2);
+    EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("11045"))->text().startsWith(QStringLiteral("Verziószám : ")));
+    if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+        box->grab().save(shots + QStringLiteral("/about.png"));
+    box.reset();
+    app.SetMainWindow(nullptr);
+    EXPECT_EQ(app.ExitInstance(0), 0);
+}
+
+// Qt's own texts, e.g. an edit field's context menu, are Hungarian once the translations are in.
+TEST(AppStart, QtsOwnTextsAreHungarian)
+{
+    const QString path = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_hu.qm");
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "qt6-translations-l10n not installed";
+    const auto menuTexts = [] {
+        QLineEdit edit;
+        std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text().section(u'\t', 0, 0);
+        return texts;
+    };
+    const QStringList before = menuTexts();
+    ASSERT_TRUE(before.contains(QStringLiteral("&Copy"))) << before.join(u' ').toStdString();
+    QTranslator* translator = CKvrEditorApp::InstallQtTranslations();
+    ASSERT_NE(translator, nullptr);
+    EXPECT_EQ(CKvrEditorApp::InstallQtTranslations(), translator);
+    const QStringList after = menuTexts();
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]);
+    // The rest of this test program sees Qt's texts as they were.
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST(AppStart, RemarksFollowTheirSetting)

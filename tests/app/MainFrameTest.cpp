@@ -19,6 +19,7 @@
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/DialogLook.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +31,9 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -439,6 +443,91 @@ TEST_F(MainFrameFixture, ZoomSettingsAndCommandRules)
               QStringLiteral("Tulajdonságok"));
     EXPECT_EQ(frame->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"))->windowTitle(),
               QStringLiteral("A jogi képviselő adatai"));
+}
+
+// At the pane's default width each navigation caption has a full-width row of its own, and a click
+// on a row shows its page.
+TEST_F(MainFrameFixture, NavigationCaptionsAreWholeAtTheDefaultWidth)
+{
+    auto frame = MakeFrame();
+    frame->resize(1024, 700);
+    const int pageMap = frame->AddShortcutsBarPage(new QWidget, QStringLiteral("Oldal térkép"));
+    ASSERT_GE(pageMap, 0);
+    testsupport::ProcessEventsUntil([] { return true; });
+    auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_TRUE(tabs);
+    QTabBar* bar = tabs->tabBar();
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_LE(frame->findChild<QDockWidget*>(QStringLiteral("NavigationBar"))->width(), 200);
+    const QFontMetrics fm(bar->font());
+    EXPECT_GE(bar->height(), 2 * fm.height());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_GT(bar->width(), fm.horizontalAdvance(bar->tabText(i))) << bar->tabText(i).toStdString();
+    for (int row : {0, 1}) {
+        const QPoint at(bar->width() / 2, bar->height() * (2 * row + 1) / 4);
+        QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        EXPECT_EQ(tabs->currentIndex(), row);
+    }
+    // Up and Down move between the rows.
+    for (const auto& [key, row] : {std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Up, 0}, std::pair{Qt::Key_Down, 1}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        EXPECT_EQ(tabs->currentIndex(), row);
+    }
+}
+
+// The main window's bars and panes, as the right-click menu of its tool bars lists them, all have
+// their Hungarian names.
+TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
+{
+    for (bool server : {false, true}) {
+        auto frame = MakeFrame(server);
+        std::unique_ptr<QMenu> menu(frame->createPopupMenu());
+        ASSERT_TRUE(menu);
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        EXPECT_FALSE(texts.contains(QString())) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Normál eszköztár"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Fejléc"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Böngésző eszköztár"))) << texts.join(u'|').toStdString();
+    }
+}
+
+// Every item of the main menu (both sets) has an Alt-key letter, and "Kilépés" ends the file menu.
+TEST_F(MainFrameFixture, MenuItemsHaveAltKeyLettersAndExitEndsTheFileMenu)
+{
+    for (bool server : {false, true}) {
+        auto frame = MakeFrame(server);
+        QStringList missing;
+        std::vector<QMenu*> open;
+        for (QAction* top : frame->menuBar()->actions()) {
+            if (testsupport::MnemonicOf(top->text()).isNull())
+                missing << top->text();
+            if (top->menu())
+                open.push_back(top->menu());
+        }
+        while (!open.empty()) {
+            QMenu* menu = open.back();
+            open.pop_back();
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator() || action->text().isEmpty())
+                    continue;
+                if (testsupport::MnemonicOf(action->text()).isNull())
+                    missing << action->text();
+                // The recent files are the user's file names.
+                if (action->menu() && action->text() != QStringLiteral("&Legutóbbiak"))
+                    open.push_back(action->menu());
+            }
+        }
+        EXPECT_EQ(missing.join(u'|').toStdString(), "") << "server " << server;
+        const QList<QAction*> file = frame->menuBar()->actions().value(0)->menu()->actions();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_EQ(file.back()->text(), QStringLiteral("&Kilépés"));
+    }
 }
 
 TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)

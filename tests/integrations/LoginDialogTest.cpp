@@ -3,6 +3,7 @@
 #include "integrations/online/CLoginDlg.h"
 #include "integrations/online/CLoginStore.h"
 #include "tests/integrations/OnlineTestSupport.h"
+#include "tests/support/DialogLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -79,6 +80,9 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
     user->clear();
     LoginTypeText(user, QString(40, u'ő'));
     EXPECT_EQ(user->text(), QString(31, u'ő'));
+
+    // Each field and box is reached with an Alt-key letter of its own.
+    EXPECT_EQ(testsupport::MnemonicProblems(dialog, {QStringLiteral("OK"), QStringLiteral("Mégse")}).toStdString(), "");
 
     // A look at it, as a user sees it.
     const QString shot = qEnvironmentVariable("QUILLON_SHOT_DIR");

@@ -15,6 +15,7 @@
 #include "pages/PageDialogs.h"
 #include "platform/NamedMessages.h"
 #include "widgets/ColorEdit.h"
+#include "tests/support/DialogLook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -646,8 +647,8 @@ TEST_F(PageCmds, SectionCheckTellsTheStateAndTheNoticeCanBeSwitchedOff)
     QStringList texts;
     for (QAction* a : menu->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts.join(u'|'), QStringLiteral("Rovat törlése\tCtrl+T|Rovat ellenőrzése\tCtrl+E|-|Személymutató másolása|"
-                                               "Személymutató beillesztése|-|Cégazonosító másolása|Cégazonosító beillesztése"));
+    EXPECT_EQ(texts.join(u'|'), QStringLiteral("Rovat &törlése\tCtrl+T|Rovat &ellenőrzése\tCtrl+E|-|&Személymutató másolása|"
+                                               "Személymutató &beillesztése|-|&Cégazonosító másolása|Cégazonosító be&illesztése"));
 }
 
 TEST_F(PageCmds, PastingAnotherElementOrBadTextChangesNothing)
@@ -876,11 +877,14 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     CFindDlg find(&w, GetFindFieldNames());
     g_bDesignerMode = false;
     shot(&find, "dialog_find.png", {920, 0});
+    // Each control is reached with its own Alt-key letter (Esc is the way out).
+    EXPECT_EQ(testsupport::MnemonicProblems(find, {QStringLiteral("Kilépés")}).toStdString(), "");
     CDeleteSubheadDlg subhead(&w, {QStringLiteral("13. rovat - Képviselők"), QStringLiteral("14. rovat - Tagok")},
                               {{QStringLiteral("r13:Képviselők"), 1, 8}, {QStringLiteral("r14:Tagok"), 1, 3}});
     subhead.Sections()->setCurrentIndex(0);
     subhead.NumberEdit()->setText(QStringLiteral("5/"));
     shot(&subhead, "dialog_subhead.png", {920, 200});
+    EXPECT_EQ(testsupport::MnemonicProblems(subhead, {QStringLiteral("Kilépés")}).toStdString(), "");
     const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si \\'fatmutat\\'f3:} a rovatban a "
                          "c\\'e9g sz\\'e9khely\\'e9t kell megadni, a tagolt c\\'edm szab\\'e1lyai szerint.\\par "
                          "L\\'e1sd: {\\field{\\*\\fldinst HYPERLINK \"https://e-cegjegyzek.hu\"}{\\fldrslt e-cegjegyzek.hu}}\\par}");

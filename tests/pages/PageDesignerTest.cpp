@@ -17,11 +17,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -670,6 +675,24 @@ TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
     EXPECT_EQ(page->FindControlByID(1001), made);
     EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{made});
     EXPECT_EQ(m_designer.ShownControl(), made);
+    // The dialog itself: its buttons read "OK" and "Mégse", and "Mégse" changes nothing.
+    window.SetNewTypeChooser({});
+    QStringList captions;
+    std::function<void()> answer = [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QStringLiteral("dlg_116") && top->isVisible()) {
+                for (QPushButton* button : top->findChildren<QPushButton*>())
+                    captions << button->text();
+                static_cast<QDialog*>(top)->reject();
+                return;
+            }
+        }
+        QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(0, answer);
+    window.OnCommand(32876);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("OK"), QStringLiteral("Mégse")}));
+    EXPECT_EQ(page->GetControl(0), made);
     EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(9), kVyxStatic);
     EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(10), 0);
     window.repaint();

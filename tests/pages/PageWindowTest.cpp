@@ -13,14 +13,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMimeData>
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -526,6 +529,32 @@ TEST_F(PageWindow, PrintsChangedRangesInTheirOrientationToPdf)
     EXPECT_TRUE(designer.m_pageRanges.isEmpty());
 }
 
+// The print preview is named as the menu names it and is as large as the program's window.
+TEST_F(PageWindow, PrintPreviewTakesTheWindowsSizeAndName)
+{
+    AddPage(1);
+    Show();
+    QWidget* top = m_view->window();
+    top->resize(900, 700);
+    QString title;
+    QSize size;
+    std::function<void()> look = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QStringLiteral("KvrEditorPrintPreview") && w->isVisible()) {
+                title = w->windowTitle();
+                size = w->size();
+                static_cast<QDialog*>(w)->reject();
+                return;
+            }
+        }
+        QTimer::singleShot(10, look);
+    };
+    QTimer::singleShot(0, look);
+    m_view->OnFilePrintPreview();
+    EXPECT_EQ(title, QStringLiteral("Nyomtatási kép"));
+    EXPECT_EQ(size, top->size());
+}
+
 TEST_F(PageWindow, AJobThatCannotStartPrintsNothingAndSaysSo)
 {
     AddPage(1);
@@ -537,7 +566,7 @@ TEST_F(PageWindow, AJobThatCannotStartPrintsNothingAndSaysSo)
     EXPECT_FALSE(m_view->PrintDocument(info));
     const auto shown = m_services.MessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].content, QStringLiteral("Could not start print job."));
+    EXPECT_EQ(shown[0].content, QStringLiteral("A nyomtatás nem indítható el."));
     EXPECT_TRUE(m_view->isEnabled());
 }
 

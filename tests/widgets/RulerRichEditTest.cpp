@@ -12,12 +12,14 @@
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
+#include "tests/support/DialogLook.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -239,6 +241,19 @@ TEST_F(RulerEditorTest, ToolbarFollowsTheSelectionAndMixedFacesLeaveTheCombo)
     Select(4, 6);
     EXPECT_EQ(toolbar->m_wndFont->currentText(), b);
     EXPECT_FALSE(toolbar->IsButtonChecked(22));
+}
+
+TEST_F(RulerEditorTest, FaceNotInstalledShowsItsNameInTheFontComboAndIsKept)
+{
+    const QString missing = QStringLiteral("Nincs Ilyen Betutipus");
+    ASSERT_FALSE(QFontDatabase::families().contains(missing));
+    editor.SetRTF(QStringLiteral("{\\rtf1{\\fonttbl{\\f0 %1;}}\\f0 alma\\par}").arg(missing));
+    Select(0, 4);
+    CRRECToolbar* toolbar = editor.GetToolbar();
+    EXPECT_EQ(toolbar->m_wndFont->currentIndex(), -1);
+    EXPECT_EQ(toolbar->m_wndFont->currentText(), missing);
+    EXPECT_EQ(toolbar->m_wndFont->lineEdit()->cursorPosition(), 0); // its start in view
+    EXPECT_TRUE(editor.GetRTF().contains(missing)) << editor.GetRTF().toStdString();
 }
 
 TEST_F(RulerEditorTest, ButtonsAndFontMessagesFormatTheSelection)
@@ -621,6 +636,8 @@ protected:
 TEST_F(RulerDialogTest, LoadSaveShowAndNew)
 {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Lumbrel Text"));
+    EXPECT_EQ(testsupport::MnemonicProblems(dialog).toStdString(), "");
+    EXPECT_EQ(testsupport::OverlapProblems(dialog).toStdString(), "");
     EXPECT_EQ(dialog.Editor()->GetText(), QStringLiteral("Első lábjegyzet"));
     dialog.Editor()->SetText(QStringLiteral("Új szöveg"));
     EXPECT_TRUE(dialog.IsDirty());

@@ -227,6 +227,42 @@ TEST(XTaskDialog, RadioButtonsAndVerificationAreReported)
     }
 }
 
+// The expando's default captions are the program's Hungarian ones; a caller's own captions win.
+TEST(XTaskDialog, ExpandoCaptionsAreHungarianUnlessTheCallerGivesItsOwn)
+{
+    struct Case
+    {
+        QString expanded, collapsed, wantExpanded, wantCollapsed;
+    };
+    const Case cases[] = {
+        {{}, {}, QStringLiteral("<< &Részletek elrejtése"), QStringLiteral("&Részletek >>")},
+        {QStringLiteral("&Kevesebb"), QStringLiteral("&Több"), QStringLiteral("&Kevesebb"), QStringLiteral("&Több")},
+    };
+    for (const Case& c : cases) {
+        TaskDialogConfig config = Basic();
+        config.expandedInformation = QStringLiteral("Részletes szöveg");
+        config.expandedControlText = c.expanded;
+        config.collapsedControlText = c.collapsed;
+        RunDialog(
+            config,
+            [&](CXTaskDialog& d) {
+                QPushButton* expando = Find(d, QStringLiteral("ExpandoButton"));
+                ASSERT_TRUE(expando);
+                EXPECT_EQ(expando->text(), c.wantCollapsed);
+                expando->click();
+                EXPECT_EQ(expando->text(), c.wantExpanded);
+                // Both captions are whole: the button is inside the dialog and wide enough.
+                EXPECT_LE(expando->geometry().right(), d.width());
+                for (const QString& caption : {c.wantExpanded, c.wantCollapsed})
+                    EXPECT_GE(expando->width(), expando->fontMetrics().horizontalAdvance(QString(caption).remove(u'&')));
+                if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty() && c.expanded.isEmpty())
+                    d.grab().save(shots + QStringLiteral("/taskdialog-expanded.png"));
+                Find(d, QStringLiteral("Button1"))->click();
+            },
+            false);
+    }
+}
+
 TEST(XTaskDialog, ExpandoReturnsEveryControlToItsPlace)
 {
     for (bool footerArea : {false, true}) {
@@ -264,7 +300,7 @@ TEST(XTaskDialog, ExpandoReturnsEveryControlToItsPlace)
                     QWidget* info = d.findChild<QWidget*>(QStringLiteral("ExpandedInformation"));
                     ASSERT_TRUE(expando && info);
                     EXPECT_FALSE(info->isVisible());
-                    EXPECT_EQ(expando->text(), QStringLiteral("See &details >>"));
+                    EXPECT_EQ(expando->text(), QStringLiteral("&Részletek >>"));
                     expando->click();
                     if (animation) {
                         EXPECT_TRUE(d.IsAnimating());
@@ -274,7 +310,7 @@ TEST(XTaskDialog, ExpandoReturnsEveryControlToItsPlace)
                     ASSERT_TRUE(ProcessEventsUntil([&] { return !d.IsAnimating(); }));
                     EXPECT_TRUE(info->isVisible());
                     EXPECT_GT(d.height(), startHeight);
-                    EXPECT_EQ(expando->text(), QStringLiteral("Hide &details <<"));
+                    EXPECT_EQ(expando->text(), QStringLiteral("<< &Részletek elrejtése"));
                     const QWidget* footer = d.findChild<QWidget*>(QStringLiteral("Footer"));
                     if (footerArea) {
                         EXPECT_GT(info->y(), footer->y());
