@@ -449,11 +449,11 @@ bool CKvrEditorApp::SystemInit()
         m_origin = eDocOriginDownload;
     theNorvikWq.Init(false);
     theConfig.InitFeatures();
-    SetStatusText(QStringLiteral("Adatbázis előkészítése"));
+    SetStatusText(QStringLiteral("Database initialization"));
     if (!InitDatabase(false))
         return false;
     m_databaseConnected = true;
-    SetStatusText(QStringLiteral("Jogi képviselők betöltése"));
+    SetStatusText(QStringLiteral("Layers initialization"));
     if (m_origin != eDocOriginSystem)
         ClearRecentFiles();
     // Layout reset after a version change.
@@ -466,7 +466,7 @@ bool CKvrEditorApp::SystemInit()
         return false;
     // The DDE cache of the older document program comes with its issue: nothing was cached.
     const int ddeRequests = 0;
-    SetStatusText(QStringLiteral("Ikonok betöltése"));
+    SetStatusText(QStringLiteral("Load system icons"));
     LoadIcons();
     if (ddeRequests > 0 && m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
         m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
@@ -501,7 +501,7 @@ bool CKvrEditorApp::SystemInit()
         });
     if (m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen) {
         TracePrint(u"Open File=%s", m_cmdFile);
-        SetStatusText(QStringLiteral("A kiválasztott fájl megnyitása"));
+        SetStatusText(QStringLiteral("Open selected file"));
         if (QFileInfo(m_cmdFile).isFile() || DocKindOfPath(m_cmdFile) == eDocExtHtm) {
             m_frame->FileOpen(m_cmdFile, m_cmdTitle, m_origin);
         } else {

@@ -814,7 +814,7 @@ void CMainFrame::BuildToolbars()
 
     // "Standard": toolbar 128 in the document-server mode, else 175.
     // The bars' titles are what the right-click menu of the tool bars lists.
-    m_standardBar = addToolBar(QStringLiteral("Normál eszköztár"));
+    m_standardBar = addToolBar(QStringLiteral("Standard"));
     m_standardBar->setObjectName(QStringLiteral("Standard"));
     m_standardBar->setProperty("resourceId", m_documentServer ? 128 : 175);
     m_standardBar->setIconSize(iconSize);
@@ -861,7 +861,7 @@ void CMainFrame::BuildToolbars()
                         : QStringLiteral("100%"));
 
     // "IE Toolbar" (203): shown for web documents.
-    m_ieBar = addToolBar(QStringLiteral("Böngésző eszköztár"));
+    m_ieBar = addToolBar(QStringLiteral("IE Toolbar"));
     m_ieBar->setObjectName(QStringLiteral("IEToolbar"));
     m_ieBar->setProperty("resourceId", 203);
     m_ieBar->setIconSize(iconSize);

@@ -175,7 +175,7 @@ CDocPageSettings* SuppInsertOne(CKvrEditorDoc& doc, CVyxCtrlCheck* check, int& f
         const int templateIndex = SuppFindTemplate(doc, name);
         if (templateIndex < 0) {
             const QString text =
-                QStringLiteral("Az oldal nem található!\n\nDocType=%1\nBussinesType=%2\nCheckId=%3\nPageName=%4\nHeadName=%5")
+                QStringLiteral("Page not found!\n\nDocType=%1\nBussinesType=%2\nCheckId=%3\nPageName=%4\nHeadName=%5")
                     .arg(GetFormDocTypeName(doc.m_eFormDocType), doc.m_strBusinessType)
                     .arg(int(check->m_ControlId.ID()))
                     .arg(name, check->m_strXmlHeadName);

@@ -280,12 +280,12 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
     } catch (const CZipException& error) {
         CDocument::SetModifiedFlag(wasModified || IsModified());
         m_strXmlEntryName = oldEntryName;
-        ReportError(true, error.Message().left(256), QStringLiteral("A fájl mentése nem sikerült ('%1').").arg(QStringLiteral("CZipException")));
+        ReportError(true, error.Message().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CZipException")));
         return false;
     } catch (const CThrownText& error) {
         CDocument::SetModifiedFlag(wasModified || IsModified());
         m_strXmlEntryName = oldEntryName;
-        ReportError(true, error.Text().left(256), QStringLiteral("A fájl mentése nem sikerült ('%1').").arg(QStringLiteral("CFileException")));
+        ReportError(true, error.Text().left(256), QStringLiteral("'%1' Error detected").arg(QStringLiteral("CFileException")));
         return false;
     }
     CDocument::SetModifiedFlag(false);

@@ -1164,7 +1164,7 @@ int CKvrEditorPageDlg::NewControlTypeOfChoice(int choice)
 
 namespace {
 
-// The dialog "Új kontrol típus": ten radio buttons, "OK" and "Mégse"; the choice or −1.
+// The dialog "Új kontrol típus": ten radio buttons, "OK" and "Cancel"; the choice or −1.
 int PageDlgAskNewControlType(QWidget* owner)
 {
     QDialog dialog(owner);
@@ -1182,7 +1182,7 @@ int PageDlgAskNewControlType(QWidget* owner)
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Mégse"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);

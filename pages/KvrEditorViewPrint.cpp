@@ -172,7 +172,7 @@ bool CKvrEditorView::RunJob(QPrinter& printer, CPrintInfoEx& info, const std::ve
         if (!begun) {
             if (!painter.begin(&printer)) {
                 OnEndPrinting(info.m_bPreview);
-                platform::ShowMessageBox(QStringLiteral("A nyomtatás nem indítható el."), platform::TDCBF_OK_BUTTON,
+                platform::ShowMessageBox(QStringLiteral("Could not start print job."), platform::TDCBF_OK_BUTTON,
                                          platform::TD_ERROR_ICON);
                 return false;
             }

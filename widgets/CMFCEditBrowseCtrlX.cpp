@@ -438,7 +438,7 @@ void CMFCEditBrowseCtrlX::OnAfterUpdate()
 
 bool CMFCEditBrowseCtrlX::OnIllegalFileName(QString& fileName)
 {
-    platform::ShowMessageBox(platform::FormatW(u"%s\r\n%s", fileName, QStringLiteral("Hibás fájlnév.")),
+    platform::ShowMessageBox(platform::FormatW(u"%s\r\n%s", fileName, QStringLiteral("Incorrect filename.")),
                              platform::TDCBF_OK_BUTTON, platform::TD_WARNING_ICON);
     return false;
 }

@@ -169,10 +169,9 @@ bool CRRECToolbar::Create(QWidget* editor, const QRect& rect)
         } else if (i == 6) {
             m_wndColour = new CColourPicker(this);
             m_wndColour->setObjectName(QStringLiteral("21"));
-            // The picker's caption and its popup's two boxes in the program's language.
-            m_wndColour->setText(QStringLiteral("Szín"));
-            m_wndColour->SetDefaultText(QStringLiteral("Automatikus"));
-            m_wndColour->SetCustomText(QStringLiteral("További színek..."));
+            m_wndColour->setText(QStringLiteral("Color"));
+            m_wndColour->SetDefaultText(QStringLiteral("Automatic"));
+            m_wndColour->SetCustomText(QStringLiteral("More Colours..."));
             m_wndColour->SetTrackSelection(true);
             m_wndColour->SetColour(ColourRef(255, 255, 255));
             m_wndColour->setFont(ansiVar);

@@ -62,15 +62,15 @@ CRulerRichEditCtrlDlg::CRulerRichEditCtrlDlg(QWidget* parent)
         button->setAutoDefault(false);
         return button;
     };
-    // The captions in the program's language, each with an Alt-key letter of its own.
-    m_chkToolbar = makeCheck(IDC_TOOLBAR, QStringLiteral("&Eszköztár"));
-    m_chkRuler = makeCheck(IDC_RULER, QStringLiteral("&Vonalzó"));
-    m_chkReadOnly = makeCheck(IDC_READONLY, QStringLiteral("Csak &olvasható"));
-    m_btnShow = makeButton(IDC_SHOW, QStringLiteral("&Megjelenítés"));
+    // The dialog's own captions, each with an Alt-key letter of its own.
+    m_chkToolbar = makeCheck(IDC_TOOLBAR, QStringLiteral("&Toolbar"));
+    m_chkRuler = makeCheck(IDC_RULER, QStringLiteral("&Ruler"));
+    m_chkReadOnly = makeCheck(IDC_READONLY, QStringLiteral("Read &only"));
+    m_btnShow = makeButton(IDC_SHOW, QStringLiteral("&Show"));
     m_btnShow->setDefault(true);
-    m_btnNew = makeButton(IDC_NEW, QStringLiteral("Ú&j"));
-    m_btnSave = makeButton(IDC_SAVE, QStringLiteral("Menté&s"));
-    m_btnLoad = makeButton(IDC_LOAD, QStringLiteral("&Betöltés"));
+    m_btnNew = makeButton(IDC_NEW, QStringLiteral("&New"));
+    m_btnSave = makeButton(IDC_SAVE, QStringLiteral("S&ave..."));
+    m_btnLoad = makeButton(IDC_LOAD, QStringLiteral("&Load..."));
     connect(m_btnShow, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnShow);
     connect(m_btnNew, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnNew);
     connect(m_btnSave, &QPushButton::clicked, this, &CRulerRichEditCtrlDlg::OnSave);

@@ -479,7 +479,7 @@ TEST_F(MainFrameFixture, NavigationCaptionsAreWholeAtTheDefaultWidth)
 }
 
 // The main window's bars and panes, as the right-click menu of its tool bars lists them, all have
-// their Hungarian names.
+// names: the tool bars their own window texts, the caption bar a Hungarian one.
 TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
 {
     for (bool server : {false, true}) {
@@ -491,9 +491,9 @@ TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
             if (!action->isSeparator())
                 texts << action->text();
         EXPECT_FALSE(texts.contains(QString())) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Normál eszköztár"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Standard"))) << texts.join(u'|').toStdString();
         EXPECT_TRUE(texts.contains(QStringLiteral("Fejléc"))) << texts.join(u'|').toStdString();
-        EXPECT_TRUE(texts.contains(QStringLiteral("Böngésző eszköztár"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("IE Toolbar"))) << texts.join(u'|').toStdString();
     }
 }
 

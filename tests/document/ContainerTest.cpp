@@ -228,7 +228,7 @@ TEST_F(ContainerTest, AFailedSaveLeavesTheOldFileAndTheModifiedFlag)
     EXPECT_EQ(ReadAll(target), QByteArray("old contents"));
     EXPECT_EQ(QDir(m_dir.path()).entryList({QStringLiteral("Régi*")}, QDir::Files | QDir::Hidden).size(), 1);
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
-    EXPECT_EQ(m_services.MessageBoxes()[0].content, QStringLiteral("A fájl mentése nem sikerült ('CFileException')."));
+    EXPECT_EQ(m_services.MessageBoxes()[0].content, QStringLiteral("'CFileException' Error detected"));
 
     // Saved for real: the old permission bits stay, with owner write added.
     ASSERT_TRUE(doc->OnSaveDocument(target));

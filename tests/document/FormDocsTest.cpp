@@ -344,7 +344,7 @@ TEST_F(FormDocsTest, MissingPageNameIsReportedAndTheBoxUnticked)
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
     const platform::TaskDialogParams shown = m_services.MessageBoxes()[0];
     EXPECT_EQ(shown.content,
-              QStringLiteral("Az oldal nem található!\n\nDocType=VáltozásBejegyzésiKérelem\nBussinesType=09\nCheckId=2\n"
+              QStringLiteral("Page not found!\n\nDocType=VáltozásBejegyzésiKérelem\nBussinesType=09\nCheckId=2\n"
                              "PageName=Nincs ilyen\nHeadName=r13:KépviseletreJogosultak")
                   .replace(QStringLiteral("VáltozásBejegyzésiKérelem"), GetFormDocTypeName(1)));
     EXPECT_EQ(shown.icon, platform::TD_ERROR_ICON);

@@ -675,7 +675,7 @@ TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
     EXPECT_EQ(page->FindControlByID(1001), made);
     EXPECT_EQ(Selected(window), std::vector<CVyxCtrl*>{made});
     EXPECT_EQ(m_designer.ShownControl(), made);
-    // The dialog itself: its buttons read "OK" and "Mégse", and "Mégse" changes nothing.
+    // The dialog itself: its buttons read "OK" and "Cancel", and "Cancel" changes nothing.
     window.SetNewTypeChooser({});
     QStringList captions;
     std::function<void()> answer = [&] {
@@ -691,7 +691,7 @@ TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
     };
     QTimer::singleShot(0, answer);
     window.OnCommand(32876);
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("OK"), QStringLiteral("Mégse")}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
     EXPECT_EQ(page->GetControl(0), made);
     EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(9), kVyxStatic);
     EXPECT_EQ(CKvrEditorPageDlg::NewControlTypeOfChoice(10), 0);

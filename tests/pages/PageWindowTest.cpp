@@ -566,7 +566,7 @@ TEST_F(PageWindow, AJobThatCannotStartPrintsNothingAndSaysSo)
     EXPECT_FALSE(m_view->PrintDocument(info));
     const auto shown = m_services.MessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].content, QStringLiteral("A nyomtatás nem indítható el."));
+    EXPECT_EQ(shown[0].content, QStringLiteral("Could not start print job."));
     EXPECT_TRUE(m_view->isEnabled());
 }
 

@@ -274,7 +274,7 @@ TEST_F(FrameworkControls, FileModeNamesHandedToTheDialog)
             EXPECT_TRUE(boxes.empty()) << c.text;
         } else {
             ASSERT_EQ(boxes.size(), 1u) << c.text;
-            EXPECT_EQ(boxes[0].content, QString::fromUtf8(c.text) + QStringLiteral("\r\nHibás fájlnév."));
+            EXPECT_EQ(boxes[0].content, QString::fromUtf8(c.text) + QStringLiteral("\r\nIncorrect filename."));
             EXPECT_EQ(boxes[0].icon, platform::TD_WARNING_ICON);
         }
     }

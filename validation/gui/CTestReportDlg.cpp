@@ -310,12 +310,12 @@ bool CTestReportDlg::OnInitDialog()
                                        QStringLiteral("Leírás")});
     errors->setColumnWidth(0, 50);
     errors->setColumnWidth(1, 50);
-    // The type column holds the longest of the Hungarian type texts whole.
-    errors->setColumnWidth(2, std::max(50, errors->fontMetrics().horizontalAdvance(QStringLiteral(" Figyelmeztetés ")) + 12));
+    // The type column holds the longest of the type texts whole.
+    errors->setColumnWidth(2, std::max(50, errors->fontMetrics().horizontalAdvance(QStringLiteral(" Warning ")) + 12));
     m_wndErrors->FitLastColumn();
 
     m_wndContent = new CListControlDlg(11176, this);
-    m_wndContent->m_strTitle = QStringLiteral("Tartalmi ellenőrzés");
+    m_wndContent->m_strTitle = QStringLiteral("Tartalmi ellenörzés");
     m_wndContent->Create(this);
     QTableWidget* content = m_wndContent->m_wndList;
     content->setColumnCount(3);
@@ -440,7 +440,7 @@ void CTestReportDlg::SetXml(const QString& xml)
 void CTestReportDlg::warning(const CSaxReport& report)
 {
     // Warnings are shown but not recorded: they neither fail the check nor set the error flag.
-    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Figyelmeztetés "), QColor(255, 255, 0), report.message);
+    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Warning "), QColor(255, 255, 0), report.message);
 }
 
 void CTestReportDlg::error(const CSaxReport& report)
@@ -451,13 +451,13 @@ void CTestReportDlg::error(const CSaxReport& report)
                 return;
     }
     SAX2XMLHandler::error(report);
-    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Hiba "), QColor(255, 0, 0), report.message);
+    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Error "), QColor(255, 0, 0), report.message);
 }
 
 void CTestReportDlg::fatalError(const CSaxReport& report)
 {
     SAX2XMLHandler::fatalError(report);
-    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Súlyos hiba "), QColor(255, 0, 0), report.message);
+    AddXmlErrorRow(report.line, report.column, QStringLiteral(" Fatal "), QColor(255, 0, 0), report.message);
 }
 
 void CTestReportDlg::AddXmlErrorRow(int line, int column, const QString& type, const QColor& color,

@@ -226,7 +226,7 @@ TEST(TestReport, LayoutByObjectName)
     EXPECT_EQ(content->columnWidth(0), 150);
     EXPECT_EQ(content->columnWidth(1), 100);
     EXPECT_EQ(content->parentWidget()->findChild<QLabel*>(QStringLiteral("11119"))->text(),
-              QStringLiteral("Tartalmi ellenőrzés"));
+              QStringLiteral("Tartalmi ellenörzés"));
     EXPECT_EQ(errors->parentWidget()->findChild<QLabel*>(QStringLiteral("11119"))->text(), QStringLiteral("Xml hibák"));
 
     // Rows: content list, XML, errors; ½, ¼, ¼ of the splitter's height.
@@ -275,7 +275,7 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
     // A warning alone: a yellow bold line and a row, no error flag; ShowFirstError does nothing.
     dlg.warning({QStringLiteral("figyelem"), 2, 7, {}});
     ASSERT_EQ(errors->rowCount(), 1);
-    EXPECT_EQ(RowTexts(errors, 0), QStringList({"    2 ", "   7 ", " Figyelmeztetés ", "figyelem"}));
+    EXPECT_EQ(RowTexts(errors, 0), QStringList({"    2 ", "   7 ", " Warning ", "figyelem"}));
     EXPECT_GT(errors->columnWidth(2), errors->fontMetrics().horizontalAdvance(RowTexts(errors, 0)[2])); // whole
     EXPECT_EQ(dlg.LineMark(2), QColor(255, 255, 0));
     EXPECT_FALSE(dlg.m_bError);
@@ -296,7 +296,7 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
     EXPECT_TRUE(dlg.m_bError);
     EXPECT_EQ(dlg.m_nFirstErrorLine, 4);
     EXPECT_EQ(dlg.LineMark(4), QColor(255, 0, 0));
-    EXPECT_EQ(RowTexts(errors, 1)[2], QStringLiteral(" Hiba "));
+    EXPECT_EQ(RowTexts(errors, 1)[2], QStringLiteral(" Error "));
     // Another schema's file on line 3 is an error like any other.
     dlg.error({QString(wrongNamespace).replace(QStringLiteral("letesitookirat-20241001"), QStringLiteral("x-1")), 3, 1, {}});
     EXPECT_EQ(errors->rowCount(), 3);
@@ -307,7 +307,7 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
         EXPECT_FALSE(dlg.LineMark(line).isValid());
     }
     EXPECT_EQ(errors->rowCount(), 7);
-    EXPECT_EQ(RowTexts(errors, 4), QStringList({"   -1 ", "   0 ", " Súlyos hiba ", "végzetes"}));
+    EXPECT_EQ(RowTexts(errors, 4), QStringList({"   -1 ", "   0 ", " Fatal ", "végzetes"}));
 
     // The first error: row 0 selected and its line shown (a warning row is row 0 here).
     dlg.ShowFirstError();
@@ -607,7 +607,7 @@ TEST(TestReport, RealCheckWithSmallSchemas)
         QTableWidget* errors = dlg.ErrorList();
         ASSERT_GE(errors->rowCount(), 1);
         EXPECT_EQ(RowTexts(errors, 0)[0], QStringLiteral("    5 "));
-        EXPECT_EQ(RowTexts(errors, 0)[2], QStringLiteral(" Hiba "));
+        EXPECT_EQ(RowTexts(errors, 0)[2], QStringLiteral(" Error "));
         EXPECT_TRUE(RowTexts(errors, 0)[3].contains(QStringLiteral("'egy'")));
         EXPECT_EQ(dlg.LineMark(5), QColor(255, 0, 0));
         EXPECT_EQ(dlg.Numbered().Text(4), QStringLiteral(" <Szam>egy</Szam>"));
