@@ -34,6 +34,12 @@ public:
     // Adds a leaf item's text once; selects it.
     void AddSelected(QTreeWidgetItem* item);
     void ClearSelected();
+    // The selected list's own buttons (and keys Insert, Delete, Alt+Up, Alt+Down): a new name
+    // typed in place (left empty, it is dropped), the current entry deleted or moved one row.
+    void NewEntry();
+    void DeleteEntry();
+    void MoveEntryUp();
+    void MoveEntryDown();
     // A new element named after the heads with the chosen names; the caller owns it.
     XMLNode* GetSelectionXml(XMLTree& tree) const;
 
@@ -52,6 +58,7 @@ protected:
 private:
     void ReadData(XMLNode* data);
     void SavePlacement();
+    void MoveEntry(int step);
 
     QString m_strElementName;
     QTreeWidget* m_pTree;
