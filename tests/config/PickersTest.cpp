@@ -344,7 +344,12 @@ TEST_F(Pickers, EveryPickerHasATitleWithoutItsTree)
     CSelectChamber chamber(&m_owner);
     CSelectMellekletNeve names(&m_owner, nullptr, QStringLiteral("melleklet:Mellékletek"));
     EXPECT_FALSE(names.LoadTree(Db())); // no tree 32 in this configuration
-    for (const QDialog* picker : std::initializer_list<const QDialog*>{&court, &notary, &chamber, &names})
+    CTreeDlg tree(&m_owner, 32);
+    EXPECT_FALSE(tree.LoadDefinition(Db()));
+    CTreeDlg lines(&m_owner, 0);
+    lines.SetDefinitionLines({QStringLiteral("#Caption="), QStringLiteral("a")});
+    for (const QDialog* picker :
+         std::initializer_list<const QDialog*>{&court, &notary, &chamber, &names, &tree, &lines})
         EXPECT_FALSE(picker->windowTitle().isEmpty()) << picker->objectName().toStdString();
     EXPECT_FALSE(chamber.FilterEdit()->placeholderText().isEmpty());
 }
