@@ -11,6 +11,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDataStream>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -101,6 +104,12 @@ CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const 
     });
     connect(clear, &QPushButton::clicked, this, &CSelectMellekletNeve::ClearSelected);
     connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { AddSelected(item); });
+    // A name can also be dragged from the tree onto the list.
+    m_pTree->setDragEnabled(true);
+    m_pTree->setDragDropMode(QAbstractItemView::DragOnly);
+    m_pSelected->setAcceptDrops(true);
+    m_pSelected->viewport()->setAcceptDrops(true);
+    m_pSelected->viewport()->installEventFilter(this);
     ReadData(data);
     if (platform::IAppServices* services = platform::AppServices()) {
         platform::CProfileStore& p = services->Profile();
@@ -147,6 +156,18 @@ bool CSelectMellekletNeve::LoadTree(sqlite3* db)
         return false;
     FillTreeFromXml(m_pTree, root, nullptr, 0, false);
     parser.DeleteNode(root);
+    // Only names (items without children) can be dragged.
+    std::vector<QTreeWidgetItem*> pending;
+    for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
+        pending.push_back(m_pTree->topLevelItem(i));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        if (item->childCount() > 0)
+            item->setFlags(item->flags() & ~Qt::ItemIsDragEnabled);
+        for (int i = 0; i < item->childCount(); ++i)
+            pending.push_back(item->child(i));
+    }
     return true;
 }
 
@@ -190,6 +211,60 @@ void CSelectMellekletNeve::AddSelected(QTreeWidgetItem* item)
     }
     m_pSelected->scrollToItem(entry);
     m_pSelected->setCurrentItem(entry);
+}
+
+QTreeWidgetItem* CSelectMellekletNeve::DroppedItem(const QMimeData* mime) const
+{
+    // The item view's own drag format: row, column and the roles of each dragged item.
+    const QString format = QStringLiteral("application/x-qabstractitemmodeldatalist");
+    if (!mime || !mime->hasFormat(format))
+        return nullptr;
+    QByteArray encoded = mime->data(format);
+    QDataStream stream(&encoded, QIODevice::ReadOnly);
+    int row = 0;
+    int column = 0;
+    QMap<int, QVariant> roles;
+    stream >> row >> column >> roles;
+    if (stream.status() != QDataStream::Ok)
+        return nullptr;
+    const QString text = roles.value(Qt::DisplayRole).toString();
+    for (QTreeWidgetItem* item : m_pTree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive))
+        if (item->childCount() == 0)
+            return item;
+    return nullptr;
+}
+
+bool CSelectMellekletNeve::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_pSelected->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedItem(drag->mimeData())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (QTreeWidgetItem* item = DroppedItem(drop->mimeData())) {
+                AddSelected(item);
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+            } else {
+                drop->ignore();
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CSelectMellekletNeve::NewEntry()

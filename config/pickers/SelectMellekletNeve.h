@@ -12,6 +12,7 @@
 #include <vector>
 
 class QListWidget;
+class QMimeData;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -52,6 +53,8 @@ public:
     static QString ProfileSection() { return QStringLiteral("LocalSettings3\\SelectMellekletNeve"); }
 
 protected:
+    // Names dragged from the tree are added when dropped on the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -59,6 +62,8 @@ private:
     void ReadData(XMLNode* data);
     void SavePlacement();
     void MoveEntry(int step);
+    // The name item of the tree that a drag carries; null for anything else or a group.
+    QTreeWidgetItem* DroppedItem(const QMimeData* mime) const;
 
     QString m_strElementName;
     QTreeWidget* m_pTree;

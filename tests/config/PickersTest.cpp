@@ -9,12 +9,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -421,6 +425,32 @@ TEST_F(Pickers, AttachmentListButtonsAddDeleteAndMoveEntries)
     EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
     typeNew(QString());
     EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
+
+    // Dragging a name from the tree onto the list adds it; a group is refused.
+    QAbstractItemModel* model = picker.Tree()->model();
+    const QModelIndex group = model->index(0, 0);
+    const QModelIndex name = model->index(1, 0, group);
+    ASSERT_EQ(name.data().toString(), QStringLiteral("Aláírási címpéldány"));
+    EXPECT_FALSE(model->flags(group) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model->flags(name) & Qt::ItemIsDragEnabled);
+    const auto drop = [&](const QModelIndex& index) {
+        std::unique_ptr<QMimeData> mime(model->mimeData({index}));
+        QWidget* target = picker.Selected()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        EXPECT_EQ(dropped.isAccepted(), accepted);
+        return accepted;
+    };
+    EXPECT_FALSE(drop(group));
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
+    EXPECT_TRUE(drop(name));
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék|Aláírási címpéldány"));
+    EXPECT_TRUE(drop(name)); // once only
+    EXPECT_EQ(picker.Selected()->count(), 4);
+
     picker.Tree()->expandAll();
     Shot(&picker, "picker_mellekletneve_buttons.png");
     EXPECT_EQ(PickerTabChainInReadingOrder(picker, picker.Tree()).join(u' '),
