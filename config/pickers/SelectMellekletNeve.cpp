@@ -48,6 +48,7 @@ CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const 
         button->setObjectName(QString::fromLatin1(name));
         button->setText(text);
         button->setToolTip(key.isEmpty() ? tip : tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
+        button->setAccessibleName(tip); // read out instead of the arrow glyphs
         button->setAutoRaise(true);
         listButtons->addWidget(button);
         connect(button, &QToolButton::clicked, this, slot);

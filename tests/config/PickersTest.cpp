@@ -374,6 +374,8 @@ TEST_F(Pickers, AttachmentListButtonsAddDeleteAndMoveEntries)
     const auto click = [&picker](const char* name) {
         auto* button = picker.findChild<QToolButton*>(QString::fromLatin1(name));
         ASSERT_TRUE(button) << name;
+        EXPECT_GE(button->accessibleName().size(), 3) << name; // a word, not an arrow
+        EXPECT_FALSE(button->toolTip().isEmpty()) << name;
         button->click();
     };
     const auto names = [&picker] {
