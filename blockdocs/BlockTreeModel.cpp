@@ -66,6 +66,11 @@ int CBlockTreeModel::columnCount(const QModelIndex&) const
     return 1;
 }
 
+QVariant CBlockTreeModel::headerData(int, Qt::Orientation, int) const
+{
+    return {};
+}
+
 QVariant CBlockTreeModel::data(const QModelIndex& index, int role) const
 {
     HBLOCKITEM item = ItemFromIndex(index);

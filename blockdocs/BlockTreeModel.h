@@ -26,6 +26,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // No header text: the tree of blocks has no caption (the default would be a bare "1").
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // The role that carries the item's data pointer.
     static constexpr int kBlockRole = Qt::UserRole + 1;

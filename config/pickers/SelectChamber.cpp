@@ -14,6 +14,7 @@
 CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOwner(owner)
 {
     setObjectName(QStringLiteral("SelectChamber"));
+    setWindowTitle(QStringLiteral("Kamarák"));
     setModal(false);
     m_pList = new QListWidget(this);
     m_pList->setObjectName(QStringLiteral("list"));
@@ -22,6 +23,7 @@ CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOw
     m_pList->setPalette(palette);
     m_pFilter = new QLineEdit(this);
     m_pFilter->setObjectName(QStringLiteral("filter"));
+    m_pFilter->setPlaceholderText(QStringLiteral("Keresés a név elejére…"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QListWidget;
+class QMimeData;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -34,6 +35,12 @@ public:
     // Adds a leaf item's text once; selects it.
     void AddSelected(QTreeWidgetItem* item);
     void ClearSelected();
+    // The selected list's own buttons (and keys Insert, Delete, Alt+Up, Alt+Down): a new name
+    // typed in place (left empty, it is dropped), the current entry deleted or moved one row.
+    void NewEntry();
+    void DeleteEntry();
+    void MoveEntryUp();
+    void MoveEntryDown();
     // A new element named after the heads with the chosen names; the caller owns it.
     XMLNode* GetSelectionXml(XMLTree& tree) const;
 
@@ -46,12 +53,17 @@ public:
     static QString ProfileSection() { return QStringLiteral("LocalSettings3\\SelectMellekletNeve"); }
 
 protected:
+    // Names dragged from the tree are added when dropped on the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void ReadData(XMLNode* data);
     void SavePlacement();
+    void MoveEntry(int step);
+    // The name item of the tree that a drag carries; null for anything else or a group.
+    QTreeWidgetItem* DroppedItem(const QMimeData* mime) const;
 
     QString m_strElementName;
     QTreeWidget* m_pTree;

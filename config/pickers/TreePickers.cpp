@@ -240,6 +240,7 @@ CTreeDlg::CTreeDlg(QWidget* owner, int treeNumber)
 {
     // A top-level window of its own, moved in screen coordinates.
     setWindowFlag(Qt::Window, true);
+    setWindowTitle(QStringLiteral("Választás")); // until a caption is read
 }
 
 bool CTreeDlg::LoadDefinition(sqlite3* db)
@@ -250,7 +251,8 @@ bool CTreeDlg::LoadDefinition(sqlite3* db)
     m_strCaption = row.caption;
     m_nOutLevel = row.outLevel;
     m_strOutFormat = row.outFormat;
-    setWindowTitle(m_strCaption);
+    if (!m_strCaption.isEmpty())
+        setWindowTitle(m_strCaption);
     m_pTree->clear();
     return TreePickerFill(m_pTree, row.xml, true);
 }
@@ -267,7 +269,8 @@ void CTreeDlg::SetDefinitionLines(const QStringList& lines)
         const QString value = parts.value(1);
         if (key == u"Caption") {
             m_strCaption = value;
-            setWindowTitle(value);
+            if (!value.isEmpty())
+                setWindowTitle(value);
         } else if (key == u"OutLevel") {
             bool ok = false;
             m_nOutLevel = value.toInt(&ok);

@@ -83,16 +83,19 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     auto* cancel = new QPushButton(QStringLiteral("Mégse"), this);
     cancel->setObjectName(QStringLiteral("2"));
 
+    // The boxes and the link sit under the edits, in the order the Tab key visits them: show
+    // password and the link on one row, remember below.
+    auto* showRow = new QHBoxLayout;
+    showRow->addWidget(m_showBox);
+    showRow->addStretch();
+    showRow->addWidget(m_link);
     auto* fields = new QGridLayout;
     fields->addWidget(userLabel, 0, 0);
     fields->addWidget(m_userEdit, 0, 1);
     fields->addWidget(passwordLabel, 1, 0);
     fields->addWidget(m_passwordEdit, 1, 1);
-    fields->addWidget(m_showBox, 2, 1);
-    auto* lower = new QHBoxLayout;
-    lower->addWidget(m_rememberBox);
-    lower->addStretch();
-    lower->addWidget(m_link, 0, Qt::AlignTop);
+    fields->addLayout(showRow, 2, 1);
+    fields->addWidget(m_rememberBox, 3, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_ok);
@@ -101,7 +104,6 @@ CLoginDlg::CLoginDlg(QWidget* parent)
     layout->addWidget(m_heading);
     layout->addSpacing(8);
     layout->addLayout(fields);
-    layout->addLayout(lower);
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(470);

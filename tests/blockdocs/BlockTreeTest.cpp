@@ -491,6 +491,7 @@ TEST(BlockTreeModelTest, ModelFollowsTreeChanges)
     ASSERT_TRUE(doc.LoadTemplateFromXML(templ.get()));
     doc.OnDeleteWholeDocument();
     EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal).isValid()); // a view showing its header shows no "1"
     CDataBlock* member = doc.FindBlockByPath(u"TársaságiSzerződés/Tagok/TagAdatai"_s);
     const QModelIndex index = model.IndexFromItem(member->TreeItem);
     EXPECT_EQ(model.data(index).toString(), u"Új tag"_s);

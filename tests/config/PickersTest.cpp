@@ -9,10 +9,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace {
 
@@ -73,6 +79,31 @@ protected:
     }
     PickerOwner m_owner;
 };
+
+// The object names of the widgets the Tab key visits from the first one, checking on the way
+// that each next stop lies to the right on the same row or on a row further down.
+QStringList PickerTabChainInReadingOrder(QWidget& dialog, QWidget* first)
+{
+    std::vector<QWidget*> chain;
+    QWidget* w = first;
+    do {
+        if (w->isVisibleTo(&dialog) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    QStringList names;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        names << chain[i]->objectName();
+        if (i == 0)
+            continue;
+        const QRect a(chain[i - 1]->mapTo(&dialog, QPoint()), chain[i - 1]->size());
+        const QRect b(chain[i]->mapTo(&dialog, QPoint()), chain[i]->size());
+        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        EXPECT_TRUE(sameRow ? b.left() >= a.right() : b.top() >= a.bottom())
+            << chain[i - 1]->objectName().toStdString() << " -> " << chain[i]->objectName().toStdString();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -308,4 +339,122 @@ TEST_F(Pickers, AttachmentNamesRoundTripTheirCountAndLanguage)
     picker.close();
     Pump();
     EXPECT_TRUE(picker.IsClosed());
+}
+
+TEST_F(Pickers, EveryPickerHasATitleWithoutItsTree)
+{
+    CSelectCourt court(&m_owner);
+    CSelectNotary notary(&m_owner);
+    CSelectChamber chamber(&m_owner);
+    CSelectMellekletNeve names(&m_owner, nullptr, QStringLiteral("melleklet:Mellékletek"));
+    EXPECT_FALSE(names.LoadTree(Db())); // no tree 32 in this configuration
+    CTreeDlg tree(&m_owner, 32);
+    EXPECT_FALSE(tree.LoadDefinition(Db()));
+    CTreeDlg lines(&m_owner, 0);
+    lines.SetDefinitionLines({QStringLiteral("#Caption="), QStringLiteral("a")});
+    for (const QDialog* picker :
+         std::initializer_list<const QDialog*>{&court, &notary, &chamber, &names, &tree, &lines})
+        EXPECT_FALSE(picker->windowTitle().isEmpty()) << picker->objectName().toStdString();
+    EXPECT_FALSE(chamber.FilterEdit()->placeholderText().isEmpty());
+}
+
+TEST_F(Pickers, AttachmentListButtonsAddDeleteAndMoveEntries)
+{
+    Tree(QStringLiteral("#Caption=Mellékletek neve\nOkiratok\n\tAlapító okirat\n\tAláírási címpéldány\n"), 32);
+    XMLTree xml;
+    XMLNode* data = nullptr;
+    ASSERT_EQ(xml.Parse(QStringLiteral("<melleklet:Mellékletek><melleklet:Melléklet><melleklet:Megnevezés>Meghatalmazás"
+                                       "</melleklet:Megnevezés><db:Darab>3</db:Darab><melleklet:Nyelv>angol</melleklet:Nyelv>"
+                                       "</melleklet:Melléklet></melleklet:Mellékletek>"),
+                        data),
+              0);
+    CSelectMellekletNeve picker(&m_owner, data, QStringLiteral("melleklet:Mellékletek"));
+    ASSERT_TRUE(picker.LoadTree(Db()));
+    picker.show();
+    const auto click = [&picker](const char* name) {
+        auto* button = picker.findChild<QToolButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_GE(button->accessibleName().size(), 3) << name; // a word, not an arrow
+        EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+        button->click();
+    };
+    const auto names = [&picker] {
+        QStringList out;
+        for (int i = 0; i < picker.Selected()->count(); ++i)
+            out << picker.Selected()->item(i)->text();
+        return out.join(u'|');
+    };
+    const auto xmlText = [&] {
+        XMLNode* out = picker.GetSelectionXml(xml);
+        QString text;
+        xml.ToString(out, text, {}, {}, -1);
+        xml.DeleteNode(out);
+        return text.remove(u'\r').remove(u'\n');
+    };
+    picker.AddSelected(Find(picker.Tree(), QStringLiteral("Alapító okirat")));
+    picker.AddSelected(Find(picker.Tree(), QStringLiteral("Aláírási címpéldány")));
+    click("selectedUp");
+    EXPECT_EQ(names(), QStringLiteral("Meghatalmazás|Aláírási címpéldány|Alapító okirat"));
+    click("selectedUp");
+    click("selectedUp"); // already first: stays
+    EXPECT_EQ(names(), QStringLiteral("Aláírási címpéldány|Meghatalmazás|Alapító okirat"));
+    picker.Selected()->setCurrentRow(1);
+    click("selectedDown");
+    click("selectedDown"); // already last: stays
+    EXPECT_EQ(names(), QStringLiteral("Aláírási címpéldány|Alapító okirat|Meghatalmazás"));
+    // The moved entry keeps its count and language.
+    EXPECT_TRUE(xmlText().endsWith(QStringLiteral("<melleklet:Megnevezés>Meghatalmazás</melleklet:Megnevezés>"
+                                                  "<db:Darab>3</db:Darab><melleklet:Nyelv>angol</melleklet:Nyelv>"
+                                                  "</melleklet:Melléklet></melleklet:Mellékletek>")));
+    picker.Selected()->setCurrentRow(0);
+    click("selectedDelete");
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás"));
+    EXPECT_EQ(picker.Selected()->currentRow(), 0);
+
+    // A new name is typed in place; one left empty is dropped.
+    const auto typeNew = [&](const QString& text) {
+        click("selectedNew");
+        auto* editor = picker.Selected()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->setText(text);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(editor, &enter);
+        Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+        EXPECT_FALSE(picker.Selected()->findChild<QLineEdit*>());
+    };
+    typeNew(QStringLiteral("Tagjegyzék"));
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
+    typeNew(QString());
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
+
+    // Dragging a name from the tree onto the list adds it; a group is refused.
+    QAbstractItemModel* model = picker.Tree()->model();
+    const QModelIndex group = model->index(0, 0);
+    const QModelIndex name = model->index(1, 0, group);
+    ASSERT_EQ(name.data().toString(), QStringLiteral("Aláírási címpéldány"));
+    EXPECT_FALSE(model->flags(group) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(model->flags(name) & Qt::ItemIsDragEnabled);
+    const auto drop = [&](const QModelIndex& index) {
+        std::unique_ptr<QMimeData> mime(model->mimeData({index}));
+        QWidget* target = picker.Selected()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        EXPECT_EQ(dropped.isAccepted(), accepted);
+        return accepted;
+    };
+    EXPECT_FALSE(drop(group));
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék"));
+    EXPECT_TRUE(drop(name));
+    EXPECT_EQ(names(), QStringLiteral("Alapító okirat|Meghatalmazás|Tagjegyzék|Aláírási címpéldány"));
+    EXPECT_TRUE(drop(name)); // once only
+    EXPECT_EQ(picker.Selected()->count(), 4);
+
+    picker.Tree()->expandAll();
+    Shot(&picker, "picker_mellekletneve_buttons.png");
+    EXPECT_EQ(PickerTabChainInReadingOrder(picker, picker.Tree()).join(u' '),
+              QStringLiteral("tree selectedNew selectedDelete selectedUp selectedDown selected 11161 11130"));
 }

@@ -36,7 +36,45 @@ void LoginTypeText(QWidget* widget, const QString& text)
     }
 }
 
+// The widgets the Tab key visits, in order, starting at the first one.
+std::vector<QWidget*> LoginTabChain(QWidget& dialog, QWidget* first)
+{
+    std::vector<QWidget*> chain;
+    QWidget* w = first;
+    do {
+        if (w->isVisibleTo(&dialog) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return chain;
+}
+
 } // namespace
+
+TEST_F(OnlineTest, LoginDialogTabOrderReadsLikeTheLayout)
+{
+    CLoginDlg dialog;
+    dialog.show();
+    LoginTypeText(LoginChild<QLineEdit>(dialog, "11170"), QStringLiteral("anna"));
+    LoginTypeText(LoginChild<QLineEdit>(dialog, "11171"), QStringLiteral("titok"));
+    QWidget* user = LoginChild<QWidget>(dialog, "11170");
+    const std::vector<QWidget*> chain = LoginTabChain(dialog, user);
+    QStringList ids;
+    for (QWidget* w : chain)
+        ids << w->objectName();
+    EXPECT_EQ(ids.join(u' '), QStringLiteral("11170 11171 11179 11200 11178 1 2"));
+    // Each next stop lies to the right on the same row or on a row further down.
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const QRect a(chain[i - 1]->mapTo(&dialog, QPoint()), chain[i - 1]->size());
+        const QRect b(chain[i]->mapTo(&dialog, QPoint()), chain[i]->size());
+        const bool sameRow = b.top() < a.bottom() && a.top() < b.bottom();
+        EXPECT_TRUE(sameRow ? b.left() >= a.right() : b.top() >= a.bottom())
+            << chain[i - 1]->objectName().toStdString() << " -> " << chain[i]->objectName().toStdString();
+    }
+    // The checkboxes line up with the edits.
+    EXPECT_EQ(LoginChild<QWidget>(dialog, "11178")->mapTo(&dialog, QPoint()).x(), user->mapTo(&dialog, QPoint()).x());
+    EXPECT_TRUE(LoginChild<QPushButton>(dialog, "1")->isDefault());
+}
 
 TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
 {
