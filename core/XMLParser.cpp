@@ -10,6 +10,8 @@
 #include "core/XMLEntity.h"
 #include "platform/CodePages.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -26,6 +28,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1100,11 +1107,158 @@ int XMLTree::ReadFile(CIOTextFile& file, int count, XMLNode*& root, QStringView 
     }
 }
 
+namespace {
+
+// Files up to this size are read whole in one read by the direct path; longer ones in pieces.
+constexpr qsizetype kXmlDirectWholeBytes = 256 * 1024;
+constexpr qsizetype kXmlDirectPieceBytes = 64 * 1024;
+
+// The byte buffer of the direct path, kept by each thread between parses (a parse that finds it
+// in use, which only a parse inside a parse could, makes its own). Released after a parse that
+// grew it past what a whole small file needs.
+struct CXmlDirectBuffer
+{
+    std::vector<unsigned char> bytes;
+    bool inUse = false;
+};
+thread_local CXmlDirectBuffer t_xmlDirectBuffer;
+
+// Reads up to n bytes, as many reads as it takes; fewer only at the end of the file. A read
+// error ends the input, as a short read of the stream does on the general path.
+qsizetype XmlReadAll(int fd, unsigned char* to, qsizetype n)
+{
+    qsizetype got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, to + got, std::size_t(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+struct CXmlFd
+{
+    int fd = -1;
+    ~CXmlFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// LoadFile's fast path for UTF-8 files: a plain descriptor read in few large reads (a whole small
+// file at once), the encoding told from the bytes in memory exactly as the text file's reader
+// and the declaration look tell it, and the bytes decoded straight into the parser. False when
+// it does not take the file (another encoding, not a regular file, a name the text file treats
+// apart, a file it cannot open): the general path then reads it from the start. Otherwise rc is
+// the result, as the general path would give it.
+bool XmlLoadDirect(const XMLTree& tree, const QString& path, int encoding, XMLNode*& root, QStringView prefix,
+                   bool dropWhitespace, int& rc)
+{
+    if (encoding != 0 && encoding != TextEncodingUtf8)
+        return false;
+    QString name = path;
+    name.replace(u'\\', u'/');
+    if (name.isEmpty() || name == u"stdin" || name == u"stdout" || name == u"stderr")
+        return false;
+    CXmlFd file;
+    file.fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info{};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    CXmlDirectBuffer own;
+    CXmlDirectBuffer& buffer = t_xmlDirectBuffer.inUse ? own : t_xmlDirectBuffer;
+    buffer.inUse = true;
+    struct CRelease
+    {
+        CXmlDirectBuffer& b;
+        ~CRelease()
+        {
+            b.inUse = false;
+            if (b.bytes.capacity() > std::size_t(kXmlDirectWholeBytes) + 64)
+                std::vector<unsigned char>().swap(b.bytes);
+        }
+    } release{buffer};
+    std::vector<unsigned char>& bytes = buffer.bytes;
+    const std::int64_t size = info.st_size;
+    // One byte more than the file holds: a read that fills less has met the end.
+    const qsizetype first = size < kXmlDirectWholeBytes ? qsizetype(size) + 1 : kXmlDirectPieceBytes;
+    bytes.resize(std::size_t(first));
+    qsizetype filled = XmlReadAll(file.fd, bytes.data(), first);
+    bool ended = filled < first;
+    // The encoding, as LoadFile tells it: the byte-order mark (encoding 0), or without one the
+    // declaration; a named UTF-8 skips its own mark.
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        return qsizetype(mark.size()) <= std::min<qsizetype>(filled, 4) && std::equal(mark.begin(), mark.end(), bytes.data());
+    };
+    qsizetype from = 0;
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        from = 3;
+    } else if (encoding == 0) {
+        if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF}) || starts({0x00, 0x00, 0xFE, 0xFF}))
+            return false;
+        const QByteArrayView head(reinterpret_cast<const char*>(bytes.data()), std::min<qsizetype>(filled, 512));
+        if (DeclaredXmlEncoding(head) != CXmlDeclaredEncoding::Utf8)
+            return false;
+    }
+    // The length check of the general path, from where its reading starts (after the mark when
+    // the mark told the encoding).
+    if (size - (encoding == 0 ? from : 0) > std::int64_t(INT_MAX)) {
+        rc = -1;
+        return true;
+    }
+    const CTextSource source = [&](QString& out, qsizetype n, bool& noZero) {
+        if (ended && from == filled)
+            return false;
+        const qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        if (!ended && filled - from < want) {
+            // Too little held: the rest moves to the front and the buffer is filled up.
+            std::memmove(bytes.data(), bytes.data() + from, std::size_t(filled - from));
+            filled -= from;
+            from = 0;
+            const qsizetype room = std::max(kXmlDirectPieceBytes, want + 8);
+            if (bytes.size() < std::size_t(room))
+                bytes.resize(std::size_t(room));
+            const qsizetype ask = qsizetype(bytes.size()) - filled;
+            const qsizetype got = XmlReadAll(file.fd, bytes.data() + filled, ask);
+            filled += got;
+            ended = got < ask;
+        }
+        // A slice at a time, so that the decoded text held stays a piece, not the document.
+        const qsizetype slice = std::min(want, filled - from);
+        const bool last = ended && from + slice == filled;
+        bool zero = false;
+        from += AppendXmlUtf8(bytes.data() + from, slice, last, out, zero);
+        noZero = !zero;
+        return !(ended && from == filled);
+    };
+    XMLNode* made = nullptr;
+    CXMLParser parser(tree, prefix, dropWhitespace, false);
+    if (!parser.Run(source, made)) {
+        tree.DeleteNode(made);
+        rc = -1;
+        return true;
+    }
+    root = made;
+    rc = 0;
+    return true;
+}
+
+} // namespace
+
 int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, bool dropWhitespace,
                       int encoding) const
 {
     DeleteNode(root);
     try {
+        if (g_xmlFastParsing.load(std::memory_order_relaxed)) {
+            int rc = -1;
+            if (XmlLoadDirect(*this, path, encoding, root, prefix, dropWhitespace, rc))
+                return rc;
+        }
         CIOTextFile file(static_cast<TextEncoding>(encoding));
         if (file.Open(path, QStringLiteral("rb")) != 0)
             return -1;

@@ -718,6 +718,19 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         QByteArray("<a>0123456789abcdef") + '\0' + QByteArray("ghij</a>"), // a zero ends the document
         QByteArray("<a>\xC3\xA1") + '\0' + QByteArray("0123456789abcdefghijklmnop</a>"),
         QByteArray("<a>0123456789abcdefghijklmnopqrstuvwxyz\xC3\xA1</a><b>") + '\0',
+        // How LoadFile tells the encoding from the first bytes: marks, declarations, short files.
+        "",
+        "\xEF\xBB\xBF",
+        "\xEF",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC5\x91</a>",
+        "<?xml version='1.0' encoding = 'utf8' ?>\r\n<a>\xC5\x91</a>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><a>\xC5\x91</a>",
+        "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><a>\xF5</a>",
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\xF5</a>",
+        "<a>\xF5</a>",
+        QByteArray("\xFF\xFE<\0a\0>\0x\0<\0/\0a\0>\0", 18),
+        QByteArray("<\0?\0x\0m\0l\0?\0>\0<\0a\0/\0>\0", 22),
+        QByteArray("\xFE\xFF\0<\0a\0/\0>", 10),
     };
     for (int shift = 0; shift < 3; ++shift) {
         QByteArray big = "\xEF\xBB\xBF<a>" + QByteArray(shift, 'x');
@@ -725,6 +738,8 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
             big += "<b n=\"\xC5\x91\">" + QByteArray(i % 5, 'y') + "\xC5\x91\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82\xAC</b>";
         files.push_back(big + "</a>");
     }
+    // Longer than what the direct path reads whole: read in pieces.
+    files.push_back(files.back() + QByteArray(300 * 1024, ' ') + "<b>\xC5\x91</b>");
     for (const QByteArray& bytes : files) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -742,6 +757,29 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                     EXPECT_EQ(fast.toStdString(), general.toStdString());
                     succeeded += fast != u"FAIL"_s;
                 }
+    }
+    // Paths the direct path leaves to the general one or fails alike: a missing file, a folder,
+    // a name with backslashes.
+    QDir(folder.Path(u""_s)).mkpath(u"sub"_s);
+    {
+        QFile out(folder.Path(u"sub/in.xml"_s));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<a>x</a>");
+    }
+    for (const QString& name : {folder.Path(u"missing.xml"_s), folder.Path(u"sub"_s),
+                                folder.Path(u"sub\\in.xml"_s), folder.Path(u"sub/in.xml"_s)}) {
+        SCOPED_TRACE(name.toStdString());
+        for (const int encoding : {0, int(TextEncodingUtf8)}) {
+            XMLNode* fastRoot = nullptr;
+            XMLNode* generalRoot = nullptr;
+            const int fast = plain.LoadFile(name, fastRoot, {}, true, encoding);
+            XMLTree::SetFastParsing(false);
+            const int general = plain.LoadFile(name, generalRoot, {}, true, encoding);
+            XMLTree::SetFastParsing(true);
+            CRoot a(fastRoot), b(generalRoot);
+            EXPECT_EQ(fast, general);
+            EXPECT_EQ(fastRoot == nullptr, generalRoot == nullptr);
+        }
     }
     EXPECT_GT(succeeded, 0);
 }
