@@ -160,8 +160,57 @@ constexpr qsizetype kPieceSize = 8 * 1024;
 // the comparison).
 bool XmlSameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() &&
-           (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), std::size_t(a.size()) * sizeof(char16_t)) == 0);
+    if (a.size() != b.size())
+        return false;
+    const std::size_t bytes = std::size_t(a.size()) * sizeof(char16_t);
+    const auto* p = reinterpret_cast<const unsigned char*>(a.utf16());
+    const auto* q = reinterpret_cast<const unsigned char*>(b.utf16());
+    if (bytes > 64)
+        return std::memcmp(p, q, bytes) == 0;
+    // Eight bytes at a time, the last eight overlapping; shorter texts in four and two.
+    const auto load = [](const unsigned char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (bytes >= 8) {
+        for (std::size_t i = 0; i + 8 < bytes; i += 8)
+            if (load(p + i, std::uint64_t()) != load(q + i, std::uint64_t()))
+                return false;
+        return load(p + bytes - 8, std::uint64_t()) == load(q + bytes - 8, std::uint64_t());
+    }
+    if (bytes >= 4)
+        return load(p, std::uint32_t()) == load(q, std::uint32_t()) &&
+               load(p + bytes - 4, std::uint32_t()) == load(q + bytes - 4, std::uint32_t());
+    return bytes == 0 || load(p, std::uint16_t()) == load(q, std::uint16_t());
+}
+
+// The first position at or after from (before end) whose unit is (blank: true) or is not (false)
+// a tag blank; end when none. Eight units at a time.
+qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end, bool blank)
+{
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(' ');
+    const __m128i nbsp = _mm_set1_epi16(short(0xA0));
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i tab = _mm_set1_epi16('\t');
+    for (; p + 8 <= end; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, nbsp)), _mm_cmpeq_epi16(v, cr)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, tab)));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        if (!blank)
+            mask = ~mask & 0xFFFFu;
+        if (mask)
+            return p + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (IsTagBlank(data[p]) == blank)
+            return p;
+    return end;
 }
 
 // Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
@@ -177,8 +226,10 @@ constexpr qsizetype kXmlUtf8PieceBytes = 12 * 1024;
 qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zero)
 {
     const qsizetype start = out.size();
+    // The buffer is kept for the whole parse: a little room beyond the piece, so that the varying
+    // rest of a construct held before it does not make it grow again at almost every piece.
     if (out.capacity() < start + n)
-        out.reserve(start + n); // exactly: the buffer is kept for the whole parse
+        out.reserve(start + n + 1024);
     out.resize(start + n); // never more units than bytes
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
     char16_t* dst = begin;
@@ -615,7 +666,14 @@ QString CXMLParser::Intern(QStringView name)
 void CXMLParser::Refill(qsizetype& pos)
 {
     m_emptyEnd = m_emptyEnd >= pos ? m_emptyEnd - pos : -1;
-    m_buffer.remove(0, pos);
+    // The rest moves to the front of the allocation (remove() would leave the room at the front,
+    // and the next append would then allocate anew).
+    if (pos > 0) {
+        const qsizetype rest = m_buffer.size() - pos;
+        char16_t* data = reinterpret_cast<char16_t*>(m_buffer.data());
+        std::memmove(data, data + pos, std::size_t(rest) * sizeof(char16_t));
+        m_buffer.resize(rest);
+    }
     pos = 0;
     const qsizetype held = m_buffer.size();
     bool noZero = false;
@@ -824,6 +882,8 @@ bool CXMLParser::StartTag(QStringView inside)
     while (p < inside.size() && IsTagBlank(inside[p].unicode()))
         ++p;
     qsizetype nameEnd = p;
+    if (m_fast)
+        nameEnd = XmlFindBlankOrNot(reinterpret_cast<const char16_t*>(inside.utf16()), p, inside.size(), true);
     while (nameEnd < inside.size() && !IsTagBlank(inside[nameEnd].unicode()))
         ++nameEnd;
     bool selfClosing = false;
@@ -927,9 +987,7 @@ bool CXMLParser::Loop()
         if (m_fast && m_drop && m_prefix.isEmpty() && m_text[pos] != u'<') {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
             const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
-            qsizetype p = pos;
-            while (p < size && IsWhitespaceOnly(QStringView(data + p, 1)))
-                ++p;
+            const qsizetype p = XmlFindBlankOrNot(data, pos, size, false);
             if (p < size && data[p] == u'<') {
                 pos = p;
                 continue;

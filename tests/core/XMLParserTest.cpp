@@ -640,7 +640,7 @@ TEST(XMLParserTest, TreesOnSeveralThreads)
 // without the prefix filter and whitespace dropping, from the string and from a file.
 TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
 {
-    const QString documents[] = {
+    std::vector<QString> documents = {
         u"<a><b k=\"1\">igen</b><b k=\"1\">igen</b><c/><d></d></a>"_s,
         u"<?xml version=\"1.0\"?><!-- m --><!DOCTYPE a [<!ENTITY x \"<y>\">]><a>t<![CDATA[<&>]]>u</a>"_s,
         u"<a>\r\n  <b>sor\r\nvég</b>\r\n  <b\r\nx=\"1\">  </b><br>x</br><br/></a>"_s,
@@ -656,6 +656,17 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         u"<a><b x = \"1>2\" y =\t'3>4'>t</b ><c k=v\"w>u</c><d k=\"v\" 'x>y</d><e k=\"a\"\"b>c\">v</e></a>"_s,
         u"<a><b k=\"0123456789>0123\" l='\"x\"' m=\"'\">t</b\t><ns:b k='>'>x</ns:b></a>"_s,
     };
+    // End tags and repeated names and texts compared unit by unit on the fast paths: every length
+    // up to past the word-wise comparison, equal and differing in the first, a middle or the
+    // last unit.
+    for (int length = 1; length <= 40; ++length) {
+        const QString name = QString(length, u'n');
+        for (const int at : {0, length / 2, length - 1}) {
+            QString other = name;
+            other[at] = u'm';
+            documents.push_back(u"<a><%1>%1</%1><%2 k=\"%1\">%2</%2><%1>%2</%2></a>"_s.arg(name, other));
+        }
+    }
     const XMLTree plain;
     const XMLTree translating(nullptr, true, {u"br"_s});
     const CTempFolder folder;
