@@ -184,6 +184,33 @@ bool XmlSameText(QStringView a, QStringView b)
     return bytes == 0 || load(p, std::uint16_t()) == load(q, std::uint16_t());
 }
 
+// A hash of a short text for the table of repeats, inline (the call into Qt cost more than the
+// hashing): eight bytes at a time, the last eight overlapping.
+std::size_t XmlTextHash(QStringView text)
+{
+    const std::size_t bytes = std::size_t(text.size()) * sizeof(char16_t);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.utf16());
+    const auto word = [&](std::size_t at, std::size_t size) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + at, size);
+        return w;
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes;
+    const auto mix = [&h](std::uint64_t w) { h = (h ^ w) * 0xFF51AFD7ED558CCDull; };
+    if (bytes >= 8) {
+        for (std::size_t i = 0; i + 8 < bytes; i += 8)
+            mix(word(i, 8));
+        mix(word(bytes - 8, 8));
+    } else if (bytes >= 4) {
+        mix(word(0, 4) | word(bytes - 4, 4) << 32);
+    } else if (bytes > 0) {
+        mix(word(0, 2));
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
 // The first position at or after from (before end) whose unit is (blank: true) or is not (false)
 // a tag blank; end when none. Eight units at a time.
 qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end, bool blank)
@@ -292,6 +319,47 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
     return i;
 }
 
+// A string with references to its shared data taken in batches (the fast paths): each copy
+// handed out adopts one reference added before, so that a name or text repeated throughout a
+// document costs one atomic increment per batch instead of one per copy. The reference count is
+// the holders plus the spare ones; the spare ones go back (Release) before the string changes
+// and when the parse ends, so that the counts are exact again before anything else sees the
+// strings.
+struct CXmlReservedText
+{
+    static constexpr int kBatch = 4096;
+    QString text;
+    int spare = 0;
+
+    QString Copy()
+    {
+        QArrayDataPointer<char16_t>& data = text.data_ptr();
+        if (!data.d_ptr())
+            return text;
+        if (spare == 0) {
+            data.d_ptr()->ref_.fetchAndAddRelaxed(kBatch);
+            spare = kBatch;
+        }
+        --spare;
+        return QString(QArrayDataPointer<char16_t>(data.d_ptr(), data.data(), data.size));
+    }
+    void Release()
+    {
+        if (spare > 0)
+            text.data_ptr().d_ptr()->ref_.fetchAndAddOrdered(-spare); // never the last: text holds one
+        spare = 0;
+    }
+    void Set(QString value)
+    {
+        Release();
+        text = std::move(value);
+    }
+    ~CXmlReservedText() { Release(); }
+    CXmlReservedText() = default;
+    CXmlReservedText(const CXmlReservedText&) = delete;
+    CXmlReservedText& operator=(const CXmlReservedText&) = delete;
+};
+
 // The texts and attribute texts of one parse packed into shared blocks instead of an allocation
 // each (the fast paths' way): every string made here points into the current block and holds a
 // reference to it, so a block is freed with the last string in it. A string whose block is still
@@ -316,20 +384,39 @@ public:
             auto allocated = QTypedArrayData<char16_t>::allocate(kBlockUnits);
             if (!allocated.first)
                 throw std::bad_alloc();
+            ReleaseSpare();
             m_block = QArrayDataPointer<char16_t>(allocated.first, allocated.second, 0);
             m_used = 0;
+            // Every text takes at least two units, so a block never holds more strings than this:
+            // their references are added at once, and what is left over goes back with the block.
+            m_spare = int(kBlockUnits / 2);
+            m_block.d_ptr()->ref_.fetchAndAddRelaxed(m_spare);
         }
         char16_t* at = m_block.data() + m_used;
         std::memcpy(at, text.utf16(), std::size_t(n) * sizeof(char16_t));
         at[n] = 0;
         m_used += n + 1;
-        m_block.d_ptr()->ref();
+        if (m_spare > 0)
+            --m_spare;
+        else
+            m_block.d_ptr()->ref();
         return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), at, n));
     }
+    CXmlTextBlocks() = default;
+    CXmlTextBlocks(const CXmlTextBlocks&) = delete;
+    CXmlTextBlocks& operator=(const CXmlTextBlocks&) = delete;
+    ~CXmlTextBlocks() { ReleaseSpare(); }
 
 private:
+    void ReleaseSpare()
+    {
+        if (m_spare > 0)
+            m_block.d_ptr()->ref_.fetchAndAddOrdered(-m_spare); // never the last: m_block holds one
+        m_spare = 0;
+    }
     QArrayDataPointer<char16_t> m_block; // holds one reference while the parse runs
     qsizetype m_used = 0;
+    int m_spare = 0; // references added to the block and not yet taken by a string
 };
 
 // Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
@@ -347,42 +434,43 @@ public:
     {
         if (text.size() > kMaxLength)
             return text.toString();
-        QString& slot = Slot(text);
-        if (slot != text)
-            slot = text.toString();
-        return slot;
+        CXmlReservedText& slot = Slot(text);
+        if (slot.text != text)
+            slot.Set(text.toString());
+        return slot.text;
     }
-    // The same with a new text packed into the blocks (the fast paths).
+    // The same with a new text packed into the blocks, the reference taken from a batch (the
+    // fast paths).
     QString Get(QStringView text, CXmlTextBlocks& blocks)
     {
         if (text.size() > kMaxLength)
             return blocks.Make(text);
-        QString& slot = Slot(text);
-        if (!XmlSameText(slot, text))
-            slot = blocks.Make(text);
-        return slot;
+        CXmlReservedText& slot = Slot(text);
+        if (!XmlSameText(slot.text, text))
+            slot.Set(blocks.Make(text));
+        return slot.Copy();
     }
     // The same for a text already made: shares a stored equal one, or stores it.
     void Share(QString& text)
     {
         if (text.size() > kMaxLength)
             return;
-        QString& slot = Slot(text);
-        if (slot == text)
-            text = slot;
+        CXmlReservedText& slot = Slot(text);
+        if (slot.text == text)
+            text = slot.text;
         else
-            slot = text;
+            slot.Set(text);
     }
 
 private:
     static constexpr std::size_t kSlots = 256;
-    QString& Slot(QStringView text)
+    CXmlReservedText& Slot(QStringView text)
     {
         if (!m_slots)
-            m_slots = std::make_unique<QString[]>(kSlots);
-        return m_slots[qHash(text) & (kSlots - 1)];
+            m_slots = std::make_unique<CXmlReservedText[]>(kSlots);
+        return m_slots[XmlTextHash(text) & (kSlots - 1)];
     }
-    std::unique_ptr<QString[]> m_slots;
+    std::unique_ptr<CXmlReservedText[]> m_slots;
 };
 
 // Gives the children collected for one parent their own array: exactly the count plus the one
@@ -594,7 +682,7 @@ private:
     // A small direct-mapped cache in front of m_names, keyed by a cheap hash (length, last and
     // middle unit): a hit gives the interned string without hashing the whole name.
     static constexpr std::size_t kNameCacheSlots = 64;
-    std::unique_ptr<QString[]> m_nameCache;
+    std::unique_ptr<CXmlReservedText[]> m_nameCache;
     CShortTexts m_shortTexts;
     CXmlTextBlocks m_textBlocks;
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
@@ -635,20 +723,20 @@ CXMLParser::~CXMLParser()
 
 QString CXMLParser::Intern(QStringView name)
 {
-    QString* cached = nullptr;
+    CXmlReservedText* cached = nullptr;
     if (m_fast && !name.isEmpty()) {
         if (!m_nameCache)
-            m_nameCache = std::make_unique<QString[]>(kNameCacheSlots);
+            m_nameCache = std::make_unique<CXmlReservedText[]>(kNameCacheSlots);
         const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
         cached = &m_nameCache[h & (kNameCacheSlots - 1)];
-        if (XmlSameText(*cached, name))
-            return *cached;
+        if (XmlSameText(cached->text, name))
+            return cached->Copy();
     }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     const auto it = m_names.find(key);
     if (it != m_names.end()) {
         if (cached)
-            *cached = it->second;
+            cached->Set(it->second);
         return it->second;
     }
     if (m_names.size() > 4096)
@@ -656,7 +744,7 @@ QString CXMLParser::Intern(QStringView name)
     QString stored = name.toString();
     m_names.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
     if (cached)
-        *cached = stored;
+        cached->Set(stored);
     return stored;
 }
 
@@ -882,8 +970,6 @@ bool CXMLParser::StartTag(QStringView inside)
     while (p < inside.size() && IsTagBlank(inside[p].unicode()))
         ++p;
     qsizetype nameEnd = p;
-    if (m_fast)
-        nameEnd = XmlFindBlankOrNot(reinterpret_cast<const char16_t*>(inside.utf16()), p, inside.size(), true);
     while (nameEnd < inside.size() && !IsTagBlank(inside[nameEnd].unicode()))
         ++nameEnd;
     bool selfClosing = false;
@@ -948,6 +1034,19 @@ bool CXMLParser::EndTag(QStringView inside)
 // when it closes nothing or the wrong element.
 qsizetype CXMLParser::EndTagAt(qsizetype pos)
 {
+    if (m_fast && m_prefix.isEmpty() && pos != m_emptyEnd && m_stack.size() > (m_rootMode ? 0u : 1u)) {
+        // Most end tags are the open element's name and '>': compared in place, without scanning
+        // the tag first. A name with a quote is left to the scan (a quote may open a value there).
+        const QString& open = m_stack.back().node->data.name;
+        const qsizetype close = pos + 2 + open.size();
+        if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
+            XmlSameText(m_text.mid(pos + 2, open.size()), open) &&
+            std::none_of(open.cbegin(), open.cend(), [](QChar c) { return c == u'"' || c == u'\''; })) {
+            Close();
+            m_emptyEnd = -1;
+            return close + 1;
+        }
+    }
     const qsizetype end = m_fast ? FindTagEndFast(pos + 2) : FindTagEnd(pos + 2);
     if (end < 0)
         return -1;
@@ -984,7 +1083,7 @@ bool CXMLParser::Loop()
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_fast && m_drop && m_prefix.isEmpty() && m_text[pos] != u'<') {
+        if (m_fast && m_drop && m_prefix.isEmpty() && IsTagBlank(m_text[pos].unicode())) {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
             const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
             const qsizetype p = XmlFindBlankOrNot(data, pos, size, false);

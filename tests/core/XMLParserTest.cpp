@@ -656,6 +656,11 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         u"<a><b x = \"1>2\" y =\t'3>4'>t</b ><c k=v\"w>u</c><d k=\"v\" 'x>y</d><e k=\"a\"\"b>c\">v</e></a>"_s,
         u"<a><b k=\"0123456789>0123\" l='\"x\"' m=\"'\">t</b\t><ns:b k='>'>x</ns:b></a>"_s,
     };
+    // End tags taken in place on the fast paths: names with quotes, names that are a prefix of
+    // the open one or longer, stray end tags.
+    for (const char16_t* row : {u"<a><b=\"x y\">t</b=\"x></a>", u"<a><b='q'>t</b='q'></a>", u"<a><abc>t</ab></a>",
+                                u"<a><ab>t</abc></a>", u"<a/></a>", u"<a><b>t</b></a></a>", u"<a><b>t</b\r\n></a>"})
+        documents.push_back(QString::fromUtf16(row));
     // End tags and repeated names and texts compared unit by unit on the fast paths: every length
     // up to past the word-wise comparison, equal and differing in the first, a middle or the
     // last unit.
