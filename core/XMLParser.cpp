@@ -158,7 +158,7 @@ constexpr qsizetype kPieceSize = 8 * 1024;
 
 // Equality of two texts without a call into Qt (short texts and names: the call costs more than
 // the comparison).
-bool XmlSameText(QStringView a, QStringView b)
+inline __attribute__((always_inline)) bool XmlSameText(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
@@ -250,8 +250,9 @@ constexpr qsizetype kXmlUtf8PieceBytes = 12 * 1024;
 // 16 bits. Runs of ASCII are widened 16 bytes at a time. Returns the bytes used: a sequence cut
 // off by the end of the bytes is left for the next call, or (last) dropped as the reader drops it.
 // zero is set when a unit 0 was appended.
-qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zero)
+qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zeroOut)
 {
+    unsigned zeroBits = 0; // nonzero once a zero unit was appended (kept local: no store per unit)
     const qsizetype start = out.size();
     // The buffer is kept for the whole parse: a little room beyond the piece, so that the varying
     // rest of a construct held before it does not make it grow again at almost every piece.
@@ -273,13 +274,13 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero8));
             if (high == 0) {
-                zero = zero || nul != 0;
+                zeroBits |= unsigned(nul);
                 i += 16;
                 dst += 16;
                 continue;
             }
             const int ascii = __builtin_ctz(unsigned(high));
-            zero = zero || (nul & ((1 << ascii) - 1)) != 0;
+            zeroBits |= unsigned(nul) & ((1u << ascii) - 1);
             i += ascii;
             dst += ascii;
             break;
@@ -289,7 +290,7 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
 #endif
         const unsigned lead = bytes[i];
         if (lead < 0x80) {
-            zero = zero || lead == 0;
+            zeroBits |= lead == 0;
             *dst++ = char16_t(lead);
             ++i;
             continue;
@@ -310,12 +311,14 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             *dst++ = QChar::highSurrogate(value);
             *dst++ = QChar::lowSurrogate(value);
         } else {
-            zero = zero || (value & 0xFFFF) == 0;
+            zeroBits |= (value & 0xFFFF) == 0;
             *dst++ = char16_t(value & 0xFFFF);
         }
         i += length;
     }
     out.resize(start + (dst - begin));
+    if (zeroBits)
+        zeroOut = true;
     return i;
 }
 
@@ -992,7 +995,7 @@ bool CXMLParser::StartTag(QStringView inside)
     if (fullName.isEmpty())
         return false;
     const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
-    const bool isEmpty = selfClosing || m_tree.IsEmptyElementName(fullName);
+    const bool isEmpty = selfClosing || (!m_tree.m_emptyElementNames.isEmpty() && m_tree.IsEmptyElementName(fullName));
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();

@@ -603,6 +603,53 @@ TEST(XMLParserTest, PackedTextsStayIndependent)
 }
 
 // Nodes are made and freed on several threads at once (they share one pool of node slots).
+// Names and texts repeated in a document take their references in batches while it is parsed;
+// the spare ones go back when the parse ends, so that a string kept after its tree is freed is
+// its data's only holder (detached), and a change to one never shows in another.
+TEST(XMLParserTest, BatchedReferencesAreExactAfterTheParse)
+{
+    const XMLTree tree;
+    const CTempFolder folder;
+    QString text = u"<a>"_s;
+    for (int i = 0; i < 3000; ++i)
+        text += u"<b k=\"1\">igen</b><c k=\"hosszabb attribútum szöveg, amely nem rövid szöveg\">%1 hosszabb szöveg, "
+                u"több mint harminckét karakter</c>"_s.arg(i % 7);
+    text += u"</a>"_s;
+    const QString path = folder.Path(u"refs.xml"_s);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        XMLNode* root = nullptr;
+        ASSERT_EQ(file ? tree.LoadFile(path, root) : tree.Parse(text, root), 0);
+        ASSERT_EQ(root->GetChildCount(), 6000);
+        // One copy of each distinct piece of shared data (texts may share a packed block).
+        std::vector<QString> kept;
+        const auto keep = [&](QString s) {
+            for (QString& k : kept)
+                if (k.data_ptr().d_ptr() == s.data_ptr().d_ptr())
+                    return;
+            kept.push_back(std::move(s));
+        };
+        for (const int i : {0, 1, 2999 * 2, 2999 * 2 + 1}) {
+            const XMLNode* n = root->GetChild(i);
+            keep(n->GetName());
+            keep(n->data.attributes);
+            keep(n->GetChild(0)->GetName());
+        }
+        XMLNode* b = root->GetChild(2);
+        b->data.attributes = u"k=\"2\""_s;
+        EXPECT_EQ(root->GetChild(4)->data.attributes, u"k=\"1\""_s);
+        EXPECT_EQ(root->GetChild(0)->data.attributes, u"k=\"1\""_s);
+        tree.DeleteNode(root);
+        for (const QString& k : kept)
+            EXPECT_TRUE(k.isDetached()) << k.toStdString();
+    }
+}
+
 TEST(XMLParserTest, TreesOnSeveralThreads)
 {
     QString text = u"<a>"_s;
