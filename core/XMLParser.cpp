@@ -295,6 +295,14 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             ++i;
             continue;
         }
+        if (lead < 0xE0 && i + 1 < n) {
+            // Two bytes (the accented letters): the general steps below, shortened.
+            const unsigned value = ((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            zeroBits |= value == 0;
+            *dst++ = char16_t(value);
+            i += 2;
+            continue;
+        }
         const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : 6;
         if (i + length > n) {
             if (last)
@@ -663,6 +671,23 @@ private:
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
     QString Intern(QStringView name);
+    // The name holds no quote; names found so are remembered by the address of their data
+    // (interned names are shared, so the few of a document are looked at once each). Every name
+    // looked at belongs to a node of the tree being built, which lives until the parse ends, so
+    // an address remembered is never reused by another string while the parser exists.
+    bool IsPlainName(const QString& name)
+    {
+        const void* data = name.constData();
+        const void*& slot = m_plainNames[(reinterpret_cast<std::uintptr_t>(data) >> 4) & (kPlainNameSlots - 1)];
+        if (slot == data)
+            return true;
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'"' || c == u'\''; }))
+            return false;
+        slot = data;
+        return true;
+    }
+    static constexpr std::size_t kPlainNameSlots = 64;
+    const void* m_plainNames[kPlainNameSlots] = {};
 
     const XMLTree& m_tree;
     QStringView m_prefix;
@@ -1043,8 +1068,7 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
         const QString& open = m_stack.back().node->data.name;
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
-            XmlSameText(m_text.mid(pos + 2, open.size()), open) &&
-            std::none_of(open.cbegin(), open.cend(), [](QChar c) { return c == u'"' || c == u'\''; })) {
+            XmlSameText(m_text.mid(pos + 2, open.size()), open) && IsPlainName(open)) {
             Close();
             m_emptyEnd = -1;
             return close + 1;
