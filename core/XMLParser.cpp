@@ -1001,7 +1001,7 @@ bool CXMLParser::StartTag(QStringView inside)
     while (nameEnd < inside.size() && !IsTagBlank(inside[nameEnd].unicode()))
         ++nameEnd;
     bool selfClosing = false;
-    QStringView fullName = inside.mid(p, nameEnd - p);
+    QStringView fullName = inside.sliced(p, nameEnd - p);
     QStringView attributes;
     if (nameEnd == inside.size()) {
         if (fullName.endsWith(u'/')) {
@@ -1009,9 +1009,9 @@ bool CXMLParser::StartTag(QStringView inside)
             selfClosing = true;
         }
     } else {
-        attributes = inside.mid(nameEnd);
+        attributes = inside.sliced(nameEnd);
         while (!attributes.isEmpty() && IsTagBlank(attributes.front().unicode()))
-            attributes = attributes.mid(1);
+            attributes = attributes.sliced(1);
         if (attributes.endsWith(u'/'))
             selfClosing = true;
         while (!attributes.isEmpty() && (IsTagBlank(attributes.back().unicode()) || attributes.back() == u'/'))
@@ -1068,7 +1068,7 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
         const QString& open = m_stack.back().node->data.name;
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
-            XmlSameText(m_text.mid(pos + 2, open.size()), open) && IsPlainName(open)) {
+            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && IsPlainName(open)) {
             Close();
             m_emptyEnd = -1;
             return close + 1;
@@ -1077,7 +1077,7 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
     const qsizetype end = m_fast ? FindTagEndFast(pos + 2) : FindTagEnd(pos + 2);
     if (end < 0)
         return -1;
-    const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
+    const QStringView inside = m_text.sliced(pos + 2, end - pos - 2);
     QStringView name = inside;
     while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
         name.chop(1);
@@ -1128,13 +1128,13 @@ bool CXMLParser::Loop()
                     Refill(pos);
                     continue;
                 }
-                ok = AddText(m_text.mid(pos, end - pos));
+                ok = AddText(m_text.sliced(pos, end - pos));
                 pos = end;
                 continue;
             }
             // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
         }
-        const QStringView rest = m_text.mid(pos);
+        const QStringView rest = m_text.sliced(pos);
         qsizetype next = -1; // just after the construct; -1 while its end is not in the text
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
@@ -1143,7 +1143,7 @@ bool CXMLParser::Loop()
             const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
-                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+                ok = StartTag(m_text.sliced(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
