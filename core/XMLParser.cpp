@@ -1368,8 +1368,11 @@ bool XmlLoadDirect(const XMLTree& tree, const QString& path, int encoding, XMLNo
     } release{buffer};
     std::vector<unsigned char>& bytes = buffer.bytes;
     const std::int64_t size = info.st_size;
-    // One byte more than the file holds: a read that fills less has met the end.
-    const qsizetype first = size < kXmlDirectWholeBytes ? qsizetype(size) + 1 : kXmlDirectPieceBytes;
+    // One byte more than the file holds: a read that fills less has met the end. At least 4 KB, so
+    // that the mark and the declaration are in memory even when the file grew since its size was
+    // taken (or reports none, as some system files do).
+    const qsizetype first =
+        size < kXmlDirectWholeBytes ? std::max<qsizetype>(qsizetype(size) + 1, 4096) : kXmlDirectPieceBytes;
     bytes.resize(std::size_t(first));
     qsizetype filled = XmlReadAll(file.fd, bytes.data(), first);
     bool ended = filled < first;
