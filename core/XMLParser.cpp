@@ -10,6 +10,8 @@
 #include "core/XMLEntity.h"
 #include "platform/CodePages.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -26,6 +28,11 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -151,10 +158,86 @@ constexpr qsizetype kPieceSize = 8 * 1024;
 
 // Equality of two texts without a call into Qt (short texts and names: the call costs more than
 // the comparison).
-bool XmlSameText(QStringView a, QStringView b)
+inline __attribute__((always_inline)) bool XmlSameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size() &&
-           (a.isEmpty() || std::memcmp(a.utf16(), b.utf16(), std::size_t(a.size()) * sizeof(char16_t)) == 0);
+    if (a.size() != b.size())
+        return false;
+    const std::size_t bytes = std::size_t(a.size()) * sizeof(char16_t);
+    const auto* p = reinterpret_cast<const unsigned char*>(a.utf16());
+    const auto* q = reinterpret_cast<const unsigned char*>(b.utf16());
+    if (bytes > 64)
+        return std::memcmp(p, q, bytes) == 0;
+    // Eight bytes at a time, the last eight overlapping; shorter texts in four and two.
+    const auto load = [](const unsigned char* at, auto word) {
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (bytes >= 8) {
+        for (std::size_t i = 0; i + 8 < bytes; i += 8)
+            if (load(p + i, std::uint64_t()) != load(q + i, std::uint64_t()))
+                return false;
+        return load(p + bytes - 8, std::uint64_t()) == load(q + bytes - 8, std::uint64_t());
+    }
+    if (bytes >= 4)
+        return load(p, std::uint32_t()) == load(q, std::uint32_t()) &&
+               load(p + bytes - 4, std::uint32_t()) == load(q + bytes - 4, std::uint32_t());
+    return bytes == 0 || load(p, std::uint16_t()) == load(q, std::uint16_t());
+}
+
+// A hash of a short text for the table of repeats, inline (the call into Qt cost more than the
+// hashing): eight bytes at a time, the last eight overlapping.
+std::size_t XmlTextHash(QStringView text)
+{
+    const std::size_t bytes = std::size_t(text.size()) * sizeof(char16_t);
+    const auto* p = reinterpret_cast<const unsigned char*>(text.utf16());
+    const auto word = [&](std::size_t at, std::size_t size) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p + at, size);
+        return w;
+    };
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes;
+    const auto mix = [&h](std::uint64_t w) { h = (h ^ w) * 0xFF51AFD7ED558CCDull; };
+    if (bytes >= 8) {
+        for (std::size_t i = 0; i + 8 < bytes; i += 8)
+            mix(word(i, 8));
+        mix(word(bytes - 8, 8));
+    } else if (bytes >= 4) {
+        mix(word(0, 4) | word(bytes - 4, 4) << 32);
+    } else if (bytes > 0) {
+        mix(word(0, 2));
+    }
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return std::size_t(h ^ (h >> 29));
+}
+
+// The first position at or after from (before end) whose unit is (blank: true) or is not (false)
+// a tag blank; end when none. Eight units at a time.
+qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end, bool blank)
+{
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi16(' ');
+    const __m128i nbsp = _mm_set1_epi16(short(0xA0));
+    const __m128i cr = _mm_set1_epi16('\r');
+    const __m128i lf = _mm_set1_epi16('\n');
+    const __m128i tab = _mm_set1_epi16('\t');
+    for (; p + 8 <= end; p += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, nbsp)), _mm_cmpeq_epi16(v, cr)),
+            _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, tab)));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        if (!blank)
+            mask = ~mask & 0xFFFFu;
+        if (mask)
+            return p + __builtin_ctz(mask) / 2;
+    }
+#endif
+    for (; p < end; ++p)
+        if (IsTagBlank(data[p]) == blank)
+            return p;
+    return end;
 }
 
 // Bytes of a UTF-8 file read at a time by the direct decoder (at least as many as asked for).
@@ -167,11 +250,14 @@ constexpr qsizetype kXmlUtf8PieceBytes = 12 * 1024;
 // 16 bits. Runs of ASCII are widened 16 bytes at a time. Returns the bytes used: a sequence cut
 // off by the end of the bytes is left for the next call, or (last) dropped as the reader drops it.
 // zero is set when a unit 0 was appended.
-qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zero)
+qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QString& out, bool& zeroOut)
 {
+    unsigned zeroBits = 0; // nonzero once a zero unit was appended (kept local: no store per unit)
     const qsizetype start = out.size();
+    // The buffer is kept for the whole parse: a little room beyond the piece, so that the varying
+    // rest of a construct held before it does not make it grow again at almost every piece.
     if (out.capacity() < start + n)
-        out.reserve(start + n); // exactly: the buffer is kept for the whole parse
+        out.reserve(start + n + 1024);
     out.resize(start + n); // never more units than bytes
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + start;
     char16_t* dst = begin;
@@ -188,13 +274,13 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(v, zero8));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(v, zero8));
             if (high == 0) {
-                zero = zero || nul != 0;
+                zeroBits |= unsigned(nul);
                 i += 16;
                 dst += 16;
                 continue;
             }
             const int ascii = __builtin_ctz(unsigned(high));
-            zero = zero || (nul & ((1 << ascii) - 1)) != 0;
+            zeroBits |= unsigned(nul) & ((1u << ascii) - 1);
             i += ascii;
             dst += ascii;
             break;
@@ -204,9 +290,17 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
 #endif
         const unsigned lead = bytes[i];
         if (lead < 0x80) {
-            zero = zero || lead == 0;
+            zeroBits |= lead == 0;
             *dst++ = char16_t(lead);
             ++i;
+            continue;
+        }
+        if (lead < 0xE0 && i + 1 < n) {
+            // Two bytes (the accented letters): the general steps below, shortened.
+            const unsigned value = ((lead & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+            zeroBits |= value == 0;
+            *dst++ = char16_t(value);
+            i += 2;
             continue;
         }
         const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : lead < 0xFC ? 5 : 6;
@@ -225,14 +319,57 @@ qsizetype AppendXmlUtf8(const unsigned char* bytes, qsizetype n, bool last, QStr
             *dst++ = QChar::highSurrogate(value);
             *dst++ = QChar::lowSurrogate(value);
         } else {
-            zero = zero || (value & 0xFFFF) == 0;
+            zeroBits |= (value & 0xFFFF) == 0;
             *dst++ = char16_t(value & 0xFFFF);
         }
         i += length;
     }
     out.resize(start + (dst - begin));
+    if (zeroBits)
+        zeroOut = true;
     return i;
 }
+
+// A string with references to its shared data taken in batches (the fast paths): each copy
+// handed out adopts one reference added before, so that a name or text repeated throughout a
+// document costs one atomic increment per batch instead of one per copy. The reference count is
+// the holders plus the spare ones; the spare ones go back (Release) before the string changes
+// and when the parse ends, so that the counts are exact again before anything else sees the
+// strings.
+struct CXmlReservedText
+{
+    static constexpr int kBatch = 4096;
+    QString text;
+    int spare = 0;
+
+    QString Copy()
+    {
+        QArrayDataPointer<char16_t>& data = text.data_ptr();
+        if (!data.d_ptr())
+            return text;
+        if (spare == 0) {
+            data.d_ptr()->ref_.fetchAndAddRelaxed(kBatch);
+            spare = kBatch;
+        }
+        --spare;
+        return QString(QArrayDataPointer<char16_t>(data.d_ptr(), data.data(), data.size));
+    }
+    void Release()
+    {
+        if (spare > 0)
+            text.data_ptr().d_ptr()->ref_.fetchAndAddOrdered(-spare); // never the last: text holds one
+        spare = 0;
+    }
+    void Set(QString value)
+    {
+        Release();
+        text = std::move(value);
+    }
+    ~CXmlReservedText() { Release(); }
+    CXmlReservedText() = default;
+    CXmlReservedText(const CXmlReservedText&) = delete;
+    CXmlReservedText& operator=(const CXmlReservedText&) = delete;
+};
 
 // The texts and attribute texts of one parse packed into shared blocks instead of an allocation
 // each (the fast paths' way): every string made here points into the current block and holds a
@@ -258,20 +395,39 @@ public:
             auto allocated = QTypedArrayData<char16_t>::allocate(kBlockUnits);
             if (!allocated.first)
                 throw std::bad_alloc();
+            ReleaseSpare();
             m_block = QArrayDataPointer<char16_t>(allocated.first, allocated.second, 0);
             m_used = 0;
+            // Every text takes at least two units, so a block never holds more strings than this:
+            // their references are added at once, and what is left over goes back with the block.
+            m_spare = int(kBlockUnits / 2);
+            m_block.d_ptr()->ref_.fetchAndAddRelaxed(m_spare);
         }
         char16_t* at = m_block.data() + m_used;
         std::memcpy(at, text.utf16(), std::size_t(n) * sizeof(char16_t));
         at[n] = 0;
         m_used += n + 1;
-        m_block.d_ptr()->ref();
+        if (m_spare > 0)
+            --m_spare;
+        else
+            m_block.d_ptr()->ref();
         return QString(QArrayDataPointer<char16_t>(m_block.d_ptr(), at, n));
     }
+    CXmlTextBlocks() = default;
+    CXmlTextBlocks(const CXmlTextBlocks&) = delete;
+    CXmlTextBlocks& operator=(const CXmlTextBlocks&) = delete;
+    ~CXmlTextBlocks() { ReleaseSpare(); }
 
 private:
+    void ReleaseSpare()
+    {
+        if (m_spare > 0)
+            m_block.d_ptr()->ref_.fetchAndAddOrdered(-m_spare); // never the last: m_block holds one
+        m_spare = 0;
+    }
     QArrayDataPointer<char16_t> m_block; // holds one reference while the parse runs
     qsizetype m_used = 0;
+    int m_spare = 0; // references added to the block and not yet taken by a string
 };
 
 // Short attribute texts and texts repeat throughout a document (flags, codes, dates, the same
@@ -289,42 +445,43 @@ public:
     {
         if (text.size() > kMaxLength)
             return text.toString();
-        QString& slot = Slot(text);
-        if (slot != text)
-            slot = text.toString();
-        return slot;
+        CXmlReservedText& slot = Slot(text);
+        if (slot.text != text)
+            slot.Set(text.toString());
+        return slot.text;
     }
-    // The same with a new text packed into the blocks (the fast paths).
+    // The same with a new text packed into the blocks, the reference taken from a batch (the
+    // fast paths).
     QString Get(QStringView text, CXmlTextBlocks& blocks)
     {
         if (text.size() > kMaxLength)
             return blocks.Make(text);
-        QString& slot = Slot(text);
-        if (!XmlSameText(slot, text))
-            slot = blocks.Make(text);
-        return slot;
+        CXmlReservedText& slot = Slot(text);
+        if (!XmlSameText(slot.text, text))
+            slot.Set(blocks.Make(text));
+        return slot.Copy();
     }
     // The same for a text already made: shares a stored equal one, or stores it.
     void Share(QString& text)
     {
         if (text.size() > kMaxLength)
             return;
-        QString& slot = Slot(text);
-        if (slot == text)
-            text = slot;
+        CXmlReservedText& slot = Slot(text);
+        if (slot.text == text)
+            text = slot.text;
         else
-            slot = text;
+            slot.Set(text);
     }
 
 private:
     static constexpr std::size_t kSlots = 256;
-    QString& Slot(QStringView text)
+    CXmlReservedText& Slot(QStringView text)
     {
         if (!m_slots)
-            m_slots = std::make_unique<QString[]>(kSlots);
-        return m_slots[qHash(text) & (kSlots - 1)];
+            m_slots = std::make_unique<CXmlReservedText[]>(kSlots);
+        return m_slots[XmlTextHash(text) & (kSlots - 1)];
     }
-    std::unique_ptr<QString[]> m_slots;
+    std::unique_ptr<CXmlReservedText[]> m_slots;
 };
 
 // Gives the children collected for one parent their own array: exactly the count plus the one
@@ -514,6 +671,23 @@ private:
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
     QString Intern(QStringView name);
+    // The name holds no quote; names found so are remembered by the address of their data
+    // (interned names are shared, so the few of a document are looked at once each). Every name
+    // looked at belongs to a node of the tree being built, which lives until the parse ends, so
+    // an address remembered is never reused by another string while the parser exists.
+    bool IsPlainName(const QString& name)
+    {
+        const void* data = name.constData();
+        const void*& slot = m_plainNames[(reinterpret_cast<std::uintptr_t>(data) >> 4) & (kPlainNameSlots - 1)];
+        if (slot == data)
+            return true;
+        if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c == u'"' || c == u'\''; }))
+            return false;
+        slot = data;
+        return true;
+    }
+    static constexpr std::size_t kPlainNameSlots = 64;
+    const void* m_plainNames[kPlainNameSlots] = {};
 
     const XMLTree& m_tree;
     QStringView m_prefix;
@@ -536,7 +710,7 @@ private:
     // A small direct-mapped cache in front of m_names, keyed by a cheap hash (length, last and
     // middle unit): a hit gives the interned string without hashing the whole name.
     static constexpr std::size_t kNameCacheSlots = 64;
-    std::unique_ptr<QString[]> m_nameCache;
+    std::unique_ptr<CXmlReservedText[]> m_nameCache;
     CShortTexts m_shortTexts;
     CXmlTextBlocks m_textBlocks;
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
@@ -577,20 +751,20 @@ CXMLParser::~CXMLParser()
 
 QString CXMLParser::Intern(QStringView name)
 {
-    QString* cached = nullptr;
+    CXmlReservedText* cached = nullptr;
     if (m_fast && !name.isEmpty()) {
         if (!m_nameCache)
-            m_nameCache = std::make_unique<QString[]>(kNameCacheSlots);
+            m_nameCache = std::make_unique<CXmlReservedText[]>(kNameCacheSlots);
         const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
         cached = &m_nameCache[h & (kNameCacheSlots - 1)];
-        if (XmlSameText(*cached, name))
-            return *cached;
+        if (XmlSameText(cached->text, name))
+            return cached->Copy();
     }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     const auto it = m_names.find(key);
     if (it != m_names.end()) {
         if (cached)
-            *cached = it->second;
+            cached->Set(it->second);
         return it->second;
     }
     if (m_names.size() > 4096)
@@ -598,7 +772,7 @@ QString CXMLParser::Intern(QStringView name)
     QString stored = name.toString();
     m_names.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
     if (cached)
-        *cached = stored;
+        cached->Set(stored);
     return stored;
 }
 
@@ -608,7 +782,14 @@ QString CXMLParser::Intern(QStringView name)
 void CXMLParser::Refill(qsizetype& pos)
 {
     m_emptyEnd = m_emptyEnd >= pos ? m_emptyEnd - pos : -1;
-    m_buffer.remove(0, pos);
+    // The rest moves to the front of the allocation (remove() would leave the room at the front,
+    // and the next append would then allocate anew).
+    if (pos > 0) {
+        const qsizetype rest = m_buffer.size() - pos;
+        char16_t* data = reinterpret_cast<char16_t*>(m_buffer.data());
+        std::memmove(data, data + pos, std::size_t(rest) * sizeof(char16_t));
+        m_buffer.resize(rest);
+    }
     pos = 0;
     const qsizetype held = m_buffer.size();
     bool noZero = false;
@@ -820,7 +1001,7 @@ bool CXMLParser::StartTag(QStringView inside)
     while (nameEnd < inside.size() && !IsTagBlank(inside[nameEnd].unicode()))
         ++nameEnd;
     bool selfClosing = false;
-    QStringView fullName = inside.mid(p, nameEnd - p);
+    QStringView fullName = inside.sliced(p, nameEnd - p);
     QStringView attributes;
     if (nameEnd == inside.size()) {
         if (fullName.endsWith(u'/')) {
@@ -828,9 +1009,9 @@ bool CXMLParser::StartTag(QStringView inside)
             selfClosing = true;
         }
     } else {
-        attributes = inside.mid(nameEnd);
+        attributes = inside.sliced(nameEnd);
         while (!attributes.isEmpty() && IsTagBlank(attributes.front().unicode()))
-            attributes = attributes.mid(1);
+            attributes = attributes.sliced(1);
         if (attributes.endsWith(u'/'))
             selfClosing = true;
         while (!attributes.isEmpty() && (IsTagBlank(attributes.back().unicode()) || attributes.back() == u'/'))
@@ -839,7 +1020,7 @@ bool CXMLParser::StartTag(QStringView inside)
     if (fullName.isEmpty())
         return false;
     const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
-    const bool isEmpty = selfClosing || m_tree.IsEmptyElementName(fullName);
+    const bool isEmpty = selfClosing || (!m_tree.m_emptyElementNames.isEmpty() && m_tree.IsEmptyElementName(fullName));
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
@@ -881,10 +1062,22 @@ bool CXMLParser::EndTag(QStringView inside)
 // when it closes nothing or the wrong element.
 qsizetype CXMLParser::EndTagAt(qsizetype pos)
 {
+    if (m_fast && m_prefix.isEmpty() && pos != m_emptyEnd && m_stack.size() > (m_rootMode ? 0u : 1u)) {
+        // Most end tags are the open element's name and '>': compared in place, without scanning
+        // the tag first. A name with a quote is left to the scan (a quote may open a value there).
+        const QString& open = m_stack.back().node->data.name;
+        const qsizetype close = pos + 2 + open.size();
+        if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
+            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && IsPlainName(open)) {
+            Close();
+            m_emptyEnd = -1;
+            return close + 1;
+        }
+    }
     const qsizetype end = m_fast ? FindTagEndFast(pos + 2) : FindTagEnd(pos + 2);
     if (end < 0)
         return -1;
-    const QStringView inside = m_text.mid(pos + 2, end - pos - 2);
+    const QStringView inside = m_text.sliced(pos + 2, end - pos - 2);
     QStringView name = inside;
     while (!name.isEmpty() && IsTagBlank(name.back().unicode()))
         name.chop(1);
@@ -917,12 +1110,10 @@ bool CXMLParser::Loop()
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_fast && m_drop && m_prefix.isEmpty() && m_text[pos] != u'<') {
+        if (m_fast && m_drop && m_prefix.isEmpty() && IsTagBlank(m_text[pos].unicode())) {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
             const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
-            qsizetype p = pos;
-            while (p < size && IsWhitespaceOnly(QStringView(data + p, 1)))
-                ++p;
+            const qsizetype p = XmlFindBlankOrNot(data, pos, size, false);
             if (p < size && data[p] == u'<') {
                 pos = p;
                 continue;
@@ -937,13 +1128,13 @@ bool CXMLParser::Loop()
                     Refill(pos);
                     continue;
                 }
-                ok = AddText(m_text.mid(pos, end - pos));
+                ok = AddText(m_text.sliced(pos, end - pos));
                 pos = end;
                 continue;
             }
             // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
         }
-        const QStringView rest = m_text.mid(pos);
+        const QStringView rest = m_text.sliced(pos);
         qsizetype next = -1; // just after the construct; -1 while its end is not in the text
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
@@ -952,7 +1143,7 @@ bool CXMLParser::Loop()
             const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
-                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+                ok = StartTag(m_text.sliced(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
             }
@@ -1100,11 +1291,161 @@ int XMLTree::ReadFile(CIOTextFile& file, int count, XMLNode*& root, QStringView 
     }
 }
 
+namespace {
+
+// Files up to this size are read whole in one read by the direct path; longer ones in pieces.
+constexpr qsizetype kXmlDirectWholeBytes = 256 * 1024;
+constexpr qsizetype kXmlDirectPieceBytes = 64 * 1024;
+
+// The byte buffer of the direct path, kept by each thread between parses (a parse that finds it
+// in use, which only a parse inside a parse could, makes its own). Released after a parse that
+// grew it past what a whole small file needs.
+struct CXmlDirectBuffer
+{
+    std::vector<unsigned char> bytes;
+    bool inUse = false;
+};
+thread_local CXmlDirectBuffer t_xmlDirectBuffer;
+
+// Reads up to n bytes, as many reads as it takes; fewer only at the end of the file. A read
+// error ends the input, as a short read of the stream does on the general path.
+qsizetype XmlReadAll(int fd, unsigned char* to, qsizetype n)
+{
+    qsizetype got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, to + got, std::size_t(n - got));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+struct CXmlFd
+{
+    int fd = -1;
+    ~CXmlFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// LoadFile's fast path for UTF-8 files: a plain descriptor read in few large reads (a whole small
+// file at once), the encoding told from the bytes in memory exactly as the text file's reader
+// and the declaration look tell it, and the bytes decoded straight into the parser. False when
+// it does not take the file (another encoding, not a regular file, a name the text file treats
+// apart, a file it cannot open): the general path then reads it from the start. Otherwise rc is
+// the result, as the general path would give it.
+bool XmlLoadDirect(const XMLTree& tree, const QString& path, int encoding, XMLNode*& root, QStringView prefix,
+                   bool dropWhitespace, int& rc)
+{
+    if (encoding != 0 && encoding != TextEncodingUtf8)
+        return false;
+    QString name = path;
+    name.replace(u'\\', u'/');
+    if (name.isEmpty() || name == u"stdin" || name == u"stdout" || name == u"stderr")
+        return false;
+    CXmlFd file;
+    file.fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info{};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    CXmlDirectBuffer own;
+    CXmlDirectBuffer& buffer = t_xmlDirectBuffer.inUse ? own : t_xmlDirectBuffer;
+    buffer.inUse = true;
+    struct CRelease
+    {
+        CXmlDirectBuffer& b;
+        ~CRelease()
+        {
+            b.inUse = false;
+            if (b.bytes.capacity() > std::size_t(kXmlDirectWholeBytes) + 64)
+                std::vector<unsigned char>().swap(b.bytes);
+        }
+    } release{buffer};
+    std::vector<unsigned char>& bytes = buffer.bytes;
+    const std::int64_t size = info.st_size;
+    // One byte more than the file holds: a read that fills less has met the end. At least 4 KB, so
+    // that the mark and the declaration are in memory even when the file grew since its size was
+    // taken (or reports none, as some system files do).
+    const qsizetype first =
+        size < kXmlDirectWholeBytes ? std::max<qsizetype>(qsizetype(size) + 1, 4096) : kXmlDirectPieceBytes;
+    bytes.resize(std::size_t(first));
+    qsizetype filled = XmlReadAll(file.fd, bytes.data(), first);
+    bool ended = filled < first;
+    // The encoding, as LoadFile tells it: the byte-order mark (encoding 0), or without one the
+    // declaration; a named UTF-8 skips its own mark.
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        return qsizetype(mark.size()) <= std::min<qsizetype>(filled, 4) && std::equal(mark.begin(), mark.end(), bytes.data());
+    };
+    qsizetype from = 0;
+    if (starts({0xEF, 0xBB, 0xBF})) {
+        from = 3;
+    } else if (encoding == 0) {
+        if (starts({0xFF, 0xFE}) || starts({0xFE, 0xFF}) || starts({0x00, 0x00, 0xFE, 0xFF}))
+            return false;
+        const QByteArrayView head(reinterpret_cast<const char*>(bytes.data()), std::min<qsizetype>(filled, 512));
+        if (DeclaredXmlEncoding(head) != CXmlDeclaredEncoding::Utf8)
+            return false;
+    }
+    // The length check of the general path, from where its reading starts (after the mark when
+    // the mark told the encoding).
+    if (size - (encoding == 0 ? from : 0) > std::int64_t(INT_MAX)) {
+        rc = -1;
+        return true;
+    }
+    const CTextSource source = [&](QString& out, qsizetype n, bool& noZero) {
+        if (ended && from == filled)
+            return false;
+        const qsizetype want = std::max(n, kXmlUtf8PieceBytes);
+        if (!ended && filled - from < want) {
+            // Too little held: the rest moves to the front and the buffer is filled up.
+            std::memmove(bytes.data(), bytes.data() + from, std::size_t(filled - from));
+            filled -= from;
+            from = 0;
+            const qsizetype room = std::max(kXmlDirectPieceBytes, want + 8);
+            if (bytes.size() < std::size_t(room))
+                bytes.resize(std::size_t(room));
+            const qsizetype ask = qsizetype(bytes.size()) - filled;
+            const qsizetype got = XmlReadAll(file.fd, bytes.data() + filled, ask);
+            filled += got;
+            ended = got < ask;
+        }
+        // A slice at a time, so that the decoded text held stays a piece, not the document.
+        const qsizetype slice = std::min(want, filled - from);
+        const bool last = ended && from + slice == filled;
+        bool zero = false;
+        from += AppendXmlUtf8(bytes.data() + from, slice, last, out, zero);
+        noZero = !zero;
+        return !(ended && from == filled);
+    };
+    XMLNode* made = nullptr;
+    CXMLParser parser(tree, prefix, dropWhitespace, false);
+    if (!parser.Run(source, made)) {
+        tree.DeleteNode(made);
+        rc = -1;
+        return true;
+    }
+    root = made;
+    rc = 0;
+    return true;
+}
+
+} // namespace
+
 int XMLTree::LoadFile(const QString& path, XMLNode*& root, QStringView prefix, bool dropWhitespace,
                       int encoding) const
 {
     DeleteNode(root);
     try {
+        if (g_xmlFastParsing.load(std::memory_order_relaxed)) {
+            int rc = -1;
+            if (XmlLoadDirect(*this, path, encoding, root, prefix, dropWhitespace, rc))
+                return rc;
+        }
         CIOTextFile file(static_cast<TextEncoding>(encoding));
         if (file.Open(path, QStringLiteral("rb")) != 0)
             return -1;

@@ -66,20 +66,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             file.write(reinterpret_cast<const char*>(data + 1), qint64(size - 1));
             file.close();
-            XMLNode* loaded = nullptr;
-            tree.LoadFile(path, loaded, prefix, drop);
-            tree.DeleteNode(loaded);
-            // UTF-8 bytes decoded straight into the parser against the text reader's decoding.
-            XMLNode* direct = nullptr;
-            const int directRc = tree.LoadFile(path, direct, prefix, drop, TextEncodingUtf8);
-            XMLTree::SetFastParsing(false);
-            XMLNode* read = nullptr;
-            const int readRc = tree.LoadFile(path, read, prefix, drop, TextEncodingUtf8);
-            XMLTree::SetFastParsing(true);
-            if (directRc != readRc || layout(direct) != layout(read))
-                __builtin_trap();
-            tree.DeleteNode(direct);
-            tree.DeleteNode(read);
+            // UTF-8 bytes read and decoded straight into the parser against the text reader's
+            // decoding, with the encoding told from the file (mark, declaration) and named.
+            for (const int encoding : {0, int(TextEncodingUtf8)}) {
+                XMLNode* direct = nullptr;
+                const int directRc = tree.LoadFile(path, direct, prefix, drop, encoding);
+                XMLTree::SetFastParsing(false);
+                XMLNode* read = nullptr;
+                const int readRc = tree.LoadFile(path, read, prefix, drop, encoding);
+                XMLTree::SetFastParsing(true);
+                if (directRc != readRc || layout(direct) != layout(read))
+                    __builtin_trap();
+                tree.DeleteNode(direct);
+                tree.DeleteNode(read);
+            }
         }
     }
     return 0;

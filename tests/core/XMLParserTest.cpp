@@ -603,6 +603,53 @@ TEST(XMLParserTest, PackedTextsStayIndependent)
 }
 
 // Nodes are made and freed on several threads at once (they share one pool of node slots).
+// Names and texts repeated in a document take their references in batches while it is parsed;
+// the spare ones go back when the parse ends, so that a string kept after its tree is freed is
+// its data's only holder (detached), and a change to one never shows in another.
+TEST(XMLParserTest, BatchedReferencesAreExactAfterTheParse)
+{
+    const XMLTree tree;
+    const CTempFolder folder;
+    QString text = u"<a>"_s;
+    for (int i = 0; i < 3000; ++i)
+        text += u"<b k=\"1\">igen</b><c k=\"hosszabb attribútum szöveg, amely nem rövid szöveg\">%1 hosszabb szöveg, "
+                u"több mint harminckét karakter</c>"_s.arg(i % 7);
+    text += u"</a>"_s;
+    const QString path = folder.Path(u"refs.xml"_s);
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    for (const bool file : {false, true}) {
+        SCOPED_TRACE(file);
+        XMLNode* root = nullptr;
+        ASSERT_EQ(file ? tree.LoadFile(path, root) : tree.Parse(text, root), 0);
+        ASSERT_EQ(root->GetChildCount(), 6000);
+        // One copy of each distinct piece of shared data (texts may share a packed block).
+        std::vector<QString> kept;
+        const auto keep = [&](QString s) {
+            for (QString& k : kept)
+                if (k.data_ptr().d_ptr() == s.data_ptr().d_ptr())
+                    return;
+            kept.push_back(std::move(s));
+        };
+        for (const int i : {0, 1, 2999 * 2, 2999 * 2 + 1}) {
+            const XMLNode* n = root->GetChild(i);
+            keep(n->GetName());
+            keep(n->data.attributes);
+            keep(n->GetChild(0)->GetName());
+        }
+        XMLNode* b = root->GetChild(2);
+        b->data.attributes = u"k=\"2\""_s;
+        EXPECT_EQ(root->GetChild(4)->data.attributes, u"k=\"1\""_s);
+        EXPECT_EQ(root->GetChild(0)->data.attributes, u"k=\"1\""_s);
+        tree.DeleteNode(root);
+        for (const QString& k : kept)
+            EXPECT_TRUE(k.isDetached()) << k.toStdString();
+    }
+}
+
 TEST(XMLParserTest, TreesOnSeveralThreads)
 {
     QString text = u"<a>"_s;
@@ -640,7 +687,7 @@ TEST(XMLParserTest, TreesOnSeveralThreads)
 // without the prefix filter and whitespace dropping, from the string and from a file.
 TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
 {
-    const QString documents[] = {
+    std::vector<QString> documents = {
         u"<a><b k=\"1\">igen</b><b k=\"1\">igen</b><c/><d></d></a>"_s,
         u"<?xml version=\"1.0\"?><!-- m --><!DOCTYPE a [<!ENTITY x \"<y>\">]><a>t<![CDATA[<&>]]>u</a>"_s,
         u"<a>\r\n  <b>sor\r\nvég</b>\r\n  <b\r\nx=\"1\">  </b><br>x</br><br/></a>"_s,
@@ -656,6 +703,22 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         u"<a><b x = \"1>2\" y =\t'3>4'>t</b ><c k=v\"w>u</c><d k=\"v\" 'x>y</d><e k=\"a\"\"b>c\">v</e></a>"_s,
         u"<a><b k=\"0123456789>0123\" l='\"x\"' m=\"'\">t</b\t><ns:b k='>'>x</ns:b></a>"_s,
     };
+    // End tags taken in place on the fast paths: names with quotes, names that are a prefix of
+    // the open one or longer, stray end tags.
+    for (const char16_t* row : {u"<a><b=\"x y\">t</b=\"x></a>", u"<a><b='q'>t</b='q'></a>", u"<a><abc>t</ab></a>",
+                                u"<a><ab>t</abc></a>", u"<a/></a>", u"<a><b>t</b></a></a>", u"<a><b>t</b\r\n></a>"})
+        documents.push_back(QString::fromUtf16(row));
+    // End tags and repeated names and texts compared unit by unit on the fast paths: every length
+    // up to past the word-wise comparison, equal and differing in the first, a middle or the
+    // last unit.
+    for (int length = 1; length <= 40; ++length) {
+        const QString name = QString(length, u'n');
+        for (const int at : {0, length / 2, length - 1}) {
+            QString other = name;
+            other[at] = u'm';
+            documents.push_back(u"<a><%1>%1</%1><%2 k=\"%1\">%2</%2><%1>%2</%2></a>"_s.arg(name, other));
+        }
+    }
     const XMLTree plain;
     const XMLTree translating(nullptr, true, {u"br"_s});
     const CTempFolder folder;
@@ -718,6 +781,19 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         QByteArray("<a>0123456789abcdef") + '\0' + QByteArray("ghij</a>"), // a zero ends the document
         QByteArray("<a>\xC3\xA1") + '\0' + QByteArray("0123456789abcdefghijklmnop</a>"),
         QByteArray("<a>0123456789abcdefghijklmnopqrstuvwxyz\xC3\xA1</a><b>") + '\0',
+        // How LoadFile tells the encoding from the first bytes: marks, declarations, short files.
+        "",
+        "\xEF\xBB\xBF",
+        "\xEF",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC5\x91</a>",
+        "<?xml version='1.0' encoding = 'utf8' ?>\r\n<a>\xC5\x91</a>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><a>\xC5\x91</a>",
+        "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><a>\xF5</a>",
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><a>\xF5</a>",
+        "<a>\xF5</a>",
+        QByteArray("\xFF\xFE<\0a\0>\0x\0<\0/\0a\0>\0", 18),
+        QByteArray("<\0?\0x\0m\0l\0?\0>\0<\0a\0/\0>\0", 22),
+        QByteArray("\xFE\xFF\0<\0a\0/\0>", 10),
     };
     for (int shift = 0; shift < 3; ++shift) {
         QByteArray big = "\xEF\xBB\xBF<a>" + QByteArray(shift, 'x');
@@ -725,6 +801,8 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
             big += "<b n=\"\xC5\x91\">" + QByteArray(i % 5, 'y') + "\xC5\x91\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82\xAC</b>";
         files.push_back(big + "</a>");
     }
+    // Longer than what the direct path reads whole: read in pieces.
+    files.push_back(files.back() + QByteArray(300 * 1024, ' ') + "<b>\xC5\x91</b>");
     for (const QByteArray& bytes : files) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -742,6 +820,29 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                     EXPECT_EQ(fast.toStdString(), general.toStdString());
                     succeeded += fast != u"FAIL"_s;
                 }
+    }
+    // Paths the direct path leaves to the general one or fails alike: a missing file, a folder,
+    // a name with backslashes.
+    QDir(folder.Path(u""_s)).mkpath(u"sub"_s);
+    {
+        QFile out(folder.Path(u"sub/in.xml"_s));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<a>x</a>");
+    }
+    for (const QString& name : {folder.Path(u"missing.xml"_s), folder.Path(u"sub"_s),
+                                folder.Path(u"sub\\in.xml"_s), folder.Path(u"sub/in.xml"_s)}) {
+        SCOPED_TRACE(name.toStdString());
+        for (const int encoding : {0, int(TextEncodingUtf8)}) {
+            XMLNode* fastRoot = nullptr;
+            XMLNode* generalRoot = nullptr;
+            const int fast = plain.LoadFile(name, fastRoot, {}, true, encoding);
+            XMLTree::SetFastParsing(false);
+            const int general = plain.LoadFile(name, generalRoot, {}, true, encoding);
+            XMLTree::SetFastParsing(true);
+            CRoot a(fastRoot), b(generalRoot);
+            EXPECT_EQ(fast, general);
+            EXPECT_EQ(fastRoot == nullptr, generalRoot == nullptr);
+        }
     }
     EXPECT_GT(succeeded, 0);
 }
