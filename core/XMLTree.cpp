@@ -432,6 +432,10 @@ XMLNodeList::CArray* XMLArrayPacker::Make(std::int32_t count)
 // ---------------------------------------------------------------------------------------------
 // XMLNode
 
+// A large document's tree is mostly nodes: keep them at parent, child list, one string and one
+// tagged pointer.
+static_assert(sizeof(void*) != 8 || sizeof(XMLNode) == 48, "XMLNode grew beyond 48 bytes");
+
 const QString XMLNode::s_none;
 
 namespace {
