@@ -611,7 +611,7 @@ void AddXmlNamespacePrefixes(XMLNode* node, QString prefix)
         stack.pop_back();
         if (!current)
             continue;
-        QString& name = current->data.name;
+        const QString& name = current->GetName();
         // Documents already in the program's own form keep their names below this point.
         if (name == u"ny:Nyomtatvány" || name == u"lo:LétesítőOkirat")
             continue;
@@ -627,16 +627,16 @@ void AddXmlNamespacePrefixes(XMLNode* node, QString prefix)
             inForce = QStringLiteral("nk");
 
         if (IsXmlGroupElementName(name)) {
-            name = inForce + u':' + name;
+            current->SetName(inForce + u':' + name);
         } else if (name == u"SzavazatiJogMértéke" && inForce == u"r0109") {
-            name = QStringLiteral("r0109:SzavazatiJogMértéke");
+            current->SetName(QStringLiteral("r0109:SzavazatiJogMértéke"));
         } else if (name == u"Megnevezés" && inForce == u"r9") {
-            name = QStringLiteral("r9:TevékenységiKörMegnevezés");
+            current->SetName(QStringLiteral("r9:TevékenységiKörMegnevezés"));
         } else {
             const auto& index = XmlPrefixIndex();
             if (const auto it = index.constFind(QStringView(name)); it != index.constEnd()) {
                 inForce = it->prefix;
-                name = it->qualifiedName;
+                current->SetName(it->qualifiedName);
             }
         }
 

@@ -42,7 +42,7 @@ const XMLNode* Child(const XMLNode* element, QStringView name)
 bool IsNil(const XMLNode* node)
 {
     QString value;
-    return !node || XMLTree::ReadAttribute(node->data.attributes, u"i:nil", value) == 0;
+    return !node || XMLTree::ReadAttribute(node->GetAttributes(), u"i:nil", value) == 0;
 }
 
 bool NotNil(const XMLNode* element, QStringView name)
@@ -735,7 +735,7 @@ void ReadSections(cgNyomtatvany& root, const XMLNode* document, cgAxmlResult& re
             continue;
         cgRovat* rovat = nullptr;
         QString number;
-        if (XMLTree::ReadAttribute(child->data.attributes, u"rovat", number) == 0)
+        if (XMLTree::ReadAttribute(child->GetAttributes(), u"rovat", number) == 0)
             rovat = request.FindRovat(number);
         if (!rovat) {
             for (const auto& [key, section] : request.rovatByNumber) {
@@ -853,7 +853,7 @@ bool ReadCompanyDataXml(cgCegAzonosito& ceg, const XMLNode* element)
     if (NotNil(element, u"a:CimHelyseg")) {
         const XMLNode* nev = Child(element, u"a:Nev");
         QString nil;
-        if (nev && XMLTree::ReadAttribute(nev->data.attributes, u"i:nil", nil) == 0 && nil == u"true")
+        if (nev && XMLTree::ReadAttribute(nev->GetAttributes(), u"i:nil", nil) == 0 && nil == u"true")
             return false;
         if (NotNil(element, u"a:Cegjegyzekszam")) {
             ReadItem(element, u"a:Cegjegyzekszam", ceg.cegjegyzekszam);

@@ -301,7 +301,7 @@ XMLNode* CVyxCtrlCheck::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         if (!r)
             continue;
         // The sub-head's element goes in under the head name, without text of its own.
-        r->data.name = m_strXmlHeadName;
+        r->SetName(m_strXmlHeadName);
         for (int i = r->GetChildCount() - 1; i >= 0; --i)
             if (!r->GetChild(i)->IsElement())
                 r->DeleteChild(i);

@@ -134,7 +134,7 @@ void CheckXmlEmptyAttribute(XMLNode* node, const QString& name)
 {
     if (!node)
         return;
-    QString& attributes = node->data.attributes;
+    QString& attributes = node->MutableAttributes();
     XMLTree::WriteAttribute(attributes, name, QString());
     if (!attributes.isEmpty())
         attributes.append(u' ');
@@ -279,7 +279,7 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
                         QStringLiteral("ck:CégbejegyzésiKérelem/ck:ÁltalánosAdatok/r9:CégTevékenységiKöre/r9:Alrovat")));
                 activity && activity->parent) {
                 activity->parent->AppendChild(activity->Clone());
-                activity->data.name = doc->ConvertXmlPath(QStringLiteral("r9:Alrovat1"));
+                activity->SetName(doc->ConvertXmlPath(QStringLiteral("r9:Alrovat1")));
                 CheckXmlSetChildText(tree, activity, doc->ConvertXmlPath(QStringLiteral("teaor:TEÁOR25")),
                                      QStringLiteral("9900"));
                 CheckXmlSetChildText(tree, activity, doc->ConvertXmlPath(QStringLiteral("r9:TevékenységiKörMegnevezés")),

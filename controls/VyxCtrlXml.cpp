@@ -187,9 +187,10 @@ XMLNode* CVyxCtrl::WriteData()
     }
     // Written also when empty, which the tree's attribute writers would drop.
     if (refs.isEmpty()) {
-        if (!el->data.attributes.isEmpty())
-            el->data.attributes += u' ';
-        el->data.attributes += QStringLiteral("ControlledBy=\"\"");
+        QString& attributes = el->MutableAttributes();
+        if (!attributes.isEmpty())
+            attributes += u' ';
+        attributes += QStringLiteral("ControlledBy=\"\"");
     } else {
         xml.SetAttribute(el, u"ControlledBy", refs);
     }

@@ -484,27 +484,38 @@ private:
     std::unique_ptr<CXmlReservedText[]> m_slots;
 };
 
-// Gives the children collected for one parent their own array: exactly the count plus the one
-// free slot the list always keeps, instead of the growth steps of appending one by one. A list
-// that already holds children gets them appended. Each pointer taken is nulled in nodes.
-void AttachChildren(XMLNode* parent, XMLNode** nodes, std::size_t n)
+// Gives the children collected for one parent their array at its final size: when a packer is
+// given, a single child held in place of an array or an array of exactly the count packed into
+// a shared block; otherwise an array of its own with the one free slot the list keeps. A list that already holds children gets them appended. Each
+// pointer taken is nulled in nodes.
+void AttachChildren(XMLNode* parent, XMLNode** nodes, std::size_t n, XMLArrayPacker* packer)
 {
     if (n == 0)
         return;
     XMLNodeList& list = parent->children;
-    if (!list.items && n < std::size_t(INT_MAX)) {
-        auto** items = static_cast<XMLNode**>(std::malloc((n + 1) * sizeof(XMLNode*)));
-        if (!items)
-            throw std::bad_alloc();
+    if (!list.Items() && n == 1 && packer) {
+        nodes[0]->parent = parent;
+        list.AdoptSingle(nodes[0]);
+        nodes[0] = nullptr;
+        return;
+    }
+    if (!list.Items() && n < std::size_t(INT_MAX)) {
+        XMLNodeList::CArray* array = packer ? packer->Make(std::int32_t(n)) : nullptr;
+        if (!array) {
+            array = static_cast<XMLNodeList::CArray*>(
+                std::malloc(XMLNodeList::kHeaderBytes + (n + 1) * sizeof(XMLNode*)));
+            if (!array)
+                throw std::bad_alloc();
+            array->capacity = std::int32_t(n + 1);
+            array->items[n] = nullptr;
+        }
+        array->count = std::int32_t(n);
         for (std::size_t i = 0; i < n; ++i) {
-            items[i] = nodes[i];
-            items[i]->parent = parent;
+            array->items[i] = nodes[i];
+            array->items[i]->parent = parent;
             nodes[i] = nullptr;
         }
-        items[n] = nullptr;
-        list.items = items;
-        list.capacity = std::int32_t(n + 1);
-        list.count = std::int32_t(n);
+        list.Adopt(array);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -713,6 +724,15 @@ private:
     std::unique_ptr<CXmlReservedText[]> m_nameCache;
     CShortTexts m_shortTexts;
     CXmlTextBlocks m_textBlocks;
+    XMLArrayPacker m_arrays;
+    // The shared name object of each interned name (keyed by the interned string's data, which
+    // the table keeps), one reference each held by the parse; a small direct-mapped cache first.
+    std::unordered_map<const QChar*, XMLSharedText*> m_sharedNames;
+    static constexpr std::size_t kSharedNameSlots = 64;
+    std::pair<const QChar*, XMLSharedText*> m_sharedNameCache[kSharedNameSlots] = {};
+    // An element node of that (interned) name: on the fast paths in a slot of the batch, its name
+    // object shared with every element of that name.
+    XMLNode* MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing);
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
     static constexpr std::size_t kSlotBatch = 32;
     void* m_slots[kSlotBatch];
@@ -747,6 +767,50 @@ CXMLParser::~CXMLParser()
         delete node; // nulled once attached
     if (m_rootMode && !m_handedOut)
         delete m_root;
+    for (const auto& [key, shared] : m_sharedNames)
+        if (!shared->ref.deref())
+            delete shared;
+}
+
+XMLNode* CXMLParser::MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing)
+{
+    if (!m_fast)
+        return new XMLNode(XMLNodeData{name, std::move(attributes), true, isEmpty, selfClosing});
+    XMLSharedText* shared = nullptr;
+    if (!name.isEmpty()) {
+        const QChar* key = name.constData();
+        auto& slot = m_sharedNameCache[(reinterpret_cast<std::uintptr_t>(key) >> 4) & (kSharedNameSlots - 1)];
+        if (slot.first == key && slot.second->text.size() == name.size()) {
+            shared = slot.second;
+        } else {
+            const auto it = m_sharedNames.find(key);
+            if (it != m_sharedNames.end() && it->second->text.size() == name.size()) {
+                shared = it->second;
+                slot = {key, shared};
+            } else if (m_sharedNames.size() <= 4096 && it == m_sharedNames.end()) {
+                auto made = std::make_unique<XMLSharedText>(XMLSharedText{QAtomicInt(1), name});
+                m_sharedNames.emplace(key, made.get());
+                shared = made.release();
+                slot = {key, shared};
+            }
+        }
+    }
+    if (shared)
+        shared->ref.ref();
+    else
+        shared = new XMLSharedText{QAtomicInt(1), name};
+    if (m_nextSlot == m_slotCount) {
+        try {
+            XMLNode::TakeSlots(m_slots, kSlotBatch);
+        } catch (...) {
+            if (!shared->ref.deref())
+                delete shared;
+            throw;
+        }
+        m_nextSlot = 0;
+        m_slotCount = kSlotBatch;
+    }
+    return ::new (m_slots[m_nextSlot++]) XMLNode(shared, std::move(attributes), isEmpty, selfClosing);
 }
 
 QString CXMLParser::Intern(QStringView name)
@@ -942,7 +1006,8 @@ void CXMLParser::AddNode(XMLNode* node)
 void CXMLParser::Close()
 {
     const COpen open = m_stack.back();
-    AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild);
+    AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild,
+                   m_fast ? &m_arrays : nullptr);
     m_pending.resize(open.firstChild);
     m_stack.pop_back();
 }
@@ -1024,11 +1089,11 @@ bool CXMLParser::StartTag(QStringView inside)
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    auto* node = MakeNode(
-        XMLNodeData{Intern(stored), attributes.isEmpty() ? QString()
-                                                  : m_fast ? m_shortTexts.Get(attributes, m_textBlocks)
-                                                           : m_shortTexts.Get(attributes),
-                    true, isEmpty, selfClosing});
+    auto* node = MakeElement(Intern(stored),
+                             attributes.isEmpty() ? QString()
+                             : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks)
+                                                  : m_shortTexts.Get(attributes),
+                             isEmpty, selfClosing);
     if (m_rootMode && !m_root)
         m_root = node;
     else
@@ -1052,7 +1117,7 @@ bool CXMLParser::EndTag(QStringView inside)
         return false; // nothing open here: a stray end tag
     if (!m_prefix.isEmpty())
         name = name.mid(m_prefix.size() + 1);
-    if (!XmlSameText(m_stack.back().node->data.name, name))
+    if (!XmlSameText(m_stack.back().node->GetName(), name))
         return false;
     Close();
     return true;
@@ -1065,7 +1130,7 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
     if (m_fast && m_prefix.isEmpty() && pos != m_emptyEnd && m_stack.size() > (m_rootMode ? 0u : 1u)) {
         // Most end tags are the open element's name and '>': compared in place, without scanning
         // the tag first. A name with a quote is left to the scan (a quote may open a value there).
-        const QString& open = m_stack.back().node->data.name;
+        const QString& open = m_stack.back().node->GetName();
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
             XmlSameText(m_text.sliced(pos + 2, open.size()), open) && IsPlainName(open)) {

@@ -82,50 +82,14 @@ bool NextXmlAttribute(QStringView text, qsizetype from, CXmlAttrSpan& a)
     return true;
 }
 
-// Destroys the nodes of the list and their subtrees with an explicit stack, so that the
-// depth of a tree never reaches the call stack: a node is deleted only once its own child
-// list has been emptied into the stack.
-void DestroyItems(XMLNodeList& list)
-{
-    if (list.count == 0)
-        return;
-    std::vector<XMLNode*> stack;
-    stack.reserve(std::size_t(list.count));
-    for (int i = 0; i < list.count; ++i) {
-        stack.push_back(list.items[i]);
-        list.items[i] = nullptr;
-    }
-    list.count = 0;
-    constexpr std::size_t kFreedBatch = 64;
-    void* freed[kFreedBatch];
-    std::size_t freedCount = 0;
-    while (!stack.empty()) {
-        XMLNode* node = stack.back();
-        stack.pop_back();
-        XMLNodeList& children = node->children;
-        for (int i = 0; i < children.count; ++i) {
-            stack.push_back(children.items[i]);
-            children.items[i] = nullptr;
-        }
-        children.count = 0;
-        // Destroyed in place; the slots go back to the pool in batches, in this same order.
-        node->~XMLNode();
-        freed[freedCount++] = node;
-        if (freedCount == kFreedBatch) {
-            XMLNode::GiveSlots(freed, freedCount);
-            freedCount = 0;
-        }
-    }
-    XMLNode::GiveSlots(freed, freedCount);
-}
-
 // The first child element of the node with exactly that name; null when none.
 XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
 {
     const XMLNodeList& list = node->children;
-    for (int i = 0; i < list.count; ++i) {
-        XMLNode* child = list.items[i];
-        if (child->data.isElement && child->data.name == name)
+    XMLNode* const* items = list.Items();
+    for (int i = 0, n = list.Count(); i < n; ++i) {
+        XMLNode* child = items[i];
+        if (child->IsElement() && child->GetName() == name)
             return child;
     }
     return nullptr;
@@ -248,70 +212,181 @@ private:
 
 } // namespace
 
+// Blocks of packed child arrays: aligned to their size, so that an array finds its block's
+// header (the count of arrays still in it) from its own address.
+namespace {
+constexpr std::size_t kXmlArrayBlockBytes = 16384;
+constexpr std::size_t kXmlArrayBlockHeader = 16; // std::atomic<std::int64_t>, padded
+constexpr std::size_t kXmlMaxPackedItems = 256;
+
+std::atomic<std::int64_t>& XmlArrayBlockRefs(void* block)
+{
+    return *static_cast<std::atomic<std::int64_t>*>(block);
+}
+
+void ReleaseXmlArrayBlock(void* block) noexcept
+{
+    if (XmlArrayBlockRefs(block).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        XmlArrayBlockRefs(block).~atomic();
+        std::free(block);
+    }
+}
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // XMLNodeList
 
-XMLNodeList::~XMLNodeList()
+// Destroys the nodes of the list and their subtrees with an explicit stack, so that the
+// depth of a tree never reaches the call stack: a node is deleted only once its own child
+// list has been emptied into the stack. An emptied list keeps its array (count 0).
+namespace {
+void TakeXmlItems(XMLNode*& raw, XMLNodeList::CArray* array, std::vector<XMLNode*>& stack)
 {
-    DestroyItems(*this);
-    std::free(items);
+    if (array) {
+        for (int i = 0; i < array->count; ++i) {
+            stack.push_back(array->items[i]);
+            array->items[i] = nullptr;
+        }
+        array->count = 0;
+    } else if (raw) {
+        stack.push_back(raw);
+        raw = nullptr;
+    }
+}
+} // namespace
+
+void DestroyXmlItems(XMLNodeList& list)
+{
+    if (list.Count() == 0)
+        return;
+    std::vector<XMLNode*> stack;
+    stack.reserve(std::size_t(list.Count()));
+    TakeXmlItems(list.m_raw, list.Array(), stack);
+    constexpr std::size_t kFreedBatch = 64;
+    void* freed[kFreedBatch];
+    std::size_t freedCount = 0;
+    while (!stack.empty()) {
+        XMLNode* node = stack.back();
+        stack.pop_back();
+        XMLNodeList& children = node->children;
+        TakeXmlItems(children.m_raw, children.Array(), stack);
+        // Destroyed in place; the slots go back to the pool in batches, in this same order.
+        node->~XMLNode();
+        freed[freedCount++] = node;
+        if (freedCount == kFreedBatch) {
+            XMLNode::GiveSlots(freed, freedCount);
+            freedCount = 0;
+        }
+    }
+    XMLNode::GiveSlots(freed, freedCount);
 }
 
+XMLNodeList::~XMLNodeList()
+{
+    DestroyXmlItems(*this);
+    FreeArray(Array());
+}
+
+void XMLNodeList::FreeArray(CArray* array) noexcept
+{
+    if (!array)
+        return;
+    if (array->capacity < 0)
+        ReleaseXmlArrayBlock(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(array) &
+                                                     ~std::uintptr_t(kXmlArrayBlockBytes - 1)));
+    else
+        std::free(array);
+}
+
+namespace {
+XMLNodeList::CArray* AllocateXmlArray(int capacity)
+{
+    auto* array = static_cast<XMLNodeList::CArray*>(
+        std::calloc(1, XMLNodeList::kHeaderBytes + std::size_t(capacity) * sizeof(XMLNode*)));
+    if (!array)
+        throw std::bad_alloc();
+    array->capacity = capacity;
+    return array;
+}
+} // namespace
+
 // After an insertion that fills the array, it grows by 2 up to 5 items, by half from 6 to 100
-// and doubles above, so there is always a free slot.
+// and doubles above, so there is always a free slot. Items not in an array of the list's own
+// are first copied into one with one free slot, as the parser makes them when it does not pack.
 void XMLNodeList::Grow()
 {
-    if (!items) {
-        items = static_cast<XMLNode**>(std::calloc(std::size_t(kInitialCapacity), sizeof(XMLNode*)));
-        if (!items)
-            throw std::bad_alloc();
-        capacity = kInitialCapacity;
+    CArray* array = Array();
+    if (!m_raw) {
+        Adopt(AllocateXmlArray(kInitialCapacity));
         return;
     }
+    if (!array || array->capacity < 0) {
+        const int count = Count();
+        if (count == INT_MAX)
+            throw std::bad_alloc();
+        CArray* own = AllocateXmlArray(count + 1);
+        std::memcpy(own->items, Items(), std::size_t(count) * sizeof(XMLNode*));
+        own->count = count;
+        FreeArray(array);
+        Adopt(own);
+        return;
+    }
+    const int count = array->count;
+    const int capacity = array->capacity;
     if (count < capacity)
         return;
     const int step = count <= 5 ? 2 : count <= 100 ? count / 2 : count;
     if (capacity > INT_MAX - step)
         throw std::bad_alloc();
     const int newCapacity = capacity + step;
-    auto* grown = static_cast<XMLNode**>(std::realloc(items, std::size_t(newCapacity) * sizeof(XMLNode*)));
+    auto* grown = static_cast<CArray*>(std::realloc(array, kHeaderBytes + std::size_t(newCapacity) * sizeof(XMLNode*)));
     if (!grown)
         throw std::bad_alloc();
-    std::memset(grown + capacity, 0, std::size_t(newCapacity - capacity) * sizeof(XMLNode*));
-    items = grown;
-    capacity = newCapacity;
+    std::memset(grown->items + capacity, 0, std::size_t(newCapacity - capacity) * sizeof(XMLNode*));
+    grown->capacity = newCapacity;
+    Adopt(grown);
 }
 
 int XMLNodeList::Append(XMLNode* node)
 {
-    if (!items)
+    if (!m_raw || IsPacked())
         Grow();
-    items[count] = node;
-    const int position = count++;
+    CArray* array = Array();
+    array->items[array->count] = node;
+    const int position = array->count++;
     Grow();
     return position;
 }
 
 int XMLNodeList::InsertAt(XMLNode* node, int index)
 {
-    if (index < 0 || index > count)
+    if (index < 0 || index > Count())
         return -1;
-    if (!items)
+    if (!m_raw || IsPacked())
         Grow();
-    std::memmove(items + index + 1, items + index, std::size_t(count - index) * sizeof(XMLNode*));
+    CArray* array = Array();
+    XMLNode** items = array->items;
+    std::memmove(items + index + 1, items + index, std::size_t(array->count - index) * sizeof(XMLNode*));
     items[index] = node;
-    ++count;
+    ++array->count;
     Grow();
     return index + 1;
 }
 
 bool XMLNodeList::RemoveAt(int index, bool destroy)
 {
-    if (index < 0 || index >= count)
+    if (index < 0 || index >= Count())
         return false;
-    XMLNode* node = items[index];
-    std::memmove(items + index, items + index + 1, std::size_t(count - index - 1) * sizeof(XMLNode*));
-    items[--count] = nullptr;
+    XMLNode* node = nullptr;
+    if (CArray* array = Array()) {
+        XMLNode** items = array->items;
+        node = items[index];
+        std::memmove(items + index, items + index + 1, std::size_t(array->count - index - 1) * sizeof(XMLNode*));
+        items[--array->count] = nullptr;
+    } else {
+        node = m_raw; // the only child, held in place
+        m_raw = nullptr;
+    }
     if (destroy)
         delete node;
     return true;
@@ -319,19 +394,175 @@ bool XMLNodeList::RemoveAt(int index, bool destroy)
 
 void XMLNodeList::DeleteAll()
 {
-    DestroyItems(*this);
+    DestroyXmlItems(*this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// XMLArrayPacker
+
+XMLArrayPacker::~XMLArrayPacker()
+{
+    if (m_block)
+        ReleaseXmlArrayBlock(m_block);
+}
+
+XMLNodeList::CArray* XMLArrayPacker::Make(std::int32_t count)
+{
+    if (count <= 0 || std::size_t(count) > kXmlMaxPackedItems)
+        return nullptr;
+    const std::size_t bytes = XMLNodeList::kHeaderBytes + std::size_t(count) * sizeof(XMLNode*);
+    if (!m_block || m_used + bytes > kXmlArrayBlockBytes) {
+        void* block = std::aligned_alloc(kXmlArrayBlockBytes, kXmlArrayBlockBytes);
+        if (!block)
+            throw std::bad_alloc();
+        ::new (block) std::atomic<std::int64_t>(1);
+        if (m_block)
+            ReleaseXmlArrayBlock(m_block);
+        m_block = static_cast<char*>(block);
+        m_used = kXmlArrayBlockHeader;
+    }
+    auto* array = reinterpret_cast<XMLNodeList::CArray*>(m_block + m_used);
+    m_used += bytes;
+    XmlArrayBlockRefs(m_block).fetch_add(1, std::memory_order_relaxed);
+    array->count = count;
+    array->capacity = -count;
+    return array;
 }
 
 // ---------------------------------------------------------------------------------------------
 // XMLNode
 
-XMLNode::XMLNode(const XMLNodeData& d) : data(d) {}
+// A large document's tree is mostly nodes: keep them at parent, child list, one string and one
+// tagged pointer.
+static_assert(sizeof(void*) != 8 || sizeof(XMLNode) == 48, "XMLNode grew beyond 48 bytes");
 
-XMLNode::XMLNode(const XMLNodeData& d, XMLNode* p) : parent(p), data(d) {}
+const QString XMLNode::s_none;
 
-XMLNode::XMLNode(XMLNodeData&& d) : data(std::move(d)) {}
+namespace {
+XMLSharedText* NewXmlSharedText(const QString& text)
+{
+    auto* shared = new XMLSharedText{QAtomicInt(1), text};
+    return shared;
+}
 
-XMLNode::~XMLNode() = default; // the child list destroys the subtree without recursion
+void ReleaseXmlSharedText(XMLSharedText* shared) noexcept
+{
+    if (shared && !shared->ref.deref())
+        delete shared;
+}
+
+// The name objects of the elements made lately on this thread, by the address of their text:
+// nodes made one by one with the same name string (a constant, a member, an interned name)
+// share one object instead of one each. An entry holds a reference of its own.
+struct CXmlRecentNames
+{
+    static constexpr std::size_t kSlots = 32;
+    XMLSharedText* entries[kSlots] = {};
+    CXmlRecentNames() = default;
+    CXmlRecentNames(const CXmlRecentNames&) = delete;
+    CXmlRecentNames& operator=(const CXmlRecentNames&) = delete;
+    ~CXmlRecentNames()
+    {
+        for (XMLSharedText* shared : entries)
+            ReleaseXmlSharedText(shared);
+    }
+};
+
+XMLSharedText* SharedXmlName(const QString& name)
+{
+    if (name.isEmpty())
+        return NewXmlSharedText(name);
+    thread_local CXmlRecentNames recent;
+    XMLSharedText*& slot =
+        recent.entries[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % CXmlRecentNames::kSlots];
+    if (slot && slot->text.constData() == name.constData() && slot->text.size() == name.size()) {
+        slot->ref.ref();
+        return slot;
+    }
+    XMLSharedText* made = NewXmlSharedText(name);
+    made->ref.ref(); // the table's own
+    ReleaseXmlSharedText(slot);
+    slot = made;
+    return made;
+}
+} // namespace
+
+void XMLNode::Init(const QString& name, const QString& attributes, bool isElement, bool isEmpty, bool isSelfClosing)
+{
+    const QString& own = isElement ? attributes : name;
+    const QString& other = isElement ? name : attributes;
+    m_text = own;
+    m_shared = (isElement ? kElementBit : 0) | (isEmpty ? kEmptyBit : 0) | (isSelfClosing ? kSelfClosingBit : 0);
+    if (isElement && !other.isNull())
+        SetShared(SharedXmlName(other));
+    else if (!other.isEmpty())
+        SetShared(NewXmlSharedText(other));
+}
+
+XMLNode::XMLNode(const XMLNodeData& d)
+{
+    Init(d.name, d.attributes, d.isElement, d.isEmpty, d.isSelfClosing);
+}
+
+XMLNode::XMLNode(const XMLNodeData& d, XMLNode* p) : parent(p)
+{
+    Init(d.name, d.attributes, d.isElement, d.isEmpty, d.isSelfClosing);
+}
+
+XMLNode::XMLNode(XMLNodeData&& d)
+{
+    Init(d.name, d.attributes, d.isElement, d.isEmpty, d.isSelfClosing);
+    if (d.isElement)
+        m_text = std::move(d.attributes);
+    else
+        m_text = std::move(d.name);
+}
+
+XMLNode::XMLNode(XMLSharedText* name, QString attributes, bool isEmpty, bool isSelfClosing)
+    : m_text(std::move(attributes)),
+      m_shared(reinterpret_cast<std::uintptr_t>(name) | kElementBit | (isEmpty ? kEmptyBit : 0) |
+               (isSelfClosing ? kSelfClosingBit : 0))
+{
+}
+
+XMLNode::~XMLNode()
+{
+    ReleaseXmlSharedText(Shared());
+} // the child list destroys the subtree without recursion
+
+void XMLNode::CopyData(const XMLNode& source)
+{
+    m_text = source.m_text;
+    ReleaseXmlSharedText(Shared());
+    m_shared = source.m_shared;
+    if (XMLSharedText* shared = Shared())
+        shared->ref.ref();
+}
+
+QString& XMLNode::MutableName()
+{
+    if (!IsElement())
+        return m_text;
+    XMLSharedText* shared = Shared();
+    if (!shared || shared->ref.loadAcquire() != 1) {
+        SetShared(NewXmlSharedText(shared ? shared->text : QString()));
+        ReleaseXmlSharedText(shared);
+    }
+    return Shared()->text;
+}
+
+QString& XMLNode::MutableAttributes()
+{
+    if (IsElement())
+        return m_text;
+    XMLSharedText* shared = Shared();
+    if (!shared || shared->ref.loadAcquire() != 1) {
+        SetShared(NewXmlSharedText(shared ? shared->text : QString()));
+        ReleaseXmlSharedText(shared);
+    }
+    return Shared()->text;
+}
+
 
 void* XMLNode::operator new(std::size_t size)
 {
@@ -379,8 +610,9 @@ void XMLNode::GiveSlots(void* const* nodeSlots, std::size_t n) noexcept
 
 int XMLNode::IndexOfChild(const XMLNode* node) const
 {
-    for (int i = 0; i < children.count; ++i)
-        if (children.items[i] == node)
+    XMLNode* const* items = children.Items();
+    for (int i = 0, n = children.Count(); i < n; ++i)
+        if (items[i] == node)
             return i;
     return -1;
 }
@@ -412,7 +644,7 @@ XMLNode* XMLNode::InsertChildAt(XMLNode* node, int index)
 
 XMLNode* XMLNode::AddChildAt(const XMLNodeData& d, int index)
 {
-    if (index < 0 || index > children.count)
+    if (index < 0 || index > children.Count())
         return nullptr;
     return InsertChildAt(new XMLNode(d), index);
 }
@@ -426,9 +658,9 @@ void XMLNode::DetachChild(XMLNode* node)
 
 bool XMLNode::DeleteChild(int index)
 {
-    if (index < 0 || index >= children.count)
+    if (index < 0 || index >= children.Count())
         return false;
-    XMLNode* node = children.items[index];
+    XMLNode* node = children.Items()[index];
     children.RemoveAt(index, false);
     delete node;
     return true;
@@ -445,7 +677,7 @@ void XMLNode::DeleteChildren()
 bool XMLNode::MoveChildTo(XMLNode* target, int position, int index)
 {
     XMLNode* child = GetChild(index);
-    if (!child || !target || position < 0 || position > target->children.count)
+    if (!child || !target || position < 0 || position > target->children.Count())
         return false;
     for (const XMLNode* up = target; up; up = up->parent)
         if (up == child)
@@ -457,7 +689,7 @@ bool XMLNode::MoveChildTo(XMLNode* target, int position, int index)
 
 bool XMLNode::CopyTo(XMLNode* target, int index) const
 {
-    if (!target || index < 0 || index > target->children.count)
+    if (!target || index < 0 || index > target->children.Count())
         return false;
     target->InsertChild(Clone(), index);
     return true;
@@ -465,15 +697,17 @@ bool XMLNode::CopyTo(XMLNode* target, int index) const
 
 XMLNode* XMLNode::Clone() const
 {
-    auto* copy = new XMLNode(data);
+    auto* copy = new XMLNode(XMLNodeData{});
+    copy->CopyData(*this);
     std::vector<std::pair<const XMLNode*, XMLNode*>> stack{{this, copy}};
     while (!stack.empty()) {
         const auto [source, target] = stack.back();
         stack.pop_back();
-        for (int i = 0; i < source->children.count; ++i) {
-            const XMLNode* child = source->children.items[i];
-            XMLNode* made = target->AppendChild(new XMLNode(child->data));
-            if (child->children.count)
+        for (int i = 0, n = source->children.Count(); i < n; ++i) {
+            const XMLNode* child = source->children.Items()[i];
+            XMLNode* made = target->AppendChild(new XMLNode(XMLNodeData{}));
+            made->CopyData(*child);
+            if (child->children.Count())
                 stack.emplace_back(child, made);
         }
     }
@@ -487,12 +721,12 @@ int XMLChildIterator::Next(XMLNode*& child, int& kind, QStringView name)
 {
     if (m_next < 0)
         return -1;
-    while (m_node && m_next < m_node->children.count) {
-        XMLNode* candidate = m_node->children.items[m_next++];
-        if (!name.isEmpty() && !(candidate->data.isElement && candidate->data.name == name))
+    while (m_node && m_next < m_node->children.Count()) {
+        XMLNode* candidate = m_node->children.Items()[m_next++];
+        if (!name.isEmpty() && !(candidate->IsElement() && candidate->GetName() == name))
             continue;
         child = candidate;
-        kind = candidate->data.isElement ? 1 : 0;
+        kind = candidate->IsElement() ? 1 : 0;
         return 0;
     }
     m_next = -1;
@@ -592,14 +826,14 @@ int XMLTree::GetText(const XMLNode* node, QString& out, QStringView path) const
     if (!node || FindNode(node, found, path) != 0)
         return -1;
     bool any = false;
-    for (int i = 0; i < found->children.count; ++i) {
-        const XMLNode* child = found->children.items[i];
-        if (child->data.isElement)
+    for (int i = 0, n = found->children.Count(); i < n; ++i) {
+        const XMLNode* child = found->children.Items()[i];
+        if (child->IsElement())
             continue;
         if (!any)
-            out = child->data.name; // shares the text: no copy for the usual single text child
+            out = child->GetName(); // shares the text: no copy for the usual single text child
         else
-            out.append(child->data.name);
+            out.append(child->GetName());
         any = true;
     }
     return any ? 0 : -1;
@@ -651,13 +885,13 @@ XMLNode* XMLTree::EnsurePath(XMLNode* start, QStringView path, bool reuse) const
 int XMLTree::GetNodePath(const XMLNode* node, QString& out, QChar separator) const
 {
     out.clear();
-    if (node && !node->data.isElement)
+    if (node && !node->IsElement())
         node = node->parent;
     std::vector<const XMLNode*> chain;
     for (; node; node = node->parent)
         chain.push_back(node);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        out.append((*it)->data.name);
+        out.append((*it)->GetName());
         if (!separator.isNull())
             out.append(separator);
     }
@@ -745,7 +979,7 @@ int XMLTree::GetAttribute(const XMLNode* node, QStringView name, QString& out, Q
     const XMLNode* target = Redirect(const_cast<XMLNode*>(node), childName);
     if (!target)
         return 0; // a missing optional child reads like an empty attribute
-    if (ReadAttribute(target->data.attributes, name, out) != 0)
+    if (ReadAttribute(target->GetAttributes(), name, out) != 0)
         return -1;
     if (m_translate && out.contains(u'&')) {
         QString decoded;
@@ -805,9 +1039,9 @@ int XMLTree::SetAttribute(XMLNode* node, QStringView name, QStringView value, QS
     if (m_translate) {
         QString encoded;
         m_entity->Encode(value, encoded);
-        return WriteAttribute(target->data.attributes, name, encoded);
+        return WriteAttribute(target->MutableAttributes(), name, encoded);
     }
-    return WriteAttribute(target->data.attributes, name, value);
+    return WriteAttribute(target->MutableAttributes(), name, value);
 }
 
 int XMLTree::SetAttributeInt(XMLNode* node, QStringView name, std::int32_t value, QStringView childName) const

@@ -1,12 +1,14 @@
 #pragma once
 
 // The program's own XML document tree. A tree is a hierarchy of XMLNode objects, each holding
-// an XMLNodeData (element name or text, the raw attribute text of the start tag, three flags).
+// the data of an XMLNodeData (element name or text, the raw attribute text of the start tag,
+// three flags) in a compact form read through accessors.
 // XMLTree holds only settings (entity translation, entity tables, empty-element names) and
 // offers the look-ups, edits, the parser and the serialisers on any node handed to it; it owns
 // no nodes. Every operation reports 0 for success and -1 for failure unless stated otherwise.
 // Nothing here recurses on the nesting depth of a document.
 
+#include <QAtomicInt>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -19,9 +21,9 @@ class CIOTextFile;
 class XMLEntity;
 class XMLNode;
 
-// The payload of a node. For an element: its name and the raw attribute text (everything
-// between the name and ">" or "/>", trailing blanks and '/' removed). For a text node: the text
-// in name, attributes empty.
+// The payload of a node, as nodes are made from it. For an element: its name and the raw
+// attribute text (everything between the name and ">" or "/>", trailing blanks and '/' removed).
+// For a text node: the text in name, attributes empty.
 struct XMLNodeData
 {
     QString name;
@@ -31,8 +33,20 @@ struct XMLNodeData
     bool isSelfClosing = false; // written back as "/>" while it has no children
 };
 
-// The child list of a node: an array of owned node pointers; every slot from count up to
-// capacity is null. The array is allocated on the first insertion.
+// A text held by many nodes at once: the element name of a parse is one of these for all its
+// elements. Reference-counted (nodes may be freed on any thread); never changed while shared.
+struct XMLSharedText
+{
+    QAtomicInt ref;
+    QString text;
+};
+
+// The child list of a node in one pointer: null while the list is empty, else an array headed by
+// its count and capacity. An array made by appending keeps a free slot after the last item
+// (every slot from count up to capacity is null). The parser gives a finished element an array
+// of exactly its items in a block shared with other arrays, or, for a single child, keeps the
+// child's pointer in place of the array; either is replaced by an array of its own at the first
+// insertion.
 class XMLNodeList
 {
 public:
@@ -53,18 +67,84 @@ public:
     // Destroys every node (the last first); count becomes 0.
     void DeleteAll();
 
-    XMLNode* At(int index) const { return index >= 0 && index < count ? items[index] : nullptr; }
-    int Count() const { return count; }
-    int Capacity() const { return capacity; }
-
-    XMLNode** items = nullptr;
-    std::int32_t capacity = 0;
-    std::int32_t count = 0;
+    XMLNode* At(int index) const
+    {
+        if (CArray* array = Array())
+            return index >= 0 && index < array->count ? array->items[index] : nullptr;
+        return index == 0 ? m_raw : nullptr;
+    }
+    int Count() const
+    {
+        if (CArray* array = Array())
+            return array->count;
+        return m_raw ? 1 : 0;
+    }
+    int Capacity() const
+    {
+        if (CArray* array = Array())
+            return array->capacity < 0 ? -array->capacity : array->capacity;
+        return m_raw ? 1 : 0;
+    }
+    // The items (null while the list holds none and has no array).
+    XMLNode** Items() const
+    {
+        if (CArray* array = Array())
+            return array->items;
+        return m_raw ? const_cast<XMLNode**>(&m_raw) : nullptr;
+    }
+    // The items are not in an array of the list's own (the parser's way: a packed array or a
+    // single child held in place).
+    bool IsPacked() const { return m_raw && (!Array() || Array()->capacity < 0); }
 
     static constexpr int kInitialCapacity = 10;
 
+    struct CArray
+    {
+        std::int32_t count;
+        std::int32_t capacity; // negative: a packed array of -capacity items (see CXmlArrayBlock)
+        XMLNode* items[1];     // capacity items follow the header
+    };
+    static constexpr std::size_t kHeaderBytes = offsetof(CArray, items);
+
+    // Takes an array made elsewhere, or a single child in place of an array (the list must be
+    // empty and hold no array).
+    void Adopt(CArray* array) { m_raw = reinterpret_cast<XMLNode*>(reinterpret_cast<std::uintptr_t>(array) | kArrayTag); }
+    void AdoptSingle(XMLNode* child) { m_raw = child; }
+    // Releases an array that is no longer used: freed, or its share of a packed block given back.
+    static void FreeArray(CArray* array) noexcept;
+
 private:
+    friend void DestroyXmlItems(XMLNodeList& list);
+    static constexpr std::uintptr_t kArrayTag = 1;
+    CArray* Array() const
+    {
+        const auto raw = reinterpret_cast<std::uintptr_t>(m_raw);
+        return raw & kArrayTag ? reinterpret_cast<CArray*>(raw & ~kArrayTag) : nullptr;
+    }
+    // An array of the list's own with a free slot: made when there is none or the items are not
+    // in one (the parser's forms); grown when the last slot was taken.
     void Grow();
+    // The list's array, or (tagged) the only child in place of one.
+    XMLNode* m_raw = nullptr;
+};
+
+// Makes the child arrays of many finished elements in shared blocks, each array exactly as
+// long as its items (the parser's way): no allocator header or free slot per array. A block is
+// freed when its last array is released.
+class XMLArrayPacker
+{
+public:
+    XMLArrayPacker() = default;
+    ~XMLArrayPacker();
+    XMLArrayPacker(const XMLArrayPacker&) = delete;
+    XMLArrayPacker& operator=(const XMLArrayPacker&) = delete;
+    // An array of count items (count > 0) with its header set and its items to fill; null when
+    // it is too long to pack.
+    XMLNodeList::CArray* Make(std::int32_t count);
+
+private:
+    char* m_block = nullptr; // the block arrays are made in (one reference held)
+    std::size_t m_used = 0;
 };
 
 class XMLNode
@@ -75,6 +155,9 @@ public:
     explicit XMLNode(const XMLNodeData& data);
     XMLNode(const XMLNodeData& data, XMLNode* parent);
     explicit XMLNode(XMLNodeData&& data);
+    // An element whose name is the shared text (one reference is taken over from the caller;
+    // null: an empty name).
+    XMLNode(XMLSharedText* name, QString attributes, bool isEmpty, bool isSelfClosing);
     // Destroys the whole subtree (without recursion); the parent's list is not touched.
     ~XMLNode();
     XMLNode(const XMLNode&) = delete;
@@ -92,8 +175,8 @@ public:
 
     // The child at the index; null outside 0..count-1.
     XMLNode* GetChild(int index) const { return children.At(index); }
-    int GetChildCount() const { return children.count; }
-    bool HasNoChildren() const { return children.count == 0; }
+    int GetChildCount() const { return children.Count(); }
+    bool HasNoChildren() const { return children.Count() == 0; }
     // Position of the pointer among the children; -1 when absent.
     int IndexOfChild(const XMLNode* node) const;
     // Appends an existing node (this node then owns it) and sets its parent; returns it.
@@ -124,13 +207,39 @@ public:
     // A deep copy of this node and its subtree as a new parentless node owned by the caller.
     XMLNode* Clone() const;
 
-    // Convenience reads of the data.
-    const QString& GetName() const { return data.name; }
-    bool IsElement() const { return data.isElement; }
+    // The data: an element's name, or a text node's text.
+    const QString& GetName() const { return IsElement() ? SharedOrNone() : m_text; }
+    // The raw attribute text (empty for a text node unless it was given one).
+    const QString& GetAttributes() const { return IsElement() ? m_text : SharedOrNone(); }
+    bool IsElement() const { return (m_shared & kElementBit) != 0; }
+    bool IsEmpty() const { return (m_shared & kEmptyBit) != 0; }
+    bool IsSelfClosing() const { return (m_shared & kSelfClosingBit) != 0; }
+    // The name or the attribute text to change in place (a shared one is copied first).
+    QString& MutableName();
+    QString& MutableAttributes();
+    void SetName(const QString& name) { MutableName() = name; }
+    void SetAttributes(const QString& attributes) { MutableAttributes() = attributes; }
+    // A copy of the data.
+    XMLNodeData Data() const { return XMLNodeData{GetName(), GetAttributes(), IsElement(), IsEmpty(), IsSelfClosing()}; }
 
     XMLNode* parent = nullptr;
     XMLNodeList children;
-    XMLNodeData data;
+
+private:
+    static constexpr std::uintptr_t kElementBit = 1, kEmptyBit = 2, kSelfClosingBit = 4, kFlagBits = 7;
+    static const QString s_none;
+    XMLSharedText* Shared() const { return reinterpret_cast<XMLSharedText*>(m_shared & ~kFlagBits); }
+    const QString& SharedOrNone() const { return Shared() ? Shared()->text : s_none; }
+    void SetShared(XMLSharedText* shared) { m_shared = reinterpret_cast<std::uintptr_t>(shared) | (m_shared & kFlagBits); }
+    void Init(const QString& name, const QString& attributes, bool isElement, bool isEmpty, bool isSelfClosing);
+    // Takes the source's data, sharing its shared text.
+    void CopyData(const XMLNode& source);
+
+    // An element's attribute text, or a text node's text.
+    QString m_text;
+    // The shared text (an element's name; a text node's attribute text, mostly none) and, in the
+    // low bits, the three flags.
+    std::uintptr_t m_shared = 0;
 };
 
 // Walks the direct children of one node.

@@ -42,7 +42,7 @@ private:
     {
         if (!m_prefix.isEmpty())
             m_out.append(m_prefix).append(u':');
-        m_out.append(node->data.name);
+        m_out.append(node->GetName());
     }
     void Indent(int level)
     {
@@ -62,12 +62,12 @@ private:
 
 bool CXMLWriter::Enter(const XMLNode* node, int level)
 {
-    if (!node->data.isElement) {
+    if (!node->IsElement()) {
         if (m_tree.m_translate) {
-            m_tree.m_entity->Encode(node->data.name, m_scratch);
+            m_tree.m_entity->Encode(node->GetName(), m_scratch);
             m_out.append(m_scratch);
         } else {
-            m_out.append(node->data.name);
+            m_out.append(node->GetName());
         }
         return false;
     }
@@ -77,9 +77,9 @@ bool CXMLWriter::Enter(const XMLNode* node, int level)
     }
     m_out.append(u'<');
     Name(node);
-    if (!node->data.attributes.isEmpty())
-        m_out.append(u' ').append(node->data.attributes);
-    if (node->HasNoChildren() && node->data.isSelfClosing) {
+    if (!node->GetAttributes().isEmpty())
+        m_out.append(u' ').append(node->GetAttributes());
+    if (node->HasNoChildren() && node->IsSelfClosing()) {
         m_out.append(u"/>");
         m_flag = false;
         return false;
@@ -100,8 +100,8 @@ void CXMLWriter::Write(const XMLNode* root, int indent)
         if (m_file && m_out.size() >= 1 << 16)
             Flush();
         CFrame& top = stack.back();
-        if (top.next < top.node->children.count) {
-            const XMLNode* child = top.node->children.items[top.next++];
+        if (top.next < top.node->children.Count()) {
+            const XMLNode* child = top.node->children.Items()[top.next++];
             const int level = top.level < 0 ? -1 : top.level + 1;
             if (Enter(child, level))
                 stack.push_back({child, level, 0});

@@ -169,12 +169,12 @@ void CKvrEditorDoc::AddCgtPrefix(XMLNode* element, const QString& prefix)
         stack.pop_back();
         if (!node || !node->IsElement())
             continue;
-        QString& name = node->data.name;
+        const QString& name = node->GetName();
         if (name.isEmpty())
             continue;
         if (name.indexOf(u':') > 0)
             continue; // already prefixed: the whole subtree stays
-        name.prepend(prefix);
+        node->MutableName().prepend(prefix);
         for (int i = node->GetChildCount() - 1; i >= 0; --i)
             stack.push_back(node->GetChild(i));
     }
@@ -437,7 +437,7 @@ void CKvrEditorDoc::PrepareImportedXml(XMLNode* root, bool rebuildDataSheet)
                     continue;
                 }
                 if (i == 0) {
-                    child->data.name = QStringLiteral("r9:Alrovat1");
+                    child->SetName(QStringLiteral("r9:Alrovat1"));
                     if (!KvrNodeFindChildElement(child, u"r9:Főtevékenység")) {
                         if (XMLNode* name = KvrNodeFindChildElement(child, u"r9:TevékenységiKörMegnevezés")) {
                             XMLNode* main = tree.CreateNode(QStringLiteral("r9:Főtevékenység"));
@@ -534,7 +534,7 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
         platform::CWaitCursorScope wait;
         bool fits = true;
         if (root->GetName() != u"ny:Nyomtatvány" && root->GetName() != u"lo:LétesítőOkirat") {
-            root->data.name = QStringLiteral("ny:Nyomtatvány");
+            root->SetName(QStringLiteral("ny:Nyomtatvány"));
             for (int i = 0; i < root->GetChildCount(); ++i)
                 AddXmlNamespacePrefixes(root->GetChild(i), {});
         }

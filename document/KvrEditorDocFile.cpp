@@ -51,7 +51,7 @@ void DocFileSetAttribute(XMLTree& tree, XMLNode* node, QStringView name, const Q
         tree.SetAttribute(node, name, value);
         return;
     }
-    QString& raw = node->data.attributes;
+    QString& raw = node->MutableAttributes();
     if (!raw.isEmpty())
         raw.append(u' ');
     raw.append(name).append(u"=\"\"");

@@ -3,6 +3,7 @@
 // attributes and serialises whatever came out. Every fifth input also goes through a file, so the
 // piece-by-piece file reader (and the encoding its XML declaration names) is covered too, and
 // its bytes read as UTF-8 are decoded both ways (straight into the parser and by the text reader).
+// Some inputs also get the same edits on the trees of both paths, which must stay equal.
 
 #include "core/CIOTextFile.h"
 #include "core/XMLTree.h"
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -41,6 +43,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rc = tree.Parse(text, root, prefix, drop);
     if (rc != generalRc || layout(root) != layout(general))
         __builtin_trap();
+    // The same edits on both trees give the same tree again: every element renamed, one with
+    // several children losing its first, one with a single child given another (the fast paths'
+    // shared names and packed child arrays change as the general paths' own ones do).
+    const auto edit = [](XMLNode* top) {
+        std::vector<XMLNode*> elements;
+        if (top)
+            elements.push_back(top);
+        for (std::size_t at = 0; at < elements.size(); ++at)
+            for (int i = 0; i < elements[at]->GetChildCount(); ++i)
+                if (elements[at]->GetChild(i)->IsElement())
+                    elements.push_back(elements[at]->GetChild(i));
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+            XMLNode* n = *it;
+            n->MutableName().append(u'x');
+            if (n->GetChildCount() > 1)
+                n->DeleteChild(0);
+            else if (n->GetChildCount() == 1)
+                n->AddChild(XMLNodeData{QStringLiteral("e"), {}, true, false, false});
+        }
+    };
+    if (data[0] & 32) {
+        XMLNode* editedFast = root ? root->Clone() : nullptr;
+        edit(root);
+        edit(general);
+        edit(editedFast);
+        if (layout(root) != layout(general) || layout(editedFast) != layout(general))
+            __builtin_trap();
+        tree.DeleteNode(editedFast);
+    }
     tree.DeleteNode(general);
     if (rc == 0) {
         QString out;

@@ -30,7 +30,7 @@ void PageXmlSetText(XMLTree& tree, XMLNode* node, QStringView name, const QStrin
         tree.SetAttribute(node, name, value);
         return;
     }
-    QString& raw = node->data.attributes;
+    QString& raw = node->MutableAttributes();
     if (!raw.isEmpty())
         raw.append(u' ');
     raw.append(name).append(u"=\"\"");
@@ -53,7 +53,7 @@ void PageXmlReadReal(XMLTree& tree, const XMLNode* node, QStringView name, float
 QString PageXmlName(const XMLNode* node)
 {
     QString name;
-    XMLTree::ReadAttribute(node->data.attributes, u"Name", name);
+    XMLTree::ReadAttribute(node->GetAttributes(), u"Name", name);
     return name;
 }
 
@@ -622,7 +622,7 @@ bool RenameInStructure(XMLNode* element, const QString& oldName, const QString& 
     XMLNode* found = PageXmlFindByName(element, oldName);
     if (!found)
         return false;
-    XMLTree::WriteAttribute(found->data.attributes, u"Name", newName);
+    XMLTree::WriteAttribute(found->MutableAttributes(), u"Name", newName);
     return true;
 }
 
@@ -637,10 +637,10 @@ void RenameAllInStructure(XMLNode* element, const std::map<QString, QString>& na
         if (!node->IsElement())
             continue;
         QString name;
-        if (XMLTree::ReadAttribute(node->data.attributes, u"Name", name) == 0) {
+        if (XMLTree::ReadAttribute(node->GetAttributes(), u"Name", name) == 0) {
             auto it = nameMap.find(name);
             if (it != nameMap.end() && it->second != name)
-                XMLTree::WriteAttribute(node->data.attributes, u"Name", it->second);
+                XMLTree::WriteAttribute(node->MutableAttributes(), u"Name", it->second);
         }
         for (int i = node->GetChildCount() - 1; i >= 0; --i)
             stack.push_back(node->GetChild(i));

@@ -55,7 +55,7 @@ QString Dump(const XMLNode* root)
     while (!stack.empty()) {
         const XMLNode* n = stack.back();
         stack.pop_back();
-        out += u"[%1|%2|%3|%4]"_s.arg(n->IsElement() ? 1 : 0).arg(n->GetName(), n->data.attributes).arg(n->GetChildCount());
+        out += u"[%1|%2|%3|%4]"_s.arg(n->IsElement() ? 1 : 0).arg(n->GetName(), n->GetAttributes()).arg(n->GetChildCount());
         for (int i = n->GetChildCount() - 1; i >= 0; --i)
             stack.push_back(n->GetChild(i));
     }
@@ -505,39 +505,91 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
     ASSERT_EQ(tree.LoadFile(dir.Write(u"prolog.xml"_s, "\xEF\xBB\xBF" + prolog.toUtf8()), root), 0);
     CRoot owner(root);
     EXPECT_EQ(root->GetName(), u"a");
-    EXPECT_EQ(root->data.attributes, u"k=\"v\"");
+    EXPECT_EQ(root->GetAttributes(), u"k=\"v\"");
 }
 
-// Parsed nodes get child arrays of their final size (one free slot, null), parent pointers
-// set; appending later grows them by the usual steps.
+// Parsed nodes get child arrays of their final size, parent pointers set: on the fast paths
+// packed into shared blocks (exactly the count), on the general ones an array of their own with
+// one free slot (null). Appending later grows them by the usual steps either way; a packed array
+// is first copied into one of its own.
 TEST(XMLParserTest, ParsedChildListsAreExactAndStillGrow)
 {
     const XMLTree& tree = XMLTree::Shared();
-    XMLNode* root = nullptr;
-    ASSERT_EQ(tree.Parse(u"<a><b>x</b><c/><d><e/></d></a>"_s, root), 0);
-    CRoot owner(root);
-    std::vector<const XMLNode*> stack{root};
-    while (!stack.empty()) {
-        const XMLNode* n = stack.back();
-        stack.pop_back();
-        if (n->children.count == 0) {
-            EXPECT_EQ(n->children.items, nullptr) << n->GetName().toStdString();
-            continue;
+    for (const bool fast : {true, false}) {
+        SCOPED_TRACE(fast ? "fast" : "general");
+        XMLTree::SetFastParsing(fast);
+        XMLNode* root = nullptr;
+        ASSERT_EQ(tree.Parse(u"<a><b>x</b><c/><d><e/></d></a>"_s, root), 0);
+        XMLTree::SetFastParsing(true);
+        CRoot owner(root);
+        std::vector<const XMLNode*> stack{root};
+        while (!stack.empty()) {
+            const XMLNode* n = stack.back();
+            stack.pop_back();
+            if (n->children.Count() == 0) {
+                EXPECT_EQ(n->children.Items(), nullptr) << n->GetName().toStdString();
+                continue;
+            }
+            EXPECT_EQ(n->children.IsPacked(), fast);
+            if (fast) {
+                EXPECT_EQ(n->children.Capacity(), n->children.Count());
+            } else {
+                EXPECT_EQ(n->children.Capacity(), n->children.Count() + 1);
+                EXPECT_EQ(n->children.Items()[n->children.Count()], nullptr);
+            }
+            for (int i = 0; i < n->GetChildCount(); ++i) {
+                EXPECT_EQ(n->GetChild(i)->parent, n);
+                stack.push_back(n->GetChild(i));
+            }
         }
-        EXPECT_EQ(n->children.capacity, n->children.count + 1);
-        EXPECT_EQ(n->children.items[n->children.count], nullptr);
-        for (int i = 0; i < n->GetChildCount(); ++i) {
-            EXPECT_EQ(n->GetChild(i)->parent, n);
-            stack.push_back(n->GetChild(i));
-        }
+        root->AddChild(XMLNodeData{u"f"_s, {}, true, false, false}); // 4 children fill 4 slots
+        EXPECT_FALSE(root->children.IsPacked());
+        EXPECT_EQ(root->children.Capacity(), 6);
+        EXPECT_EQ(root->children.Items()[4], nullptr);
+        EXPECT_EQ(root->children.Items()[5], nullptr);
+        QString out;
+        tree.ToString(root, out, {}, {}, -1);
+        EXPECT_EQ(out, u"<a><b>x</b><c/><d><e/>\r\n</d><f></f>\r\n</a>");
     }
-    root->AddChild(XMLNodeData{u"f"_s, {}, true, false, false}); // 4 children fill 4 slots
-    EXPECT_EQ(root->children.capacity, 6);
-    EXPECT_EQ(root->children.items[4], nullptr);
-    EXPECT_EQ(root->children.items[5], nullptr);
+}
+
+// The elements of a parse share one name object per name, and nodes of a parse share blocks of
+// child arrays: each node still changes alone, and a subtree taken out of its tree lives on
+// after the tree is freed (the blocks go with their last array: AddressSanitizer checks).
+TEST(XMLParserTest, SharedNamesAndPackedArraysStayIndependent)
+{
+    const XMLTree tree;
+    XMLNode* root = nullptr;
+    ASSERT_EQ(tree.Parse(u"<a><b k=\"1\"><c>x</c><c>y</c></b><b><c>z</c></b><b/></a>"_s, root), 0);
+    XMLNode* first = root->GetChild(0);
+    XMLNode* second = root->GetChild(1);
+    EXPECT_EQ(first->GetName().constData(), second->GetName().constData());
+    first->MutableName().append(u'2');
+    second->GetChild(0)->SetName(u"d"_s);
+    tree.SetAttribute(second, u"m", u"2");
+    first->GetChild(1)->SetAttributes(u"n=\"3\""_s);
+    first->InsertChild(tree.CreateNode(u"e"_s), 1);
+    XMLNode* copy = second->Clone();
+    second->DeleteChild(0);
     QString out;
     tree.ToString(root, out, {}, {}, -1);
-    EXPECT_EQ(out, u"<a><b>x</b><c/><d><e/>\r\n</d><f></f>\r\n</a>");
+    EXPECT_EQ(out, u"<a><b2 k=\"1\"><c>x</c><e></e><c n=\"3\">y</c>\r\n</b2><b m=\"2\"></b><b/>\r\n</a>"_s);
+    // A text node keeps attribute text given to it, copies included.
+    XMLNode* text = first->AddChild(XMLNodeData{u"t"_s, u"k=\"v\""_s, false, false, false});
+    EXPECT_EQ(text->GetAttributes(), u"k=\"v\"");
+    const std::unique_ptr<XMLNode> textCopy(text->Clone());
+    EXPECT_EQ(textCopy->GetAttributes(), u"k=\"v\"");
+    XMLNode* kept = root->GetChild(0);
+    root->DetachChild(kept);
+    tree.DeleteNode(root);
+    out.clear();
+    tree.ToString(kept, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<b2 k=\"1\"><c>x</c><e></e><c n=\"3\">y</c>t\r\n</b2>"_s);
+    out.clear();
+    tree.ToString(copy, out, {}, {}, -1);
+    EXPECT_EQ(out, u"<b m=\"2\"><d>z</d>\r\n</b>"_s);
+    tree.DeleteNode(kept);
+    tree.DeleteNode(copy);
 }
 
 // Repeated short attribute texts and texts share one string; changing one node's copy leaves
@@ -550,8 +602,8 @@ TEST(XMLParserTest, RepeatedShortTextsAreSharedSafely)
     CRoot owner(root);
     XMLNode* first = root->GetChild(0);
     XMLNode* second = root->GetChild(1);
-    EXPECT_EQ(first->data.attributes.constData(), second->data.attributes.constData());
-    EXPECT_EQ(first->GetChild(0)->data.name.constData(), second->GetChild(0)->data.name.constData());
+    EXPECT_EQ(first->GetAttributes().constData(), second->GetAttributes().constData());
+    EXPECT_EQ(first->GetChild(0)->GetName().constData(), second->GetChild(0)->GetName().constData());
     ASSERT_EQ(tree.SetAttribute(first, u"k", u"2"), 0);
     tree.SetText(second, u"nem");
     QString out;
@@ -573,12 +625,12 @@ TEST(XMLParserTest, PackedTextsStayIndependent)
               0);
     XMLNode* first = root->GetChild(0);
     XMLNode* second = root->GetChild(1);
-    QString kept = second->GetChild(0)->data.name;
-    QString keptAttributes = second->data.attributes;
+    QString kept = second->GetChild(0)->GetName();
+    QString keptAttributes = second->GetAttributes();
     EXPECT_EQ(kept.utf16()[kept.size()], 0);
     EXPECT_EQ(keptAttributes.utf16()[keptAttributes.size()], 0);
     ASSERT_EQ(tree.SetAttribute(first, u"k", u"új érték, szintén jó hosszú, hogy ne legyen rövid"), 0);
-    first->GetChild(0)->data.name.append(u" és még több");
+    first->GetChild(0)->MutableName().append(u" és még több");
     QString out;
     tree.ToString(root, out, {}, {}, -1);
     EXPECT_EQ(out, u"<a><b k=\"új érték, szintén jó hosszú, hogy ne legyen rövid\">Első hosszabb szöveg, harminckét "
@@ -637,13 +689,13 @@ TEST(XMLParserTest, BatchedReferencesAreExactAfterTheParse)
         for (const int i : {0, 1, 2999 * 2, 2999 * 2 + 1}) {
             const XMLNode* n = root->GetChild(i);
             keep(n->GetName());
-            keep(n->data.attributes);
+            keep(n->GetAttributes());
             keep(n->GetChild(0)->GetName());
         }
         XMLNode* b = root->GetChild(2);
-        b->data.attributes = u"k=\"2\""_s;
-        EXPECT_EQ(root->GetChild(4)->data.attributes, u"k=\"1\""_s);
-        EXPECT_EQ(root->GetChild(0)->data.attributes, u"k=\"1\""_s);
+        b->SetAttributes(u"k=\"2\""_s);
+        EXPECT_EQ(root->GetChild(4)->GetAttributes(), u"k=\"1\""_s);
+        EXPECT_EQ(root->GetChild(0)->GetAttributes(), u"k=\"1\""_s);
         tree.DeleteNode(root);
         for (const QString& k : kept)
             EXPECT_TRUE(k.isDetached()) << k.toStdString();
@@ -736,12 +788,31 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         while (!stack.empty()) {
             const XMLNode* n = stack.back();
             stack.pop_back();
-            out += u"[%1%2%3|%4|%5|%6]"_s.arg(int(n->data.isElement)).arg(int(n->data.isEmpty))
-                       .arg(int(n->data.isSelfClosing)).arg(n->GetName(), n->data.attributes).arg(n->GetChildCount());
+            out += u"[%1%2%3|%4|%5|%6]"_s.arg(int(n->IsElement())).arg(int(n->IsEmpty()))
+                       .arg(int(n->IsSelfClosing())).arg(n->GetName(), n->GetAttributes()).arg(n->GetChildCount());
             for (int i = n->GetChildCount() - 1; i >= 0; --i)
                 stack.push_back(n->GetChild(i));
         }
-        return out;
+        // Then edited: every element renamed, the ones with children given one more, and then
+        // their first child freed (the parser's child arrays and shared names change alike).
+        std::vector<XMLNode*> elements{root};
+        for (std::size_t at = 0; at < elements.size(); ++at) {
+            XMLNode* n = elements[at];
+            for (int i = 0; i < n->GetChildCount(); ++i)
+                if (n->GetChild(i)->IsElement())
+                    elements.push_back(n->GetChild(i));
+        }
+        for (auto it = elements.rbegin(); it != elements.rend(); ++it) { // the deepest first
+            XMLNode* n = *it;
+            n->MutableName().append(u'2');
+            if (n->HasNoChildren())
+                continue;
+            n->AddChild(XMLNodeData{u"új"_s, u"k=\"1\""_s, true, false, false});
+            n->DeleteChild(0);
+        }
+        QString edited;
+        tree.ToString(root, edited, {}, {}, -1);
+        return out + edited;
     };
     int succeeded = 0;
     for (const QString& text : documents) {

@@ -38,9 +38,9 @@ TEST(XMLNodeTest, ChildListGrowsAndKeepsAFreeSlot)
     std::vector<int> capacities;
     for (int i = 0; i < 16; ++i) {
         root.AddChild(Element(QString::number(i)));
-        capacities.push_back(root.children.capacity);
-        EXPECT_LT(root.children.count, root.children.capacity);
-        EXPECT_EQ(root.children.items[root.children.count], nullptr);
+        capacities.push_back(root.children.Capacity());
+        EXPECT_LT(root.children.Count(), root.children.Capacity());
+        EXPECT_EQ(root.children.Items()[root.children.Count()], nullptr);
     }
     EXPECT_EQ(capacities[8], 10);  // 9 children
     EXPECT_EQ(capacities[9], 15);  // the 10th
@@ -265,9 +265,9 @@ TEST(XMLTreeTest, AttributesThroughTheTree)
     EXPECT_EQ(translating.GetAttribute(root.get(), u"t", value), 0);
     EXPECT_EQ(value, u"<x> & 'y'");
     EXPECT_EQ(shared.SetAttributeInt(root.get(), u"k", -5, u"c"), 0);
-    EXPECT_EQ(root->GetChild(0)->data.attributes, u"k=\"-5\"");
+    EXPECT_EQ(root->GetChild(0)->GetAttributes(), u"k=\"-5\"");
     EXPECT_EQ(shared.SetAttributeDouble(root.get(), u"f", u"%.2f", 1.5, u"c"), 0);
-    EXPECT_EQ(root->GetChild(0)->data.attributes, u"k=\"-5\" f=\"1.50\"");
+    EXPECT_EQ(root->GetChild(0)->GetAttributes(), u"k=\"-5\" f=\"1.50\"");
     EXPECT_EQ(shared.SetAttribute(root.get(), u"k", u"1", u"nochild"), -1);
 }
 
