@@ -681,7 +681,9 @@ private:
     bool EndTag(QStringView inside);
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
-    QString Intern(QStringView name);
+    // The interned string of a name, valid until the next call (the caller copies what it keeps).
+    const QString& Intern(QStringView name);
+    QString m_uninternedName; // a name past the table's bound, as Intern gives it
     // The name holds no quote; names found so are remembered by the address of their data
     // (interned names are shared, so the few of a document are looked at once each). Every name
     // looked at belongs to a node of the tree being built, which lives until the parse ends, so
@@ -813,7 +815,7 @@ XMLNode* CXMLParser::MakeElement(const QString& name, QString&& attributes, bool
     return ::new (m_slots[m_nextSlot++]) XMLNode(shared, std::move(attributes), isEmpty, selfClosing);
 }
 
-QString CXMLParser::Intern(QStringView name)
+const QString& CXMLParser::Intern(QStringView name)
 {
     CXmlReservedText* cached = nullptr;
     if (m_fast && !name.isEmpty()) {
@@ -822,7 +824,7 @@ QString CXMLParser::Intern(QStringView name)
         const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
         cached = &m_nameCache[h & (kNameCacheSlots - 1)];
         if (XmlSameText(cached->text, name))
-            return cached->Copy();
+            return cached->text;
     }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     const auto it = m_names.find(key);
@@ -831,13 +833,16 @@ QString CXMLParser::Intern(QStringView name)
             cached->Set(it->second);
         return it->second;
     }
-    if (m_names.size() > 4096)
-        return name.toString(); // a document of endless distinct names: do not hoard them
+    if (m_names.size() > 4096) {
+        m_uninternedName = name.toString(); // a document of endless distinct names: do not hoard them
+        return m_uninternedName;
+    }
     QString stored = name.toString();
-    m_names.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
+    const auto made = m_names.emplace(
+        std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
     if (cached)
         cached->Set(stored);
-    return stored;
+    return made.first->second;
 }
 
 // Drops the parsed part of the buffer and appends the next piece; at the end of the input (or

@@ -510,12 +510,15 @@ XMLNode::XMLNode(const XMLNodeData& d, XMLNode* p) : parent(p)
 }
 
 XMLNode::XMLNode(XMLNodeData&& d)
+    : m_text(std::move(d.isElement ? d.attributes : d.name)),
+      m_shared((d.isElement ? kElementBit : 0) | (d.isEmpty ? kEmptyBit : 0) | (d.isSelfClosing ? kSelfClosingBit : 0))
 {
-    Init(d.name, d.attributes, d.isElement, d.isEmpty, d.isSelfClosing);
-    if (d.isElement)
-        m_text = std::move(d.attributes);
-    else
-        m_text = std::move(d.name);
+    // As Init, with the node's own text moved in instead of copied.
+    const QString& other = d.isElement ? d.name : d.attributes;
+    if (d.isElement && !other.isNull())
+        SetShared(SharedXmlName(other));
+    else if (!other.isEmpty())
+        SetShared(NewXmlSharedText(other));
 }
 
 XMLNode::XMLNode(XMLSharedText* name, QString attributes, bool isEmpty, bool isSelfClosing)

@@ -771,6 +771,11 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
             documents.push_back(u"<a><%1>%1</%1><%2 k=\"%1\">%2</%2><%1>%2</%2></a>"_s.arg(name, other));
         }
     }
+    // More distinct element names than the parse interns, those past the bound repeated.
+    QString manyNames = u"<a>"_s;
+    for (int i = 0; i < 4200; ++i)
+        manyNames += u"<n%1>t</n%1>"_s.arg(i);
+    documents.push_back(manyNames + u"<n4150 k=\"v\"/><n4199>x</n4199><n4199/><n7/></a>"_s);
     const XMLTree plain;
     const XMLTree translating(nullptr, true, {u"br"_s});
     const CTempFolder folder;
