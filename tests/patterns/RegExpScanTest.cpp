@@ -41,6 +41,25 @@ int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotM
     return found;
 }
 
+// One pattern and text of a comparison table.
+struct ScanRangeCase
+{
+    const char16_t* pattern;
+    const char16_t* text;
+    bool dotMatchesNewline = false;
+};
+
+// Every row's scan and plain searches agree over every range, and each row finds something.
+template <std::size_t N>
+void ExpectEveryRangeAgrees(const ScanRangeCase (&cases)[N])
+{
+    for (const ScanRangeCase& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
+            << pattern.toStdString();
+    }
+}
+
 // Every match in text, one search after the other as a find-next loop does.
 QList<SearchOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
 {
@@ -66,11 +85,7 @@ QList<SearchOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
 // back-reference (searched with attempts that count against the work budget).
 TEST(RegExpPrefixScan, AgreesWithEveryStartOverEveryRange)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const ScanRangeCase cases[] = {
         {u"budapest", u"Budapest, BUDAPEST és budapest meg budapes budapestbudapest"},
         {u"végrehajtó", u"a VÉGREHAJTÓ végrehajtó végrehajt végRehajtó Végrehajtóvégrehajtó x végrehajtó"},
         {u"(?-i:Bu)dapest", u"budapest BuDAPEST Budapest BUDAPEST buDapest Budapes"},
@@ -86,10 +101,7 @@ TEST(RegExpPrefixScan, AgreesWithEveryStartOverEveryRange)
         {u"hrsz\\.?(?![\\w])", u"hrsz. HRSZ hrszx Hrsz.12 hrsz"},
         {u"z", u"zzzzzzzzzzzzzzzzZ z yyyyyyyyyyyyyyyyZ"},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
 
 // A long text with the word at every offset modulo eight, in both cases and broken in every
@@ -128,12 +140,7 @@ TEST(RegExpPrefixScan, FindNextOverALongTextAgrees)
 // without line ends), units above U+0180, the text's or the range's end, under both case rules.
 TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool dotMatchesNewline;
-    } cases[] = {
+    const ScanRangeCase cases[] = {
         {u"(?P<t>utca|út|tér|u\\.|krt\\.) (?P<n>\\d+)", u"Fő utca 1, Rét tér 2 u. 3 KRT. 4 út 5 uttca 6 ut", false},
         {u"a|ab|cd", u"xa cd ab Cd xxc a", false},
         {u"a\\b|b(?=c)|c$|d(?!e)", u"ab a bc bd c de dx d", false},
@@ -143,11 +150,7 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
         {u"q.|w€|ő\\d", u"q\nqx w€ ő1 Ő2 wx qő", false},
         {u"(?i:e)[lm]|(?-i:F)s", u"EL em fs Fs FS eX", false},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
-            << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
 
 // A start that a start loop's earlier unit already covered is passed over after that earlier start
@@ -156,12 +159,7 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
 // after the loop, captures, other case, per-item case rules, a loop that may end the match.
 TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool dotMatchesNewline;
-    } cases[] = {
+    const ScanRangeCase cases[] = {
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Ab 12. 3. em. 4 fsz. 5 2.em 77.", false},
         {u"(?P<n>\\d+)x|\\d\\d", u"1 123x 4 56 7x 8", false},
         {u"a*b|z", u"aac aab b zaab", false},
@@ -175,11 +173,7 @@ TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
         {u".+x|\\s", u"ab\ncx y\nx", true},
         {u"(ab)+c|b+d", u"ababc abd bbd abab", false},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
-            << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
 
 // An assertion that alone begins every match is tested before each attempt: at the text's start,
@@ -187,11 +181,7 @@ TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
 // after it.
 TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const ScanRangeCase cases[] = {
         {u"^\\d{4} (?P<h>\\w+)", u"1051 Budapest\n6720 Szeged\r\n 1234 x\n9999 "},
         {u"\\A\\d+|\\Z", u"12 34\n56"},
         {u"\\bker\\.|\\Bx", u"ker. xker. ax ker.ker. x"},
@@ -202,10 +192,7 @@ TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
         {u"\\h\\w+", u"ab\r\ncd ef \u00A0g"},
         {u"$\\s*", u"ab\r\ncd ef \r"},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
 
 // On a range longer than a field, a pattern searched in one linear pass takes the required-literal
@@ -262,11 +249,7 @@ TEST(RegExpRequiredScan, LongRangesAgree)
 // the match's start, assertions before it, captures, ranges that begin inside the leading units.
 TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const ScanRangeCase cases[] = {
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Kecskemét, Fő u. 12. 3. em. 4."},
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"em 7. em 1 fsz.em.2 12. EM 3"},
         {u"[a-z]*em\\d", u"ab emm xemem5 lemx em1"},
@@ -280,8 +263,5 @@ TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
         {u"(?P<k>\\d+)\\. ?(?:ker|kerület|hrsz)", u"12 hrsz 3. kerület 4.ker 5. HRSZ 6.hrsz"},
         {u"[a-z ]*(?:xy|zw)\\d", u"ab zw xy1 zwxy2 q zw3"},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text)), 0) << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
