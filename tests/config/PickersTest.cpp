@@ -1,6 +1,7 @@
 // The tree, court, notary, chamber and attachment-name pickers.
 
 #include "ConfigTestSupport.h"
+#include "tests/support/DialogLook.h"
 
 #include "config/pickers/SelectChamber.h"
 #include "config/pickers/SelectMellekletNeve.h"
@@ -84,13 +85,7 @@ protected:
 // that each next stop lies to the right on the same row or on a row further down.
 QStringList PickerTabChainInReadingOrder(QWidget& dialog, QWidget* first)
 {
-    std::vector<QWidget*> chain;
-    QWidget* w = first;
-    do {
-        if (w->isVisibleTo(&dialog) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain.push_back(w);
-        w = w->nextInFocusChain();
-    } while (w && w != first);
+    const std::vector<QWidget*> chain = testsupport::TabChain(dialog, first);
     QStringList names;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         names << chain[i]->objectName();

@@ -36,19 +36,6 @@ void LoginTypeText(QWidget* widget, const QString& text)
     }
 }
 
-// The widgets the Tab key visits, in order, starting at the first one.
-std::vector<QWidget*> LoginTabChain(QWidget& dialog, QWidget* first)
-{
-    std::vector<QWidget*> chain;
-    QWidget* w = first;
-    do {
-        if (w->isVisibleTo(&dialog) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain.push_back(w);
-        w = w->nextInFocusChain();
-    } while (w && w != first);
-    return chain;
-}
-
 } // namespace
 
 TEST_F(OnlineTest, LoginDialogTabOrderReadsLikeTheLayout)
@@ -58,7 +45,7 @@ TEST_F(OnlineTest, LoginDialogTabOrderReadsLikeTheLayout)
     LoginTypeText(LoginChild<QLineEdit>(dialog, "11170"), QStringLiteral("anna"));
     LoginTypeText(LoginChild<QLineEdit>(dialog, "11171"), QStringLiteral("titok"));
     QWidget* user = LoginChild<QWidget>(dialog, "11170");
-    const std::vector<QWidget*> chain = LoginTabChain(dialog, user);
+    const std::vector<QWidget*> chain = testsupport::TabChain(dialog, user);
     QStringList ids;
     for (QWidget* w : chain)
         ids << w->objectName();

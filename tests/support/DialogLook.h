@@ -12,7 +12,23 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <vector>
+
 namespace testsupport {
+
+// The widgets the Tab key visits, in order, starting at the first one (hidden, disabled and
+// unfocusable widgets are passed over).
+inline std::vector<QWidget*> TabChain(QWidget& dialog, QWidget* first)
+{
+    std::vector<QWidget*> chain;
+    QWidget* w = first;
+    do {
+        if (w->isVisibleTo(&dialog) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w && w != first);
+    return chain;
+}
 
 // The letter after the single "&" of a caption (lower case), a null character when none.
 inline QChar MnemonicOf(const QString& text)
