@@ -185,7 +185,9 @@ inline __attribute__((always_inline)) bool XmlSameText(QStringView a, QStringVie
 }
 
 // A hash of a short text for the table of repeats, inline (the call into Qt cost more than the
-// hashing): eight bytes at a time, the last eight overlapping.
+// hashing): eight bytes at a time, the last eight overlapping. Each word is multiplied on its
+// own, by a factor that depends on its place, and the products are summed, so the multiplications
+// run side by side instead of one waiting for the other.
 std::size_t XmlTextHash(QStringView text)
 {
     const std::size_t bytes = std::size_t(text.size()) * sizeof(char16_t);
@@ -198,9 +200,14 @@ std::size_t XmlTextHash(QStringView text)
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes;
     const auto mix = [&h](std::uint64_t w) { h = (h ^ w) * 0xFF51AFD7ED558CCDull; };
     if (bytes >= 8) {
-        for (std::size_t i = 0; i + 8 < bytes; i += 8)
-            mix(word(i, 8));
-        mix(word(bytes - 8, 8));
+        std::uint64_t sum = 0;
+        std::uint64_t factor = 0xFF51AFD7ED558CCDull;
+        for (std::size_t i = 0; i + 8 < bytes; i += 8) {
+            sum += word(i, 8) * factor;
+            factor += 0x9E3779B97F4A7C16ull;
+        }
+        sum += word(bytes - 8, 8) * factor;
+        mix(sum);
     } else if (bytes >= 4) {
         mix(word(0, 4) | word(bytes - 4, 4) << 32);
     } else if (bytes > 0) {
@@ -729,9 +736,17 @@ private:
     XMLArrayPacker m_arrays;
     // The shared name object of each interned name (keyed by the interned string's data, which
     // the table keeps), one reference each held by the parse; a small direct-mapped cache first.
-    std::unordered_map<const QChar*, XMLSharedText*> m_sharedNames;
+    // Each holds references taken in batches and not yet handed to a node (spare), so that an
+    // element costs no atomic step of its own; they go back when the parse ends.
+    struct CSharedName
+    {
+        XMLSharedText* shared;
+        int spare;
+    };
+    static constexpr int kSharedNameBatch = 4096;
+    std::unordered_map<const QChar*, CSharedName> m_sharedNames;
     static constexpr std::size_t kSharedNameSlots = 64;
-    std::pair<const QChar*, XMLSharedText*> m_sharedNameCache[kSharedNameSlots] = {};
+    std::pair<const QChar*, CSharedName*> m_sharedNameCache[kSharedNameSlots] = {};
     // An element node of that (interned) name: on the fast paths in a slot of the batch, its name
     // object shared with every element of that name.
     XMLNode* MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing);
@@ -769,43 +784,52 @@ CXMLParser::~CXMLParser()
         delete node; // nulled once attached
     if (m_rootMode && !m_handedOut)
         delete m_root;
-    for (const auto& [key, shared] : m_sharedNames)
-        if (!shared->ref.deref())
-            delete shared;
+    for (const auto& [key, name] : m_sharedNames)
+        if (name.shared->ref.fetchAndAddOrdered(-(name.spare + 1)) == name.spare + 1)
+            delete name.shared; // the parse's own reference and the spare ones
 }
 
 XMLNode* CXMLParser::MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing)
 {
     if (!m_fast)
         return new XMLNode(XMLNodeData{name, std::move(attributes), true, isEmpty, selfClosing});
-    XMLSharedText* shared = nullptr;
+    CSharedName* entry = nullptr;
     if (!name.isEmpty()) {
         const QChar* key = name.constData();
         auto& slot = m_sharedNameCache[(reinterpret_cast<std::uintptr_t>(key) >> 4) & (kSharedNameSlots - 1)];
-        if (slot.first == key && slot.second->text.size() == name.size()) {
-            shared = slot.second;
+        if (slot.first == key && slot.second->shared->text.size() == name.size()) {
+            entry = slot.second;
         } else {
             const auto it = m_sharedNames.find(key);
-            if (it != m_sharedNames.end() && it->second->text.size() == name.size()) {
-                shared = it->second;
-                slot = {key, shared};
+            if (it != m_sharedNames.end() && it->second.shared->text.size() == name.size()) {
+                entry = &it->second;
+                slot = {key, entry};
             } else if (m_sharedNames.size() <= 4096 && it == m_sharedNames.end()) {
                 auto made = std::make_unique<XMLSharedText>(XMLSharedText{QAtomicInt(1), name});
-                m_sharedNames.emplace(key, made.get());
-                shared = made.release();
-                slot = {key, shared};
+                entry = &m_sharedNames.emplace(key, CSharedName{made.get(), 0}).first->second;
+                made.release();
+                slot = {key, entry};
             }
         }
     }
-    if (shared)
-        shared->ref.ref();
-    else
+    XMLSharedText* shared = nullptr;
+    if (entry) {
+        if (entry->spare == 0) {
+            entry->shared->ref.fetchAndAddRelaxed(kSharedNameBatch);
+            entry->spare = kSharedNameBatch;
+        }
+        --entry->spare;
+        shared = entry->shared;
+    } else {
         shared = new XMLSharedText{QAtomicInt(1), name};
+    }
     if (m_nextSlot == m_slotCount) {
         try {
             XMLNode::TakeSlots(m_slots, kSlotBatch);
         } catch (...) {
-            if (!shared->ref.deref())
+            if (entry)
+                ++entry->spare;
+            else
                 delete shared;
             throw;
         }

@@ -255,10 +255,72 @@ void TakeXmlItems(XMLNode*& raw, XMLNodeList::CArray* array, std::vector<XMLNode
 }
 } // namespace
 
+namespace {
+// References dropped while a subtree is destroyed, counted per object and given back with one
+// atomic step each: the nodes of a parsed document share a few name objects and text blocks, so
+// a tree of thousands of nodes holds thousands of references to a few dozen objects. Counts are
+// too high only until the batch ends, which makes a holder elsewhere copy before a change at
+// worst; nothing is freed while a reference to it remains.
+class CXmlReleaseBatch
+{
+public:
+    CXmlReleaseBatch() = default;
+    CXmlReleaseBatch(const CXmlReleaseBatch&) = delete;
+    CXmlReleaseBatch& operator=(const CXmlReleaseBatch&) = delete;
+    ~CXmlReleaseBatch()
+    {
+        for (auto& e : m_texts)
+            Drop(e);
+        for (auto& e : m_shared)
+            Drop(e);
+    }
+
+    void Add(QArrayData* text) noexcept { Add(m_texts, text); }
+    void Add(XMLSharedText* shared) noexcept { Add(m_shared, shared); }
+
+private:
+    template <typename T>
+    struct CEntry
+    {
+        T* object = nullptr;
+        int count = 0;
+    };
+    static constexpr std::size_t kSlots = 32;
+
+    template <typename T>
+    static void Add(CEntry<T> (&table)[kSlots], T* object) noexcept
+    {
+        const auto key = reinterpret_cast<std::uintptr_t>(object);
+        CEntry<T>& e = table[((key >> 5) ^ (key >> 12)) & (kSlots - 1)];
+        if (e.object != object || e.count == INT_MAX) {
+            Drop(e);
+            e.object = object;
+        }
+        ++e.count;
+    }
+    static void Drop(CEntry<QArrayData>& e) noexcept
+    {
+        if (e.count > 0 && e.object->ref_.fetchAndAddOrdered(-e.count) == e.count)
+            QTypedArrayData<char16_t>::deallocate(e.object);
+        e = {};
+    }
+    static void Drop(CEntry<XMLSharedText>& e) noexcept
+    {
+        if (e.count > 0 && e.object->ref.fetchAndAddOrdered(-e.count) == e.count)
+            delete e.object;
+        e = {};
+    }
+
+    CEntry<QArrayData> m_texts[kSlots];
+    CEntry<XMLSharedText> m_shared[kSlots];
+};
+} // namespace
+
 void DestroyXmlItems(XMLNodeList& list)
 {
     if (list.Count() == 0)
         return;
+    CXmlReleaseBatch released; // declared first: given back after the last node
     std::vector<XMLNode*> stack;
     stack.reserve(std::size_t(list.Count()));
     TakeXmlItems(list.m_raw, list.Array(), stack);
@@ -270,6 +332,15 @@ void DestroyXmlItems(XMLNodeList& list)
         stack.pop_back();
         XMLNodeList& children = node->children;
         TakeXmlItems(children.m_raw, children.Array(), stack);
+        // The node's text and name references move to the batch; the node is left holding none.
+        if (QArrayData* text = node->m_text.data_ptr().d_ptr()) {
+            released.Add(text);
+            ::new (&node->m_text) QString(); // the reference now belongs to the batch
+        }
+        if (XMLSharedText* shared = node->Shared()) {
+            released.Add(shared);
+            node->m_shared &= XMLNode::kFlagBits;
+        }
         // Destroyed in place; the slots go back to the pool in batches, in this same order.
         node->~XMLNode();
         freed[freedCount++] = node;

@@ -226,6 +226,7 @@ public:
     XMLNodeList children;
 
 private:
+    friend void DestroyXmlItems(XMLNodeList& list); // gives the references of a subtree back in batches
     static constexpr std::uintptr_t kElementBit = 1, kEmptyBit = 2, kSelfClosingBit = 4, kFlagBits = 7;
     static const QString s_none;
     XMLSharedText* Shared() const { return reinterpret_cast<XMLSharedText*>(m_shared & ~kFlagBits); }

@@ -656,8 +656,9 @@ TEST(XMLParserTest, PackedTextsStayIndependent)
 
 // Nodes are made and freed on several threads at once (they share one pool of node slots).
 // Names and texts repeated in a document take their references in batches while it is parsed;
-// the spare ones go back when the parse ends, so that a string kept after its tree is freed is
-// its data's only holder (detached), and a change to one never shows in another.
+// the spare ones go back when the parse ends, and a freed tree gives its references back counted
+// per object, so that a string kept after its tree is freed is its data's only holder (detached),
+// and a change to one never shows in another.
 TEST(XMLParserTest, BatchedReferencesAreExactAfterTheParse)
 {
     const XMLTree tree;
