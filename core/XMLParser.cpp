@@ -688,9 +688,21 @@ private:
     bool EndTag(QStringView inside);
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
-    // The interned string of a name, valid until the next call (the caller copies what it keeps).
-    const QString& Intern(QStringView name);
-    QString m_uninternedName; // a name past the table's bound, as Intern gives it
+    // An interned name: its string (the general paths share it among the nodes of that name)
+    // and, on the fast paths, the name object its elements share, with references taken in
+    // batches and not yet handed to a node (spare), so that an element costs no atomic step of
+    // its own; they go back when the parse ends.
+    struct CInternedName
+    {
+        QString text;
+        XMLSharedText* shared = nullptr;
+        int spare = 0;
+    };
+    static constexpr int kSharedNameBatch = 4096;
+    // The interned record of a name, or m_uninterned (valid until the next call) for a name past
+    // the table's bound.
+    CInternedName& Intern(QStringView name);
+    CInternedName m_uninterned;
     // The name holds no quote; names found so are remembered by the address of their data
     // (interned names are shared, so the few of a document are looked at once each). Every name
     // looked at belongs to a node of the tree being built, which lives until the parse ends, so
@@ -724,32 +736,19 @@ private:
     // Children of the open elements, collected until their parent's end tag so that each
     // parent's array is allocated once at its final size.
     std::vector<XMLNode*> m_pending;
-    std::unordered_map<std::u16string_view, QString, CViewHash> m_names;
+    std::unordered_map<std::u16string_view, CInternedName, CViewHash> m_names; // keys view their texts
     // The fast paths in use (read once per parse).
     bool m_fast = g_xmlFastParsing.load(std::memory_order_relaxed);
     // A small direct-mapped cache in front of m_names, keyed by a cheap hash (length, last and
-    // middle unit): a hit gives the interned string without hashing the whole name.
+    // middle unit): a hit gives the interned record without hashing the whole name.
     static constexpr std::size_t kNameCacheSlots = 64;
-    std::unique_ptr<CXmlReservedText[]> m_nameCache;
+    CInternedName* m_nameCache[kNameCacheSlots] = {};
     CShortTexts m_shortTexts;
     CXmlTextBlocks m_textBlocks;
     XMLArrayPacker m_arrays;
-    // The shared name object of each interned name (keyed by the interned string's data, which
-    // the table keeps), one reference each held by the parse; a small direct-mapped cache first.
-    // Each holds references taken in batches and not yet handed to a node (spare), so that an
-    // element costs no atomic step of its own; they go back when the parse ends.
-    struct CSharedName
-    {
-        XMLSharedText* shared;
-        int spare;
-    };
-    static constexpr int kSharedNameBatch = 4096;
-    std::unordered_map<const QChar*, CSharedName> m_sharedNames;
-    static constexpr std::size_t kSharedNameSlots = 64;
-    std::pair<const QChar*, CSharedName*> m_sharedNameCache[kSharedNameSlots] = {};
-    // An element node of that (interned) name: on the fast paths in a slot of the batch, its name
-    // object shared with every element of that name.
-    XMLNode* MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing);
+    // An element node of that name: on the fast paths in a slot of the batch, its name object
+    // shared with every element of an interned name.
+    XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing);
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
     static constexpr std::size_t kSlotBatch = 32;
     void* m_slots[kSlotBatch];
@@ -784,51 +783,35 @@ CXMLParser::~CXMLParser()
         delete node; // nulled once attached
     if (m_rootMode && !m_handedOut)
         delete m_root;
-    for (const auto& [key, name] : m_sharedNames)
-        if (name.shared->ref.fetchAndAddOrdered(-(name.spare + 1)) == name.spare + 1)
+    for (const auto& [key, name] : m_names)
+        if (name.shared && name.shared->ref.fetchAndAddOrdered(-(name.spare + 1)) == name.spare + 1)
             delete name.shared; // the parse's own reference and the spare ones
 }
 
-XMLNode* CXMLParser::MakeElement(const QString& name, QString&& attributes, bool isEmpty, bool selfClosing)
+XMLNode* CXMLParser::MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
 {
     if (!m_fast)
-        return new XMLNode(XMLNodeData{name, std::move(attributes), true, isEmpty, selfClosing});
-    CSharedName* entry = nullptr;
-    if (!name.isEmpty()) {
-        const QChar* key = name.constData();
-        auto& slot = m_sharedNameCache[(reinterpret_cast<std::uintptr_t>(key) >> 4) & (kSharedNameSlots - 1)];
-        if (slot.first == key && slot.second->shared->text.size() == name.size()) {
-            entry = slot.second;
-        } else {
-            const auto it = m_sharedNames.find(key);
-            if (it != m_sharedNames.end() && it->second.shared->text.size() == name.size()) {
-                entry = &it->second;
-                slot = {key, entry};
-            } else if (m_sharedNames.size() <= 4096 && it == m_sharedNames.end()) {
-                auto made = std::make_unique<XMLSharedText>(XMLSharedText{QAtomicInt(1), name});
-                entry = &m_sharedNames.emplace(key, CSharedName{made.get(), 0}).first->second;
-                made.release();
-                slot = {key, entry};
-            }
-        }
-    }
+        return new XMLNode(XMLNodeData{name.text, std::move(attributes), true, isEmpty, selfClosing});
+    const bool interned = &name != &m_uninterned;
     XMLSharedText* shared = nullptr;
-    if (entry) {
-        if (entry->spare == 0) {
-            entry->shared->ref.fetchAndAddRelaxed(kSharedNameBatch);
-            entry->spare = kSharedNameBatch;
+    if (interned) {
+        if (!name.shared)
+            name.shared = new XMLSharedText{QAtomicInt(1), name.text}; // the parse's own reference
+        if (name.spare == 0) {
+            name.shared->ref.fetchAndAddRelaxed(kSharedNameBatch);
+            name.spare = kSharedNameBatch;
         }
-        --entry->spare;
-        shared = entry->shared;
+        --name.spare;
+        shared = name.shared;
     } else {
-        shared = new XMLSharedText{QAtomicInt(1), name};
+        shared = new XMLSharedText{QAtomicInt(1), name.text};
     }
     if (m_nextSlot == m_slotCount) {
         try {
             XMLNode::TakeSlots(m_slots, kSlotBatch);
         } catch (...) {
-            if (entry)
-                ++entry->spare;
+            if (interned)
+                ++name.spare;
             else
                 delete shared;
             throw;
@@ -839,34 +822,32 @@ XMLNode* CXMLParser::MakeElement(const QString& name, QString&& attributes, bool
     return ::new (m_slots[m_nextSlot++]) XMLNode(shared, std::move(attributes), isEmpty, selfClosing);
 }
 
-const QString& CXMLParser::Intern(QStringView name)
+CXMLParser::CInternedName& CXMLParser::Intern(QStringView name)
 {
-    CXmlReservedText* cached = nullptr;
+    CInternedName** cached = nullptr;
     if (m_fast && !name.isEmpty()) {
-        if (!m_nameCache)
-            m_nameCache = std::make_unique<CXmlReservedText[]>(kNameCacheSlots);
         const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
         cached = &m_nameCache[h & (kNameCacheSlots - 1)];
-        if (XmlSameText(cached->text, name))
-            return cached->text;
+        if (*cached && XmlSameText((*cached)->text, name))
+            return **cached;
     }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
-    const auto it = m_names.find(key);
-    if (it != m_names.end()) {
+    if (const auto it = m_names.find(key); it != m_names.end()) {
         if (cached)
-            cached->Set(it->second);
+            *cached = &it->second;
         return it->second;
     }
     if (m_names.size() > 4096) {
-        m_uninternedName = name.toString(); // a document of endless distinct names: do not hoard them
-        return m_uninternedName;
+        // A document of endless distinct names: they are not hoarded.
+        m_uninterned.text = name.toString();
+        return m_uninterned;
     }
     QString stored = name.toString();
-    const auto made = m_names.emplace(
-        std::u16string_view(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size())), stored);
+    const std::u16string_view storedKey(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size()));
+    CInternedName& made = m_names.emplace(storedKey, CInternedName{std::move(stored)}).first->second;
     if (cached)
-        cached->Set(stored);
-    return made.first->second;
+        *cached = &made;
+    return made;
 }
 
 // Drops the parsed part of the buffer and appends the next piece; at the end of the input (or

@@ -330,19 +330,21 @@ void DestroyXmlItems(XMLNodeList& list)
     while (!stack.empty()) {
         XMLNode* node = stack.back();
         stack.pop_back();
+        // Everything the node holds is given up here, so its destructor would have nothing left
+        // to do and is not called: the children go on the stack (their array is freed), the
+        // text and name references move to the batch.
         XMLNodeList& children = node->children;
-        TakeXmlItems(children.m_raw, children.Array(), stack);
-        // The node's text and name references move to the batch; the node is left holding none.
-        if (QArrayData* text = node->m_text.data_ptr().d_ptr()) {
+        if (XMLNodeList::CArray* array = children.Array()) {
+            stack.insert(stack.end(), array->items, array->items + array->count);
+            XMLNodeList::FreeArray(array);
+        } else if (children.m_raw) {
+            stack.push_back(children.m_raw);
+        }
+        if (QArrayData* text = node->m_text.data_ptr().d_ptr())
             released.Add(text);
-            ::new (&node->m_text) QString(); // the reference now belongs to the batch
-        }
-        if (XMLSharedText* shared = node->Shared()) {
+        if (XMLSharedText* shared = node->Shared())
             released.Add(shared);
-            node->m_shared &= XMLNode::kFlagBits;
-        }
-        // Destroyed in place; the slots go back to the pool in batches, in this same order.
-        node->~XMLNode();
+        // The slots go back to the pool in batches, in this same order.
         freed[freedCount++] = node;
         if (freedCount == kFreedBatch) {
             XMLNode::GiveSlots(freed, freedCount);
