@@ -36,9 +36,10 @@
 
 namespace {
 
+// Space, no-break space, CR, LF or tab; the four below 0x21 are told by one bit test.
 bool IsTagBlank(char16_t c)
 {
-    return c == ' ' || c == 0xA0 || c == '\r' || c == '\n' || c == '\t';
+    return c <= 0x20 ? ((0x100002600ull >> c) & 1) != 0 : c == 0xA0;
 }
 
 bool IsWhitespaceOnly(QStringView text)
@@ -1063,10 +1064,10 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
 
 bool CXMLParser::StartTag(QStringView inside)
 {
-    QString cleaned;
     if (!m_keepLineBreaks && m_tagLineBreak) {
-        cleaned = TagWithoutLineBreaks(inside);
-        inside = cleaned;
+        m_tagLineBreak = false;
+        const QString cleaned = TagWithoutLineBreaks(inside);
+        return StartTag(cleaned);
     }
     // The same split as XMLTree::ParseStartTag, on views.
     qsizetype p = 0;
