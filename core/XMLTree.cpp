@@ -546,8 +546,10 @@ XMLSharedText* SharedXmlName(const QString& name)
     if (name.isEmpty())
         return NewXmlSharedText(name);
     thread_local CXmlRecentNames recent;
-    XMLSharedText*& slot =
-        recent.entries[(reinterpret_cast<std::uintptr_t>(name.constData()) >> 4) % CXmlRecentNames::kSlots];
+    // Higher address bits folded in: names allocated one after another often differ only there.
+    std::uintptr_t key = reinterpret_cast<std::uintptr_t>(name.constData()) >> 4;
+    key ^= (key >> 5) ^ (key >> 10);
+    XMLSharedText*& slot = recent.entries[key % CXmlRecentNames::kSlots];
     if (slot && slot->text.constData() == name.constData() && slot->text.size() == name.size()) {
         slot->ref.ref();
         return slot;
