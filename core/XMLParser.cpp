@@ -702,7 +702,20 @@ private:
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
     // the table's bound.
-    CInternedName& Intern(QStringView name);
+    // The cache in front of the table is looked at inline; the table only on a miss.
+    CInternedName& Intern(QStringView name)
+    {
+        CInternedName** cached = nullptr;
+        if (m_fast && !name.isEmpty()) {
+            const std::size_t h =
+                std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
+            cached = &m_nameCache[h & (kNameCacheSlots - 1)];
+            if (*cached && XmlSameText((*cached)->text, name))
+                return **cached;
+        }
+        return InternInTable(name, cached);
+    }
+    CInternedName& InternInTable(QStringView name, CInternedName** cached);
     CInternedName m_uninterned;
     // The name holds no quote; names found so are remembered by the address of their data
     // (interned names are shared, so the few of a document are looked at once each). Every name
@@ -760,12 +773,16 @@ private:
     {
         if (!m_fast)
             return new XMLNode(std::move(data));
-        if (m_nextSlot == m_slotCount) {
-            XMLNode::TakeSlots(m_slots, kSlotBatch);
-            m_nextSlot = 0;
-            m_slotCount = kSlotBatch;
-        }
+        if (m_nextSlot == m_slotCount)
+            TakeSlots();
         return ::new (m_slots[m_nextSlot++]) XMLNode(std::move(data));
+    }
+    // The next batch of node slots (once per batch: kept out of the callers' common path).
+    [[gnu::noinline]] void TakeSlots()
+    {
+        XMLNode::TakeSlots(m_slots, kSlotBatch);
+        m_nextSlot = 0;
+        m_slotCount = kSlotBatch;
     }
     // An element empty through the tree's empty-element names: its full name, and where its
     // start tag ended (-1: none). An end tag of that name right there closes nothing and is
@@ -809,7 +826,7 @@ XMLNode* CXMLParser::MakeElement(CInternedName& name, QString&& attributes, bool
     }
     if (m_nextSlot == m_slotCount) {
         try {
-            XMLNode::TakeSlots(m_slots, kSlotBatch);
+            TakeSlots();
         } catch (...) {
             if (interned)
                 ++name.spare;
@@ -817,21 +834,12 @@ XMLNode* CXMLParser::MakeElement(CInternedName& name, QString&& attributes, bool
                 delete shared;
             throw;
         }
-        m_nextSlot = 0;
-        m_slotCount = kSlotBatch;
     }
     return ::new (m_slots[m_nextSlot++]) XMLNode(shared, std::move(attributes), isEmpty, selfClosing);
 }
 
-CXMLParser::CInternedName& CXMLParser::Intern(QStringView name)
+CXMLParser::CInternedName& CXMLParser::InternInTable(QStringView name, CInternedName** cached)
 {
-    CInternedName** cached = nullptr;
-    if (m_fast && !name.isEmpty()) {
-        const std::size_t h = std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
-        cached = &m_nameCache[h & (kNameCacheSlots - 1)];
-        if (*cached && XmlSameText((*cached)->text, name))
-            return **cached;
-    }
     const std::u16string_view key(reinterpret_cast<const char16_t*>(name.utf16()), std::size_t(name.size()));
     if (const auto it = m_names.find(key); it != m_names.end()) {
         if (cached)
@@ -1073,9 +1081,7 @@ bool CXMLParser::StartTag(QStringView inside)
     qsizetype p = 0;
     while (p < inside.size() && IsTagBlank(inside[p].unicode()))
         ++p;
-    qsizetype nameEnd = p;
-    while (nameEnd < inside.size() && !IsTagBlank(inside[nameEnd].unicode()))
-        ++nameEnd;
+    const qsizetype nameEnd = XmlFindBlankOrNot(reinterpret_cast<const char16_t*>(inside.utf16()), p, inside.size(), true);
     bool selfClosing = false;
     QStringView fullName = inside.sliced(p, nameEnd - p);
     QStringView attributes;
