@@ -219,9 +219,11 @@ std::size_t XmlTextHash(QStringView text)
     return std::size_t(h ^ (h >> 29));
 }
 
-// The first position at or after from (before end) whose unit is (blank: true) or is not (false)
-// a tag blank; end when none. Eight units at a time.
-qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end, bool blank)
+// The first position at or after from (before end) whose unit is (Blank: true) or is not (false)
+// a tag blank; end when none. Eight units at a time; inline, as the runs it looks at (a name, the
+// blanks between two tags) are short.
+template <bool Blank>
+inline __attribute__((always_inline)) qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end)
 {
     qsizetype p = from;
 #ifdef __SSE2__
@@ -236,14 +238,14 @@ qsizetype XmlFindBlankOrNot(const char16_t* data, qsizetype from, qsizetype end,
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(v, nbsp)), _mm_cmpeq_epi16(v, cr)),
             _mm_or_si128(_mm_cmpeq_epi16(v, lf), _mm_cmpeq_epi16(v, tab)));
         unsigned mask = unsigned(_mm_movemask_epi8(hits));
-        if (!blank)
+        if (!Blank)
             mask = ~mask & 0xFFFFu;
         if (mask)
             return p + __builtin_ctz(mask) / 2;
     }
 #endif
     for (; p < end; ++p)
-        if (IsTagBlank(data[p]) == blank)
+        if (IsTagBlank(data[p]) == Blank)
             return p;
     return end;
 }
@@ -1081,7 +1083,7 @@ bool CXMLParser::StartTag(QStringView inside)
     qsizetype p = 0;
     while (p < inside.size() && IsTagBlank(inside[p].unicode()))
         ++p;
-    const qsizetype nameEnd = XmlFindBlankOrNot(reinterpret_cast<const char16_t*>(inside.utf16()), p, inside.size(), true);
+    const qsizetype nameEnd = XmlFindBlankOrNot<true>(reinterpret_cast<const char16_t*>(inside.utf16()), p, inside.size());
     bool selfClosing = false;
     QStringView fullName = inside.sliced(p, nameEnd - p);
     QStringView attributes;
@@ -1195,7 +1197,7 @@ bool CXMLParser::Loop()
         if (m_fast && m_drop && m_prefix.isEmpty() && IsTagBlank(m_text[pos].unicode())) {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
             const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
-            const qsizetype p = XmlFindBlankOrNot(data, pos, size, false);
+            const qsizetype p = XmlFindBlankOrNot<false>(data, pos, size);
             if (p < size && data[p] == u'<') {
                 pos = p;
                 continue;
