@@ -1,5 +1,6 @@
 // bench_xml: parse, walk and serialise a generated filing-XML-like document (10 MB and 100 KB)
-// with our tree, pugixml, Xerces-C's DOM parser and libxml2, side by side. Prints MB/s of each step and
+// with our tree, pugixml, Xerces-C's DOM parser and libxml2, side by side: parsed from a file and from a
+// string in memory (ours from the decoded QString, the others from the UTF-8 bytes). Prints MB/s of each step and
 // the peak memory of the parse: the growth of the peak resident set during one parse over the
 // resident set before it, the finished tree included. Each peak is measured in a fresh process
 // (the benchmark runs itself with --peak), so that memory freed by earlier runs and kept by an
@@ -114,17 +115,19 @@ double Seconds(const std::function<void()>& run, int repeat)
 
 struct CResult
 {
-    double parse = 0, walk = 0, serialise = 0;
+    double parse = 0, fromString = 0, walk = 0, serialise = 0;
     long peakKb = 0; // resident-set growth at the peak of one parse
     long keptKb = 0; // resident-set growth once the parse is done (the document held)
 };
 
 void Print(const char* who, const CResult& r, double mb)
 {
-    std::printf("  %-10s parse %8.1f MB/s   walk %8.1f MB/s   serialise %8.1f MB/s   peak %7.2f MB (%.2fx)"
-                "   held %7.2f MB (%.2fx)\n",
-                who, mb / r.parse, mb / r.walk, mb / r.serialise, r.peakKb / 1024.0, r.peakKb / 1024.0 / mb,
-                r.keptKb / 1024.0, r.keptKb / 1024.0 / mb);
+    std::printf("  %-10s parse %8.1f MB/s   string %8.1f MB/s   walk %8.1f MB/s   serialise %8.1f MB/s", who,
+                mb / r.parse, mb / r.fromString, mb / r.walk, mb / r.serialise);
+    if (r.peakKb > 0)
+        std::printf("   peak %7.2f MB (%.2fx)   held %7.2f MB (%.2fx)", r.peakKb / 1024.0, r.peakKb / 1024.0 / mb,
+                    r.keptKb / 1024.0, r.keptKb / 1024.0 / mb);
+    std::printf("\n");
 }
 
 // Measures the peak growth and the held growth of one parse that is then freed.
@@ -140,12 +143,14 @@ void PeakOf(CResult& r, Parse parse, Free free)
     free(doc);
 }
 
-CResult Ours(const QString& path, int repeat)
+CResult Ours(const QString& path, const std::string& text, int repeat)
 {
     const XMLTree& tree = XMLTree::Shared();
     CResult r;
     XMLNode* root = nullptr;
     r.parse = Seconds([&] { tree.LoadFile(path, root); }, repeat);
+    const QString decoded = QString::fromUtf8(text);
+    r.fromString = Seconds([&] { tree.Parse(decoded, root); }, repeat); // the tree held is freed first
     long count = 0;
     r.walk = Seconds([&] {
         std::vector<const XMLNode*> stack{root};
@@ -167,19 +172,25 @@ CResult Ours(const QString& path, int repeat)
 }
 
 #ifdef QUILLON_BENCH_XERCES
-CResult Xerces(const std::string& path, int repeat)
+CResult Xerces(const std::string& path, const std::string& text, int repeat)
 {
     using namespace xercesc;
     CResult r;
-    const auto parse = [&] {
+    const auto parse = [&](bool fromString) {
         auto* parser = new XercesDOMParser;
         parser->setValidationScheme(XercesDOMParser::Val_Never);
         parser->setDoNamespaces(true);
-        parser->parse(path.c_str());
+        if (fromString) {
+            const MemBufInputSource source(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "bench");
+            parser->parse(source);
+        } else {
+            parser->parse(path.c_str());
+        }
         return parser;
     };
     XercesDOMParser* parser = nullptr;
-    r.parse = Seconds([&] { delete parser; parser = parse(); }, repeat);
+    r.parse = Seconds([&] { delete parser; parser = parse(false); }, repeat);
+    r.fromString = Seconds([&] { delete parser; parser = parse(true); }, repeat);
     DOMDocument* doc = parser->getDocument();
     long count = 0;
     XMLCh* attr = XMLString::transcode("sorszam");
@@ -210,13 +221,17 @@ CResult Xerces(const std::string& path, int repeat)
 
 #ifdef QUILLON_BENCH_PUGIXML
 // pugixml's default build (UTF-8 in memory): the time to build and free the tree, as for ours.
-CResult Pugi(const std::string& path, int repeat)
+CResult Pugi(const std::string& path, const std::string& text, int repeat)
 {
     CResult r;
     auto doc = std::make_unique<pugi::xml_document>();
     r.parse = Seconds([&] {
         doc = std::make_unique<pugi::xml_document>();
         doc->load_file(path.c_str());
+    }, repeat);
+    r.fromString = Seconds([&] {
+        doc = std::make_unique<pugi::xml_document>();
+        doc->load_buffer(text.data(), text.size()); // copied: the caller's text stays as it is
     }, repeat);
     long count = 0;
     r.walk = Seconds([&] {
@@ -244,12 +259,16 @@ CResult Pugi(const std::string& path, int repeat)
 #endif
 
 #ifdef QUILLON_BENCH_LIBXML2
-CResult LibXml2(const std::string& path, int repeat)
+CResult LibXml2(const std::string& path, const std::string& text, int repeat)
 {
     CResult r;
     const auto parse = [&] { return xmlReadFile(path.c_str(), nullptr, XML_PARSE_NOBLANKS | XML_PARSE_HUGE); };
     xmlDocPtr doc = nullptr;
     r.parse = Seconds([&] { xmlFreeDoc(doc); doc = parse(); }, repeat);
+    r.fromString = Seconds([&] {
+        xmlFreeDoc(doc);
+        doc = xmlReadMemory(text.data(), int(text.size()), "bench.xml", nullptr, XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
+    }, repeat);
     long count = 0;
     r.walk = Seconds([&] {
         std::vector<xmlNodePtr> stack{xmlDocGetRootElement(doc)};
@@ -440,48 +459,62 @@ int main(int argc, char** argv)
         warmFile.write("\xEF\xBB\xBF<nyk:Kerelem xmlns:nyk=\"http://example.hu/nyk\" verzio=\"1\"><nyk:Rovat a=\"\xC3\x81\">x</nyk:Rovat><nyk:Jel/></nyk:Kerelem>");
     }
     const std::string warm = warmPath.toStdString();
-    for (const std::size_t size : {std::size_t(10) << 20, std::size_t(100) << 10}) {
-        const std::string text = Generate(size);
-        const QString path = dir.filePath(QStringLiteral("doc.xml"));
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write("\xEF\xBB\xBF");
-        file.write(text.data(), qint64(text.size()));
-        file.close();
-        const double mb = double(text.size()) / (1 << 20);
-        const int repeat = size > (1 << 20) ? 5 : 200;
-        std::printf("document %.2f MB (UTF-8), %d runs each\n", mb, repeat);
-        const std::string local = path.toStdString();
-        if (wanted("ours")) {
-            CResult ours = Ours(path, repeat);
-            if (!only)
-                MeasurePeak(ours, "ours", local, warm);
-            Print("ours", ours, mb);
+    // The table twice. First with glibc's default allocator setting, as a program runs: a block at
+    // least as large as the largest mapped block freed so far is mapped anew and faulted in on every
+    // parse, so a figure there can depend on what ran before it (run one parser alone with --only for
+    // a figure of its own). Then with a warm heap: large blocks stay in it between runs. The peaks are
+    // measured once, in fresh processes with the default setting.
+    for (const bool warmHeap : {false, true}) {
+        if (warmHeap) {
+            if (only)
+                break;
+            mallopt(M_MMAP_THRESHOLD, 256 << 20);
+            mallopt(M_TRIM_THRESHOLD, 512 << 20);
         }
+        std::printf("allocator: %s\n", warmHeap ? "warm heap (large blocks kept between runs)" : "default setting");
+        for (const std::size_t size : {std::size_t(10) << 20, std::size_t(100) << 10}) {
+            const std::string text = Generate(size);
+            const QString path = dir.filePath(QStringLiteral("doc.xml"));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write("\xEF\xBB\xBF");
+            file.write(text.data(), qint64(text.size()));
+            file.close();
+            const double mb = double(text.size()) / (1 << 20);
+            const int repeat = size > (1 << 20) ? 5 : 200;
+            std::printf("document %.2f MB (UTF-8), %d runs each\n", mb, repeat);
+            const std::string local = path.toStdString();
+            if (wanted("ours")) {
+                CResult ours = Ours(path, text, repeat);
+                if (!only && !warmHeap)
+                    MeasurePeak(ours, "ours", local, warm);
+                Print("ours", ours, mb);
+            }
 #ifdef QUILLON_BENCH_PUGIXML
-        if (wanted("pugixml")) {
-            CResult pugi = Pugi(local, repeat);
-            if (!only)
-                MeasurePeak(pugi, "pugixml", local, warm);
-            Print("pugixml", pugi, mb);
-        }
+            if (wanted("pugixml")) {
+                CResult pugi = Pugi(local, text, repeat);
+                if (!only && !warmHeap)
+                    MeasurePeak(pugi, "pugixml", local, warm);
+                Print("pugixml", pugi, mb);
+            }
 #endif
 #ifdef QUILLON_BENCH_XERCES
-        if (wanted("xerces-c")) {
-            CResult xerces = Xerces(local, repeat);
-            if (!only)
-                MeasurePeak(xerces, "xerces-c", local, warm);
-            Print("xerces-c", xerces, mb);
-        }
+            if (wanted("xerces-c")) {
+                CResult xerces = Xerces(local, text, repeat);
+                if (!only && !warmHeap)
+                    MeasurePeak(xerces, "xerces-c", local, warm);
+                Print("xerces-c", xerces, mb);
+            }
 #endif
 #ifdef QUILLON_BENCH_LIBXML2
-        if (wanted("libxml2")) {
-            CResult libxml2 = LibXml2(local, repeat);
-            if (!only)
-                MeasurePeak(libxml2, "libxml2", local, warm);
-            Print("libxml2", libxml2, mb);
-        }
+            if (wanted("libxml2")) {
+                CResult libxml2 = LibXml2(local, text, repeat);
+                if (!only && !warmHeap)
+                    MeasurePeak(libxml2, "libxml2", local, warm);
+                Print("libxml2", libxml2, mb);
+            }
 #endif
+        }
     }
 #ifdef QUILLON_BENCH_XERCES
     xercesc::XMLPlatformUtils::Terminate();
