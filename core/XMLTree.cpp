@@ -1,5 +1,6 @@
 #include "core/XMLTree.h"
 
+#include "core/SlotPool.h"
 #include "core/XMLEntity.h"
 #include "platform/Format.h"
 
@@ -114,101 +115,12 @@ XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
 #define QUILLON_XML_NODE_POOL 1
 #endif
 
-class CNodePool
+// The pool of node slots. Never destroyed: nodes of static trees may be freed while the program exits.
+CSlotPool<sizeof(XMLNode), alignof(XMLNode)>& XmlNodePool()
 {
-public:
-    // Never destroyed: nodes of static trees may be freed while the program exits.
-    static CNodePool& Instance()
-    {
-        static CNodePool* pool = new CNodePool;
-        return *pool;
-    }
-
-    void* Take()
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        if (CSlot* slot = m_free) {
-            m_free = slot->next;
-            return slot;
-        }
-        if (m_unused == m_blockEnd)
-            AddBlock();
-        return m_unused++;
-    }
-
-    void TakeMany(void** nodeSlots, std::size_t n)
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (CSlot* slot = m_free) {
-                m_free = slot->next;
-                nodeSlots[i] = slot;
-                continue;
-            }
-            if (m_unused == m_blockEnd) {
-                try {
-                    AddBlock();
-                } catch (...) {
-                    for (std::size_t j = i; j-- > 0;)
-                        GiveLocked(nodeSlots[j]);
-                    throw;
-                }
-            }
-            nodeSlots[i] = m_unused++;
-        }
-    }
-
-    void GiveMany(void* const* nodeSlots, std::size_t n) noexcept
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::size_t i = 0; i < n; ++i)
-            GiveLocked(nodeSlots[i]);
-    }
-
-    void Give(void* p) noexcept
-    {
-        auto* slot = static_cast<CSlot*>(p);
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        slot->next = m_free;
-        m_free = slot;
-    }
-
-private:
-    void GiveLocked(void* p) noexcept
-    {
-        auto* slot = static_cast<CSlot*>(p);
-        slot->next = m_free;
-        m_free = slot;
-    }
-
-    union CSlot {
-        CSlot* next;
-        alignas(XMLNode) unsigned char bytes[sizeof(XMLNode)];
-    };
-    static constexpr std::size_t kSlotsPerBlock = 1024;
-
-    // A new block is used from its start as nodes are made: pages never used are never touched.
-    void AddBlock()
-    {
-        auto* block = static_cast<CSlot*>(std::malloc(kSlotsPerBlock * sizeof(CSlot)));
-        if (!block)
-            throw std::bad_alloc();
-        try {
-            m_blocks.push_back(block);
-        } catch (...) {
-            std::free(block);
-            throw;
-        }
-        m_unused = block;
-        m_blockEnd = block + kSlotsPerBlock;
-    }
-
-    std::mutex m_mutex;
-    CSlot* m_free = nullptr;     // freed slots
-    CSlot* m_unused = nullptr;   // the never used rest of the newest block
-    CSlot* m_blockEnd = nullptr;
-    std::vector<CSlot*> m_blocks; // kept reachable for the life of the program
-};
+    static auto* pool = new CSlotPool<sizeof(XMLNode), alignof(XMLNode)>;
+    return *pool;
+}
 
 } // namespace
 
@@ -646,7 +558,7 @@ void* XMLNode::operator new(std::size_t size)
 {
     if (!QUILLON_XML_NODE_POOL || size != sizeof(XMLNode))
         return ::operator new(size);
-    return CNodePool::Instance().Take();
+    return XmlNodePool().Take();
 }
 
 void XMLNode::operator delete(void* p, std::size_t size) noexcept
@@ -656,13 +568,13 @@ void XMLNode::operator delete(void* p, std::size_t size) noexcept
     if (!QUILLON_XML_NODE_POOL || size != sizeof(XMLNode))
         ::operator delete(p);
     else
-        CNodePool::Instance().Give(p);
+        XmlNodePool().Give(p);
 }
 
 void XMLNode::TakeSlots(void** nodeSlots, std::size_t n)
 {
     if (QUILLON_XML_NODE_POOL) {
-        CNodePool::Instance().TakeMany(nodeSlots, n);
+        XmlNodePool().TakeMany(nodeSlots, n);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -679,7 +591,7 @@ void XMLNode::TakeSlots(void** nodeSlots, std::size_t n)
 void XMLNode::GiveSlots(void* const* nodeSlots, std::size_t n) noexcept
 {
     if (QUILLON_XML_NODE_POOL) {
-        CNodePool::Instance().GiveMany(nodeSlots, n);
+        XmlNodePool().GiveMany(nodeSlots, n);
         return;
     }
     for (std::size_t i = 0; i < n; ++i)
