@@ -387,8 +387,10 @@ void XMLNodeList::DeleteAll()
 
 XMLArrayPacker::~XMLArrayPacker()
 {
-    if (m_block)
+    if (m_block) {
+        XmlArrayBlockRefs(m_block).fetch_sub(m_spare, std::memory_order_relaxed); // never the last: one is held
         ReleaseXmlArrayBlock(m_block);
+    }
 }
 
 XMLNodeList::CArray* XMLArrayPacker::Make(std::int32_t count)
@@ -400,15 +402,22 @@ XMLNodeList::CArray* XMLArrayPacker::Make(std::int32_t count)
         void* block = std::aligned_alloc(kXmlArrayBlockBytes, kXmlArrayBlockBytes);
         if (!block)
             throw std::bad_alloc();
-        ::new (block) std::atomic<std::int64_t>(1);
-        if (m_block)
+        // Every array takes at least one item, so a block never holds more arrays than this: their
+        // references are counted in at once, and those left over go back with the block.
+        constexpr std::int64_t kMaxArrays = std::int64_t((kXmlArrayBlockBytes - kXmlArrayBlockHeader) /
+                                                         (XMLNodeList::kHeaderBytes + sizeof(XMLNode*)));
+        ::new (block) std::atomic<std::int64_t>(1 + kMaxArrays);
+        if (m_block) {
+            XmlArrayBlockRefs(m_block).fetch_sub(m_spare, std::memory_order_relaxed); // never the last
             ReleaseXmlArrayBlock(m_block);
+        }
         m_block = static_cast<char*>(block);
         m_used = kXmlArrayBlockHeader;
+        m_spare = kMaxArrays;
     }
     auto* array = reinterpret_cast<XMLNodeList::CArray*>(m_block + m_used);
     m_used += bytes;
-    XmlArrayBlockRefs(m_block).fetch_add(1, std::memory_order_relaxed);
+    --m_spare;
     array->count = count;
     array->capacity = -count;
     return array;

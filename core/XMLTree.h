@@ -145,6 +145,7 @@ public:
 private:
     char* m_block = nullptr; // the block arrays are made in (one reference held)
     std::size_t m_used = 0;
+    std::int64_t m_spare = 0; // references counted into the block and not yet taken by an array
 };
 
 class XMLNode
