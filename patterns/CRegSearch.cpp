@@ -4,6 +4,7 @@
 #include "patterns/RegExpInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <typeinfo>
 
 using regexp_detail::CEngine;
@@ -96,6 +97,46 @@ void CCaptures::ClearSpans()
     }
 }
 
+void CCaptures::SetSpans(const regexp_detail::CSpan* spans, std::size_t count)
+{
+    const qsizetype size = m_items.size();
+    constexpr qsizetype kMaxInPlace = 64;
+    if (size <= kMaxInPlace) {
+        // Each span written over its capture's list while every span is one that AddSpan keeps as
+        // it is (index in range, not empty) and no capture has two; otherwise the general way
+        // below (which clears what was written here).
+        std::uint64_t seen = 0;
+        CCapture* items = count ? m_items.data() : nullptr;
+        std::size_t k = 0;
+        for (; k < count; ++k) {
+            const regexp_detail::CSpan& s = spans[k];
+            if (s.capture < 0 || s.capture >= size || s.start < 0 || s.end < s.start || ((seen >> s.capture) & 1))
+                break;
+            seen |= std::uint64_t(1) << s.capture;
+            QList<CCapturePos>& list = items[s.capture].spans;
+            if (list.size() == 1) {
+                list.data()[0] = CCapturePos{s.start, s.end};
+            } else {
+                list.clear();
+                list.emplaceBack(CCapturePos{s.start, s.end});
+            }
+        }
+        if (k == count) {
+            // The captures without a span are emptied (read first: no detach when already empty).
+            const std::uint64_t all = size == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << size) - 1;
+            for (std::uint64_t rest = all & ~seen; rest; rest &= rest - 1) {
+                const int j = std::countr_zero(rest);
+                if (!std::as_const(m_items)[j].spans.isEmpty())
+                    m_items.data()[j].spans.clear();
+            }
+            return;
+        }
+    }
+    ClearSpans();
+    for (std::size_t k = 0; k < count; ++k)
+        AddSpan(spans[k].capture, spans[k].start, spans[k].end);
+}
+
 // ---- CRegExp ----
 
 CRegExp::CRegExp()
@@ -170,11 +211,8 @@ int CRegExp::Attempt(int position, int& end)
         r = matcher.RunFast(position, end);
     if (r < 0)
         r = matcher.Run(*m_engine->root, position, end, nullptr);
-    if (r == MatchFound && m_engine->trackLinks) {
-        m_engine->captures.ClearSpans();
-        for (const regexp_detail::CSpan& s : m_engine->root->result)
-            m_engine->captures.AddSpan(s.capture, s.start, s.end);
-    }
+    if (r == MatchFound && m_engine->trackLinks)
+        m_engine->captures.SetSpans(m_engine->root->result.data(), m_engine->root->result.size());
     return r;
 }
 
@@ -236,11 +274,10 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 // the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
 // accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
 // table to reach its limit and give up: that must still happen). The steps are charged as work.
-// spansEmpty: the capture table holds no spans yet (a search clears it once before its attempts).
 // quick: first try the cached transitions of the attempt's first characters (pays on short ranges
 // dense with candidate starts that die at once; on long texts the words outlive it and the run
 // would repeat it).
-int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty, bool quick)
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool quick)
 {
     long long steps = 0;
     const int r = quick && e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
@@ -256,10 +293,7 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, b
         return 1;
     if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
         return -1;
-    if (!spansEmpty)
-        e.captures.ClearSpans();
-    for (const regexp_detail::CSpan& s : e.root->result)
-        e.captures.AddSpan(s.capture, s.start, s.end);
+    e.captures.SetSpans(e.root->result.data(), e.root->result.size());
     return 1;
 }
 
@@ -359,10 +393,18 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
         return false;
     SetSearchFlags(caseSensitive, shortestMatch);
     SetInput(text, length);
-    m_engine->captures.ClearSpans();
     m_engine->work = 0;
     m_engine->gaveUp = false;
+    // The capture table keeps the last search's spans until a match writes its own over them; a
+    // search without a match (or a pattern without captures) leaves it empty.
+    const bool found = FindLeftmost(start, length, matchStart, matchEnd, caseSensitive);
+    if (!found || !m_engine->trackLinks)
+        m_engine->captures.ClearSpans();
+    return found;
+}
 
+bool CRegSearch::FindLeftmost(int start, int length, int& matchStart, int& matchEnd, bool caseSensitive)
+{
     CEngine& e = *m_engine;
     const regexp_detail::CProgram& root = *e.root;
     // The scan for the literals every match must contain pays on short ranges (fields, addresses)
@@ -507,7 +549,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, quick) : -1; decided == 0) {
             noMatchAt = i;
             continue;
         } else if (decided > 0) {
@@ -760,7 +802,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        if (const int decided = DfaAttempt(e, matcher, 0, end, false, false); decided >= 0)
+        if (const int decided = DfaAttempt(e, matcher, 0, end, false); decided >= 0)
             return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,7 @@ struct CEngine;
 struct CMatcher;
 struct CCompiler;
 struct CPrefixProbe;
+struct CSpan;
 } // namespace regexp_detail
 
 // One pattern element: the payload of every compiled node.
@@ -96,6 +98,9 @@ public:
     void AddSpan(int index, int start, int end);
     // Empties the span lists, keeps the names.
     void ClearSpans();
+    // ClearSpans, then AddSpan for each of the count spans (capture index, start, end) in order.
+    // The usual case, at most one span per capture, is written over the spans in place.
+    void SetSpans(const regexp_detail::CSpan* spans, std::size_t count);
     // Removes every entry.
     void Clear() { m_items.clear(); }
 
@@ -214,6 +219,9 @@ protected:
     bool MatchChar(int position, const char16_t* c, const RS_ITEM& item) override;
 
 private:
+    // Search's work after its set-up: the leftmost match in [start, length) of the input. On a
+    // match with captures, the capture table holds its spans.
+    bool FindLeftmost(int start, int length, int& matchStart, int& matchEnd, bool caseSensitive);
     // True when text[start, length) holds one of the literal chains of which every match must
     // contain one (see CEngine::requiredChains), tested through MatchChar. first (when given) is
     // set to the first position where a chain begins when the SSE2 scan is used, else to -1.
