@@ -99,39 +99,40 @@ void CCaptures::ClearSpans()
 
 void CCaptures::SetSpans(const regexp_detail::CSpan* spans, std::size_t count)
 {
+    // The usual case: every span is one that AddSpan keeps as it is (index in range, not empty), no
+    // capture has two, each of those holds one span already in a list of its own, and every other
+    // capture none; the spans are then written over the old ones in place (through the lists'
+    // own storage, which nothing shares). Anything else goes the general way.
     const qsizetype size = m_items.size();
     constexpr qsizetype kMaxInPlace = 64;
-    if (size <= kMaxInPlace) {
-        // Each span written over its capture's list while every span is one that AddSpan keeps as
-        // it is (index in range, not empty) and no capture has two; otherwise the general way
-        // below (which clears what was written here).
-        std::uint64_t seen = 0;
-        CCapture* items = count ? m_items.data() : nullptr;
-        std::size_t k = 0;
-        for (; k < count; ++k) {
-            const regexp_detail::CSpan& s = spans[k];
-            if (s.capture < 0 || s.capture >= size || s.start < 0 || s.end < s.start || ((seen >> s.capture) & 1))
-                break;
-            seen |= std::uint64_t(1) << s.capture;
-            QList<CCapturePos>& list = items[s.capture].spans;
-            if (list.size() == 1) {
-                list.data()[0] = CCapturePos{s.start, s.end};
-            } else {
-                list.clear();
-                list.emplaceBack(CCapturePos{s.start, s.end});
-            }
+    if (size > kMaxInPlace || !m_items.isDetached()) {
+        AddSpansOneByOne(spans, count);
+        return;
+    }
+    const CCapture* items = m_items.constData();
+    std::uint64_t seen = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const regexp_detail::CSpan& s = spans[k];
+        if (s.capture < 0 || s.capture >= size || s.start < 0 || s.end < s.start || ((seen >> s.capture) & 1) ||
+            items[s.capture].spans.size() != 1 || !items[s.capture].spans.isDetached()) {
+            AddSpansOneByOne(spans, count);
+            return;
         }
-        if (k == count) {
-            // The captures without a span are emptied (read first: no detach when already empty).
-            const std::uint64_t all = size == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << size) - 1;
-            for (std::uint64_t rest = all & ~seen; rest; rest &= rest - 1) {
-                const int j = std::countr_zero(rest);
-                if (!std::as_const(m_items)[j].spans.isEmpty())
-                    m_items.data()[j].spans.clear();
-            }
+        seen |= std::uint64_t(1) << s.capture;
+    }
+    const std::uint64_t all = size == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << size) - 1;
+    for (std::uint64_t rest = all & ~seen; rest; rest &= rest - 1) {
+        if (!items[std::countr_zero(rest)].spans.isEmpty()) {
+            AddSpansOneByOne(spans, count);
             return;
         }
     }
+    for (std::size_t k = 0; k < count; ++k)
+        *const_cast<CCapturePos*>(items[spans[k].capture].spans.constData()) = CCapturePos{spans[k].start, spans[k].end};
+}
+
+void CCaptures::AddSpansOneByOne(const regexp_detail::CSpan* spans, std::size_t count)
+{
     ClearSpans();
     for (std::size_t k = 0; k < count; ++k)
         AddSpan(spans[k].capture, spans[k].start, spans[k].end);
@@ -384,28 +385,31 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                         bool caseSensitive, bool shortestMatch)
 {
     matchStart = matchEnd = -1;
-    if (!IsCompiled() || text.isNull() || start < 0)
+    CEngine& e = *m_engine;
+    if (!e.compiled || !e.root || text.isNull() || start < 0)
         return false;
     // The range never reaches past the text.
     if (length > text.size())
         length = int(text.size());
     if (start >= length)
         return false;
-    SetSearchFlags(caseSensitive, shortestMatch);
+    m_caseSensitive = caseSensitive;
+    m_shortestMatch = shortestMatch;
     SetInput(text, length);
-    m_engine->work = 0;
-    m_engine->gaveUp = false;
+    e.work = 0;
+    e.gaveUp = false;
     // The capture table keeps the last search's spans until a match writes its own over them; a
     // search without a match (or a pattern without captures) leaves it empty.
-    const bool found = FindLeftmost(start, length, matchStart, matchEnd, caseSensitive);
-    if (!found || !m_engine->trackLinks)
-        m_engine->captures.ClearSpans();
-    return found;
-}
-
-bool CRegSearch::FindLeftmost(int start, int length, int& matchStart, int& matchEnd, bool caseSensitive)
-{
-    CEngine& e = *m_engine;
+    struct CSpansKept
+    {
+        CCaptures& table;
+        bool kept = false;
+        ~CSpansKept()
+        {
+            if (!kept)
+                table.ClearSpans();
+        }
+    } spansKept{e.captures};
     const regexp_detail::CProgram& root = *e.root;
     // The scan for the literals every match must contain pays on short ranges (fields, addresses)
     // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
@@ -498,6 +502,7 @@ bool CRegSearch::FindLeftmost(int start, int length, int& matchStart, int& match
             if (at >= 0 && Attempt(at, end) == MatchFound) {
                 matchStart = at;
                 matchEnd = end;
+                spansKept.kept = e.trackLinks;
                 return true;
             }
             return false;
@@ -555,11 +560,13 @@ bool CRegSearch::FindLeftmost(int start, int length, int& matchStart, int& match
         } else if (decided > 0) {
             matchStart = i;
             matchEnd = end;
+            spansKept.kept = e.trackLinks;
             return true;
         }
         if (Attempt(i, end) == MatchFound) {
             matchStart = i;
             matchEnd = end;
+            spansKept.kept = e.trackLinks;
             return true;
         }
         if (e.gaveUp)

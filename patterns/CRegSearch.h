@@ -99,12 +99,15 @@ public:
     // Empties the span lists, keeps the names.
     void ClearSpans();
     // ClearSpans, then AddSpan for each of the count spans (capture index, start, end) in order.
-    // The usual case, at most one span per capture, is written over the spans in place.
+    // The usual case (each capture that has a span gets one again) is written over it in place.
     void SetSpans(const regexp_detail::CSpan* spans, std::size_t count);
     // Removes every entry.
     void Clear() { m_items.clear(); }
 
 private:
+    // SetSpans the general way: ClearSpans, then AddSpan for each.
+    void AddSpansOneByOne(const regexp_detail::CSpan* spans, std::size_t count);
+
     QList<CCapture> m_items;
 };
 
@@ -219,9 +222,6 @@ protected:
     bool MatchChar(int position, const char16_t* c, const RS_ITEM& item) override;
 
 private:
-    // Search's work after its set-up: the leftmost match in [start, length) of the input. On a
-    // match with captures, the capture table holds its spans.
-    bool FindLeftmost(int start, int length, int& matchStart, int& matchEnd, bool caseSensitive);
     // True when text[start, length) holds one of the literal chains of which every match must
     // contain one (see CEngine::requiredChains), tested through MatchChar. first (when given) is
     // set to the first position where a chain begins when the SSE2 scan is used, else to -1.
