@@ -292,7 +292,8 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, b
         return -1;
     if (!e.trackLinks)
         return 1;
-    if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
+    if ((e.dfa.RunHasSegments() ? m.SegmentsToCaptures(position, end) : m.StepsToCaptures(position, end)) !=
+        CRegExp::MatchFound)
         return -1;
     e.captures.SetSpans(e.root->result.data(), e.root->result.size());
     return 1;
