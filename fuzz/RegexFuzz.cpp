@@ -11,7 +11,8 @@
 // does). The fast search's attempts of patterns
 // without lookarounds and back-references are decided by a lazily built DFA, with the captures
 // filled from its steps; a last search of the same object under the other case rule checks that
-// its states are not reused across case rules.
+// its states are not reused across case rules. The object searches again and again, so that each
+// search's capture table is compared after one that may have had other spans.
 
 #include "patterns/CRegSearch.h"
 
@@ -69,9 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool comparable = !r.GaveUp() && !general.GaveUp();
         if (comparable && (found != generalFound || start != generalStart || end != generalEnd))
             __builtin_trap();
+        // Also after a failed search: the object searched before, and its table holds no span
+        // of that search's match.
         const CCaptures& a = r.Captures();
         const CCaptures& b = general.Captures();
-        if (comparable && found) {
+        if (comparable) {
             if (a.GetSize() != b.GetSize())
                 __builtin_trap();
             for (int k = 0; k < a.GetSize(); ++k) {

@@ -4,6 +4,7 @@
 #include "patterns/RegExpInternal.h"
 
 #include <algorithm>
+#include <bit>
 #include <typeinfo>
 
 using regexp_detail::CEngine;
@@ -96,6 +97,47 @@ void CCaptures::ClearSpans()
     }
 }
 
+void CCaptures::SetSpans(const regexp_detail::CSpan* spans, std::size_t count)
+{
+    // The usual case: every span is one that AddSpan keeps as it is (index in range, not empty), no
+    // capture has two, each of those holds one span already in a list of its own, and every other
+    // capture none; the spans are then written over the old ones in place (through the lists'
+    // own storage, which nothing shares). Anything else goes the general way.
+    const qsizetype size = m_items.size();
+    constexpr qsizetype kMaxInPlace = 64;
+    if (size > kMaxInPlace || !m_items.isDetached()) {
+        AddSpansOneByOne(spans, count);
+        return;
+    }
+    const CCapture* items = m_items.constData();
+    std::uint64_t seen = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const regexp_detail::CSpan& s = spans[k];
+        if (s.capture < 0 || s.capture >= size || s.start < 0 || s.end < s.start || ((seen >> s.capture) & 1) ||
+            items[s.capture].spans.size() != 1 || !items[s.capture].spans.isDetached()) {
+            AddSpansOneByOne(spans, count);
+            return;
+        }
+        seen |= std::uint64_t(1) << s.capture;
+    }
+    const std::uint64_t all = size == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << size) - 1;
+    for (std::uint64_t rest = all & ~seen; rest; rest &= rest - 1) {
+        if (!items[std::countr_zero(rest)].spans.isEmpty()) {
+            AddSpansOneByOne(spans, count);
+            return;
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        *const_cast<CCapturePos*>(items[spans[k].capture].spans.constData()) = CCapturePos{spans[k].start, spans[k].end};
+}
+
+void CCaptures::AddSpansOneByOne(const regexp_detail::CSpan* spans, std::size_t count)
+{
+    ClearSpans();
+    for (std::size_t k = 0; k < count; ++k)
+        AddSpan(spans[k].capture, spans[k].start, spans[k].end);
+}
+
 // ---- CRegExp ----
 
 CRegExp::CRegExp()
@@ -170,11 +212,8 @@ int CRegExp::Attempt(int position, int& end)
         r = matcher.RunFast(position, end);
     if (r < 0)
         r = matcher.Run(*m_engine->root, position, end, nullptr);
-    if (r == MatchFound && m_engine->trackLinks) {
-        m_engine->captures.ClearSpans();
-        for (const regexp_detail::CSpan& s : m_engine->root->result)
-            m_engine->captures.AddSpan(s.capture, s.start, s.end);
-    }
+    if (r == MatchFound && m_engine->trackLinks)
+        m_engine->captures.SetSpans(m_engine->root->result.data(), m_engine->root->result.size());
     return r;
 }
 
@@ -236,11 +275,10 @@ bool DfaServes(CEngine& e, bool ownHooks, regexp_detail::CMatcher& m)
 // the bit-mask matcher fills them), 0 no match, -1 left to the matcher (the cache filled up,
 // accepting nodes compete for the captures, or the attempt is long enough for the matcher's step
 // table to reach its limit and give up: that must still happen). The steps are charged as work.
-// spansEmpty: the capture table holds no spans yet (a search clears it once before its attempts).
 // quick: first try the cached transitions of the attempt's first characters (pays on short ranges
 // dense with candidate starts that die at once; on long texts the words outlive it and the run
 // would repeat it).
-int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool spansEmpty, bool quick)
+int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, bool quick)
 {
     long long steps = 0;
     const int r = quick && e.dfa.KnownNoMatch(m.Text(), m.Length(), position, steps)
@@ -254,12 +292,10 @@ int DfaAttempt(CEngine& e, regexp_detail::CMatcher& m, int position, int& end, b
         return -1;
     if (!e.trackLinks)
         return 1;
-    if (m.StepsToCaptures(position, end) != CRegExp::MatchFound)
+    if ((e.dfa.RunHasSegments() ? m.SegmentsToCaptures(position, end) : m.StepsToCaptures(position, end)) !=
+        CRegExp::MatchFound)
         return -1;
-    if (!spansEmpty)
-        e.captures.ClearSpans();
-    for (const regexp_detail::CSpan& s : e.root->result)
-        e.captures.AddSpan(s.capture, s.start, s.end);
+    e.captures.SetSpans(e.root->result.data(), e.root->result.size());
     return 1;
 }
 
@@ -350,20 +386,31 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                         bool caseSensitive, bool shortestMatch)
 {
     matchStart = matchEnd = -1;
-    if (!IsCompiled() || text.isNull() || start < 0)
+    CEngine& e = *m_engine;
+    if (!e.compiled || !e.root || text.isNull() || start < 0)
         return false;
     // The range never reaches past the text.
     if (length > text.size())
         length = int(text.size());
     if (start >= length)
         return false;
-    SetSearchFlags(caseSensitive, shortestMatch);
+    m_caseSensitive = caseSensitive;
+    m_shortestMatch = shortestMatch;
     SetInput(text, length);
-    m_engine->captures.ClearSpans();
-    m_engine->work = 0;
-    m_engine->gaveUp = false;
-
-    CEngine& e = *m_engine;
+    e.work = 0;
+    e.gaveUp = false;
+    // The capture table keeps the last search's spans until a match writes its own over them; a
+    // search without a match (or a pattern without captures) leaves it empty.
+    struct CSpansKept
+    {
+        CCaptures& table;
+        bool kept = false;
+        ~CSpansKept()
+        {
+            if (!kept)
+                table.ClearSpans();
+        }
+    } spansKept{e.captures};
     const regexp_detail::CProgram& root = *e.root;
     // The scan for the literals every match must contain pays on short ranges (fields, addresses)
     // and for patterns with lookarounds or back-references, whose attempts are dear; a pattern
@@ -456,6 +503,7 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
             if (at >= 0 && Attempt(at, end) == MatchFound) {
                 matchStart = at;
                 matchEnd = end;
+                spansKept.kept = e.trackLinks;
                 return true;
             }
             return false;
@@ -507,17 +555,19 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
                 continue;
         }
         int end = -1;
-        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, true, quick) : -1; decided == 0) {
+        if (const int decided = dfa ? DfaAttempt(e, dfaMatcher, i, end, quick) : -1; decided == 0) {
             noMatchAt = i;
             continue;
         } else if (decided > 0) {
             matchStart = i;
             matchEnd = end;
+            spansKept.kept = e.trackLinks;
             return true;
         }
         if (Attempt(i, end) == MatchFound) {
             matchStart = i;
             matchEnd = end;
+            spansKept.kept = e.trackLinks;
             return true;
         }
         if (e.gaveUp)
@@ -760,7 +810,7 @@ bool CRegSearch::MatchesWhole(QStringView text, bool caseSensitive)
     if (DfaServes(e, typeid(*this) == typeid(CRegSearch), matcher)) {
         e.work = 0;
         e.gaveUp = false;
-        if (const int decided = DfaAttempt(e, matcher, 0, end, false, false); decided >= 0)
+        if (const int decided = DfaAttempt(e, matcher, 0, end, false); decided >= 0)
             return decided > 0 && end == m_length;
     }
     return MatchAt(0, end) == MatchFound && end == m_length;

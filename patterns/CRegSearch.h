@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -39,6 +40,7 @@ struct CEngine;
 struct CMatcher;
 struct CCompiler;
 struct CPrefixProbe;
+struct CSpan;
 } // namespace regexp_detail
 
 // One pattern element: the payload of every compiled node.
@@ -96,10 +98,16 @@ public:
     void AddSpan(int index, int start, int end);
     // Empties the span lists, keeps the names.
     void ClearSpans();
+    // ClearSpans, then AddSpan for each of the count spans (capture index, start, end) in order.
+    // The usual case (each capture that has a span gets one again) is written over it in place.
+    void SetSpans(const regexp_detail::CSpan* spans, std::size_t count);
     // Removes every entry.
     void Clear() { m_items.clear(); }
 
 private:
+    // SetSpans the general way: ClearSpans, then AddSpan for each.
+    void AddSpansOneByOne(const regexp_detail::CSpan* spans, std::size_t count);
+
     QList<CCapture> m_items;
 };
 

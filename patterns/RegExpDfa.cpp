@@ -499,7 +499,13 @@ bool CLazyDfa::Walk(CMatcher& m, int position, std::size_t startBase, bool resum
                 // chain from one state to the next is an add and a load.
                 static_assert(sizeof(CTransition) == 8 && offsetof(CTransition, info) == 4);
                 std::uint64_t cellBits;
-                std::memcpy(&cellBits, trans + base + std::size_t(cls), sizeof cellBits);
+                // The class's column is found apart from the state (the character does not wait
+                // for the state), so that the chain from one state to the next is the load alone.
+                const CTransition* column = trans + std::size_t(cls);
+#if defined(__GNUC__)
+                asm("" : "+r"(column)); // keeps the compiler from adding the state to the class first
+#endif
+                std::memcpy(&cellBits, column + base, sizeof cellBits);
                 constexpr int kNextShift = std::endian::native == std::endian::little ? 0 : 32;
                 const std::uint32_t nextBits = std::uint32_t(cellBits >> kNextShift);
                 const CTransition t{int(nextBits), int(std::uint32_t(cellBits >> (32 - kNextShift)))};

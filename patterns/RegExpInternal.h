@@ -8,8 +8,10 @@
 #include "patterns/RegExpScan.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace regexp_detail {
@@ -312,6 +314,9 @@ struct CMatcher
     // would give them. -1 when RunFast must decide (several accepting nodes compete, or the step
     // table would reach its limit).
     int StepsToCaptures(int position, int& end);
+    // StepsToCaptures when the DFA's last run recorded segments (inline: the search's attempts
+    // call it directly).
+    inline int SegmentsToCaptures(int position, int& end);
     // The character table of the bit-mask graph for the current case rule, made valid; null when
     // the bit-mask graph is not in use.
     CFastGraph::CCharTable* FastTable();
@@ -326,6 +331,68 @@ struct CMatcher
     // appended to out.
     static void CollectSpans(CProgram& program, int entry, int onlyCapture, std::vector<CSpan>& out);
 };
+
+// The same spans from the segments a run of the DFA recorded (steps with the same captures in
+// one), up to step last; false when a segment up to it is mixed. Each capture's runs come in
+// order of their positions (the order across captures differs from the walk's; the capture
+// table keeps each capture's spans apart).
+inline bool CollectSegments(const CLazyDfa& dfa, int position, int last, std::vector<CSpan>& out)
+{
+    const CLazyDfa::CSegment* segments = dfa.RunSegments();
+    const int count = dfa.RunSegmentCount();
+    std::array<int, CLazyDfa::kMaxUniformCaptures> runStart;
+    std::uint64_t open = 0; // the captures whose run goes on into the segment
+    for (int k = 0; k < count && segments[k].low <= last; ++k) {
+        const std::uint64_t cur = segments[k].captures;
+        if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
+            out.clear();
+            return false;
+        }
+        // Adjacent segments differ: a run ends where its capture leaves, one begins where it comes.
+        const int low = position + segments[k].low;
+        for (std::uint64_t ended = open & ~cur; ended; ended &= ended - 1) {
+            const int c = std::countr_zero(ended);
+            out.push_back(CSpan{c, runStart[std::size_t(c)], low - 1});
+        }
+        for (std::uint64_t begun = cur & ~open; begun; begun &= begun - 1)
+            runStart[std::size_t(std::countr_zero(begun))] = low;
+        open = cur;
+    }
+    for (; open; open &= open - 1) {
+        const int c = std::countr_zero(open);
+        out.push_back(CSpan{c, runStart[std::size_t(c)], position + last});
+    }
+    return true;
+}
+
+inline int CMatcher::SegmentsToCaptures(int position, int& end)
+{
+    end = -1;
+    CEngine& e = *owner.m_engine;
+    CLazyDfa& dfa = e.dfa;
+    CProgram& prog = *e.root;
+    // Without assertion nodes (segments are recorded only then) the matcher remembers the
+    // character end nodes of the last step at which a match ended; when there is one, its end is
+    // after that step's character, and the captures come from the segments (a mixed one leaves
+    // this attempt to the bit-mask matcher and the next runs to the step sets).
+    const int step = dfa.LastEndingStep();
+    const std::size_t stepCount = std::size_t(dfa.RunStepCount());
+    if (step < 0 || std::size_t(step) >= stepCount || static_cast<long long>(stepCount) > dfa.TableStepLimit() ||
+        !dfa.SingleEnd(dfa.LastEndingSet()))
+        return -1;
+    prog.result.clear();
+    try {
+        if (CollectSegments(dfa, position, step, prog.result)) {
+            end = position + step + 1;
+            return CRegExp::MatchFound;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    dfa.StopSegments();
+    prog.result.clear();
+    return -1;
+}
 
 // The pattern parser; fills engine. False (engine reset) when the pattern does not compile.
 bool CompilePattern(CRegSearch& owner, CEngine& engine, QStringView pattern);

@@ -847,39 +847,6 @@ bool CollectUniform(const CFastGraph& g, CLazyDfa& dfa, const int* ids, int posi
     return true;
 }
 
-// The same spans from the segments a run of the DFA recorded (steps with the same captures in
-// one), up to step last; false when a segment up to it is mixed. Each capture's runs come in
-// order of their positions (the order across captures differs from the walk's; the capture
-// table keeps each capture's spans apart).
-bool CollectSegments(const CLazyDfa& dfa, int position, int last, std::vector<CSpan>& out)
-{
-    const CLazyDfa::CSegment* segments = dfa.RunSegments();
-    const int count = dfa.RunSegmentCount();
-    std::array<int, CLazyDfa::kMaxUniformCaptures> runStart;
-    std::uint64_t open = 0; // the captures whose run goes on into the segment
-    for (int k = 0; k < count && segments[k].low <= last; ++k) {
-        const std::uint64_t cur = segments[k].captures;
-        if (cur == CLazyDfa::kMixedCaptures) [[unlikely]] {
-            out.clear();
-            return false;
-        }
-        // Adjacent segments differ: a run ends where its capture leaves, one begins where it comes.
-        const int low = position + segments[k].low;
-        for (std::uint64_t ended = open & ~cur; ended; ended &= ended - 1) {
-            const int c = std::countr_zero(ended);
-            out.push_back(CSpan{c, runStart[std::size_t(c)], low - 1});
-        }
-        for (std::uint64_t begun = cur & ~open; begun; begun &= begun - 1)
-            runStart[std::size_t(std::countr_zero(begun))] = low;
-        open = cur;
-    }
-    for (; open; open &= open - 1) {
-        const int c = std::countr_zero(open);
-        out.push_back(CSpan{c, runStart[std::size_t(c)], position + last});
-    }
-    return true;
-}
-
 template <int W>
 int StepsToCapturesWith(CMatcher& m, CFastGraph& g, CProgram& prog, CLazyDfa& dfa, int position, int& end)
 {
@@ -1022,26 +989,8 @@ int CMatcher::StepsToCaptures(int position, int& end)
     CProgram& prog = *e.root;
     try {
         CLazyDfa& dfa = e.dfa;
-        if (dfa.RunHasSegments()) {
-            // Without assertion nodes (segments are recorded only then) the matcher remembers
-            // the character end nodes of the last step at which a match ended; when there is one,
-            // its end is after that step's character, and the captures come from the segments
-            // (a mixed one leaves this attempt to the bit-mask matcher and the next runs to the
-            // step sets).
-            const int step = dfa.LastEndingStep();
-            const std::size_t stepCount = std::size_t(dfa.RunStepCount());
-            if (step < 0 || std::size_t(step) >= stepCount ||
-                static_cast<long long>(stepCount) > dfa.TableStepLimit() || !dfa.SingleEnd(dfa.LastEndingSet()))
-                return -1;
-            prog.result.clear();
-            if (CollectSegments(dfa, position, step, prog.result)) {
-                end = position + step + 1;
-                return CRegExp::MatchFound;
-            }
-            dfa.StopSegments();
-            prog.result.clear();
-            return -1;
-        }
+        if (dfa.RunHasSegments())
+            return SegmentsToCaptures(position, end);
         switch (g.words) {
         case 1:
             return StepsToCapturesWith<1>(*this, g, prog, e.dfa, position, end);

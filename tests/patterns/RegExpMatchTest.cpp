@@ -1,4 +1,5 @@
 #include "patterns/CRegSearch.h"
+#include "patterns/RegExpInternal.h"
 #include "patterns/CharClasses.h"
 #include "tests/patterns/SearchOutcome.h"
 
@@ -391,6 +392,105 @@ TEST(RegExpMatch, CaptureSpansMerge)
     c.ClearSpans();
     EXPECT_TRUE(c.At(0).spans.isEmpty());
     EXPECT_EQ(c.GetSize(), 2);
+}
+
+// The table written in one go (over the spans in place where it can) equals the table emptied and
+// filled span by span, from every earlier state.
+TEST(RegExpMatch, SetSpansAgreesWithClearAndAdd)
+{
+    using regexp_detail::CSpan;
+    const std::vector<std::vector<CSpan>> before = {
+        {}, {{0, 1, 2}, {1, 4, 5}, {2, 7, 7}}, {{0, 1, 2}, {0, 5, 6}}, {{1, 3, 3}}};
+    const std::vector<std::vector<CSpan>> after = {
+        {},                                    // nothing matched in a capture
+        {{0, 1, 2}},                           // one capture, the others emptied
+        {{1, 4, 5}, {0, 1, 2}, {2, 0, 0}},     // every capture, out of index order
+        {{0, 1, 2}, {0, 3, 4}},                // one capture twice, touching: merged
+        {{0, 5, 6}, {0, 1, 2}},                // one capture twice, out of order
+        {{0, 1, 2}, {3, 1, 2}},                // an index out of range: ignored
+        {{1, 4, 3}, {2, 1, 1}},                // an empty span: ignored
+        {{-1, 0, 0}, {2, 2, 2}},               // a negative index
+        {{2, 9, 9}, {1, 0, 0}, {2, 11, 12}}};  // a capture twice, apart
+    for (std::size_t b = 0; b < before.size(); ++b) {
+        for (std::size_t a = 0; a < after.size(); ++a) {
+            CCaptures written;
+            CCaptures added;
+            for (CCaptures* c : {&written, &added}) {
+                for (const QString& name : {u"a"_s, u"b"_s, u"c"_s})
+                    c->Declare(name);
+                for (const CSpan& s : before[b])
+                    c->AddSpan(s.capture, s.start, s.end);
+            }
+            const CCaptures shared = written; // a copy shares the lists until one is written
+            written.SetSpans(after[a].data(), after[a].size());
+            added.ClearSpans();
+            for (const CSpan& s : after[a])
+                added.AddSpan(s.capture, s.start, s.end);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(written.At(k).spans, added.At(k).spans) << "before " << b << " after " << a << " capture " << k;
+                QList<CCapturePos> old;
+                for (const CSpan& s : before[b])
+                    if (s.capture == k)
+                        old.append(CCapturePos{s.start, s.end});
+                EXPECT_EQ(shared.At(k).spans, old) << "before " << b << " after " << a << " capture " << k;
+            }
+        }
+    }
+}
+
+// A search writes its captures over the last search's (or attempt's): after every search the
+// table is that of a new object that made only this search, with the fast paths on and off.
+TEST(RegExpMatch, CapturesOfOneSearchAfterAnother)
+{
+    struct CCase
+    {
+        const char16_t* pattern;
+        QStringList texts;
+    };
+    const CCase cases[] = {
+        {u"(?P<irsz>\\d{4}) (?P<hely>[A-ZÁÉ][a-záé]+)", {u"1051 Budapest, Fő utca 1."_s, u"x"_s,
+                                                        u"9700 Érd"_s, u"Érd 12"_s, u"2000 Szeged"_s}},
+        // a capture with a span, then none (the other alternative), then two
+        {u"(?P<a>x)|(?P<b>y)|(?P<a>z)w(?P<a>z)", {u"x"_s, u"y"_s, u"zwz"_s, u"x"_s, u"zwz"_s, u"q"_s, u"y"_s}},
+        // one group's spans: several apart, then one, then none found
+        {u"((?P<n>a)x)+", {u"axaxax"_s, u"ax"_s, u"bb"_s, u"axax"_s}},
+        // a capture that consumed nothing, and one that did
+        {u"(?P<b>\\b)a(?P<c>x?)", {u"ax"_s, u"a"_s, u"ax"_s}},
+        // no captures at all
+        {u"\\d+", {u"12"_s, u"ab"_s, u"3"_s}},
+        // lookarounds and a back-reference: the general matcher
+        {u"(?=(?P<d>\\d+))\\d(?P<e>x)?", {u"12x"_s, u"1"_s, u"a"_s, u"9x"_s}},
+        {u"(?P<x>a+)(?P=x)", {u"aaaa"_s, u"ab"_s, u"aa"_s}},
+    };
+    for (const CCase& c : cases) {
+        const QString pattern = QString::fromUtf16(c.pattern);
+        for (const bool fast : {true, false}) {
+            CRegSearch reused(pattern, false);
+            ASSERT_TRUE(reused.IsCompiled()) << pattern.toStdString();
+            reused.SetFastMatching(fast);
+            for (int round = 0; round < 2; ++round) {
+                for (const QString& text : c.texts) {
+                    CRegSearch fresh(pattern, false);
+                    fresh.SetFastMatching(fast);
+                    Found a{0, 0};
+                    Found b{0, 0};
+                    const bool foundA = reused.Search(text, 0, int(text.size()), a.start, a.end, true, round == 1);
+                    const bool foundB = fresh.Search(text, 0, int(text.size()), b.start, b.end, true, round == 1);
+                    EXPECT_EQ(foundA, foundB);
+                    EXPECT_EQ(a, b);
+                    EXPECT_EQ(CaptureSpans(reused), CaptureSpans(fresh))
+                        << pattern.toStdString() << " in " << text.toStdString() << " fast " << fast;
+                    // An attempt and a whole-text test in between: the next search starts from
+                    // what they left.
+                    int end = -1;
+                    reused.SetInput(text);
+                    reused.MatchAt(int(text.size()) / 2, end);
+                    if (round == 1)
+                        reused.MatchesWhole(text, true);
+                }
+            }
+        }
+    }
 }
 
 // Matching never recurses on the input and stays polynomial on patterns that make backtracking
