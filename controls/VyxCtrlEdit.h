@@ -242,9 +242,11 @@ public:
     // with the source field, the numeric flag and the amount.
     static std::function<void(CVyxCtrlEdit* source, bool numeric, double amount)> s_summaryHook;
 
-private:
-    CVyxRect EditorRect() const;
+protected:
+    // The open editor's font made again at the zoom; nothing without an editor.
     void ApplyEditorFont();
+
+private:
     QString DocumentFolder() const;
     // The certificate file's path, or empty when the name is not a bare "Sign<digits>.cer"
     // inside the document folder.

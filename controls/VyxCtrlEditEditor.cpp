@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QToolButton>
 
-#include <cmath>
 
 namespace {
 
@@ -111,25 +110,10 @@ std::uint32_t CVyxCtrlEdit::GetEditorStyle(bool visible)
     return style;
 }
 
-CVyxRect CVyxCtrlEdit::EditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1;
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
 void CVyxCtrlEdit::ApplyEditorFont()
 {
-    if (!m_pEditor)
-        return;
-    int height = m_lf.lfHeight;
-    if (m_pParentWnd)
-        height = m_pParentWnd->ScaleFontHeight(height, true);
-    height = int(std::trunc(height * m_dZoom));
-    m_pEditor->setFont(MakeFont(height));
+    if (m_pEditor)
+        m_pEditor->setFont(MakeFont(EditorFontHeight()));
 }
 
 bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)

@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -95,23 +94,6 @@ CVyxCtrlEditMulti::~CVyxCtrlEditMulti()
 }
 
 // ---- editing
-
-CVyxRect CVyxCtrlEditMulti::EditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1; // the border sizes
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
-int CVyxCtrlEditMulti::EditorFontHeight() const
-{
-    // From the stored height each time, so the zoom is applied exactly once.
-    const int scaled = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, true) : m_lf.lfHeight;
-    return int(std::trunc(scaled * m_dZoom));
-}
 
 void CVyxCtrlEditMulti::ApplyEditorFont()
 {

@@ -22,7 +22,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -266,27 +265,6 @@ void CVyxCtrlEditStd::SetLookupConfig(CConfig* config) { g_stdEditLookupConfig =
 
 // ---- the editor
 
-CVyxRect CVyxCtrlEditStd::ZoomedEditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1;
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
-void CVyxCtrlEditStd::ApplyZoomedFont()
-{
-    if (!m_pEditor)
-        return;
-    int height = m_lf.lfHeight;
-    if (m_pParentWnd)
-        height = m_pParentWnd->ScaleFontHeight(height, true);
-    height = int(std::trunc(height * m_dZoom));
-    m_pEditor->setFont(MakeFont(height));
-}
-
 void CVyxCtrlEditStd::FitEditorHeight()
 {
     if (!m_pEditor)
@@ -308,7 +286,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
     QWidget* host = m_pParentWnd ? m_pParentWnd->HostWidget() : nullptr;
     if (!host)
         return false;
-    CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = EditorRect();
     const std::uint32_t style = GetEditorStyle(visible);
     // Fields with a pick list keep the text field's button beside the editor (it sends its
     // command to the page window) until their own lookup lists exist.
@@ -347,7 +325,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
         m_pListButton = button;
         AttachBuddyButton(editor, button, buttonLeft ? 1 : 2);
     }
-    ApplyZoomedFont();
+    ApplyEditorFont();
     FitEditorHeight();
     editor->LimitText(!m_bRightAlignment && m_nTextLength > 0 ? m_nTextLength : 0);
     if (m_bNumeric && m_eDrawType == kEditDrawStructured && m_eLeadingZeroes != kLzNone &&
@@ -516,7 +494,7 @@ void CVyxCtrlEditStd::SetZoom(double zoom)
     m_dZoom = zoom;
     if (!m_pEditor)
         return;
-    CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = EditorRect();
     if (m_pListButton) {
         const int w = BuddyButtonWidth(m_pEditor);
         if (EditSubTypeButtonLeft(m_eSubType))
@@ -525,7 +503,7 @@ void CVyxCtrlEditStd::SetZoom(double zoom)
             r.right += w;
     }
     m_pEditor->setGeometry(r.left, r.top, r.Width(), r.Height());
-    ApplyZoomedFont();
+    ApplyEditorFont();
     FitEditorHeight();
 }
 
@@ -543,7 +521,7 @@ void CVyxCtrlEditStd::ApplyEditFont(const CLogFont* lf)
         m_lf = *lf;
     if (!m_pEditor)
         return;
-    ApplyZoomedFont();
+    ApplyEditorFont();
     if (m_eDrawType == kEditDrawStructured && m_nTextLength > 0) {
         const QFontMetrics fm(m_pEditor->font());
         const int client = m_pEditor->viewport()->width();
