@@ -315,6 +315,9 @@ public:
     // Appends a new element `name` to parent with text as its one text node (none when text is
     // empty); the new element.
     XMLNode* AppendTextElement(XMLNode* parent, const QString& name, const QString& text) const;
+    // The text of parent's first child element `name` into text (emptied when the element has no
+    // text); text is left as it was and false is returned when there is no such element.
+    bool ReadTextElement(const XMLNode* parent, QStringView name, QString& text) const;
     // The attributes of a "Font" element: the thirteen numbers of m_lf and its face name.
     void WriteFontAttributes(XMLNode* font) const;
     // m_lf from a "Font" element: cleared to zeros, then each attribute present; the byte-wide

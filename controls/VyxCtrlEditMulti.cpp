@@ -261,14 +261,8 @@ void CVyxCtrlEditMulti::ReadData(const XMLNode* el)
     CVyxCtrl::ReadData(el);
     if (!el)
         return;
-    const XMLTree& xml = Xml();
-    XMLNode* value = nullptr;
-    if (xml.FindNode(el, value, u"Value") != 0)
-        return;
     // An empty "Value" is a field the user cleared: it stays empty (not the template's text).
-    QString text;
-    xml.GetText(value, text);
-    m_strValue = text;
+    ReadTextElement(el, u"Value", m_strValue);
 }
 
 void CVyxCtrlEditMulti::CopyData(const CVyxCtrl& source)
@@ -351,14 +345,8 @@ void CVyxCtrlEditMulti::ReadDefinition(const XMLNode* el)
         const XMLTree& xml = Xml();
         XMLNode* node = nullptr;
         std::int32_t n = 0;
-        if (xml.FindNode(el, node, u"Default") == 0) {
-            m_strDefault.clear();
-            xml.GetText(node, m_strDefault);
-        }
-        if (xml.FindNode(el, node, u"Caption") == 0) {
-            m_strValue.clear();
-            xml.GetText(node, m_strValue);
-        }
+        ReadTextElement(el, u"Default", m_strDefault);
+        ReadTextElement(el, u"Caption", m_strValue);
         if (xml.FindNode(el, node, u"Font") == 0)
             ReadFontAttributes(node);
         if (xml.FindNode(el, node, u"Alignment") == 0 && xml.GetAttributeInt(node, u"Horizontal", n) == 0)

@@ -466,10 +466,7 @@ void CVyxCtrlEdit::ReadData(const XMLNode* el)
     }
     if (xml.FindNode(el, node, u"Alignment") == 0 && xml.GetAttributeInt(node, u"Horizontal", n) == 0)
         m_nHAlign = n;
-    if (xml.FindNode(el, node, u"Default") == 0) {
-        m_strDefault.clear();
-        xml.GetText(node, m_strDefault);
-    }
+    ReadTextElement(el, u"Default", m_strDefault);
     if (xml.FindNode(el, node, u"Value") == 0) {
         QString t;
         xml.GetText(node, t);

@@ -160,10 +160,7 @@ void CVyxCtrlStatic::ReadDefinition(const XMLNode* el)
         const XMLTree& xml = Xml();
         XMLNode* node = nullptr;
         std::int32_t n = 0;
-        if (xml.FindNode(el, node, u"Default") == 0) {
-            m_strText.clear();
-            xml.GetText(node, m_strText);
-        }
+        ReadTextElement(el, u"Default", m_strText);
         if (xml.FindNode(el, node, u"Font") == 0)
             ReadFontAttributes(node);
         if (xml.FindNode(el, node, u"Alignment") == 0) {

@@ -166,9 +166,7 @@ void CVyxCtrl::ReadDefinition(const XMLNode* el)
         if (xml.GetAttributeInt(size, u"H", n) == 0)
             m_rcPos.bottom = VyxXmlClamp((long long)m_rcPos.top - n);
     }
-    XMLNode* tip = nullptr;
-    if (xml.FindNode(el, tip, u"ToolTip") == 0)
-        xml.GetText(tip, m_strToolTip);
+    ReadTextElement(el, u"ToolTip", m_strToolTip);
 }
 
 XMLNode* CVyxCtrl::WriteData()
@@ -229,6 +227,16 @@ XMLNode* CVyxCtrl::AppendTextElement(XMLNode* parent, const QString& name, const
     if (!text.isEmpty())
         el->AppendChild(xml.CreateNode(text, {}, false));
     return el;
+}
+
+bool CVyxCtrl::ReadTextElement(const XMLNode* parent, QStringView name, QString& text) const
+{
+    const XMLTree& xml = Xml();
+    XMLNode* child = nullptr;
+    if (xml.FindNode(parent, child, name) != 0)
+        return false;
+    xml.GetText(child, text);
+    return true;
 }
 
 void CVyxCtrl::WriteFontAttributes(XMLNode* font) const
