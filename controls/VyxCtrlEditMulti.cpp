@@ -290,19 +290,7 @@ XMLNode* CVyxCtrlEditMulti::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         return m_strXmlName.isEmpty() ? nullptr : tree.CreateNode(m_strXmlName);
     if (m_strXmlName.isEmpty())
         return nullptr;
-    const QString text = m_strValue.trimmed();
-    const bool required = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty;
-    if (!required && text.isEmpty() && !m_bMarked)
-        return nullptr;
-    const CKvrEditorDoc* doc = GetDocument();
-    if (text.isEmpty() && doc && IsCompanyRequestForm(doc->m_eFormDocType))
-        return nullptr;
-    XMLNode* el = tree.CreateNode(m_strXmlName);
-    if (!text.isEmpty())
-        el->AppendChild(tree.CreateNode(text, {}, false));
-    m_bMarked = false;
-    m_pLastElement = el;
-    return el;
+    return BuildTextElement(tree, m_strValue.trimmed());
 }
 
 void CVyxCtrlEditMulti::SetFromXML(XMLTree& tree, XMLNode* element)

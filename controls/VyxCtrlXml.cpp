@@ -4,6 +4,7 @@
 
 #include "controls/EnumNameTable.h"
 #include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 
 #include <QSet>
@@ -226,6 +227,22 @@ XMLNode* CVyxCtrl::AppendTextElement(XMLNode* parent, const QString& name, const
     XMLNode* el = parent->AppendChild(xml.CreateNode(name));
     if (!text.isEmpty())
         el->AppendChild(xml.CreateNode(text, {}, false));
+    return el;
+}
+
+XMLNode* CVyxCtrl::BuildTextElement(XMLTree& tree, const QString& text)
+{
+    const bool required = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty;
+    if (!required && text.isEmpty() && !m_bMarked)
+        return nullptr;
+    const CKvrEditorDoc* doc = GetDocument();
+    if (text.isEmpty() && doc && IsCompanyRequestForm(doc->m_eFormDocType))
+        return nullptr;
+    XMLNode* el = tree.CreateNode(m_strXmlName);
+    m_bMarked = false;
+    if (!text.isEmpty())
+        el->AppendChild(tree.CreateNode(text, {}, false));
+    m_pLastElement = el;
     return el;
 }
 
