@@ -15,6 +15,7 @@
 #include <vector>
 
 class CConfig;
+class QIcon;
 class QToolButton;
 
 // True while a typing check of a text field runs (program-wide, main thread): text a check writes
@@ -245,6 +246,8 @@ public:
 protected:
     // The open editor's font made again at the zoom; nothing without an editor.
     void ApplyEditorFont();
+    // The icon of the pick-list button beside the editor (a small list with a pointer), drawn once.
+    static QIcon ListButtonIcon();
 
 private:
     QString DocumentFolder() const;

@@ -30,23 +30,6 @@ bool EditIsCountry(int subType)
     return subType == kEditCountry || subType == kEditCountryWithBtnLong;
 }
 
-// Our own list icon (a small list with a pointer), drawn once.
-QIcon EditListIcon()
-{
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(QColor(40, 40, 120));
-        for (int y = 3; y <= 12; y += 3) {
-            p.drawRect(2, y - 1, 2, 2);
-            p.drawLine(6, y, 13, y);
-        }
-        return QIcon(pm);
-    }();
-    return icon;
-}
-
 } // namespace
 
 std::uint32_t CVyxCtrlEdit::GetEditorStyle(bool visible)
@@ -116,6 +99,22 @@ void CVyxCtrlEdit::ApplyEditorFont()
         m_pEditor->setFont(MakeFont(EditorFontHeight()));
 }
 
+QIcon CVyxCtrlEdit::ListButtonIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(40, 40, 120));
+        for (int y = 3; y <= 12; y += 3) {
+            p.drawRect(2, y - 1, 2, 2);
+            p.drawLine(6, y, 13, y);
+        }
+        return QIcon(pm);
+    }();
+    return icon;
+}
+
 bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
 {
     // The chain is walked without recursion; each field once.
@@ -140,7 +139,7 @@ bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
             buttonWidth = 3 * h / 2;
             if (f->m_eSubType != kEditSignpathWithBtn) {
                 button->setText({});
-                button->setIcon(EditListIcon());
+                button->setIcon(ListButtonIcon());
                 button->setIconSize(QSize(16, 16));
                 buttonWidth = 18;
             }

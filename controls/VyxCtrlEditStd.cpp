@@ -16,8 +16,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -52,23 +50,6 @@ private:
     QPointer<QWidget> m_w;
     bool m_was;
 };
-
-// A small list icon for the pick-list button beside the editor, drawn once.
-QIcon StdEditListIcon()
-{
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(QColor(40, 40, 120));
-        for (int y = 3; y <= 12; y += 3) {
-            p.drawRect(2, y - 1, 2, 2);
-            p.drawLine(6, y, 13, y);
-        }
-        return QIcon(pm);
-    }();
-    return icon;
-}
 
 QString StdEditTrimCr(QString text)
 {
@@ -301,7 +282,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
             button->setText(QStringLiteral("..."));
             buttonWidth = 3 * r.Height() / 2;
         } else {
-            button->setIcon(StdEditListIcon());
+            button->setIcon(ListButtonIcon());
             button->setIconSize(QSize(16, 16));
             buttonWidth = 18;
         }
