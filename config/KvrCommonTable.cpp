@@ -500,11 +500,7 @@ Record* CMetaTypeDefinitionTbl::BuildRecord()
 
 bool CMetaTypeDefinitionTbl::AddRow()
 {
-    Record* r = BuildRecord();
-    if (!addRecord(r))
-        return false;
-    ReadRow(r);
-    return true;
+    return AddRowWithNewId();
 }
 
 bool CMetaTypeDefinitionTbl::CheckTable(sql::Database& database)

@@ -1,13 +1,15 @@
 #pragma once
 
 // The walk over a chain of linked fields of one type (text fields, date fields): the neighbour a
-// link names, the chain's first field and the chain from a field on. Every walk stops at a repeat
-// or a missing link, so rings end.
+// link names, the chain's first field, the chain from a field on and the field of it that shows
+// the required mark. Every walk stops at a repeat or a missing link, so rings end.
 
 #include "pages/DocPageSettings.h"
 #include "pages/KvrNode.h"
 
 #include <QSet>
+
+class QPainter;
 
 #include <vector>
 
@@ -52,6 +54,18 @@ std::vector<Field*> Walk(const Field* self, bool ownTagStop)
         chain.push_back(next);
     }
     return chain;
+}
+
+// The first field of the chain from self on that has a picture position shows the required mark.
+template <typename Field>
+void DrawRequiredMark(const Field* self, QPainter& painter, int state, bool printing)
+{
+    for (Field* f : Walk(self, false)) {
+        if (f->m_ePicturePos != kPicNone) {
+            f->DrawRequiredMark(painter, state, printing);
+            break;
+        }
+    }
 }
 
 } // namespace fieldchain

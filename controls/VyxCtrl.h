@@ -315,6 +315,14 @@ public:
     // Appends a new element `name` to parent with text as its one text node (none when text is
     // empty); the new element.
     XMLNode* AppendTextElement(XMLNode* parent, const QString& name, const QString& text) const;
+    // The text of parent's first child element `name` into text (emptied when the element has no
+    // text); text is left as it was and false is returned when there is no such element.
+    bool ReadTextElement(const XMLNode* parent, QStringView name, QString& text) const;
+    // The filing element m_strXmlName (the caller has checked the name) with text as its text: none
+    // when it is not wanted (not required, text empty and the control not marked) or when a company
+    // request leaves an empty one out; else the mark is cleared and the element kept as the
+    // latest build's (m_pLastElement).
+    XMLNode* BuildTextElement(XMLTree& tree, const QString& text);
     // The attributes of a "Font" element: the thirteen numbers of m_lf and its face name.
     void WriteFontAttributes(XMLNode* font) const;
     // m_lf from a "Font" element: cleared to zeros, then each attribute present; the byte-wide

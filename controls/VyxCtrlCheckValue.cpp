@@ -68,10 +68,7 @@ void CVyxCtrlCheckValue::ReadCaptionParts(const XMLNode* node, QString& caption)
     const XMLTree& xml = Xml();
     XMLNode* child = nullptr;
     std::int32_t n = 0;
-    if (xml.FindNode(node, child, u"Caption") == 0) {
-        caption.clear();
-        xml.GetText(child, caption);
-    }
+    ReadTextElement(node, u"Caption", caption);
     if (xml.FindNode(node, child, u"Font") == 0) {
         m_lf = CLogFont{};
         const auto readInt = [&](const char16_t* name, auto& field) {

@@ -326,16 +326,9 @@ void CVyxCtrlDate::ReadDefinition(const XMLNode* el)
     const XMLTree& xml = Xml();
     XMLNode* node = nullptr;
     std::int32_t n = 0;
-    if (xml.FindNode(el, node, u"Default") == 0) {
-        m_strDefault.clear();
-        xml.GetText(node, m_strDefault);
-    }
-    if (xml.FindNode(el, node, u"Caption") == 0) {
-        m_strValue.clear();
-        xml.GetText(node, m_strValue);
-        if (!m_strValue.isEmpty())
-            m_nNumber = m_strValue.trimmed().toInt(); // 0 for a text that is no number
-    }
+    ReadTextElement(el, u"Default", m_strDefault);
+    if (ReadTextElement(el, u"Caption", m_strValue) && !m_strValue.isEmpty())
+        m_nNumber = m_strValue.trimmed().toInt(); // 0 for a text that is no number
     if (xml.FindNode(el, node, u"Font") == 0)
         DateReadFont(xml, node, m_lf);
     if (xml.FindNode(el, node, u"Alignment") == 0) {
@@ -375,7 +368,6 @@ void CVyxCtrlDate::ReadDefinition(const XMLNode* el)
     if (xml.FindNode(el, node, u"CopyControl") == 0) {
         if (xml.GetAttributeInt(node, u"CopyHeader", n) == 0)
             m_bCopyHeader = n != 0;
-        m_strCopyControl.clear();
         xml.GetText(node, m_strCopyControl);
     }
     if (m_nTextLength == 0)
@@ -397,13 +389,7 @@ void CVyxCtrlDate::ReadData(const XMLNode* el)
     CVyxCtrl::ReadData(el);
     if (!el)
         return;
-    const XMLTree& xml = Xml();
-    XMLNode* node = nullptr;
-    if (xml.FindNode(el, node, u"Value") == 0) {
-        QString t;
-        xml.GetText(node, t);
-        m_strValue = t;
-    }
+    ReadTextElement(el, u"Value", m_strValue);
 }
 
 void CVyxCtrlDate::CopyData(const CVyxCtrl& source)

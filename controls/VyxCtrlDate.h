@@ -185,7 +185,6 @@ public:
     bool m_bReEdit = false; // the page activates this field again on the next Tab or click
 
 private:
-    CVyxRect EditorRect() const;
     void ApplyEditorFont();
     void OpenCalendar();
     void RejectEditorText(const QString& rejected);

@@ -3,6 +3,7 @@
 
 #include "controls/VyxCtrlDate.h"
 
+#include "controls/FieldChain.h"
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "core/GeneralHelpers.h"
@@ -104,15 +105,8 @@ void CVyxCtrlDate::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         return;
     if (showTabNumbers)
         DrawTabNumber(painter, printing);
-    if (!g_bDesignerMode && m_nRequiredState != 0) {
-        // The first field of the chain from this one on that has a picture position shows the mark.
-        for (CVyxCtrlDate* f : Chain(false)) {
-            if (f->m_ePicturePos != kPicNone) {
-                f->DrawRequiredMark(painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
-                break;
-            }
-        }
-    }
+    if (!g_bDesignerMode && m_nRequiredState != 0)
+        fieldchain::DrawRequiredMark(this, painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
 }
 
 // ---- designer

@@ -88,25 +88,10 @@ QDateTime CVyxCtrlDate::RememberedDate() const
     return doc ? doc->m_dtCalendarDate : QDateTime::currentDateTime();
 }
 
-CVyxRect CVyxCtrlDate::EditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1;
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
 void CVyxCtrlDate::ApplyEditorFont()
 {
-    if (!m_pEditor)
-        return;
-    int height = m_lf.lfHeight;
-    if (m_pParentWnd)
-        height = m_pParentWnd->ScaleFontHeight(height, true);
-    height = int(std::trunc(height * m_dZoom));
-    m_pEditor->setFont(MakeFont(height));
+    if (m_pEditor)
+        m_pEditor->setFont(MakeFont(EditorFontHeight()));
 }
 
 int CVyxCtrlDate::MonthFromPrefix(const QString& lowerText) const

@@ -168,19 +168,7 @@ XMLNode* CVyxCtrlDate::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
     }
     QString text;
     GetXmlText(text);
-    const bool wanted = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty ||
-                        !text.isEmpty() || m_bMarked;
-    if (!wanted || m_strXmlName.isEmpty())
-        return nullptr;
-    CKvrEditorDoc* doc = GetDocument();
-    if (doc && IsCompanyRequestForm(doc->m_eFormDocType) && text.isEmpty())
-        return nullptr;
-    XMLNode* el = tree.CreateNode(m_strXmlName);
-    m_bMarked = false;
-    if (!text.isEmpty())
-        el->AppendChild(tree.CreateNode(text, {}, false));
-    m_pLastElement = el;
-    return el;
+    return m_strXmlName.isEmpty() ? nullptr : BuildTextElement(tree, text);
 }
 
 void CVyxCtrlDate::SetFromXML(XMLTree& tree, XMLNode* element)

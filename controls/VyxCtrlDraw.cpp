@@ -28,21 +28,6 @@ extern const std::size_t kFormIconStrip344Size;
 
 namespace {
 
-// a × b ÷ c rounded half away from zero; 0 for a divisor of 0.
-int VyxDrawMulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    long long num = static_cast<long long>(a) * b;
-    long long den = c;
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    const long long q = (num >= 0 ? num + den / 2 : num - den / 2) / den;
-    return static_cast<int>(q);
-}
-
 void VyxDrawDeviceDpi(const QPainter& painter, int& dpiX, int& dpiY)
 {
     const QPaintDevice* device = painter.device();
@@ -159,7 +144,7 @@ void CVyxCtrl::DrawTabNumber(QPainter& painter, bool printing)
 
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(std::max(1, VyxDrawMulDiv(100, dpiY, 720)));
+    font.setPixelSize(std::max(1, vyxgeom::MulDiv(100, dpiY, 720)));
     const QString text = QString::number(m_nTabIndex + 1);
     const QFontMetrics metrics(font, painter.device());
     const int cx = metrics.horizontalAdvance(QString(text.size() + 1, u'X'));
@@ -184,7 +169,7 @@ int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom)
     VyxDrawDeviceDpi(painter, dpiX, dpiY);
     // The screen's dpi is read once from the screen itself, never from whichever page window
     // happened to make the first control (there may be none).
-    return VyxDrawMulDiv(h, dpiY, ScreenDpiY());
+    return vyxgeom::MulDiv(h, dpiY, ScreenDpiY());
 }
 
 QFont CVyxCtrl::MakeFont(int height) const

@@ -322,14 +322,8 @@ void CVyxCtrlEdit::ReadDefinition(const XMLNode* el)
     const XMLTree& xml = Xml();
     XMLNode* node = nullptr;
     std::int32_t n = 0;
-    if (xml.FindNode(el, node, u"Default") == 0) {
-        m_strDefault.clear();
-        xml.GetText(node, m_strDefault);
-    }
-    if (xml.FindNode(el, node, u"Caption") == 0) {
-        m_strValue.clear();
-        xml.GetText(node, m_strValue);
-    }
+    ReadTextElement(el, u"Default", m_strDefault);
+    ReadTextElement(el, u"Caption", m_strValue);
     if (xml.FindNode(el, node, u"Font") == 0)
         EditReadFont(xml, node, m_lf);
     if (xml.FindNode(el, node, u"Alignment") == 0) {
@@ -407,7 +401,6 @@ void CVyxCtrlEdit::ReadDefinition(const XMLNode* el)
     if (xml.FindNode(el, node, u"CopyControl") == 0) {
         if (xml.GetAttributeInt(node, u"CopyHeader", n) == 0)
             m_bCopyHeader = n != 0;
-        m_strCopyControl.clear();
         xml.GetText(node, m_strCopyControl);
     }
     // Old definitions: the kind of a Standard field follows from its links and names.

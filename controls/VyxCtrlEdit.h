@@ -15,6 +15,7 @@
 #include <vector>
 
 class CConfig;
+class QIcon;
 class QToolButton;
 
 // True while a typing check of a text field runs (program-wide, main thread): text a check writes
@@ -242,9 +243,13 @@ public:
     // with the source field, the numeric flag and the amount.
     static std::function<void(CVyxCtrlEdit* source, bool numeric, double amount)> s_summaryHook;
 
-private:
-    CVyxRect EditorRect() const;
+protected:
+    // The open editor's font made again at the zoom; nothing without an editor.
     void ApplyEditorFont();
+    // The icon of the pick-list button beside the editor (a small list with a pointer), drawn once.
+    static QIcon ListButtonIcon();
+
+private:
     QString DocumentFolder() const;
     // The certificate file's path, or empty when the name is not a bare "Sign<digits>.cer"
     // inside the document folder.

@@ -2,6 +2,7 @@
 
 #include "controls/VyxCtrlEdit.h"
 
+#include "controls/FieldChain.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -94,13 +95,6 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         return;
     if (showTabNumbers)
         DrawTabNumber(painter, printing);
-    if (!g_bDesignerMode && m_nRequiredState != 0) {
-        // The first field of the chain from this one on that has a picture position shows the mark.
-        for (CVyxCtrlEdit* f : Chain(false)) {
-            if (f->m_ePicturePos != kPicNone) {
-                f->DrawRequiredMark(painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
-                break;
-            }
-        }
-    }
+    if (!g_bDesignerMode && m_nRequiredState != 0)
+        fieldchain::DrawRequiredMark(this, painter, m_strValue == m_strDefault ? m_nRequiredState : 0, printing);
 }

@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QToolButton>
 
-#include <cmath>
 
 namespace {
 
@@ -29,23 +28,6 @@ constexpr std::uint32_t kEditEditorBackground = 0xC0FFFF; // RGB(255, 255, 192)
 bool EditIsCountry(int subType)
 {
     return subType == kEditCountry || subType == kEditCountryWithBtnLong;
-}
-
-// Our own list icon (a small list with a pointer), drawn once.
-QIcon EditListIcon()
-{
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(QColor(40, 40, 120));
-        for (int y = 3; y <= 12; y += 3) {
-            p.drawRect(2, y - 1, 2, 2);
-            p.drawLine(6, y, 13, y);
-        }
-        return QIcon(pm);
-    }();
-    return icon;
 }
 
 } // namespace
@@ -111,25 +93,26 @@ std::uint32_t CVyxCtrlEdit::GetEditorStyle(bool visible)
     return style;
 }
 
-CVyxRect CVyxCtrlEdit::EditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1;
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
 void CVyxCtrlEdit::ApplyEditorFont()
 {
-    if (!m_pEditor)
-        return;
-    int height = m_lf.lfHeight;
-    if (m_pParentWnd)
-        height = m_pParentWnd->ScaleFontHeight(height, true);
-    height = int(std::trunc(height * m_dZoom));
-    m_pEditor->setFont(MakeFont(height));
+    if (m_pEditor)
+        m_pEditor->setFont(MakeFont(EditorFontHeight()));
+}
+
+QIcon CVyxCtrlEdit::ListButtonIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(40, 40, 120));
+        for (int y = 3; y <= 12; y += 3) {
+            p.drawRect(2, y - 1, 2, 2);
+            p.drawLine(6, y, 13, y);
+        }
+        return QIcon(pm);
+    }();
+    return icon;
 }
 
 bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
@@ -156,7 +139,7 @@ bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
             buttonWidth = 3 * h / 2;
             if (f->m_eSubType != kEditSignpathWithBtn) {
                 button->setText({});
-                button->setIcon(EditListIcon());
+                button->setIcon(ListButtonIcon());
                 button->setIconSize(QSize(16, 16));
                 buttonWidth = 18;
             }

@@ -17,7 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -95,23 +94,6 @@ CVyxCtrlEditMulti::~CVyxCtrlEditMulti()
 }
 
 // ---- editing
-
-CVyxRect CVyxCtrlEditMulti::EditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1; // the border sizes
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
-int CVyxCtrlEditMulti::EditorFontHeight() const
-{
-    // From the stored height each time, so the zoom is applied exactly once.
-    const int scaled = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, true) : m_lf.lfHeight;
-    return int(std::trunc(scaled * m_dZoom));
-}
 
 void CVyxCtrlEditMulti::ApplyEditorFont()
 {
@@ -279,14 +261,8 @@ void CVyxCtrlEditMulti::ReadData(const XMLNode* el)
     CVyxCtrl::ReadData(el);
     if (!el)
         return;
-    const XMLTree& xml = Xml();
-    XMLNode* value = nullptr;
-    if (xml.FindNode(el, value, u"Value") != 0)
-        return;
     // An empty "Value" is a field the user cleared: it stays empty (not the template's text).
-    QString text;
-    xml.GetText(value, text);
-    m_strValue = text;
+    ReadTextElement(el, u"Value", m_strValue);
 }
 
 void CVyxCtrlEditMulti::CopyData(const CVyxCtrl& source)
@@ -314,19 +290,7 @@ XMLNode* CVyxCtrlEditMulti::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         return m_strXmlName.isEmpty() ? nullptr : tree.CreateNode(m_strXmlName);
     if (m_strXmlName.isEmpty())
         return nullptr;
-    const QString text = m_strValue.trimmed();
-    const bool required = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty;
-    if (!required && text.isEmpty() && !m_bMarked)
-        return nullptr;
-    const CKvrEditorDoc* doc = GetDocument();
-    if (text.isEmpty() && doc && IsCompanyRequestForm(doc->m_eFormDocType))
-        return nullptr;
-    XMLNode* el = tree.CreateNode(m_strXmlName);
-    if (!text.isEmpty())
-        el->AppendChild(tree.CreateNode(text, {}, false));
-    m_bMarked = false;
-    m_pLastElement = el;
-    return el;
+    return BuildTextElement(tree, m_strValue.trimmed());
 }
 
 void CVyxCtrlEditMulti::SetFromXML(XMLTree& tree, XMLNode* element)
@@ -369,14 +333,8 @@ void CVyxCtrlEditMulti::ReadDefinition(const XMLNode* el)
         const XMLTree& xml = Xml();
         XMLNode* node = nullptr;
         std::int32_t n = 0;
-        if (xml.FindNode(el, node, u"Default") == 0) {
-            m_strDefault.clear();
-            xml.GetText(node, m_strDefault);
-        }
-        if (xml.FindNode(el, node, u"Caption") == 0) {
-            m_strValue.clear();
-            xml.GetText(node, m_strValue);
-        }
+        ReadTextElement(el, u"Default", m_strDefault);
+        ReadTextElement(el, u"Caption", m_strValue);
         if (xml.FindNode(el, node, u"Font") == 0)
             ReadFontAttributes(node);
         if (xml.FindNode(el, node, u"Alignment") == 0 && xml.GetAttributeInt(node, u"Horizontal", n) == 0)

@@ -73,10 +73,6 @@ public:
     void EndEdit();
     // A given LOGFONT replaces the field's; the open editor's font is made again at the zoom.
     void SetEditFont(const CLogFont* font);
-    // The editor's font height: the page window's text-size rule of the stored height × zoom.
-    int EditorFontHeight() const;
-    // The editor's rectangle: the field at the zoom, one pixel larger on every side.
-    CVyxRect EditorRect() const;
 
     // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }

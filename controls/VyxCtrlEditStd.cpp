@@ -16,13 +16,10 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -53,23 +50,6 @@ private:
     QPointer<QWidget> m_w;
     bool m_was;
 };
-
-// A small list icon for the pick-list button beside the editor, drawn once.
-QIcon StdEditListIcon()
-{
-    static const QIcon icon = [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(QColor(40, 40, 120));
-        for (int y = 3; y <= 12; y += 3) {
-            p.drawRect(2, y - 1, 2, 2);
-            p.drawLine(6, y, 13, y);
-        }
-        return QIcon(pm);
-    }();
-    return icon;
-}
 
 QString StdEditTrimCr(QString text)
 {
@@ -266,27 +246,6 @@ void CVyxCtrlEditStd::SetLookupConfig(CConfig* config) { g_stdEditLookupConfig =
 
 // ---- the editor
 
-CVyxRect CVyxCtrlEditStd::ZoomedEditorRect() const
-{
-    CVyxRect r = GetRect();
-    r.left -= 1;
-    r.top -= 1;
-    r.right += 1;
-    r.bottom += 1;
-    return r;
-}
-
-void CVyxCtrlEditStd::ApplyZoomedFont()
-{
-    if (!m_pEditor)
-        return;
-    int height = m_lf.lfHeight;
-    if (m_pParentWnd)
-        height = m_pParentWnd->ScaleFontHeight(height, true);
-    height = int(std::trunc(height * m_dZoom));
-    m_pEditor->setFont(MakeFont(height));
-}
-
 void CVyxCtrlEditStd::FitEditorHeight()
 {
     if (!m_pEditor)
@@ -308,7 +267,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
     QWidget* host = m_pParentWnd ? m_pParentWnd->HostWidget() : nullptr;
     if (!host)
         return false;
-    CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = EditorRect();
     const std::uint32_t style = GetEditorStyle(visible);
     // Fields with a pick list keep the text field's button beside the editor (it sends its
     // command to the page window) until their own lookup lists exist.
@@ -323,7 +282,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
             button->setText(QStringLiteral("..."));
             buttonWidth = 3 * r.Height() / 2;
         } else {
-            button->setIcon(StdEditListIcon());
+            button->setIcon(ListButtonIcon());
             button->setIconSize(QSize(16, 16));
             buttonWidth = 18;
         }
@@ -347,7 +306,7 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
         m_pListButton = button;
         AttachBuddyButton(editor, button, buttonLeft ? 1 : 2);
     }
-    ApplyZoomedFont();
+    ApplyEditorFont();
     FitEditorHeight();
     editor->LimitText(!m_bRightAlignment && m_nTextLength > 0 ? m_nTextLength : 0);
     if (m_bNumeric && m_eDrawType == kEditDrawStructured && m_eLeadingZeroes != kLzNone &&
@@ -516,7 +475,7 @@ void CVyxCtrlEditStd::SetZoom(double zoom)
     m_dZoom = zoom;
     if (!m_pEditor)
         return;
-    CVyxRect r = ZoomedEditorRect();
+    CVyxRect r = EditorRect();
     if (m_pListButton) {
         const int w = BuddyButtonWidth(m_pEditor);
         if (EditSubTypeButtonLeft(m_eSubType))
@@ -525,7 +484,7 @@ void CVyxCtrlEditStd::SetZoom(double zoom)
             r.right += w;
     }
     m_pEditor->setGeometry(r.left, r.top, r.Width(), r.Height());
-    ApplyZoomedFont();
+    ApplyEditorFont();
     FitEditorHeight();
 }
 
@@ -543,7 +502,7 @@ void CVyxCtrlEditStd::ApplyEditFont(const CLogFont* lf)
         m_lf = *lf;
     if (!m_pEditor)
         return;
-    ApplyZoomedFont();
+    ApplyEditorFont();
     if (m_eDrawType == kEditDrawStructured && m_nTextLength > 0) {
         const QFontMetrics fm(m_pEditor->font());
         const int client = m_pEditor->viewport()->width();

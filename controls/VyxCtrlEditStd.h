@@ -180,10 +180,8 @@ protected:
                    const std::vector<QString>& params);
     // True when the field's Edit(visible, false) opens only its own editor (the address variants).
     virtual bool StopsChainOpening() const { return false; }
-    // The field's editor font at the zoom, and the editor grown to fit it.
-    void ApplyZoomedFont();
+    // The editor grown to fit its font.
     void FitEditorHeight();
-    CVyxRect ZoomedEditorRect() const;
 
 private:
     bool OpenOwnEditor(bool visible);

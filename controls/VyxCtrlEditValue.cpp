@@ -305,20 +305,7 @@ XMLNode* CVyxCtrlEdit::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
     }
     QString text;
     GetXmlText(text);
-    if ((m_eXmlTagRequired == kNonRequired || m_eXmlTagRequired == kConditionalRequired) && text.isEmpty() &&
-        !m_bMarked)
-        return nullptr;
-    CKvrEditorDoc* doc = GetDocument();
-    if (doc && IsCompanyRequestForm(doc->m_eFormDocType) && text.isEmpty())
-        return nullptr;
-    if (m_strXmlName.isEmpty())
-        return nullptr;
-    XMLNode* el = tree.CreateNode(m_strXmlName);
-    m_bMarked = false;
-    if (!text.isEmpty())
-        el->AppendChild(tree.CreateNode(text, {}, false));
-    m_pLastElement = el;
-    return el;
+    return m_strXmlName.isEmpty() ? nullptr : BuildTextElement(tree, text);
 }
 
 void CVyxCtrlEdit::SetFromXML(XMLTree& tree, XMLNode* element)
@@ -466,10 +453,7 @@ void CVyxCtrlEdit::ReadData(const XMLNode* el)
     }
     if (xml.FindNode(el, node, u"Alignment") == 0 && xml.GetAttributeInt(node, u"Horizontal", n) == 0)
         m_nHAlign = n;
-    if (xml.FindNode(el, node, u"Default") == 0) {
-        m_strDefault.clear();
-        xml.GetText(node, m_strDefault);
-    }
+    ReadTextElement(el, u"Default", m_strDefault);
     if (xml.FindNode(el, node, u"Value") == 0) {
         QString t;
         xml.GetText(node, t);

@@ -326,10 +326,7 @@ void CVyxCtrlGroup::ReadDefinition(const XMLNode* el)
     if (el) {
         const XMLTree& xml = Xml();
         XMLNode* node = nullptr;
-        if (xml.FindNode(el, node, u"FootNote") == 0) {
-            m_strFootNote.clear();
-            xml.GetText(node, m_strFootNote);
-        }
+        ReadTextElement(el, u"FootNote", m_strFootNote);
         if (xml.FindNode(el, node, u"States") == 0) {
             QString text;
             if (xml.GetAttribute(node, u"SubType", text) == 0) {
@@ -341,11 +338,7 @@ void CVyxCtrlGroup::ReadDefinition(const XMLNode* el)
                 }
                 m_eSubType = value;
             }
-            XMLNode* path = nullptr;
-            if (xml.FindNode(node, path, u"Path") == 0) {
-                m_strPath.clear();
-                xml.GetText(path, m_strPath);
-            }
+            ReadTextElement(node, u"Path", m_strPath);
         }
     }
     RegisterWithPage();

@@ -303,19 +303,7 @@ XMLNode* CVyxCtrlRadio::BuildXML(XMLTree& tree, CKvrNode* context, bool all)
         return m_eXmlTagType == kTagAttributum ? nullptr : tree.CreateNode(m_strXmlName);
     QString text;
     GetXmlText(text);
-    const bool wanted = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty ||
-                        !text.isEmpty() || m_bMarked;
-    if (!wanted)
-        return nullptr;
-    const CKvrEditorDoc* doc = GetDocument();
-    if (text.isEmpty() && doc && IsCompanyRequestForm(doc->m_eFormDocType))
-        return nullptr;
-    XMLNode* el = tree.CreateNode(m_strXmlName);
-    m_bMarked = false;
-    if (!text.isEmpty())
-        el->AppendChild(tree.CreateNode(text, {}, false));
-    m_pLastElement = el;
-    return el;
+    return BuildTextElement(tree, text);
 }
 
 void CVyxCtrlRadio::SetFromXML(XMLTree& tree, XMLNode* element)

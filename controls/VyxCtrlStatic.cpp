@@ -35,20 +35,6 @@ QColor StaticColorOf(std::uint32_t c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-// a × b ÷ c rounded half away from zero (the platform's MulDiv); 0 for a divisor of 0.
-int StaticMulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return 0;
-    long long num = static_cast<long long>(a) * b;
-    long long den = c;
-    if (den < 0) {
-        num = -num;
-        den = -den;
-    }
-    return static_cast<int>((num >= 0 ? num + den / 2 : num - den / 2) / den);
-}
-
 // The value of a designer list entry by its caption; -1 when none matches.
 int StaticCaptionValue(const QString& text, std::initializer_list<std::pair<const char16_t*, int>> captions)
 {
@@ -160,10 +146,7 @@ void CVyxCtrlStatic::ReadDefinition(const XMLNode* el)
         const XMLTree& xml = Xml();
         XMLNode* node = nullptr;
         std::int32_t n = 0;
-        if (xml.FindNode(el, node, u"Default") == 0) {
-            m_strText.clear();
-            xml.GetText(node, m_strText);
-        }
+        ReadTextElement(el, u"Default", m_strText);
         if (xml.FindNode(el, node, u"Font") == 0)
             ReadFontAttributes(node);
         if (xml.FindNode(el, node, u"Alignment") == 0) {
@@ -278,7 +261,7 @@ void CVyxCtrlStatic::Draw(QPainter& painter, bool showTabNumbers, int outputKind
         height = int(std::trunc(scaled * m_dZoom));
     } else {
         const QPaintDevice* device = painter.device();
-        height = StaticMulDiv(scaled, device ? device->logicalDpiY() : 96, ScreenDpiY());
+        height = vyxgeom::MulDiv(scaled, device ? device->logicalDpiY() : 96, ScreenDpiY());
     }
     painter.save();
     painter.setFont(MakeFont(height));

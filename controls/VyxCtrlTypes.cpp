@@ -9,6 +9,7 @@
 #include "pages/FormGlobals.h"
 
 #include <algorithm>
+#include <cmath>
 
 int CVyxCtrl::RegisterWithPage()
 {
@@ -237,4 +238,20 @@ bool CVyxCtrlEditorOwner::OwnerIsCompanyRequestForm() const
 {
     const CKvrEditorDoc* doc = GetDocument();
     return doc && IsCompanyRequestForm(doc->m_eFormDocType);
+}
+
+CVyxRect CVyxCtrlEditorOwner::EditorRect() const
+{
+    CVyxRect r = GetRect();
+    r.left -= 1; // the border sizes
+    r.top -= 1;
+    r.right += 1;
+    r.bottom += 1;
+    return r;
+}
+
+int CVyxCtrlEditorOwner::EditorFontHeight() const
+{
+    const int scaled = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, true) : m_lf.lfHeight;
+    return int(std::trunc(scaled * m_dZoom));
 }

@@ -142,6 +142,12 @@ public:
     // The field itself becomes current: the editor's window id names no control.
     void MakeOwnerCurrent() override;
     bool OwnerIsCompanyRequestForm() const override;
+
+    // The editor's rectangle: the field at the zoom, one pixel larger on every side.
+    CVyxRect EditorRect() const;
+    // The editor's font height: the page window's text-size rule of the stored height × zoom
+    // (from the stored height each time, so the zoom is applied exactly once).
+    int EditorFontHeight() const;
 };
 
 // The text field has its own header; the pages and the document reach it through this one.

@@ -4,6 +4,7 @@
 
 #include "controls/EnumNameTable.h"
 #include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 
 #include <QSet>
@@ -166,9 +167,7 @@ void CVyxCtrl::ReadDefinition(const XMLNode* el)
         if (xml.GetAttributeInt(size, u"H", n) == 0)
             m_rcPos.bottom = VyxXmlClamp((long long)m_rcPos.top - n);
     }
-    XMLNode* tip = nullptr;
-    if (xml.FindNode(el, tip, u"ToolTip") == 0)
-        xml.GetText(tip, m_strToolTip);
+    ReadTextElement(el, u"ToolTip", m_strToolTip);
 }
 
 XMLNode* CVyxCtrl::WriteData()
@@ -229,6 +228,32 @@ XMLNode* CVyxCtrl::AppendTextElement(XMLNode* parent, const QString& name, const
     if (!text.isEmpty())
         el->AppendChild(xml.CreateNode(text, {}, false));
     return el;
+}
+
+XMLNode* CVyxCtrl::BuildTextElement(XMLTree& tree, const QString& text)
+{
+    const bool required = m_eXmlTagRequired == kRequired || m_eXmlTagRequired == kRequiredIsNotEmpty;
+    if (!required && text.isEmpty() && !m_bMarked)
+        return nullptr;
+    const CKvrEditorDoc* doc = GetDocument();
+    if (text.isEmpty() && doc && IsCompanyRequestForm(doc->m_eFormDocType))
+        return nullptr;
+    XMLNode* el = tree.CreateNode(m_strXmlName);
+    m_bMarked = false;
+    if (!text.isEmpty())
+        el->AppendChild(tree.CreateNode(text, {}, false));
+    m_pLastElement = el;
+    return el;
+}
+
+bool CVyxCtrl::ReadTextElement(const XMLNode* parent, QStringView name, QString& text) const
+{
+    const XMLTree& xml = Xml();
+    XMLNode* child = nullptr;
+    if (xml.FindNode(parent, child, name) != 0)
+        return false;
+    xml.GetText(child, text);
+    return true;
 }
 
 void CVyxCtrl::WriteFontAttributes(XMLNode* font) const

@@ -67,6 +67,19 @@ int RoundHalfAway(double v)
     return VyxRectClampToInt(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5));
 }
 
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return 0;
+    long long num = static_cast<long long>(a) * b;
+    long long den = c;
+    if (den < 0) {
+        num = -num;
+        den = -den;
+    }
+    return static_cast<int>((num >= 0 ? num + den / 2 : num - den / 2) / den);
+}
+
 CVyxRect WindowRect(const CVyxRect& logical, double pageHeight, double zoom, int dpiX, int dpiY)
 {
     const int t = RoundHalfAway(pageHeight - logical.top);

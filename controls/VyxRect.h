@@ -38,6 +38,9 @@ namespace vyxgeom {
 // v rounded half away from zero to an int.
 int RoundHalfAway(double v);
 
+// a × b ÷ c rounded half away from zero (the platform's MulDiv); 0 for a divisor of 0.
+int MulDiv(int a, int b, int c);
+
 // The window rectangle of a logical rectangle: edges t = round(H − top), b = round(H − bottom);
 // left' = round(left × zoom), top' = round(t × zoom), right' = left' + round(width × zoom),
 // bottom' = top' + round((b − t) × zoom); then HIMETRIC → device at the dpi.

@@ -49,19 +49,6 @@ public:
     PageWndEnlargeGuard& operator=(const PageWndEnlargeGuard&) = delete;
 };
 
-// a × b ÷ c rounded half away from zero, as the platform's MulDiv; 0 for a divisor of 0.
-int PageWndMulDiv(long long a, long long b, long long c)
-{
-    if (c == 0)
-        return 0;
-    long long num = a * b;
-    if (c < 0) {
-        num = -num;
-        c = -c;
-    }
-    return int((num >= 0 ? num + c / 2 : num - c / 2) / c);
-}
-
 constexpr int kPageWndSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24};
 constexpr int kPageWndSizeCount = int(sizeof(kPageWndSizes) / sizeof(kPageWndSizes[0]));
 constexpr int kPageWndTipWidth = 250;
@@ -187,9 +174,9 @@ int CKvrEditorPageDlg::ScaleFontHeightFor(int height, bool shift, int command, i
 {
     if (designer || height > 0)
         return height;
-    int points = -PageWndMulDiv(height, 72, 96);
+    int points = -vyxgeom::MulDiv(height, 72, 96);
     if (dpiY != 96)
-        points = PageWndMulDiv(points, dpiY, 96);
+        points = vyxgeom::MulDiv(points, dpiY, 96);
     int index = 0;
     while (index < kPageWndSizeCount && kPageWndSizes[index] < points)
         ++index;
@@ -199,7 +186,7 @@ int CKvrEditorPageDlg::ScaleFontHeightFor(int height, bool shift, int command, i
         const int step = std::clamp(command, int(kCmdTextSmallest), int(kCmdTextLargest)) - kCmdTextNormal;
         index = std::clamp(index + step, 0, kPageWndSizeCount - 1);
     }
-    return -PageWndMulDiv(kPageWndSizes[index], 96, 72);
+    return -vyxgeom::MulDiv(kPageWndSizes[index], 96, 72);
 }
 
 int CKvrEditorPageDlg::ScaleFontHeight(int height, bool applyTextSize) const

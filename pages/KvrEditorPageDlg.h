@@ -424,6 +424,10 @@ private:
 
     // The designer's mouse and menu events before the filling ones; true when handled.
     bool HandleDesignerEvent(QEvent* event);
+    // The keyboard and current control stop naming the control.
+    void ForgetControl(const CVyxCtrl* control);
+    // Deletes a control already taken off the page; the page is marked changed.
+    void DiscardControl(CVyxCtrl* control);
     void InstallDesignerHooks();
     void ShowControlOrPageAt(const QPoint& point);
     std::unique_ptr<CKvrEditorTracker> m_pTracker;

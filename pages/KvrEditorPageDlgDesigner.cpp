@@ -396,17 +396,8 @@ void CKvrEditorPageDlg::DeleteSelection()
         ids.push_back(item->controlId);
     m_pTracker->ClearSelection(true);
     for (std::uint16_t id : ids) {
-        CVyxCtrl* control = m_pCurPage->RemoveControl(id);
-        if (!control)
-            continue;
-        if (m_pKeyboardControl == control)
-            m_pKeyboardControl = nullptr;
-        if (m_pCurrentControl == control)
-            m_pCurrentControl = nullptr;
-        delete control;
-        SetProperties();
-        SetPageModified(m_pCurPage, m_nCurPage, 1);
-        m_pCurPage->m_bChanged = true;
+        if (CVyxCtrl* control = m_pCurPage->RemoveControl(id))
+            DiscardControl(control);
     }
     LoadNodeStruct();
     SaveNodeStruct(false);
@@ -1023,15 +1014,25 @@ void CKvrEditorPageDlg::DeleteControl(std::uint16_t id, bool removeTreeItem)
     if (removeTreeItem && control->m_hTreeItem)
         if (IStructureTree* tree = CVyxCtrl::DesignerTree())
             tree->DeleteItem(control->m_hTreeItem);
+    DiscardControl(control);
+    update();
+}
+
+void CKvrEditorPageDlg::ForgetControl(const CVyxCtrl* control)
+{
     if (m_pKeyboardControl == control)
         m_pKeyboardControl = nullptr;
     if (m_pCurrentControl == control)
         m_pCurrentControl = nullptr;
+}
+
+void CKvrEditorPageDlg::DiscardControl(CVyxCtrl* control)
+{
+    ForgetControl(control);
     delete control;
     SetProperties();
     SetPageModified(m_pCurPage, m_nCurPage, 1);
     m_pCurPage->m_bChanged = true;
-    update();
 }
 
 void CKvrEditorPageDlg::OnResetControlIds()
@@ -1210,10 +1211,7 @@ void CKvrEditorPageDlg::OnChangeControlType()
                                                 r.top, m_dZoom);
         if (!made)
             continue;
-        if (m_pKeyboardControl == old)
-            m_pKeyboardControl = nullptr;
-        if (m_pCurrentControl == old)
-            m_pCurrentControl = nullptr;
+        ForgetControl(old);
         m_pCurPage->ReplaceControl(old, made);
         if (m_pCurPage->FindControlByID(item->controlId) != made) {
             // Refused: the old control stays, the new one goes.

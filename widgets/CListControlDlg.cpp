@@ -36,18 +36,16 @@ void SetPaneTitleColors(CColorStatic* title, const QPalette& palette)
                          palette.color(QPalette::HighlightedText));
 }
 
-// ---- CListControlDlg ----------------------------------------------------------------------------
+// ---- CTitledPaneDlg -----------------------------------------------------------------------------
 
-CListControlDlg::CListControlDlg(int controlId, QWidget* parent)
-    : CBaseDialogEx(360, nullptr), m_nControlId(controlId)
+CTitledPaneDlg::CTitledPaneDlg(int templateId, QWidget* parent) : CBaseDialogEx(templateId, nullptr)
 {
     setWindowFlags(Qt::Widget);
-    setObjectName(QString::number(controlId));
     if (parent)
         setParent(parent, Qt::Widget);
 }
 
-bool CListControlDlg::Create(QWidget* parent)
+bool CTitledPaneDlg::Create(QWidget* parent)
 {
     if (!parent)
         return false;
@@ -57,29 +55,71 @@ bool CListControlDlg::Create(QWidget* parent)
         m_wndTitle = new CColorStatic(m_strTitle, this);
         m_wndTitle->setObjectName(QStringLiteral("11119"));
         m_wndTitle->resize(width(), PaneTitleHeight(this));
-        m_wndList = new QTableWidget(this);
-        m_wndList->setObjectName(QStringLiteral("11065"));
-        m_wndList->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_wndList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        m_wndList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_wndList->setShowGrid(true);
-        m_wndList->setWordWrap(false);
-        m_wndList->setTabKeyNavigation(false);
-        m_wndList->verticalHeader()->hide();
-        m_wndList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-        m_wndList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-        m_wndList->horizontalHeader()->setHighlightSections(false);
-        m_wndList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        m_wndList->horizontalHeader()->setStretchLastSection(true);
-        connect(m_wndList, &QTableWidget::clicked, this, [this](const QModelIndex& index) {
-            Q_EMIT ListClicked(m_nControlId, index.isValid() ? index.row() : -1);
-        });
+        m_view = CreateView();
     } else {
         m_wndTitle->setText(m_strTitle);
     }
     SetPaneTitleColors(m_wndTitle, palette());
     LayoutChildren();
     return true;
+}
+
+void CTitledPaneDlg::LayoutChildren()
+{
+    LayoutPaneChildren(this, m_wndTitle, m_view);
+}
+
+void CTitledPaneDlg::resizeEvent(QResizeEvent* event)
+{
+    CBaseDialogEx::resizeEvent(event);
+    LayoutChildren();
+}
+
+void CTitledPaneDlg::paintEvent(QPaintEvent* event)
+{
+    SetPaneTitleColors(m_wndTitle, palette());
+    CBaseDialogEx::paintEvent(event);
+}
+
+void CTitledPaneDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange && m_wndTitle) {
+        SetPaneTitleColors(m_wndTitle, palette());
+        m_wndTitle->update();
+    }
+    CBaseDialogEx::changeEvent(event);
+}
+
+// ---- CListControlDlg ----------------------------------------------------------------------------
+
+CListControlDlg::CListControlDlg(int controlId, QWidget* parent)
+    : CTitledPaneDlg(360, nullptr), m_nControlId(controlId)
+{
+    setObjectName(QString::number(controlId));
+    if (parent)
+        setParent(parent, Qt::Widget);
+}
+
+QWidget* CListControlDlg::CreateView()
+{
+    m_wndList = new QTableWidget(this);
+    m_wndList->setObjectName(QStringLiteral("11065"));
+    m_wndList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_wndList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_wndList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_wndList->setShowGrid(true);
+    m_wndList->setWordWrap(false);
+    m_wndList->setTabKeyNavigation(false);
+    m_wndList->verticalHeader()->hide();
+    m_wndList->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_wndList->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    m_wndList->horizontalHeader()->setHighlightSections(false);
+    m_wndList->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_wndList->horizontalHeader()->setStretchLastSection(true);
+    connect(m_wndList, &QTableWidget::clicked, this, [this](const QModelIndex& index) {
+        Q_EMIT ListClicked(m_nControlId, index.isValid() ? index.row() : -1);
+    });
+    return m_wndList;
 }
 
 void CListControlDlg::FitLastColumn()
@@ -91,86 +131,21 @@ void CListControlDlg::FitLastColumn()
 
 void CListControlDlg::LayoutChildren()
 {
-    LayoutPaneChildren(this, m_wndTitle, m_wndList);
+    CTitledPaneDlg::LayoutChildren();
     FitLastColumn();
-}
-
-void CListControlDlg::resizeEvent(QResizeEvent* event)
-{
-    CBaseDialogEx::resizeEvent(event);
-    LayoutChildren();
-}
-
-void CListControlDlg::paintEvent(QPaintEvent* event)
-{
-    SetPaneTitleColors(m_wndTitle, palette());
-    CBaseDialogEx::paintEvent(event);
-}
-
-void CListControlDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange && m_wndTitle) {
-        SetPaneTitleColors(m_wndTitle, palette());
-        m_wndTitle->update();
-    }
-    CBaseDialogEx::changeEvent(event);
 }
 
 // ---- CRtfControlDlg -----------------------------------------------------------------------------
 
-CRtfControlDlg::CRtfControlDlg(QWidget* parent) : CBaseDialogEx(359, nullptr)
-{
-    setWindowFlags(Qt::Widget);
-    if (parent)
-        setParent(parent, Qt::Widget);
-}
+CRtfControlDlg::CRtfControlDlg(QWidget* parent) : CTitledPaneDlg(359, parent) {}
 
-bool CRtfControlDlg::Create(QWidget* parent)
+QWidget* CRtfControlDlg::CreateView()
 {
-    if (!parent)
-        return false;
-    if (parentWidget() != parent)
-        setParent(parent, Qt::Widget);
-    if (!m_wndTitle) {
-        m_wndTitle = new CColorStatic(m_strTitle, this);
-        m_wndTitle->setObjectName(QStringLiteral("11119"));
-        m_wndTitle->resize(width(), PaneTitleHeight(this));
-        m_wndText = new QPlainTextEdit(this);
-        m_wndText->setObjectName(QStringLiteral("11172"));
-        m_wndText->setReadOnly(true);
-        m_wndText->setLineWrapMode(QPlainTextEdit::NoWrap);
-        m_wndText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        m_wndText->setUndoRedoEnabled(false);
-    } else {
-        m_wndTitle->setText(m_strTitle);
-    }
-    SetPaneTitleColors(m_wndTitle, palette());
-    LayoutChildren();
-    return true;
-}
-
-void CRtfControlDlg::LayoutChildren()
-{
-    LayoutPaneChildren(this, m_wndTitle, m_wndText);
-}
-
-void CRtfControlDlg::resizeEvent(QResizeEvent* event)
-{
-    CBaseDialogEx::resizeEvent(event);
-    LayoutChildren();
-}
-
-void CRtfControlDlg::paintEvent(QPaintEvent* event)
-{
-    SetPaneTitleColors(m_wndTitle, palette());
-    CBaseDialogEx::paintEvent(event);
-}
-
-void CRtfControlDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::PaletteChange && m_wndTitle) {
-        SetPaneTitleColors(m_wndTitle, palette());
-        m_wndTitle->update();
-    }
-    CBaseDialogEx::changeEvent(event);
+    m_wndText = new QPlainTextEdit(this);
+    m_wndText->setObjectName(QStringLiteral("11172"));
+    m_wndText->setReadOnly(true);
+    m_wndText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_wndText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_wndText->setUndoRedoEnabled(false);
+    return m_wndText;
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 // The drag feedback lies above the panes: a transparent child raised over the whole splitter
 // while a bar is dragged, painted by the splitter's drawing object.
@@ -45,6 +46,22 @@ namespace {
 int SplitterRound(double value)
 {
     return int(value + 0.5);
+}
+
+// The two sizes of a pair of rows or columns made equal: the halves of total, where a half below
+// minimum is raised to it at the other's cost (the first half looked at first).
+std::pair<int, int> SplitterEqualHalves(int total, int minimum)
+{
+    int a = total / 2;
+    int b = total - a;
+    if (a < minimum) {
+        a = minimum;
+        b = total - minimum;
+    } else if (b < minimum) {
+        b = minimum;
+        a = total - minimum;
+    }
+    return {a, b};
 }
 
 // Draws the framework's drag rectangle: the whole rectangle in a halftone pattern.
@@ -558,15 +575,7 @@ void CSplitterCtrlBase::EqualizeRows(int bar)
         for (SplitterCell& cell : row)
             cell.tracking = cell.now;
     const int total = m_grid[std::size_t(bar)][0].now.rect.height() + m_grid[std::size_t(bar) + 1][0].now.rect.height();
-    int a = total / 2;
-    int b = total - a;
-    if (a < m_nMinRowHeight) {
-        a = m_nMinRowHeight;
-        b = total - m_nMinRowHeight;
-    } else if (b < m_nMinRowHeight) {
-        b = m_nMinRowHeight;
-        a = total - m_nMinRowHeight;
-    }
+    const auto [a, b] = SplitterEqualHalves(total, m_nMinRowHeight);
     for (int c = 0; c < m_nColumns; ++c) {
         SplitterCell& A = m_grid[std::size_t(bar)][std::size_t(c)];
         SplitterCell& B = m_grid[std::size_t(bar) + 1][std::size_t(c)];
@@ -592,15 +601,7 @@ void CSplitterCtrlBase::EqualizeColumns(int bar)
         for (SplitterCell& cell : row)
             cell.tracking = cell.now;
     const int total = m_grid[0][std::size_t(bar)].now.rect.width() + m_grid[0][std::size_t(bar) + 1].now.rect.width();
-    int a = total / 2;
-    int b = total - a;
-    if (a < m_nMinColumnWidth) {
-        a = m_nMinColumnWidth;
-        b = total - m_nMinColumnWidth;
-    } else if (b < m_nMinColumnWidth) {
-        b = m_nMinColumnWidth;
-        a = total - m_nMinColumnWidth;
-    }
+    const auto [a, b] = SplitterEqualHalves(total, m_nMinColumnWidth);
     for (auto& row : m_grid) {
         SplitterCell& A = row[std::size_t(bar)];
         SplitterCell& B = row[std::size_t(bar) + 1];

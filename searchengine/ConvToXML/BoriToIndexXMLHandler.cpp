@@ -1459,6 +1459,20 @@ QString BoriToIndexXMLHandler::BaseName(const QString& fileName)
     return slash >= 0 ? fileName.mid(slash + 1) : fileName;
 }
 
+unsigned BoriToIndexXMLHandler::CallOperations(const QString& xmlFileName) const
+{
+    // Bit 1 is cleared for this call only.
+    unsigned operations = m_nOperations;
+    if (xmlFileName.isEmpty() && (operations & kOperationXml) && (operations & kOperationIndex)) {
+        operations &= ~kOperationXml;
+        if (m_pJournal)
+            m_pJournal->Printf(u"CConvToXML2: hianyzo XML fajlnev: XML generalas kikapcsolva.", JOURNAL_WARNING);
+    }
+    if (operations == 0 && m_pJournal)
+        m_pJournal->Printf(u"CConvToXML2: nincs vegrehajtando muvelet.", JOURNAL_WARNING);
+    return operations;
+}
+
 bool BoriToIndexXMLHandler::Process(const QString& fileName, std::uint16_t asOfDay, bool includeUnbounded,
                                     const QString& docId, const QString& xmlFileName, int docNumber,
                                     unsigned callFlags)
@@ -1486,18 +1500,9 @@ bool BoriToIndexXMLHandler::Process(const QString& fileName, std::uint16_t asOfD
     if (m_pSolrSink && m_pInserter)
         m_pInserter->BeginDocument(docId, database);
 
-    // Bit 1 is cleared for this call only.
-    unsigned operations = m_nOperations;
-    if (xmlFileName.isEmpty() && (operations & kOperationXml) && (operations & kOperationIndex)) {
-        operations &= ~kOperationXml;
-        if (m_pJournal)
-            m_pJournal->Printf(u"CConvToXML2: hianyzo XML fajlnev: XML generalas kikapcsolva.", JOURNAL_WARNING);
-    }
-    if (operations == 0) {
-        if (m_pJournal)
-            m_pJournal->Printf(u"CConvToXML2: nincs vegrehajtando muvelet.", JOURNAL_WARNING);
+    const unsigned operations = CallOperations(xmlFileName);
+    if (operations == 0)
         return true;
-    }
     try {
         return ProcessBody(fileName, asOfDay, includeUnbounded, docId, xmlFileName, docNumber, callFlags, operations);
     } catch (const KvrException& e) {
@@ -1701,17 +1706,9 @@ bool BoriToIndexXMLHandler::ProcessBody(const QString& fileName, std::uint16_t a
 bool BoriToIndexXMLHandler::ProcessTextFile(const QString& fileName, const QString& docId,
                                             const QString& xmlFileName)
 {
-    unsigned operations = m_nOperations;
-    if (xmlFileName.isEmpty() && (operations & kOperationXml) && (operations & kOperationIndex)) {
-        operations &= ~kOperationXml;
-        if (m_pJournal)
-            m_pJournal->Printf(u"CConvToXML2: hianyzo XML fajlnev: XML generalas kikapcsolva.", JOURNAL_WARNING);
-    }
-    if (operations == 0) {
-        if (m_pJournal)
-            m_pJournal->Printf(u"CConvToXML2: nincs vegrehajtando muvelet.", JOURNAL_WARNING);
+    const unsigned operations = CallOperations(xmlFileName);
+    if (operations == 0)
         return true;
-    }
     bool ok = true;
     try {
         m_InputFile.SetEncoding(m_nInputEncoding);

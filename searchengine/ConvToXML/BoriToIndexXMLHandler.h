@@ -204,6 +204,9 @@ public:
 
 private:
     struct BoriFrame;
+    // The operations of one call: without an XML file name the XML step is left out where the
+    // index is made; 0 when none is left. Each is told to the journal as a warning.
+    unsigned CallOperations(const QString& xmlFileName) const;
     bool ProcessBody(const QString& fileName, std::uint16_t asOfDay, bool includeUnbounded, const QString& docId,
                      const QString& xmlFileName, int docNumber, unsigned callFlags, unsigned operations);
     void ClearRecordLists();

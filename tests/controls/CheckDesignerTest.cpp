@@ -9,6 +9,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "tests/controls/DesignerTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
@@ -22,21 +23,10 @@ namespace {
 
 using CheckProp = CMFCPropertyGridPropertyX;
 
-class CheckDesignerFixture : public testing::Test
+class CheckDesignerFixture : public designertest::PageGridFixture
 {
 protected:
-    CheckDesignerFixture()
-    {
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_strPageName = QStringLiteral("Első");
-        doc.AddDesignerPage(page, std::make_unique<PageBackgrounds>());
-        host.page = page;
-        host.document = &doc;
-        services.grid = &grid;
-        SetDesignerServices(&services);
-        box = AddBox(1, QStringLiteral("Doboz"));
-    }
-    ~CheckDesignerFixture() override { SetDesignerServices(nullptr); }
+    CheckDesignerFixture() { box = AddBox(1, QStringLiteral("Doboz")); }
 
     CVyxCtrlCheck* AddBox(std::uint16_t id, const QString& name)
     {
@@ -75,12 +65,6 @@ protected:
         return ids;
     }
 
-    testsupport::CFormsModeGuard mode{true, 1.0};
-    testsupport::CFormsTestHost host{96};
-    CKvrEditorDoc doc;
-    CDocPageSettings* page = nullptr;
-    CMFCPropertyGridCtrlX grid;
-    CDesignerServices services;
     CVyxCtrlCheck* box = nullptr;
 };
 

@@ -104,22 +104,15 @@ public:
 // ---------------------------------------------------------------------------------------------
 // A page with a grid installed as the designer's.
 
-class DesignerFixture : public testing::Test
+class DesignerFixture : public designertest::PageGridFixture
 {
 protected:
     DesignerFixture()
     {
-        page = new CDocPageSettings(0, &doc, nullptr);
         page->m_fPaperHeight = 29700;
-        page->m_strPageName = QStringLiteral("Első");
-        doc.AddDesignerPage(page, std::make_unique<PageBackgrounds>());
-        host.page = page;
-        host.document = &doc;
-        services.grid = &grid;
         services.tree = &tree;
-        SetDesignerServices(&services);
     }
-    ~DesignerFixture() override { SetDesignerServices(nullptr); }
+    ~DesignerFixture() override { services.tree = nullptr; }
 
     CVyxCtrlEdit* AddEdit(std::uint16_t id, const QString& name = {})
     {
@@ -137,13 +130,7 @@ protected:
     QString Shown(int id) { return designertest::ShownRow(grid, id); }
     bool Has(int id) { return grid.FindItemByData(std::uintptr_t(id)) != nullptr; }
 
-    testsupport::CFormsModeGuard mode{true, 1.0};
-    testsupport::CFormsTestHost host{96};
-    CKvrEditorDoc doc;
-    CDocPageSettings* page = nullptr;
-    CMFCPropertyGridCtrlX grid;
     CRecordingTree tree;
-    CDesignerServices services;
 };
 
 // ---- common properties

@@ -8,6 +8,7 @@
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "tests/controls/DesignerTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
@@ -27,18 +28,11 @@ namespace {
 
 using StaticGridProp = CMFCPropertyGridPropertyX;
 
-class StaticGridFixture : public testing::Test
+class StaticGridFixture : public designertest::PageGridFixture
 {
 protected:
     StaticGridFixture()
     {
-        page = new CDocPageSettings(0, &doc, nullptr);
-        page->m_strPageName = QStringLiteral("Első");
-        doc.AddDesignerPage(page, std::make_unique<PageBackgrounds>());
-        host.page = page;
-        host.document = &doc;
-        services.grid = &grid;
-        SetDesignerServices(&services);
         label = new CVyxCtrlStatic(&host, page, 1, 0);
         label->SetName(QStringLiteral("Felirat1"));
         label->m_strText = QStringLiteral("Cégnév");
@@ -49,11 +43,7 @@ protected:
         page->AddControl(picture);
         grid.resize(360, 520);
     }
-    ~StaticGridFixture() override
-    {
-        SetPropertyFileChooser({});
-        SetDesignerServices(nullptr);
-    }
+    ~StaticGridFixture() override { SetPropertyFileChooser({}); }
 
     // Routes the grid's reports to the control, as the program does for the shown control.
     void Route(CVyxCtrl* control)
@@ -75,12 +65,6 @@ protected:
         return grid.findChild<T*>(QStringLiteral("prop_%1").arg(id));
     }
 
-    testsupport::CFormsModeGuard mode{true, 1.0};
-    testsupport::CFormsTestHost host{96};
-    CKvrEditorDoc doc;
-    CDocPageSettings* page = nullptr;
-    CMFCPropertyGridCtrlX grid;
-    CDesignerServices services;
     CVyxCtrlStatic* label = nullptr;
     CVyxCtrlPicture* picture = nullptr;
 };

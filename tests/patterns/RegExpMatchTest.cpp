@@ -25,6 +25,24 @@ std::ostream& operator<<(std::ostream& os, const Found& f)
 
 constexpr Found kNone{-1, -1};
 
+// One row of a search table: the pattern searched in the whole text.
+struct SearchCase
+{
+    const char16_t* pattern;
+    const char16_t* text;
+    bool caseSensitive;
+    bool shortest;
+    Found expected;
+};
+
+// The span a search of the whole text finds; kNone when it finds nothing.
+Found SearchWhole(CRegSearch& r, const QString& text, bool caseSensitive = false, bool shortest = false)
+{
+    Found f{0, 0};
+    r.Search(text, 0, int(text.size()), f.start, f.end, caseSensitive, shortest);
+    return f;
+}
+
 Found SearchIn(const QString& pattern, const QString& text, bool caseSensitive = false, bool shortest = false,
                int start = 0, int length = -1)
 {
@@ -44,13 +62,7 @@ QList<CCapturePos> Spans(const CRegSearch& r, const QString& name)
 
 TEST(RegExpMatch, SearchTable)
 {
-    const struct {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool caseSensitive;
-        bool shortest;
-        Found expected;
-    } cases[] = {
+    const SearchCase cases[] = {
         // leftmost, then longest or shortest
         {u"a+", u"baaa", false, false, {1, 4}},
         {u"a+", u"baaa", false, true, {1, 2}},
@@ -156,13 +168,7 @@ TEST(RegExpMatch, SearchTable)
 // matcher and with the general one.
 TEST(RegExpMatch, EscapesClassesAndModesTable)
 {
-    const struct {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool caseSensitive;
-        bool shortest;
-        Found expected;
-    } cases[] = {
+    const SearchCase cases[] = {
         // escapes that stand for their character, and those that leave a backslash
         {u"\\$\\(\\)\\*\\+\\.\\?\\[\\\\\\^\\{\\|", u"x$()*+.?[\\^{|", false, false, {1, 13}},
         {u"a\\tb\\r\\n", u"a\tb\r\n", false, false, {0, 5}},
@@ -222,9 +228,8 @@ TEST(RegExpMatch, EscapesClassesAndModesTable)
         CRegSearch general(pattern, false);
         ASSERT_TRUE(general.IsCompiled()) << pattern.toStdString();
         general.SetFastMatching(false);
-        Found g{0, 0};
-        general.Search(text, 0, int(text.size()), g.start, g.end, c.caseSensitive, c.shortest);
-        EXPECT_EQ(g, c.expected) << pattern.toStdString() << " in " << text.toStdString();
+        EXPECT_EQ(SearchWhole(general, text, c.caseSensitive, c.shortest), c.expected)
+            << pattern.toStdString() << " in " << text.toStdString();
         EXPECT_EQ(SearchIn(pattern, text, c.caseSensitive, c.shortest), c.expected)
             << pattern.toStdString() << " in " << text.toStdString();
     }
@@ -249,9 +254,8 @@ TEST(RegExpMatch, BackReferenceEvaluatedForEveryPath)
         CRegSearch r(QString::fromUtf16(c.pattern), false);
         ASSERT_TRUE(r.IsCompiled());
         const QString text = QString::fromUtf16(c.text);
-        Found f{0, 0};
-        r.Search(text, 0, int(text.size()), f.start, f.end, false, false);
-        EXPECT_EQ(f, c.expected) << QString::fromUtf16(c.pattern).toStdString() << " in " << text.toStdString();
+        EXPECT_EQ(SearchWhole(r, text), c.expected)
+            << QString::fromUtf16(c.pattern).toStdString() << " in " << text.toStdString();
     }
     CRegSearch r(u"(.|(?P<n>a))(?P=n)b"_s, false);
     int s = 0;
@@ -548,9 +552,7 @@ TEST(RegExpMatch, NulIsAnOrdinaryCharacter)
             CRegSearch r(pattern, false);
             ASSERT_TRUE(r.IsCompiled());
             r.SetFastMatching(fast);
-            Found f{0, 0};
-            r.Search(text, 0, int(text.size()), f.start, f.end, false, false);
-            EXPECT_EQ(f, c.expected) << pattern.toStdString() << " fast " << fast;
+            EXPECT_EQ(SearchWhole(r, text), c.expected) << pattern.toStdString() << " fast " << fast;
         }
     }
 }
@@ -579,9 +581,7 @@ TEST(RegExpMatch, LongRunsAreSearchedToTheEnd)
             CRegSearch r(pattern, false);
             ASSERT_TRUE(r.IsCompiled());
             r.SetFastMatching(fast);
-            Found f{0, 0};
-            r.Search(text, 0, int(text.size()), f.start, f.end, false, c.shortest);
-            EXPECT_EQ(f, c.expected) << pattern.toStdString() << " fast " << fast;
+            EXPECT_EQ(SearchWhole(r, text, false, c.shortest), c.expected) << pattern.toStdString() << " fast " << fast;
             EXPECT_FALSE(r.GaveUp()) << pattern.toStdString();
         }
     }
@@ -606,7 +606,7 @@ TEST(RegExpMatch, LongRunsAreSearchedToTheEnd)
 
 // ---- the bit-mask matcher against the general one ----
 
-// Everything a search or an anchored attempt reports: result, span and every capture's spans.
+// Everything an anchored attempt reports: result, span and every capture's spans.
 struct Outcome
 {
     int result;
@@ -648,20 +648,14 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
         const bool cs = flags & 1;
         const bool shortest = flags & 2;
         for (int start = 0; start <= int(text.size()); ++start) {
-            Outcome a{0, 0, 0, {}};
-            Outcome b{0, 0, 0, {}};
-            a.result = fast.Search(text, start, int(text.size()), a.start, a.end, cs, shortest);
-            a.spans = CaptureSpans(fast);
-            b.result = general.Search(text, start, int(text.size()), b.start, b.end, cs, shortest);
-            b.spans = CaptureSpans(general);
+            const SearchOutcome a = RunSearch(fast, text, start, int(text.size()), cs, shortest);
+            const SearchOutcome b = RunSearch(general, text, start, int(text.size()), cs, shortest);
             EXPECT_EQ(a, b) << "search " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
-            Outcome c{0, 0, 0, {}};
-            c.result = onePass.Search(text, start, int(text.size()), c.start, c.end, cs, shortest);
-            c.spans = CaptureSpans(onePass);
+            const SearchOutcome c = RunSearch(onePass, text, start, int(text.size()), cs, shortest);
             EXPECT_EQ(c, a) << "one pass " << pattern.toStdString() << " in \"" << text.toStdString()
                             << "\" from " << start << " cs " << cs << " shortest " << shortest;
-            matches += a.result;
+            matches += a.found;
         }
         fast.SetInput(text);
         general.SetInput(text);
@@ -683,10 +677,7 @@ int CompareMatchers(const QString& pattern, const QString& text, bool dotMatches
 
 TEST(RegExpFastMatch, AgreesWithTheGeneralMatcher)
 {
-    const struct {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?P<irsz>\\d{4}) (?P<hely>[A-ZÁÉÍÓÖŐÚÜŰ][a-záéíóöőúüű]+)", u"1051 Budapest, Fő utca 1. 6720 Szeged"},
         {u"(?P<jelleg>utca|útja|út|tér|körút|u\\.) (?P<hsz>\\d+(?:[-/]\\d+)?\\.?)",
          u"Petőfi Sándor útja 12/3. és Fő u. 4-6"},
@@ -752,11 +743,7 @@ TEST(RegExpFastMatch, GraphSizesAndFallback)
 // also where the zero-width start may end the match or is followed by something else.
 TEST(RegExpStartFilter, ZeroWidthStartsAgreeWithEveryStart)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?<![\\w/\\-])(?P<j>utca|út|u\\.|krt\\.)(?=[\\s,;.]|$)", u"Fő utca 1., Váci út 2. autca u.x krt."},
         {u"\\b(?P<w>Á?rok|árok)", u"Árok és árok, sárok"},
         {u"(?=\\d)(?P<n>\\d+)\\.", u"ab 12. x3."},
@@ -793,11 +780,7 @@ TEST(RegExpStartFilter, ZeroWidthStartsAgreeWithEveryStart)
 // lookbehind alone may match.
 TEST(RegExpStartFilter, OneCharacterLookbehindAgreesWithTheAttempt)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?<=[\\s.,])(?P<j>utca|út|u\\.)(?![\\w])", u"utca Fő utca,út .út u.x"},
         {u"(?<![\\w/\\-])(?P<n>\\d{1,3})\\.?", u"12 a34 /5 -6 7. 8"},
         {u"(?<=é)(?P<x>x)", u"ÉxéX x éx"},
@@ -822,11 +805,7 @@ TEST(RegExpStartFilter, OneCharacterLookbehindAgreesWithTheAttempt)
 // match early and alternations of literal runs are all covered.
 TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?<=^[\\s\\t,;.]*\\d{1,5}(?:[\\s\\t]*[\\-/][\\s\\t]*\\d{1,5})*)(?P<data>\\.?[\\s\\t]*(?P<jelleg>hrsz\\.?|"
          u"helyrajzi[\\s\\t]+szám))(?=[\\s\\t,;.()]|$)",
          u"1234/5 HRSZ. 12 helyrajzi  szám, 7 hrs"},
@@ -842,34 +821,7 @@ TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
         {u"(?=.*xyz)abc", u"abc xyz abc"},
         {u"kő(?:ut|út)", u"KŐÚT kőut kout"},
     };
-    for (const auto& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        const QString text = QString::fromUtf16(c.text);
-        CRegSearch fast;
-        CRegSearch general;
-        ASSERT_TRUE(fast.Compile(pattern, false)) << pattern.toStdString();
-        ASSERT_TRUE(general.Compile(pattern, false));
-        general.SetFastMatching(false);
-        int found = 0;
-        for (int flags = 0; flags < 4; ++flags) {
-            const bool cs = flags & 1;
-            const bool shortest = flags & 2;
-            for (int end = 0; end <= int(text.size()); ++end) {
-                for (int start = 0; start <= end; ++start) {
-                    Outcome a{0, 0, 0, {}};
-                    Outcome b{0, 0, 0, {}};
-                    a.result = fast.Search(text, start, end, a.start, a.end, cs, shortest);
-                    a.spans = CaptureSpans(fast);
-                    b.result = general.Search(text, start, end, b.start, b.end, cs, shortest);
-                    b.spans = CaptureSpans(general);
-                    EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
-                                    << " shortest " << shortest;
-                    found += a.result;
-                }
-            }
-        }
-        EXPECT_GT(found, 0) << pattern.toStdString();
-    }
+    ExpectEveryRangeAgrees(cases);
 }
 
 // A lookaround whose body is one character test is decided by that test alone, without a run of
@@ -878,12 +830,7 @@ TEST(RegExpRequiredLiterals, ScanAgreesWithTheSearchOverEveryRange)
 // the body (which keeps the run) and inside another lookaround.
 TEST(RegExpLookaroundBodies, OneCharacterBodiesAgreeWithTheirRun)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool dotMatchesNewline;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?P<a>a)(?=b)", u"ab a ac ab", false},
         {u"(?P<n>\\d+)(?!\\d)(?<=[05])", u"10 25 7 105", false},
         {u"(?<!x)(?P<y>y)(?!z)", u"xy yz y xyz y", false},
@@ -925,12 +872,7 @@ TEST(RegExpFastMatch, FollowsBlankCharacterChanges)
 // rows must come out the same.
 TEST(RegExpVisitRows, LongAlternationsAgreeWithEveryMemberVisited)
 {
-    const struct
-    {
-        const char16_t* pattern;
-        const char16_t* text;
-        bool dotMatchesNewline;
-    } cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?<=[\\s.,])(?P<j>utca|útja|út|tér|körút|köz|sor|sétány|fasor|u\\.|krt\\.|ltp\\.)(?![\\w])",
          u"Fő utca 1., Váci út 2. autca u.x Krt. ÚT.", false},
         {u"^(?P<h>[A-ZÁÉ]\\w+)(?!\\s+(?:utca|út|tér|köz|sor|sétány|fasor|körút|rakpart)(?:\\d|$))",

@@ -15,51 +15,6 @@
 
 namespace {
 
-// Searches every range [start, end) of text under both case flags and both match lengths with
-// the scan and without; returns the number of searches that found a match.
-int ScanCompareEveryRange(const QString& pattern, const QString& text, bool dotMatchesNewline = false)
-{
-    CRegSearch fast;
-    CRegSearch plain;
-    EXPECT_TRUE(fast.Compile(pattern, dotMatchesNewline)) << pattern.toStdString();
-    EXPECT_TRUE(plain.Compile(pattern, dotMatchesNewline));
-    plain.SetFastMatching(false);
-    int found = 0;
-    for (int flags = 0; flags < 4; ++flags) {
-        const bool cs = flags & 1;
-        const bool shortest = flags & 2;
-        for (int end = 0; end <= int(text.size()); ++end) {
-            for (int start = 0; start <= end; ++start) {
-                const SearchOutcome a = RunSearch(fast, text, start, end, cs, shortest);
-                const SearchOutcome b = RunSearch(plain, text, start, end, cs, shortest);
-                EXPECT_EQ(a, b) << pattern.toStdString() << " in [" << start << ',' << end << ") cs " << cs
-                                << " shortest " << shortest;
-                found += a.found;
-            }
-        }
-    }
-    return found;
-}
-
-// One pattern and text of a comparison table.
-struct ScanRangeCase
-{
-    const char16_t* pattern;
-    const char16_t* text;
-    bool dotMatchesNewline = false;
-};
-
-// Every row's scan and plain searches agree over every range, and each row finds something.
-template <std::size_t N>
-void ExpectEveryRangeAgrees(const ScanRangeCase (&cases)[N])
-{
-    for (const ScanRangeCase& c : cases) {
-        const QString pattern = QString::fromUtf16(c.pattern);
-        EXPECT_GT(ScanCompareEveryRange(pattern, QString::fromUtf16(c.text), c.dotMatchesNewline), 0)
-            << pattern.toStdString();
-    }
-}
-
 // Every match in text, one search after the other as a find-next loop does.
 QList<SearchOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
 {
@@ -85,7 +40,7 @@ QList<SearchOutcome> ScanFindAll(CRegSearch& r, const QString& text, bool cs)
 // back-reference (searched with attempts that count against the work budget).
 TEST(RegExpPrefixScan, AgreesWithEveryStartOverEveryRange)
 {
-    const ScanRangeCase cases[] = {
+    const PatternTextCase cases[] = {
         {u"budapest", u"Budapest, BUDAPEST és budapest meg budapes budapestbudapest"},
         {u"végrehajtó", u"a VÉGREHAJTÓ végrehajtó végrehajt végRehajtó Végrehajtóvégrehajtó x végrehajtó"},
         {u"(?-i:Bu)dapest", u"budapest BuDAPEST Budapest BUDAPEST buDapest Budapes"},
@@ -140,7 +95,7 @@ TEST(RegExpPrefixScan, FindNextOverALongTextAgrees)
 // without line ends), units above U+0180, the text's or the range's end, under both case rules.
 TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
 {
-    const ScanRangeCase cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?P<t>utca|út|tér|u\\.|krt\\.) (?P<n>\\d+)", u"Fő utca 1, Rét tér 2 u. 3 KRT. 4 út 5 uttca 6 ut", false},
         {u"a|ab|cd", u"xa cd ab Cd xxc a", false},
         {u"a\\b|b(?=c)|c$|d(?!e)", u"ab a bc bd c de dx d", false},
@@ -159,7 +114,7 @@ TEST(RegExpPairFilter, AgreesWithEveryStartOverEveryRange)
 // after the loop, captures, other case, per-item case rules, a loop that may end the match.
 TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
 {
-    const ScanRangeCase cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Ab 12. 3. em. 4 fsz. 5 2.em 77.", false},
         {u"(?P<n>\\d+)x|\\d\\d", u"1 123x 4 56 7x 8", false},
         {u"a*b|z", u"aac aab b zaab", false},
@@ -181,7 +136,7 @@ TEST(RegExpStartContinuation, AgreesWithEveryStartOverEveryRange)
 // after it.
 TEST(RegExpStartAssertion, AgreesWithEveryStartOverEveryRange)
 {
-    const ScanRangeCase cases[] = {
+    const PatternTextCase cases[] = {
         {u"^\\d{4} (?P<h>\\w+)", u"1051 Budapest\n6720 Szeged\r\n 1234 x\n9999 "},
         {u"\\A\\d+|\\Z", u"12 34\n56"},
         {u"\\bker\\.|\\Bx", u"ker. xker. ax ker.ker. x"},
@@ -249,7 +204,7 @@ TEST(RegExpRequiredScan, LongRangesAgree)
 // the match's start, assertions before it, captures, ranges that begin inside the leading units.
 TEST(RegExpRequiredScan, StartsFromTheUnitsBeforeTheFirstLiteralAgree)
 {
-    const ScanRangeCase cases[] = {
+    const PatternTextCase cases[] = {
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"1234 Kecskemét, Fő u. 12. 3. em. 4."},
         {u"(?P<szint>\\d+|fsz)\\. ?em(?:elet)?\\.? ?(?P<ajto>\\d+)", u"em 7. em 1 fsz.em.2 12. EM 3"},
         {u"[a-z]*em\\d", u"ab emm xemem5 lemx em1"},
