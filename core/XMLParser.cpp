@@ -703,8 +703,7 @@ private:
     };
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
-    // the table's bound.
-    // The cache in front of the table is looked at inline; the table only on a miss.
+    // the table's bound. The cache in front of the table is looked at inline, the table on a miss.
     CInternedName& Intern(QStringView name)
     {
         CInternedName** cached = nullptr;

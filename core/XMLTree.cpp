@@ -538,10 +538,8 @@ void XMLNode::CopyData(const XMLNode& source)
         shared->ref.ref();
 }
 
-QString& XMLNode::MutableName()
+QString& XMLNode::OwnSharedText()
 {
-    if (!IsElement())
-        return m_text;
     XMLSharedText* shared = Shared();
     if (!shared || shared->ref.loadAcquire() != 1) {
         SetShared(NewXmlSharedText(shared ? shared->text : QString()));
@@ -550,16 +548,14 @@ QString& XMLNode::MutableName()
     return Shared()->text;
 }
 
+QString& XMLNode::MutableName()
+{
+    return IsElement() ? OwnSharedText() : m_text;
+}
+
 QString& XMLNode::MutableAttributes()
 {
-    if (IsElement())
-        return m_text;
-    XMLSharedText* shared = Shared();
-    if (!shared || shared->ref.loadAcquire() != 1) {
-        SetShared(NewXmlSharedText(shared ? shared->text : QString()));
-        ReleaseXmlSharedText(shared);
-    }
-    return Shared()->text;
+    return IsElement() ? m_text : OwnSharedText();
 }
 
 

@@ -232,6 +232,8 @@ private:
     static const QString s_none;
     XMLSharedText* Shared() const { return reinterpret_cast<XMLSharedText*>(m_shared & ~kFlagBits); }
     const QString& SharedOrNone() const { return Shared() ? Shared()->text : s_none; }
+    // The shared text made this node's own (copied first when another node holds it too).
+    QString& OwnSharedText();
     void SetShared(XMLSharedText* shared) { m_shared = reinterpret_cast<std::uintptr_t>(shared) | (m_shared & kFlagBits); }
     void Init(const QString& name, const QString& attributes, bool isElement, bool isEmpty, bool isSelfClosing);
     // Takes the source's data, sharing its shared text.
