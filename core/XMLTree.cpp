@@ -98,7 +98,7 @@ XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
 
 // Node slots. A tree of a large document holds hundreds of thousands of nodes, and each one
 // taken from the general allocator carries its header and rounding (80 bytes cost 96); the
-// pool hands out exact slots carved from large blocks. A freed slot goes back on the free list
+// pool hands out exact slots carved from large blocks. A freed slot goes back to its block
 // and serves the next node; the blocks themselves stay with the pool. One lock guards it, so
 // nodes may be created and freed on any thread.
 //
@@ -116,9 +116,11 @@ XMLNode* FirstChildElement(const XMLNode* node, QStringView name)
 #endif
 
 // The pool of node slots. Never destroyed: nodes of static trees may be freed while the program exits.
-CSlotPool<sizeof(XMLNode), alignof(XMLNode)>& XmlNodePool()
+// 64 KB blocks filled without waste.
+using CXmlNodePool = CSlotPool<sizeof(XMLNode), alignof(XMLNode), (65536 - kSlotPoolHeaderBytes) / sizeof(XMLNode)>;
+CXmlNodePool& XmlNodePool()
 {
-    static auto* pool = new CSlotPool<sizeof(XMLNode), alignof(XMLNode)>;
+    static auto* pool = new CXmlNodePool;
     return *pool;
 }
 

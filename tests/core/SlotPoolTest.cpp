@@ -133,3 +133,33 @@ TEST(SlotPoolTest, ThreadsNeverShareASlot)
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(failures[std::size_t(t)], 0) << "thread " << t;
 }
+
+// Once every slot of a tree has come back, in whatever order, the next takers get the blocks'
+// slots in address order again (a tree made after another is laid out in order in memory), and
+// the blocks are the same ones.
+TEST(SlotPoolTest, EmptiedBlocksStartAgainInOrder)
+{
+    CTestSlotPool pool;
+    std::vector<void*> first(40);
+    pool.TakeMany(first.data(), first.size());
+    std::vector<void*> shuffled = first;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    pool.GiveMany(shuffled.data(), 17);
+    for (std::size_t i = 17; i < shuffled.size(); ++i)
+        pool.Give(shuffled[i]);
+    std::vector<void*> second(40);
+    pool.TakeMany(second.data(), 24);
+    for (std::size_t i = 24; i < second.size(); ++i)
+        second[i] = pool.Take();
+    EXPECT_EQ(pool.BlockCount(), 5u);
+    // Within each block of eight the slots come one after the other.
+    std::size_t runs = 1;
+    for (std::size_t i = 1; i < second.size(); ++i)
+        if (static_cast<unsigned char*>(second[i]) != static_cast<unsigned char*>(second[i - 1]) + 48)
+            ++runs;
+    EXPECT_EQ(runs, 5u);
+    std::vector<void*> a = first, b = second;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b);
+}
