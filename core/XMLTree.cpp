@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -157,7 +158,7 @@ namespace {
 void TakeXmlItems(XMLNode*& raw, XMLNodeList::CArray* array, std::vector<XMLNode*>& stack)
 {
     if (array) {
-        for (int i = 0; i < array->count; ++i) {
+        for (int i = array->count; i-- > 0;) {
             stack.push_back(array->items[i]);
             array->items[i] = nullptr;
         }
@@ -249,7 +250,10 @@ void DestroyXmlItems(XMLNodeList& list)
         // text and name references move to the batch.
         XMLNodeList& children = node->children;
         if (XMLNodeList::CArray* array = children.Array()) {
-            stack.insert(stack.end(), array->items, array->items + array->count);
+            // Last child pushed first: the walk then meets the nodes in document order, which is
+            // the order the parser took their slots in, so that it reads memory front to back.
+            stack.insert(stack.end(), std::make_reverse_iterator(array->items + array->count),
+                         std::make_reverse_iterator(array->items));
             XMLNodeList::FreeArray(array);
         } else if (children.m_raw) {
             stack.push_back(children.m_raw);
