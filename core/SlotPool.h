@@ -32,8 +32,8 @@ public:
     CSlotPool& operator=(const CSlotPool&) = delete;
     ~CSlotPool()
     {
-        for (void* block : m_blocks)
-            std::free(block);
+        for (void* chunk : m_chunks)
+            std::free(chunk);
     }
 
     void* Take()
@@ -102,7 +102,7 @@ public:
     std::size_t BlockCount() const
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        return m_blocks.size();
+        return m_blockCount;
     }
 
 private:
@@ -226,18 +226,28 @@ private:
             Push(m_partial, block, EList::Partial);
     }
 
+    // Blocks are cut from chunks of several, one allocation each: an aligned allocation costs the
+    // allocator a page of its own beside it, once per chunk instead of once per block. A block of a
+    // chunk is touched only when it is taken into use.
+    static constexpr std::size_t kChunkBlocks = 16;
     CBlock* NewBlock()
     {
-        void* memory = std::aligned_alloc(kBlockBytes, kBlockBytes);
-        if (!memory)
-            throw std::bad_alloc();
-        try {
-            m_blocks.push_back(memory);
-        } catch (...) {
-            std::free(memory);
-            throw;
+        if (m_chunkNext == m_chunkEnd) {
+            void* memory = std::aligned_alloc(kBlockBytes, kChunkBlocks * kBlockBytes);
+            if (!memory)
+                throw std::bad_alloc();
+            try {
+                m_chunks.push_back(memory);
+            } catch (...) {
+                std::free(memory);
+                throw;
+            }
+            m_chunkNext = static_cast<unsigned char*>(memory);
+            m_chunkEnd = m_chunkNext + kChunkBlocks * kBlockBytes;
         }
-        auto* block = static_cast<CBlock*>(memory);
+        auto* block = reinterpret_cast<CBlock*>(m_chunkNext);
+        m_chunkNext += kBlockBytes;
+        ++m_blockCount;
         block->prev = block->next = nullptr;
         block->live = 0;
         block->list = EList::None;
@@ -249,5 +259,8 @@ private:
     CBlock* m_current = nullptr; // slots are taken from this block while it has room
     CBlock* m_partial = nullptr; // blocks with slots both in use and free
     CBlock* m_empty = nullptr;   // blocks with no slot in use
-    std::vector<void*> m_blocks;
+    unsigned char* m_chunkNext = nullptr; // blocks of the newest chunk not yet taken into use
+    unsigned char* m_chunkEnd = nullptr;
+    std::size_t m_blockCount = 0;
+    std::vector<void*> m_chunks;
 };
