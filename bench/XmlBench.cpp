@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <ctime>
 
 #ifdef QUILLON_BENCH_XERCES
@@ -379,20 +380,24 @@ int PeakChild(const char* who, const char* path, const char* warm)
     return 0;
 }
 
-// Runs this program with --peak in a fresh process and reads its two figures.
-void MeasurePeak(CResult& r, const char* who, const std::string& path, const std::string& warm)
+// Runs this program with the arguments in a fresh process and returns what it printed ("" when
+// it could not be started).
+std::string RunChild(std::vector<std::string> args)
 {
     int fds[2];
     if (pipe(fds) != 0)
-        return;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::string exe = "/proc/self/exe", flag = "--peak", name = who, file = path, tiny = warm;
-    char* argv[] = {exe.data(), flag.data(), name.data(), file.data(), tiny.data(), nullptr};
+    std::string exe = "/proc/self/exe";
+    std::vector<char*> argv{exe.data()};
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string out;
@@ -401,11 +406,62 @@ void MeasurePeak(CResult& r, const char* who, const std::string& path, const std
         out.append(buffer, std::size_t(got));
     close(fds[0]);
     if (spawned != 0)
-        return;
+        return {};
     int status = 0;
     waitpid(pid, &status, 0);
+    return out;
+}
+
+// Runs this program with --peak in a fresh process and reads its two figures.
+void MeasurePeak(CResult& r, const char* who, const std::string& path, const std::string& warm)
+{
+    const std::string out = RunChild({"--peak", who, path, warm});
     std::sscanf(out.c_str(), "%ld %ld", &r.peakKb, &r.keptKb);
 }
+
+// The named parser's timings on the document, measured alone in this process.
+CResult Measure(const char* who, const QString& path, const std::string& text, int repeat)
+{
+    const std::string local = path.toStdString();
+    (void)local;
+    if (std::strcmp(who, "ours") == 0)
+        return Ours(path, text, repeat);
+#ifdef QUILLON_BENCH_PUGIXML
+    if (std::strcmp(who, "pugixml") == 0)
+        return Pugi(local, text, repeat);
+#endif
+#ifdef QUILLON_BENCH_XERCES
+    if (std::strcmp(who, "xerces-c") == 0)
+        return Xerces(local, text, repeat);
+#endif
+#ifdef QUILLON_BENCH_LIBXML2
+    if (std::strcmp(who, "libxml2") == 0)
+        return LibXml2(local, text, repeat);
+#endif
+    return {};
+}
+
+// The same in a fresh process (--alone), so that no parser's figure depends on what the
+// allocator kept from an earlier one.
+CResult MeasureAlone(const char* who, const std::string& path, std::size_t size, int repeat)
+{
+    CResult r;
+    const std::string out = RunChild({"--alone", who, path, std::to_string(size), std::to_string(repeat)});
+    std::sscanf(out.c_str(), "%lf %lf %lf %lf", &r.parse, &r.fromString, &r.walk, &r.serialise);
+    return r;
+}
+
+const char* const kParsers[] = {"ours",
+#ifdef QUILLON_BENCH_PUGIXML
+                                 "pugixml",
+#endif
+#ifdef QUILLON_BENCH_XERCES
+                                 "xerces-c",
+#endif
+#ifdef QUILLON_BENCH_LIBXML2
+                                 "libxml2",
+#endif
+};
 
 } // namespace
 
@@ -443,6 +499,20 @@ int main(int argc, char** argv)
         std::printf("parse %.1f MB/s peak %.2f MB (%.2fx)\n", mb / seconds, r.peakKb / 1024.0, r.peakKb / 1024.0 / mb);
         return 0;
     }
+    // --alone NAME PATH SIZE RUNS: one parser's timings in this fresh process (the document at PATH
+    // is the generator's of SIZE bytes), printed as seconds.
+    if (argc == 6 && std::strcmp(argv[1], "--alone") == 0) {
+#ifdef QUILLON_BENCH_XERCES
+        xercesc::XMLPlatformUtils::Initialize();
+#endif
+        const CResult r = Measure(argv[2], QString::fromLocal8Bit(argv[3]), Generate(std::size_t(std::atol(argv[4]))),
+                                  std::atoi(argv[5]));
+        std::printf("%.9g %.9g %.9g %.9g\n", r.parse, r.fromString, r.walk, r.serialise);
+#ifdef QUILLON_BENCH_XERCES
+        xercesc::XMLPlatformUtils::Terminate();
+#endif
+        return 0;
+    }
     // --only NAME: that parser alone (for a profiler); its peak is not measured.
     const char* only = argc == 3 && std::strcmp(argv[1], "--only") == 0 ? argv[2] : nullptr;
     const auto wanted = [&](const char* who) { return !only || std::strcmp(only, who) == 0; };
@@ -459,11 +529,12 @@ int main(int argc, char** argv)
         warmFile.write("\xEF\xBB\xBF<nyk:Kerelem xmlns:nyk=\"http://example.hu/nyk\" verzio=\"1\"><nyk:Rovat a=\"\xC3\x81\">x</nyk:Rovat><nyk:Jel/></nyk:Kerelem>");
     }
     const std::string warm = warmPath.toStdString();
-    // The table twice. First with glibc's default allocator setting, as a program runs: a block at
-    // least as large as the largest mapped block freed so far is mapped anew and faulted in on every
-    // parse, so a figure there can depend on what ran before it (run one parser alone with --only for
-    // a figure of its own). Then with a warm heap: large blocks stay in it between runs. The peaks are
-    // measured once, in fresh processes with the default setting.
+    // The table twice. First with glibc's default allocator setting, as a program runs, each parser
+    // in a fresh process of its own: with this setting what the allocator keeps depends on what ran
+    // before (large blocks are mapped anew and faulted in, or freed memory is given back to the
+    // system, depending on the largest blocks freed so far), so a shared process would make one
+    // parser's figure depend on another's. Then with a warm heap, all in this process: large blocks
+    // stay in it between runs. The peaks are measured once, in fresh processes with the default setting.
     for (const bool warmHeap : {false, true}) {
         if (warmHeap) {
             if (only)
@@ -484,36 +555,16 @@ int main(int argc, char** argv)
             const int repeat = size > (1 << 20) ? 5 : 200;
             std::printf("document %.2f MB (UTF-8), %d runs each\n", mb, repeat);
             const std::string local = path.toStdString();
-            if (wanted("ours")) {
-                CResult ours = Ours(path, text, repeat);
+            for (const char* who : kParsers) {
+                if (!wanted(who))
+                    continue;
+                // With the default setting each parser runs in a process of its own (unless one was
+                // asked for alone, which is then this process).
+                CResult r = warmHeap || only ? Measure(who, path, text, repeat) : MeasureAlone(who, local, size, repeat);
                 if (!only && !warmHeap)
-                    MeasurePeak(ours, "ours", local, warm);
-                Print("ours", ours, mb);
+                    MeasurePeak(r, who, local, warm);
+                Print(who, r, mb);
             }
-#ifdef QUILLON_BENCH_PUGIXML
-            if (wanted("pugixml")) {
-                CResult pugi = Pugi(local, text, repeat);
-                if (!only && !warmHeap)
-                    MeasurePeak(pugi, "pugixml", local, warm);
-                Print("pugixml", pugi, mb);
-            }
-#endif
-#ifdef QUILLON_BENCH_XERCES
-            if (wanted("xerces-c")) {
-                CResult xerces = Xerces(local, text, repeat);
-                if (!only && !warmHeap)
-                    MeasurePeak(xerces, "xerces-c", local, warm);
-                Print("xerces-c", xerces, mb);
-            }
-#endif
-#ifdef QUILLON_BENCH_LIBXML2
-            if (wanted("libxml2")) {
-                CResult libxml2 = LibXml2(local, text, repeat);
-                if (!only && !warmHeap)
-                    MeasurePeak(libxml2, "libxml2", local, warm);
-                Print("libxml2", libxml2, mb);
-            }
-#endif
         }
     }
 #ifdef QUILLON_BENCH_XERCES
