@@ -670,15 +670,35 @@ private:
     {
         XMLNode* node;
         std::size_t firstChild; // where its children start in m_pending
+        // The fast paths: the element's interned name when it holds no quote (its end tag is then
+        // compared in place); null otherwise.
+        const QString* plainName;
     };
 
     bool Loop();
+    template <bool Plain>
+    bool LoopAs();
+    qsizetype OtherConstruct(qsizetype pos, bool& ok);
     void Refill(qsizetype& pos);
-    void AddNode(XMLNode* node);
+    void AddNode(XMLNode* node)
+    {
+        if (!m_stack.empty() && m_pending.size() < m_pending.capacity())
+            m_pending.push_back(node); // cannot throw: there is room
+        else
+            AddNodeSlow(node);
+    }
+    void AddNodeSlow(XMLNode* node);
     void Close(); // the top of the stack gets its children
     bool Finish(bool ok, XMLNode*& root);
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
+    // The same on the fast paths without a prefix filter: every '<' ends the text.
+    qsizetype TextEndPlain(qsizetype from) const
+    {
+        const qsizetype size = m_text.size();
+        const qsizetype p = XmlFindOneOf(reinterpret_cast<const char16_t*>(m_text.utf16()), from, size, u'<', u'<', u'<');
+        return p < size ? p : m_more ? -1 : size;
+    }
     qsizetype FindTagEnd(qsizetype from) const;
     // The same, looking only at '>', quotes and line breaks (eight units at a time).
     qsizetype FindTagEndFast(qsizetype from);
@@ -700,6 +720,7 @@ private:
         QString text;
         XMLSharedText* shared = nullptr;
         int spare = 0;
+        bool plain = false; // the name holds no quote
     };
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
@@ -855,6 +876,7 @@ CXMLParser::CInternedName& CXMLParser::InternInTable(QStringView name, CInterned
     QString stored = name.toString();
     const std::u16string_view storedKey(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size()));
     CInternedName& made = m_names.emplace(storedKey, CInternedName{std::move(stored)}).first->second;
+    made.plain = !name.contains(u'"') && !name.contains(u'\'');
     if (cached)
         *cached = &made;
     return made;
@@ -1010,7 +1032,7 @@ qsizetype CXMLParser::FindTagEndFast(qsizetype from)
 
 // Takes the new node: into the children collected for the open element, or (after the root's
 // end tag) straight to the root as its last child. The node is freed when that fails.
-void CXMLParser::AddNode(XMLNode* node)
+void CXMLParser::AddNodeSlow(XMLNode* node)
 {
     try {
         if (m_stack.empty())
@@ -1107,7 +1129,8 @@ bool CXMLParser::StartTag(QStringView inside)
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    auto* node = MakeElement(Intern(stored),
+    CInternedName& name = Intern(stored);
+    auto* node = MakeElement(name,
                              attributes.isEmpty() ? QString()
                              : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks)
                                                   : m_shortTexts.Get(attributes),
@@ -1117,7 +1140,8 @@ bool CXMLParser::StartTag(QStringView inside)
     else
         AddNode(node);
     if (!isEmpty)
-        m_stack.push_back(COpen{node, m_pending.size()});
+        m_stack.push_back(
+            COpen{node, m_pending.size(), m_fast && name.plain && &name != &m_uninterned ? &name.text : nullptr});
     return true;
 }
 
@@ -1148,10 +1172,11 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
     if (m_fast && m_prefix.isEmpty() && pos != m_emptyEnd && m_stack.size() > (m_rootMode ? 0u : 1u)) {
         // Most end tags are the open element's name and '>': compared in place, without scanning
         // the tag first. A name with a quote is left to the scan (a quote may open a value there).
-        const QString& open = m_stack.back().node->GetName();
+        const COpen& top = m_stack.back();
+        const QString& open = top.plainName ? *top.plainName : top.node->GetName();
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
-            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && IsPlainName(open)) {
+            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && (top.plainName || IsPlainName(open))) {
             Close();
             m_emptyEnd = -1;
             return close + 1;
@@ -1177,38 +1202,56 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
 // and the source has more, the rest of the document is read on and the construct tried again.
 bool CXMLParser::Loop()
 {
+    // The settings are fixed for the whole parse: the common case gets a loop of its own.
+    return m_fast && m_prefix.isEmpty() ? LoopAs<true>() : LoopAs<false>();
+}
+
+// Plain: the fast paths without a prefix filter.
+template <bool Plain>
+bool CXMLParser::LoopAs()
+{
     const qsizetype lookahead = 16 + m_prefix.size(); // enough to tell every kind of tag apart
+    const bool fast = Plain || m_fast;
+    const bool drop = m_drop;
+    const bool rootMode = m_rootMode;
+    // The text at hand, read again after every refill (only Refill changes it).
+    const char16_t* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    qsizetype size = m_text.size();
+    bool beforeRoot = rootMode && !m_root; // m_root is set by the first start tag only
     qsizetype pos = 0;
     bool ok = true;
+    const auto refill = [&] {
+        Refill(pos);
+        data = reinterpret_cast<const char16_t*>(m_text.utf16());
+        size = m_text.size();
+    };
     while (ok) {
-        if (m_more && m_text.size() - pos < lookahead) {
-            Refill(pos);
+        if (m_more && size - pos < lookahead) {
+            refill();
             continue;
         }
-        const qsizetype size = m_text.size();
         if (pos >= size)
             break;
-        if (m_rootMode && !m_root && m_text[pos] != u'<') {
+        const char16_t c = data[pos];
+        if (beforeRoot && c != u'<') {
             const qsizetype lt = m_text.indexOf(u'<', pos);
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_fast && m_drop && m_prefix.isEmpty() && IsTagBlank(m_text[pos].unicode())) {
+        if (Plain && drop && IsTagBlank(c)) {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
-            const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
             const qsizetype p = XmlFindBlankOrNot<false>(data, pos, size);
             if (p < size && data[p] == u'<') {
                 pos = p;
                 continue;
             }
         }
-        if (m_text[pos] != u'<' || (!m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
-            const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
-                                (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
+        if (c != u'<' || (!Plain && !m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
+            const bool prolog = beforeRoot && pos + 1 < size && (data[pos + 1] == u'?' || data[pos + 1] == u'!');
             if (!prolog) {
-                const qsizetype end = TextEnd(m_text[pos] == u'<' ? pos + 1 : pos);
+                const qsizetype end = Plain ? TextEndPlain(c == u'<' ? pos + 1 : pos) : TextEnd(c == u'<' ? pos + 1 : pos);
                 if (end < 0) {
-                    Refill(pos);
+                    refill();
                     continue;
                 }
                 ok = AddText(m_text.sliced(pos, end - pos));
@@ -1217,62 +1260,76 @@ bool CXMLParser::Loop()
             }
             // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
         }
-        const QStringView rest = m_text.sliced(pos);
         qsizetype next = -1; // just after the construct; -1 while its end is not in the text
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
-        const char16_t second = pos + 1 < size ? m_text[pos + 1].unicode() : 0;
-        if (m_fast && second != '!' && second != '?' && second != '/') {
+        const char16_t second = pos + 1 < size ? data[pos + 1] : 0;
+        if (fast && second != '!' && second != '?' && second != '/') {
             const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
                 ok = StartTag(m_text.sliced(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
+                beforeRoot = rootMode && !m_root;
             }
-        } else if (m_fast && second == '/') {
-            next = EndTagAt(pos);
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
-            if (end >= 0) {
-                if (!(m_rootMode && !m_root))
-                    ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
-                next = end + 3;
-            }
-        } else if (rest.startsWith(u"<!--")) {
-            const qsizetype end = m_text.indexOf(u"-->", pos + 4);
-            next = end < 0 ? -1 : end + 3;
-        } else if (rest.startsWith(u"<!")) {
-            // DOCTYPE and other declarations: the '>' that balances every '<' inside.
-            next = XmlDeclarationEnd(m_text, pos + 2);
-        } else if (rest.startsWith(u"<?")) {
-            const qsizetype end = m_text.indexOf(u"?>", pos + 2);
-            next = end < 0 ? -1 : end + 2;
-        } else if (rest.startsWith(u"</")) {
+        } else if (fast && second == '/') {
             next = EndTagAt(pos);
         } else {
-            const qsizetype end = FindTagEnd(pos + 1);
-            if (end >= 0) {
-                m_startedEmpty = false;
-                m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
-                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
-                next = end + 1;
-                m_emptyEnd = m_startedEmpty ? next : -1;
-            }
+            next = OtherConstruct(pos, ok);
+            beforeRoot = rootMode && !m_root;
         }
         if (next == kEndTagFailed) {
             ok = false;
         } else if (next >= 0) {
             pos = next;
         } else if (m_more) {
-            Refill(pos);
+            refill();
         } else {
             ok = false; // unterminated
         }
     }
-    if (m_stack.size() > (m_rootMode ? 0u : 1u))
+    if (m_stack.size() > (rootMode ? 0u : 1u))
         ok = false; // an element was never closed
     return ok;
+}
+
+// A construct other than the start and end tags the fast paths take (all of them on the general
+// paths) at pos: just after it, -1 while its end is not in the text, kEndTagFailed for an end tag
+// that closes nothing or the wrong element; ok false when it is malformed.
+qsizetype CXMLParser::OtherConstruct(qsizetype pos, bool& ok)
+{
+    const QStringView rest = m_text.sliced(pos);
+    qsizetype next = -1;
+    if (rest.startsWith(u"<![CDATA[")) {
+        const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
+        if (end >= 0) {
+            if (!(m_rootMode && !m_root))
+                ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
+            next = end + 3;
+        }
+    } else if (rest.startsWith(u"<!--")) {
+        const qsizetype end = m_text.indexOf(u"-->", pos + 4);
+        next = end < 0 ? -1 : end + 3;
+    } else if (rest.startsWith(u"<!")) {
+        // DOCTYPE and other declarations: the '>' that balances every '<' inside.
+        next = XmlDeclarationEnd(m_text, pos + 2);
+    } else if (rest.startsWith(u"<?")) {
+        const qsizetype end = m_text.indexOf(u"?>", pos + 2);
+        next = end < 0 ? -1 : end + 2;
+    } else if (rest.startsWith(u"</")) {
+        next = EndTagAt(pos);
+    } else {
+        const qsizetype end = FindTagEnd(pos + 1);
+        if (end >= 0) {
+            m_startedEmpty = false;
+            m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
+            ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+            next = end + 1;
+            m_emptyEnd = m_startedEmpty ? next : -1;
+        }
+    }
+    return next;
 }
 
 // Every element still open gets the children collected so far, so that a broken document
@@ -1295,7 +1352,7 @@ bool CXMLParser::Run(QStringView text, XMLNode* target, XMLNode*& root)
     m_rootMode = target == nullptr;
     m_root = target;
     if (target)
-        m_stack.push_back(COpen{target, 0});
+        m_stack.push_back(COpen{target, 0, nullptr});
     const bool ok = Loop();
     return Finish(ok, root);
 }
