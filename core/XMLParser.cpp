@@ -701,13 +701,20 @@ private:
     }
     qsizetype FindTagEnd(qsizetype from) const;
     // The same, looking only at '>', quotes and line breaks (eight units at a time).
-    qsizetype FindTagEndFast(qsizetype from);
+    // outside: where the characters outside quotes began (from, unless the caller has looked at
+    // the ones before from: none of them a quote, '>' or a line break).
+    qsizetype FindTagEndFast(qsizetype from) { return FindTagEndFast(from, from); }
+    qsizetype FindTagEndFast(qsizetype from, qsizetype outside);
     bool m_tagLineBreak = true; // the start tag at hand holds CR or LF (set where its end is found)
     bool HasLineBreakHere(QStringView text) const { return m_fast ? HasLineBreakFast(text) : HasLineBreak(text); }
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
     bool AddText(QStringView raw, bool cdata = false);
     bool StartTag(QStringView inside);
+    bool StartElement(QStringView fullName, QStringView attributes, bool selfClosing);
+    // A start tag at pos on the fast paths without a prefix; just after it, -1 while its end is not
+    // in the text.
+    qsizetype StartTagAt(qsizetype pos, bool& ok);
     bool EndTag(QStringView inside);
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
@@ -967,11 +974,10 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
 // Looks at '>', quotes and line breaks only, eight units at a time: a quote opens a value when
 // the last character before it that is not a blank, since the start or the last closing quote,
 // is '='. Notes in m_tagLineBreak whether the tag up to its end holds CR or LF.
-qsizetype CXMLParser::FindTagEndFast(qsizetype from)
+qsizetype CXMLParser::FindTagEndFast(qsizetype from, qsizetype outside)
 {
     const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
     const qsizetype size = m_text.size();
-    qsizetype outside = from; // where the characters outside quotes began
     char16_t quote = 0;
     bool lineBreak = false;
     // One unit at or after p: handles it; true when it is the tag's '>'.
@@ -1122,6 +1128,13 @@ bool CXMLParser::StartTag(QStringView inside)
         while (!attributes.isEmpty() && (IsTagBlank(attributes.back().unicode()) || attributes.back() == u'/'))
             attributes.chop(1);
     }
+    return StartElement(fullName, attributes, selfClosing);
+}
+
+// The element of a start tag split into its full name, its attribute text and whether it closes
+// itself; false for an empty name.
+bool CXMLParser::StartElement(QStringView fullName, QStringView attributes, bool selfClosing)
+{
     if (fullName.isEmpty())
         return false;
     const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
@@ -1143,6 +1156,86 @@ bool CXMLParser::StartTag(QStringView inside)
         m_stack.push_back(
             COpen{node, m_pending.size(), m_fast && name.plain && &name != &m_uninterned ? &name.text : nullptr});
     return true;
+}
+
+// The name's end and the tag's end found in one pass over the name: the first unit of the name that
+// may end it is looked for eight at a time. A name ended by '>', or by a space, tab or no-break
+// space followed by the attributes, is taken here; every other tag (blanks before the name, a
+// quote or other punctuation in it, line breaks) goes the two-step way (FindTagEndFast, StartTag).
+qsizetype CXMLParser::StartTagAt(qsizetype pos, bool& ok)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    const qsizetype from = pos + 1;
+    qsizetype p = from;
+#ifdef __SSE2__
+    // Units up to '\'' (blanks, quotes, controls and some punctuation), '>' and no-break space.
+    const __m128i low = _mm_set1_epi16(0x27);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gt = _mm_set1_epi16('>');
+    const __m128i nbsp = _mm_set1_epi16(short(0xA0));
+    for (;; p += 8) {
+        if (p + 8 > size) {
+            while (p < size && data[p] > 0x27 && data[p] != u'>' && data[p] != 0xA0)
+                ++p;
+            break;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, low), zero),
+                                          _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, nbsp)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits))) {
+            p += __builtin_ctz(mask) / 2;
+            break;
+        }
+    }
+#else
+    while (p < size && data[p] > 0x27 && data[p] != u'>' && data[p] != 0xA0)
+        ++p;
+#endif
+    if (p == size)
+        return -1; // no '>' in the text
+    qsizetype end = -1;
+    if (p > from) {
+        const char16_t stop = data[p];
+        if (stop == u'>') {
+            QStringView name(data + from, p - from);
+            const bool selfClosing = name.back() == u'/';
+            if (selfClosing)
+                name.chop(1);
+            m_startedEmpty = false;
+            ok = StartElement(name, {}, selfClosing);
+            m_emptyEnd = m_startedEmpty ? p + 1 : -1;
+            return p + 1;
+        }
+        if (stop == u' ' || stop == u'\t' || stop == 0xA0) {
+            qsizetype a = p + 1;
+            while (a < size && (data[a] == u' ' || data[a] == u'\t' || data[a] == 0xA0))
+                ++a;
+            if (a < size && data[a] != u'\r' && data[a] != u'\n') {
+                end = FindTagEndFast(a, from);
+                if (end < 0)
+                    return -1;
+                if (!m_tagLineBreak) {
+                    qsizetype e = end;
+                    const bool selfClosing = a < e && data[e - 1] == u'/';
+                    while (e > a && (IsTagBlank(data[e - 1]) || data[e - 1] == u'/'))
+                        --e;
+                    m_startedEmpty = false;
+                    ok = StartElement(QStringView(data + from, p - from), QStringView(data + a, e - a), selfClosing);
+                    m_emptyEnd = m_startedEmpty ? end + 1 : -1;
+                    return end + 1;
+                }
+            }
+        }
+    }
+    if (end < 0)
+        end = FindTagEndFast(from);
+    if (end < 0)
+        return -1;
+    m_startedEmpty = false;
+    ok = StartTag(m_text.sliced(from, end - from));
+    m_emptyEnd = m_startedEmpty ? end + 1 : -1;
+    return end + 1;
 }
 
 bool CXMLParser::EndTag(QStringView inside)
@@ -1264,7 +1357,10 @@ bool CXMLParser::LoopAs()
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
         const char16_t second = pos + 1 < size ? data[pos + 1] : 0;
-        if (fast && second != '!' && second != '?' && second != '/') {
+        if (Plain && second != '!' && second != '?' && second != '/') {
+            next = StartTagAt(pos, ok);
+            beforeRoot = beforeRoot && !m_root;
+        } else if (fast && second != '!' && second != '?' && second != '/') {
             const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
