@@ -692,13 +692,6 @@ private:
     bool Finish(bool ok, XMLNode*& root);
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
-    // The same on the fast paths without a prefix filter: every '<' ends the text.
-    qsizetype TextEndPlain(qsizetype from) const
-    {
-        const qsizetype size = m_text.size();
-        const qsizetype p = XmlFindOneOf(reinterpret_cast<const char16_t*>(m_text.utf16()), from, size, u'<', u'<', u'<');
-        return p < size ? p : m_more ? -1 : size;
-    }
     qsizetype FindTagEnd(qsizetype from) const;
     // The same, looking only at '>', quotes and line breaks (eight units at a time).
     // outside: where the characters outside quotes began (from, unless the caller has looked at
@@ -710,6 +703,10 @@ private:
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
     bool AddText(QStringView raw, bool cdata = false);
+    // A text at pos on the fast paths without a prefix, inside the root: its end, its line breaks
+    // and its kind told in one pass. Where it ends; -1 when that cannot be told before more text
+    // is read.
+    qsizetype TextAt(qsizetype pos, bool& ok);
     bool StartTag(QStringView inside);
     bool StartElement(QStringView fullName, QStringView attributes, bool selfClosing);
     // A start tag at pos on the fast paths without a prefix; just after it, -1 while its end is not
@@ -1099,6 +1096,30 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
     return true;
 }
 
+qsizetype CXMLParser::TextAt(qsizetype pos, bool& ok)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    qsizetype end = XmlFindOneOf(data, pos, size, u'<', u'\r', u'\n');
+    const bool lineBreak = end < size && data[end] != u'<';
+    if (lineBreak)
+        end = XmlFindOneOf(data, end, size, u'<', u'<', u'<');
+    if (end == size && m_more)
+        return -1;
+    const QStringView raw(data + pos, end - pos);
+    if (lineBreak || (m_tree.m_translate && raw.contains(u'&'))) {
+        ok = AddText(raw);
+        return end;
+    }
+    // Kept as it stands: a short text shared with its repeats, a longer one packed.
+    if (m_drop && IsWhitespaceOnly(raw))
+        return end;
+    AddNode(MakeNode(XMLNodeData{raw.size() <= CShortTexts::kMaxLength ? m_shortTexts.Get(raw, m_textBlocks)
+                                                                         : m_textBlocks.Make(raw),
+                                 QString(), false, false, false}));
+    return end;
+}
+
 bool CXMLParser::StartTag(QStringView inside)
 {
     if (!m_keepLineBreaks && m_tagLineBreak) {
@@ -1313,18 +1334,22 @@ bool CXMLParser::LoopAs()
     bool beforeRoot = rootMode && !m_root; // m_root is set by the first start tag only
     qsizetype pos = 0;
     bool ok = true;
+    // Past limit, the text at hand runs short: more is read, or the text has ended.
+    qsizetype limit = m_more ? size - lookahead : size - 1;
     const auto refill = [&] {
         Refill(pos);
         data = reinterpret_cast<const char16_t*>(m_text.utf16());
         size = m_text.size();
+        limit = m_more ? size - lookahead : size - 1;
     };
     while (ok) {
-        if (m_more && size - pos < lookahead) {
-            refill();
-            continue;
-        }
-        if (pos >= size)
+        if (pos > limit) {
+            if (m_more) {
+                refill();
+                continue;
+            }
             break;
+        }
         const char16_t c = data[pos];
         if (beforeRoot && c != u'<') {
             const qsizetype lt = m_text.indexOf(u'<', pos);
@@ -1341,8 +1366,17 @@ bool CXMLParser::LoopAs()
         }
         if (c != u'<' || (!Plain && !m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
             const bool prolog = beforeRoot && pos + 1 < size && (data[pos + 1] == u'?' || data[pos + 1] == u'!');
+            if (Plain) {
+                // Not before the root here: a text there is skipped above.
+                const qsizetype end = TextAt(pos, ok);
+                if (end < 0)
+                    refill();
+                else
+                    pos = end;
+                continue;
+            }
             if (!prolog) {
-                const qsizetype end = Plain ? TextEndPlain(c == u'<' ? pos + 1 : pos) : TextEnd(c == u'<' ? pos + 1 : pos);
+                const qsizetype end = TextEnd(c == u'<' ? pos + 1 : pos);
                 if (end < 0) {
                     refill();
                     continue;
