@@ -471,6 +471,22 @@ public:
             slot.Set(blocks.Make(text));
         return slot.Copy();
     }
+    // The same, looking first at the slot a hint names (the slot of the last text taken in the same
+    // place: the attributes of one element name, the texts inside it), which spares the hash of a
+    // repeat; the hint then names this text's slot. A slot holding the text is the slot its hash
+    // gives (a slot only ever holds texts of its hash), so the result is the same.
+    QString Get(QStringView text, CXmlTextBlocks& blocks, CXmlReservedText*& hint)
+    {
+        if (text.size() > kMaxLength)
+            return blocks.Make(text);
+        if (hint && XmlSameText(hint->text, text))
+            return hint->Copy();
+        CXmlReservedText& slot = Slot(text);
+        hint = &slot;
+        if (!XmlSameText(slot.text, text))
+            slot.Set(blocks.Make(text));
+        return slot.Copy();
+    }
     // The same for a text already made: shares a stored equal one, or stores it.
     void Share(QString& text)
     {
@@ -666,13 +682,14 @@ public:
     bool Run(const CTextSource& source, XMLNode*& root);
 
 private:
+    struct CInternedName;
     struct COpen
     {
         XMLNode* node;
         std::size_t firstChild; // where its children start in m_pending
-        // The fast paths: the element's interned name when it holds no quote (its end tag is then
-        // compared in place); null otherwise.
-        const QString* plainName;
+        // The fast paths: the element's interned name record (null for the target of content and
+        // for a name past the table's bound).
+        CInternedName* name;
     };
 
     bool Loop();
@@ -725,6 +742,10 @@ private:
         XMLSharedText* shared = nullptr;
         int spare = 0;
         bool plain = false; // the name holds no quote
+        // The fast paths: the short-text slots of the last attribute text of an element of this
+        // name and of the last text inside one (see CShortTexts::Get).
+        CXmlReservedText* attributeHint = nullptr;
+        CXmlReservedText* textHint = nullptr;
     };
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
@@ -1114,9 +1135,9 @@ qsizetype CXMLParser::TextAt(qsizetype pos, bool& ok)
     // Kept as it stands: a short text shared with its repeats, a longer one packed.
     if (m_drop && IsWhitespaceOnly(raw))
         return end;
-    AddNode(MakeNode(XMLNodeData{raw.size() <= CShortTexts::kMaxLength ? m_shortTexts.Get(raw, m_textBlocks)
-                                                                         : m_textBlocks.Make(raw),
-                                 QString(), false, false, false}));
+    CXmlReservedText* unhinted = nullptr;
+    CXmlReservedText*& hint = !m_stack.empty() && m_stack.back().name ? m_stack.back().name->textHint : unhinted;
+    AddNode(MakeNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks, hint), QString(), false, false, false}));
     return end;
 }
 
@@ -1166,7 +1187,7 @@ bool CXMLParser::StartElement(QStringView fullName, QStringView attributes, bool
     CInternedName& name = Intern(stored);
     auto* node = MakeElement(name,
                              attributes.isEmpty() ? QString()
-                             : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks)
+                             : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks, name.attributeHint)
                                                   : m_shortTexts.Get(attributes),
                              isEmpty, selfClosing);
     if (m_rootMode && !m_root)
@@ -1175,7 +1196,7 @@ bool CXMLParser::StartElement(QStringView fullName, QStringView attributes, bool
         AddNode(node);
     if (!isEmpty)
         m_stack.push_back(
-            COpen{node, m_pending.size(), m_fast && name.plain && &name != &m_uninterned ? &name.text : nullptr});
+            COpen{node, m_pending.size(), m_fast && &name != &m_uninterned ? &name : nullptr});
     return true;
 }
 
@@ -1287,10 +1308,11 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
         // Most end tags are the open element's name and '>': compared in place, without scanning
         // the tag first. A name with a quote is left to the scan (a quote may open a value there).
         const COpen& top = m_stack.back();
-        const QString& open = top.plainName ? *top.plainName : top.node->GetName();
+        const bool plain = top.name && top.name->plain;
+        const QString& open = plain ? top.name->text : top.node->GetName();
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
-            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && (top.plainName || IsPlainName(open))) {
+            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && (plain || IsPlainName(open))) {
             Close();
             m_emptyEnd = -1;
             return close + 1;
