@@ -705,7 +705,7 @@ private:
             AddNodeSlow(node);
     }
     void AddNodeSlow(XMLNode* node);
-    void Close(); // the top of the stack gets its children
+    inline __attribute__((always_inline)) void Close(); // the top of the stack gets its children
     bool Finish(bool ok, XMLNode*& root);
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
@@ -809,7 +809,18 @@ private:
     XMLArrayPacker m_arrays;
     // An element node of that name: on the fast paths in a slot of the batch, its name object
     // shared with every element of an interned name.
-    XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing);
+    XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
+    {
+        // The common case inline: a spare reference to the name object (an interned name: the
+        // record for a name past the bound never holds one) and a slot of the batch.
+        if (m_fast && name.spare > 0 && m_nextSlot < m_slotCount) {
+            --name.spare;
+            return ::new (m_slots[m_nextSlot++]) XMLNode(name.shared, std::move(attributes), isEmpty, selfClosing);
+        }
+        return MakeElementSlow(name, std::move(attributes), isEmpty, selfClosing);
+    }
+    [[gnu::noinline]] XMLNode* MakeElementSlow(CInternedName& name, QString&& attributes, bool isEmpty,
+                                               bool selfClosing);
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
     static constexpr std::size_t kSlotBatch = 32;
     void* m_slots[kSlotBatch];
@@ -853,7 +864,7 @@ CXMLParser::~CXMLParser()
             delete name.shared; // the parse's own reference and the spare ones
 }
 
-XMLNode* CXMLParser::MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
+XMLNode* CXMLParser::MakeElementSlow(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
 {
     if (!m_fast)
         return new XMLNode(XMLNodeData{name.text, std::move(attributes), true, isEmpty, selfClosing});
@@ -1069,7 +1080,7 @@ void CXMLParser::AddNodeSlow(XMLNode* node)
     }
 }
 
-void CXMLParser::Close()
+inline __attribute__((always_inline)) void CXMLParser::Close()
 {
     const COpen open = m_stack.back();
     AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild,
