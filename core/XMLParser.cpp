@@ -1083,9 +1083,16 @@ void CXMLParser::AddNodeSlow(XMLNode* node)
 inline __attribute__((always_inline)) void CXMLParser::Close()
 {
     const COpen open = m_stack.back();
-    AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild,
-                   m_fast ? &m_arrays : nullptr);
-    m_pending.resize(open.firstChild);
+    const std::size_t n = m_pending.size() - open.firstChild;
+    if (n == 1 && m_fast && !open.node->children.Items()) {
+        // A single child held in place of an array (AttachChildren's first case, inline).
+        XMLNode* child = m_pending.back();
+        child->parent = open.node;
+        open.node->children.AdoptSingle(child);
+    } else {
+        AttachChildren(open.node, m_pending.data() + open.firstChild, n, m_fast ? &m_arrays : nullptr);
+    }
+    m_pending.erase(m_pending.begin() + std::ptrdiff_t(open.firstChild), m_pending.end());
     m_stack.pop_back();
 }
 
