@@ -777,13 +777,17 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
     // space, tab or no-break space (one or several, before attributes, '/' or '>'); names holding
     // punctuation, a control or '=' before a quote; blanks before the name; line breaks after it.
     // Texts told in one pass: line breaks (CR, LF, both), only blanks, '&', after the root.
+    // (These parse: the last three rows fail alike.)
+    std::vector<QString> parsing;
     for (const char16_t* row :
-         {u"<a><b\tk=\"1\"\t/><c\u00A0k='2'\u00A0>x</c><d  \t k=\"3\"  / ><e /><f/ ><g//><h\t></h></a>",
-          u"<a><b= \"x>y\">t</b= \"x>y\"><c&d k=\"1\">t</c&d><e!#$%>u</e!#$%><f\u0001g>v</f\u0001g><h-i.j_k/></a>",
+         {u"<a><b\tk=\"1\"\t/><c\u00A0k='2'\u00A0>x</c><d  \t k=\"3\" \t/><d k=\"4\"  / ></d><e /><f/ ></f/><g//><h\t></h></a>",
+          u"<a><b= \"x>y\">t</b=><c&d k=\"1\">t</c&d><e!#$%>u</e!#$%><f\u0001g>v</f\u0001g><h-i.j_k/></a>",
           u"<a><b  \r\n k=\"1\">t</b><c \n>u</c><d\t\rk='2'/><e k=\"1\r\n2\"/><f\r\n/></a>",
-          u"<a><b/c>t</b/c>< d>u</ d><e \u00A0 =\"'\">v</e></a>", u"<a><>x</a>", u"<a><b k=\"1\" ", u"<a><bcdefghijklmnop",
-          u"<a>x\ry</a>", u"<a>x\ny<b/>  \r\n  z\r</a>", u"<a>  x  <b/>\u00A0\t</a>  ", u"<a><b/></a>\r\n szöveg ",
-          u"<a k=\"v\">&amp;x\r\n&lt;<b>&gt;\n</b>a&amp;b</a>"})
+          u"<a><b/c>t</b/c>< d>u</d><e \u00A0 =\"'\">v</e></a>", u"<a>x\ry</a>", u"<a>x\ny<b/>  \r\n  z\r</a>",
+          u"<a>  x  <b/>\u00A0\t</a>  ", u"<a><b/></a>\r\n szöveg ", u"<a k=\"v\">&amp;x\r\n&lt;<b>&gt;\n</b>a&amp;b</a>"})
+        parsing.push_back(QString::fromUtf16(row));
+    documents.insert(documents.end(), parsing.begin(), parsing.end());
+    for (const char16_t* row : {u"<a><>x</a>", u"<a><b k=\"1\" ", u"<a><bcdefghijklmnop"})
         documents.push_back(QString::fromUtf16(row));
     // Attribute texts and texts found through the slot of the last one of the same element name:
     // repeats, alternations and more distinct texts than the table has slots (slots replaced under
@@ -878,6 +882,9 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                         XMLTree::SetFastParsing(true);
                         EXPECT_EQ(fast.toStdString(), general.toStdString());
                         succeeded += fast != u"FAIL"_s;
+                        if (!prefix.isEmpty() || std::find(parsing.begin(), parsing.end(), text) == parsing.end())
+                            continue;
+                        EXPECT_NE(fast, u"FAIL"_s);
                     }
     }
     // UTF-8 files are decoded straight from their bytes on the fast path: the same units as the
