@@ -725,6 +725,8 @@ private:
     // is read.
     qsizetype TextAt(qsizetype pos, bool& ok);
     bool StartTag(QStringView inside);
+    // Plain: called by the loop of the fast paths without a prefix (the settings known).
+    template <bool Plain = false>
     bool StartElement(QStringView fullName, QStringView attributes, bool selfClosing);
     // A start tag at pos on the fast paths without a prefix; just after it, -1 while its end is not
     // in the text.
@@ -750,10 +752,11 @@ private:
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
     // the table's bound. The cache in front of the table is looked at inline, the table on a miss.
+    template <bool Fast = false>
     CInternedName& Intern(QStringView name)
     {
         CInternedName** cached = nullptr;
-        if (m_fast && !name.isEmpty()) {
+        if ((Fast || m_fast) && !name.isEmpty()) {
             const std::size_t h =
                 std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
             cached = &m_nameCache[h & (kNameCacheSlots - 1)];
@@ -786,6 +789,7 @@ private:
     QStringView m_prefix;
     bool m_drop;
     bool m_keepLineBreaks;
+    bool m_emptyNames = !m_tree.m_emptyElementNames.isEmpty(); // the tree has empty-element names
     bool m_rootMode = false;
     QStringView m_text;             // the text at hand: the caller's, or m_buffer
     QString m_buffer;               // the unparsed rest of a document read in pieces
@@ -809,11 +813,12 @@ private:
     XMLArrayPacker m_arrays;
     // An element node of that name: on the fast paths in a slot of the batch, its name object
     // shared with every element of an interned name.
+    template <bool Fast = false>
     XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
     {
         // The common case inline: a spare reference to the name object (an interned name: the
         // record for a name past the bound never holds one) and a slot of the batch.
-        if (m_fast && name.spare > 0 && m_nextSlot < m_slotCount) {
+        if ((Fast || m_fast) && name.spare > 0 && m_nextSlot < m_slotCount) {
             --name.spare;
             return ::new (m_slots[m_nextSlot++]) XMLNode(name.shared, std::move(attributes), isEmpty, selfClosing);
         }
@@ -1193,28 +1198,30 @@ bool CXMLParser::StartTag(QStringView inside)
 
 // The element of a start tag split into its full name, its attribute text and whether it closes
 // itself; false for an empty name.
+template <bool Plain>
 bool CXMLParser::StartElement(QStringView fullName, QStringView attributes, bool selfClosing)
 {
     if (fullName.isEmpty())
         return false;
-    const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
-    const bool isEmpty = selfClosing || (!m_tree.m_emptyElementNames.isEmpty() && m_tree.IsEmptyElementName(fullName));
+    const bool fast = Plain || m_fast;
+    const QStringView stored = Plain || m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
+    const bool isEmpty = selfClosing || (m_emptyNames && m_tree.IsEmptyElementName(fullName));
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    CInternedName& name = Intern(stored);
-    auto* node = MakeElement(name,
-                             attributes.isEmpty() ? QString()
-                             : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks, name.attributeHint)
-                                                  : m_shortTexts.Get(attributes),
-                             isEmpty, selfClosing);
+    CInternedName& name = Intern<Plain>(stored);
+    auto* node = MakeElement<Plain>(name,
+                                    attributes.isEmpty() ? QString()
+                                    : fast ? m_shortTexts.Get(attributes, m_textBlocks, name.attributeHint)
+                                           : m_shortTexts.Get(attributes),
+                                    isEmpty, selfClosing);
     if (m_rootMode && !m_root)
         m_root = node;
     else
         AddNode(node);
     if (!isEmpty)
         m_stack.push_back(
-            COpen{node, m_pending.size(), m_fast && &name != &m_uninterned ? &name : nullptr});
+            COpen{node, m_pending.size(), fast && &name != &m_uninterned ? &name : nullptr});
     return true;
 }
 
@@ -1263,7 +1270,7 @@ qsizetype CXMLParser::StartTagAt(qsizetype pos, bool& ok)
             if (selfClosing)
                 name.chop(1);
             m_startedEmpty = false;
-            ok = StartElement(name, {}, selfClosing);
+            ok = StartElement<true>(name, {}, selfClosing);
             m_emptyEnd = m_startedEmpty ? p + 1 : -1;
             return p + 1;
         }
@@ -1281,7 +1288,8 @@ qsizetype CXMLParser::StartTagAt(qsizetype pos, bool& ok)
                     while (e > a && (IsTagBlank(data[e - 1]) || data[e - 1] == u'/'))
                         --e;
                     m_startedEmpty = false;
-                    ok = StartElement(QStringView(data + from, p - from), QStringView(data + a, e - a), selfClosing);
+                    ok = StartElement<true>(QStringView(data + from, p - from), QStringView(data + a, e - a),
+                                            selfClosing);
                     m_emptyEnd = m_startedEmpty ? end + 1 : -1;
                     return end + 1;
                 }
