@@ -471,6 +471,22 @@ public:
             slot.Set(blocks.Make(text));
         return slot.Copy();
     }
+    // The same, looking first at the slot a hint names (the slot of the last text taken in the same
+    // place: the attributes of one element name, the texts inside it), which spares the hash of a
+    // repeat; the hint then names this text's slot. A slot holding the text is the slot its hash
+    // gives (a slot only ever holds texts of its hash), so the result is the same.
+    QString Get(QStringView text, CXmlTextBlocks& blocks, CXmlReservedText*& hint)
+    {
+        if (text.size() > kMaxLength)
+            return blocks.Make(text);
+        if (hint && XmlSameText(hint->text, text))
+            return hint->Copy();
+        CXmlReservedText& slot = Slot(text);
+        hint = &slot;
+        if (!XmlSameText(slot.text, text))
+            slot.Set(blocks.Make(text));
+        return slot.Copy();
+    }
     // The same for a text already made: shares a stored equal one, or stores it.
     void Share(QString& text)
     {
@@ -666,28 +682,55 @@ public:
     bool Run(const CTextSource& source, XMLNode*& root);
 
 private:
+    struct CInternedName;
     struct COpen
     {
         XMLNode* node;
         std::size_t firstChild; // where its children start in m_pending
+        // The fast paths: the element's interned name record (null for the target of content and
+        // for a name past the table's bound).
+        CInternedName* name;
     };
 
     bool Loop();
+    template <bool Plain>
+    bool LoopAs();
+    qsizetype OtherConstruct(qsizetype pos, bool& ok);
     void Refill(qsizetype& pos);
-    void AddNode(XMLNode* node);
-    void Close(); // the top of the stack gets its children
+    void AddNode(XMLNode* node)
+    {
+        if (!m_stack.empty() && m_pending.size() < m_pending.capacity())
+            m_pending.push_back(node); // cannot throw: there is room
+        else
+            AddNodeSlow(node);
+    }
+    void AddNodeSlow(XMLNode* node);
+    inline __attribute__((always_inline)) void Close(); // the top of the stack gets its children
     bool Finish(bool ok, XMLNode*& root);
     bool IsTagOfInterest(qsizetype at) const;
     qsizetype TextEnd(qsizetype from) const;
     qsizetype FindTagEnd(qsizetype from) const;
     // The same, looking only at '>', quotes and line breaks (eight units at a time).
-    qsizetype FindTagEndFast(qsizetype from);
+    // outside: where the characters outside quotes began (from, unless the caller has looked at
+    // the ones before from: none of them a quote, '>' or a line break).
+    qsizetype FindTagEndFast(qsizetype from) { return FindTagEndFast(from, from); }
+    qsizetype FindTagEndFast(qsizetype from, qsizetype outside);
     bool m_tagLineBreak = true; // the start tag at hand holds CR or LF (set where its end is found)
     bool HasLineBreakHere(QStringView text) const { return m_fast ? HasLineBreakFast(text) : HasLineBreak(text); }
     // A text node from raw document text (cdata: the content of a CDATA section, kept even
     // when it is only whitespace).
     bool AddText(QStringView raw, bool cdata = false);
+    // A text at pos on the fast paths without a prefix, inside the root: its end, its line breaks
+    // and its kind told in one pass. Where it ends; -1 when that cannot be told before more text
+    // is read.
+    qsizetype TextAt(qsizetype pos, bool& ok);
     bool StartTag(QStringView inside);
+    // Plain: called by the loop of the fast paths without a prefix (the settings known).
+    template <bool Plain = false>
+    bool StartElement(QStringView fullName, QStringView attributes, bool selfClosing);
+    // A start tag at pos on the fast paths without a prefix; just after it, -1 while its end is not
+    // in the text.
+    qsizetype StartTagAt(qsizetype pos, bool& ok);
     bool EndTag(QStringView inside);
     static constexpr qsizetype kEndTagFailed = -2;
     qsizetype EndTagAt(qsizetype pos);
@@ -700,14 +743,20 @@ private:
         QString text;
         XMLSharedText* shared = nullptr;
         int spare = 0;
+        bool plain = false; // the name holds no quote
+        // The fast paths: the short-text slots of the last attribute text of an element of this
+        // name and of the last text inside one (see CShortTexts::Get).
+        CXmlReservedText* attributeHint = nullptr;
+        CXmlReservedText* textHint = nullptr;
     };
     static constexpr int kSharedNameBatch = 4096;
     // The interned record of a name, or m_uninterned (valid until the next call) for a name past
     // the table's bound. The cache in front of the table is looked at inline, the table on a miss.
+    template <bool Fast = false>
     CInternedName& Intern(QStringView name)
     {
         CInternedName** cached = nullptr;
-        if (m_fast && !name.isEmpty()) {
+        if ((Fast || m_fast) && !name.isEmpty()) {
             const std::size_t h =
                 std::size_t(name.size()) * 31u + name.back().unicode() * 7u + name[name.size() / 2].unicode();
             cached = &m_nameCache[h & (kNameCacheSlots - 1)];
@@ -740,6 +789,7 @@ private:
     QStringView m_prefix;
     bool m_drop;
     bool m_keepLineBreaks;
+    bool m_emptyNames = !m_tree.m_emptyElementNames.isEmpty(); // the tree has empty-element names
     bool m_rootMode = false;
     QStringView m_text;             // the text at hand: the caller's, or m_buffer
     QString m_buffer;               // the unparsed rest of a document read in pieces
@@ -763,7 +813,19 @@ private:
     XMLArrayPacker m_arrays;
     // An element node of that name: on the fast paths in a slot of the batch, its name object
     // shared with every element of an interned name.
-    XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing);
+    template <bool Fast = false>
+    XMLNode* MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
+    {
+        // The common case inline: a spare reference to the name object (an interned name: the
+        // record for a name past the bound never holds one) and a slot of the batch.
+        if ((Fast || m_fast) && name.spare > 0 && m_nextSlot < m_slotCount) {
+            --name.spare;
+            return ::new (m_slots[m_nextSlot++]) XMLNode(name.shared, std::move(attributes), isEmpty, selfClosing);
+        }
+        return MakeElementSlow(name, std::move(attributes), isEmpty, selfClosing);
+    }
+    [[gnu::noinline]] XMLNode* MakeElementSlow(CInternedName& name, QString&& attributes, bool isEmpty,
+                                               bool selfClosing);
     // Node slots taken from the pool in batches (the fast paths): m_slots[m_nextSlot..m_slotCount).
     static constexpr std::size_t kSlotBatch = 32;
     void* m_slots[kSlotBatch];
@@ -807,7 +869,7 @@ CXMLParser::~CXMLParser()
             delete name.shared; // the parse's own reference and the spare ones
 }
 
-XMLNode* CXMLParser::MakeElement(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
+XMLNode* CXMLParser::MakeElementSlow(CInternedName& name, QString&& attributes, bool isEmpty, bool selfClosing)
 {
     if (!m_fast)
         return new XMLNode(XMLNodeData{name.text, std::move(attributes), true, isEmpty, selfClosing});
@@ -855,6 +917,7 @@ CXMLParser::CInternedName& CXMLParser::InternInTable(QStringView name, CInterned
     QString stored = name.toString();
     const std::u16string_view storedKey(reinterpret_cast<const char16_t*>(stored.utf16()), std::size_t(stored.size()));
     CInternedName& made = m_names.emplace(storedKey, CInternedName{std::move(stored)}).first->second;
+    made.plain = !name.contains(u'"') && !name.contains(u'\'');
     if (cached)
         *cached = &made;
     return made;
@@ -945,11 +1008,10 @@ qsizetype CXMLParser::FindTagEnd(qsizetype from) const
 // Looks at '>', quotes and line breaks only, eight units at a time: a quote opens a value when
 // the last character before it that is not a blank, since the start or the last closing quote,
 // is '='. Notes in m_tagLineBreak whether the tag up to its end holds CR or LF.
-qsizetype CXMLParser::FindTagEndFast(qsizetype from)
+qsizetype CXMLParser::FindTagEndFast(qsizetype from, qsizetype outside)
 {
     const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
     const qsizetype size = m_text.size();
-    qsizetype outside = from; // where the characters outside quotes began
     char16_t quote = 0;
     bool lineBreak = false;
     // One unit at or after p: handles it; true when it is the tag's '>'.
@@ -1010,7 +1072,7 @@ qsizetype CXMLParser::FindTagEndFast(qsizetype from)
 
 // Takes the new node: into the children collected for the open element, or (after the root's
 // end tag) straight to the root as its last child. The node is freed when that fails.
-void CXMLParser::AddNode(XMLNode* node)
+void CXMLParser::AddNodeSlow(XMLNode* node)
 {
     try {
         if (m_stack.empty())
@@ -1023,12 +1085,19 @@ void CXMLParser::AddNode(XMLNode* node)
     }
 }
 
-void CXMLParser::Close()
+inline __attribute__((always_inline)) void CXMLParser::Close()
 {
     const COpen open = m_stack.back();
-    AttachChildren(open.node, m_pending.data() + open.firstChild, m_pending.size() - open.firstChild,
-                   m_fast ? &m_arrays : nullptr);
-    m_pending.resize(open.firstChild);
+    const std::size_t n = m_pending.size() - open.firstChild;
+    if (n == 1 && m_fast && !open.node->children.Items()) {
+        // A single child held in place of an array (AttachChildren's first case, inline).
+        XMLNode* child = m_pending.back();
+        child->parent = open.node;
+        open.node->children.AdoptSingle(child);
+    } else {
+        AttachChildren(open.node, m_pending.data() + open.firstChild, n, m_fast ? &m_arrays : nullptr);
+    }
+    m_pending.erase(m_pending.begin() + std::ptrdiff_t(open.firstChild), m_pending.end());
     m_stack.pop_back();
 }
 
@@ -1071,6 +1140,30 @@ bool CXMLParser::AddText(QStringView raw, bool cdata)
     return true;
 }
 
+qsizetype CXMLParser::TextAt(qsizetype pos, bool& ok)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    qsizetype end = XmlFindOneOf(data, pos, size, u'<', u'\r', u'\n');
+    const bool lineBreak = end < size && data[end] != u'<';
+    if (lineBreak)
+        end = XmlFindOneOf(data, end, size, u'<', u'<', u'<');
+    if (end == size && m_more)
+        return -1;
+    const QStringView raw(data + pos, end - pos);
+    if (lineBreak || (m_tree.m_translate && raw.contains(u'&'))) {
+        ok = AddText(raw);
+        return end;
+    }
+    // Kept as it stands: a short text shared with its repeats, a longer one packed.
+    if (m_drop && IsWhitespaceOnly(raw))
+        return end;
+    CXmlReservedText* unhinted = nullptr;
+    CXmlReservedText*& hint = !m_stack.empty() && m_stack.back().name ? m_stack.back().name->textHint : unhinted;
+    AddNode(MakeNode(XMLNodeData{m_shortTexts.Get(raw, m_textBlocks, hint), QString(), false, false, false}));
+    return end;
+}
+
 bool CXMLParser::StartTag(QStringView inside)
 {
     if (!m_keepLineBreaks && m_tagLineBreak) {
@@ -1100,25 +1193,117 @@ bool CXMLParser::StartTag(QStringView inside)
         while (!attributes.isEmpty() && (IsTagBlank(attributes.back().unicode()) || attributes.back() == u'/'))
             attributes.chop(1);
     }
+    return StartElement(fullName, attributes, selfClosing);
+}
+
+// The element of a start tag split into its full name, its attribute text and whether it closes
+// itself; false for an empty name.
+template <bool Plain>
+bool CXMLParser::StartElement(QStringView fullName, QStringView attributes, bool selfClosing)
+{
     if (fullName.isEmpty())
         return false;
-    const QStringView stored = m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
-    const bool isEmpty = selfClosing || (!m_tree.m_emptyElementNames.isEmpty() && m_tree.IsEmptyElementName(fullName));
+    const bool fast = Plain || m_fast;
+    const QStringView stored = Plain || m_prefix.isEmpty() ? fullName : fullName.mid(m_prefix.size() + 1);
+    const bool isEmpty = selfClosing || (m_emptyNames && m_tree.IsEmptyElementName(fullName));
     m_startedEmpty = isEmpty && !selfClosing;
     if (m_startedEmpty)
         m_emptyName = fullName.toString();
-    auto* node = MakeElement(Intern(stored),
-                             attributes.isEmpty() ? QString()
-                             : m_fast             ? m_shortTexts.Get(attributes, m_textBlocks)
-                                                  : m_shortTexts.Get(attributes),
-                             isEmpty, selfClosing);
+    CInternedName& name = Intern<Plain>(stored);
+    auto* node = MakeElement<Plain>(name,
+                                    attributes.isEmpty() ? QString()
+                                    : fast ? m_shortTexts.Get(attributes, m_textBlocks, name.attributeHint)
+                                           : m_shortTexts.Get(attributes),
+                                    isEmpty, selfClosing);
     if (m_rootMode && !m_root)
         m_root = node;
     else
         AddNode(node);
     if (!isEmpty)
-        m_stack.push_back(COpen{node, m_pending.size()});
+        m_stack.push_back(
+            COpen{node, m_pending.size(), fast && &name != &m_uninterned ? &name : nullptr});
     return true;
+}
+
+// The name's end and the tag's end found in one pass over the name: the first unit of the name that
+// may end it is looked for eight at a time. A name ended by '>', or by a space, tab or no-break
+// space followed by the attributes, is taken here; every other tag (blanks before the name, a
+// quote or other punctuation in it, line breaks) goes the two-step way (FindTagEndFast, StartTag).
+qsizetype CXMLParser::StartTagAt(qsizetype pos, bool& ok)
+{
+    const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    const qsizetype size = m_text.size();
+    const qsizetype from = pos + 1;
+    qsizetype p = from;
+#ifdef __SSE2__
+    // Units up to '\'' (blanks, quotes, controls and some punctuation), '>' and no-break space.
+    const __m128i low = _mm_set1_epi16(0x27);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gt = _mm_set1_epi16('>');
+    const __m128i nbsp = _mm_set1_epi16(short(0xA0));
+    for (;; p += 8) {
+        if (p + 8 > size) {
+            while (p < size && data[p] > 0x27 && data[p] != u'>' && data[p] != 0xA0)
+                ++p;
+            break;
+        }
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(v, low), zero),
+                                          _mm_or_si128(_mm_cmpeq_epi16(v, gt), _mm_cmpeq_epi16(v, nbsp)));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hits))) {
+            p += __builtin_ctz(mask) / 2;
+            break;
+        }
+    }
+#else
+    while (p < size && data[p] > 0x27 && data[p] != u'>' && data[p] != 0xA0)
+        ++p;
+#endif
+    if (p == size)
+        return -1; // no '>' in the text
+    qsizetype end = -1;
+    if (p > from) {
+        const char16_t stop = data[p];
+        if (stop == u'>') {
+            QStringView name(data + from, p - from);
+            const bool selfClosing = name.back() == u'/';
+            if (selfClosing)
+                name.chop(1);
+            m_startedEmpty = false;
+            ok = StartElement<true>(name, {}, selfClosing);
+            m_emptyEnd = m_startedEmpty ? p + 1 : -1;
+            return p + 1;
+        }
+        if (stop == u' ' || stop == u'\t' || stop == 0xA0) {
+            qsizetype a = p + 1;
+            while (a < size && (data[a] == u' ' || data[a] == u'\t' || data[a] == 0xA0))
+                ++a;
+            if (a < size && data[a] != u'\r' && data[a] != u'\n') {
+                end = FindTagEndFast(a, from);
+                if (end < 0)
+                    return -1;
+                if (!m_tagLineBreak) {
+                    qsizetype e = end;
+                    const bool selfClosing = a < e && data[e - 1] == u'/';
+                    while (e > a && (IsTagBlank(data[e - 1]) || data[e - 1] == u'/'))
+                        --e;
+                    m_startedEmpty = false;
+                    ok = StartElement<true>(QStringView(data + from, p - from), QStringView(data + a, e - a),
+                                            selfClosing);
+                    m_emptyEnd = m_startedEmpty ? end + 1 : -1;
+                    return end + 1;
+                }
+            }
+        }
+    }
+    if (end < 0)
+        end = FindTagEndFast(from);
+    if (end < 0)
+        return -1;
+    m_startedEmpty = false;
+    ok = StartTag(m_text.sliced(from, end - from));
+    m_emptyEnd = m_startedEmpty ? end + 1 : -1;
+    return end + 1;
 }
 
 bool CXMLParser::EndTag(QStringView inside)
@@ -1148,10 +1333,12 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
     if (m_fast && m_prefix.isEmpty() && pos != m_emptyEnd && m_stack.size() > (m_rootMode ? 0u : 1u)) {
         // Most end tags are the open element's name and '>': compared in place, without scanning
         // the tag first. A name with a quote is left to the scan (a quote may open a value there).
-        const QString& open = m_stack.back().node->GetName();
+        const COpen& top = m_stack.back();
+        const bool plain = top.name && top.name->plain;
+        const QString& open = plain ? top.name->text : top.node->GetName();
         const qsizetype close = pos + 2 + open.size();
         if (!open.isEmpty() && close < m_text.size() && m_text[close] == u'>' &&
-            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && IsPlainName(open)) {
+            XmlSameText(m_text.sliced(pos + 2, open.size()), open) && (plain || IsPlainName(open))) {
             Close();
             m_emptyEnd = -1;
             return close + 1;
@@ -1177,38 +1364,69 @@ qsizetype CXMLParser::EndTagAt(qsizetype pos)
 // and the source has more, the rest of the document is read on and the construct tried again.
 bool CXMLParser::Loop()
 {
+    // The settings are fixed for the whole parse: the common case gets a loop of its own.
+    return m_fast && m_prefix.isEmpty() ? LoopAs<true>() : LoopAs<false>();
+}
+
+// Plain: the fast paths without a prefix filter.
+template <bool Plain>
+bool CXMLParser::LoopAs()
+{
     const qsizetype lookahead = 16 + m_prefix.size(); // enough to tell every kind of tag apart
+    const bool fast = Plain || m_fast;
+    const bool drop = m_drop;
+    const bool rootMode = m_rootMode;
+    // The text at hand, read again after every refill (only Refill changes it).
+    const char16_t* data = reinterpret_cast<const char16_t*>(m_text.utf16());
+    qsizetype size = m_text.size();
+    bool beforeRoot = rootMode && !m_root; // m_root is set by the first start tag only
     qsizetype pos = 0;
     bool ok = true;
+    // Past limit, the text at hand runs short: more is read, or the text has ended.
+    qsizetype limit = m_more ? size - lookahead : size - 1;
+    const auto refill = [&] {
+        Refill(pos);
+        data = reinterpret_cast<const char16_t*>(m_text.utf16());
+        size = m_text.size();
+        limit = m_more ? size - lookahead : size - 1;
+    };
     while (ok) {
-        if (m_more && m_text.size() - pos < lookahead) {
-            Refill(pos);
-            continue;
-        }
-        const qsizetype size = m_text.size();
-        if (pos >= size)
+        if (pos > limit) {
+            if (m_more) {
+                refill();
+                continue;
+            }
             break;
-        if (m_rootMode && !m_root && m_text[pos] != u'<') {
+        }
+        const char16_t c = data[pos];
+        if (beforeRoot && c != u'<') {
             const qsizetype lt = m_text.indexOf(u'<', pos);
             pos = lt < 0 ? size : lt;
             continue;
         }
-        if (m_fast && m_drop && m_prefix.isEmpty() && IsTagBlank(m_text[pos].unicode())) {
+        if (Plain && drop && IsTagBlank(c)) {
             // Blanks up to the next tag are a text that would be dropped: skipped without making it.
-            const auto* data = reinterpret_cast<const char16_t*>(m_text.utf16());
             const qsizetype p = XmlFindBlankOrNot<false>(data, pos, size);
             if (p < size && data[p] == u'<') {
                 pos = p;
                 continue;
             }
         }
-        if (m_text[pos] != u'<' || (!m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
-            const bool prolog = m_rootMode && !m_root && pos + 1 < size &&
-                                (m_text[pos + 1] == u'?' || m_text[pos + 1] == u'!');
+        if (c != u'<' || (!Plain && !m_prefix.isEmpty() && !IsTagOfInterest(pos))) {
+            const bool prolog = beforeRoot && pos + 1 < size && (data[pos + 1] == u'?' || data[pos + 1] == u'!');
+            if (Plain) {
+                // Not before the root here: a text there is skipped above.
+                const qsizetype end = TextAt(pos, ok);
+                if (end < 0)
+                    refill();
+                else
+                    pos = end;
+                continue;
+            }
             if (!prolog) {
-                const qsizetype end = TextEnd(m_text[pos] == u'<' ? pos + 1 : pos);
+                const qsizetype end = TextEnd(c == u'<' ? pos + 1 : pos);
                 if (end < 0) {
-                    Refill(pos);
+                    refill();
                     continue;
                 }
                 ok = AddText(m_text.sliced(pos, end - pos));
@@ -1217,62 +1435,79 @@ bool CXMLParser::Loop()
             }
             // Before the root, declarations, comments and DOCTYPE are skipped with a filter too.
         }
-        const QStringView rest = m_text.sliced(pos);
         qsizetype next = -1; // just after the construct; -1 while its end is not in the text
         // Most tags are start tags: one look at the character after '<' tells them from every
         // other construct (all of which have '!', '?' or '/' there), without trying each prefix.
-        const char16_t second = pos + 1 < size ? m_text[pos + 1].unicode() : 0;
-        if (m_fast && second != '!' && second != '?' && second != '/') {
+        const char16_t second = pos + 1 < size ? data[pos + 1] : 0;
+        if (Plain && second != '!' && second != '?' && second != '/') {
+            next = StartTagAt(pos, ok);
+            beforeRoot = beforeRoot && !m_root;
+        } else if (fast && second != '!' && second != '?' && second != '/') {
             const qsizetype end = FindTagEndFast(pos + 1);
             if (end >= 0) {
                 m_startedEmpty = false;
                 ok = StartTag(m_text.sliced(pos + 1, end - pos - 1));
                 next = end + 1;
                 m_emptyEnd = m_startedEmpty ? next : -1;
+                beforeRoot = rootMode && !m_root;
             }
-        } else if (m_fast && second == '/') {
-            next = EndTagAt(pos);
-        } else if (rest.startsWith(u"<![CDATA[")) {
-            const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
-            if (end >= 0) {
-                if (!(m_rootMode && !m_root))
-                    ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
-                next = end + 3;
-            }
-        } else if (rest.startsWith(u"<!--")) {
-            const qsizetype end = m_text.indexOf(u"-->", pos + 4);
-            next = end < 0 ? -1 : end + 3;
-        } else if (rest.startsWith(u"<!")) {
-            // DOCTYPE and other declarations: the '>' that balances every '<' inside.
-            next = XmlDeclarationEnd(m_text, pos + 2);
-        } else if (rest.startsWith(u"<?")) {
-            const qsizetype end = m_text.indexOf(u"?>", pos + 2);
-            next = end < 0 ? -1 : end + 2;
-        } else if (rest.startsWith(u"</")) {
+        } else if (fast && second == '/') {
             next = EndTagAt(pos);
         } else {
-            const qsizetype end = FindTagEnd(pos + 1);
-            if (end >= 0) {
-                m_startedEmpty = false;
-                m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
-                ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
-                next = end + 1;
-                m_emptyEnd = m_startedEmpty ? next : -1;
-            }
+            next = OtherConstruct(pos, ok);
+            beforeRoot = rootMode && !m_root;
         }
         if (next == kEndTagFailed) {
             ok = false;
         } else if (next >= 0) {
             pos = next;
         } else if (m_more) {
-            Refill(pos);
+            refill();
         } else {
             ok = false; // unterminated
         }
     }
-    if (m_stack.size() > (m_rootMode ? 0u : 1u))
+    if (m_stack.size() > (rootMode ? 0u : 1u))
         ok = false; // an element was never closed
     return ok;
+}
+
+// A construct other than the start and end tags the fast paths take (all of them on the general
+// paths) at pos: just after it, -1 while its end is not in the text, kEndTagFailed for an end tag
+// that closes nothing or the wrong element; ok false when it is malformed.
+qsizetype CXMLParser::OtherConstruct(qsizetype pos, bool& ok)
+{
+    const QStringView rest = m_text.sliced(pos);
+    qsizetype next = -1;
+    if (rest.startsWith(u"<![CDATA[")) {
+        const qsizetype end = m_text.indexOf(u"]]>", pos + 9);
+        if (end >= 0) {
+            if (!(m_rootMode && !m_root))
+                ok = AddText(m_text.mid(pos + 9, end - pos - 9), true);
+            next = end + 3;
+        }
+    } else if (rest.startsWith(u"<!--")) {
+        const qsizetype end = m_text.indexOf(u"-->", pos + 4);
+        next = end < 0 ? -1 : end + 3;
+    } else if (rest.startsWith(u"<!")) {
+        // DOCTYPE and other declarations: the '>' that balances every '<' inside.
+        next = XmlDeclarationEnd(m_text, pos + 2);
+    } else if (rest.startsWith(u"<?")) {
+        const qsizetype end = m_text.indexOf(u"?>", pos + 2);
+        next = end < 0 ? -1 : end + 2;
+    } else if (rest.startsWith(u"</")) {
+        next = EndTagAt(pos);
+    } else {
+        const qsizetype end = FindTagEnd(pos + 1);
+        if (end >= 0) {
+            m_startedEmpty = false;
+            m_tagLineBreak = HasLineBreak(m_text.mid(pos + 1, end - pos - 1));
+            ok = StartTag(m_text.mid(pos + 1, end - pos - 1));
+            next = end + 1;
+            m_emptyEnd = m_startedEmpty ? next : -1;
+        }
+    }
+    return next;
 }
 
 // Every element still open gets the children collected so far, so that a broken document
@@ -1295,7 +1530,7 @@ bool CXMLParser::Run(QStringView text, XMLNode* target, XMLNode*& root)
     m_rootMode = target == nullptr;
     m_root = target;
     if (target)
-        m_stack.push_back(COpen{target, 0});
+        m_stack.push_back(COpen{target, 0, nullptr});
     const bool ok = Loop();
     return Finish(ok, root);
 }

@@ -473,6 +473,7 @@ TEST(XMLParserTest, FilesParsedInPiecesMatchTheWholeText)
         {u"<a>"_s, u"<b k=\""_s + longText + u"\">"_s + longText + u"</b>"_s, u"</a>"_s, {}},
         {u"<ns:a>"_s, u"<ns:b>1</ns:b><c x=\"2\">3</c></ns:b"_s, u"</ns:a>"_s, u"ns"_s},
         {u"<ns:a>"_s, u"<c>2</c><ns:b/>"_s, u"</ns:a>"_s, u"ns"_s},
+        {u"<a>"_s, u"<bcd\tx='1' >t\r\nu</bcd><c\u00A0/><d  >v</d><e/>w"_s, u"</a>"_s, {}},
         {u"<a>"_s, u"<b>"_s, u"</a>"_s, {}},              // never closed: fails either way
         {u"<a>"_s, u"<b x=\"1>"_s, u"</a>"_s, {}},        // unterminated quote
         {u"<a>"_s, u"x</a>\0<<"_s, QString(), {}},        // a zero character ends the document
@@ -772,6 +773,31 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
             documents.push_back(u"<a><%1>%1</%1><%2 k=\"%1\">%2</%2><%1>%2</%2></a>"_s.arg(name, other));
         }
     }
+    // Start tags split in one pass (the name's end and the tag's end): names ended by '>', "/>", a
+    // space, tab or no-break space (one or several, before attributes, '/' or '>'); names holding
+    // punctuation, a control or '=' before a quote; blanks before the name; line breaks after it.
+    // Texts told in one pass: line breaks (CR, LF, both), only blanks, '&', after the root.
+    // (These parse: the last three rows fail alike.)
+    std::vector<QString> parsing;
+    for (const char16_t* row :
+         {u"<a><b\tk=\"1\"\t/><c\u00A0k='2'\u00A0>x</c><d  \t k=\"3\" \t/><d k=\"4\"  / ></d><e /><f/ ></f/><g//><h\t></h></a>",
+          u"<a><b= \"x>y\">t</b=><c&d k=\"1\">t</c&d><e!#$%>u</e!#$%><f\u0001g>v</f\u0001g><h-i.j_k/></a>",
+          u"<a><b  \r\n k=\"1\">t</b><c \n>u</c><d\t\rk='2'/><e k=\"1\r\n2\"/><f\r\n/></a>",
+          u"<a><b/c>t</b/c>< d>u</d><e \u00A0 =\"'\">v</e></a>", u"<a>x\ry</a>", u"<a>x\ny<b/>  \r\n  z\r</a>",
+          u"<a>  x  <b/>\u00A0\t</a>  ", u"<a><b/></a>\r\n szöveg ", u"<a k=\"v\">&amp;x\r\n&lt;<b>&gt;\n</b>a&amp;b</a>"})
+        parsing.push_back(QString::fromUtf16(row));
+    documents.insert(documents.end(), parsing.begin(), parsing.end());
+    for (const char16_t* row : {u"<a><>x</a>", u"<a><b k=\"1\" ", u"<a><bcdefghijklmnop"})
+        documents.push_back(QString::fromUtf16(row));
+    // Attribute texts and texts found through the slot of the last one of the same element name:
+    // repeats, alternations and more distinct texts than the table has slots (slots replaced under
+    // a hint). More elements of one name than a batch of name references. Long: compared without
+    // the prefix filter only, whitespace dropped.
+    QString hinted = u"<a>"_s;
+    for (int i = 0; i < 500; ++i)
+        hinted += u"<b k=\"v%1\">%2</b><c k=\"%3\">%3</c>"_s.arg(i % 400).arg(i % 3).arg(i % 2 ? u"egy"_s : u"kettő"_s);
+    const std::vector<QString> longDocuments = {hinted + u"</a>"_s,
+                                                u"<a>"_s + QString(u"<b k=\"1\">x</b>"_s).repeated(4200) + u"</a>"_s};
     // More distinct element names than the parse interns, those past the bound repeated.
     QString manyNames = u"<a>"_s;
     for (int i = 0; i < 4200; ++i)
@@ -821,6 +847,23 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
         return out + edited;
     };
     int succeeded = 0;
+    for (const QString& text : longDocuments) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+        out.close();
+        for (const XMLTree* tree : {&plain, &translating})
+            for (const bool file : {false, true}) {
+                SCOPED_TRACE((text.left(64) + u" file="_s + QString::number(file) + u" translate="_s +
+                              QString::number(tree->Translates())).toStdString());
+                const QString fast = parse(*tree, text, {}, true, file);
+                XMLTree::SetFastParsing(false);
+                const QString general = parse(*tree, text, {}, true, file);
+                XMLTree::SetFastParsing(true);
+                EXPECT_EQ(fast.toStdString(), general.toStdString());
+                EXPECT_NE(fast, u"FAIL"_s);
+            }
+    }
     for (const QString& text : documents) {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -839,6 +882,9 @@ TEST(XMLParserTest, FastPathsBuildTheTreesOfTheGeneralPaths)
                         XMLTree::SetFastParsing(true);
                         EXPECT_EQ(fast.toStdString(), general.toStdString());
                         succeeded += fast != u"FAIL"_s;
+                        if (!prefix.isEmpty() || std::find(parsing.begin(), parsing.end(), text) == parsing.end())
+                            continue;
+                        EXPECT_NE(fast, u"FAIL"_s);
                     }
     }
     // UTF-8 files are decoded straight from their bytes on the fast path: the same units as the
