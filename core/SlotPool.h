@@ -168,36 +168,26 @@ private:
 
     void* TakeLocked()
     {
-        CBlock* block = m_current;
-        if (block) {
-            if (block->fresh < SlotsPerBlock) {
-                ++block->live;
-                return SlotAt(block, block->fresh++);
-            }
-            if (void* slot = block->free) {
-                block->free = *static_cast<void**>(slot);
-                ++block->live;
-                return slot;
-            }
+        if (!m_current || (m_current->fresh == SlotsPerBlock && !m_current->free)) {
+            // The current block is full: the next one with room becomes current.
+            CBlock* block = m_partial ? m_partial : m_empty;
+            if (block)
+                Unlink(block);
+            else
+                block = NewBlock();
+            m_current = block;
         }
-        // The current block is full: the next one with room becomes current.
-        if (m_partial) {
-            block = m_partial;
-            Unlink(block);
-        } else if (m_empty) {
-            block = m_empty;
-            Unlink(block);
-        } else {
-            block = NewBlock();
-        }
-        m_current = block;
-        if (block->fresh < SlotsPerBlock) {
-            ++block->live;
+        return TakeFrom(m_current);
+    }
+
+    // A slot of a block with room: its never used rest first, then its freed slots.
+    static void* TakeFrom(CBlock* block) noexcept
+    {
+        ++block->live;
+        if (block->fresh < SlotsPerBlock)
             return SlotAt(block, block->fresh++);
-        }
         void* slot = block->free;
         block->free = *static_cast<void**>(slot);
-        ++block->live;
         return slot;
     }
 
