@@ -422,8 +422,7 @@ void MeasurePeak(CResult& r, const char* who, const std::string& path, const std
 // The named parser's timings on the document, measured alone in this process.
 CResult Measure(const char* who, const QString& path, const std::string& text, int repeat)
 {
-    const std::string local = path.toStdString();
-    (void)local;
+    [[maybe_unused]] const std::string local = path.toStdString();
     if (std::strcmp(who, "ours") == 0)
         return Ours(path, text, repeat);
 #ifdef QUILLON_BENCH_PUGIXML

@@ -64,7 +64,7 @@ public:
     // Removes the item at the index (destroying it when asked) and closes the gap; false when
     // the index is out of range.
     bool RemoveAt(int index, bool destroy);
-    // Destroys every node (the last first); count becomes 0.
+    // Destroys every node, in document order; count becomes 0.
     void DeleteAll();
 
     XMLNode* At(int index) const
@@ -197,7 +197,7 @@ public:
     void DetachChild(XMLNode* node);
     // Destroys the child at the index with its subtree; false when out of range.
     bool DeleteChild(int index);
-    // Destroys every child with its subtree, the last first.
+    // Destroys every child with its subtree, in document order.
     void DeleteChildren();
     // Moves the child at the index into the target's children at the position; false when the
     // index is out of range or the position is above the target's count (nothing moves).
