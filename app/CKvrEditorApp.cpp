@@ -111,8 +111,7 @@ namespace {
 XMLEntity& WithLineBreakEntities(XMLEntity& entities)
 {
     entities.SelectSet();
-    entities.AddEntity(u'\r', QStringLiteral("&cr;"));
-    entities.AddEntity(u'\n', QStringLiteral("&lf;"));
+    entities.AddLineBreakEntities();
     return entities;
 }
 

@@ -265,6 +265,17 @@ void CVyxCtrlDate::OnEditChanged()
     if (g_bInDateEditChanged || !m_pEditor)
         return;
     const QScopedValueRollback<bool> guard(g_bInDateEditChanged, true);
+    // A value typed or picked marks the page (and the document), whichever way the text ends.
+    struct MarkWhenChanged
+    {
+        CVyxCtrlDate& field;
+        const QString before;
+        ~MarkWhenChanged()
+        {
+            if (field.m_strValue != before && field.m_pPage)
+                field.m_pPage->SetModified();
+        }
+    } mark{*this, m_strValue};
     QString t = m_pEditor->Text();
     if (t.isEmpty()) {
         m_nNumber = 0;

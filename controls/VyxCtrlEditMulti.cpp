@@ -144,9 +144,14 @@ void CVyxCtrlEditMulti::EndEdit()
     }
     CColorEdit* editor = m_pEditor.data();
     m_pEditor = nullptr;
-    m_strValue = editor->Text(); // as typed, blanks kept
+    const QString typed = editor->Text(); // as typed, blanks kept
+    // The editor tells nothing while typing: a changed text marks the page (and the document).
+    const bool changed = typed != m_strValue;
+    m_strValue = typed;
     const QRect g = editor->geometry();
     MultiEditDropEditor(editor);
+    if (changed && m_pPage)
+        m_pPage->SetModified();
     if (m_pParentWnd)
         m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
 }

@@ -286,8 +286,9 @@ bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
     case Qt::Key_Backtab:
         if (!page)
             return false;
-        page->OnKeyDown(Qt::Key_Tab, 1, int(mods));
+        // Marked first: the step to the next field ends this edit and closes this editor.
         page->SetCurrentPageModified(true);
+        page->OnKeyDown(Qt::Key_Tab, 1, int(mods));
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -299,8 +300,8 @@ bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
             return false;
         SetSel(-1, -1);
         // The page ends the edit; the field deletes this editor later, never inside this handler.
-        page->EndEdit(false);
         page->SetCurrentPageModified(true);
+        page->EndEdit(false);
         return true;
     case Qt::Key_Home:
     case Qt::Key_End:

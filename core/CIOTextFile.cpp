@@ -550,6 +550,7 @@ int CIOTextFile::PutString(QStringView text)
 int CIOTextFile::GetcA()
 {
     FILE* f = Use(true);
+    Codec::SkipMarkAtStart(*this, f);
     std::int64_t c;
     switch (Codec::KindOf(m_encoding)) {
     case Codec::Utf8:
@@ -571,6 +572,7 @@ int CIOTextFile::GetcA()
 int CIOTextFile::GetcW()
 {
     FILE* f = Use(false);
+    Codec::SkipMarkAtStart(*this, f);
     int u;
     switch (Codec::KindOf(m_encoding)) {
     case Codec::Ansi:

@@ -68,7 +68,8 @@ public:
     // Reads the byte-order mark at the current position, stores and returns the encoding:
     // EF BB BF → UTF-8, FF FE 00 00 → UTF-32LE and FF FE → UTF-16LE (positioned after the
     // mark), FE FF or 00 00 FE FF → BigEndian and anything else → Ansi (position restored).
-    // Line and block reads at the start of a file in a named Unicode encoding skip its mark.
+    // Line, block and character reads at the start of a file in a named Unicode encoding skip
+    // its mark.
     TextEncoding DetectEncoding();
     // Writes the byte-order mark of UTF-8, UTF-16LE or UTF-32LE and returns 0; -1 (and nothing
     // written) for any other encoding.

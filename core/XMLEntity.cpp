@@ -91,6 +91,12 @@ void XMLEntity::AddEntity(char16_t character, const QString& entityText)
         set.nonAsciiEncoded = true;
 }
 
+void XMLEntity::AddLineBreakEntities()
+{
+    AddEntity(u'\r', QStringLiteral("&cr;"));
+    AddEntity(u'\n', QStringLiteral("&lf;"));
+}
+
 // A reference is '&', a name or '#' digits (or "#x" hex digits), and ';'. An '&' that does not
 // start one is kept literally with what follows, so "AT&T Kft" and "a & b; c" survive whole.
 int XMLEntity::Decode(QStringView text, QString& out, QStringView setName) const

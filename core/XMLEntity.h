@@ -31,6 +31,9 @@ public:
     int EncodeToFile(QStringView text, CIOFile& file, QStringView setName = {}) const;
     // Adds the pair to the current set both ways, replacing earlier entries for the same keys.
     void AddEntity(char16_t character, const QString& entityText);
+    // Adds "&cr;" for CR and "&lf;" for LF to the current set: texts written and read through
+    // it keep their line breaks (the application's and the form documents' own set).
+    void AddLineBreakEntities();
 
     // The program-wide default entity set, used by every tree built over a null entity.
     static XMLEntity& Default();

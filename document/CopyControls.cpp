@@ -43,6 +43,7 @@ void CopyControlMarkPage(CKvrEditorDoc& doc, CDocPageSettings* page)
 {
     page->m_bChanged = true;
     page->m_bModified = true;
+    doc.SetModifiedFlag(true);
     doc.OnPageModified(page);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/VyxCtrlTypes.h"
 #include "core/GeneralHelpers.h"
 #include "core/ThrownText.h"
+#include "core/XMLEntity.h"
 #include "core/XMLTree.h"
 #include "document/DocSaving.h"
 #include "document/FormDocTypes.h"
@@ -38,6 +39,20 @@ const QString kDocFileStructureError = QStringLiteral("A struktúra beolvasása 
 const QString kDocFileDataError = QStringLiteral("Az adatok beolvasása nem sikerült!");
 const QString kDocFileGoOn = QStringLiteral("Folytatja a beolvasást?");
 const QString kDocFileRememberedKey = QStringLiteral("E086EAA5-29F5-47A1-B729-D07EC993DAC5");
+
+// The Document XML is written and read through a translating tree whose set adds "&cr;" and
+// "&lf;", so that the line breaks of multi-line values survive. The document's own tree also
+// writes filing XML, which must not carry those references.
+const XMLTree& DocFileTree()
+{
+    static XMLEntity entities = [] {
+        XMLEntity set;
+        set.AddLineBreakEntities();
+        return set;
+    }();
+    static const XMLTree tree(&entities, true);
+    return tree;
+}
 
 QString DocFileToday()
 {
@@ -229,7 +244,7 @@ QString CKvrEditorDoc::BuildDocumentXml()
         }
     }
     QString text;
-    tree.ToString(root, text, {}, kDocFileHeader);
+    DocFileTree().ToString(root, text, {}, kDocFileHeader);
     tree.DeleteNode(root);
     return text;
 }
@@ -458,7 +473,7 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     m_strOpenTitle = title;
     XMLTree& tree = Xml();
     XMLNode* root = nullptr;
-    if (tree.Parse(text, root) != 0 || !root) {
+    if (DocFileTree().Parse(text, root) != 0 || !root) {
         ReportError(interactive, kDocFileOpenError);
         return false;
     }

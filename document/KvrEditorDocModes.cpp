@@ -136,6 +136,7 @@ void CKvrEditorDoc::CopyValueToSameNamedControls(CVyxCtrl* control, int pageInde
         other->SetFullValue(value);
         page->m_bChanged = true;
         page->m_bModified = true;
+        SetModifiedFlag(true);
         OnPageModified(page);
     }
 }

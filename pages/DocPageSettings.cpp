@@ -417,7 +417,11 @@ void CDocPageSettings::SetModified()
 {
     m_bChanged = true;
     m_bModified = true;
-    if (!m_pDocument || m_pDocument->IsCompanyFormDocument())
+    if (!m_pDocument)
+        return;
+    // A value of the page changed: the document has something to save.
+    m_pDocument->SetModifiedFlag(true);
+    if (m_pDocument->IsCompanyFormDocument())
         return;
     m_pDocument->OnPageModified(this);
 }

@@ -72,7 +72,8 @@ public:
     int SetTabIndexes();
     // Selection sort by XmlTagTabOrder (byXmlOrder) or tab index; negative keys go last.
     static void SortControls(std::vector<CVyxCtrl*>& controls, bool byXmlOrder);
-    // Sets the changed and modified flags and asks the document to refresh the page's button.
+    // Sets the changed and modified flags, marks the document modified and asks it to refresh
+    // the page's button.
     void SetModified();
     // Draws backgrounds, header, footer and the controls (three passes). previewInfo marks a
     // print preview; printing is told by the painter's device.

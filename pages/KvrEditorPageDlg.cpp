@@ -156,6 +156,9 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
     if (!wasLocked)
         m_paintLock.Unlock(this, false);
     update();
+    // Refused because the user chose to correct a date: its editor is back, ready for typing.
+    if (!ended && !g_bDesignerMode)
+        ReopenDateToCorrect();
     return ended;
 }
 
@@ -165,8 +168,8 @@ void CKvrEditorPageDlg::SetCurrentPageModified(bool modified)
         m_hooks.setProperties();
     if (!m_pCurPage)
         return;
-    if (modified)
-        m_pCurPage->SetModified();
+    // The page's flags, its page-bar button and the document's modified flag.
+    SetPageModified(m_pCurPage, m_nCurPage, modified ? 1 : 0);
     m_pCurPage->m_bChanged = true;
 }
 

@@ -221,6 +221,10 @@ public:
     bool OnKeyDownInNormalMode(int key, int modifiers);
     // Tab and Shift+Tab: the next or previous field that can be activated; false.
     bool TabToNextField(bool backward);
+    // A date of the current page whose invalid date the user chose to correct is open for
+    // editing again, its first editor with the keyboard focus and its text selected; false
+    // (nothing done) when no date waits for correction.
+    bool ReopenDateToCorrect();
     // The button's press, release and double click at a point of the window.
     void OnLButtonDown(const QPoint& point);
     void OnLButtonUp(const QPoint& point);

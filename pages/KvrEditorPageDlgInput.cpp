@@ -51,11 +51,14 @@ CVyxCtrl* PageInputChainHead(CVyxCtrl* control)
     return control;
 }
 
-// The date field of the page whose invalid date the user chose to correct; null when none.
-CVyxCtrl* PageInputDateAwaitingCorrection(const std::vector<CVyxCtrl*>& controls)
+// The date field of the page whose invalid date the user chose to correct: marked to be opened
+// again (a date of parts), or a whole date whose editor is open again once every edit has
+// ended; null when none.
+CVyxCtrlDate* PageInputDateAwaitingCorrection(const std::vector<CVyxCtrl*>& controls)
 {
     for (CVyxCtrl* control : controls)
-        if (auto* date = dynamic_cast<CVyxCtrlDate*>(control); date && date->m_bReEdit)
+        if (auto* date = dynamic_cast<CVyxCtrlDate*>(control);
+            date && !date->PrevField() && (date->m_bReEdit || date->m_pEditor))
             return date;
     return nullptr;
 }
@@ -240,10 +243,8 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     for (CVyxCtrl* control : controls)
         control->SetActive(false);
     // A date the user chose to correct is opened again instead of moving on.
-    if (CVyxCtrl* date = PageInputDateAwaitingCorrection(controls)) {
-        date->SetActive(true);
+    if (ReopenDateToCorrect())
         return false;
-    }
     const int start = PageTabStart(controls, m_pCurrentControl, m_pKeyboardControl, backward);
     const int next = PageTabNext(controls, start, backward, [](CVyxCtrl* c) { return c->SetActive(true); });
     if (next < 0 || next >= int(controls.size()))
@@ -283,6 +284,25 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     return false;
 }
 
+bool CKvrEditorPageDlg::ReopenDateToCorrect()
+{
+    if (!m_pCurPage)
+        return false;
+    CVyxCtrlDate* date = PageInputDateAwaitingCorrection(m_pCurPage->m_Controls);
+    if (!date)
+        return false;
+    if (!date->m_pEditor)
+        date->SetActive(true);
+    // The user goes on typing the date: the keyboard goes to its first editor, whatever took
+    // the focus while the question was shown or the other editors closed.
+    if (CColorEdit* editor = date->m_pEditor) {
+        editor->setFocus(Qt::OtherFocusReason);
+        editor->SetSel(0, -1);
+        editor->ensureCursorVisible();
+    }
+    return true;
+}
+
 void CKvrEditorPageDlg::OnLButtonDown(const QPoint& point)
 {
     if (point == QPoint(0, 0))
@@ -312,10 +332,8 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     if (!m_pCurPage)
         return;
     // A date the user chose to correct is opened again; the click goes no further.
-    if (CVyxCtrl* date = PageInputDateAwaitingCorrection(m_pCurPage->m_Controls)) {
-        date->SetActive(true);
+    if (ReopenDateToCorrect())
         return;
-    }
     if (!control) {
         m_pKeyboardControl = nullptr;
         setFocus();

@@ -404,8 +404,11 @@ void CColorEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         if (page) {
-            m_owner->PageTab(mods);
-            m_owner->PageModified();
+            // The page is marked first: the step to the next field ends this edit, lets go of
+            // the owner and closes this editor, so nothing may go through the owner after it.
+            IColorEditOwner* owner = m_owner;
+            owner->PageModified();
+            owner->PageTab(mods);
             return;
         }
         break;
@@ -418,9 +421,11 @@ void CColorEdit::keyPressEvent(QKeyEvent* event)
         if (page) {
             SetSel(-1, -1);
             ensureCursorVisible();
+            // Marked before the edit ends: ending it lets go of the owner (which may go with
+            // it) and closes this editor, which is deleted later.
             IColorEditOwner* owner = m_owner;
-            owner->PageEndEdit(); // may close this editor; it is deleted later
             owner->PageModified();
+            owner->PageEndEdit();
             return;
         }
         break;
@@ -602,7 +607,8 @@ void CColorEdit::RunCommand(int id)
             return;
         bool ok = false;
         QFont chosen = QFontDialog::getFont(&ok, m_owner->OwnerFont(), this, QStringLiteral("Betűkészlet"));
-        if (!ok)
+        // The dialog runs its own event loop: the edit may have ended meanwhile.
+        if (!ok || !m_owner)
             return;
         if (chosen.pointSizeF() > 20)
             chosen.setPointSizeF(20);

@@ -32,7 +32,9 @@ public:
     // Backspace and Delete of the owner's own rules, before the editor's own handling; true when
     // the key was used up.
     virtual bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) = 0;
-    // The page window: present, end the edit, mark the page, Tab, post a menu command.
+    // The page window: present, end the edit, mark the page, Tab, post a menu command. Ending
+    // the edit and Tab may let go of the editor (DetachOwner) and close it: the editor calls
+    // nothing through the owner after them.
     virtual bool HasPageWindow() const = 0;
     virtual void PageEndEdit() = 0;
     virtual void PageModified() = 0;

@@ -126,7 +126,7 @@ TEST(CIOTextFileEncodings, WriteAndReadBackEveryEncoding)
             }
             EXPECT_EQ(r.file.ReadLineW(line), -1);
         }
-        if (way == 0 || !hasBom) {
+        {
             CReader r(c.bytes, TextEncodingNone);
             open(r);
             EXPECT_EQ(UnitsUntilEnd(r.file), c.back);
@@ -177,6 +177,39 @@ TEST(CIOTextFileEncodings, ByteOrderMarkDetection)
     r.file.Seek(1, SEEK_SET);
     EXPECT_EQ(r.file.DetectEncoding(), TextEncodingUtf8);
     EXPECT_EQ(r.file.GetcW(), u'B');
+}
+
+TEST(CIOTextFileEncodings, CharacterReadsSkipTheMarkOfANamedEncodingAtTheStartOnly)
+{
+    struct Case
+    {
+        TextEncoding encoding;
+        const char* bytes;
+        int seek;     // position of the first read
+        int wide;     // first GetcW
+        int narrow;   // first GetcA
+    };
+    const Case cases[] = {
+        {TextEncodingUtf8, "EF BB BF C3 81 42", 0, 0xC1, 0xC1},             // "Á" (Windows-1250 C1)
+        {TextEncodingUtf16LE, "FF FE 51 01 42 00", 0, 0x151, 0xF5},        // "ő" (F5)
+        {TextEncodingUtf32LE, "FF FE 00 00 41 00 00 00", 0, u'A', u'A'},
+        {TextEncodingUtf8, "41 EF BB BF 42", 1, 0xFEFF, u'?'},               // not at the start: a character
+        {TextEncodingAnsi, "EF BB BF", 0, 0x10F, 0xEF},                      // Windows-1250 has no mark
+        {TextEncodingUtf8, "EF BB BF", 0, CIOFile::kWeof, CIOFile::kEof},    // nothing after the mark
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        {
+            CReader r(Hex(c.bytes), c.encoding);
+            r.file.Seek(c.seek, SEEK_SET);
+            EXPECT_EQ(r.file.GetcW(), c.wide);
+        }
+        {
+            CReader r(Hex(c.bytes), c.encoding);
+            r.file.Seek(c.seek, SEEK_SET);
+            EXPECT_EQ(r.file.GetcA(), c.narrow);
+        }
+    }
 }
 
 TEST(CIOTextFileEncodings, WriteBomOnlyForUnicodeEncodings)

@@ -236,6 +236,52 @@ TEST_F(ContainerTest, AFailedSaveLeavesTheOldFileAndTheModifiedFlag)
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 }
 
+// Multi-line values keep their line breaks through save and reopen, byte for byte.
+TEST_F(ContainerTest, LineBreaksOfMultiLineValuesSurviveSaveAndReopen)
+{
+    const QString values[] = {
+        QStringLiteral("első sor\nmásodik sor"),
+        QStringLiteral("Windows sorvég\r\nmásodik\r\n"),
+        QStringLiteral("\n\nüres sorok után & <jelek> \"idézet\" 'aposztróf'\n"),
+        QStringLiteral("egy sor"),
+    };
+    constexpr int kCount = int(std::size(values));
+    g_bDesignerMode = true;
+    {
+        auto tpl = NewDoc();
+        tpl->m_eFormDocType = kFormUnknown;
+        auto record = std::make_unique<PageBackgrounds>();
+        auto* page = new CDocPageSettings(0, tpl.get(), record.get());
+        for (int i = 0; i < kCount; ++i)
+            page->AddControl(new CVyxCtrlEditMulti(nullptr, page, std::uint16_t(1000 + i), 0));
+        tpl->AddDesignerPage(page, std::move(record));
+        ASSERT_TRUE(tpl->OnSaveDocument(Path(QStringLiteral("Sorok.vyx"))));
+    }
+    g_bDesignerMode = false;
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OpenDocument(Path(QStringLiteral("Sorok.vyx")), true));
+    for (int i = 0; i < kCount; ++i) {
+        CVyxCtrl* field = doc->GetDocumentPage(0)->FindControlByID(std::uint16_t(1000 + i));
+        ASSERT_NE(field, nullptr);
+        field->SetValue(values[i]);
+    }
+    const QString saved = Path(QStringLiteral("Kitöltött.vyx"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+
+    // The Document XML holds the breaks as references: no line of the file splits a value.
+    QByteArray xml;
+    for (const auto& [name, bytes] : Entries(saved))
+        if (name.endsWith(QStringLiteral(".xml")))
+            xml = bytes;
+    EXPECT_TRUE(xml.contains("<Value>első sor&lf;második sor</Value>")) << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<Value>Windows sorvég&cr;&lf;második&cr;&lf;</Value>"));
+
+    auto back = NewDoc();
+    ASSERT_TRUE(back->OpenDocument(saved, true));
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(back->GetDocumentPage(0)->FindControlByID(std::uint16_t(1000 + i))->GetValue(), values[i]) << i;
+}
+
 TEST_F(ContainerTest, EntryRulesOfContainersMadeHere)
 {
     const QByteArray xml = MinimalXml().toUtf8();

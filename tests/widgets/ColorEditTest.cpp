@@ -196,6 +196,73 @@ TEST_F(ColorEditTest, KeysHandedToThePageWindow)
     EXPECT_EQ(e->SelEnd(), 3);
 }
 
+// The keys that end the edit: the page lets go of the editor (as the page window does when Tab
+// moves on or the edit ends), and nothing may reach the owner after that.
+TEST_F(ColorEditTest, KeysThatEndTheEditCallNothingThroughTheOwnerAfterward)
+{
+    class CDetachingOwner : public CColorEditTestOwner
+    {
+    public:
+        void PageEndEdit() override
+        {
+            CColorEditTestOwner::PageEndEdit();
+            Detach();
+        }
+        void PageModified() override
+        {
+            CColorEditTestOwner::PageModified();
+            callsAfterDetach += detached;
+        }
+        void PageTab(Qt::KeyboardModifiers mods) override
+        {
+            CColorEditTestOwner::PageTab(mods);
+            Detach();
+        }
+        void Detach()
+        {
+            editor->DetachOwner();
+            detached = true;
+        }
+        CColorEdit* editor = nullptr;
+        bool detached = false;
+        int callsAfterDetach = 0;
+    };
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        std::uint32_t style;
+        bool tab;
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, CColorEdit::kEsAutoHScroll, true},
+        {Qt::Key_Backtab, Qt::ShiftModifier, CColorEdit::kEsAutoHScroll, true},
+        {Qt::Key_Tab, Qt::NoModifier, CColorEdit::kEsMultiline | CColorEdit::kEsWantReturn, true},
+        {Qt::Key_Return, Qt::NoModifier, CColorEdit::kEsAutoHScroll, false},
+        {Qt::Key_Escape, Qt::NoModifier, CColorEdit::kEsMultiline | CColorEdit::kEsWantReturn, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        CDetachingOwner detaching;
+        auto* e = new CColorEdit(&detaching, true, false, 0);
+        e->Create(c.style | 0x10000000u, QRect(10, 40, 200, 24), &parent, 11125);
+        e->setFocus();
+        detaching.editor = e;
+        e->SetText(QStringLiteral("érték"));
+        QTest::keyClick(e, c.key, c.mods);
+        EXPECT_TRUE(detaching.detached);
+        EXPECT_EQ(detaching.modified, 1) << "the page is marked once";
+        EXPECT_EQ(detaching.callsAfterDetach, 0);
+        EXPECT_EQ(detaching.tabs, c.tab ? 1 : 0);
+        EXPECT_EQ(e->Text(), QStringLiteral("érték")) << "the key types nothing";
+        // Keys reaching the let-go editor do nothing through an owner.
+        QTest::keyClick(e, Qt::Key_Tab);
+        QTest::keyClick(e, Qt::Key_Escape);
+        QTest::keyClick(e, Qt::Key_Delete);
+        EXPECT_EQ(detaching.tabs, c.tab ? 1 : 0);
+        delete e;
+    }
+}
+
 TEST_F(ColorEditTest, ContextMenuTextsAndCommands)
 {
     owner.hscroll = true;
