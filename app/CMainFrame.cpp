@@ -580,14 +580,16 @@ CMainFrame::~CMainFrame()
     auto& messages = platform::CMainThreadMessages::Instance();
     for (int cookie : m_messageCookies)
         messages.Unsubscribe(cookie);
-    // The documents go before the frame's members they may reach.
-    for (CChildFrame* child : Children()) {
-        child->SetCloseWithoutAsking(true);
-        delete child;
-    }
+    // The views' caption hook reaches this frame: it goes first.
     if (g_mainFrameInstance == this) {
         g_mainFrameInstance = nullptr;
         CKvrEditorView::SetCaptionHook({});
+    }
+    // The documents go before the frame's members they may reach: the open ones and those closed
+    // but not yet deleted (a close deletes its window later, after the event loop may have ended).
+    for (CChildFrame* child : findChildren<CChildFrame*>()) {
+        child->SetCloseWithoutAsking(true);
+        delete child;
     }
 }
 

@@ -250,16 +250,20 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     if (next < 0 || next >= int(controls.size()))
         return false;
     CVyxCtrl* control = controls[std::size_t(next)];
-    // Closing the previous field may refuse (an invalid date): the field stays.
-    if (!EndEdit(false))
+    // Every field was ended above (a date the user chose to correct stopped the step there): what
+    // is open now is only the probe of the field found, closed without checking it, so that a
+    // date is not judged before the user typed into it.
+    if (!EndEdit(true))
         return false;
     m_pKeyboardControl = control;
     setFocus();
+    // The control becomes the edited one whatever its type: the next Tab starts from it (a
+    // check box or radio left behind as the start would be found again and again).
+    m_pCurrentControl = control;
     switch (control->m_nType) {
     case kVyxEdit:
     case kVyxMultiEdit:
     case kVyxDate:
-        m_pCurrentControl = control;
         if (!control->SetActive(true))
             m_pCurrentControl = nullptr;
         break;

@@ -185,11 +185,11 @@ TEST_F(FormRoad, EveryWayOfClosingAsksToSaveTypedValues)
             case CloseWindow:
                 ASSERT_NE(m_frame->Action(CMainFrame::kCmdCloseWindow), nullptr);
                 EXPECT_EQ(m_frame->Action(CMainFrame::kCmdCloseWindow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
-                m_frame->Action(CMainFrame::kCmdCloseWindow)->trigger();
+                EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
                 break;
             case Exit:
                 ASSERT_NE(m_frame->Action(CMainFrame::kCmdAppExit), nullptr);
-                m_frame->Action(CMainFrame::kCmdAppExit)->trigger();
+                EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
                 break;
             case WindowClose:
                 m_frame->close();
@@ -307,7 +307,7 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
     EXPECT_EQ(Named(doc, QStringLiteral("Székhely"))->GetValue(), words[3]);
     m_services.ClearMessageBoxes();
     m_services.ScriptAnswer({kAnswerSave, false});
-    m_frame->Action(CMainFrame::kCmdCloseWindow)->trigger();
+    EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
     testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
     EXPECT_EQ(SaveQuestions().size(), 1u);
     ASSERT_TRUE(m_frame->Children().empty());
