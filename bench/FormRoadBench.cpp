@@ -57,23 +57,27 @@ void BM_FormRoadTypeTabSaveReopen(benchmark::State& state)
         view->resize(900, 900);
         view->show();
         view->OnInitialUpdate();
-        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
         CKvrEditorPageDlg* window = view->PageWindow();
         window->setFocus();
         typed = 0;
         // Tab on from the page window; a field that takes text gets a word. From the last field
-        // Tab stays put: the walk starts again at the top of the page.
-        for (int step = 0; step < 60 && typed < 10; ++step) {
+        // Tab stays put: a click beside the fields lets the walk start again at the top.
+        CVyxCtrl* last = nullptr;
+        for (int step = 0; step < 80 && typed < 10; ++step) {
             QWidget* focus = QApplication::focusWidget();
             QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (window->GetKeyboardControl() == last) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+                last = nullptr;
+                continue;
+            }
+            last = window->GetKeyboardControl();
             focus = QApplication::focusWidget();
             if (FormRoadIsEditor(focus)) {
                 FormRoadType(focus, QStringLiteral("Árvíztűrő %1").arg(typed));
                 ++typed;
-            } else if (step % 12 == 11) {
-                window->EndEdit(false);
-                window->setFocus();
             }
         }
         window->EndEdit(false);

@@ -136,6 +136,8 @@ CVyxCtrl* CKvrEditorPageDlg::GetControl(std::uint16_t id) const
 
 bool CKvrEditorPageDlg::EndEdit(bool cancel)
 {
+    // No field is edited any more: the next Tab starts from the keyboard control.
+    m_pCurrentControl = nullptr;
     if (!m_pCurPage)
         return true;
     if (m_hooks.endEdit)
