@@ -470,6 +470,15 @@ CChildFrame::CChildFrame(int templateId, std::unique_ptr<platform::CDocument> do
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ChildFrame"));
+    // The window's own menu closes it with Ctrl+F4 as well; a key with two owners reaches
+    // neither, so the frame's "Ablak bezárása" keeps it alone (it closes this window too).
+    const QKeySequence closeKey(QStringLiteral("Ctrl+F4"));
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions()) {
+            QList<QKeySequence> keys = action->shortcuts();
+            if (keys.removeAll(closeKey) > 0)
+                action->setShortcuts(keys);
+        }
 }
 
 CChildFrame::~CChildFrame()

@@ -185,7 +185,9 @@ TEST_F(FormRoad, EveryWayOfClosingAsksToSaveTypedValues)
             case CloseWindow:
                 ASSERT_NE(m_frame->Action(CMainFrame::kCmdCloseWindow), nullptr);
                 EXPECT_EQ(m_frame->Action(CMainFrame::kCmdCloseWindow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
-                EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+                QTest::qWait(400); // the idle update enables the frame's commands
+                // The key itself: no other shortcut of the frame or the window may claim it.
+                QTest::keyClick(Focus() ? Focus() : m_frame.get(), Qt::Key_F4, Qt::ControlModifier);
                 break;
             case Exit:
                 ASSERT_NE(m_frame->Action(CMainFrame::kCmdAppExit), nullptr);
