@@ -899,8 +899,9 @@ void CMainFrame::BuildPanes()
     m_navTabs->setElideMode(Qt::ElideRight);
     m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);
-    // A form's page bar made current brings that form's window forward.
-    connect(m_navTabs, &QTabWidget::currentChanged, this, [this](int index) {
+    // A form's page bar chosen by the user brings that form's window forward (a click only: the
+    // tabs also change while documents close, when their windows must not be looked at).
+    connect(m_navTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
         QWidget* page = m_navTabs->widget(index);
         if (!page)
             return;
@@ -1432,6 +1433,9 @@ void CMainFrame::OnActiveChildChanged()
             m_navTabs->setCurrentWidget(it->second);
     if (!child)
         SetTextAndRedraw({});
+    else if (auto* view = qobject_cast<CKvrEditorView*>(child->widget()))
+        // The page caption of the form now in front.
+        view->OnActivateView(true);
     else if (child->widget() && child->widget()->objectName() == QStringLiteral("PlainView") && child->Document())
         // The plain view has no pages of its own: the caption follows the active document (a page
         // window keeps it up to date itself).

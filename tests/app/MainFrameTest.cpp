@@ -1045,7 +1045,8 @@ TEST_F(MainFrameFixture, SavedFormOpensWithItsPageBarThatFollowsThePage)
         ASSERT_NE(form, nullptr);
         form->m_strDocTitle = QStringLiteral("Mentett kérelem");
         ASSERT_TRUE(form->DoSave(saved, true));
-        ASSERT_TRUE(frame->CloseAllDocuments());
+        frame->OnCmdMsg(CMainFrame::kCmdCloseAll);
+        ASSERT_TRUE(frame->Children().empty());
     }
     auto* form = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(saved, {}, 12011));
     ASSERT_NE(form, nullptr);
@@ -1126,7 +1127,8 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Harmadik - Quillon"));
     EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Harmadik"));
 
-    ASSERT_TRUE(frame->CloseAllDocuments());
+    frame->OnCmdMsg(CMainFrame::kCmdCloseAll);
+        ASSERT_TRUE(frame->Children().empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->CaptionText(), QString());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quillon"));
