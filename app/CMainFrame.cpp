@@ -907,7 +907,8 @@ void CMainFrame::BuildPanes()
             return;
         for (CChildFrame* child : Children()) {
             auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
-            if (form && form->PageBar() && form->PageBar()->Widget() == page && m_mdi->activeSubWindow() != child) {
+            if (form && form->PageBar() && form->PageBar()->Widget() == page
+                && m_mdi->activeSubWindow() != child) {
                 m_mdi->setActiveSubWindow(child);
                 return;
             }
@@ -1061,8 +1062,9 @@ void CMainFrame::UpdateFrameTitles()
                     item->setText(form->GetTitle());
     }
     CChildFrame* active = ActiveChild();
-    const QString title = active && !active->windowTitle().isEmpty() ? active->windowTitle() + QStringLiteral(" - ") + m_title
-                                                                      : m_title;
+    const QString title = active && !active->windowTitle().isEmpty()
+        ? active->windowTitle() + QStringLiteral(" - ") + m_title
+        : m_title;
     if (windowTitle() != title)
         setWindowTitle(title);
 }
@@ -1428,8 +1430,9 @@ void CMainFrame::OnActiveChildChanged()
     FollowActiveFormView();
     UpdateFrameTitles();
     // The navigation bar shows the page bar of the active form.
-    if (auto* form = child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr; form && form->m_nShortcutsPage >= 0)
-        if (auto it = m_navPages.find(form->m_nShortcutsPage); it != m_navPages.end() && it->second)
+    auto* activeForm = child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
+    if (activeForm && activeForm->m_nShortcutsPage >= 0)
+        if (auto it = m_navPages.find(activeForm->m_nShortcutsPage); it != m_navPages.end() && it->second)
             m_navTabs->setCurrentWidget(it->second);
     if (!child)
         SetTextAndRedraw({});

@@ -264,7 +264,8 @@ XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
     // Every prefix the built names use is declared, also without a downloaded schema (whose
     // imports would declare the section prefixes): after the root's own declarations, in the
     // order the prefixes first appear.
-    DeclareUsedXmlPrefixes(tree, root, [this](const QString& prefix) { return FilingNamespaceOfPrefix(*this, prefix); });
+    DeclareUsedXmlPrefixes(tree, root,
+                           [this](const QString& prefix) { return FilingNamespaceOfPrefix(*this, prefix); });
     return root;
 }
 

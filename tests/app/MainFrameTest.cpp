@@ -301,7 +301,8 @@ TEST_F(MainFrameFixture, FormThatFailsToOpenLeavesNoWindow)
 TEST_F(MainFrameFixture, EmptyDocumentXmlIsABrokenFile)
 {
     auto frame = MakeFrame();
-    for (const char* xml : {"<Document/>", "<?xml version=\"1.0\"?><Document DocType=\"x\"></Document>", "<Dokumentum><Templates/></Dokumentum>"}) {
+    for (const char* xml : {"<Document/>", "<?xml version=\"1.0\"?><Document DocType=\"x\"></Document>",
+                            "<Dokumentum><Templates/></Dokumentum>"}) {
         services.ClearMessageBoxes();
         const QString file = Container(QStringLiteral("ures.vyx"), {{QStringLiteral("Page00.emf"), "e"},
                                                                      {QStringLiteral("ures.xml"), QByteArray(xml)}});
@@ -1090,8 +1091,10 @@ TEST_F(MainFrameFixture, SavedFormOpensWithItsPageBarThatFollowsThePage)
 
     form->SetTitle(QStringLiteral("Átnevezett kérelem"));
     EXPECT_EQ(nav->tabText(nav->indexOf(bar)), QStringLiteral("Átnevezett kérelem"));
-    if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
         frame->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/mainframe-pagebar.png"));
+        QFile::copy(saved, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Mentett minta.vyx"));
+    }
 }
 
 // The caption bar and the window title follow the active document: switching tabs, a page
@@ -1100,10 +1103,11 @@ TEST_F(MainFrameFixture, SavedFormOpensWithItsPageBarThatFollowsThePage)
 TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
 {
     auto frame = MakeFrame();
-    auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), QStringLiteral("Első"), 12011));
+    const QString minta = QStringLiteral(QUILLON_MINTA_VYX);
+    auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Első"), 12011));
     ASSERT_NE(first, nullptr);
     CChildFrame* firstChild = frame->ActiveChild();
-    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), QStringLiteral("Második"), 12011));
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Második"), 12011));
     ASSERT_NE(second, nullptr);
     CChildFrame* secondChild = frame->ActiveChild();
     ASSERT_NE(firstChild, secondChild);
@@ -1128,7 +1132,7 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Harmadik"));
 
     frame->OnCmdMsg(CMainFrame::kCmdCloseAll);
-        ASSERT_TRUE(frame->Children().empty());
+    ASSERT_TRUE(frame->Children().empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->CaptionText(), QString());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quillon"));

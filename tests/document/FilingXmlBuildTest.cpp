@@ -140,7 +140,9 @@ TEST_F(FilingXmlBuildTest, DeedWithoutItsBodyGetsTheFillerOnlyAndIsRefused)
     m_doc->m_strXmlName = QStringLiteral("lo:LétesítőOkirat");
     m_doc->m_strBusinessType = QStringLiteral("1");
     Node(Node(m_doc.get(), QStringLiteral("NyomtatványkitöltőAdatok")), QStringLiteral("AlkalmazásNeve"));
-    EXPECT_EQ(Made(false), QStringLiteral("<lo:LétesítőOkirat xmlns:lo=\"") + FilingNamespaceOfPrefix(*m_doc, QStringLiteral("lo"))
+    // The root declares its own prefix even without the node root's attributes.
+    const QString lo = FilingNamespaceOfPrefix(*m_doc, QStringLiteral("lo"));
+    EXPECT_EQ(Made(false), QStringLiteral("<lo:LétesítőOkirat xmlns:lo=\"") + lo
                                + QStringLiteral("\"><NyomtatványkitöltőAdatok><AlkalmazásNeve>KvrEditor_v3</AlkalmazásNeve>"
                                                 "</NyomtatványkitöltőAdatok></lo:LétesítőOkirat>"));
     EXPECT_FALSE(m_doc->FilingCommandRefusal().isEmpty());

@@ -699,6 +699,8 @@ TEST(TestReport, PictureAfterRealCheck)
     dlg->ContentList()->AppendRow({QStringLiteral("r5:CégSzékhelye"), 2, QStringLiteral("5"),
                                    QStringLiteral("tc:Irsz: Az irányítószám nem található a településnél")});
     dlg->ContentList()->AppendRow({QStringLiteral("r9:CégTevékenységiKöre"), 1, {}, QStringLiteral("Rendben")});
+    dlg->ContentList()->AppendRow({QStringLiteral("jka:JogiKépviselőAdatai"), 3, {},
+                                   QStringLiteral("jka:E-mail: A kötelező mező nincs kitöltve")});
     dlg->setWindowTitle(QStringLiteral("Ellenőrzés eredménye"));
     dlg->show();
     // QUILLON_REPORT_SHOT_WAIT keeps it on screen longer (milliseconds) for a screen capture.
