@@ -13,13 +13,13 @@ namespace {
 
 const CAppSettings::OptionDef kAppSettingsOptions[CAppSettings::optCount] = {
     {32866, u"Tooltip", false, u"&Magyarázó szöveg"},
-    {32886, u"Remark", true, u"&Megjegyzések"},
+    {32886, u"Remark", true, u"Meg&jegyzések"},
     {32867, u"Automatic Date", false, u"&Automatikus dátumkitöltés"},
     {32887, u"Jogi Kepviselo", true, u"&Jogi képviselő adatai"},
     {32897, u"Kotelezo mezok", true, u"&Kötelező mezők megmutatása"},
     {33160, u"Embedding Word", true, u"MS &Word beépítése"},
     {33172, u"Check Head", true, u"Automatikus &XML ellenőrzés"},
-    {33180, u"Meta adatok", false, u"&Metaadatok használata"},
+    {33180, u"Meta adatok", false, u"Me&taadatok használata"},
     {33206, u"RefreshCheck", true, u"Frissítés automatikus észlelése/keresése"},
     {33208, u"ShowWarning", true, u"Figyelmeztetések megmutatása"},
     {33209, u"Automatic FirmData", true, u"Automatikus &cégadat kitöltés"},

@@ -269,7 +269,7 @@ bool CKvrEditorApp::StartNormal()
     m_frame = std::make_unique<CMainFrame>(m_appTitle, m_designer);
     for (const QString& a : args)
         if (a.left(2).toLower() == QStringLiteral("-t") && !m_cmdTitle.isEmpty())
-            m_frame->setWindowTitle(m_cmdTitle);
+            m_frame->SetProgramTitle(m_cmdTitle);
     if (!m_frame->OnCreate()) {
         m_frame.reset();
         return false;

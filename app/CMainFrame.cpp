@@ -13,6 +13,7 @@
 #include "integrations/online/CNorvikWq.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "document/PageBar.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -209,13 +210,13 @@ constexpr int kMfBoth = CMainFrame::kMenuSetNormal | CMainFrame::kMenuSetServer;
 const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Új", 57600, u"Ctrl+N", CMainFrame::kMenuSetServer},
     {u"&Fájl>&Megnyitás...", 57601, u"Ctrl+O", kMfBoth},
-    {u"&Fájl>&Mentés", 57603, u"Ctrl+S", kMfBoth},
-    {u"&Fájl>Mentés &másként...", 57604, nullptr, kMfBoth},
-    {u"&Fájl>Menté&s Dorvanba...", 59691, nullptr, kMfBoth},
-    {u"&Fájl>&Kestrin Sarnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Fájl>Men&tés", 57603, u"Ctrl+S", kMfBoth},
+    {u"&Fájl>Mentés má&sként...", 57604, nullptr, kMfBoth},
+    {u"&Fájl>Mentés &Dorvanba...", 59691, nullptr, kMfBoth},
+    {u"&Fájl>Kestrin Sa&rnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
-    {u"&Fájl>Nyomtatási &kép", 57609, nullptr, kMfBoth},
+    {u"&Fájl>Nyomtatási ké&p", 57609, nullptr, kMfBoth},
     {u"&Fájl>Nyomtató &beállítás", 57606, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Legutóbbiak", -1, nullptr, kMfBoth},
@@ -224,18 +225,18 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Szerkesztés>&Kivágás", 57635, nullptr, kMfBoth},
     {u"&Szerkesztés>&Másolás", 57634, nullptr, kMfBoth},
     {u"&Szerkesztés>&Beillesztés", 57637, nullptr, kMfBoth},
-    {u"&Szerkesztés>Az összes &kijelölése", 57642, nullptr, kMfBoth},
-    {u"&Szerkesztés>&Keresés...", 57636, nullptr, kMfBoth},
+    {u"&Szerkesztés>Az összes kije&lölése", 57642, nullptr, kMfBoth},
+    {u"&Szerkesztés>Kere&sés...", 57636, nullptr, kMfBoth},
     {u"&Szerkesztés>-", 0, nullptr, kMfBoth},
     {u"&Szerkesztés>&Üres oldal beszúrása", 32898, nullptr, CMainFrame::kMenuSetServer},
     {u"&Szerkesztés>Üres &oldal hozzáadása", 32899, nullptr, CMainFrame::kMenuSetServer},
-    {u"&Szerkesztés>&Kijelölt oldal törlése", 32900, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Szerkesztés>Kijelölt oldal &törlése", 32900, nullptr, CMainFrame::kMenuSetServer},
     {u"&Szerkesztés>Teljes &Dokumentum törlése", 32859, nullptr, kMfBoth},
     {u"XML fájl &kezelése>&XML fájl készítése", 32874, nullptr, kMfBoth},
     {u"XML fájl &kezelése>Dokumentum &ellenőrzése", 32880, nullptr, kMfBoth},
     {u"XML fájl &kezelése>&Szerződésmintából PDF készítése", 59685, nullptr, kMfBoth},
-    {u"XML fájl &kezelése>&Szerződésmintából PDF küldése Dorvanba", 59690, nullptr, kMfBoth},
-    {u"XML fájl &kezelése>&XML fájl küldése Dorvanba", 59689, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>Szerződésmintából PDF kü&ldése Dorvanba", 59690, nullptr, kMfBoth},
+    {u"XML fájl &kezelése>XML fájl &küldése Dorvanba", 59689, nullptr, kMfBoth},
     {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
@@ -247,7 +248,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>Na&gyítás", 33151, u"Ctrl++", kMfBoth},
     {u"&Nézet>&Kicsinyítés", 33152, u"Ctrl+-", kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Első oldal", 33185, nullptr, kMfBoth},
-    {u"&Nézet>&Oldalnavigáció>&Előző oldal", 33186, nullptr, kMfBoth},
+    {u"&Nézet>&Oldalnavigáció>Elő&ző oldal", 33186, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Következő oldal", 33187, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Utolsó oldal", 33188, nullptr, kMfBoth},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
@@ -262,13 +263,13 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>&Program stílus>Office 2007 (&Silver Style)", 32834, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office 2007 (&Aqua Style)", 32835, nullptr, kMfBoth},
     {u"&Eszközök>&Magyarázó szöveg", 32866, nullptr, kMfBoth},
-    {u"&Eszközök>&Megjegyzések", 32886, nullptr, kMfBoth},
+    {u"&Eszközök>Meg&jegyzések", 32886, nullptr, kMfBoth},
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
-    {u"&Eszközök>&Metaadatok használata", 33180, nullptr, kMfBoth},
+    {u"&Eszközök>Me&taadatok használata", 33180, nullptr, kMfBoth},
     {u"&Eszközök>F&rissítés automatikus észlelése/keresése", 33206, nullptr, kMfBoth},
     {u"&Eszközök>-", 0, nullptr, kMfBoth},
     {u"&Eszközök>&Bejelentkezés az Új Norvik® rendszerbe", 33178, nullptr, kMfBoth},
@@ -277,11 +278,11 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Ablakok>&Ablak bezárása", 57656, u"Ctrl+F4", kMfBoth},
     {u"&Ablakok>&Összes ablak bezárása", 57657, nullptr, kMfBoth},
     {u"&Ablakok>-", 0, nullptr, kMfBoth},
-    {u"&Ablakok>&Ablakok...", 32823, nullptr, kMfBoth},
-    {u"&Segítség>&Súgó", 32863, u"F1", kMfBoth},
-    {u"&Segítség>&Tartalomjegyzék", 32891, nullptr, kMfBoth},
-    {u"&Segítség>-", 0, nullptr, kMfBoth},
-    {u"&Segítség>&Névjegy...", 57664, nullptr, kMfBoth},
+    {u"&Ablakok>Ablak&ok...", 32823, nullptr, kMfBoth},
+    {u"Se&gítség>&Súgó", 32863, u"F1", kMfBoth},
+    {u"Se&gítség>&Tartalomjegyzék", 32891, nullptr, kMfBoth},
+    {u"Se&gítség>-", 0, nullptr, kMfBoth},
+    {u"Se&gítség>&Névjegy...", 57664, nullptr, kMfBoth},
 };
 
 // The form document's own commands: the document's rules enable them and its handlers run them.
@@ -531,7 +532,13 @@ public:
             filters << parts.at(i);
         return QFileDialog::getOpenFileName(m_frame, title, folder, filters.join(QStringLiteral(";;")));
     }
-    void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
+    // The page caption ("%d. oldal - %s") belongs on the caption bar; the window titles follow
+    // the document's new title.
+    void SetMainCaption(const QString& text) override
+    {
+        m_frame->SetTextAndRedraw(text, Qt::AlignHCenter);
+        m_frame->UpdateFrameTitles();
+    }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override
     {
         // A document without a title yet gets the page bar's own name on its tab.
@@ -540,7 +547,7 @@ public:
     void RemoveShortcutsBarPage(int index) override { m_frame->RemoveShortcutsBarPage(index); }
     void SetShortcutsBarPageLabel(int index, const QString& text) override
     {
-        m_frame->SetShortcutsBarPageLabel(index, text);
+        m_frame->SetShortcutsBarPageLabel(index, text.isEmpty() ? QStringLiteral("Oldal térkép") : text);
     }
 
 private:
@@ -706,6 +713,7 @@ bool CMainFrame::OnCreate()
     idle->setInterval(250);
     connect(idle, &QTimer::timeout, this, [this] {
         UpdateCommandUI();
+        UpdateFrameTitles();
         CChildFrame* child = ActiveChild();
         const bool noNav = child && child->NoNavigationBar();
         UpdatePanesForActiveChild(child, noNav != m_lastNoNav);
@@ -902,6 +910,21 @@ void CMainFrame::BuildPanes()
     m_navTabs->setElideMode(Qt::ElideRight);
     m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);
+    // A form's page bar chosen by the user brings that form's window forward (a click only: the
+    // tabs also change while documents close, when their windows must not be looked at).
+    connect(m_navTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
+        QWidget* page = m_navTabs->widget(index);
+        if (!page)
+            return;
+        for (CChildFrame* child : Children()) {
+            auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+            if (form && form->PageBar() && form->PageBar()->Widget() == page
+                && m_mdi->activeSubWindow() != child) {
+                m_mdi->setActiveSubWindow(child);
+                return;
+            }
+        }
+    });
     addDockWidget(Qt::LeftDockWidgetArea, m_navDock);
     int navWidth = ProfileInt(QStringLiteral("OutlookBarWidth"), 180);
     if (navWidth < 60 || navWidth > 2000)
@@ -1005,8 +1028,10 @@ void CMainFrame::SetShortcutsBarPageLabel(int tabId, const QString& label)
     if (!m_navTabs || it == m_navPages.end())
         return;
     const int index = m_navTabs->indexOf(it->second);
-    if (index >= 0)
+    if (index >= 0) {
         m_navTabs->setTabText(index, label);
+        m_navTabs->setTabToolTip(index, label);
+    }
 }
 
 void CMainFrame::OnOutlookBarShortcut(int id)
@@ -1030,6 +1055,29 @@ void CMainFrame::SetTextAndRedraw(const QString& text, int alignment)
     m_captionLabel->setText(text);
     m_captionLabel->setAlignment(Qt::Alignment(alignment) | Qt::AlignVCenter);
     m_captionLabel->repaint();
+}
+
+void CMainFrame::UpdateFrameTitles()
+{
+    for (CChildFrame* child : Children()) {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+        if (child->TemplateId() != kTplForm || !form || form->GetTitle().isEmpty()
+            || child->windowTitle() == form->GetTitle())
+            continue;
+        child->setWindowTitle(form->GetTitle());
+        child->Record().title = form->GetTitle();
+        if (m_documentList)
+            for (int i = 0; i < m_documentList->count(); ++i)
+                if (QListWidgetItem* item = m_documentList->item(i);
+                    item->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(child))
+                    item->setText(form->GetTitle());
+    }
+    CChildFrame* active = ActiveChild();
+    const QString title = active && !active->windowTitle().isEmpty()
+        ? active->windowTitle() + QStringLiteral(" - ") + m_title
+        : m_title;
+    if (windowTitle() != title)
+        setWindowTitle(title);
 }
 
 QString CMainFrame::CaptionText() const
@@ -1391,8 +1439,17 @@ void CMainFrame::OnActiveChildChanged()
     }
     UpdatePanesForActiveChild(child, false);
     FollowActiveFormView();
+    UpdateFrameTitles();
+    // The navigation bar shows the page bar of the active form.
+    auto* activeForm = child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
+    if (activeForm && activeForm->m_nShortcutsPage >= 0)
+        if (auto it = m_navPages.find(activeForm->m_nShortcutsPage); it != m_navPages.end() && it->second)
+            m_navTabs->setCurrentWidget(it->second);
     if (!child)
         SetTextAndRedraw({});
+    else if (auto* view = qobject_cast<CKvrEditorView*>(child->widget()))
+        // The page caption of the form now in front.
+        view->OnActivateView(true);
     else if (child->widget() && child->widget()->objectName() == QStringLiteral("PlainView") && child->Document())
         // The plain view has no pages of its own: the caption follows the active document (a page
         // window keeps it up to date itself).
@@ -1482,7 +1539,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(m_ieBar, false);
         if (child && child->NavigationTabId() >= 0) {
             auto it = m_navPages.find(child->NavigationTabId());
-            if (it != m_navPages.end())
+            if (it != m_navPages.end() && it->second)
                 m_navTabs->setCurrentWidget(it->second);
         }
     }

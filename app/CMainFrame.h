@@ -291,6 +291,16 @@ public:
     void OnOutlookBarShortcut(int id);
     // The caption bar's text and its alignment (Qt::Alignment).
     void SetTextAndRedraw(const QString& text, int alignment = 0x0004 /* Qt::AlignHCenter */);
+    // The form windows' tab texts follow their documents' titles (Save As, renaming) and the main
+    // window's title follows the active window: "<document> - <program>", the program's title alone
+    // without one.
+    void UpdateFrameTitles();
+    // The program's part of the window title ("-t" on the command line names one).
+    void SetProgramTitle(const QString& title)
+    {
+        m_title = title;
+        UpdateFrameTitles();
+    }
     QString CaptionText() const;
 
     // ---- look, zoom, background, window
@@ -399,7 +409,7 @@ private:
     bool m_closing = false;
     int m_paneUpdates = 0;
     int m_nextNavTabId = 0;
-    std::map<int, QWidget*> m_navPages;
+    std::map<int, QPointer<QWidget>> m_navPages; // a page deleted with its document drops out by itself
     bool m_created = false;
     bool m_contentsKnown = false; // the worker reported a contents page
     QString m_contentsPath;       // the contents page as last opened (main thread's copy)

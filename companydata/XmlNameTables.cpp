@@ -3,10 +3,12 @@
 #include "core/XMLTree.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <iterator>
 #include <map>
+#include <memory>
 
 #include <utility>
 #include <vector>
@@ -643,4 +645,89 @@ void AddXmlNamespacePrefixes(XMLNode* node, QString prefix)
         for (int i = current->GetChildCount() - 1; i >= 0; --i)
             stack.emplace_back(current->GetChild(i), inForce);
     }
+}
+
+namespace {
+
+// A prefix as XML names allow it: a letter or '_' first, then letters, digits, '.', '-', '_'.
+bool IsXmlPrefixName(QStringView prefix)
+{
+    if (prefix.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const QChar c = prefix[i];
+        const bool first = c.isLetter() || c == u'_';
+        if (i == 0 ? !first : !(first || c.isDigit() || c == u'.' || c == u'-'))
+            return false;
+    }
+    return true;
+}
+
+// The prefix of a qualified name; empty for a name without one (or with more than one colon,
+// which no namespace declaration can make well-formed).
+QStringView XmlNamePrefix(QStringView name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    if (colon <= 0 || name.indexOf(u':', colon + 1) >= 0)
+        return {};
+    return name.left(colon);
+}
+
+} // namespace
+
+QStringList DeclareUsedXmlPrefixes(const XMLTree& tree, XMLNode* root,
+                                   const std::function<QString(const QString& prefix)>& uriFor)
+{
+    QStringList declared;
+    if (!root || !root->IsElement())
+        return declared;
+    // Each entry: an element and the prefixes declared on its ancestors (shared between siblings).
+    struct Visit
+    {
+        const XMLNode* node;
+        std::shared_ptr<const QSet<QString>> inScope;
+    };
+    QSet<QString> added; // declared here on the root: in scope everywhere below it
+    std::vector<Visit> stack{{root, std::make_shared<const QSet<QString>>()}};
+    QStringList wanted;
+    while (!stack.empty()) {
+        Visit visit = std::move(stack.back());
+        stack.pop_back();
+        const XMLNode* node = visit.node;
+        if (!node || !node->IsElement())
+            continue;
+        const QStringList attributes = XMLTree::AttributeNames(node->GetAttributes());
+        std::shared_ptr<const QSet<QString>> scope = visit.inScope;
+        QSet<QString> own;
+        for (const QString& name : attributes)
+            if (name.startsWith(u"xmlns:"))
+                own.insert(name.mid(6));
+        if (!own.isEmpty()) {
+            auto widened = std::make_shared<QSet<QString>>(*scope);
+            widened->unite(own);
+            scope = widened;
+        }
+        auto want = [&](QStringView prefix) {
+            if (prefix.isEmpty() || prefix == u"xml" || prefix == u"xmlns" || scope->contains(prefix.toString())
+                || added.contains(prefix.toString()) || !IsXmlPrefixName(prefix))
+                return;
+            added.insert(prefix.toString());
+            wanted.append(prefix.toString());
+        };
+        want(XmlNamePrefix(node->GetName()));
+        for (const QString& name : attributes)
+            if (!name.startsWith(u"xmlns:") && name != u"xmlns")
+                want(XmlNamePrefix(name));
+        for (int i = node->GetChildCount() - 1; i >= 0; --i)
+            if (const XMLNode* child = node->GetChild(i); child && child->IsElement())
+                stack.push_back({child, scope});
+    }
+    for (const QString& prefix : wanted) {
+        const QString uri = uriFor ? uriFor(prefix) : QString();
+        if (uri.isEmpty())
+            continue;
+        if (tree.SetAttribute(root, QStringLiteral("xmlns:") + prefix, uri) == 0)
+            declared.append(prefix);
+    }
+    return declared;
 }

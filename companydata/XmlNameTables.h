@@ -5,8 +5,12 @@
 // user (structure tree, error lists, test report).
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class XMLNode;
+class XMLTree;
 
 // Gives every element of the subtree that has no namespace prefix the prefixed name the program
 // expects ("Adatlap" under "CégbejegyzésiKérelem" becomes "ck:Adatlap"). prefix is the prefix in
@@ -28,3 +32,12 @@ void XmlPathToLabels(QString& path);
 
 // The number of keys of the label table (filled on first use).
 int XmlLabelTableSize();
+
+// Declares on the root every namespace prefix that an element or attribute name of the tree uses
+// while no "xmlns:<prefix>" of that element or an ancestor declares it: the attribute
+// "xmlns:<prefix>" = uriFor(prefix) is appended to the root's attributes, in the order the
+// prefixes are first met (document order). "xml" and "xmlns" are never declared; a prefix that is
+// not an XML name, or for which uriFor gives an empty text, is left alone. Returns the prefixes
+// declared; nothing for a null root. Walks the tree without recursion.
+QStringList DeclareUsedXmlPrefixes(const XMLTree& tree, XMLNode* root,
+                                   const std::function<QString(const QString& prefix)>& uriFor);

@@ -920,6 +920,20 @@ int XMLTree::ReadAttribute(QStringView text, QStringView name, QString& out)
     return -1;
 }
 
+QStringList XMLTree::AttributeNames(QStringView attributes)
+{
+    QStringList names;
+    CXmlAttrSpan a;
+    for (qsizetype from = 0; NextXmlAttribute(attributes, from, a);) {
+        from = a.end;
+        if (a.nameEnd > a.nameStart)
+            names.append(attributes.mid(a.nameStart, a.nameEnd - a.nameStart).toString());
+        if (a.end <= a.nameStart)
+            break;
+    }
+    return names;
+}
+
 int XMLTree::WriteAttribute(QString& attributes, QStringView name, QStringView value)
 {
     if (name.isEmpty())

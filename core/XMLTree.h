@@ -328,6 +328,8 @@ public:
     // Rewrites the raw attribute text (no translation); -1 with the text unchanged when it
     // cannot be rewritten or the value holds both quote kinds.
     static int WriteAttribute(QString& attributes, QStringView name, QStringView value);
+    // The names of raw attribute text in their order (also a name without a value).
+    static QStringList AttributeNames(QStringView attributes);
 
     // ---- parsing
     // Parses a whole document into root (a tree already there is destroyed first). CR and LF

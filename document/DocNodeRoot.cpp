@@ -153,6 +153,34 @@ std::vector<int> FoundingDeedSections(const QString& businessType)
     return codes;
 }
 
+QString FilingNamespaceOfPrefix(const CKvrEditorDoc& doc, const QString& prefix)
+{
+    if (prefix.isEmpty())
+        return {};
+    for (const CKvrEditorDoc::SchemaNamespace& ns : doc.m_SchemaImports)
+        if (ns.prefix == prefix && !ns.uri.isEmpty())
+            return ns.uri;
+    if (prefix == u"xsi")
+        return kDocRootXsiUri;
+    const QString& base = g_docRootSchemaBase;
+    const QString& version = doc.m_strXmlVersion;
+    if (prefix == u"ny")
+        return base + QStringLiteral("cegnyomtatvany/cegnyomtatvany-%1#").arg(version);
+    if (prefix == u"lo")
+        return CompareVersions(doc.m_strVersion, QStringLiteral("4.4.0")) < 0
+            ? base + QStringLiteral("letesitookirat-20240101#")
+            : base + QStringLiteral("szerzodes_minta/szerzodes_minta-%1#").arg(version);
+    if (prefix == u"cgt")
+        return base + QStringLiteral("cgturlap%1#").arg(version);
+    if (prefix == u"cg")
+        return base + QStringLiteral("cegnyomtatvany%1#").arg(version);
+    // A section schema the program has not read: a namespace of that prefix in the form type's
+    // schema folder, so the file stays readable by every namespace-aware reader.
+    const QString folder = doc.m_eFormDocType == kFormFoundingDeed ? QStringLiteral("szerzodes_minta/")
+                                                                     : QStringLiteral("cegnyomtatvany/");
+    return base + folder + prefix + (version.isEmpty() ? QString() : u'-' + version) + u'#';
+}
+
 QString CKvrEditorDoc::FilingXmlRefusal() const
 {
     if (m_eFormDocType == kFormFoundingDeed && FoundingDeedBodyName(m_strBusinessType).isEmpty())

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CKvrEditorDoc;
+
 // The label of a founding deed's BusinessType ("1"–"9"); empty for any other text.
 QString FoundingDeedTypeLabel(const QString& businessType);
 // The body element of a founding deed's BusinessType; empty for any other text.
@@ -20,3 +22,10 @@ const QString& FilingSchemaBase();
 const QString& FilingOldSchemaBase();
 // Replaces both (settings, tests).
 void SetFilingSchemaBases(const QString& base, const QString& oldBase);
+
+// The namespace the document's filing XML binds a prefix to when no declaration of the root gives
+// it: an import of the document's schema with that prefix, the schema-instance namespace for
+// "xsi", the root's own namespaces ("ny", "lo", "cgt", "cg") by form type and version, and for any
+// other prefix a namespace of its own below the registry's schema folder of the form type. Never
+// empty for a non-empty prefix.
+QString FilingNamespaceOfPrefix(const CKvrEditorDoc& doc, const QString& prefix);

@@ -299,7 +299,9 @@ void CKvrEditorDoc::OnFileSaveAs()
         if (ownMode)
             buttons.push_back({DOCORIGIN_COMMON, SaveFolderButtonText(DOCORIGIN_COMMON, true)});
         buttons.push_back({DOCORIGIN_SYSTEM, QStringLiteral("Mentés &tetszőleges helyre")});
-        const int answer = SaveAsk(QStringLiteral("Hová mentse a fájlt?"), {}, platform::TD_QUESTION_ICON, 0, buttons);
+        // Esc or the Cancel button leave the document as it was.
+        const int answer = SaveAsk(QStringLiteral("Hová mentse a fájlt?"), {}, platform::TD_QUESTION_ICON,
+                                   platform::TDCBF_CANCEL_BUTTON, buttons);
         if (answer != DOCORIGIN_PRIVATE && answer != DOCORIGIN_SYSTEM && !(ownMode && answer == DOCORIGIN_COMMON))
             return;
         SetDocOrigin(answer);

@@ -4,17 +4,22 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "companydata/XmlNameTables.h"
 #include "controls/IPageWindow.h"
+#include "controls/VyxCtrl.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
+#include "document/DocNodeRoot.h"
 #include "document/FormDocChecker.h"
 #include "document/FormDocTypes.h"
+#include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "validation/CXmlChecker.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -153,6 +158,46 @@ void FilingBuildReorderEvidence(const XMLTree& tree, XMLNode* evidence)
     tree.DeleteNode(holder);
 }
 
+// Fields the form marks as required (required state 1: a required field still unfilled) on the
+// pages that go into the filing XML: one content row each, so a check cannot pass them by when
+// no schema notices the missing value. 3 when there is one, else 0.
+int FilingBuildReportEmptyRequired(CKvrEditorDoc& doc, ICheckListControl* list)
+{
+    std::vector<CDocPageSettings*> pages;
+    std::vector<CKvrNode*> stack{&doc};
+    while (!stack.empty()) {
+        CKvrNode* node = stack.back();
+        stack.pop_back();
+        if (auto* page = dynamic_cast<CDocPageSettings*>(node)) {
+            pages.push_back(page);
+            continue;
+        }
+        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
+            if (*it)
+                stack.push_back(*it);
+    }
+    int result = 0;
+    for (CDocPageSettings* page : pages) {
+        page->SetRequired();
+        for (CVyxCtrl* control : page->m_Controls) {
+            if (!control || control->m_nRequiredState != 1 || !control->m_bVisible || !control->IsEditable()
+                || control->m_strXmlName.isEmpty() || !control->IsEmpty())
+                continue;
+            result = 3;
+            if (!list)
+                continue;
+            const CVyxCtrl* head = control->GetHead(false);
+            const QString rovat = head ? head->GetRovatNumber() : QString();
+            list->AppendRow({head ? head->m_strXmlName : control->m_strXmlName, 3,
+                             rovat.isEmpty() ? QString() : rovat + u'/' + head->GetSorszam(),
+                             control->m_strXmlName + QStringLiteral(": A kötelező mező nincs kitöltve")});
+        }
+    }
+    if (list && result)
+        list->Redraw();
+    return result;
+}
+
 } // namespace
 
 XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
@@ -216,6 +261,11 @@ XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
     default:
         break;
     }
+    // Every prefix the built names use is declared, also without a downloaded schema (whose
+    // imports would declare the section prefixes): after the root's own declarations, in the
+    // order the prefixes first appear.
+    DeclareUsedXmlPrefixes(tree, root,
+                           [this](const QString& prefix) { return FilingNamespaceOfPrefix(*this, prefix); });
     return root;
 }
 
@@ -245,8 +295,9 @@ bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
         header = QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?>\r\n");
     }
     CFormDocChecker adapter(*this);
-    const int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);
+    int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);
     Xml().DeleteNode(root);
+    result = std::max(result, FilingBuildReportEmptyRequired(*this, report ? report->ContentList() : nullptr));
     return result == 1;
 }
 

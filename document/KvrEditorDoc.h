@@ -292,6 +292,10 @@ public:
     virtual void CreateShortcutsPane(QWidget* tabbedPane);
     // A page command (0x4000 + PageId, or + index) from the bar: that page is shown.
     void OnPageCommand(int command);
+    // The page at the index becomes the current one (m_nCurrentPage): its button gets the current
+    // page's picture, every other button its own, and the bar scrolls to it. Nothing else without
+    // a bar.
+    void MarkCurrentPageButton(int index);
     CPageBar* PageBar() const { return m_wndPageBar.get(); }
     std::unique_ptr<CPageBar> m_wndPageBar;
     int m_nShortcutsPage = -1;

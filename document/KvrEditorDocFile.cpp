@@ -10,8 +10,10 @@
 #include "core/XMLEntity.h"
 #include "core/XMLTree.h"
 #include "document/DocSaving.h"
+#include "document/FormDocShell.h"
 #include "document/FormDocTypes.h"
 #include "document/PageBackgrounds.h"
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
@@ -38,6 +40,7 @@ const QString kDocFileUnknownType = QStringLiteral("Ismeretlen dokumentum típus
 const QString kDocFileStructureError = QStringLiteral("A struktúra beolvasása nem sikerült!");
 const QString kDocFileDataError = QStringLiteral("Az adatok beolvasása nem sikerült!");
 const QString kDocFileGoOn = QStringLiteral("Folytatja a beolvasást?");
+const QString kDocFileBroken = QStringLiteral("Hibás vagy sérült fájl.");
 const QString kDocFileRememberedKey = QStringLiteral("E086EAA5-29F5-47A1-B729-D07EC993DAC5");
 
 // The Document XML is written and read through a translating tree whose set adds "&cr;" and
@@ -156,6 +159,10 @@ void CKvrEditorDoc::SetTitle(const QString& title)
     }
     m_strFullTitle = full;
     CDocument::SetTitle(full.size() > 20 ? full.left(20) + QStringLiteral("...") : full);
+    // The page bar's page of the navigation bar carries the whole title.
+    if (m_nShortcutsPage >= 0 && m_wndPageBar && m_wndPageBar->Widget())
+        if (IFormDocShell* shell = FormDocShell())
+            shell->SetShortcutsBarPageLabel(m_nShortcutsPage, full);
 }
 
 void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)
@@ -415,6 +422,14 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
         return false;
     SetTitle(m_strOpenTitle);
     m_bTreeRefresh = true;
+    // Every form opened for the user gets its page bar, saved documents too (a fresh one built
+    // it already in its reset; it is built again with the title in place). A document read only
+    // for its data (non-interactive) shows no bar.
+    if (interactive) {
+        ResetOutlookBar(std::max(0, m_nCurrentPage));
+        for (CDocPageSettings* page : m_DocumentPages)
+            page->CheckXml();
+    }
     return true;
 }
 
@@ -483,8 +498,11 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         XMLNode*& node;
         ~RootGuard() { if (node) tree.DeleteNode(node); }
     } guard{tree, root};
-    if (root->GetName() != QStringLiteral("Document"))
+    // A Document XML without its root or its first section is a broken file, told as such.
+    if (root->GetName() != QStringLiteral("Document") || !root->GetChild(0) || !root->GetChild(0)->IsElement()) {
+        ReportError(interactive, kDocFileBroken);
         return false;
+    }
 
     m_strCreated = DocFileAttribute(tree, root, u"Created");
     m_strModified = DocFileAttribute(tree, root, u"Modified");

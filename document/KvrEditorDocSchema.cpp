@@ -98,6 +98,9 @@ QString CKvrEditorDoc::SettleSchemaFile(const QString& baseAddress, const QStrin
         fetched = result == 0 && QFileInfo(local).absoluteFilePath() == QFileInfo(file).absoluteFilePath()
             && IsSchemaFileContent(file);
     }
+    // The download is over, whatever came of it: its status text goes.
+    if (services)
+        services->SetStatusText(QStringLiteral("Kész"));
     if (!fetched) {
         DocSchemaRemove(file);
         if (backedUp)

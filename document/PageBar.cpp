@@ -396,6 +396,14 @@ void CKvrEditorDoc::OnPageCommand(int command)
     m_nCurrentPage = index;
     if (auto* navigator = dynamic_cast<IFormPageNavigator*>(GetFirstPageWindow()))
         navigator->ShowPage(index);
+    MarkCurrentPageButton(index);
+}
+
+void CKvrEditorDoc::MarkCurrentPageButton(int index)
+{
+    if (index < 0 || index >= GetPageCount())
+        return;
+    m_nCurrentPage = index;
     CPageBar* bar = m_wndPageBar.get();
     if (!bar)
         return;
@@ -413,4 +421,5 @@ void CKvrEditorDoc::OnPageCommand(int command)
         }
     }
     bar->UnlockUpdates();
+    bar->SetButtonVisible(index);
 }

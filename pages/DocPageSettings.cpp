@@ -12,6 +12,7 @@
 #include "pages/NodeTreeRules.h"
 #include "platform/AppServices.h"
 
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -601,3 +602,28 @@ void CDocPageSettings::LinkContinuations()
 }
 
 XMLTree& CDocPageSettings::Xml() const { return m_pDocument ? m_pDocument->Xml() : XMLTree::Shared(); }
+
+void CDocPageSettings::PaperSizeOf(double width, double height, double& outWidth, double& outHeight)
+{
+    // Positions are measured from the paper's bottom edge: a page without a height would put
+    // every control outside it.
+    const bool usable = std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
+    outWidth = usable ? width : 21000.0;
+    outHeight = usable ? height : 29700.0;
+}
+
+float CDocPageSettings::GetPageHeight() const
+{
+    double width = 0;
+    double height = 0;
+    PaperSizeOf(m_fPaperWidth, m_fPaperHeight, width, height);
+    return float(height);
+}
+
+float CDocPageSettings::GetPageWidth() const
+{
+    double width = 0;
+    double height = 0;
+    PaperSizeOf(m_fPaperWidth, m_fPaperHeight, width, height);
+    return float(width);
+}

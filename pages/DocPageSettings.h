@@ -121,7 +121,11 @@ public:
     // The document's XML tree (the shared tree when there is no document).
     XMLTree& Xml() const;
     CKvrEditorDoc* GetDocument() const { return m_pDocument; }
-    float GetPageHeight() const { return m_fPaperHeight; }
+    // The paper as the page is laid out, drawn and printed, in hundredths of a millimetre: A4
+    // (21000 × 29700) for a page without a usable size (a side 0, negative or not a number).
+    static void PaperSizeOf(double width, double height, double& outWidth, double& outHeight);
+    float GetPageHeight() const;
+    float GetPageWidth() const;
 
     std::vector<CVyxCtrl*> m_Controls;          // owned, page order
     std::vector<CVyxCtrlCheck*> m_HeadChecks;   // not owned

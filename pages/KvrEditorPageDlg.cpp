@@ -233,13 +233,12 @@ void CKvrEditorPageDlg::ChangeRect(CVyxCtrl* control)
 
 QSize CKvrEditorPageDlg::PageSizeInPixels(double widthHm, double heightHm, int dpiX, int dpiY, double zoom)
 {
-    double w = vyxgeom::RoundHalfAway(std::isfinite(widthHm) ? std::clamp(widthHm, -2e9, 2e9) : 0.0);
-    double h = vyxgeom::RoundHalfAway(std::isfinite(heightHm) ? std::clamp(heightHm, -2e9, 2e9) : 0.0);
     // A page without a size (or with an unusable one) is A4.
-    if ((w == 0 && h == 0) || w < 0 || h < 0 || !std::isfinite(widthHm) || !std::isfinite(heightHm)) {
-        w = 21000;
-        h = 29700;
-    }
+    double paperW = 0;
+    double paperH = 0;
+    CDocPageSettings::PaperSizeOf(widthHm, heightHm, paperW, paperH);
+    const double w = vyxgeom::RoundHalfAway(std::min(paperW, 2e9));
+    const double h = vyxgeom::RoundHalfAway(std::min(paperH, 2e9));
     if (!std::isfinite(zoom) || zoom <= 0)
         zoom = 1.0;
     const auto side = [&](double hm, int dpi) {
@@ -599,6 +598,8 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     }
     if (m_hooks.pageButton)
         m_hooks.pageButton(m_nCurPage, true);
+    else
+        m_pDocument->MarkCurrentPageButton(m_nCurPage);
     if (selectHead && m_pDocument->IsCompanyFormDocument() && m_hooks.selectHead)
         m_hooks.selectHead(m_pCurPage);
     ShowCaption();

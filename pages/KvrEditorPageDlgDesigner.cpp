@@ -412,8 +412,8 @@ void CKvrEditorPageDlg::EqualSpacing(bool across)
     std::vector<CVyxRect> rects;
     for (const TrackerItem* item : m_pTracker->m_Items)
         rects.push_back(item->control->m_rcPos);
-    const int width = m_pCurPage->m_fPaperWidth > 0 ? int(m_pCurPage->m_fPaperWidth) : 21000;
-    const int height = m_pCurPage->m_fPaperHeight > 0 ? int(m_pCurPage->m_fPaperHeight) : 29700;
+    const int width = int(m_pCurPage->GetPageWidth());
+    const int height = int(m_pCurPage->GetPageHeight());
     if (!DesignerEqualSpacing(rects, across, width, height))
         return;
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -884,8 +884,8 @@ void CKvrEditorPageDlg::OnEditPaste()
             m_pTracker->ClearSelection(true);
             std::map<std::uint32_t, std::uint32_t> ids;
             const std::uint32_t pageHigh = std::uint32_t(m_pCurPage->m_nPageId) << 16;
-            const int width = m_pCurPage->m_fPaperWidth > 0 ? int(m_pCurPage->m_fPaperWidth) : 21000;
-            const int height = m_pCurPage->m_fPaperHeight > 0 ? int(m_pCurPage->m_fPaperHeight) : 29700;
+            const int width = int(m_pCurPage->GetPageWidth());
+            const int height = int(m_pCurPage->GetPageHeight());
             IDesignerServices* services = DesignerServices();
             for (int i = 0; i < root->GetChildCount(); ++i) {
                 XMLNode* element = root->GetChild(i);

@@ -31,9 +31,11 @@ void LayoutPaneChildren(QWidget* pane, QWidget* title, QWidget* view)
 
 void SetPaneTitleColors(CColorStatic* title, const QPalette& palette)
 {
+    // Light to mid grey with the window's text colour: the bold title stays readable over the
+    // whole band (light text would vanish in its light upper half).
     if (title)
-        title->SetColors(palette.color(QPalette::Light), palette.color(QPalette::Shadow),
-                         palette.color(QPalette::HighlightedText));
+        title->SetColors(palette.color(QPalette::Light), palette.color(QPalette::Mid),
+                         palette.color(QPalette::WindowText));
 }
 
 // ---- CTitledPaneDlg -----------------------------------------------------------------------------

@@ -26,6 +26,32 @@ using namespace platform;
 
 namespace {
 
+// A button text whose Alt-key mark stands before a sign (an apostrophe, a quote) gets the mark
+// on the next letter or digit instead: the shown text stays the same, and the underline never
+// sits under a sign that no key gives.
+QString TaskDialogMnemonicOnLetter(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        if (text[i + 1].isLetterOrNumber())
+            return text;
+        for (qsizetype j = i + 1; j < text.size(); ++j)
+            if (text[j].isLetterOrNumber()) {
+                QString moved = text;
+                moved.insert(j, u'&');
+                moved.remove(i, 1);
+                return moved;
+            }
+        return text;
+    }
+    return text;
+}
+
 constexpr int kCallbackTimerMs = 200;
 constexpr int kAnimationTimerMs = 25;
 constexpr int kVeryTall = 1 << 20;
@@ -633,7 +659,7 @@ void CXTaskDialog::CreateControls()
             break;
         }
         case Role::CommandLink: {
-            auto* link = new CXTaskDialogCommandLink(item.text, this);
+            auto* link = new CXTaskDialogCommandLink(TaskDialogMnemonicOnLetter(item.text), this);
             link->Init(m_largeFont, m_font);
             link->SetImage(linkNoIcon ? CXTaskDialogCommandLink::Image::None
                                       : CXTaskDialogCommandLink::Image::Arrow);
@@ -645,7 +671,7 @@ void CXTaskDialog::CreateControls()
         }
         case Role::PushButton:
         case Role::Expando: {
-            auto* button = new QPushButton(item.text, this);
+            auto* button = new QPushButton(TaskDialogMnemonicOnLetter(item.text), this);
             button->setFont(m_font);
             const int id = item.id;
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });

@@ -7,6 +7,7 @@
 #include "controls/VyxCtrlGroup.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
@@ -28,6 +29,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -294,6 +296,22 @@ TEST_F(MainFrameFixture, FormThatFailsToOpenLeavesNoWindow)
     EXPECT_TRUE(frame->Children().empty());
 }
 
+// A container whose Document XML is empty opens nothing and says the file is broken, as every
+// other broken file does.
+TEST_F(MainFrameFixture, EmptyDocumentXmlIsABrokenFile)
+{
+    auto frame = MakeFrame();
+    for (const char* xml : {"<Document/>", "<?xml version=\"1.0\"?><Document DocType=\"x\"></Document>",
+                            "<Dokumentum><Templates/></Dokumentum>"}) {
+        services.ClearMessageBoxes();
+        const QString file = Container(QStringLiteral("ures.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                     {QStringLiteral("ures.xml"), QByteArray(xml)}});
+        EXPECT_EQ(frame->FileOpen(file, {}, 12011), nullptr) << xml;
+        EXPECT_TRUE(frame->Children().empty()) << xml;
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("Hibás vagy sérült fájl.")}) << xml;
+    }
+}
+
 TEST(MainFrame, CompanyFormOfXml)
 {
     const auto xml = [](const char* form, const char* children) {
@@ -497,33 +515,47 @@ TEST_F(MainFrameFixture, BarsAndPanesAreNamedInTheMenuOfTheToolBars)
     }
 }
 
-// Every item of the main menu (both sets) has an Alt-key letter, and "Kilépés" ends the file menu.
+// Every item of the main menu (both sets) has an Alt-key letter of its own within its menu,
+// always under a letter or digit, and "Kilépés" ends the file menu.
 TEST_F(MainFrameFixture, MenuItemsHaveAltKeyLettersAndExitEndsTheFileMenu)
 {
+    // The problems of one menu's captions: no letter, a letter used twice, an underlined mark.
+    const auto check = [](const QString& menu, const QList<QAction*>& actions, QStringList& problems) {
+        QHash<QChar, QString> used;
+        for (QAction* action : actions) {
+            if (action->isSeparator() || action->text().isEmpty())
+                continue;
+            const QString text = action->text();
+            const QChar letter = testsupport::MnemonicOf(text);
+            if (letter.isNull())
+                problems << menu + QStringLiteral(": no letter in ") + text;
+            else if (!letter.isLetterOrNumber())
+                problems << menu + QStringLiteral(": mark underlined in ") + text;
+            else if (used.contains(letter))
+                problems << menu + QStringLiteral(": ") + letter + QStringLiteral(" twice: ") + used[letter] +
+                                QStringLiteral(" / ") + text;
+            else
+                used.insert(letter, text);
+        }
+    };
     for (bool server : {false, true}) {
         auto frame = MakeFrame(server);
-        QStringList missing;
+        QStringList problems;
+        check(QStringLiteral("menu bar"), frame->menuBar()->actions(), problems);
         std::vector<QMenu*> open;
-        for (QAction* top : frame->menuBar()->actions()) {
-            if (testsupport::MnemonicOf(top->text()).isNull())
-                missing << top->text();
+        for (QAction* top : frame->menuBar()->actions())
             if (top->menu())
                 open.push_back(top->menu());
-        }
         while (!open.empty()) {
             QMenu* menu = open.back();
             open.pop_back();
-            for (QAction* action : menu->actions()) {
-                if (action->isSeparator() || action->text().isEmpty())
-                    continue;
-                if (testsupport::MnemonicOf(action->text()).isNull())
-                    missing << action->text();
+            check(menu->objectName(), menu->actions(), problems);
+            for (QAction* action : menu->actions())
                 // The recent files are the user's file names.
                 if (action->menu() && action->text() != QStringLiteral("&Legutóbbiak"))
                     open.push_back(action->menu());
-            }
         }
-        EXPECT_EQ(missing.join(u'|').toStdString(), "") << "server " << server;
+        EXPECT_EQ(problems.join(u'\n').toStdString(), "") << "server " << server;
         const QList<QAction*> file = frame->menuBar()->actions().value(0)->menu()->actions();
         ASSERT_FALSE(file.isEmpty());
         EXPECT_EQ(file.back()->text(), QStringLiteral("&Kilépés"));
@@ -985,4 +1017,123 @@ TEST_F(MainFrameFixture, ShotOfTheDesignerStructureTree)
     CKvrEditorApp::RemoveFormServices();
     g_bDesignerMode = false;
     app.ExitInstance(0);
+}
+
+namespace {
+
+// The pictures of a form's page buttons in bar order.
+std::vector<int> ButtonImages(const CKvrEditorDoc& doc)
+{
+    std::vector<int> images;
+    for (int i = 0; doc.PageBar() && i < doc.PageBar()->GetButtonCount(); ++i)
+        images.push_back(doc.PageBar()->GetButton(i)->image);
+    return images;
+}
+
+} // namespace
+
+// A saved document (it carries its DocTitle) opens with its page bar as a page of the navigation
+// bar: one button per page captioned with the page names, the current page marked and kept
+// marked as the page keys move, the tab captioned with the title and renamed with it.
+TEST_F(MainFrameFixture, SavedFormOpensWithItsPageBarThatFollowsThePage)
+{
+    auto frame = MakeFrame();
+    frame->resize(1200, 800);
+    const QString saved = folder.Path(QStringLiteral("Mentett minta.vyx"));
+    {
+        platform::CDocument* doc = frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), {}, 12011);
+        auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+        ASSERT_NE(form, nullptr);
+        form->m_strDocTitle = QStringLiteral("Mentett kérelem");
+        ASSERT_TRUE(form->DoSave(saved, true));
+        frame->OnCmdMsg(CMainFrame::kCmdCloseAll);
+        ASSERT_TRUE(frame->Children().empty());
+    }
+    auto* form = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(saved, {}, 12011));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->m_strDocTitle, QStringLiteral("Mentett kérelem"));
+    ASSERT_NE(form->PageBar(), nullptr);
+    QWidget* bar = form->PageBar()->Widget();
+    ASSERT_NE(bar, nullptr);
+    auto* nav = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_NE(nav, nullptr);
+    const int tab = nav->indexOf(bar);
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(form->m_strFullTitle, QStringLiteral("Mentett kérelem"));
+    EXPECT_EQ(nav->tabText(tab), form->m_strFullTitle);
+    QStringList labels;
+    for (int i = 0; i < form->PageBar()->GetButtonCount(); ++i)
+        labels << form->PageBar()->GetButton(i)->label;
+    EXPECT_EQ(labels.join(u','), QStringLiteral("Adatlap,Fekvő oldal,Méret nélkül"));
+    EXPECT_EQ(ButtonImages(*form), (std::vector<int>{176, 153, 153}));
+
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    QWidget* page = view->PageWindow();
+    const struct
+    {
+        Qt::Key key;
+        int current;
+    } steps[] = {{Qt::Key_PageDown, 1}, {Qt::Key_End, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_Home, 0}};
+    for (const auto& step : steps) {
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(page, &press);
+        std::vector<int> expected(3, 153);
+        expected[size_t(step.current)] = 176;
+        EXPECT_EQ(ButtonImages(*form), expected) << step.key;
+        EXPECT_EQ(form->m_nCurrentPage, step.current);
+        EXPECT_EQ(frame->CaptionText(), QStringLiteral("%1. oldal - %2").arg(step.current + 1).arg(form->GetTitle()));
+    }
+    // A rebuilt bar (as after a head box inserted pages) marks the page shown.
+    view->OnCommand(33187); // next page
+    form->ResetOutlookBar(1);
+    EXPECT_EQ(ButtonImages(*form), (std::vector<int>{153, 176, 153}));
+
+    form->SetTitle(QStringLiteral("Átnevezett kérelem"));
+    EXPECT_EQ(nav->tabText(nav->indexOf(bar)), QStringLiteral("Átnevezett kérelem"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
+        frame->grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/mainframe-pagebar.png"));
+        QFile::copy(saved, qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/Mentett minta.vyx"));
+    }
+}
+
+// The caption bar and the window title follow the active document: switching tabs, a page
+// change, a save under a new title (also the tab's text), and no stale page caption once the
+// last document is closed.
+TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
+{
+    auto frame = MakeFrame();
+    const QString minta = QStringLiteral(QUILLON_MINTA_VYX);
+    auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Első"), 12011));
+    ASSERT_NE(first, nullptr);
+    CChildFrame* firstChild = frame->ActiveChild();
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Második"), 12011));
+    ASSERT_NE(second, nullptr);
+    CChildFrame* secondChild = frame->ActiveChild();
+    ASSERT_NE(firstChild, secondChild);
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Második"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Második - Quillon"));
+
+    firstChild->mdiArea()->setActiveSubWindow(firstChild);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Első"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Első - Quillon"));
+    frame->OnCmdMsg(33187); // next page
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("2. oldal - Első"));
+    secondChild->mdiArea()->setActiveSubWindow(secondChild);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Második"));
+
+    // Saved under a new title: the tab, the window title and the caption take it at once.
+    second->SetTitle(QStringLiteral("Harmadik"));
+    ASSERT_TRUE(second->DoSave(folder.Path(QStringLiteral("harmadik.vyx")), true));
+    EXPECT_EQ(secondChild->windowTitle(), QStringLiteral("Harmadik"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Harmadik - Quillon"));
+    EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - Harmadik"));
+
+    frame->OnCmdMsg(CMainFrame::kCmdCloseAll);
+    ASSERT_TRUE(frame->Children().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->CaptionText(), QString());
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quillon"));
 }

@@ -5,10 +5,18 @@
 #include "document/KvrEditorDoc.h"
 
 #include "core/XMLTree.h"
+#include "document/DocNodeRoot.h"
 #include "tests/pages/PageTestSupport.h"
 #include "validation/CXmlChecker.h"
 
 #include <QRegularExpression>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +43,48 @@ protected:
 
     int m_nPages = 0;
 };
+
+// Collects the messages of a namespace-aware parse.
+class CNamespaceErrors : public xercesc::HandlerBase
+{
+public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException& e) override { Add(e); }
+    void fatalError(const xercesc::SAXParseException& e) override { Add(e); }
+    QStringList messages;
+
+private:
+    void Add(const xercesc::SAXParseException& e)
+    {
+        messages << QStringLiteral("%1:%2 %3")
+                        .arg(e.getLineNumber())
+                        .arg(e.getColumnNumber())
+                        .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(e.getMessage())));
+    }
+};
+
+// The messages of Xerces-C reading the UTF-8 text with namespaces on and no validation; empty
+// when the text is namespace-well-formed.
+QStringList NamespaceParseErrors(const QString& xml)
+{
+    xercesc::XMLPlatformUtils::Initialize();
+    QStringList messages;
+    {
+        const QByteArray bytes = QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + xml.toUtf8();
+        xercesc::XercesDOMParser parser;
+        parser.setDoNamespaces(true);
+        parser.setValidationScheme(xercesc::XercesDOMParser::Val_Never);
+        parser.setLoadExternalDTD(false);
+        CNamespaceErrors errors;
+        parser.setErrorHandler(&errors);
+        xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.constData()), XMLSize_t(bytes.size()),
+                                          "filing");
+        parser.parse(source);
+        messages = errors.messages;
+    }
+    xercesc::XMLPlatformUtils::Terminate();
+    return messages;
+}
 
 // A founding deed: filler block, then the deed with its member list.
 TEST_F(FilingXmlBuildTest, FoundingDeedFillerEmptySectionsAndContributions)
@@ -90,8 +140,11 @@ TEST_F(FilingXmlBuildTest, DeedWithoutItsBodyGetsTheFillerOnlyAndIsRefused)
     m_doc->m_strXmlName = QStringLiteral("lo:LétesítőOkirat");
     m_doc->m_strBusinessType = QStringLiteral("1");
     Node(Node(m_doc.get(), QStringLiteral("NyomtatványkitöltőAdatok")), QStringLiteral("AlkalmazásNeve"));
-    EXPECT_EQ(Made(false), QStringLiteral("<lo:LétesítőOkirat><NyomtatványkitöltőAdatok><AlkalmazásNeve>"
-                                          "KvrEditor_v3</AlkalmazásNeve></NyomtatványkitöltőAdatok></lo:LétesítőOkirat>"));
+    // The root declares its own prefix even without the node root's attributes.
+    const QString lo = FilingNamespaceOfPrefix(*m_doc, QStringLiteral("lo"));
+    EXPECT_EQ(Made(false), QStringLiteral("<lo:LétesítőOkirat xmlns:lo=\"") + lo
+                               + QStringLiteral("\"><NyomtatványkitöltőAdatok><AlkalmazásNeve>KvrEditor_v3</AlkalmazásNeve>"
+                                                "</NyomtatványkitöltőAdatok></lo:LétesítőOkirat>"));
     EXPECT_FALSE(m_doc->FilingCommandRefusal().isEmpty());
 }
 
@@ -244,3 +297,141 @@ TEST_F(FilingXmlBuildTest, EnableRulesOfTheFilingCommands)
 }
 
 } // namespace
+
+// Without a downloaded schema there are no imports to declare the section prefixes: every
+// prefix the built names use is declared all the same, after the root's own declarations, and
+// a namespace-aware reader takes every form kind's filing XML.
+TEST_F(FilingXmlBuildTest, FilingXmlWithoutSchemaIsNamespaceWellFormed)
+{
+    struct Case
+    {
+        int type;
+        const char* version;
+        const char* businessType;
+        const char* rootStart;                 // the root's start as the node root gives it
+        std::vector<std::pair<const char*, const char*>> pages; // group, control XML name
+    };
+    const Case cases[] = {
+        {kFormCompanyRegistration, "4.5.0", "13", "<ny:Nyomtatvány xmlns:ny=\"",
+         {{"ck:Adatlap", "cgjsz:Cégjegyzékszám"}, {"ck:ÁltalánosAdatok", "tc:Hely"},
+          {"ck:CégformátólFüggőAdatok", "xsi:nil"}}},
+        {kFormChangeRegistration, "4.5.0", "13", "<ny:Nyomtatvány xmlns:ny=\"",
+         {{"vk:Adatlap", "ca:Adószám"}, {"vk:ÁltalánosAdatok", "r9:TevékenységiKörMegnevezés"}}},
+        {kFormChangeRegistration, "2.3.5", "13", "<Nyomtatvány xmlns=\"", {{"vk:Adatlap", "cgjsz:Cégjegyzékszám"}}},
+        {kFormNameReservation, "2.3.4", "13", "<Nyomtatvány xmlns=\"", {{"nk:Névfoglalások", "nev:Név"}}},
+        {kFormCompanyLegality, "4.5.0", "13", "<cgt:Nyomtatvány xmlns:cgt=\"", {{"", "cg:Cégnév"}, {"", "tc:Irsz"}}},
+        {kFormFoundingDeed, "4.4.0", "1", "<lo:LétesítőOkirat xmlns:xsi=\"", {{"", "nev:Név"}}},
+        {kFormFoundingDeed, "4.3.0", "9", "<lo:LétesítőOkirat xmlns:xsi=\"", {{"", "tc:Hely"}}},
+        {kFormPaymentOrder, "4.5.0", "13", "<root>", {{"", "principal"}}},
+    };
+    // The reader does tell an undeclared prefix.
+    ASSERT_FALSE(NamespaceParseErrors(QStringLiteral("<ck:Kérelem/>")).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.version);
+        m_doc = std::make_unique<CKvrEditorDoc>();
+        m_nPages = 0;
+        m_doc->m_eFormDocType = c.type;
+        m_doc->m_strVersion = QString::fromLatin1(c.version);
+        m_doc->m_strXmlVersion = QStringLiteral("20250301");
+        m_doc->m_strBusinessType = QString::fromLatin1(c.businessType);
+        for (const auto& [group, name] : c.pages) {
+            CDocPageSettings* page = NewPage(std::uint16_t(++m_nPages));
+            page->m_strGroupType = QString::fromUtf8(group);
+            Edit(page, std::uint16_t(100 + m_nPages), QString::fromUtf8(name), QStringLiteral("érték"));
+        }
+        m_doc->LoadNodeStruct();
+        const QString xml = Made(false);
+        EXPECT_TRUE(xml.startsWith(QString::fromUtf8(c.rootStart))) << xml.toStdString();
+        for (const auto& [group, name] : c.pages)
+            EXPECT_TRUE(xml.contains(QString::fromUtf8(name))) << name << " missing in " << xml.toStdString();
+        EXPECT_EQ(NamespaceParseErrors(xml).join(u'\n'), QString()) << xml.toStdString();
+    }
+}
+
+// The root's own declarations keep their order and an import already declares its prefix: only
+// the prefixes still undeclared are added, each once, behind them.
+TEST_F(FilingXmlBuildTest, UndeclaredPrefixesFollowTheRootDeclarations)
+{
+    m_doc->m_eFormDocType = kFormCompanyRegistration;
+    m_doc->m_strVersion = QStringLiteral("4.5.0");
+    m_doc->m_strXmlVersion = QStringLiteral("20250301");
+    m_doc->m_strBusinessType = QStringLiteral("13");
+    m_doc->m_SchemaImports = {{QStringLiteral("urn:tc"), QStringLiteral("tc")}};
+    CDocPageSettings* page = NewPage(1);
+    page->m_strGroupType = QStringLiteral("ck:Adatlap");
+    Edit(page, 101, QStringLiteral("tc:Hely"), QStringLiteral("Győr"));
+    Edit(page, 102, QStringLiteral("nev:Név"), QStringLiteral("Kft"));
+    Edit(page, 103, QStringLiteral("nev:Név2"), QStringLiteral("Bt"));
+    m_doc->LoadNodeStruct();
+    const QString xml = Made(false);
+    const QRegularExpression names(QStringLiteral("^<ny:Nyomtatvány( [^ =]+)=\"[^\"]*\"( [^ =]+)=\"[^\"]*\"( [^ =]+)=\"[^\"]*\""
+                                                  "( [^ =]+)=\"[^\"]*\"( [^ =]+)=\"[^\"]*\"( [^ =]+)=\"[^\"]*\">"));
+    const QRegularExpressionMatch match = names.match(xml);
+    ASSERT_TRUE(match.hasMatch()) << xml.toStdString();
+    EXPECT_EQ(match.capturedTexts().mid(1).join(QString()),
+              QStringLiteral(" xmlns:ny xmlns:xsi xsi:schemaLocation xmlns:tc xmlns:ck xmlns:nev"));
+    EXPECT_TRUE(xml.contains(QStringLiteral("xmlns:tc=\"urn:tc\"")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("xmlns:ck=\"https://schema.e-cegjegyzek.hu/schema/cegnyomtatvany/ck-20250301#\"")))
+        << xml.toStdString();
+}
+
+namespace {
+
+// A report that keeps its content rows.
+class CRowsReport : public ITestReportDlg, public ICheckListControl
+{
+public:
+    SAX2XMLHandler& Handler() override { return m_handler; }
+    void SetXml(const QString&) override {}
+    void ShowFirstError() override {}
+    ICheckListControl* ContentList() override { return this; }
+    void DeleteAllItems() override { rows.clear(); }
+    void AppendRow(const CCheckListRow& row) override { rows.push_back(row); }
+    void Redraw() override {}
+    int GetItemCount() const override { return int(rows.size()); }
+    bool DeleteItem(int) override { return false; }
+    std::vector<CCheckListRow> rows;
+
+private:
+    SAX2XMLHandler m_handler;
+};
+
+} // namespace
+
+// A field the form marks as required and that is left empty fails the check with a content row
+// (no schema is there to notice it); filled, it passes. A field that is not required never does.
+TEST_F(FilingXmlBuildTest, EmptyRequiredFieldHasItsReportRow)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    m_doc->m_eFormDocType = kFormFoundingDeed;
+    m_doc->m_strBusinessType = QStringLiteral("1");
+    m_doc->m_strVersion = QStringLiteral("4.5.0");
+    m_doc->m_strXmlVersion = QStringLiteral("20250301");
+    m_doc->m_bReadOnly = false;
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* required = Edit(page, 101, QStringLiteral("Megjegyzés"));
+    required->m_eRequiredInCheck = kRequired;
+    required->m_bReadOnly = false;
+    CVyxCtrlEdit* optional = Edit(page, 102, QStringLiteral("Egyéb"));
+    optional->m_bReadOnly = false;
+    m_doc->LoadNodeStruct();
+    const auto requiredRows = [](const CRowsReport& report) {
+        QStringList rows;
+        for (const CCheckListRow& row : report.rows)
+            if (row.message.contains(QStringLiteral("kötelező")))
+                rows << row.message;
+        return rows;
+    };
+
+    CRowsReport report;
+    EXPECT_FALSE(m_doc->TestDocument(&report));
+    EXPECT_EQ(requiredRows(report), QStringList{QStringLiteral("Megjegyzés: A kötelező mező nincs kitöltve")});
+    ASSERT_FALSE(report.rows.empty());
+    EXPECT_EQ(report.rows.back().image, 3);
+
+    required->SetValue(QStringLiteral("kitöltve"));
+    CRowsReport filled;
+    m_doc->TestDocument(&filled);
+    EXPECT_TRUE(requiredRows(filled).isEmpty());
+    theXmlChecker.Terminate();
+}

@@ -768,13 +768,19 @@ TEST_F(FormDocsTest, SaveAsAndDorvanSave)
     TemplatePage(QStringLiteral("A"));
     m_doc->ResetToDefault();
 
-    // Save as: the folder-kind question; a closed dialog ends the command.
+    // Save as: the folder-kind question, which a visible Cancel button (or Esc) ends, leaving the
+    // document's origin and identifier as they were.
+    m_doc->SetDocOrigin(DOCORIGIN_COMMON);
+    m_doc->m_strDocId = QStringLiteral("régi");
     m_services.ScriptAnswer({platform::IDCANCEL, false});
     m_doc->OnFileSaveAs();
     ASSERT_FALSE(m_services.MessageBoxes().empty());
     EXPECT_EQ(m_services.MessageBoxes().back().mainInstruction, QStringLiteral("Hová mentse a fájlt?"));
     EXPECT_EQ(m_services.MessageBoxes().back().buttons.size(), 3u);
+    EXPECT_EQ(m_services.MessageBoxes().back().commonButtons, platform::TDCBF_CANCEL_BUTTON);
     EXPECT_TRUE(m_shell.dialogs.empty());
+    EXPECT_EQ(m_doc->GetDocOrigin(), DOCORIGIN_COMMON);
+    EXPECT_EQ(m_doc->m_strDocId, QStringLiteral("régi"));
     m_shell.ownMode = false;
     m_services.ScriptAnswer({DOCORIGIN_PRIVATE, false});
     m_shell.answers = {m_shell.own + QStringLiteral("/masolat")};

@@ -135,6 +135,10 @@ TEST_F(DownloadTest, SchemaFilesComeThroughTheDownloader)
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].target, "/schema/szerzodes_minta/szerzodes_minta-20250301.xsd");
     EXPECT_TRUE(services.MessageBoxes().empty());
+    // The download's status text is shown while it runs and goes when it ends.
+    ASSERT_GE(services.StatusTexts().size(), 2);
+    EXPECT_TRUE(services.StatusTexts().contains(QStringLiteral("XSD fájl letöltése")));
+    EXPECT_EQ(services.StatusTexts().back(), QStringLiteral("Kész"));
 
     // Missing on the server: the message, and no schema.
     CKvrEditorDoc missing;
@@ -149,6 +153,7 @@ TEST_F(DownloadTest, SchemaFilesComeThroughTheDownloader)
     ASSERT_EQ(services.MessageBoxes().size(), 1u);
     EXPECT_EQ(services.MessageBoxes()[0].content,
               QStringLiteral("Nem sikerült a séma letöltése, a kitöltésnél ez hibát okozhat!"));
+    EXPECT_EQ(services.StatusTexts().back(), QStringLiteral("Kész"));
 
     SetSchemaDownloader(old);
     platform::SetAppServices(previous);

@@ -107,6 +107,19 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     m_frame->grab().save(Shot(QStringLiteral("minta_landscape.png")));
     view->OnCommand(kCmdLastPage);
     EXPECT_EQ(view->PageWindow()->size(), QSize(794, 1123)); // no size: A4
+    // Its controls are laid out on that A4 paper (positions from its bottom edge) and drawn.
+    CDocPageSettings* unsized = m_doc->GetDocumentPage(2);
+    ASSERT_EQ(unsized->m_fPaperHeight, 0.0f);
+    ASSERT_FALSE(unsized->m_Controls.empty());
+    const QRect paper(QPoint(0, 0), view->PageWindow()->size());
+    for (CVyxCtrl* c : unsized->m_Controls) {
+        const CVyxRect r = c->GetRect();
+        EXPECT_TRUE(paper.contains(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1))))
+            << c->GetId() << " at " << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+    }
+    const QImage unsizedShot = view->PageWindow()->grab().toImage();
+    unsizedShot.save(Shot(QStringLiteral("minta_unsized.png")));
+    EXPECT_GT(Ink(unsizedShot), 0.002);
 
     // The preview draws every page through the same loop.
     CPrintInfoEx info(view);
@@ -136,6 +149,10 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     const QImage printed = pdf.render(0, QSize(794, 1123));
     printed.save(Shot(QStringLiteral("minta_pdf.png")));
     EXPECT_GT(Ink(printed), 0.01);
+    // The page without a size prints its content on A4 as well.
+    const QImage printedUnsized = pdf.render(2, QSize(794, 1123));
+    printedUnsized.save(Shot(QStringLiteral("minta_pdf_unsized.png")));
+    EXPECT_GT(Ink(printedUnsized), 0.002);
 }
 
 } // namespace

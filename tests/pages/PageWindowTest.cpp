@@ -143,6 +143,8 @@ TEST(PageWindowZoom, PageSizesInPixels)
         {21000, 29700, 1.5, 1191, 1685},  // 1122.5… → 1123 × 1.5 = 1684.5 → 1685
         {29700, 21000, 1.0, 1123, 794},
         {-500, 29700, 1.0, 794, 1123},    // negative: A4
+        {21000, 0, 1.0, 794, 1123},       // no height: A4
+        {0, 29700, 1.0, 794, 1123},       // no width: A4
         {NAN, 100, 1.0, 794, 1123},       // not a number: A4
         {1e12, 1e12, 5.0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}, // huge: Qt's widget limit
     };

@@ -74,12 +74,15 @@ TEST(PaneDialogs, BandKeepsItsHeightAndTheViewFills)
     EXPECT_EQ(text.m_wndText->geometry().bottom(), 239);
     EXPECT_EQ(text.m_wndTitle->text(), QStringLiteral("Vizsgált xml"));
 
-    // The band follows the palette: light on top, dark shadow below, highlighted text.
+    // The band follows the palette: light on top, mid grey below, the window's (dark) text, so
+    // the title reads over the whole band.
     EXPECT_EQ(text.m_wndTitle->TopColor(), text.palette().color(QPalette::Light));
-    EXPECT_EQ(text.m_wndTitle->BottomColor(), text.palette().color(QPalette::Shadow));
+    EXPECT_EQ(text.m_wndTitle->BottomColor(), text.palette().color(QPalette::Mid));
+    EXPECT_EQ(text.m_wndTitle->TextColor(), text.palette().color(QPalette::WindowText));
+    EXPECT_LT(text.m_wndTitle->TextColor().lightness(), text.m_wndTitle->BottomColor().lightness() - 60);
     QPalette changed = text.palette();
     changed.setColor(QPalette::Light, QColor(1, 2, 3));
-    changed.setColor(QPalette::HighlightedText, QColor(4, 5, 6));
+    changed.setColor(QPalette::WindowText, QColor(4, 5, 6));
     text.setPalette(changed);
     EXPECT_EQ(text.m_wndTitle->TopColor(), QColor(1, 2, 3));
     EXPECT_EQ(text.m_wndTitle->TextColor(), QColor(4, 5, 6));

@@ -708,3 +708,21 @@ TEST(XTaskDialogMFCClient, WithoutParentTheMainWindowOwnsTheBoxAlsoWhenNothingIs
     EXPECT_EQ(client.GetSelectedButton(), IDOK);
     EXPECT_EQ(driver.Unexpected(), 0);
 }
+
+// An Alt-key mark given before an apostrophe (or another sign) is shown under the next letter:
+// the text reads the same and the underline never sits under the sign.
+TEST(XTaskDialog, MnemonicBeforeASignMovesToTheNextLetter)
+{
+    TaskDialogConfig config = Basic();
+    config.flags = TDF_USE_COMMAND_LINKS | TDF_ALLOW_DIALOG_CANCELLATION;
+    config.commonButtons = TDCBF_CANCEL_BUTTON;
+    config.buttons = {{100, QStringLiteral("Mentés a &'Saját dokumentumok' közé")},
+                      {101, QStringLiteral("Mentés &tetszőleges helyre")},
+                      {102, QStringLiteral("A&&B &\"Idézet\"")}};
+    RunDialog(config, [&](CXTaskDialog& d) {
+        EXPECT_EQ(Find(d, QStringLiteral("Button100"))->text(), QStringLiteral("Mentés a '&Saját dokumentumok' közé"));
+        EXPECT_EQ(Find(d, QStringLiteral("Button101"))->text(), QStringLiteral("Mentés &tetszőleges helyre"));
+        EXPECT_EQ(Find(d, QStringLiteral("Button102"))->text(), QStringLiteral("A&&B \"&Idézet\""));
+        Find(d, QStringLiteral("Button2"))->click();
+    });
+}

@@ -129,13 +129,26 @@ public:
     {
         const int at = m_list->rowCount();
         m_list->insertRow(at);
-        auto* item = new QTableWidgetItem(row.text);
+        // The section element with its readable label beside it; the element itself stays the
+        // item's data, which the click looks up.
+        QString label = row.text;
+        XmlPathToLabels(label);
+        const QString shown = label.isEmpty() || label == row.text ? row.text : row.text + QStringLiteral(" (") + label + u')';
+        auto* item = new QTableWidgetItem(shown);
+        item->setData(kSectionRole, row.text);
+        item->setToolTip(shown);
         if (row.image >= 1 && row.image <= 3)
             item->setIcon(m_icons[row.image]);
         m_list->setItem(at, 0, item);
         m_list->setItem(at, 1, new QTableWidgetItem(row.position));
         m_list->setItem(at, 2, new QTableWidgetItem(row.message));
+        // The section column is as wide as its longest text (icon and margins included).
+        const int wanted = m_list->fontMetrics().horizontalAdvance(shown) + m_list->iconSize().width() + 24;
+        if (wanted > m_list->columnWidth(0))
+            m_list->setColumnWidth(0, std::min(wanted, 600));
     }
+    // The section element of a row (the item data; its text for a row made elsewhere).
+    static constexpr int kSectionRole = Qt::UserRole + 1;
     void Redraw() override { m_list->viewport()->update(); }
     int GetItemCount() const override { return m_list->rowCount(); }
     bool DeleteItem(int index) override
@@ -431,7 +444,10 @@ void CTestReportDlg::SetXml(const QString& xml)
     QPlainTextEdit* view = m_wndXml->m_wndText;
     m_pHighlighter->Suspend(true);
     view->setPlainText(m_Numbered.shown);
-    view->moveCursor(QTextCursor::End);
+    // The text opens at its start: line 1, column 1.
+    view->moveCursor(QTextCursor::Start);
+    view->verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
     m_pHighlighter->Reset();
     m_pHighlighter->Suspend(false);
     m_pHighlighter->FormatVisibleBlocks();
@@ -467,11 +483,11 @@ void CTestReportDlg::AddXmlErrorRow(int line, int column, const QString& type, c
         m_LineMarks.insert(line, color);
         QPlainTextEdit* view = m_wndXml->m_wndText;
         m_pHighlighter->LineChanged(line);
-        // A mark is a format, not a selection: the caret stays at the end where SetXml left it,
+        // A mark is a format, not a selection: the caret stays at the start where SetXml left it,
         // and is put back only when something moved it (each move scrolls the view).
         const QTextCursor caret = view->textCursor();
-        if (caret.hasSelection() || !caret.atEnd())
-            view->moveCursor(QTextCursor::End);
+        if (caret.hasSelection() || !caret.atStart())
+            view->moveCursor(QTextCursor::Start);
     }
     QTableWidget* list = ErrorList();
     const int at = list->rowCount();
@@ -664,7 +680,10 @@ void CTestReportDlg::OnContentClick(int row)
         const QTableWidgetItem* item = list->item(row, column);
         return item ? item->text() : QString();
     };
-    const QString section = cellText(0);
+    const QTableWidgetItem* sectionItem = list->item(row, 0);
+    const QString section = sectionItem && sectionItem->data(ContentListAdapter::kSectionRole).isValid()
+        ? sectionItem->data(ContentListAdapter::kSectionRole).toString()
+        : cellText(0);
     const QString position = cellText(1);
     const QString message = cellText(2);
     const QList<ITestReportNavigator::Node> heads = m_pNavigator->FindHeads(section);

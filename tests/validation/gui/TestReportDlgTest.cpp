@@ -4,6 +4,7 @@
 
 #include "validation/gui/CTestReportDlg.h"
 
+#include "companydata/XmlNameTables.h"
 #include "validation/CXmlChecker.h"
 #include "widgets/CListControlDlg.h"
 #include "widgets/CSplitterCtrl.h"
@@ -270,7 +271,10 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
     dlg.SetXml(xml);
     QTableWidget* errors = dlg.ErrorList();
     auto* text = Child<QPlainTextEdit>(&dlg, "11172");
-    EXPECT_EQ(text->textCursor().position(), text->document()->characterCount() - 1); // caret at the end
+    // The text opens at line 1, column 1.
+    EXPECT_EQ(text->textCursor().position(), 0);
+    EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(text->horizontalScrollBar()->value(), 0);
 
     // A warning alone: a yellow bold line and a row, no error flag; ShowFirstError does nothing.
     dlg.warning({QStringLiteral("figyelem"), 2, 7, {}});
@@ -331,11 +335,11 @@ TEST(TestReport, ReportsMarkLinesAndAddRows)
     EXPECT_TRUE(bold);
     EXPECT_TRUE(grey);
 
-    // A report after the view showed a line leaves the caret at the end again.
+    // A report after the view showed a line leaves the caret at the start again.
     dlg.ShowXmlLine(2);
     dlg.error({QStringLiteral("még egy"), 6, 1, {}});
     EXPECT_FALSE(text->textCursor().hasSelection());
-    EXPECT_TRUE(text->textCursor().atEnd());
+    EXPECT_TRUE(text->textCursor().atStart());
 
     // SetXml empties the list and resets the handler.
     dlg.SetXml(QStringLiteral("<a/>"));
@@ -565,10 +569,23 @@ TEST(TestReport, ContentListRowsAndSeverityImages)
     ICheckListControl* list = dlg.ContentList();
     list->AppendRow({QStringLiteral("r3:CégRövidNeve"), 3, QStringLiteral("3/1"), QStringLiteral("hiba")});
     list->AppendRow({QStringLiteral("r5:CégSzékhelye"), 2, {}, QStringLiteral("figyelem")});
+    list->AppendRow({QStringLiteral("jka:JogiKépviselőAdatai"), 3, {}, QStringLiteral("hiányzik")});
+    list->AppendRow({QStringLiteral("xx:Ismeretlen"), 3, {}, QStringLiteral("hiba")});
     QTableWidget* table = dlg.ContentTable();
-    ASSERT_EQ(table->rowCount(), 2);
-    EXPECT_EQ(RowTexts(table, 0), QStringList({"r3:CégRövidNeve", "3/1", "hiba"}));
+    ASSERT_EQ(table->rowCount(), 4);
+    // The element with its readable label beside it (none for a name the table does not know);
+    // the element stays the row's section for the click.
+    QString label = QStringLiteral("r3:CégRövidNeve");
+    XmlPathToLabels(label);
+    ASSERT_NE(label, QStringLiteral("r3:CégRövidNeve"));
+    EXPECT_EQ(RowTexts(table, 0), QStringList({QStringLiteral("r3:CégRövidNeve (%1)").arg(label), "3/1", "hiba"}));
+    EXPECT_EQ(table->item(0, 0)->data(Qt::UserRole + 1).toString(), QStringLiteral("r3:CégRövidNeve"));
+    EXPECT_EQ(RowTexts(table, 3)[0], QStringLiteral("xx:Ismeretlen"));
     EXPECT_FALSE(table->item(0, 0)->icon().isNull());
+    // The section column holds its longest text whole.
+    for (int row = 0; row < table->rowCount(); ++row)
+        EXPECT_GE(table->columnWidth(0), table->fontMetrics().horizontalAdvance(table->item(row, 0)->text()) + 16)
+            << table->item(row, 0)->text().toStdString();
     list->DeleteAllItems();
     EXPECT_EQ(table->rowCount(), 0);
 }
@@ -682,6 +699,8 @@ TEST(TestReport, PictureAfterRealCheck)
     dlg->ContentList()->AppendRow({QStringLiteral("r5:CégSzékhelye"), 2, QStringLiteral("5"),
                                    QStringLiteral("tc:Irsz: Az irányítószám nem található a településnél")});
     dlg->ContentList()->AppendRow({QStringLiteral("r9:CégTevékenységiKöre"), 1, {}, QStringLiteral("Rendben")});
+    dlg->ContentList()->AppendRow({QStringLiteral("jka:JogiKépviselőAdatai"), 3, {},
+                                   QStringLiteral("jka:E-mail: A kötelező mező nincs kitöltve")});
     dlg->setWindowTitle(QStringLiteral("Ellenőrzés eredménye"));
     dlg->show();
     // QUILLON_REPORT_SHOT_WAIT keeps it on screen longer (milliseconds) for a screen capture.
