@@ -13,6 +13,7 @@
 #include "integrations/online/CNorvikWq.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -250,6 +251,14 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>&Oldalnavigáció>&Előző oldal", 33186, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Következő oldal", 33187, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Utolsó oldal", 33188, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Legkisebb", 33135, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Kisebb", 33136, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Normál", 33137, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Nagy&obb", 33138, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Legnagyo&bb", 33139, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>-", 0, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Szövegméret n&agyítás", 33140, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Szövegméret k&icsinyítés", 33141, nullptr, kMfBoth},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Windows &2000", 32826, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office &XP", 32827, nullptr, kMfBoth},
@@ -765,6 +774,11 @@ void CMainFrame::BuildMenus()
     }
     for (int id : kMainFrameExtraCommands)
         MakeAction(id, {});
+    GroupTextSizeActions();
+    if (m_documentServer) {
+        auto tools = menus.find(QStringLiteral("&Eszközök>"));
+        BuildDesignerMenu(bar, tools == menus.end() ? nullptr : tools->second);
+    }
     // The looks are one radio group.
     auto* looks = new QActionGroup(this);
     for (int id = kCmdLookFirst; id <= kCmdLookLast; ++id)
@@ -872,6 +886,9 @@ void CMainFrame::BuildToolbars()
         m_ieBar->addAction(a);
     }
     m_ieBar->hide();
+
+    if (m_documentServer)
+        BuildDesignerToolbar(iconSize);
 }
 
 void CMainFrame::BuildPanes()
@@ -1156,6 +1173,9 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
             s.checked = id == kCmdTabFirst;
         } else if (id == kCmdOwnDocuments || id == kCmdCommonDocuments) {
             s.enabled = false;
+        } else if (IsDesignerCommand(id) || (id >= kCmdTextSmallest && id <= kCmdTextShrink)) {
+            s.enabled = false; // the page window's commands: no form view is active
+            s.checkable = id >= kCmdTextSmallest && id <= kCmdTextLargest;
         } else if (app && CAppSettings::OptionOfCommand(id) >= 0) {
             const auto state = app->Settings().UpdateCommand(id);
             s.enabled = state.enabled;
@@ -1211,6 +1231,8 @@ bool CMainFrame::OnFrameCommand(int id)
         if (!m_toolbarWanted) {
             m_standardBar->hide();
             m_ieBar->hide();
+            if (m_designerBar)
+                m_designerBar->hide();
         } else {
             UpdatePanesForActiveChild(ActiveChild(), true);
         }
@@ -1454,6 +1476,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(m_captionDock, false);
         setShown(m_standardBar, false);
         setShown(m_ieBar, false);
+        setShown(m_designerBar, false);
     } else if (kind == eDocExtPdf) {
         setShown(m_standardBar, false);
         setShown(m_ieBar, false);
@@ -1469,6 +1492,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(statusBar(), m_statusWanted);
         setShown(m_standardBar, m_toolbarWanted);
         setShown(m_ieBar, false);
+        setShown(m_designerBar, m_toolbarWanted && g_bDesignerMode);
         if (child && child->NavigationTabId() >= 0) {
             auto it = m_navPages.find(child->NavigationTabId());
             if (it != m_navPages.end())
@@ -1786,6 +1810,8 @@ void CMainFrame::OnViewChangeDesignerMode()
     UpdatePanesForActiveChild(nullptr, true);
     for (const Reopen& r : reopen) {
         platform::CDocument* doc = FileOpen(r.copy, r.title, r.origin);
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->RemoveFromRecentFileList(r.copy); // the private copy is no file of the user's
         if (!doc)
             continue;
         if (!r.oldPath.isEmpty())

@@ -268,6 +268,9 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
             form = std::make_unique<CKvrEditorDoc>();
         }
         form->m_strSignRoot = theConfig.m_strSignDir;
+        // The origin is known to the document before it reads (the recent-file rule and the
+        // save dialog's folder depend on it).
+        form->SetDocOrigin(origin);
         document = std::move(form);
         failLine = QStringLiteral("CKvrEditorDoc::OnOpenDocument returned FALSE. Line = %1");
     } else {

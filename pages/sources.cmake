@@ -43,6 +43,8 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.h
