@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr char16_t kDesignerInsertGroup[] = u"Vezérlő &beszúrása";
+constexpr char16_t kDesignerInsertGroup[] = u"&Vezérlő beszúrása";
 constexpr char16_t kDesignerAlignGroup[] = u"&Igazítás";
 constexpr char16_t kDesignerSizeGroup[] = u"&Azonos méretre állítás";
-constexpr char16_t kDesignerSpacingGroup[] = u"&Egyenletes közök";
+constexpr char16_t kDesignerSpacingGroup[] = u"Egyen&letes közök";
 
 const QColor kDesignerBlue(0x2B, 0x57, 0x97);
 const QColor kDesignerLight(0xDC, 0xE7, 0xF5);
@@ -190,7 +190,7 @@ const std::vector<DesignerCommandEntry>& DesignerCommandTable()
         {kVyxCombo, kDesignerInsertGroup, u"&Combobox", u"Combobox", false},
         {kVyxCheck, kDesignerInsertGroup, u"C&heck Box", u"Check Box", false},
         {kVyxRadio, kDesignerInsertGroup, u"&Radio Button", u"Radio Button", false},
-        {kVyxGroup, kDesignerInsertGroup, u"&Infobox", u"Infobox", false},
+        {kVyxGroup, kDesignerInsertGroup, u"I&nfobox", u"Infobox", false},
         {kVyxDate, kDesignerInsertGroup, u"&Date Control", u"Date Control", false},
         {kVyxMultiEdit, kDesignerInsertGroup, u"&Multiline Edit Control", u"Multiline Edit Control", false},
         {kVyxDialog, kDesignerInsertGroup, u"Dialo&g Box", u"Dialog Box", false},
@@ -204,9 +204,9 @@ const std::vector<DesignerCommandEntry>& DesignerCommandTable()
         {32860, kDesignerSpacingGroup, u"&Keresztben", u"Egyenletes közök vízszintesen", false},
         {32861, kDesignerSpacingGroup, u"&Lefelé", u"Egyenletes közök függőlegesen", false},
         {32876, nullptr, u"&Típus változtatás", u"Típus változtatás", false},
-        {32856, nullptr, u"Tab &sorrend", u"Tab sorrend", false},
-        {33144, nullptr, u"&Csoportok megjelenítése", u"Csoportok megjelenítése", false},
-        {32884, nullptr, u"&Objektum azonosítók alaphelyzetbe", u"Objektum azonosítók alaphelyzetbe", true},
+        {32856, nullptr, u"Ta&b sorrend", u"Tab sorrend", false},
+        {33144, nullptr, u"Cs&oportok megjelenítése", u"Csoportok megjelenítése", false},
+        {32884, nullptr, u"Objektum a&zonosítók alaphelyzetbe", u"Objektum azonosítók alaphelyzetbe", true},
     };
     return table;
 }

@@ -38,7 +38,7 @@ QIcon DesignerCommandIcon(int id, int size = 16);
 
 // The state of a command: (id, enabled, checked); checked -1 when the command has no check.
 using DesignerCommandState = std::function<void(int id, bool& enabled, int& checked)>;
-// Adds the control types to the menu: under "Vezérlő &beszúrása" with submenu, else directly.
+// Adds the control types to the menu: under "&Vezérlő beszúrása" with submenu, else directly.
 // Each action carries its id as data.
 void AddDesignerControlCommands(QMenu& menu, bool submenu);
 // Adds the layout and other commands after a separator, each group as a submenu; the popup

@@ -4,7 +4,9 @@
 
 #include "tests/pages/PageTestSupport.h"
 
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlPicture.h"
+#include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -136,6 +138,48 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     const QImage printed = pdf.render(0, QSize(794, 1123));
     printed.save(Shot(QStringLiteral("minta_pdf.png")));
     EXPECT_GT(Ink(printed), 0.01);
+}
+
+} // namespace
+
+namespace {
+
+// In designer mode the "XML struktúra" tree lists every control of the sample's first page: a form
+// type without a filing XML builds no node structure, so each control stands at the root.
+TEST_F(MintaTemplate, DesignerStructureTreeListsEveryControlOfThePage)
+{
+    g_bDesignerMode = true;
+    pagetest::CFakeStructureTree tree;
+    CDesignerServices designer;
+    designer.tree = &tree;
+    IDesignerServices* previous = DesignerServices();
+    SetDesignerServices(&designer);
+    m_doc = std::make_unique<CKvrEditorDoc>();
+    ASSERT_TRUE(m_doc->OpenDocument(QStringLiteral(QUILLON_MINTA_VYX), false)) << qPrintable(m_doc->m_strLastError);
+    m_frame = std::make_unique<QMainWindow>();
+    auto* area = new QMdiArea(m_frame.get());
+    m_frame->setCentralWidget(area);
+    m_frame->resize(1000, 900);
+    m_frame->show();
+    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
+    QCoreApplication::processEvents();
+    CKvrEditorPageDlg* window = view->PageWindow();
+    CDocPageSettings* page = window->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->m_Controls.size(), 10u);
+    tree.m_items.clear();
+    window->LoadNodeStruct();
+    std::vector<CKvrNode*> roots;
+    for (const auto& item : tree.m_items)
+        if (item.parent == 0)
+            roots.push_back(item.node);
+    ASSERT_EQ(roots.size(), page->m_Controls.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(roots[i], static_cast<CKvrNode*>(page->m_Controls[i])) << i;
+    m_frame.reset();
+    m_doc.reset();
+    SetDesignerServices(previous);
+    g_bDesignerMode = false;
 }
 
 } // namespace
