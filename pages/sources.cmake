@@ -14,6 +14,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.h
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormPrintPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormPrintPreview.h
   ${CMAKE_CURRENT_LIST_DIR}/PageZoom.cpp
 )
 

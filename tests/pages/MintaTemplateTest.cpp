@@ -7,6 +7,7 @@
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlPicture.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "pages/FormPrintPreview.h"
 #include "pages/KvrEditorView.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -124,6 +125,26 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     QCoreApplication::processEvents();
     EXPECT_EQ(preview.pageCount(), 3);
     preview.grab().save(Shot(QStringLiteral("minta_preview.png")));
+
+    // The program's preview puts each page on a sheet of its own orientation: the landscape
+    // second page on a landscape sheet, the others on portrait ones, none cut off.
+    std::unique_ptr<CFormPrintPreviewDlg> sheets = view->MakePrintPreview(info);
+    ASSERT_EQ(sheets->PageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QSizeF sheet = sheets->SheetSize(i);
+        EXPECT_EQ(sheet.width() > sheet.height(), i == 1);
+        EXPECT_NEAR(std::max(sheet.width(), sheet.height()), 297.0, 1.0);
+        EXPECT_NEAR(std::min(sheet.width(), sheet.height()), 210.0, 1.0);
+    }
+    sheets->resize(900, 1000);
+    sheets->show();
+    QCoreApplication::processEvents();
+    const QSize landscape = sheets->PagePreview(1)->size();
+    EXPECT_GT(landscape.width(), landscape.height());
+    EXPECT_GT(Ink(sheets->PagePreview(1)->grab().toImage()), 0.01);
+    sheets->grab().save(Shot(QStringLiteral("minta_preview_sheets.png")));
+    sheets.reset();
 
     // Printed to PDF: the first page as the printer gets it.
     CPrintInfoEx print(view);
