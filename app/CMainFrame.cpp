@@ -6,6 +6,7 @@
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
 #include "app/InfoTextEditor.h"
+#include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "core/Trace.h"
@@ -1282,12 +1283,8 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     }
     case kCmdWindowManager: {
-        QMenu menu(this);
-        for (CChildFrame* child : Children()) {
-            QAction* a = menu.addAction(child->windowTitle());
-            connect(a, &QAction::triggered, this, [this, child] { m_mdi->setActiveSubWindow(child); });
-        }
-        menu.exec(mapToGlobal(QPoint(width() / 3, height() / 3)));
+        CWindowsDlg dialog(this);
+        dialog.exec();
         return true;
     }
     default:

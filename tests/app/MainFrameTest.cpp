@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CKvrEditorApp.h"
+#include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
@@ -31,6 +32,7 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -1211,6 +1213,56 @@ TEST_F(MainFrameFixture, TextSizeMenuSetsTheViewsSizeAndTheDocumentKeepsIt)
     testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
     ASSERT_NE(frame->FileOpen(again, {}, 12011), nullptr);
     EXPECT_EQ(frame->ActiveFormView()->PageWindow()->TextSizeCommand(), 33136);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// Ablakok > "Ablakok...": the open documents listed, the chosen one activated, saved or closed.
+TEST_F(MainFrameFixture, WindowsDialogListsActivatesSavesAndClosesDocuments)
+{
+    auto frame = MakeFrame();
+    const QByteArray xml = testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")));
+    const QString first = Container(QStringLiteral("Egyik.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                 {QStringLiteral("Kerelem.xml"), xml}});
+    const QString second = Container(QStringLiteral("Másik.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                  {QStringLiteral("Kerelem.xml"), xml}});
+    platform::CDocument* docA = frame->FileOpen(first, QStringLiteral("Egyik"), 12011);
+    platform::CDocument* docB = frame->FileOpen(second, QStringLiteral("Másik"), 12011);
+    ASSERT_TRUE(docA && docB);
+    CWindowsDlg dialog(frame.get());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ablakok"));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("WindowsList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Egyik")));
+    EXPECT_TRUE(list->item(1)->isSelected()); // the active window
+    EXPECT_EQ(testsupport::MnemonicProblems(dialog, {QStringLiteral("OK"), QStringLiteral("Mégse")}), QString());
+    // Activate the first.
+    list->clearSelection();
+    list->item(0)->setSelected(true);
+    dialog.OnActivate();
+    EXPECT_EQ(frame->ActiveChild()->Document(), docA);
+    // Save both: the changes are written.
+    docA->SetModifiedFlag(true);
+    docB->SetModifiedFlag(true);
+    list->selectAll();
+    dialog.OnSave();
+    EXPECT_FALSE(docA->IsModified());
+    EXPECT_FALSE(docB->IsModified());
+    // Close the second: one window is left, and the list follows.
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(QStringLiteral("Másik")))
+            list->item(i)->setSelected(true);
+    dialog.OnCloseWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().size() == 1; });
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(list->count(), 1);
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/windows-dialog.png"));
+    }
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
 }
