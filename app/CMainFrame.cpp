@@ -24,6 +24,7 @@
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
+#include "widgets/ProgramFileDialog.h"
 
 #include <algorithm>
 
@@ -521,8 +522,8 @@ public:
         QStringList filters;
         for (qsizetype i = 0; i < parts.size(); i += 2)
             filters << parts.at(i);
-        const QString start = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
-        return QFileDialog::getSaveFileName(m_frame, title, start, filters.join(QStringLiteral(";;")));
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
+                                 QDir(StartFolder(folder)).filePath(proposedName), filters.join(QStringLiteral(";;")));
     }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
@@ -530,7 +531,15 @@ public:
         QStringList filters;
         for (qsizetype i = 0; i < parts.size(); i += 2)
             filters << parts.at(i);
-        return QFileDialog::getOpenFileName(m_frame, title, folder, filters.join(QStringLiteral(";;")));
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),
+                                 filters.join(QStringLiteral(";;")));
+    }
+    // The folder given, else the active document's folder, else the user's documents.
+    QString StartFolder(const QString& folder) const
+    {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+        return m_frame->DefaultDialogFolder();
     }
     void SetMainCaption(const QString& text) override { m_frame->setWindowTitle(text); }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override

@@ -353,6 +353,11 @@ private:
     // document-server mode only.
     void BuildDesignerMenu(QMenuBar* bar, QMenu* before);
     void BuildDesignerToolbar(const QSize& iconSize);
+public:
+    // Where a file dialog starts when nothing else names a folder: the active document's
+    // folder, else the user's documents folder, else the home folder.
+    QString DefaultDialogFolder() const;
+private:
     // The text-size items 33135–33139 as one radio group.
     void GroupTextSizeActions();
     void BuildPanes();
