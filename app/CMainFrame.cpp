@@ -1469,8 +1469,15 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     setUpdatesEnabled(false);
 
     const bool propertiesWanted = g_bDesignerMode && m_documentServer;
-    if (m_propertiesDock->isVisible() != propertiesWanted)
+    if (m_propertiesDock->isVisible() != propertiesWanted) {
         m_propertiesDock->setVisible(propertiesWanted);
+        // Shown, the pane is wide enough for both columns of its grid ("Tulajdonság", "Érték"
+        // and their longer rows) to stand whole.
+        const QFontMetrics metrics(m_propertiesDock->font());
+        const int wanted = std::max(300, 2 * (metrics.horizontalAdvance(QStringLiteral("Alapértelmezett érték")) + 24));
+        if (propertiesWanted && m_propertiesDock->width() < wanted)
+            resizeDocks({m_propertiesDock}, {wanted}, Qt::Horizontal);
+    }
 
     auto setShown = [](QWidget* w, bool shown) {
         if (w && w->isVisible() != shown)
