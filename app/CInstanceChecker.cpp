@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,7 +121,7 @@ QString CInstanceChecker::RuntimeFolder()
     return InstanceFolderIsPrivate(fallback, true) ? fallback : QString();
 }
 
-bool CInstanceChecker::LockStartup()
+bool CInstanceChecker::LockStartup(int waitMs)
 {
     if (m_lock)
         return true;
@@ -128,8 +130,18 @@ bool CInstanceChecker::LockStartup()
     auto lock = std::make_unique<QLockFile>(LockPath());
     // Only a lock of a live copy counts; its age never does.
     lock->setStaleLockTime(0);
-    if (!lock->lock())
-        return false;
+    if (!lock->tryLock(std::max(0, waitMs))) {
+        // A lock file without a readable owner (garbage, truncated) is never judged stale by
+        // the lock itself; after the wait it cannot be one being written, so it goes.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock->error() != QLockFile::LockFailedError || lock->getLockInfo(&pid, &host, &application)
+            || !lock->removeStaleLockFile() || !lock->tryLock(0)) {
+            TracePrint(u"Start-up lock not taken: %s", LockPath());
+            return false;
+        }
+    }
     m_lock = std::move(lock);
     return true;
 }

@@ -20,6 +20,8 @@ class QLockFile;
 
 // The largest payload a hand-over may carry (a longer one is refused on both ends).
 inline constexpr int kMaxHandOverBytes = 1 << 20;
+// How long a start waits for another copy's start-up to finish before it goes on.
+inline constexpr int kStartupLockWaitMs = 5000;
 
 class CInstanceServer;
 
@@ -39,9 +41,14 @@ public:
     // The checker name + "_CInstanceChecker_MMF", lower-cased: the socket's file name.
     virtual QString GetMappingName() const;
 
-    // Waits without limit until this copy holds the start-up lock (a lock of a dead copy is
-    // taken over). False when the folder is unusable: the copy then runs on its own.
-    bool LockStartup();
+    // Waits at most waitMs until this copy holds the start-up lock (a lock of a dead copy, or a
+    // lock file nobody could have written, is taken over). False when the folder is unusable
+    // or another copy still holds the lock after the wait: the caller then goes on without it.
+    bool LockStartup(int waitMs = kStartupLockWaitMs);
+    // Releases the start-up lock when held; called when this copy's start-up ends.
+    void ReleaseStartupLock() { ReleaseLock(); }
+    // True while this copy holds the start-up lock.
+    bool HoldsStartupLock() const { return m_lock != nullptr; }
     // True when a running copy answers on the socket. A socket nobody answers on is removed
     // (only while this copy holds the lock).
     bool IsAnotherInstanceRunning();

@@ -1,5 +1,7 @@
 #include "app/CKvrEditorApp.h"
 
+#include "platform/Document.h"
+
 // ---- mainframe begin ----
 #include "app/CMainFrame.h"
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
@@ -122,6 +124,8 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 {
     g_app = this;
     XMLTree::SetApplicationTree(&m_documentTree);
+    // Every document path set with the recent-file flag (opened, saved as) is recorded.
+    platform::CDocument::SetRecentFileSink([this](const QString& path) { AddToRecentFileList(path); });
     // ---- shell begin ----
     ShellConstruct();
     // ---- shell end ----
@@ -136,6 +140,8 @@ CKvrEditorApp::~CKvrEditorApp()
     // ---- mainframe end ----
     if (XMLTree::ApplicationTree() == &m_documentTree)
         XMLTree::SetApplicationTree(nullptr);
+    if (g_app == this)
+        platform::CDocument::SetRecentFileSink({});
     // ---- shell begin ----
     ShellDestruct();
     // ---- shell end ----

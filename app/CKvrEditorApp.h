@@ -275,6 +275,8 @@ public:
     QStringList RecentFiles() const;
     void AddToRecentFileList(const QString& path);
     void RemoveRecentFile(int index);
+    // Removes every entry naming the path (compared as written); nothing when none does.
+    void RemoveFromRecentFileList(const QString& path);
     void ClearRecentFiles();
     // Drops empty entries and those whose file is gone (last to first).
     void CleanRecentFiles();

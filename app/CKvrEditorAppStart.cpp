@@ -214,10 +214,21 @@ bool CKvrEditorApp::StartNormal()
     // 1. single instance
     const QString programName = m_services ? m_services->ProgramName() : QStringLiteral("quillon");
     m_checker = std::make_unique<CInstanceChecker>(programName + QStringLiteral(".InstanceChecker"));
+    // The start-up lock orders concurrent starts; it is released when this start-up ends, in
+    // every mode and on every path (a "-d" copy never registers, so nothing else releases it).
+    struct StartupLockRelease
+    {
+        CInstanceChecker* checker;
+        ~StartupLockRelease() { checker->ReleaseStartupLock(); }
+    } lockRelease{m_checker.get()};
     QStringList args = QCoreApplication::arguments();
     if (!args.isEmpty())
         args.removeFirst();
-    if (m_checker->LockStartup() && m_checker->IsAnotherInstanceRunning()) {
+    // A lock not taken within the wait (a copy stuck in its start-up, a lock file of another
+    // kind) does not stop this start: a copy that answers gets the command line, otherwise
+    // this start goes on as a copy of its own.
+    m_checker->LockStartup();
+    if (m_checker->IsAnotherInstanceRunning()) {
         TracePrint(u"Previous version detected, will now restore it");
         // Relative paths are made absolute here as well: the running copy's folder differs.
         QStringList handed = args;
@@ -226,6 +237,8 @@ bool CKvrEditorApp::StartNormal()
                 arg = QFileInfo(arg).absoluteFilePath();
         QString why;
         if (!m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why)) {
+            // Other starts need not wait while the message is open.
+            m_checker->ReleaseStartupLock();
             QString file;
             QString title;
             ProcessCmdParam(file, title);
@@ -698,6 +711,16 @@ void CKvrEditorApp::RemoveRecentFile(int index)
     if (index < 0 || index >= files.size())
         return;
     files.removeAt(index);
+    AppStartWriteRecent(m_profile, files);
+    if (m_frame)
+        m_frame->RebuildRecentMenu(RecentFiles());
+}
+
+void CKvrEditorApp::RemoveFromRecentFileList(const QString& path)
+{
+    QStringList files = RecentFiles();
+    if (files.removeAll(path) == 0)
+        return;
     AppStartWriteRecent(m_profile, files);
     if (m_frame)
         m_frame->RebuildRecentMenu(RecentFiles());

@@ -6,6 +6,7 @@
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
 #include "app/InfoTextEditor.h"
+#include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "core/Trace.h"
@@ -14,6 +15,7 @@
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
+#include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -23,6 +25,7 @@
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
+#include "widgets/ProgramFileDialog.h"
 
 #include <algorithm>
 
@@ -251,6 +254,14 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>&Oldalnavigáció>Elő&ző oldal", 33186, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Következő oldal", 33187, nullptr, kMfBoth},
     {u"&Nézet>&Oldalnavigáció>&Utolsó oldal", 33188, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Legkisebb", 33135, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Kisebb", 33136, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>&Normál", 33137, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Nagy&obb", 33138, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Legnagyo&bb", 33139, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>-", 0, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Szövegméret n&agyítás", 33140, nullptr, kMfBoth},
+    {u"&Nézet>Szöveg&méret>Szövegméret k&icsinyítés", 33141, nullptr, kMfBoth},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Windows &2000", 32826, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office &XP", 32827, nullptr, kMfBoth},
@@ -521,8 +532,8 @@ public:
         QStringList filters;
         for (qsizetype i = 0; i < parts.size(); i += 2)
             filters << parts.at(i);
-        const QString start = folder.isEmpty() ? proposedName : QDir(folder).filePath(proposedName);
-        return QFileDialog::getSaveFileName(m_frame, title, start, filters.join(QStringLiteral(";;")));
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
+                                 QDir(StartFolder(folder)).filePath(proposedName), filters.join(QStringLiteral(";;")));
     }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
@@ -530,7 +541,15 @@ public:
         QStringList filters;
         for (qsizetype i = 0; i < parts.size(); i += 2)
             filters << parts.at(i);
-        return QFileDialog::getOpenFileName(m_frame, title, folder, filters.join(QStringLiteral(";;")));
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),
+                                 filters.join(QStringLiteral(";;")));
+    }
+    // The folder given, else the active document's folder, else the user's documents.
+    QString StartFolder(const QString& folder) const
+    {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+        return m_frame->DefaultDialogFolder();
     }
     // The page caption ("%d. oldal - %s") belongs on the caption bar; the window titles follow
     // the document's new title.
@@ -784,6 +803,11 @@ void CMainFrame::BuildMenus()
     }
     for (int id : kMainFrameExtraCommands)
         MakeAction(id, {});
+    GroupTextSizeActions();
+    if (m_documentServer) {
+        auto tools = menus.find(QStringLiteral("&Eszközök>"));
+        BuildDesignerMenu(bar, tools == menus.end() ? nullptr : tools->second);
+    }
     // The looks are one radio group.
     auto* looks = new QActionGroup(this);
     for (int id = kCmdLookFirst; id <= kCmdLookLast; ++id)
@@ -891,6 +915,9 @@ void CMainFrame::BuildToolbars()
         m_ieBar->addAction(a);
     }
     m_ieBar->hide();
+
+    if (m_documentServer)
+        BuildDesignerToolbar(iconSize);
 }
 
 void CMainFrame::BuildPanes()
@@ -1215,6 +1242,9 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
             s.checked = id == kCmdTabFirst;
         } else if (id == kCmdOwnDocuments || id == kCmdCommonDocuments) {
             s.enabled = false;
+        } else if (IsDesignerCommand(id) || (id >= kCmdTextSmallest && id <= kCmdTextShrink)) {
+            s.enabled = false; // the page window's commands: no form view is active
+            s.checkable = id >= kCmdTextSmallest && id <= kCmdTextLargest;
         } else if (app && CAppSettings::OptionOfCommand(id) >= 0) {
             const auto state = app->Settings().UpdateCommand(id);
             s.enabled = state.enabled;
@@ -1270,6 +1300,8 @@ bool CMainFrame::OnFrameCommand(int id)
         if (!m_toolbarWanted) {
             m_standardBar->hide();
             m_ieBar->hide();
+            if (m_designerBar)
+                m_designerBar->hide();
         } else {
             UpdatePanesForActiveChild(ActiveChild(), true);
         }
@@ -1319,12 +1351,8 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     }
     case kCmdWindowManager: {
-        QMenu menu(this);
-        for (CChildFrame* child : Children()) {
-            QAction* a = menu.addAction(child->windowTitle());
-            connect(a, &QAction::triggered, this, [this, child] { m_mdi->setActiveSubWindow(child); });
-        }
-        menu.exec(mapToGlobal(QPoint(width() / 3, height() / 3)));
+        CWindowsDlg dialog(this);
+        dialog.exec();
         return true;
     }
     default:
@@ -1509,8 +1537,15 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     setUpdatesEnabled(false);
 
     const bool propertiesWanted = g_bDesignerMode && m_documentServer;
-    if (m_propertiesDock->isVisible() != propertiesWanted)
+    if (m_propertiesDock->isVisible() != propertiesWanted) {
         m_propertiesDock->setVisible(propertiesWanted);
+        // Shown, the pane is wide enough for both columns of its grid ("Tulajdonság", "Érték"
+        // and their longer rows) to stand whole.
+        const QFontMetrics metrics(m_propertiesDock->font());
+        const int wanted = std::max(300, 2 * (metrics.horizontalAdvance(QStringLiteral("Alapértelmezett érték")) + 24));
+        if (propertiesWanted && m_propertiesDock->width() < wanted)
+            resizeDocks({m_propertiesDock}, {wanted}, Qt::Horizontal);
+    }
 
     auto setShown = [](QWidget* w, bool shown) {
         if (w && w->isVisible() != shown)
@@ -1522,6 +1557,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(m_captionDock, false);
         setShown(m_standardBar, false);
         setShown(m_ieBar, false);
+        setShown(m_designerBar, false);
     } else if (kind == eDocExtPdf) {
         setShown(m_standardBar, false);
         setShown(m_ieBar, false);
@@ -1537,6 +1573,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(statusBar(), m_statusWanted);
         setShown(m_standardBar, m_toolbarWanted);
         setShown(m_ieBar, false);
+        setShown(m_designerBar, m_toolbarWanted && g_bDesignerMode);
         if (child && child->NavigationTabId() >= 0) {
             auto it = m_navPages.find(child->NavigationTabId());
             if (it != m_navPages.end() && it->second)
@@ -1854,6 +1891,8 @@ void CMainFrame::OnViewChangeDesignerMode()
     UpdatePanesForActiveChild(nullptr, true);
     for (const Reopen& r : reopen) {
         platform::CDocument* doc = FileOpen(r.copy, r.title, r.origin);
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->RemoveFromRecentFileList(r.copy); // the private copy is no file of the user's
         if (!doc)
             continue;
         if (!r.oldPath.isEmpty())

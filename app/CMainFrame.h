@@ -33,6 +33,7 @@ class QListWidget;
 class QMdiArea;
 class QMenu;
 class QTabWidget;
+class QMenuBar;
 class QToolBar;
 
 namespace platform {
@@ -358,6 +359,17 @@ private:
     std::unique_ptr<IFormDocShell> m_formDocShell;
     void BuildMenus();
     void BuildToolbars();
+    // The designer's menu "Tervezés" (before the menu before, or last) and its tool bar 157;
+    // document-server mode only.
+    void BuildDesignerMenu(QMenuBar* bar, QMenu* before);
+    void BuildDesignerToolbar(const QSize& iconSize);
+public:
+    // Where a file dialog starts when nothing else names a folder: the active document's
+    // folder, else the user's documents folder, else the home folder.
+    QString DefaultDialogFolder() const;
+private:
+    // The text-size items 33135–33139 as one radio group.
+    void GroupTextSizeActions();
     void BuildPanes();
     QAction* MakeAction(int id, const QString& text);
     bool OnFrameCommand(int id);
@@ -381,6 +393,7 @@ private:
     QMdiArea* m_mdi = nullptr;
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_ieBar = nullptr;
+    QToolBar* m_designerBar = nullptr; // 157, document-server mode only
     QComboBox* m_zoomCombo = nullptr;
     QDockWidget* m_navDock = nullptr;
     QTabWidget* m_navTabs = nullptr;

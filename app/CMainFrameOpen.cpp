@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+
+#include "widgets/ProgramFileDialog.h"
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QSaveFile>
@@ -268,6 +270,9 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
             form = std::make_unique<CKvrEditorDoc>();
         }
         form->m_strSignRoot = theConfig.m_strSignDir;
+        // The origin is known to the document before it reads (the recent-file rule and the
+        // save dialog's folder depend on it).
+        form->SetDocOrigin(origin);
         document = std::move(form);
         failLine = QStringLiteral("CKvrEditorDoc::OnOpenDocument returned FALSE. Line = %1");
     } else {
@@ -445,10 +450,13 @@ void CMainFrame::OnFileOpen()
     const QString root = choice == eDocOriginPrivate ? theConfig.m_strUserDocumentsDir : QString();
     if (!MainFrameGetOpenFileFolder(choice, folder) || folder.isEmpty())
         folder = root;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = DefaultDialogFolder();
     QString chosen;
     for (;;) {
         chosen = m_fileChooser ? m_fileChooser(folder, filters.join(QStringLiteral(";;")))
-                               : QFileDialog::getOpenFileName(this, {}, folder, filters.join(QStringLiteral(";;")));
+                               : ProgramFileDialog(this, EProgramFileDialog::Open, QStringLiteral("Megnyitás"), folder,
+                                                   filters.join(QStringLiteral(";;")));
         if (chosen.isEmpty())
             return;
         if (choice == eDocOriginSystem || root.isEmpty() || MainFrameIsPathInFolder(chosen, root))
@@ -620,6 +628,18 @@ int CMainFrame::FileOpenThrowXml(const QString& xmlPath)
         return 0;
     }
     return m_xmlFiller(form, copy.fileName());
+}
+
+QString CMainFrame::DefaultDialogFolder() const
+{
+    if (CKvrEditorView* view = ActiveFormView(); view && view->GetDocument()) {
+        const QString path = view->GetDocument()->GetPathName();
+        if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists())
+            return QFileInfo(path).absolutePath();
+    }
+    if (!theConfig.m_strUserDocumentsDir.isEmpty() && QFileInfo(theConfig.m_strUserDocumentsDir).isDir())
+        return theConfig.m_strUserDocumentsDir;
+    return QDir::homePath();
 }
 
 void CMainFrame::SetFilenameAndTitle(const QString& oldPath, const QString& newPath, const QString& title)

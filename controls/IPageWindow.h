@@ -58,6 +58,10 @@ public:
     virtual void ChangeRect(CVyxCtrl* control) = 0;
     // The designer's groups toggle: control blocks draw their frames while it is on.
     virtual bool ShowsGroups() const { return false; }
+    // The text-size command of the form view (33135–33139); 0 when the window has none.
+    virtual int TextSizeCommand() const { return 0; }
+    // Takes a stored text-size command (kept inside 33135–33139) and lays the page out again.
+    virtual void SetTextSizeCommand(int command) { (void)command; }
     // Gives every open date editor of the page the date, each in its own field's form (a date
     // picked in the calendar). The default walks the page's date fields (controls/VyxCtrlDateEdit.cpp).
     virtual void SetDateInEditors(CDocPageSettings* page, const QDateTime& date);

@@ -395,7 +395,7 @@ void CKvrEditorTracker::Draw(QPainter& painter, int outputKind)
         }
         if (style & trackergeom::kHatchInside) {
             painter.setPen(Qt::NoPen);
-            painter.setCompositionMode(QPainter::RasterOp_NotSourceAndDestination);
+            painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
             painter.fillRect(QRect(r.left + 1, r.top + 1, r.Width() - 1, r.Height() - 1), m_hatchBrush);
             painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         }

@@ -167,6 +167,8 @@ public:
     QString m_strLastError;      // the text of the last failure (also shown when interactive)
     QString m_strProgramVersion = QStringLiteral("4.5.0.0"); // the program's full version
     bool m_bFreshTemplate = false;
+    // The form view's text-size command (33135–33139) as "TextSize" stores it; 0 = none.
+    int m_nTextSize = 0;
     bool m_bMergeSource = false;
     bool m_bTreeRefresh = true;
 

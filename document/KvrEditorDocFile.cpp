@@ -2,6 +2,9 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "config/CConfig.h"
+
+#include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
@@ -236,6 +239,13 @@ QString CKvrEditorDoc::BuildDocumentXml()
     DocFileSetAttribute(tree, root, u"XmlVersion", m_strXmlVersion);
     DocFileSetAttribute(tree, root, u"FilledWith", m_strFilledWith);
     DocFileSetAttribute(tree, root, u"DocTitle", m_strDocTitle);
+    // "TextSize" last, in filling mode only: the form view's text size (else the one read).
+    if (!g_bDesignerMode) {
+        const int textSize = m_pPageWindow && m_pPageWindow->TextSizeCommand() ? m_pPageWindow->TextSizeCommand()
+                                                                                : m_nTextSize;
+        if (textSize)
+            tree.SetAttribute(root, u"TextSize", QString::number(textSize));
+    }
 
     const bool templates = CompareVersions(m_strVersion, QStringLiteral("1.1.3")) > 0;
     XMLNode* section = tree.CreateNode(templates ? QStringLiteral("Templates") : QStringLiteral("Pages"));
@@ -317,11 +327,30 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
 // ---------------------------------------------------------------------------------------------
 // Reading the container
 
+namespace {
+// An opened file enters the recent-file list unless it is read-only, a template just made, a
+// downloaded file, or a template of the program folder (outside the document-server mode).
+bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isWritable())
+        return false;
+    if (doc.m_strDocId.isEmpty() && doc.m_bFreshTemplate)
+        return false;
+    if (doc.GetDocOrigin() == platform::eDocOriginDownload)
+        return false;
+    if (theConfig.m_bDocumentServerMode || theConfig.m_strProgramDir.isEmpty())
+        return true;
+    const QString folder = QDir::cleanPath(info.absolutePath());
+    return folder.compare(QDir::cleanPath(theConfig.m_strProgramDir), Qt::CaseInsensitive) != 0;
+}
+} // namespace
+
 bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
 {
     m_bTreeRefresh = false;
     if (interactive)
-        SetPathName(path);
+        SetPathName(path, DocFileGoesToRecentList(path, *this));
     const QString extension = QFileInfo(path).suffix().toLower();
     if (extension != QStringLiteral("zip") && extension != QStringLiteral("vyx")) {
         ReportError(interactive, kDocFileUnknownType);
@@ -597,6 +626,18 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
                 platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON, kDocFileGoOn);
             if (answer != platform::IDYES)
                 return false;
+        }
+    }
+
+    // The text size the document was saved with; the view takes it (now, or when it is made).
+    QString textSize;
+    if (tree.GetAttribute(root, u"TextSize", textSize) == 0) {
+        bool number = false;
+        const int command = textSize.trimmed().toInt(&number);
+        if (number && command >= 33135 && command <= 33141) {
+            m_nTextSize = std::clamp(command, 33135, 33139);
+            if (m_pPageWindow)
+                m_pPageWindow->SetTextSizeCommand(m_nTextSize);
         }
     }
 

@@ -335,6 +335,8 @@ void CKvrEditorPageDlg::OnTextSizeCommand(int command)
         m_nTextSize = std::max(m_nTextSize - 1, int(kCmdTextSmallest));
     else
         return;
+    if (m_pDocument)
+        m_pDocument->m_nTextSize = m_nTextSize; // saved with the document
     ApplyTextSize();
     repaint();
 }
@@ -342,6 +344,8 @@ void CKvrEditorPageDlg::OnTextSizeCommand(int command)
 void CKvrEditorPageDlg::SetTextSizeCommand(int command)
 {
     m_nTextSize = std::clamp(command, int(kCmdTextSmallest), int(kCmdTextLargest));
+    if (m_pDocument)
+        m_pDocument->m_nTextSize = m_nTextSize;
     ApplyTextSize();
     update();
 }
@@ -455,9 +459,53 @@ void CKvrEditorPageDlg::keyPressEvent(QKeyEvent* event)
         event->accept();
         OnKeyDown(event->key(), 1, int(event->modifiers()));
         return;
-    default:
+    default: {
+        // A key the page acts on stops here; only the others reach the view, which scrolls.
+        // Judged before the key runs: the key itself may change the selection.
+        const bool consumed = KeyConsumed(event->key(), event->modifiers());
         OnKeyDown(event->key(), 1, int(event->modifiers()));
+        if (consumed) {
+            event->accept();
+            return;
+        }
         QWidget::keyPressEvent(event);
+    }
+    }
+}
+
+bool CKvrEditorPageDlg::KeyConsumed(int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!m_pCurPage)
+        return false;
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        break;
+    }
+    if (!g_bDesignerMode)
+        return false;
+    const bool selected = m_hooks.selectionCount && m_hooks.selectionCount() > 0;
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return selected;
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_F5:
+        return true;
+    case Qt::Key_C:
+        return (modifiers & Qt::ControlModifier) != 0;
+    default:
+        return false;
     }
 }
 
@@ -641,6 +689,9 @@ void CKvrEditorPageDlg::InitialUpdate()
         for (CDocPageSettings* page : *list)
             page->SetParentWnd(this);
     m_pDocument->SetFirstPageWindow(this);
+    // The text size the document was saved with (read before this window existed).
+    if (m_pDocument->m_nTextSize >= kCmdTextSmallest && m_pDocument->m_nTextSize <= kCmdTextLargest)
+        m_nTextSize = m_pDocument->m_nTextSize;
     m_nCurPage = m_pDocument->m_nCurrentPage;
     m_pCurPage = m_pDocument->GetPage(m_nCurPage);
     AddToolTips();
@@ -728,21 +779,22 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
     default:
         break;
     }
-    // The designer's insert commands and its selection commands.
+    // The designer's insert commands and its selection commands: designer mode only (a filled
+    // page takes no new controls), the layout ones by the number of selected controls.
     if ((command >= kVyxEdit && command <= kVyxPicture) || command == 32856 || command == 32875 || command == 33128) {
-        state.enabled = true;
+        state.enabled = g_bDesignerMode;
         return true;
     }
     if (command >= 32847 && command <= 32853) {
-        state.enabled = selected > 1;
+        state.enabled = g_bDesignerMode && selected > 1;
         return true;
     }
     if (command == 32860 || command == 32861) {
-        state.enabled = selected > 2;
+        state.enabled = g_bDesignerMode && selected > 2;
         return true;
     }
     if (command == 32876) {
-        state.enabled = selected >= 1;
+        state.enabled = g_bDesignerMode && selected >= 1;
         return true;
     }
     return false; // 32854, 32855, 32857–32859 and the rest: left as they are

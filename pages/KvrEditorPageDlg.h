@@ -185,9 +185,9 @@ public:
     // the text-size command; positive heights, heights above 24 points and every height in
     // designer mode come back unchanged.
     static int ScaleFontHeightFor(int height, bool shift, int textSizeCommand, int dpiY, bool designer);
-    int TextSizeCommand() const { return m_nTextSize; }
+    int TextSizeCommand() const override { return m_nTextSize; }
     // The Document XML's "TextSize": the stored command id, kept inside 33135–33139.
-    void SetTextSizeCommand(int command);
+    void SetTextSizeCommand(int command) override;
     // 33135–33141: stores the size, lays multi-line texts out again and redraws.
     void OnTextSizeCommand(int command);
     void ApplyTextSize();
@@ -316,6 +316,9 @@ public:
     CVyxCtrl* AddControl(int type, int x, int y);
     // The designer's keys; true lets the default handling run.
     bool OnKeyDownInDesignerMode(int key, int modifiers);
+    // True when the page acts on the key (page changes, Tab, Delete; in designer mode also the
+    // arrows of a selection, Escape, Space, F5, Ctrl+C): the key then never scrolls the view.
+    bool KeyConsumed(int key, Qt::KeyboardModifiers modifiers) const;
     // The designer's part of a press: handles, the rubber band, Ctrl to add or remove.
     void DesignerLButtonDown(const QPoint& point, Qt::KeyboardModifiers modifiers);
     // Delete: the selected controls removed from the page and destroyed.

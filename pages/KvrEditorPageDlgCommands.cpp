@@ -33,6 +33,8 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
+
+#include "widgets/ProgramFileDialog.h"
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -650,8 +652,8 @@ void CKvrEditorPageDlg::OnSignerCertificate()
     if (m_certChooser) {
         path = m_certChooser();
     } else {
-        path = QFileDialog::getOpenFileName(this, QStringLiteral("Aláíró tanúsítvány"), QString(),
-                                            SignerCertDialogFilter());
+        path = ProgramFileDialog(this, EProgramFileDialog::Open, QStringLiteral("Aláíró tanúsítvány"), QString(),
+                                 SignerCertDialogFilter());
     }
     if (path.isEmpty())
         return;

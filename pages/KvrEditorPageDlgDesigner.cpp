@@ -39,6 +39,7 @@
 
 #include <climits>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -1256,6 +1257,29 @@ void CKvrEditorPageDlg::LoadNodeStruct()
         // Attribute controls and children, nested, walked without recursion by the control.
         control->InsertTreeChildren(tree);
         tree->ExpandItem(item);
+    }
+    // A form type without a filing XML builds no node structure: its controls have no node
+    // parent and stand at the root in page order, so that the tree lists every control.
+    if (m_pDocument && m_pDocument->HasFilingXml())
+        return;
+    std::unordered_set<const CKvrNode*> reached;
+    std::vector<const CKvrNode*> stack(m_pCurPage->m_Children.begin(), m_pCurPage->m_Children.end());
+    while (!stack.empty()) {
+        const CKvrNode* node = stack.back();
+        stack.pop_back();
+        if (!node || !reached.insert(node).second)
+            continue;
+        for (const CKvrNode* child : node->m_Children)
+            stack.push_back(child);
+        if (const auto* control = dynamic_cast<const CVyxCtrl*>(node))
+            for (const CKvrVyxCtrlNode* attribute : control->m_AttrControls)
+                stack.push_back(attribute);
+    }
+    for (CVyxCtrl* control : m_pCurPage->m_Controls) {
+        if (!control || reached.count(control))
+            continue;
+        if (const HSTRUCTITEM item = control->InsertTreeItem(tree, 0, last))
+            last = item;
     }
 }
 

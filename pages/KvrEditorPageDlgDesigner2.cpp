@@ -6,6 +6,7 @@
 #include "controls/VyxCtrl.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/ControlAccess.h"
+#include "pages/DesignerCommands.h"
 #include "pages/DocPageSettings.h"
 #include "pages/NodeTreeRules.h"
 
@@ -43,26 +44,6 @@ private:
     bool m_took;
 };
 
-struct PageDlgMenuEntry
-{
-    const char16_t* text;
-    int command;
-};
-
-// The control types in the order of the designer toolbox.
-constexpr PageDlgMenuEntry kPageDlgControlTypeMenu[] = {
-    {u"Static Text", kVyxStatic},
-    {u"Picture", kVyxPicture},
-    {u"Edit Control", kVyxEdit},
-    {u"Combobox", kVyxCombo},
-    {u"Check Box", kVyxCheck},
-    {u"Radio Button", kVyxRadio},
-    {u"Infobox", kVyxGroup},
-    {u"Date Control", kVyxDate},
-    {u"Multiline Edit Control", kVyxMultiEdit},
-    {u"Dialog Box", kVyxDialog},
-};
-
 } // namespace
 
 void CKvrEditorPageDlg::OnEditResetpage()
@@ -96,10 +77,7 @@ void CKvrEditorPageDlg::OnEditResetpage()
 QMenu* CKvrEditorPageDlg::CreateControlTypeMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    for (const PageDlgMenuEntry& entry : kPageDlgControlTypeMenu) {
-        QAction* action = menu->addAction(QString::fromUtf16(entry.text));
-        action->setData(entry.command);
-    }
+    AddDesignerControlCommands(*menu, false);
     return menu;
 }
 
@@ -116,6 +94,14 @@ void CKvrEditorPageDlg::DesignerContextMenu(const QPoint& client, const QPoint& 
         return;
     }
     std::unique_ptr<QMenu> menu(CreateControlTypeMenu(this));
+    // Beside the control types: the layout commands, enabled as the selection allows.
+    AddDesignerLayoutCommands(*menu, true, [this](int id, bool& enabled, int& checked) {
+        CCmdState state;
+        if (UpdateCommand(id, state)) {
+            enabled = state.enabled;
+            checked = state.checked;
+        }
+    });
     int command = 0;
     if (m_designerMenuRunner) {
         command = m_designerMenuRunner(*menu, global);

@@ -9,6 +9,8 @@
 
 #include <QScrollArea>
 
+#include <memory>
+
 #include <functional>
 #include <vector>
 
@@ -19,6 +21,8 @@ class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QPrinter;
+
+class CFormPrintPreviewDlg;
 
 class CKvrEditorView : public QScrollArea
 {
@@ -75,6 +79,8 @@ public:
     // The menu commands: the print dialog and the job; the preview window.
     void OnFilePrint();
     void OnFilePrintPreview();
+    // The preview dialog of the document (not shown): a sheet per page in its own orientation.
+    std::unique_ptr<CFormPrintPreviewDlg> MakePrintPreview(CPrintInfoEx& info);
     // Renders the job into the preview's printer (output kind 1).
     void RenderPreview(QPrinter* printer, CPrintInfoEx& info);
 

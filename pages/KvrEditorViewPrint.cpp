@@ -3,6 +3,8 @@
 
 #include "pages/KvrEditorView.h"
 
+#include "pages/FormPrintPreview.h"
+
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -13,6 +15,7 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QPrinter>
 
 namespace {
@@ -246,6 +249,31 @@ void CKvrEditorView::RenderPreview(QPrinter* printer, CPrintInfoEx& info)
     m_nPrintPage = -1;
 }
 
+std::unique_ptr<CFormPrintPreviewDlg> CKvrEditorView::MakePrintPreview(CPrintInfoEx& info)
+{
+    // Each page on a sheet of its own orientation (as OnPrepareDC sets it for printing).
+    std::vector<QPageLayout::Orientation> orientations;
+    const int count = m_pDocument ? m_pDocument->GetPageCount() : 0;
+    for (int p = 0; p < count; ++p) {
+        const CDocPageSettings* page = m_pDocument->GetPage(p);
+        orientations.push_back(page && page->m_nOrientation == 2 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    auto dialog = std::make_unique<CFormPrintPreviewDlg>(
+        info.Printer().pageLayout(), orientations,
+        [this, &info](QPrinter* printer, int pageNumber) {
+            m_pPrintPage = nullptr;
+            m_nPrintPage = -1;
+            RunJob(*printer, info, {pageNumber});
+            m_pPrintPage = nullptr;
+            m_nPrintPage = -1;
+        },
+        [this] { QTimer::singleShot(0, this, [this] { OnFilePrint(); }); }, this);
+    // As large as the program's window (the preview takes the window's place).
+    if (const QWidget* top = window())
+        dialog->resize(top->size());
+    return dialog;
+}
+
 void CKvrEditorView::OnFilePrintPreview()
 {
     if (m_pPageWnd->Hooks().clearSelection)
@@ -254,15 +282,8 @@ void CKvrEditorView::OnFilePrintPreview()
     info.m_bPreview = true;
     PreparePrintInfo(info);
     m_bPrintPreview = true;
-    QPrintPreviewDialog dialog(&info.Printer(), this);
-    dialog.setObjectName(QStringLiteral("KvrEditorPrintPreview"));
-    // Named as the menu names it, and as large as the program's window (the preview takes the
-    // window's place), not Qt's small default.
-    dialog.setWindowTitle(QStringLiteral("Nyomtatási kép"));
-    if (const QWidget* top = window())
-        dialog.resize(top->size());
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this, &info](QPrinter* printer) { RenderPreview(printer, info); });
-    dialog.exec();
+    std::unique_ptr<CFormPrintPreviewDlg> dialog = MakePrintPreview(info);
+    dialog->exec();
+    dialog.reset();
     OnEndPrinting(true);
 }

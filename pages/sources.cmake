@@ -14,6 +14,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.h
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormPrintPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FormPrintPreview.h
   ${CMAKE_CURRENT_LIST_DIR}/PageZoom.cpp
 )
 
@@ -43,6 +45,8 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgDesigner2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DesignerCommands.h
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgStructure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTreeCtrl.h

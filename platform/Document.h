@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // What a document needs of its first view.
@@ -26,7 +28,11 @@ public:
     CDocument& operator=(const CDocument&) = delete;
 
     const QString& GetPathName() const { return m_strPathName; }
-    virtual void SetPathName(const QString& path) { m_strPathName = path; }
+    // Sets the path; with addToRecent a non-empty path also goes to the program's recent-file
+    // list (the sink the program installs; without one nothing is recorded).
+    virtual void SetPathName(const QString& path, bool addToRecent = true);
+    // The recent-file list documents report their paths to; empty removes it.
+    static void SetRecentFileSink(std::function<void(const QString&)> sink);
     const QString& GetTitle() const { return m_strTitle; }
     virtual void SetTitle(const QString& title) { m_strTitle = title; }
     bool IsModified() const { return m_bModified; }

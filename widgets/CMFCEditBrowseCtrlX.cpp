@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include "widgets/ProgramFileDialog.h"
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -28,8 +29,7 @@ public:
                                     const QString& filter) override
     {
         QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        PrepareProgramFileDialog(dialog, EProgramFileDialog::Open, fileName);
         if (!defaultExt.isEmpty())
             dialog.setDefaultSuffix(defaultExt);
         const QString qtFilter = BrowseFilterToQt(filter);
@@ -44,7 +44,7 @@ public:
 
     std::optional<QString> PickFolder(QWidget* parent, const QString& startFolder, const QString& title) override
     {
-        const QString folder = QFileDialog::getExistingDirectory(parent, title, startFolder);
+        const QString folder = ProgramFileDialog(parent, EProgramFileDialog::Folder, title, startFolder);
         if (folder.isEmpty())
             return std::nullopt;
         return folder;

@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include "widgets/ProgramFileDialog.h"
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -162,7 +163,7 @@ QString RunPropertyFileDialog(QWidget* parent, const QString& current)
     if (GridFileChooser())
         return GridFileChooser()(parent, current);
     // An open dialog has no read-only box and never asks before overwriting.
-    return QFileDialog::getOpenFileName(parent, QString(), current);
+    return ProgramFileDialog(parent, EProgramFileDialog::Open, QString(), current);
 }
 
 void SetPropertyFileChooser(std::function<QString(QWidget* parent, const QString& current)> chooser)

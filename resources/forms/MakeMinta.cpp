@@ -1,20 +1,26 @@
 // Writes the sample form template "Minta.vyx": three pages (A4 portrait with header and footer,
-// landscape, a page without a size) carrying every control type there is, static texts of each
-// kind, a keyed picture, tooltips and a chain of three text fields. Run at build time:
+// landscape, a page without a size) carrying every control type there is, each field on a box of
+// the background, static texts of each kind, a keyed picture, tooltips, a chain of three text
+// fields, a postal code filling its settlement, a court look-up, a combo and an information block
+// with its footnote. Run at build time:
 //   makeminta <output.vyx>
 
 #include "MintaEmf.h"
 
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "widgets/RtfCodec.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 
 #include <cstdio>
 #include <memory>
@@ -61,8 +67,15 @@ public:
         const int top = height - int(y * 100);
         control->m_rcPos = CVyxRect{left, top, left + int(w * 100), top - int(h * 100)};
         m_page->AddControl(control);
+        // Every field gets a box of the background under it (half a millimetre larger).
+        const int type = control->m_nType;
+        if (type != kVyxStatic && type != kVyxGroup && type != kVyxPicture)
+            m_boxes.push_back({left - 1000 - 50, int(y * 100) - 2500 - 50, int(w * 100) + 100, int(h * 100) + 100,
+                               type == kVyxRadio});
         return control;
     }
+    // The boxes under the fields, relative to the page background (margins 10 and 25 mm).
+    const std::vector<MintaBox>& Boxes() const { return m_boxes; }
     CVyxCtrlStatic* Text(double x, double y, double w, double h, const QString& text, int pointHeight = -16)
     {
         auto* s = Add<CVyxCtrlStatic>(x, y, w, h);
@@ -81,10 +94,22 @@ public:
         return e;
     }
 
+    // A label left of a field, and the field's own tooltip.
+    CVyxCtrlStatic* Label(double y, const QString& text) { return Text(15, y, 62, 6, text, -15); }
+
 private:
     CKvrEditorDoc& m_doc;
     CDocPageSettings* m_page;
+    std::vector<MintaBox> m_boxes;
 };
+
+// An RTF text of plain lines (the footnote of an information block).
+QString MintaRtf(const QString& plain)
+{
+    QTextDocument document;
+    document.setPlainText(plain);
+    return QString::fromLatin1(CRtfWriter::Write(document));
+}
 
 CDocPageSettings* MintaPage(CKvrEditorDoc& doc, int number, double widthHm, double heightHm, int orientation,
                             const QString& name)
@@ -122,6 +147,7 @@ int main(int argc, char** argv)
     CDocPageSettings* first = MintaPage(doc, 0, 21000, 29700, 1, QStringLiteral("Adatlap"));
     first->m_fHeaderVertPos = 500;
     first->m_fFooterVertPos = 28200;
+    PageBackgrounds* firstBackgrounds = doc.m_PageBackgrounds.back().get();
     doc.m_PageBackgrounds.back()->SetMeta(PageBackgrounds::kHeader, MintaBytes(MakeMintaEmf(1, 19000, 1500)));
     doc.m_PageBackgrounds.back()->SetMeta(PageBackgrounds::kFooter, MintaBytes(MakeMintaEmf(2, 19000, 600)));
     {
@@ -130,7 +156,13 @@ int main(int argc, char** argv)
         title->m_nHAlign = 1;
         title->m_nVAlign = 4;
         title->m_nBackMode = CVyxCtrlStatic::kStaticTransparent;
-        b.Text(15, 42, 60, 6, QStringLiteral("Cég neve:"));
+        // The information block of the company data: its icon opens the footnote.
+        auto* info = b.Add<CVyxCtrlGroup>(12, 38, 181, 74);
+        info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+        info->m_strFootNote = MintaRtf(QStringLiteral(
+            "Cégadatok\nA cég nevét, székhelyét és cégjegyzékszámát a cégkivonat szerint írja be.\n"
+            "Az irányítószám kitölti a település nevét."));
+        b.Label(42, QStringLiteral("Cég neve: *"));
         // Three chained fields: the name runs on over three lines.
         CVyxCtrlEdit* chain[3];
         for (int i = 0; i < 3; ++i)
@@ -143,26 +175,52 @@ int main(int argc, char** argv)
                 chain[i]->m_idConnectedPrev = chain[i - 1]->m_ControlId;
         }
         chain[0]->m_strDefault = QStringLiteral("Minta és Társa Kft.");
-        b.Text(15, 70, 60, 6, QStringLiteral("Cégjegyzékszám:"));
-        auto* cells = b.Text(80, 70, 72, 6, QStringLiteral("0109123456"));
+        b.Label(68, QStringLiteral("Cégjegyzékszám:"));
+        auto* cells = b.Text(80, 68, 72, 6, QStringLiteral("0109123456"));
         cells->m_eDrawType = CVyxCtrlStatic::kStaticDrawStructured;
-        b.Text(15, 80, 60, 6, QStringLiteral("Székhely & telephely:"));
-        b.Edit(80, 80, 110, 6, QStringLiteral("Székhely"), QStringLiteral("Irányítószám, település, utca, házszám"));
-        auto* right = b.Text(15, 92, 175, 6, QStringLiteral("Jobbra igazított megjegyzés"), -13);
+        // Postal code and settlement: the code fills the settlement.
+        b.Label(78, QStringLiteral("Székhely: *"));
+        auto* zip = b.Edit(80, 78, 16, 6, QStringLiteral("Irányítószám"), QStringLiteral("Irányítószám (4 számjegy)"));
+        zip->m_eSubType = kEditZipCode;
+        auto* city = b.Edit(99, 78, 91, 6, QStringLiteral("Település"), QStringLiteral("A település neve"));
+        city->m_eSubType = kEditCity;
+        zip->m_idConnectedNext = city->m_ControlId;
+        city->m_idConnectedPrev = zip->m_ControlId;
+        b.Label(86, QStringLiteral("Utca, házszám:"));
+        b.Edit(80, 86, 110, 6, QStringLiteral("Utca"), QStringLiteral("Közterület neve, jellege, házszám"));
+        // A look-up field: the button beside it opens the list of courts.
+        b.Label(96, QStringLiteral("Cégbíróság:"));
+        auto* court = b.Edit(80, 96, 104, 6, QStringLiteral("Cégbíróság"), QStringLiteral("Válassza ki a cégbíróságot a gombbal"));
+        court->m_eSubType = 10; // CourtWithBtn
+        b.Label(104, QStringLiteral("Cégforma:"));
+        auto* form = b.Add<CVyxCtrlCombo>(80, 104, 60, 6);
+        form->m_strToolTip = QStringLiteral("Cégforma");
+        form->m_strDefault = QStringLiteral("Korlátolt felelősségű társaság");
+
+        b.Label(118, QStringLiteral("A kérelem kelte:"));
+        b.Add<CVyxCtrlDate>(80, 118, 40, 6)->m_strToolTip = QStringLiteral("A kérelem kelte");
+        b.Add<CVyxCtrlCheck>(130, 118.5, 5, 5)->m_strToolTip = QStringLiteral("Jelölje, ha van telephely");
+        b.Text(137, 118, 50, 6, QStringLiteral("Van telephelye"), -15);
+        b.Label(128, QStringLiteral("Képviselet módja:"));
+        b.Add<CVyxCtrlRadio>(80, 128.5, 5, 5)->m_strToolTip = QStringLiteral("Önálló képviselet");
+        b.Text(87, 128, 40, 6, QStringLiteral("Önálló"), -15);
+        b.Label(138, QStringLiteral("Melléklet:"));
+        b.Add<CVyxCtrlDialog>(80, 138, 60, 6)->m_strToolTip = QStringLiteral("A melléklet adatai");
+        b.Label(148, QStringLiteral("Tevékenység leírása:"));
+        b.Add<CVyxCtrlEditMulti>(15, 155, 175, 20)->m_strToolTip = QStringLiteral("Több sorban is írhat");
+        auto* logo = b.Add<CVyxCtrlPicture>(150, 180, 40, 20);
+        logo->SetImageData(MintaLogo());
+        b.Add<CVyxCtrlPicture>(150, 205, 40, 20); // without an image: "Picture"
+        auto* right = b.Text(15, 230, 175, 6, QStringLiteral("Jobbra igazított megjegyzés"), -13);
         right->m_nHAlign = 2;
         right->m_lf.lfItalic = 1;
         right->m_lf.lfWeight = 400;
-        b.Text(15, 102, 50, 6, QString()); // empty: "Label" in the designer only
-        b.Add<CVyxCtrlCheck>(15, 112, 5, 5)->m_strToolTip = QStringLiteral("Jelölje, ha van telephely");
-        b.Add<CVyxCtrlRadio>(15, 120, 5, 5);
-        b.Add<CVyxCtrlCombo>(80, 112, 60, 6)->m_strToolTip = QStringLiteral("Cégforma");
-        b.Add<CVyxCtrlDate>(80, 120, 40, 6)->m_strToolTip = QStringLiteral("A kérelem kelte");
-        b.Add<CVyxCtrlEditMulti>(15, 130, 175, 20);
-        b.Add<CVyxCtrlGroup>(12, 38, 181, 70);
-        b.Add<CVyxCtrlDialog>(150, 120, 40, 6);
-        auto* logo = b.Add<CVyxCtrlPicture>(150, 150, 40, 20);
-        logo->SetImageData(MintaLogo());
-        b.Add<CVyxCtrlPicture>(150, 175, 40, 20); // without an image: "Picture"
+        // The footnote of the starred fields.
+        auto* footnote = b.Text(15, 240, 175, 6, QStringLiteral("* A csillaggal jelölt mezők kitöltése kötelező."), -12);
+        footnote->m_lf.lfItalic = 1;
+        footnote->m_lf.lfWeight = 400;
+        b.Text(15, 250, 50, 6, QString()); // empty: "Label" in the designer only
+        firstBackgrounds->SetMeta(PageBackgrounds::kPage, MintaBytes(MakeMintaEmf(0, 19000, 29700 - 4500, b.Boxes())));
     }
 
     // Page 2: landscape.

@@ -4,7 +4,8 @@
 
 #include <cstdio>
 
-std::vector<unsigned char> MakeMintaEmf(int kind, int widthHimetric, int heightHimetric)
+std::vector<unsigned char> MakeMintaEmf(int kind, int widthHimetric, int heightHimetric,
+                                        const std::vector<MintaBox>& boxes)
 {
     std::vector<unsigned char> bytes;
     FILE* file = std::tmpfile();
@@ -28,14 +29,32 @@ std::vector<unsigned char> MakeMintaEmf(int kind, int widthHimetric, int heightH
         SelectObject(dc, pen);
         SelectObject(dc, GetStockObject(NULL_BRUSH));
         Rectangle(dc, 0, 0, w, h);
-        // Field boxes and lines down the page.
-        for (int y = 2 * step; y < h - 10; y += step / 2) {
+        // Without boxes: lines down the page.
+        for (int y = 2 * step; boxes.empty() && y < h - 10; y += step / 2) {
             MoveToEx(dc, 10, y, nullptr);
             LineTo(dc, w - 10, y);
         }
         HBRUSH shade = CreateSolidBrush(RGB(0xE8, 0xEE, 0xF8));
         SelectObject(dc, shade);
         Rectangle(dc, 10, 10, w - 10, step);
+        // A white box with a blue frame under each field: where to click is seen at once.
+        HBRUSH white = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
+        HPEN frame = CreatePen(PS_SOLID, 1, RGB(0x50, 0x70, 0xB0));
+        SelectObject(dc, white);
+        SelectObject(dc, frame);
+        for (const MintaBox& box : boxes) {
+            const int l = int(box.left * perHmX);
+            const int t = int(box.top * perHmY);
+            const int r = int((box.left + box.width) * perHmX);
+            const int b = int((box.top + box.height) * perHmY);
+            if (box.round)
+                Ellipse(dc, l, t, r, b);
+            else
+                Rectangle(dc, l, t, r, b);
+        }
+        SelectObject(dc, pen);
+        DeleteObject(white);
+        DeleteObject(frame);
         DeleteObject(shade);
         DeleteObject(pen);
     } else if (kind == 1) {

@@ -5,5 +5,18 @@
 
 #include <vector>
 
-// kind 0: a page frame with the lines of a form; 1: a header band; 2: a footer rule.
-std::vector<unsigned char> MakeMintaEmf(int kind, int widthHimetric, int heightHimetric);
+// A box the background draws under a field, in HIMETRIC from the background's top-left corner;
+// round for a radio option.
+struct MintaBox
+{
+    int left;
+    int top;
+    int width;
+    int height;
+    bool round;
+};
+
+// kind 0: a page frame with a title band and a white box under each field (the lines of a form
+// when no boxes are given); 1: a header band; 2: a footer rule.
+std::vector<unsigned char> MakeMintaEmf(int kind, int widthHimetric, int heightHimetric,
+                                        const std::vector<MintaBox>& boxes = {});

@@ -8,8 +8,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,6 +131,51 @@ TEST_F(InstanceFixture, SilentReceiverAndBadMessages)
     // The server still serves a proper hand-over afterwards.
     EXPECT_EQ(RunSecond({QStringLiteral("ok.vyx")}, folder), 0);
     EXPECT_EQ(received.value(0), QStringLiteral("ok.vyx"));
+}
+
+// Lock files a start may find: left by a killed copy, garbage, unreadable, or held by a live
+// copy of another machine. None may keep a start waiting past its wait.
+TEST_F(InstanceFixture, LeftOverLockFilesNeverHoldAStart)
+{
+    struct LockCase
+    {
+        const char* what;
+        QByteArray content;
+        QFile::Permissions permissions;
+        bool taken;
+    };
+    const QByteArray deadPid = QByteArray::number(std::numeric_limits<int>::max() - 1);
+    const LockCase cases[] = {
+        {"killed copy", deadPid + "\nquillon\n" + QSysInfo::machineHostName().toUtf8() + "\n",
+         QFile::ReadOwner | QFile::WriteOwner, true},
+        {"garbage", QByteArray("\xff\xfe not a lock \x01", 15), QFile::ReadOwner | QFile::WriteOwner, true},
+        {"empty", QByteArray(), QFile::ReadOwner | QFile::WriteOwner, true},
+        // (Root reads it all the same: then the program name differs from this process's.)
+        {"unreadable", QByteArray::number(getpid()) + "\nquillon\n", QFile::Permissions(), true},
+        {"live copy elsewhere", QByteArray::number(getpid()) + "\nquillon\nanother-host\n",
+         QFile::ReadOwner | QFile::WriteOwner, false},
+    };
+    for (const LockCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);
+        QFile::remove(checker.LockPath());
+        {
+            QFile file(checker.LockPath());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        QFile::setPermissions(checker.LockPath(), c.permissions);
+        EXPECT_EQ(checker.LockStartup(300), c.taken);
+        EXPECT_EQ(checker.HoldsStartupLock(), c.taken);
+        // Once released, the next start takes the lock at once.
+        checker.ReleaseStartupLock();
+        if (c.taken) {
+            CInstanceChecker next(QStringLiteral("quillon.InstanceChecker"), folder);
+            EXPECT_TRUE(next.LockStartup(0));
+        }
+        QFile::setPermissions(checker.LockPath(), QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(checker.LockPath());
+    }
 }
 
 TEST(InstanceChecker, RuntimeFolderIsPrivate)

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CKvrEditorApp.h"
+#include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
@@ -23,6 +24,9 @@
 #include "tests/support/DialogLook.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -30,16 +34,22 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <gtest/gtest.h>
+
+#include <map>
+
+#include <unistd.h>
 
 using testsupport::CTempFolder;
 
@@ -1136,4 +1146,272 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->CaptionText(), QString());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quillon"));
+// Every open and every Save As lands in the recent-file list, which the next start shows again;
+// garbage in the stored list (missing files, too many entries, bytes that are no UTF-8) is dropped.
+TEST_F(MainFrameFixture, RecentFilesRecordOpensAndSavesAndOutliveTheRun)
+{
+    const QByteArray xml = testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")));
+    const QString file = Container(QStringLiteral("Első.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                               {QStringLiteral("Kerelem.xml"), xml}});
+    const QString saved = folder.Path(QStringLiteral("Másodszor.vyx"));
+    {
+        CKvrEditorApp app(services.Profile());
+        auto frame = MakeFrame();
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(file, {}, 12011));
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(app.RecentFiles(), QStringList{file});
+        // Save As under a new name (the path the dialog would give).
+        ASSERT_TRUE(doc->DoSave(saved, true));
+        EXPECT_EQ(app.RecentFiles(), (QStringList{saved, file}));
+        // A read-only file and a downloaded one stay out of the list.
+        const QString readOnly = Container(QStringLiteral("Csak.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                       {QStringLiteral("Kerelem.xml"), xml}});
+        QFile::setPermissions(readOnly, QFile::ReadOwner);
+        if (geteuid() != 0) {
+            ASSERT_NE(frame->FileOpen(readOnly, {}, 12011), nullptr);
+            EXPECT_EQ(app.RecentFiles().size(), 2);
+        }
+        ASSERT_NE(frame->FileOpen(file, {}, 12012), nullptr);
+        EXPECT_EQ(app.RecentFiles(), (QStringList{saved, file}));
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+    }
+    // Garbage beside the real entries, written into the profile file by hand.
+    const QString iniPath = services.Profile().Path();
+    {
+        QSettings ini(iniPath, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("Recent File List"));
+        ini.setValue(QStringLiteral("File3"), folder.Path(QStringLiteral("nincs.vyx")));
+        ini.setValue(QStringLiteral("File4"), QStringLiteral("/tmp/RAWBYTES.vyx"));
+        for (int i = 5; i <= 10000; ++i)
+            ini.setValue(QStringLiteral("File%1").arg(i), file);
+    }
+    QByteArray bytes = testsupport::ReadAll(iniPath);
+    bytes.replace("RAWBYTES", "\xff\xfe\x80");
+    {
+        QFile out(iniPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    platform::CProfileStore reread(iniPath);
+    {
+        // The next start: the list is cleaned, capped at 16, and fills Fájl > Legutóbbiak.
+        CKvrEditorApp app(reread);
+        app.CleanRecentFiles();
+        const QStringList files = app.RecentFiles();
+        EXPECT_EQ(files.value(0), saved);
+        EXPECT_EQ(files.value(1), file);
+        EXPECT_LE(files.size(), 16);
+        for (const QString& entry : files)
+            EXPECT_TRUE(QFileInfo(entry).isFile()) << entry.toStdString();
+        auto frame = MakeFrame();
+        frame->RebuildRecentMenu(files);
+        auto* recent = frame->findChild<QMenu*>(QStringLiteral("MenuRecent"));
+        ASSERT_NE(recent, nullptr);
+        ASSERT_FALSE(recent->actions().isEmpty());
+        EXPECT_TRUE(recent->actions().first()->text().endsWith(QDir::toNativeSeparators(saved)));
+    }
+}
+
+// The designer's commands through the "Tervezés" menu, the designer tool bar (157) and the
+// page's popup: each enabled by the number of selected controls, alike on all three roads.
+TEST_F(MainFrameFixture, DesignerCommandsOfMenuToolbarAndPopupFollowTheSelection)
+{
+    auto frame = MakeFrame(true);
+    frame->resize(1200, 800);
+    g_bDesignerMode = true;
+    auto doc = std::make_unique<CKvrEditorDoc>();
+    doc->m_eFormDocType = kFormUnknown;
+    auto* page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+    page->m_nPageId = 1;
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc->AddDesignerPage(page, nullptr);
+    std::vector<CVyxCtrl*> fields;
+    for (int i = 0; i < 3; ++i) {
+        auto* field = new CVyxCtrlEdit(nullptr, page, std::uint16_t(1000 + i), i);
+        field->m_rcPos = CVyxRect{1000 + 3000 * i, 28000, 3500 + 3000 * i, 27400};
+        page->AddControl(field);
+        fields.push_back(field);
+    }
+    ASSERT_NE(frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("Terv")), nullptr);
+    frame->UpdatePanesForActiveChild(frame->ActiveChild(), true);
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    CKvrEditorPageDlg* window = view->PageWindow();
+    auto* bar = frame->findChild<QToolBar*>(QStringLiteral("DesignerToolbar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("resourceId").toInt(), 157);
+    EXPECT_TRUE(bar->isVisible());
+
+    // The popup's states, submenus included.
+    std::map<int, bool> popup;
+    window->SetDesignerMenuRunner([&](QMenu& menu, const QPoint&) {
+        popup.clear();
+        std::vector<QMenu*> menus{&menu};
+        while (!menus.empty()) {
+            QMenu* m = menus.back();
+            menus.pop_back();
+            for (QAction* action : m->actions()) {
+                if (action->menu())
+                    menus.push_back(action->menu());
+                else if (action->data().toInt())
+                    popup[action->data().toInt()] = action->isEnabled();
+            }
+        }
+        return 0;
+    });
+    // Command, the fewest selected controls that enable it, and where it is offered.
+    const struct
+    {
+        int id;
+        int fewest;
+        bool toolbar;
+        bool inPopup;
+    } rows[] = {
+        {32838, 0, true, true}, {32839, 0, true, true}, {32840, 0, true, true}, {32841, 0, true, true},
+        {32842, 0, true, true}, {32843, 0, true, true}, {32844, 0, true, true}, {32845, 0, true, true},
+        {32846, 0, true, true}, {33128, 0, true, true}, {32847, 2, true, true}, {32848, 2, true, true},
+        {32849, 2, true, true}, {32850, 2, true, true}, {32851, 2, true, true}, {32852, 2, true, true},
+        {32853, 2, true, true}, {32860, 3, true, true}, {32861, 3, true, true}, {32876, 1, true, true},
+        {32856, 0, true, true}, {33144, 0, true, true}, {32884, 0, false, false},
+    };
+    for (int selected = 0; selected <= 3; ++selected) {
+        window->Tracker().ClearSelection(true);
+        for (int i = 0; i < selected; ++i)
+            window->Tracker().AddControl(window, fields[size_t(i)]);
+        frame->UpdateCommandUI();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(600, 900), window->mapToGlobal(QPoint(600, 900)));
+        QApplication::sendEvent(window, &click);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << "command " << row.id << ", " << selected << " selected");
+            const bool expected = selected >= row.fewest;
+            QAction* item = frame->findChild<QAction*>(QStringLiteral("Cmd%1").arg(row.id));
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->isEnabled(), expected);
+            EXPECT_FALSE(item->text().isEmpty());
+            QWidget* button = bar->findChild<QWidget*>(QStringLiteral("DesignerButton%1").arg(row.id));
+            EXPECT_EQ(button != nullptr, row.toolbar);
+            if (button) {
+                EXPECT_EQ(button->isEnabled(), expected);
+            }
+            EXPECT_EQ(popup.count(row.id) == 1, row.inPopup);
+            if (row.inPopup) {
+                EXPECT_EQ(popup[row.id], expected);
+            }
+        }
+    }
+    // A command from the tool bar reaches the page: three controls aligned left on the first.
+    frame->OnCmdMsg(32847);
+    EXPECT_EQ(fields[1]->GetRect().Normalized().left, fields[0]->GetRect().Normalized().left);
+    EXPECT_EQ(fields[2]->GetRect().Normalized().left, fields[0]->GetRect().Normalized().left);
+    // Outside designer mode the tool bar goes and the commands are off.
+    g_bDesignerMode = false;
+    frame->UpdatePanesForActiveChild(frame->ActiveChild(), true);
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("Cmd32838"))->isEnabled());
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// Nézet > Szövegméret: one radio item per size, the steps enabled inside the range; the size
+// chosen goes with the document and comes back when it is opened again.
+TEST_F(MainFrameFixture, TextSizeMenuSetsTheViewsSizeAndTheDocumentKeepsIt)
+{
+    auto frame = MakeFrame();
+    const QByteArray xml = testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")));
+    const QString file = Container(QStringLiteral("Méret.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                {QStringLiteral("Kerelem.xml"), xml}});
+    auto* doc = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(file, {}, 12011));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = frame->ActiveFormView()->PageWindow();
+    QAction* largest = frame->findChild<QAction*>(QStringLiteral("Cmd33139"));
+    QAction* grow = frame->findChild<QAction*>(QStringLiteral("Cmd33140"));
+    QAction* shrink = frame->findChild<QAction*>(QStringLiteral("Cmd33141"));
+    ASSERT_TRUE(largest && grow && shrink);
+    ASSERT_NE(largest->actionGroup(), nullptr);
+    EXPECT_TRUE(largest->actionGroup()->isExclusive());
+    const struct
+    {
+        int command;
+        int size;
+        bool growOn;
+        bool shrinkOn;
+    } steps[] = {
+        {33139, 33139, false, true}, {33141, 33138, true, true}, {33135, 33135, true, false},
+        {33141, 33135, true, false}, {33140, 33136, true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        frame->OnCmdMsg(step.command);
+        frame->UpdateCommandUI();
+        EXPECT_EQ(window->TextSizeCommand(), step.size);
+        EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("Cmd%1").arg(step.size))->isChecked());
+        EXPECT_EQ(grow->isEnabled(), step.growOn);
+        EXPECT_EQ(shrink->isEnabled(), step.shrinkOn);
+    }
+    // Saved last on the root in filling mode, read back into the view of the reopened document.
+    const QString xmlText = doc->BuildDocumentXml();
+    EXPECT_TRUE(xmlText.contains(QStringLiteral("TextSize=\"33136\""))) << xmlText.left(400).toStdString();
+    const QString again = Container(QStringLiteral("Újra.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                {QStringLiteral("Kerelem.xml"), xmlText.toUtf8()}});
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+    frame->findChild<QMdiArea*>()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    ASSERT_NE(frame->FileOpen(again, {}, 12011), nullptr);
+    EXPECT_EQ(frame->ActiveFormView()->PageWindow()->TextSizeCommand(), 33136);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// Ablakok > "Ablakok...": the open documents listed, the chosen one activated, saved or closed.
+TEST_F(MainFrameFixture, WindowsDialogListsActivatesSavesAndClosesDocuments)
+{
+    auto frame = MakeFrame();
+    const QByteArray xml = testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")));
+    const QString first = Container(QStringLiteral("Egyik.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                 {QStringLiteral("Kerelem.xml"), xml}});
+    const QString second = Container(QStringLiteral("Másik.vyx"), {{QStringLiteral("Page00.emf"), "e"},
+                                                                  {QStringLiteral("Kerelem.xml"), xml}});
+    platform::CDocument* docA = frame->FileOpen(first, QStringLiteral("Egyik"), 12011);
+    platform::CDocument* docB = frame->FileOpen(second, QStringLiteral("Másik"), 12011);
+    ASSERT_TRUE(docA && docB);
+    CWindowsDlg dialog(frame.get());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ablakok"));
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("WindowsList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_TRUE(list->item(0)->text().startsWith(QStringLiteral("Egyik")));
+    EXPECT_TRUE(list->item(1)->isSelected()); // the active window
+    EXPECT_EQ(testsupport::MnemonicProblems(dialog, {QStringLiteral("OK"), QStringLiteral("Mégse")}), QString());
+    // Activate the first.
+    list->clearSelection();
+    list->item(0)->setSelected(true);
+    dialog.OnActivate();
+    EXPECT_EQ(frame->ActiveChild()->Document(), docA);
+    // Save both: the changes are written.
+    docA->SetModifiedFlag(true);
+    docB->SetModifiedFlag(true);
+    list->selectAll();
+    dialog.OnSave();
+    EXPECT_FALSE(docA->IsModified());
+    EXPECT_FALSE(docB->IsModified());
+    // Close the second: one window is left, and the list follows.
+    list->clearSelection();
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(QStringLiteral("Másik")))
+            list->item(i)->setSelected(true);
+    dialog.OnCloseWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().size() == 1; });
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(list->count(), 1);
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/windows-dialog.png"));
+    }
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
 }

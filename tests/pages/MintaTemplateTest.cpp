@@ -4,7 +4,10 @@
 
 #include "tests/pages/PageTestSupport.h"
 
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlPicture.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/FormPrintPreview.h"
 #include "pages/KvrEditorView.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -136,6 +139,26 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     EXPECT_EQ(preview.pageCount(), 3);
     preview.grab().save(Shot(QStringLiteral("minta_preview.png")));
 
+    // The program's preview puts each page on a sheet of its own orientation: the landscape
+    // second page on a landscape sheet, the others on portrait ones, none cut off.
+    std::unique_ptr<CFormPrintPreviewDlg> sheets = view->MakePrintPreview(info);
+    ASSERT_EQ(sheets->PageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QSizeF sheet = sheets->SheetSize(i);
+        EXPECT_EQ(sheet.width() > sheet.height(), i == 1);
+        EXPECT_NEAR(std::max(sheet.width(), sheet.height()), 297.0, 1.0);
+        EXPECT_NEAR(std::min(sheet.width(), sheet.height()), 210.0, 1.0);
+    }
+    sheets->resize(900, 1000);
+    sheets->show();
+    QCoreApplication::processEvents();
+    const QSize landscape = sheets->PagePreview(1)->size();
+    EXPECT_GT(landscape.width(), landscape.height());
+    EXPECT_GT(Ink(sheets->PagePreview(1)->grab().toImage()), 0.01);
+    sheets->grab().save(Shot(QStringLiteral("minta_preview_sheets.png")));
+    sheets.reset();
+
     // Printed to PDF: the first page as the printer gets it.
     CPrintInfoEx print(view);
     view->PreparePrintInfo(print);
@@ -153,6 +176,48 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     const QImage printedUnsized = pdf.render(2, QSize(794, 1123));
     printedUnsized.save(Shot(QStringLiteral("minta_pdf_unsized.png")));
     EXPECT_GT(Ink(printedUnsized), 0.002);
+}
+
+} // namespace
+
+namespace {
+
+// In designer mode the "XML struktúra" tree lists every control of the sample's first page: a form
+// type without a filing XML builds no node structure, so each control stands at the root.
+TEST_F(MintaTemplate, DesignerStructureTreeListsEveryControlOfThePage)
+{
+    g_bDesignerMode = true;
+    pagetest::CFakeStructureTree tree;
+    CDesignerServices designer;
+    designer.tree = &tree;
+    IDesignerServices* previous = DesignerServices();
+    SetDesignerServices(&designer);
+    m_doc = std::make_unique<CKvrEditorDoc>();
+    ASSERT_TRUE(m_doc->OpenDocument(QStringLiteral(QUILLON_MINTA_VYX), false)) << qPrintable(m_doc->m_strLastError);
+    m_frame = std::make_unique<QMainWindow>();
+    auto* area = new QMdiArea(m_frame.get());
+    m_frame->setCentralWidget(area);
+    m_frame->resize(1000, 900);
+    m_frame->show();
+    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
+    QCoreApplication::processEvents();
+    CKvrEditorPageDlg* window = view->PageWindow();
+    CDocPageSettings* page = window->GetCurrentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->m_Controls.size(), 10u);
+    tree.m_items.clear();
+    window->LoadNodeStruct();
+    std::vector<CKvrNode*> roots;
+    for (const auto& item : tree.m_items)
+        if (item.parent == 0)
+            roots.push_back(item.node);
+    ASSERT_EQ(roots.size(), page->m_Controls.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        EXPECT_EQ(roots[i], static_cast<CKvrNode*>(page->m_Controls[i])) << i;
+    m_frame.reset();
+    m_doc.reset();
+    SetDesignerServices(previous);
+    g_bDesignerMode = false;
 }
 
 } // namespace

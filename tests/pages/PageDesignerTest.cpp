@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -727,6 +728,32 @@ TEST_F(PageDesigner, HoveringShowsTheControlOrThePageUnlessSomethingIsSelected)
 
 namespace {
 
+// A key the designer acts on stops at the page: the view does not scroll as well. A key it
+// leaves alone (an arrow with nothing selected) still scrolls the view.
+TEST_F(PageDesigner, ConsumedKeysLeaveTheScrollPosition)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* edit = At<CVyxCtrlEdit>(page, 1001, 300, 600, 100, 20);
+    CKvrEditorPageDlg& window = Show();
+    m_view->resize(320, 300);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = m_view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 40);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    window.Tracker().AddControl(&window, edit);
+    const int top = edit->GetRect().Normalized().top;
+    for (int key : {int(Qt::Key_Down), int(Qt::Key_PageDown), int(Qt::Key_End), int(Qt::Key_Up)}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&window, Qt::Key(key));
+        EXPECT_EQ(bar->value(), before);
+    }
+    EXPECT_EQ(edit->GetRect().Normalized().top, top); // moved down one pixel and back up
+    window.Tracker().ClearSelection(true);
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_GT(bar->value(), before);
+}
+
 TEST_F(PageDesigner, StructureTreeShowsThePageNodesWithTheirChildren)
 {
     CDocPageSettings* page = DesignerPage(0);
@@ -859,10 +886,17 @@ TEST_F(PageDesigner, ContextMenuAddsTheChosenTypeAtThePointOrOpensAnInfoBlock)
         QApplication::sendEvent(&window, &event);
     };
     rightClick(QPoint(120, 140));
-    EXPECT_EQ(texts, QStringList({QStringLiteral("Static Text=32840"), QStringLiteral("Picture=32846"), QStringLiteral("Edit Control=32838"),
-                                  QStringLiteral("Combobox=32841"), QStringLiteral("Check Box=32842"), QStringLiteral("Radio Button=32843"),
-                                  QStringLiteral("Infobox=32845"), QStringLiteral("Date Control=32844"),
-                                  QStringLiteral("Multiline Edit Control=32839"), QStringLiteral("Dialog Box=33128")}));
+    // The control types in the toolbox's order, then the layout commands (groups as submenus).
+    EXPECT_EQ(texts.mid(0, 10),
+              QStringList({QStringLiteral("&Static Text=32840"), QStringLiteral("&Picture=32846"),
+                           QStringLiteral("&Edit Control=32838"), QStringLiteral("&Combobox=32841"),
+                           QStringLiteral("C&heck Box=32842"), QStringLiteral("&Radio Button=32843"),
+                           QStringLiteral("I&nfobox=32845"), QStringLiteral("&Date Control=32844"),
+                           QStringLiteral("&Multiline Edit Control=32839"), QStringLiteral("Dialo&g Box=33128")}));
+    EXPECT_EQ(texts.mid(10), QStringList({QStringLiteral("=0"), QStringLiteral("&Igazítás=0"),
+                                          QStringLiteral("&Azonos méretre állítás=0"), QStringLiteral("Egyen&letes közök=0"),
+                                          QStringLiteral("&Típus változtatás=32876"), QStringLiteral("Ta&b sorrend=32856"),
+                                          QStringLiteral("Cs&oportok megjelenítése=33144")}));
     ASSERT_EQ(page->GetControlCount(), 2);
     CVyxCtrl* added = page->GetControl(1);
     EXPECT_EQ(added->m_nType, kVyxRadio);

@@ -20,6 +20,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "widgets/ProgramFileDialog.h"
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QTemporaryDir>
+#include <QDir>
+#include <QLineEdit>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -525,4 +534,40 @@ TEST_F(FrameworkControls, PageRefusingApplyKeepsTheSheetOpen)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_FALSE(page->IsModified());
+}
+
+// The program's file dialog: Hungarian texts and type names, the start folder and proposed
+// name, and a date column wide enough for a whole date with its time.
+TEST(ProgramFileDialog, HungarianTextsStartFolderAndWideColumns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Alapító okiratok")));
+    QFileDialog dialog;
+    dialog.setNameFilters({QStringLiteral("Quillon Fájlok (*.vyx)")});
+    PrepareProgramFileDialog(dialog, EProgramFileDialog::Save, dir.filePath(QStringLiteral("Kérelem.vyx")));
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+    EXPECT_EQ(dialog.labelText(QFileDialog::Accept), QStringLiteral("&Mentés"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::Reject), QStringLiteral("Mégse"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileName), QStringLiteral("Fájl&név:"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::FileType), QStringLiteral("Fájltípus:"));
+    EXPECT_EQ(dialog.labelText(QFileDialog::LookIn), QStringLiteral("Hely:"));
+    ASSERT_NE(dialog.iconProvider(), nullptr);
+    EXPECT_EQ(dialog.iconProvider()->type(QFileInfo(dir.filePath(QStringLiteral("Alapító okiratok")))),
+              QStringLiteral("Mappa"));
+    EXPECT_EQ(dialog.iconProvider()->type(QFileInfo(dir.filePath(QStringLiteral("Kérelem.vyx")))),
+              QStringLiteral("VYX fájl"));
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Kérelem.vyx"));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    const QFontMetrics metrics(view->font());
+    EXPECT_GT(view->header()->sectionSize(3), metrics.horizontalAdvance(QStringLiteral("2026. 12. 31. 23:59")));
+    EXPECT_EQ(view->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Módosítva"));
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Név"));
+    if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/file-dialog.png"));
+    }
 }

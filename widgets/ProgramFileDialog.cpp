@@ -1,0 +1,135 @@
+#include "widgets/ProgramFileDialog.h"
+
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QHeaderView>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace {
+
+// File types in Hungarian: Qt names a folder "Folder" and a file "<suffix> File".
+class CProgramFileTypeNames final : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Mappa");
+        if (info.isSymLink() && !info.exists())
+            return QStringLiteral("Parancsikon");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("Fájl") : QStringLiteral("%1 fájl").arg(suffix.toUpper());
+    }
+};
+
+// Column titles in Hungarian and dates in the Hungarian order, whatever the system's language.
+class CProgramFileColumns final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+            switch (section) {
+            case 0: return QStringLiteral("Név");
+            case 1: return QStringLiteral("Méret");
+            case 2: return QStringLiteral("Típus");
+            case 3: return QStringLiteral("Módosítva");
+            default: break;
+            }
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QDateTime modified = files->lastModified(mapToSource(index));
+                if (modified.isValid())
+                    return modified.toString(QStringLiteral("yyyy. MM. dd. HH:mm"));
+            }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+} // namespace
+
+void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, const QString& start)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* names = new CProgramFileTypeNames;
+    dialog.setIconProvider(names);
+    // The provider lives as long as the dialog.
+    QObject::connect(&dialog, &QObject::destroyed, [names] { delete names; });
+    switch (kind) {
+    case EProgramFileDialog::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Megnyitás"));
+        break;
+    case EProgramFileDialog::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Mentés"));
+        break;
+    case EProgramFileDialog::Folder:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Kiválasztás"));
+        break;
+    }
+    dialog.setProxyModel(new CProgramFileColumns(&dialog));
+    dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Hely:"));
+    dialog.setLabelText(QFileDialog::FileName, kind == EProgramFileDialog::Folder ? QStringLiteral("&Mappa:")
+                                                                                   : QStringLiteral("Fájl&név:"));
+    dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Fájltípus:"));
+    dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Mégse"));
+    dialog.setViewMode(QFileDialog::Detail);
+    // The start: a folder as it is; a path gives its folder and proposes its name.
+    if (!start.isEmpty()) {
+        const QFileInfo info(start);
+        if (info.isDir()) {
+            dialog.setDirectory(info.absoluteFilePath());
+        } else {
+            if (info.absoluteDir().exists())
+                dialog.setDirectory(info.absolutePath());
+            if (kind != EProgramFileDialog::Folder)
+                dialog.selectFile(info.fileName());
+        }
+    }
+    dialog.resize(std::max(dialog.width(), 860), std::max(dialog.height(), 520));
+    // Columns wide enough for a long name, the sizes, the types and a whole date with its time.
+    if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(view->font());
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        const int pad = 3 * metrics.averageCharWidth() + 16;
+        if (header->count() > 1)
+            header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("999,9 MB")) + pad);
+        if (header->count() > 2)
+            header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("Parancsikon")) + pad);
+        if (header->count() > 3)
+            header->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026. 12. 31. 23:59")) + pad);
+    }
+}
+
+QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QString& title, const QString& start,
+                          const QString& filters)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QStringLiteral("ProgramFileDialog"));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    PrepareProgramFileDialog(dialog, kind, start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
