@@ -30,7 +30,7 @@ CRtfTextDlg::CRtfTextDlg(const CVyxCtrlGroup* owner, QWidget* pageWindow)
 {
     // A child of the page window, not a window of its own.
     setWindowFlags(Qt::Widget);
-    setObjectName(QStringLiteral("FootNotePopup"));
+    setObjectName(QString::number(IDD));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kRtfDlgBorder, kRtfDlgBorder, kRtfDlgBorder, kRtfDlgBorder);
     m_wndText = new CBaseRichEditCtrl(this);

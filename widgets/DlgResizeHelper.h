@@ -32,7 +32,8 @@ public:
 
     // Empties the list, stores the dialog's size and registers each child window with no anchors.
     void Init(QWidget* dialog);
-    // Registers one more window; null without a dialog or window.
+    // Registers one more window; null without a dialog or window. The record stays valid until
+    // the next Add or Init.
     CtrlSize* Add(QWidget* window);
     // False when the window is not registered.
     bool SetAnchors(QWidget* window, int hAnchors, int vAnchors);

@@ -948,6 +948,8 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     g_bDesignerMode = true;
     CFindDlg find(&w, GetFindFieldNames());
     g_bDesignerMode = false;
+    for (const char* text : {"Székhely", "Cégnév", "ügyvezető"})
+        find.TextCombo()->AddString(QString::fromUtf8(text));
     shot(&find, "dialog_find.png", {920, 0});
     // Each control is reached with its own Alt-key letter (Esc is the way out).
     EXPECT_EQ(testsupport::MnemonicProblems(find, {QStringLiteral("Kilépés")}).toStdString(), "");
@@ -987,10 +989,19 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     chamber.Populate();
     shot(&chamber, "shot_chamber.png", {920, 520});
     if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        // The find dialog's history is dropped for the first half, the sub-head list for the second.
+        find.TextCombo()->showPopup();
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < hold)
+        bool second = false;
+        while (timer.elapsed() < hold) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (!second && timer.elapsed() > hold / 2) {
+                second = true;
+                find.TextCombo()->hidePopup();
+                subhead.Sections()->showPopup();
+            }
+        }
     }
     CVyxCtrlGroup::CloseFootNoteDlg();
 }

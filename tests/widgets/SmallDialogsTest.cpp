@@ -16,6 +16,7 @@
 #include "widgets/DlgResizeHelper.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QBuffer>
 #include <QLabel>
 #include <QLineEdit>
@@ -607,6 +608,66 @@ TEST_F(SmallDialogs, FootnoteLinkOpensOnPressAndReleaseOnIt)
     QTest::mousePress(viewport, Qt::LeftButton, {}, host.At(file + 3));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, host.At(file + 3));
     EXPECT_EQ(services.opened.size(), 1);
+}
+
+// The new dialogs, the metadata page in a sheet and two footnote pop-ups rendered beside the test
+// program (looked at by eye); with QUILLON_SHOT_HOLD_MS set they stay on screen that long.
+TEST_F(SmallDialogs, DialogsRenderedForALook)
+{
+    const auto shot = [](QWidget* widget, const char* name, const QPoint& at) {
+        widget->show();
+        if (widget->isWindow())
+            widget->move(at);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(widget->grab().save(QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(name)));
+    };
+    CCegjegyzekDlg registration;
+    registration.value = QStringLiteral("0109123456");
+    registration.OnInitDialog();
+    shot(&registration, "dialog_registration.png", {0, 0});
+    CNewCtrlTypeDlg type;
+    shot(&type, "dialog_newtype.png", {0, 160});
+    CPicturesFromDocDlg pictures;
+    shot(&pictures, "dialog_pictures.png", {260, 160});
+
+    TableRows rows;
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    CMFCPropertySheetX sheet(QStringLiteral("Dokumentum tulajdonságai"));
+    auto* page = new CMetaDataPropPage(&file, &rows);
+    sheet.AddPage(page);
+    sheet.resize(420, 360);
+    shot(&sheet, "dialog_metadata.png", {520, 0});
+    page->Grid().CommitText(page->Grid().FindItemByData(2), QStringLiteral("igaz"));
+    shot(&sheet, "dialog_metadata.png", {520, 0});
+
+    QWidget host;
+    host.setWindowTitle(QStringLiteral("Lábjegyzetek"));
+    host.resize(1000, 420);
+    host.move(0, 440);
+    host.show();
+    auto* shortNote = new CRtfTextDlg(nullptr, &host);
+    shortNote->m_strRtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si "
+                                         "\\'fatmutat\\'f3:} a c\\'e9g sz\\'e9khely\\'e9t kell megadni. L\\'e1sd: "
+                                         "www.e-cegjegyzek.hu\\par}");
+    shortNote->Create();
+    shortNote->move(10, 10);
+    shot(shortNote, "footnote_short.png", {});
+    QString longText = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 ");
+    for (int i = 1; i <= 30; ++i)
+        longText += QStringLiteral("%1. A rovatban a t\\'e1rsas\\'e1g tagjainak adatait kell megadni, "
+                                   "https://e-cegjegyzek.hu/?t=%1 \\par ").arg(i);
+    auto* longNote = new CRtfTextDlg(nullptr, &host);
+    longNote->m_strRtf = longText + u'}';
+    longNote->Create();
+    longNote->move(500, 10);
+    shot(longNote, "footnote_long.png", {});
+    if (const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS"); hold > 0) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < hold)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 }
 
 } // namespace
