@@ -276,7 +276,8 @@ bool CListPaneDialog::BeginDrag(const QPoint& globalPos)
     m_nDropIndex = -1;
     m_pDropWnd = m_pList;
     SetDragCursor(Qt::ForbiddenCursor);
-    grabMouse();
+    if (isVisible())
+        grabMouse(); // the moves and the release come to the pane wherever the cursor is
     return true;
 }
 
