@@ -167,7 +167,7 @@ bool CVyxCtrlEditStdLst::OffersList() const
 
 bool CVyxCtrlEditStdLst::Edit(bool visible, bool)
 {
-    CTraceScope scope(u"CVyxCtrlEditStdLst::Edit", u"Params: Visible=%s", QString(visible ? u"true" : u"false"));
+    CTraceScope scope(u"CVyxCtrlEditStdLst::Edit", u"Params: Visible=%s", QString::fromUtf16(visible ? u"true" : u"false"));
     if (!CVyxCtrlEditStd::Edit(visible, true))
         return false;
     if (!visible)

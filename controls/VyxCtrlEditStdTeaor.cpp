@@ -203,7 +203,7 @@ bool CVyxCtrlEditStdTeaorName::FoundingDeed() const
 bool CVyxCtrlEditStdTeaorName::Edit(bool visible, bool thisOnly)
 {
     CTraceScope scope(u"CVyxCtrlEditStdTeaorName::Edit", u"Params: Visible=%s, ThisOnly=%s",
-                      QString(visible ? u"true" : u"false"), QString(thisOnly ? u"true" : u"false"));
+                      QString::fromUtf16(visible ? u"true" : u"false"), QString::fromUtf16(thisOnly ? u"true" : u"false"));
     if (m_bReadOnly || (visible && !m_bEnEdit))
         return false;
     bool opened = false;

@@ -136,7 +136,8 @@ TEST_F(EditStdLists, ListFieldCompletesAndWritesThroughTheOutputFormat)
     EXPECT_EQ(f->m_pEditor->Text(), QStringLiteral("x'); drop table orszagkodok; --")) << "no row: as typed";
 
     // A click writes the row through "%0 %1".
-    f->OnListItemSelected(2, 1);
+    ASSERT_EQ(list->GetItemText(3, 0), QStringLiteral("HU")) << "AT, DE, HR, HU";
+    f->OnListItemSelected(3, 1);
     EXPECT_EQ(f->m_strValue, QStringLiteral("HU Magyarország"));
     EXPECT_EQ(f->m_pEditor->Text(), QStringLiteral("HU Magyarország"));
     EXPECT_FALSE(f->m_bUpdating);
@@ -224,8 +225,9 @@ TEST_F(EditStdLists, KindOfPublicSpaceOnlyForDomesticAddresses)
             page->AddChild(f);
         EXPECT_TRUE(f->OnClicked()) << c.name;
         EXPECT_EQ(OpenList() != nullptr, c.list) << c.name;
-        if (c.list)
+        if (c.list) {
             EXPECT_EQ(OpenList()->GetItemCount(), 3) << c.name;
+        }
         f->EndEdit();
         Flush();
     }
@@ -293,7 +295,11 @@ protected:
         host.paneList = list;
         code = Add<CVyxCtrlEditStdTeaorCode>(1, 20, kEditTeaor);
         name = Add<CVyxCtrlEditStdTeaorName>(2, 150, kEditTeaorName);
-        edittest::LinkChain({code, name}, page->m_nPageId);
+        // The name runs over a continuation line, as on the forms.
+        auto* more = Add<CVyxCtrlEditStdCont>(3, 150, kEditTextNextItem);
+        name->SetWindowRect(CVyxRect{150, 300, 650, 320});
+        more->SetWindowRect(CVyxRect{150, 322, 650, 342});
+        edittest::LinkChain({code, name, more}, page->m_nPageId);
     }
     CVyxCtrlEditStdTeaorCode* code = nullptr;
     CVyxCtrlEditStdTeaorName* name = nullptr;
