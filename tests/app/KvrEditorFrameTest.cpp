@@ -200,6 +200,7 @@ TEST_F(KvrEditorFrameFixture, TwoFramesInOneMdiAreaEachWithTheirPanes)
         child->SetCloseWithoutAsking(true);
     frame->MdiArea()->closeAllSubWindows();
     testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // The panes saved their state as the frames went.
     EXPECT_TRUE(services.Profile().HasValue(QStringLiteral("LocalSettings3\\TeaorPane-369"), QStringLiteral("SortColumn")));
     EXPECT_TRUE(services.Profile().HasValue(QStringLiteral("LocalSettings3\\ErrorListPane-377"), QStringLiteral("Floating")));
