@@ -245,7 +245,8 @@ void CKvrEditorFrame::SetShortcutsTree(QTreeWidget* tree, std::function<CKvrNode
 bool CKvrEditorFrame::OnShortcutsTreeClick(QTreeWidgetItem* item)
 {
     CKvrEditorPageDlg* window = PageWindow();
-    if (!window || !m_nodeOfItem)
+    // While the lock is raised the tree follows the program's own jump: no jump back.
+    if (!window || !m_nodeOfItem || !IsUserTreeSelection())
         return false;
     // Down through first children while the items carry nodes; each item once.
     std::unordered_set<QTreeWidgetItem*> seen;

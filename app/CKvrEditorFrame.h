@@ -75,7 +75,8 @@ public:
     // Puts the tree into a pane of the frame; nodeOf gives an item's node (null: none).
     void SetShortcutsTree(QTreeWidget* tree, std::function<CKvrNode*(QTreeWidgetItem*)> nodeOf);
     // A click on an item: down through first children to the first control, whose page the page
-    // window brings up ("RM_CHANGEPAGETHROWCONTROL"). False when no control was found.
+    // window brings up ("RM_CHANGEPAGETHROWCONTROL"). False when no control was found or the
+    // tree-selection lock is raised.
     bool OnShortcutsTreeClick(QTreeWidgetItem* item);
     void SetBlockView(IActivityBlockView* view);
 

@@ -16,13 +16,24 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/NamedMessages.h"
 #include "tests/support/TestSupport.h"
+#include "validation/CheckerInterfaces.h"
 #include "widgets/CMFCListCtrlX.h"
+
+#include "config/CConfig.h"
+#include "controls/VyxCtrlStatic.h"
+#include "controls/VyxCtrlTypes.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -62,10 +73,23 @@ TEST(KvrEditorFrameRules, MenuFilterByOriginAndFormType)
     }
 }
 
+// Headless services that record what was handed to the desktop.
+class DesktopRecordingServices : public platform::CHeadlessAppServices
+{
+public:
+    using CHeadlessAppServices::CHeadlessAppServices;
+    bool OpenWithDesktop(const QString& pathOrUrl) override
+    {
+        opened << pathOrUrl;
+        return true;
+    }
+    QStringList opened;
+};
+
 struct KvrEditorFrameFixture : ::testing::Test
 {
     testsupport::CTempFolder folder;
-    platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
+    DesktopRecordingServices services{folder.Path(QStringLiteral("profile.ini"))};
     platform::IAppServices* previous = nullptr;
 
     void SetUp() override
@@ -196,6 +220,13 @@ TEST_F(KvrEditorFrameFixture, TwoFramesInOneMdiAreaEachWithTheirPanes)
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(ShownInMenu(*frame, view, CKvrEditorFrame::kCmdViewTevekenysegiKorok));
 
+    // The converter button hands a web address to the desktop's browser.
+    auto* converter = a->TeaorPane()->findChild<QPushButton*>(QStringLiteral("11228"));
+    ASSERT_NE(converter, nullptr);
+    converter->click();
+    ASSERT_EQ(services.opened.size(), 1);
+    EXPECT_TRUE(services.opened.front().startsWith(QStringLiteral("https://")));
+
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
     frame->MdiArea()->closeAllSubWindows();
@@ -246,6 +277,9 @@ TEST_F(KvrEditorFrameFixture, TreeLockKeysAndShortcutsTree)
     });
     EXPECT_EQ(a->findChild<QTreeWidget*>(QStringLiteral("346")), tree);
     EXPECT_FALSE(a->OnShortcutsTreeClick(emptyItem));
+    a->LockTreeSelect();
+    EXPECT_FALSE(a->OnShortcutsTreeClick(pageItem)) << "locked: the program's own selection";
+    a->UnlockTreeSelect();
     CKvrEditorPageDlg* window = qobject_cast<CKvrEditorView*>(a->ViewWidget())->PageWindow();
     ASSERT_TRUE(a->OnShortcutsTreeClick(pageItem));
     QCoreApplication::sendPostedEvents(window);
@@ -254,6 +288,103 @@ TEST_F(KvrEditorFrameFixture, TreeLockKeysAndShortcutsTree)
     a->SetCloseWithoutAsking(true);
     a->close();
     testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+}
+
+TEST_F(KvrEditorFrameFixture, ShotOfTheFrameWithBothPanesAndADrag)
+{
+    // Only for looking at: QUILLON_SHOTS names the folder the screen pictures go to.
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
+    QTemporaryDir configDir;
+    CConfig config;
+    config.m_strTempDir = configDir.path() + QStringLiteral("/");
+    config.m_strCacheDir = config.m_strTempDir + QStringLiteral("cache/");
+    config.ProcessList();
+    ASSERT_TRUE(config.WaitForWorker(60000));
+    auto frame = MakeFrame();
+    frame->resize(1500, 950);
+    frame->move(0, 0);
+    // A company-registration page with its activity section: head, sub-head, code and name.
+    auto doc = std::make_unique<CKvrEditorDoc>();
+    doc->m_eFormDocType = 0;
+    auto* page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+    page->m_nPageId = 1;
+    page->m_bTemplate = false;
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc->AddDocumentPage(page);
+    const auto make = [&](CVyxCtrl* c, std::uint16_t id, const QString& xml, CVyxRect r) {
+        c->m_ControlId = CKvrNode::ControlId(id, 1);
+        c->m_strXmlName = xml;
+        c->m_rcPos = r;
+        page->AddControl(c);
+        return c;
+    };
+    auto* caption = static_cast<CVyxCtrlStatic*>(make(new CVyxCtrlStatic(nullptr, page, 999, 0), 999, {},
+                                                      CVyxRect{1500, 27800, 19000, 27000}));
+    caption->SetValue(QStringLiteral("9. A cég tevékenységi köre(i)"));
+    auto* head = static_cast<CVyxCtrlGroup*>(make(new CVyxCtrlGroup(nullptr, page, 1000, 0), 1000,
+                                                  QStringLiteral("r9:CégTevékenységiKöre"), CVyxRect{1500, 26800, 19000, 22000}));
+    head->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    head->m_eXmlTagType = kTagHead;
+    auto* sub = static_cast<CVyxCtrlGroup*>(make(new CVyxCtrlGroup(nullptr, page, 1001, 0), 1001,
+                                                 QStringLiteral("r9:Alrovat1"), CVyxRect{1700, 26500, 18800, 22300}));
+    sub->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    auto* code = static_cast<CVyxCtrlEdit*>(make(new CVyxCtrlEdit(nullptr, page, 1002, 0), 1002,
+                                                 QStringLiteral("teaor:TEÁOR25"), CVyxRect{2000, 25800, 4500, 25000}));
+    code->m_strValue = QStringLiteral("0000");
+    auto* name = static_cast<CVyxCtrlEdit*>(make(new CVyxCtrlEdit(nullptr, page, 1003, 0), 1003,
+                                                 QStringLiteral("r9:TevékenységiKörMegnevezés"),
+                                                 CVyxRect{5000, 25800, 18500, 25000}));
+    name->m_strValue = QStringLiteral("—");
+    page->AddChild(caption);
+    page->AddChild(head);
+    head->AddChild(sub);
+    sub->AddChild(code);
+    sub->AddChild(name);
+    CChildFrame* child = frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("Cégbejegyzés"));
+    auto* a = dynamic_cast<CKvrEditorFrame*>(child);
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->TeaorPane()->Fill(&config));
+    frame->OnCmdMsg(CKvrEditorFrame::kCmdViewTevekenysegiKorok);
+    // The error pane after a section check.
+    CErrorListPane* errors = a->ErrorPane();
+    errors->Rows()->AppendRow({QStringLiteral("r9:CégTevékenységiKöre"), 3, QStringLiteral("9/1"),
+                               QStringLiteral("TEÁOR25: Hiányos TEÁOR kitöltés!")});
+    errors->Rows()->AppendRow({QStringLiteral("r9:CégTevékenységiKöre"), 2, QStringLiteral("9/2"),
+                               QStringLiteral("Főtevékenység nincs megjelölve.")});
+    errors->ShowFor(head);
+    errors->setGeometry(QRect(frame->mapToGlobal(QPoint(120, 620)), QSize(640, 150)));
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    settle();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen->grabWindow(0).save(shots + QStringLiteral("/frame_panes.png")));
+    // A drag of an activity row onto the activity section.
+    CTeaorPaneDialog* teaor = a->TeaorPane();
+    teaor->List()->SelectItem(5);
+    teaor->List()->scrollTo(teaor->List()->model()->index(5, 0));
+    ASSERT_TRUE(teaor->BeginDrag(teaor->List()->mapToGlobal(QPoint(30, 40))));
+    CKvrEditorPageDlg* window = qobject_cast<CKvrEditorView*>(a->ViewWidget())->PageWindow();
+    const QPoint over = window->mapToGlobal(code->GetRect().ToQRect().center());
+    teaor->DragMove(over);
+    QCursor::setPos(over);
+    settle();
+    ASSERT_TRUE(screen->grabWindow(0).save(shots + QStringLiteral("/frame_drag.png")));
+    teaor->Drop(over);
+    settle();
+    ASSERT_TRUE(screen->grabWindow(0).save(shots + QStringLiteral("/frame_dropped.png")));
+    EXPECT_EQ(code->GetValue(), teaor->List()->GetItemText(5, 0));
+    for (CChildFrame* c : frame->Children())
+        c->SetCloseWithoutAsking(true);
+    frame->MdiArea()->closeAllSubWindows();
+    testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace

@@ -269,6 +269,27 @@ TEST_F(EditStdLists, PersonListShowsBothListsOfTheFormTypeGrouped)
     }
 }
 
+TEST_F(EditStdLists, ShotOfTheOpenLists)
+{
+    // Only for looking at: QUILLON_SHOTS names the folder the pictures go to.
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
+    doc.m_eFormDocType = 1;
+    auto* person = Add<CVyxCtrlEditStdSzemelyKepviselet>(1, 40, kEditSzemelyKepviselet);
+    person->m_strValue = QStringLiteral("M - Magánszemély");
+    ASSERT_TRUE(person->OnClicked());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.HostWidget()->grab().save(shots + QStringLiteral("/list_person.png")));
+    person->EndEdit();
+    Flush();
+    auto* country = Add<CVyxCtrlEditStdLst>(2, 300, 6, 34);
+    ASSERT_TRUE(country->OnClicked());
+    edittest::TypeInto(country, QStringLiteral("h"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(host.HostWidget()->grab().save(shots + QStringLiteral("/list_country.png")));
+}
+
 // ---- the activity fields
 
 class EditStdTeaor : public EditStdLists
