@@ -187,9 +187,10 @@ CTeaorPaneDialog::DropTarget CTeaorPaneDialog::FindTarget(QWidget* window, const
                 continue;
             QRect rect;
             head->GetSubtreeRect(rect);
-            if (rect.contains(point))
+            if (rect.contains(point)) {
                 target.head = head;
-            return target; // the first activity head decides
+                return target;
+            }
         }
         return target;
     }
