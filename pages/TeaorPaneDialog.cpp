@@ -67,6 +67,11 @@ CTeaorPaneDialog::CTeaorPaneDialog(QWidget* parent) : CListPaneDialog(parent)
 
 CTeaorPaneDialog::~CTeaorPaneDialog() = default;
 
+void CTeaorPaneDialog::SetFormView(CKvrEditorView* view)
+{
+    m_pFormView = view;
+}
+
 QString CTeaorPaneDialog::StatePath(const QString&) const
 {
     return CListPaneDialog::StatePath({});

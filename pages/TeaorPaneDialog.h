@@ -59,7 +59,7 @@ public:
     bool LoadState(const QString& profilePath = {}, int index = -1, int id = -1) override;
 
     // The views a drop may fill: the frame's form view and, for contract templates, its block view.
-    void SetFormView(CKvrEditorView* view) { m_pFormView = view; }
+    void SetFormView(CKvrEditorView* view);
     void SetBlockView(IActivityBlockView* view) { m_pBlockView = view; }
 
     // The activity head of the form page under the point, or the activity block of the contract
