@@ -402,6 +402,8 @@ public:
 
 private:
     bool QueryGroup(int listId, sql::RecordSet& rows);
+    // The grouped list sized to its rows and headings and placed beside the editor.
+    void FitGroupedList();
 };
 
 // A field of a SubType with a pick list: the whole list beside the editor, completion while

@@ -14,6 +14,7 @@
 #include "document/KvrEditorDoc.h"
 #include "widgets/CMFCListCtrlX.h"
 
+#include <QScrollBar>
 #include <QSet>
 
 // ---- pure rules
@@ -271,9 +272,35 @@ bool CVyxCtrlEditStdSzemelyKepviselet::Edit(bool visible, bool)
     if (!QueryGroup(second, rows))
         return false;
     AppendList(rows, 1);
-    if (m_pList)
+    if (m_pList) {
         m_pList->GroupByItemData(&SzemelyKepviseletHeadings());
+        FitGroupedList();
+    }
     return true;
+}
+
+void CVyxCtrlEditStdSzemelyKepviselet::FitGroupedList()
+{
+    // The group headings are rows too, and the first column carries the groups' indentation: the
+    // list takes its rows' height (ten rows at most, then it scrolls) and its columns' width.
+    CMFCListCtrlX* list = m_pList.data();
+    if (!list || !m_pParentWnd || !m_pParentWnd->HostWidget())
+        return;
+    list->expandAll();
+    const int rows = list->GetItemCount() + list->GetGroupCount();
+    const int row = rows > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
+    const int frame = 2 * list->frameWidth();
+    int content = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        list->resizeColumnToContents(c);
+        list->SetColumnWidth(c, list->GetColumnWidth(c) + 5);
+        content += list->GetColumnWidth(c);
+    }
+    if (rows > 10)
+        content += list->verticalScrollBar()->sizeHint().width();
+    const int width = vyxstd::ListWidth(content + frame, m_pParentWnd->HostWidget()->width());
+    list->resize(width, std::min(rows, 10) * row + frame);
+    RepositionList();
 }
 
 void CVyxCtrlEditStdSzemelyKepviselet::AppendList(sql::RecordSet& rows, int group)

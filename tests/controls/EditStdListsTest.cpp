@@ -260,7 +260,8 @@ TEST_F(EditStdLists, PersonListShowsBothListsOfTheFormTypeGrouped)
         ASSERT_EQ(list->GetGroupCount(), 2);
         EXPECT_EQ(list->GetGroupHeader(list->GetItemGroupId(0)), QStringLiteral("Személytípus"));
         EXPECT_EQ(list->GetGroupHeader(list->GetItemGroupId(c.rows - 1)), QStringLiteral("Képviselet típusa"));
-        EXPECT_LE(list->height(), 10 * list->sizeHintForRow(0) + 2 * list->frameWidth() + 40);
+        // Every row and both headings in sight (fewer than ten rows: no scrolling).
+        EXPECT_EQ(list->height(), (c.rows + 2) * list->sizeHintForRow(0) + 2 * list->frameWidth()) << c.formType;
         f->OnListItemSelected(c.rows - 1, 0);
         EXPECT_EQ(f->m_strValue, QString::fromUtf8(c.lastCode) + QStringLiteral(" - ") + list->GetItemText(c.rows - 1, 1));
         EXPECT_EQ(f->m_pEditor->Text(), f->m_strValue);
