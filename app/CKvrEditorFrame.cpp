@@ -41,6 +41,8 @@ CKvrEditorFrame::CKvrEditorFrame(std::unique_ptr<platform::CDocument> document, 
 
 CKvrEditorFrame::~CKvrEditorFrame()
 {
+    // The base still reports its state as it goes, when this frame is no frame any more.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
     if (m_pTeaorPane)
         m_pTeaorPane->SaveState({}, CTeaorPaneDialog::kPaneId, -1);
     if (m_pErrorPane)
