@@ -5,6 +5,7 @@
 #include "app/CAppSettings.h"
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
+#include "app/CKvrEditorFrame.h"
 #include "app/InfoTextEditor.h"
 #include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
@@ -245,6 +246,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
     {u"&Nézet>&Fejléc", 32816, nullptr, kMfBoth},
+    {u"&Nézet>Te&vékenységi körök", 33183, nullptr, kMfBoth},
     {u"&Nézet>&Tulajdonságok megmutatása/elrejtése", 32836, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>Tervezői &eszközök", 32911, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
@@ -605,7 +607,7 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
 CKvrEditorView* CMainFrame::ActiveFormView() const
 {
     CChildFrame* child = ActiveChild();
-    return child ? qobject_cast<CKvrEditorView*>(child->widget()) : nullptr;
+    return child ? qobject_cast<CKvrEditorView*>(child->ViewWidget()) : nullptr;
 }
 
 CMainFrame::~CMainFrame()
@@ -776,6 +778,7 @@ void CMainFrame::BuildMenus()
                 QMenu* menu = parent ? parent->addMenu(parts[i]) : bar->addMenu(parts[i]);
                 menu->setObjectName(QStringLiteral("Menu") + QString(parts[i]).remove(u'&').remove(u' '));
                 connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnShowPopupMenu(menu); });
                 it = menus.emplace(key, menu).first;
             }
             parent = it->second;
@@ -838,6 +841,29 @@ void CMainFrame::RebuildRecentMenu(const QStringList& files)
     if (files.isEmpty()) {
         QAction* none = m_recentMenu->addAction(QStringLiteral("(üres)"));
         none->setEnabled(false);
+    }
+}
+
+void CMainFrame::OnShowPopupMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    // What the previous filter hid comes back first: each showing decides anew.
+    for (const QPointer<QAction>& action : m_menuFiltered)
+        if (action)
+            action->setVisible(true);
+    m_menuFiltered.clear();
+    CChildFrame* child = ActiveChild();
+    if (!child)
+        return;
+    const std::vector<int> hidden = child->HiddenMenuCommands();
+    const QList<QAction*> items = menu->actions();
+    for (int id : hidden) {
+        QAction* action = id == kCmdMruFirst && m_recentMenu ? m_recentMenu->menuAction() : Action(id);
+        if (!action || !items.contains(action))
+            continue;
+        action->setVisible(false);
+        m_menuFiltered.emplace_back(action);
     }
 }
 
@@ -1065,13 +1091,13 @@ void CMainFrame::OnOutlookBarShortcut(int id)
 {
     CTraceScope scope(u"CMainFrame::OnOutlookBarShortcut", u"Params: %d", id);
     CChildFrame* child = ActiveChild();
-    if (!child || child->TemplateId() != kTplForm || !child->widget())
+    if (!child || child->TemplateId() != kTplForm || !child->ViewWidget())
         return;
     if (CKvrEditorView* view = ActiveFormView()) {
         view->OnCommand(id);
         return;
     }
-    platform::PostNamedMessage(child->widget(), platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEPAGETHROWID")),
+    platform::PostNamedMessage(child->ViewWidget(), platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEPAGETHROWID")),
                                std::uintptr_t(id), 0);
 }
 
@@ -1120,6 +1146,8 @@ bool CMainFrame::OnCmdMsg(int id)
     for (const CommandTarget& target : m_extraTargets)
         if (target && target(id))
             return true;
+    if (CChildFrame* child = ActiveChild(); child && child->OnChildCommand(id))
+        return true;
     // The active form's view (its page window) before the frame; zoom stays the frame's.
     if (CKvrEditorView* view = ActiveFormView(); view && id != kCmdZoomIn && id != kCmdZoomOut) {
         CCmdState state;
@@ -1147,6 +1175,14 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     for (const UpdateTarget& target : m_updateTargets)
         if (target && target(id, s))
             return s;
+    if (CChildFrame* child = ActiveChild()) {
+        int checked = -1;
+        if (child->QueryChildCommand(id, s.enabled, checked)) {
+            s.checkable = checked >= 0;
+            s.checked = checked == 1;
+            return s;
+        }
+    }
     if (CKvrEditorView* view = ActiveFormView(); view && id != kCmdZoomIn && id != kCmdZoomOut) {
         CCmdState state;
         if (view->UpdateCommand(id, state)) {
@@ -1413,14 +1449,16 @@ bool CMainFrame::OnAppCommand(int id)
 CChildFrame* CMainFrame::AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                            const QString& title)
 {
-    auto* child = new CChildFrame(templateId, std::move(document));
+    // Form documents open in the form frame with its panes.
+    CChildFrame* child = templateId == kTplForm ? new CKvrEditorFrame(std::move(document))
+                                                : new CChildFrame(templateId, std::move(document));
     QWidget* view = nullptr;
     auto it = m_viewFactories.find(templateId);
     if (it != m_viewFactories.end() && it->second)
         view = it->second(child);
     if (!view)
         view = new CMainFramePlainView(child);
-    child->setWidget(view);
+    child->SetView(view);
     child->setWindowTitle(title);
     m_mdi->addSubWindow(child);
     child->showMaximized();
@@ -1475,10 +1513,10 @@ void CMainFrame::OnActiveChildChanged()
             m_navTabs->setCurrentWidget(it->second);
     if (!child)
         SetTextAndRedraw({});
-    else if (auto* view = qobject_cast<CKvrEditorView*>(child->widget()))
+    else if (auto* view = qobject_cast<CKvrEditorView*>(child->ViewWidget()))
         // The page caption of the form now in front.
         view->OnActivateView(true);
-    else if (child->widget() && child->widget()->objectName() == QStringLiteral("PlainView") && child->Document())
+    else if (child->ViewWidget() && child->ViewWidget()->objectName() == QStringLiteral("PlainView") && child->Document())
         // The plain view has no pages of its own: the caption follows the active document (a page
         // window keeps it up to date itself).
         SetTextAndRedraw(QStringLiteral("1. oldal - %1").arg(child->Document()->GetTitle()), Qt::AlignHCenter);
@@ -1654,8 +1692,8 @@ QString CMainFrame::SetZoomText(const QString& wanted)
         g_dZoom = factor;
     }
     if (CChildFrame* child = ActiveChild())
-        if (child->widget())
-            child->widget()->setFocus();
+        if (child->ViewWidget())
+            child->ViewWidget()->setFocus();
     return text;
 }
 
@@ -1903,9 +1941,9 @@ void CMainFrame::OnViewChangeDesignerMode()
     }
     const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
     for (CChildFrame* child : Children())
-        if (child->widget()) {
+        if (child->ViewWidget()) {
             platform::CNamedMessageEvent event(message, 0, 0);
-            QCoreApplication::sendEvent(child->widget(), &event);
+            QCoreApplication::sendEvent(child->ViewWidget(), &event);
         }
 }
 

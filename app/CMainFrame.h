@@ -100,6 +100,27 @@ public:
     // Closing without the save question (the question was asked already).
     void SetCloseWithoutAsking(bool on) { m_closeWithoutAsking = on; }
 
+    // The document's view: the frame's widget, or where a frame of its own kind keeps it.
+    virtual void SetView(QWidget* view) { setWidget(view); }
+    virtual QWidget* ViewWidget() const { return widget(); }
+    // A command the child frame handles itself (before the view); false when it does not know it.
+    virtual bool OnChildCommand(int id)
+    {
+        (void)id;
+        return false;
+    }
+    // Its update rule (checked: -1 not checkable, 0 off, 1 on); false when it does not know it.
+    virtual bool QueryChildCommand(int id, bool& enabled, int& checked) const
+    {
+        (void)id;
+        (void)enabled;
+        (void)checked;
+        return false;
+    }
+    // The menu commands hidden while this child is active (computed at each showing of a menu;
+    // 57616 stands for the whole recent-file list).
+    virtual std::vector<int> HiddenMenuCommands() const { return {}; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -380,6 +401,9 @@ private:
     // becomes active, refilled from the newly active form view's page.
     void FollowActiveFormView();
     QIcon CommandIcon(int id) const;
+    // Before a menu shows: the items the last filter hid come back, then the active child's
+    // hidden commands go.
+    void OnShowPopupMenu(QMenu* menu);
     platform::CProfileStore* Profile() const;
     int ProfileInt(const QString& key, int def) const;
     void ShowErrorBox(const QString& main, const QString& content = {}) const;
@@ -437,4 +461,5 @@ private:
     ManagerCommand m_managerCommand;
     TreeRefresh m_treeRefresh;
     std::vector<int> m_messageCookies;
+    std::vector<QPointer<QAction>> m_menuFiltered; // hidden by the active child's menu filter
 };

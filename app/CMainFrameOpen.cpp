@@ -312,8 +312,8 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
     SetTextAndRedraw(platform::FormatW(u"%d. oldal - %s", 1, doc->GetTitle()), Qt::AlignHCenter);
     activateWindow();
     raise();
-    if (child->widget())
-        child->widget()->setFocus();
+    if (child->ViewWidget())
+        child->ViewWidget()->setFocus();
     UpdatePanesForActiveChild(child, true);
     return doc;
 }

@@ -11,6 +11,7 @@
 
 class CDocPageSettings;
 class CKvrEditorDoc;
+class CMFCListCtrlX;
 class CVyxCtrl;
 class QDateTime;
 class QRect;
@@ -79,6 +80,13 @@ public:
         (void)editing;
         return false;
     }
+
+    // The list of the activity pane of the page window's frame; null when the frame has none.
+    // The pane owns it: a field only borrows it while it is edited.
+    virtual CMFCListCtrlX* GetTeaorListCtrl() const { return nullptr; }
+    // Shows the frame's activity pane when its show-automatically flag is set and the pane is
+    // hidden (the frame's own command, which clears the flag); nothing without such a frame.
+    virtual void ShowTeaorPaneAutomatically() {}
 
     // The popup list a field opened on the page window (the postal-code localities); null once
     // that list is destroyed, whoever destroys it.

@@ -52,9 +52,12 @@ enum EditSubTypeValue : int
     kEditTeaor = 5,
     kEditCountry = 6,
     kEditMultiline = 7,
+    kEditTeaorName = 8,
     kEditSignpathWithBtn = 11,
+    kEditSzemelyKepviselet = 14,
     kEditCountryWithBtnLong = 24,
     kEditBalesetHelye = 38,
+    kEditKozteruletJellege = 50,
     kEditMellekletNeve = 51,
     kEditNyelvek = 57,
 };

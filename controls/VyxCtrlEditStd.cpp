@@ -738,11 +738,14 @@ CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, const CVyxCtrlEdit& 
         return new CVyxCtrlEditStdCont(source, page);
     case EditClass::StdMulti:
         return new CVyxCtrlEditStdMulti(source, page);
-    case EditClass::StdLst: {
-        auto* f = new CVyxCtrlEditStd(source, page);
-        f->m_nListId = choice.listId;
-        return f;
-    }
+    case EditClass::StdLst:
+        return new CVyxCtrlEditStdLst(source, page, choice.listId);
+    case EditClass::StdTeaorCode:
+        return new CVyxCtrlEditStdTeaorCode(source, page);
+    case EditClass::StdTeaorName:
+        return new CVyxCtrlEditStdTeaorName(source, page);
+    case EditClass::StdSzemelyKepviselet:
+        return new CVyxCtrlEditStdSzemelyKepviselet(source, page);
     default:
         return new CVyxCtrlEditStd(source, page);
     }
@@ -762,11 +765,14 @@ CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, IPageWindow* wnd, CD
         return new CVyxCtrlEditStdCont(wnd, page, id, tabIndex);
     case EditClass::StdMulti:
         return new CVyxCtrlEditStdMulti(wnd, page, id, tabIndex);
-    case EditClass::StdLst: {
-        auto* f = new CVyxCtrlEditStd(wnd, page, id, tabIndex);
-        f->m_nListId = choice.listId;
-        return f;
-    }
+    case EditClass::StdLst:
+        return new CVyxCtrlEditStdLst(wnd, page, id, tabIndex, choice.listId);
+    case EditClass::StdTeaorCode:
+        return new CVyxCtrlEditStdTeaorCode(wnd, page, id, tabIndex);
+    case EditClass::StdTeaorName:
+        return new CVyxCtrlEditStdTeaorName(wnd, page, id, tabIndex);
+    case EditClass::StdSzemelyKepviselet:
+        return new CVyxCtrlEditStdSzemelyKepviselet(wnd, page, id, tabIndex);
     default:
         return new CVyxCtrlEditStd(wnd, page, id, tabIndex);
     }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CConfig;
@@ -178,6 +179,11 @@ protected:
     // Runs a lookup; false (rows empty) when the query fails.
     bool RunLookup(sql::RecordSet& rows, const QString& sql, const std::vector<QString>& fieldNames,
                    const std::vector<QString>& params);
+    // Loads the list's definition (m_colDefs, m_strListTable, m_strOutFormat) and reads every row:
+    // "select" of its columns, ordered by the column at orderColumn "collate STRINGCOMP" when the
+    // definition's SortColumn is 0 or more. False when the definition is missing (rows empty);
+    // queried tells whether the query ran.
+    bool QueryWholeList(int listId, int orderColumn, sql::RecordSet& rows, bool& queried);
     // True when the field's Edit(visible, false) opens only its own editor (the address variants).
     virtual bool StopsChainOpening() const { return false; }
     // The editor grown to fit its font.
@@ -298,15 +304,135 @@ public:
     // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.
     static std::shared_ptr<IEditLineModel> s_lineModel;
 
+protected:
+    // How far the editor sits above the lines, per unit of zoom (the activity name: 6).
+    int m_nEditorShift = 8;
+    // The editor reports typing to OnEditChanged (the activity name follows it).
+    bool m_bReportsTyping = false;
+
 private:
     vyxstd::MultiGeometry GeometryAt(double zoom) const;
     void ApplyRichFont();
     QPointer<CVyxEditRichCtrl> m_pRich;
 };
 
-// A member of the family for a class choice (copy of a template field / a new field). Classes
-// whose own lookups are not built yet (activity codes, person types, list fields) are
-// CVyxCtrlEditStd; EditClass::Edit gives a plain text field.
+// The activity pane's list as an activity field holds it while it is edited: the pane owns the
+// list; the field only becomes its owner (and lets go when its edit ends or it is destroyed).
+class CTeaorPaneLink
+{
+public:
+    ~CTeaorPaneLink();
+    // Takes the pane's list of the page window (none: false) and becomes its owner; scrolls it to
+    // value in the column, or, when value is empty, to remembered (which may be completed).
+    bool Attach(IPageWindow* wnd, CVyxCtrlCommon* owner, const QString& value, int column, QString remembered);
+    // remembered = the top visible row's text in the column (empty without a list); the list's
+    // owner is cleared and the link dropped.
+    void Detach(QString& remembered, int column);
+    CMFCListCtrlX* List() const { return m_pList.data(); }
+
+private:
+    QPointer<CMFCListCtrlX> m_pList;
+    CVyxCtrlCommon* m_pOwner = nullptr;
+};
+
+// The code and the name of the top row of the activity pane when the last code, respectively
+// name, edit ended (shared by every document).
+extern QString g_strLastTeaorCode;
+extern QString g_strLastTeaorName;
+
+// The activity code ("TEAOR"): four digits; the pane's list follows the typing and a row click
+// fills the code and, in the name field after it, the name.
+class CVyxCtrlEditStdTeaorCode : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdTeaorCode(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdTeaorCode(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void EndEdit() override;
+    void OnEditChanged() override;
+    void OnListItemSelected(int item, int subItem) override;
+    void SetZoom(double zoom) override;
+
+    // The pane's list while this field is edited; null otherwise (never the field's to close).
+    CMFCListCtrlX* PaneList() const { return m_paneLink.List(); }
+
+private:
+    CTeaorPaneLink m_paneLink;
+};
+
+// The activity name ("TEAORName"): one rich editor over its lines like the "Multiline" field; the
+// pane's list follows the typing; for founding deeds the editor shows "code - name".
+class CVyxCtrlEditStdTeaorName : public CVyxCtrlEditStdMulti, public CVyxCtrlCommon
+{
+public:
+    CVyxCtrlEditStdTeaorName(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdTeaorName(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void EndEdit() override;
+    void OnEditChanged() override;
+    void OnListItemSelected(int item, int subItem) override;
+
+    CMFCListCtrlX* PaneList() const { return m_paneLink.List(); }
+
+    bool m_bUpdating = false;
+    int m_nPaneListId = 39;
+
+private:
+    bool FoundingDeed() const;
+    CTeaorPaneLink m_paneLink;
+};
+
+// The person and representation type ("SzemelyKepviseletTipusWithBtn"): one lookup list holding
+// two lists under the headings "Személytípus" and "Képviselet típusa"; a row writes "code - text".
+class CVyxCtrlEditStdSzemelyKepviselet : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdSzemelyKepviselet(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
+    CVyxCtrlEditStdSzemelyKepviselet(const CVyxCtrlEdit& source, CDocPageSettings* page);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnListItemSelected(int item, int subItem) override;
+    void SetZoom(double zoom) override;
+    // Appends the rows to the lookup list (created when none is open) with group as item data.
+    void AppendList(sql::RecordSet& rows, int group);
+    // The two list ids (group 0, group 1) of a form type: 37/25 for payment orders (4), else 38/26.
+    static std::pair<int, int> ListIds(int formDocType);
+
+private:
+    bool QueryGroup(int listId, sql::RecordSet& rows);
+    // The grouped list sized to its rows and headings and placed beside the editor.
+    void FitGroupedList();
+};
+
+// A field of a SubType with a pick list: the whole list beside the editor, completion while
+// typing, a clicked row written through the list's OutFormat.
+class CVyxCtrlEditStdLst : public CVyxCtrlEditStd
+{
+public:
+    CVyxCtrlEditStdLst(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex, int listId);
+    CVyxCtrlEditStdLst(const CVyxCtrlEdit& source, CDocPageSettings* page, int listId);
+
+    bool Edit(bool visible, bool thisOnly) override;
+    void OnEditChanged() override;
+    void OnListItemSelected(int item, int subItem) override;
+    void SetZoom(double zoom) override;
+
+    // The column completion and sorting use: 1 for the long country name, else 0.
+    int CompletionColumn() const;
+    // False when a kind-of-public-space field stands in a foreign address (no list then).
+    bool OffersList() const;
+};
+
+namespace vyxstd {
+// The OutFormat of a list: "%" and a decimal number n stand for columns[n] (empty beyond them);
+// every other character, and a "%" not followed by a digit, is copied.
+QString FormatListOutput(const QString& format, const QStringList& columns);
+} // namespace vyxstd
+
+// A member of the family for a class choice (copy of a template field / a new field);
+// EditClass::Edit gives a plain text field.
 CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, const CVyxCtrlEdit& source, CDocPageSettings* page);
 CVyxCtrlEdit* NewEditOfClass(const EditClassChoice& choice, IPageWindow* pageWnd, CDocPageSettings* page,
                              std::uint16_t id, int tabIndex);

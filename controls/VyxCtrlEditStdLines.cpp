@@ -228,7 +228,7 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
         delete rich;
         return false;
     }
-    // The field reacts to nothing while typing (OnEditChanged is empty): no change reports.
+    // The plain "Multiline" field reacts to nothing while typing: no change reports until filled.
     rich->SetChangeNotify(false);
     rich->installEventFilter(new StdLinesKeyEndFilter(rich));
     rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -247,6 +247,7 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
     SetZoom(m_dZoom);
     // The opening text and layout are nothing the user can undo.
     rich->document()->clearUndoRedoStacks();
+    rich->SetChangeNotify(m_bReportsTyping);
     rich->setVisible(visible);
     return true;
 }
@@ -257,9 +258,9 @@ void CVyxCtrlEditStdMulti::SetZoom(double zoom)
     if (!m_pRich)
         return;
     const vyxstd::MultiGeometry g = GeometryAt(zoom);
-    // The editor sits trunc(8 × zoom) above the lines; its top margin takes the shift, so the
-    // text stays on the paper lines.
-    const int shift = int(std::trunc(8 * zoom));
+    // The editor sits trunc(8 × zoom) above the lines (6 × zoom for the activity name); its top
+    // margin takes the shift, so the text stays on the paper lines.
+    const int shift = int(std::trunc(m_nEditorShift * zoom));
     CVyxRect u = g.united;
     u.top -= shift;
     m_pRich->setGeometry(u.left, u.top, u.Width(), u.Height());

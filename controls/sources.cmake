@@ -41,6 +41,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorTracker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxEditRichCtrl.h
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdTeaor.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlEditStdLists.cpp
 )
 
 # The state-icon strip (343) and the required-mark strip (344), built into the library.

@@ -167,6 +167,12 @@ int CTestReportNavigator::PageNumber(Node node)
     return page ? page->m_nPageId : 0;
 }
 
+int CTestReportNavigator::XmlTagType(Node node)
+{
+    const CVyxCtrl* control = m_pDoc ? ReportNavigatorControl(node) : nullptr;
+    return control ? control->m_eXmlTagType : 0;
+}
+
 ITestReportNavigator::TreeItem CTestReportNavigator::TreeItemOf(Node node)
 {
     CKvrNode* kvr = ReportNavigatorNode(node);

@@ -46,6 +46,7 @@ public:
     Node FindByXmlPath(Node node, const QString& path) override;
     QString XmlText(Node node) override;
     int PageNumber(Node node) override;
+    int XmlTagType(Node node) override;
 
     TreeItem TreeItemOf(Node node) override;
     QList<TreeItem> TreeChildren(TreeItem item) override;

@@ -29,6 +29,7 @@ class CKvrEditorView;
 class CMFCPropertyGridPropertyX;
 class CTreePickerBase;
 class IErrorPane;
+class IFramePanes;
 class QMenu;
 class CPrintInfoEx;
 class QContextMenuEvent;
@@ -297,6 +298,11 @@ public:
     // (default theConfig), the address patterns' folder (default the program folder), the
     // certificate file choice (default the open-file dialog).
     void SetErrorPane(IErrorPane* pane) { m_pErrorPane = pane; }
+    // The frame's panes and tree lock (null: none); the frame removes it before it goes.
+    void SetFramePanes(IFramePanes* panes) { m_pFramePanes = panes; }
+    IFramePanes* FramePanes() const { return m_pFramePanes; }
+    CMFCListCtrlX* GetTeaorListCtrl() const override;
+    void ShowTeaorPaneAutomatically() override;
     void SetConfig(CConfig* config) { m_pConfig = config; }
     void SetAddressPatternFolder(const QString& folder) { m_strPatternFolder = folder; }
     void SetCertificateFileChooser(std::function<QString()> chooser) { m_certChooser = std::move(chooser); }
@@ -469,6 +475,7 @@ private:
     std::uint32_t m_nContextKey = 0;        // the context head's whole ControlId; 0 none
     PageFindPosition m_findPos;
     IErrorPane* m_pErrorPane = nullptr;
+    IFramePanes* m_pFramePanes = nullptr;
     CConfig* m_pConfig = nullptr;
     QString m_strPatternFolder;
     std::function<QString()> m_certChooser;

@@ -9,6 +9,8 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
+
+#include "pages/FramePanes.h"
 #include "pages/KvrEditorView.h"
 #include "widgets/ColorEdit.h"
 #include "pages/PageDialogs.h"
@@ -108,9 +110,14 @@ bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
     if (message->Message() == ChangePageThrowControlMessage()) {
         // A control id (page id in the high half), never a pointer: a control deleted meanwhile
         // is simply not found.
+        // The frame's structure tree follows, but not as the user's selection.
+        if (m_pFramePanes)
+            m_pFramePanes->LockTreeSelect();
         if (message->WParam() <= std::uintptr_t(UINT32_MAX))
             GoToControl(std::uint32_t(message->WParam()));
         setFocus();
+        if (m_pFramePanes)
+            m_pFramePanes->UnlockTreeSelect();
         return true;
     }
     return false;
@@ -382,6 +389,17 @@ void CKvrEditorPageDlg::OnLButtonDblClk(const QPoint& point)
     }
     update();
     m_bSwallowUp = true;
+}
+
+CMFCListCtrlX* CKvrEditorPageDlg::GetTeaorListCtrl() const
+{
+    return m_pFramePanes ? m_pFramePanes->TeaorList() : nullptr;
+}
+
+void CKvrEditorPageDlg::ShowTeaorPaneAutomatically()
+{
+    if (m_pFramePanes)
+        m_pFramePanes->ShowTeaorPaneAutomatically();
 }
 
 void CKvrEditorPageDlg::GoToControl(std::uint32_t controlId)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The small windows the page commands open: the find dialog, the sub-head deletion dialog and
-// the error pane's check interface. Each modeless dialog reports to its owner by a named message
-// and stays open until the owner destroys it; Esc closes neither.
+// the error pane's check interface (the pane itself is CErrorListPane, pages/ErrorListPane.h).
+// Each modeless dialog reports to its owner by a named message and stays open until the owner
+// destroys it; Esc closes neither.
 
 #include "widgets/CBaseDialogEx.h"
 
@@ -136,25 +137,4 @@ public:
     virtual int ItemCount() const = 0;
     // Shows the pane, remembering the control.
     virtual void ShowFor(CVyxCtrl* control) = 0;
-};
-
-// The plain error pane until the frame's own lands: a "Talált hibák" list.
-class CErrorListPane : public QWidget, public IErrorPane
-{
-    Q_OBJECT
-public:
-    explicit CErrorListPane(QWidget* parent = nullptr);
-    ~CErrorListPane() override;
-    bool CheckControl(CVyxCtrl* control) override;
-    int ItemCount() const override;
-    void ShowFor(CVyxCtrl* control) override;
-    QListWidget* List() const { return m_pList; }
-    // The whole ControlId of the control shown (an id, not a pointer: the control may go).
-    std::uint32_t RememberedKey() const { return m_nControlKey; }
-
-private:
-    class ListAdapter;
-    QListWidget* m_pList;
-    ListAdapter* m_pAdapter;
-    std::uint32_t m_nControlKey = 0;
 };

@@ -54,4 +54,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DesignerClipboard.h
   ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesignerLayout.h
+  ${CMAKE_CURRENT_LIST_DIR}/ErrorListPane.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ErrorListPane.h
+  ${CMAKE_CURRENT_LIST_DIR}/TeaorPaneDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TeaorPaneDialog.h
+  ${CMAKE_CURRENT_LIST_DIR}/FramePanes.h
 )

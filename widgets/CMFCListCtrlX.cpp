@@ -192,6 +192,10 @@ public:
             const QColor c = m_list->ItemBackground(item);
             return c.isValid() ? QVariant(c) : QVariant();
         }
+        case Qt::DecorationRole:
+            if (index.column() == 0 && r->image >= 0 && r->image < int(m_list->m_images.size()))
+                return m_list->m_images[std::size_t(r->image)];
+            return {};
         case Qt::CheckStateRole:
             if (m_list->m_bCheckBoxes && index.column() == 0)
                 return r->checked ? Qt::Checked : Qt::Unchecked;
@@ -453,6 +457,18 @@ int CMFCListCtrlX::GetSelectedItem() const
     return best;
 }
 
+std::vector<int> CMFCListCtrlX::GetSelectedItems() const
+{
+    std::vector<int> items;
+    for (const QModelIndex& i : selectionModel()->selectedRows()) {
+        const int item = ItemOfIndex(i);
+        if (item >= 0)
+            items.push_back(item);
+    }
+    std::sort(items.begin(), items.end());
+    return items;
+}
+
 void CMFCListCtrlX::SelectItem(int item)
 {
     const QModelIndex index = IndexOfItem(item);
@@ -461,6 +477,31 @@ void CMFCListCtrlX::SelectItem(int item)
         return;
     }
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void CMFCListCtrlX::SetImageList(const std::vector<QIcon>& icons)
+{
+    m_images = icons;
+    setIconSize(QSize(16, 16));
+    viewport()->update();
+}
+
+bool CMFCListCtrlX::SetItemImage(int item, int image)
+{
+    _tagItemData* r = Record(item);
+    if (r == nullptr)
+        return false;
+    r->image = image;
+    const QModelIndex index = IndexOfItem(item);
+    if (index.isValid())
+        update(index);
+    return true;
+}
+
+int CMFCListCtrlX::GetItemImage(int item) const
+{
+    const _tagItemData* r = Record(item);
+    return r ? r->image : -1;
 }
 
 int CMFCListCtrlX::GetTopIndex() const

@@ -9,6 +9,7 @@
 // Item indexes are flat (insertion or sort order) whatever the grouping: the view shows groups as
 // parent rows, the API never sees them.
 
+#include <QIcon>
 #include <QStringList>
 #include <QTreeView>
 
@@ -34,6 +35,7 @@ public:
         std::int64_t textColor = -1;
         bool checked = false;
         int groupId = -1;
+        int image = -1; // index into the small-icon list, -1 none
     };
 
     // Menu commands of the context menus.
@@ -58,6 +60,7 @@ public:
     ~CMFCListCtrlX() override;
 
     void SetOwner(CVyxCtrlCommon* owner) { m_pOwner = owner; }
+    CVyxCtrlCommon* Owner() const { return m_pOwner; }
 
     // Columns. Returns the column index, -1 when index is negative.
     int InsertColumn(int index, const QString& title, int width = 100);
@@ -89,9 +92,15 @@ public:
     bool DeleteItem(int item);
     void DeleteAllItems();
     const _tagItemData* GetItemRecord(int item) const; // null when the item does not exist
+    // Row icons: the small-icon list (copied) and each row's index into it (shown in column 0;
+    // an index outside the list shows none). SetItemImage is false for a missing item.
+    void SetImageList(const std::vector<QIcon>& icons);
+    bool SetItemImage(int item, int image);
+    int GetItemImage(int item) const; // -1 when none or the item does not exist
 
     // Selection (single row in use, the list allows more).
     int GetSelectedItem() const; // -1 when none
+    std::vector<int> GetSelectedItems() const; // every selected item, in list order
     void SelectItem(int item); // -1 clears
     int GetTopIndex() const; // the item shown at the top; -1 when empty
 
@@ -178,6 +187,7 @@ private:
 
     CListCtrlXModel* m_pModel = nullptr;
     CVyxCtrlCommon* m_pOwner = nullptr;
+    std::vector<QIcon> m_images;
     QStringList m_groupNames;
     bool m_bHaveGroupNames = false;
     int m_nSortColumn = -1;

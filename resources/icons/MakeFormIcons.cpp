@@ -1,6 +1,7 @@
 // Draws the form icon strips StateIcons343.png (five 32 × 32 state icons: blank, tick, warning,
-// error, deleted section) and RequiredMarks344.png (three 16 × 16 marks: blank, conditionally
-// required, required). White is the transparent colour of both strips.
+// error, deleted section), RequiredMarks344.png (three 16 × 16 marks: blank, conditionally
+// required, required) and SeverityIcons358.png (five 16 × 16 row icons of the check lists: blank,
+// ok, warning, error, deleted section). White is the transparent colour of every strip.
 //
 // Build and run (from this folder):
 //   g++ -std=c++20 -fPIC MakeFormIcons.cpp $(pkg-config --cflags --libs Qt6Gui) -o /tmp/makeicons
@@ -74,7 +75,40 @@ int main(int argc, char** argv)
         DrawText(p, QRectF(16, 0, 16, 16), QStringLiteral("?"), QColor(230, 170, 0), 15);
         DrawText(p, QRectF(32, 0, 16, 16), QStringLiteral("!"), QColor(220, 0, 0), 15);
     }
+    QImage severities = NewStrip(5, 16);
+    {
+        QPainter p(&severities);
+        p.setRenderHint(QPainter::Antialiasing);
+        // 1: green disc with a white tick
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(46, 160, 67));
+        p.drawEllipse(QRectF(16 + 1, 1, 14, 14));
+        p.setPen(QPen(QColor(250, 250, 250), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(16 + 4.5, 8), QPointF(16 + 7, 10.5), QPointF(16 + 11.5, 5.5)}));
+        // 2: yellow warning triangle
+        QPainterPath tri;
+        tri.moveTo(32 + 8, 1);
+        tri.lineTo(32 + 15, 14.5);
+        tri.lineTo(32 + 1, 14.5);
+        tri.closeSubpath();
+        p.setPen(QPen(QColor(150, 110, 0), 1));
+        p.setBrush(QColor(240, 190, 0));
+        p.drawPath(tri);
+        p.setPen(QPen(Qt::black, 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(32 + 8, 5.5), QPointF(32 + 8, 10));
+        p.drawPoint(QPointF(32 + 8, 12.5));
+        // 3: red disc with a white cross
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(210, 40, 40));
+        p.drawEllipse(QRectF(48 + 1, 1, 14, 14));
+        p.setPen(QPen(QColor(250, 250, 250), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(48 + 5, 5), QPointF(48 + 11, 11));
+        p.drawLine(QPointF(48 + 11, 5), QPointF(48 + 5, 11));
+        // 4: blue letter T
+        DrawText(p, QRectF(64, 0, 16, 16), QStringLiteral("T"), QColor(20, 60, 200), 14);
+    }
     const bool ok = states.save(dir + QStringLiteral("/StateIcons343.png")) &&
-                    marks.save(dir + QStringLiteral("/RequiredMarks344.png"));
+                    marks.save(dir + QStringLiteral("/RequiredMarks344.png")) &&
+                    severities.save(dir + QStringLiteral("/SeverityIcons358.png"));
     return ok ? 0 : 1;
 }

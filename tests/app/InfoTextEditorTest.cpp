@@ -83,7 +83,7 @@ protected:
     }
     CKvrEditorPageDlg* PageWindow()
     {
-        auto* view = qobject_cast<CKvrEditorView*>(child->widget());
+        auto* view = qobject_cast<CKvrEditorView*>(child->ViewWidget());
         return view ? view->PageWindow() : nullptr;
     }
     void RightClick(CVyxCtrlGroup* group)

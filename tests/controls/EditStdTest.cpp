@@ -139,7 +139,8 @@ TEST(EditStdRules, ClassChoice)
         const char* cls;
     } cases[] = {
         {0, "Std"}, {4, "Std"}, {1, "Cont"}, {2, "ZipCode"}, {3, "City"}, {7, "Multi"},
-        {5, "Std"}, {8, "Std"}, {14, "Std"}, {6, "Std"}, {24, "Std"}, {57, "Std"}, {11, "Edit"}, {38, "Edit"},
+        {5, "TeaorCode"}, {8, "TeaorName"}, {14, "Szemely"}, {6, "Lst"}, {24, "Lst"}, {57, "Lst"}, {11, "Edit"},
+        {38, "Edit"},
     };
     std::uint16_t id = 1;
     for (const Case& c : cases) {
@@ -150,7 +151,11 @@ TEST(EditStdRules, ClassChoice)
         CVyxCtrlEdit* copy = NewEditOfClass(choice, source, page);
         ++id;
         ASSERT_NE(copy, nullptr);
-        const char* got = dynamic_cast<CVyxCtrlEditStdMulti*>(copy)  ? "Multi"
+        const char* got = dynamic_cast<CVyxCtrlEditStdTeaorName*>(copy)          ? "TeaorName"
+                          : dynamic_cast<CVyxCtrlEditStdTeaorCode*>(copy)         ? "TeaorCode"
+                          : dynamic_cast<CVyxCtrlEditStdSzemelyKepviselet*>(copy) ? "Szemely"
+                          : dynamic_cast<CVyxCtrlEditStdLst*>(copy)               ? "Lst"
+                          : dynamic_cast<CVyxCtrlEditStdMulti*>(copy)  ? "Multi"
                           : dynamic_cast<CVyxCtrlEditStdCont*>(copy) ? "Cont"
                           : dynamic_cast<CVyxCtrlEditStdZipCode*>(copy) ? "ZipCode"
                           : dynamic_cast<CVyxCtrlEditStdCity*>(copy) ? "City"

@@ -12,8 +12,10 @@
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageCommands.h"
+#include "pages/ErrorListPane.h"
 #include "pages/PageDialogs.h"
 #include "widgets/CHistoryCombo.h"
+#include "validation/CheckerInterfaces.h"
 #include "platform/NamedMessages.h"
 #include "widgets/ColorEdit.h"
 #include "tests/support/DialogLook.h"
@@ -971,8 +973,9 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     ASSERT_NE(popup, nullptr);
     shot(popup, "footnote_popup.png", {});
     CErrorListPane pane;
-    pane.List()->addItem(QStringLiteral("ck:CégSzékhelye (14): A mező kitöltése kötelező"));
-    pane.resize(360, 140);
+    pane.Rows()->AppendRow({QStringLiteral("ck:CégSzékhelye"), 3, QStringLiteral("14"),
+                            QStringLiteral("A mező kitöltése kötelező")});
+    pane.resize(460, 140);
     shot(&pane, "error_pane.png", {920, 340});
     CSelectCourt court(&w);
     court.LoadTree(m_config->m_DefinitionsDb.getHandle());

@@ -1,9 +1,11 @@
 #include "validation/gui/CTestReportDlg.h"
 
+#include "companydata/FilingSectionCodes.h"
 #include "companydata/XmlNameTables.h"
 #include "platform/Format.h"
 #include "widgets/CAnchorLayout.h"
 #include "widgets/CListControlDlg.h"
+#include "widgets/CListPaneDialog.h"
 #include "widgets/CSplitterCtrl.h"
 
 #include <QFontDatabase>
@@ -159,39 +161,11 @@ public:
         return true;
     }
 
-    // The 16 × 16 severity images: 1 ok (green tick), 2 warning (yellow triangle), 3 error (red
-    // disc with a cross).
+    // The 16 × 16 severity images of strip 358: 1 ok, 2 warning, 3 error.
     static QIcon SeverityIcon(int severity)
     {
-        QPixmap pixmap(16, 16);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (severity == 1) {
-            p.setBrush(QColor(46, 160, 67));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QRectF(1, 1, 14, 14));
-            p.setPen(QPen(Qt::white, 2));
-            p.drawPolyline(QPolygonF({QPointF(4.5, 8), QPointF(7, 10.5), QPointF(11.5, 5.5)}));
-        } else if (severity == 2) {
-            QPainterPath triangle;
-            triangle.moveTo(8, 1);
-            triangle.lineTo(15, 14.5);
-            triangle.lineTo(1, 14.5);
-            triangle.closeSubpath();
-            p.fillPath(triangle, QColor(240, 190, 0));
-            p.setPen(QPen(Qt::black, 1.6));
-            p.drawLine(QPointF(8, 5.5), QPointF(8, 10));
-            p.drawPoint(QPointF(8, 12.5));
-        } else {
-            p.setBrush(QColor(210, 40, 40));
-            p.setPen(Qt::NoPen);
-            p.drawEllipse(QRectF(1, 1, 14, 14));
-            p.setPen(QPen(Qt::white, 2));
-            p.drawLine(QPointF(5, 5), QPointF(11, 11));
-            p.drawLine(QPointF(11, 5), QPointF(5, 11));
-        }
-        return QIcon(pixmap);
+        const std::vector<QIcon>& icons = CListPaneDialog::SeverityIcons();
+        return severity >= 0 && severity < int(icons.size()) ? icons[std::size_t(severity)] : QIcon();
     }
 
 private:
@@ -209,21 +183,6 @@ constexpr const char16_t* kTestReportIgnoredNamespaceTexts[] = {
     u"szerzodes_minta-20250301.xsd elemben levő sémának a(z)  példány dokumentumban előírttól eltérő cél névtere van.",
 };
 
-// The section numbers of the payment-order form by element name.
-const QHash<QString, int>& TestReportPaymentOrderSections()
-{
-    static const QHash<QString, int> map = {
-        {QStringLiteral("version"), 0},      {QStringLiteral("related"), 1},     {QStringLiteral("relatedType"), 2},
-        {QStringLiteral("type"), 3},         {QStringLiteral("header"), 4},      {QStringLiteral("persons"), 5},
-        {QStringLiteral("jurisdictionbase"), 6}, {QStringLiteral("bank"), 7},    {QStringLiteral("principal"), 8},
-        {QStringLiteral("interest"), 9},     {QStringLiteral("cost"), 10},       {QStringLiteral("evidence"), 11},
-        {QStringLiteral("statement0"), 12},  {QStringLiteral("statement1"), 13}, {QStringLiteral("statement2"), 14},
-        {QStringLiteral("statement4"), 15},  {QStringLiteral("statement6"), 16}, {QStringLiteral("statement7"), 17},
-        {QStringLiteral("statement8"), 18},  {QStringLiteral("statement9"), 19}, {QStringLiteral("statement11"), 20},
-        {QStringLiteral("statement12"), 21}, {QStringLiteral("calculatedfee"), 22}, {QStringLiteral("technicalid"), 23},
-    };
-    return map;
-}
 
 bool TestReportIsCompanyRequest(int kind)
 {
@@ -746,14 +705,14 @@ void CTestReportDlg::OnContentClick(int row)
         return;
     }
     if (kind == 4 || kind == 5) {
-        const auto code = TestReportPaymentOrderSections().constFind(section);
-        if (code == TestReportPaymentOrderSections().constEnd())
+        int code = 0;
+        if (!FindPaymentOrderSection(code, section))
             return;
         static const QMap<int, QString> rowPaths = {
             {5, QStringLiteral("row/person")},   {8, QStringLiteral("row/demandid")}, {9, QStringLiteral("row/interestid")},
             {10, QStringLiteral("row/defendant")}, {11, QStringLiteral("row/id")},
         };
-        const auto path = rowPaths.constFind(*code);
+        const auto path = rowPaths.constFind(code);
         if (path == rowPaths.constEnd()) {
             m_pNavigator->SendPageCommand(0x4000 + m_pNavigator->PageNumber(heads.first()));
             return;

@@ -43,6 +43,12 @@ public:
     virtual QString XmlText(Node node) = 0;
     // The control's page number.
     virtual int PageNumber(Node node) = 0;
+    // The control's XmlTagType (0 Head, 1 SingleHead, 2 HeadSequence, …); 0 for no control.
+    virtual int XmlTagType(Node node)
+    {
+        (void)node;
+        return 0;
+    }
 
     // The node's item in the structure tree; null when it has none.
     virtual TreeItem TreeItemOf(Node node) = 0;
