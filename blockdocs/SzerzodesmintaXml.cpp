@@ -6,7 +6,6 @@
 #include "core/GeneralHelpers.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
-#include "document/FormDocShell.h"
 #include "platform/HungarianLocale.h"
 
 CSzerzodesmintaXml::CSzerzodesmintaXml(CSzerzodesmintaDoc* doc, std::int32_t mode, int formCode)
@@ -15,13 +14,6 @@ CSzerzodesmintaXml::CSzerzodesmintaXml(CSzerzodesmintaDoc* doc, std::int32_t mod
 }
 
 CSzerzodesmintaXml::~CSzerzodesmintaXml() = default;
-
-CMappingProgressSink CSzerzodesmintaXml::ShellProgressSink(IFormDocShell* shell)
-{
-    if (!shell)
-        return {};
-    return [shell](int total, int position) { shell->SetProgress(total, position); };
-}
 
 void CSzerzodesmintaXml::Progress(int total, int position) const
 {

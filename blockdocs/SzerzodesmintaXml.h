@@ -26,7 +26,6 @@ class CDataBlock;
 struct CBlockTreeItem;
 class CSzerCtrl;
 class CSzerzodesmintaDoc;
-class IFormDocShell;
 class XMLNode;
 class XMLTree;
 
@@ -144,10 +143,9 @@ public:
     void WriteApplicantSeat(XMLNode* element);
 
     // ---- progress of the request walks
-    // None by default.
+    // None by default; the import and export commands pass the shell's status-bar progress
+    // (IFormDocShell::SetProgress).
     void SetProgressSink(CMappingProgressSink sink) { m_progress = std::move(sink); }
-    // A sink that shows the progress in the shell's status bar; empty for a null shell.
-    static CMappingProgressSink ShellProgressSink(IFormDocShell* shell);
 
     CSzerzodesmintaDoc* m_pDoc; // not owned
     std::int32_t mode;
