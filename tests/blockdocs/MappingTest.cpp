@@ -607,6 +607,39 @@ TEST_F(Mapping, MissingBlocksAndFieldsSkipSteps)
     XmlPtr capital = Section(u"r11:JegyzettTőke"_s, u"<r11:Alrovat><r11:Összeg>5 Ft</r11:Összeg></r11:Alrovat>"_s);
     m_mapper->ImportSubscribedCapital(capital.get());
     EXPECT_EQ(m_doc->Text(u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"5 Ft"_s);
+    // Without its name field the foreign name's path stays, empty and unnumbered.
+    drop(u"Cégazonosítók/CégIdegenNeve"_s, u"CégIdegenNeve"_s);
+    out = m_mapper->ExportSection(m_fragments.Get(u"r4:CégIdegenNeve"_s));
+    EXPECT_EQ(WriteRequest(out.get()),
+              u"<r4:CégIdegenNeve rovat=\"13\"><r4:Alrovat><nev:Név></nev:Név></r4:Alrovat></r4:CégIdegenNeve>"_s);
+}
+
+TEST_F(Mapping, EmptySectionsChangeNothing)
+{
+    Use("template_copies.xml");
+    for (const QString& name : m_fragments.Names())
+        m_mapper->ImportSection(m_fragments.Get(name));
+    XmlPtr before(m_doc->doc.GetXMLFromData(nullptr));
+    for (const QString& name : m_fragments.Names()) {
+        XmlPtr empty = ParseRequest(u"<%1/>"_s.arg(name));
+        m_mapper->ImportSection(empty.get());
+        XmlPtr emptyEntry = Section(name, u"<x:Alrovat/>"_s);
+        m_mapper->ImportSection(emptyEntry.get());
+    }
+    XmlPtr after(m_doc->doc.GetXMLFromData(nullptr));
+    EXPECT_EQ(blocktest::WriteBlockXml(after.get()), blocktest::WriteBlockXml(before.get()));
+}
+
+TEST_F(Mapping, AuditorDatesGoIntoFieldsOfAnyType)
+{
+    Use("template_copies.xml");
+    CSzerCtrl* start = m_doc->Field(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"JogviszonyKezdete"_s);
+    start->Type = 1;
+    m_mapper->ImportAuditor(m_fragments.Get(u"r14:Könyvvizsgálók"_s));
+    EXPECT_EQ(start->GetDisplayText(), u"2024. március 1."_s);
+    EXPECT_EQ(m_doc->Text(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"Cégjegyzékszám"_s), u"01-09-654321"_s);
+    EXPECT_EQ(m_doc->Text(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"MegbízottNeve"_s), u"Dr. Számvevő Szilvia"_s);
+    EXPECT_EQ(m_doc->Text(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"Név"_s), QString());
 }
 
 TEST_F(Mapping, ProgressReachesTheSink)
