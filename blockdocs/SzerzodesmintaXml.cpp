@@ -582,3 +582,94 @@ std::unique_ptr<XMLNode> CSzerzodesmintaXml::ExportMember(CDataBlock* block)
     }
     return result;
 }
+
+// ---------------------------------------------------------------- officers of the forms
+
+bool CSzerzodesmintaXml::IsMemberBlock(const CDataBlock* block)
+{
+    return block && block->GetType() == 2 && !block->IsEmpty();
+}
+
+bool CSzerzodesmintaXml::HoldsValue(const CSzerCtrl* control)
+{
+    return control && !control->IsUnchanged();
+}
+
+void CSzerzodesmintaXml::WriteRelationDates(XMLNode* entry, const CDataBlock* block, const char16_t* const names[3])
+{
+    const CSzerCtrl* start = block ? block->FindControl(QStringLiteral("JogviszonyKezdete")) : nullptr;
+    if (!entry || !HoldsValue(start) || (start->Type != 8 && start->Type != 10))
+        return;
+    XMLNode* relation = AppendElement(entry, QString::fromUtf16(names[0]));
+    QDate date;
+    if (ControlDate(start, date))
+        AppendTextElement(relation, QString::fromUtf16(names[1]), FilingDate(date));
+    const CSzerCtrl* end = block->FindControl(QStringLiteral("JogviszonyVége"));
+    if (HoldsValue(end) && ControlDate(end, date))
+        AppendTextElement(relation, QString::fromUtf16(names[2]), FilingDate(date));
+}
+
+void CSzerzodesmintaXml::ImportOfficers(const XMLNode* section, const COfficerNames& names)
+{
+    CDataBlock* list = FindBlock(QString::fromUtf16(names.listBlock));
+    if (!list || !section || !m_pDoc)
+        return;
+    CTreeFillScope fill(*m_pDoc, list);
+    CBlockWalk walk(*m_pDoc, list);
+    for (int i = 0; i < section->GetChildCount(); ++i) {
+        const XMLNode* entry = section->GetChild(i);
+        QString how;
+        QString office;
+        QString name;
+        if (!entry->IsElement() || !PathText(entry, names.representation, how) || how != u"önálló")
+            continue;
+        const XMLNode* person = Find(entry, names.person);
+        if (!person || !PathText(entry, names.officeImport, office) || office != u"ügyvezető" ||
+            !PathText(person, names.name, name))
+            continue;
+        CDataBlock* target = walk.Target();
+        if (!target)
+            return;
+        ImportPersonWithRelation(target, entry);
+        walk.Placed();
+    }
+}
+
+void CSzerzodesmintaXml::ExportOfficer(XMLNode* out, CDataBlock* block, const COfficerNames& names,
+                                       const QString& office, CWrittenNames& written)
+{
+    const CSzerCtrl* name = block ? block->FindControl(QStringLiteral("Név")) : nullptr;
+    if (!out || !HoldsValue(name))
+        return;
+    XMLNode* entry = AppendElement(out, QString::fromUtf16(names.entry));
+    SetSerialNumber(entry);
+    AppendTextElement(entry, QString::fromUtf16(names.representation), QStringLiteral("önálló"));
+    XMLNode* person = CreatePath(entry, names.person);
+    const QString text = name->GetDisplayText();
+    AppendTextElement(person, QString::fromUtf16(names.name), text);
+    written.insert(text);
+    if (auto* home = dynamic_cast<const CSzerCtrlAddress*>(block->FindControl(QStringLiteral("Lakcím"))))
+        person->AppendChild(home->GetAddress(true));
+    SetElementText(CreatePath(person->parent, names.officeExport), office);
+    WriteRelationDates(entry, block, names.relation);
+    AddChangeDate(entry);
+}
+
+void CSzerzodesmintaXml::ExportOfficers(XMLNode* out, const COfficerNames& names, bool blockItself,
+                                        CWrittenNames& written)
+{
+    CDataBlock* list = FindBlock(QString::fromUtf16(names.listBlock));
+    if (!list || !m_pDoc)
+        return;
+    if (blockItself) {
+        if (IsMemberBlock(list))
+            ExportOfficer(out, list, names, QStringLiteral("ügyvezető"), written);
+        return;
+    }
+    for (HBLOCKITEM item : m_pDoc->m_BlockTree.Children(list->TreeItem)) {
+        auto* child = static_cast<CDataBlock*>(m_pDoc->m_BlockTree.GetItemData(item));
+        if (!IsMemberBlock(child) || !HoldsValue(child->FindControl(QStringLiteral("Név"))))
+            break;
+        ExportOfficer(out, child, names, QStringLiteral("ügyvezető"), written);
+    }
+}

@@ -44,6 +44,19 @@ struct CChangeDate
     bool valid = true;
 };
 
+// The element and block names of one form's officer mapping.
+struct COfficerNames
+{
+    const char16_t* listBlock;      // root-relative
+    const char16_t* representation; // "r13:KépviseletMódja"
+    const char16_t* person;         // below the entry
+    const char16_t* officeImport;   // below the entry
+    const char16_t* name;           // below the person
+    const char16_t* entry;          // new entry's name
+    const char16_t* officeExport;   // created below the person's parent
+    const char16_t* relation[3];    // relation, start, end
+};
+
 class CSzerzodesmintaXml
 {
 public:
@@ -232,6 +245,24 @@ protected:
     static void SetRelationPair(CDataBlock* block, bool start);
     // The first of the alternatives ("a|b") found below node.
     static const XMLNode* FindFirstOf(const XMLNode* node, QStringView alternatives);
+    // The relation element with its start and end dates (names: relation, start, end) when the
+    // block's "JogviszonyKezdete" holds a value and is a date field; dates that do not parse are
+    // left out.
+    static void WriteRelationDates(XMLNode* entry, const CDataBlock* block, const char16_t* const names[3]);
+    // The officers of the section into the children of the form's list block: an entry is taken
+    // when its representation is "önálló", its office is exactly "ügyvezető" and its person has a
+    // name.
+    void ImportOfficers(const XMLNode* section, const COfficerNames& names);
+    // One officer entry from the block (its "Név" must hold a value); the name goes into written.
+    void ExportOfficer(XMLNode* out, CDataBlock* block, const COfficerNames& names, const QString& office,
+                       CWrittenNames& written);
+    // The officers of the form's list block: its children up to the first that is no member block
+    // or has no valued "Név" (Ec: the block itself when it is a non-empty member block).
+    void ExportOfficers(XMLNode* out, const COfficerNames& names, bool blockItself, CWrittenNames& written);
+    // A non-empty block of type 2.
+    static bool IsMemberBlock(const CDataBlock* block);
+    // The field holds a value.
+    static bool HoldsValue(const CSzerCtrl* control);
     // Starts, moves or (total -1) ends the progress shown for a request walk.
     void Progress(int total, int position) const;
 
