@@ -1,8 +1,10 @@
 // The filing-XML mapper of contract templates on a generated Kft-shaped template: importing 1,000
 // sites, 1,000 activities and 500 members into a fresh document, exporting them again, and the
-// representation export of 500 independent representatives looked up among 500 members.
+// representation export of 500 independent representatives looked up among 500 members; the Kft's
+// representatives export with 500 managers and the Bt's import of 500 managers.
 
 #include "blockdocs/BlockTreeDoc.h"
+#include "blockdocs/SzerzodesmintaCommonXml.h"
 #include "blockdocs/SzerzodesmintaXml.h"
 #include "core/XMLTree.h"
 
@@ -208,6 +210,133 @@ void BM_ExportSignatories500x500(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExportSignatories500x500)->Unit(benchmark::kMillisecond);
+
+template <typename Base>
+class FormBenchMapper : public Base
+{
+public:
+    using Base::Base;
+    std::unique_ptr<XMLNode> ExportToXml(const XMLNode*) override { return nullptr; }
+    void ImportFromXml(const XMLNode*) override {}
+};
+
+// A document of the template with count copies of the first child of each list (fields set by fill).
+std::unique_ptr<CSzerzodesmintaDoc> FormBenchDocument(const QString& templateText)
+{
+    XMLNode* root = nullptr;
+    BlockXmlTree().Parse(templateText, root);
+    auto doc = std::make_unique<CSzerzodesmintaDoc>();
+    doc->LoadTemplateFromXML(root);
+    doc->OnDeleteWholeDocument();
+    delete root;
+    return doc;
+}
+
+void FormBenchFill(CSzerzodesmintaDoc& doc, const QString& listPath, int count,
+                   const std::function<void(CDataBlock*, int)>& fill)
+{
+    CDataBlock* list = doc.FindBlockByPath(listPath);
+    CDataBlock* last = nullptr;
+    for (int i = 0; i < count; ++i) {
+        CDataBlock* block = i == 0 ? static_cast<CDataBlock*>(doc.m_BlockTree.GetItemData(doc.m_BlockTree.GetChildItem(list->TreeItem)))
+                                   : doc.AddBlock(last);
+        fill(block, i);
+        last = block;
+    }
+}
+
+void BM_KftRepresentatives500(benchmark::State& state)
+{
+    int id = 1;
+    auto block = [&](const QString& name, int type, const QString& controls, const QString& children = {},
+                     bool copy = false) { return MappingBenchBlock(id, name, type, controls, children, copy); };
+    const QString person = MappingBenchControl(0, QStringLiteral("Név"), 1) + MappingBenchControl(1, QStringLiteral("Lakcím"), 5) +
+                           MappingBenchControl(2, QStringLiteral("JogviszonyKezdete"), 10);
+    const QString body =
+        block(QStringLiteral("Cégjegyzés"), 0, {},
+              block(QStringLiteral("ÖnállóCégjegyzők"), 1, {},
+                    block(QStringLiteral("ÖnállóCégjegyző"), 2, MappingBenchControl(0, QStringLiteral("Név"), 1), {}, true))) +
+        block(QStringLiteral("Ügyvezető"), 0, {},
+              block(QStringLiteral("Ügyvezetők"), 1, {}, block(QStringLiteral("ÜgyvezetőAdatai"), 2, person, {}, true))) +
+        block(QStringLiteral("Tagok"), 1, {}, block(QStringLiteral("TagAdatai"), 2, person, {}, true));
+    std::unique_ptr<CSzerzodesmintaDoc> doc = FormBenchDocument(
+        QStringLiteral("<Template><Block ID=\"0\" Type=\"0\"><Controls/><Blocks>") +
+        block(QStringLiteral("TársaságiSzerződés"), 0, {}, body) + QStringLiteral("</Blocks></Block></Template>"));
+    XMLNode* address = nullptr;
+    XMLTree(nullptr, true).Parse(MappingBenchAddress(1), address);
+    auto fillPerson = [&](const QString& prefix) {
+        return [&, prefix](CDataBlock* b, int i) {
+            b->FindControl(QStringLiteral("Név"))->SetValue(prefix + QString::number(i));
+            if (auto* home = dynamic_cast<CSzerCtrlAddress*>(b->FindControl(QStringLiteral("Lakcím"))))
+                home->SetAddress(address);
+            if (CSzerCtrl* start = b->FindControl(QStringLiteral("JogviszonyKezdete")))
+                start->SetValue(QStringLiteral("2024. március 5."));
+        };
+    };
+    FormBenchFill(*doc, QStringLiteral("TársaságiSzerződés/Ügyvezető/Ügyvezetők"), 500, fillPerson(QStringLiteral("Ügyvezető ")));
+    FormBenchFill(*doc, QStringLiteral("TársaságiSzerződés/Tagok"), 500, fillPerson(QStringLiteral("Tag ")));
+    FormBenchFill(*doc, QStringLiteral("TársaságiSzerződés/Cégjegyzés/ÖnállóCégjegyzők"), 500,
+                  [](CDataBlock* b, int i) { b->FindControl(QStringLiteral("Név"))->SetValue(QStringLiteral("Tag %1").arg(i)); });
+    delete address;
+    FormBenchMapper<CKftCommonXml> mapper(doc.get(), 1);
+    mapper.changeDate = {QDate(2025, 1, 2), true};
+    const XMLTree& tree = XMLTree::Shared();
+    for (auto _ : state) {
+        std::unique_ptr<XMLNode> out(tree.CreateNode(QStringLiteral("r13:KépviseletreJogosultak")));
+        mapper.ExportKepviseletreJogosultak(out.get(), nullptr);
+        if (out->GetChildCount() != 1000)
+            state.SkipWithError("the representatives were not exported");
+    }
+}
+BENCHMARK(BM_KftRepresentatives500)->Unit(benchmark::kMillisecond);
+
+void BM_BtManagersImport500(benchmark::State& state)
+{
+    int id = 1;
+    auto block = [&](const QString& name, int type, const QString& controls, const QString& children = {},
+                     bool copy = false) { return MappingBenchBlock(id, name, type, controls, children, copy); };
+    const QString partner = MappingBenchControl(0, QStringLiteral("Név"), 1) + MappingBenchControl(1, QStringLiteral("Cégnév"), 1);
+    const QString rep = MappingBenchControl(0, QStringLiteral("Név"), 1) +
+                        MappingBenchControl(1, QStringLiteral("JogviszonyKezdete"), 1) +
+                        MappingBenchControl(2, QStringLiteral("JogviszonyVége"), 1);
+    const QString body =
+        block(QStringLiteral("Beltagok"), 1, {}, block(QStringLiteral("Beltag"), 2, partner, {}, true)) +
+        block(QStringLiteral("Kültagok"), 1, {}, block(QStringLiteral("Kültag"), 2, partner, {}, true)) +
+        block(QStringLiteral("ÜzletvezetésKépviselet"), 0, {},
+              block(QStringLiteral("BeltagokKültagok"), 1, {}, block(QStringLiteral("KépviselőAdatai"), 2, rep, {}, true)) +
+                  block(QStringLiteral("BeltagokKültagokHatározottIdeig"), 1, {},
+                        block(QStringLiteral("KépviselőAdatai"), 2, rep, {}, true)));
+    const QString templateText = QStringLiteral("<Template><Block ID=\"0\" Type=\"0\"><Controls/><Blocks>") +
+                                 block(QStringLiteral("TársaságiSzerződés"), 0, {}, body) +
+                                 QStringLiteral("</Blocks></Block></Template>");
+    QString entries = QStringLiteral("<r13:KépviseletreJogosultak>");
+    for (int i = 0; i < 500; ++i)
+        entries += QStringLiteral("<Alrovat><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély><Személymutató>"
+                                  "<Név>Ügyvezető %1</Név></Személymutató><Tisztség><Tisztségviselő>ügyvezető</Tisztségviselő>"
+                                  "</Tisztség></TermészetesSzemély><Jogviszony><Kezdete>2024-01-01</Kezdete>%2</Jogviszony>"
+                                  "</Alrovat>")
+                       .arg(i)
+                       .arg(i % 2 ? QStringLiteral("<Vége>2030-01-01</Vége>") : QString());
+    XMLNode* section = nullptr;
+    XMLTree(nullptr, true).Parse(entries + QStringLiteral("</r13:KépviseletreJogosultak>"), section);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CSzerzodesmintaDoc> doc = FormBenchDocument(templateText);
+        FormBenchFill(*doc, QStringLiteral("TársaságiSzerződés/Beltagok"), 250, [](CDataBlock* b, int i) {
+            b->FindControl(QStringLiteral("Név"))->SetValue(QStringLiteral("Ügyvezető %1").arg(i * 2));
+        });
+        FormBenchMapper<CBtCommonXml> mapper(doc.get(), 0);
+        state.ResumeTiming();
+        mapper.ImportSignatories(section);
+        state.PauseTiming();
+        if (doc->m_DataBlocks.size() < 500)
+            state.SkipWithError("the managers were not imported");
+        doc.reset();
+        state.ResumeTiming();
+    }
+    delete section;
+}
+BENCHMARK(BM_BtManagersImport500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
