@@ -99,6 +99,13 @@ TEST_F(FormMapping, KftAndKktRepresentativesExport)
         << text.toStdString();
     EXPECT_EQ(out->GetChildCount(), 5);
 
+    // Without its officers' block the Kft writes nothing, not even the signatories.
+    auto bare = Load<CKftCommonXml>("kkt.xml");
+    bare->ImportSignatories(Fragment(u"kft"_s));
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    bare->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_EQ(out->GetChildCount(), 0);
+
     // The Kkt writes the signatories only.
     auto kkt = Load<CKktCommonXml>("kkt.xml");
     kkt->ImportSignatories(Fragment(u"kft"_s));
@@ -374,6 +381,13 @@ TEST_F(FormMapping, BtManagersByClass)
     EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s, u"Név"_s), (QStringList{u"Első Elemér"_s}));
     EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s),
               (QStringList{u"Második Margit"_s}));
+
+    // When the first list has no block, neither list is filled.
+    mapper = Load<CBtCommonXml>("bt.xml");
+    for (CDataBlock* child : m_doc->Children(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s))
+        m_doc->doc.RemoveTreeItem(child->TreeItem);
+    mapper->ImportSignatories(two.get());
+    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s), (QStringList{QString()}));
 
     // A company manager without its representative's mother's name stops after that row.
     mapper = Load<CBtCommonXml>("bt.xml");
