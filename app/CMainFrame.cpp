@@ -53,6 +53,7 @@
 #include <QPrinter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -559,6 +560,35 @@ public:
     {
         m_frame->SetTextAndRedraw(text, Qt::AlignHCenter);
         m_frame->UpdateFrameTitles();
+    }
+    // The status bar's second pane (the first lock pane) gives its place to a progress bar while
+    // a total is set; total < 0 gives it back. Repainted at once: the walks that report run
+    // without returning to the event loop.
+    void SetProgress(int total, int position) override
+    {
+        QStatusBar* status = m_frame->statusBar();
+        auto* bar = status->findChild<QProgressBar*>(QStringLiteral("ProgressPane"));
+        auto* pane = status->findChild<QLabel*>(QStringLiteral("CapsPane"));
+        if (total < 0) {
+            if (bar)
+                bar->hide();
+            if (pane)
+                pane->show();
+            return;
+        }
+        if (!bar) {
+            bar = new QProgressBar(status);
+            bar->setObjectName(QStringLiteral("ProgressPane"));
+            bar->setTextVisible(false);
+            bar->setMaximumWidth(160);
+            status->insertPermanentWidget(0, bar);
+        }
+        if (pane)
+            pane->hide();
+        bar->setRange(0, std::max(total, 1));
+        bar->setValue(std::clamp(position, 0, std::max(total, 1)));
+        bar->show();
+        bar->repaint();
     }
     int AddShortcutsBarPage(QWidget* page, const QString& caption) override
     {

@@ -298,10 +298,15 @@ void CSzerCtrlAddress::SetAddress(const XMLNode* element)
 XMLNode* CSzerCtrlAddress::GetAddress(bool wrap) const
 {
     const XMLTree& tree = BlockXmlTree();
-    XMLNode* address = nullptr;
-    if (Address.isEmpty() || tree.Parse(Address, address) != 0 || !address)
-        address = tree.CreateNode(QStringLiteral("tc:TagoltCím"));
-    AddXmlNamespacePrefixes(address, QString());
+    if (!m_parsed || m_parsedText != Address) {
+        XMLNode* parsed = nullptr;
+        if (Address.isEmpty() || tree.Parse(Address, parsed) != 0 || !parsed)
+            parsed = tree.CreateNode(QStringLiteral("tc:TagoltCím"));
+        AddXmlNamespacePrefixes(parsed, QString());
+        m_parsed.reset(parsed);
+        m_parsedText = Address;
+    }
+    XMLNode* address = m_parsed->Clone();
     if (!wrap)
         return address;
     QString country;

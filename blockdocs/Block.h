@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class XMLNode;
 class XMLTree;
@@ -122,6 +123,13 @@ public:
     XMLNode* GetAddress(bool wrap) const;
 
     QString Address;
+
+private:
+    // The element last parsed from Address (with its prefixes), kept while Address stays the
+    // same text: exports ask for the same address many times, and a parse costs far more than
+    // a copy.
+    mutable std::shared_ptr<const XMLNode> m_parsed;
+    mutable QString m_parsedText;
 };
 
 // An activity-code (TEÁOR) field.

@@ -277,6 +277,39 @@ void CBlockTreeDoc::ReorgDataBlocks(HBLOCKITEM item)
     }
 }
 
+void CBlockTreeDoc::InsertIntoDataBlocks(HBLOCKITEM item)
+{
+    // The block before the new subtree in pre-order: the last descendant of the previous
+    // sibling, or the parent. A list filled by copies would otherwise rebuild the whole index
+    // once per copy.
+    HBLOCKITEM parent = m_BlockTree.GetParentItem(item);
+    const auto& siblings = m_BlockTree.Children(parent);
+    const int row = m_BlockTree.IndexOf(item);
+    HBLOCKITEM before = row > 0 ? siblings[std::size_t(row - 1)] : parent;
+    if (row > 0) {
+        while (!before->children.empty())
+            before = before->children.back();
+    }
+    const CDataBlock* previous = DataBlockOf(before);
+    const auto at = previous ? std::find(m_DataBlocks.begin(), m_DataBlocks.end(), previous) : m_DataBlocks.end();
+    if (at == m_DataBlocks.end()) {
+        ReorgDataBlocks(nullptr);
+        return;
+    }
+    std::vector<CDataBlock*> added;
+    std::vector<HBLOCKITEM> stack{item};
+    while (!stack.empty()) {
+        HBLOCKITEM current = stack.back();
+        stack.pop_back();
+        if (CDataBlock* block = DataBlockOf(current))
+            added.push_back(block);
+        const auto& children = m_BlockTree.Children(current);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    m_DataBlocks.insert(at + 1, added.begin(), added.end());
+}
+
 CTemplateBlock* CBlockTreeDoc::GetTemplateBlock(HBLOCKITEM templateItem) const
 {
     return static_cast<CTemplateBlock*>(m_TemplateTree.GetItemData(templateItem));
@@ -365,9 +398,10 @@ CDataBlock* CBlockTreeDoc::AddBlock(CDataBlock* block)
     if (m_host)
         m_host->SaveFocus();
     CDataBlock* added = CreateDataBlock(m_BlockTree.GetParentItem(block->TreeItem), block->Template->TreeItem);
-    if (added)
+    if (added) {
         added->AddOn = true;
-    ReorgDataBlocks(nullptr);
+        InsertIntoDataBlocks(added->TreeItem);
+    }
     if (m_host)
         m_host->RestoreFocus();
     return added;

@@ -167,6 +167,8 @@ private:
     CDataBlock* DataBlockOf(HBLOCKITEM item) const { return static_cast<CDataBlock*>(m_BlockTree.GetItemData(item)); }
     // Steps of CreateDataBlock for one block, without its descendants.
     CDataBlock* CreateOneDataBlock(HBLOCKITEM parentItem, HBLOCKITEM templateItem);
+    // Puts the blocks of a new subtree into m_DataBlocks at their pre-order place.
+    void InsertIntoDataBlocks(HBLOCKITEM item);
     // Numbers every child of the parent 1, 2, ... (onlyRepeatable: only children of type 2).
     void NumberChildren(HBLOCKITEM parentItem, bool onlyRepeatable);
     XMLNode* WriteTree(const CBlockItemTree& tree, HBLOCKITEM item) const;

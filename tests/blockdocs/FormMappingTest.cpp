@@ -1,0 +1,441 @@
+// The common filing-XML mappers of the company forms: officers, members, the Ec short name, the
+// Vi members, the Bt managers and the Zrt's officers and share data.
+
+#include "MappingTestSupport.h"
+
+#include "blockdocs/SzerzodesmintaCommonXml.h"
+
+using namespace Qt::StringLiterals;
+using blocktest::XmlPtr;
+using mappingtest::CMappingDoc;
+using mappingtest::ParseRequest;
+using mappingtest::WriteRequest;
+
+namespace {
+
+const QString kFormAddress = u"<tc:TagoltCím><tc:Hely>Budapest</tc:Hely><tc:Irsz>1011</tc:Irsz><tc:Terület>Fő</tc:Terület>"
+                             u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>1</tc:Hsz></tc:TagoltCím>"_s;
+
+// The request mappers' pure operations, for a common class.
+template <typename Base>
+class CFormMapper : public Base
+{
+public:
+    using Base::Base;
+    std::unique_ptr<XMLNode> ExportToXml(const XMLNode*) override { return nullptr; }
+    void ImportFromXml(const XMLNode*) override {}
+};
+
+class FormMapping : public ::testing::Test
+{
+protected:
+    void SetUp() override { m_fragments = ParseRequest(mappingtest::ReadFixture(u"blockdocs/forms/r13.xml"_s)); }
+
+    template <typename Base>
+    std::unique_ptr<CFormMapper<Base>> Load(const char* fixture, int mode = 0)
+    {
+        m_doc = std::make_unique<CMappingDoc>(mappingtest::ReadFixture(u"blockdocs/forms/"_s + QString::fromUtf8(fixture)));
+        return std::make_unique<CFormMapper<Base>>(&m_doc->doc, mode);
+    }
+    const XMLNode* Fragment(const QString& key) const
+    {
+        for (int i = 0; i < m_fragments->GetChildCount(); ++i) {
+            QString value;
+            XMLTree::Shared().GetAttribute(m_fragments->GetChild(i), u"minta", value);
+            if (value == key)
+                return m_fragments->GetChild(i);
+        }
+        ADD_FAILURE() << "no fragment " << key.toStdString();
+        return nullptr;
+    }
+    static XmlPtr Out(const QString& name) { return ParseRequest(u"<%1/>"_s.arg(name)); }
+
+    XmlPtr m_fragments;
+    std::unique_ptr<CMappingDoc> m_doc;
+};
+
+} // namespace
+
+TEST_F(FormMapping, KftOfficersByTemplateFlavour)
+{
+    // Only "önálló" entries whose office is exactly "ügyvezető" and whose person has a name.
+    auto mapper = Load<CKftCommonXml>("kft_copies.xml");
+    mapper->ImportSignatories(Fragment(u"kft"_s));
+    EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s),
+              (QStringList{u"Első Ügyvezető"_s, u"Második Ügyvezető"_s, u"Harmadik Ügyvezető"_s}));
+    const std::vector<CDataBlock*> officers = m_doc->Children(u"Ügyvezető/Ügyvezetők"_s);
+    EXPECT_EQ(officers[0]->FindControl(u"Lakcím"_s)->GetDisplayText(), u"1011 Budapest Fő utca 1."_s);
+    EXPECT_EQ(officers[1]->FindControl(u"JogviszonyVége"_s)->GetDisplayText(), u"2029. január 31."_s);
+    EXPECT_TRUE(officers[1]->FindControl(u"HatározottIdejű"_s)->Underline);
+    // The base's import ran first.
+    EXPECT_EQ(m_doc->ChildTexts(u"Cégjegyzés/ÖnállóCégjegyzők"_s, u"Név"_s),
+              (QStringList{u"Első Ügyvezető"_s, u"Kis Betű"_s, u"Második Ügyvezető"_s, u"Harmadik Ügyvezető"_s}));
+
+    // Two fixed blocks: filled in order, the third manager is dropped.
+    mapper = Load<CKftCommonXml>("kft_fixed.xml");
+    mapper->ImportSignatories(Fragment(u"kft"_s));
+    EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), (QStringList{u"Első Ügyvezető"_s, u"Második Ügyvezető"_s}));
+}
+
+TEST_F(FormMapping, KftAndKktRepresentativesExport)
+{
+    auto mapper = Load<CKftCommonXml>("kft_copies.xml", 1);
+    mapper->changeDate = {QDate(2025, 5, 6), true};
+    mapper->ImportSignatories(Fragment(u"kft"_s));
+    XmlPtr out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    const QString text = WriteRequest(out.get());
+    // The officers first, then the representatives not yet written, then the joint one.
+    EXPECT_EQ(text.count(u"<tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő>"_s), 3);
+    EXPECT_EQ(text.count(u"Első Ügyvezető"_s), 1);
+    EXPECT_EQ(text.count(u"Kis Betű"_s), 1);
+    EXPECT_EQ(text.count(u"<vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"_s), 5);
+    EXPECT_TRUE(text.contains(u"<r13:Alrovat sorszám=\"2\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"
+                              u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Második Ügyvezető</nev:Név>"
+                              u"<szm:Lakóhely><tc:TagoltCím></tc:TagoltCím></szm:Lakóhely></szm:Személymutató>"
+                              u"<tisztseg:Tisztség><tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő>"
+                              u"</tisztseg:Tisztség></tsz:TermészetesSzemély><jv:Jogviszony><jv:Kezdete>2024-02-01</jv:Kezdete>"
+                              u"<jv:Vége>2029-01-31</jv:Vége></jv:Jogviszony>"_s))
+        << text.toStdString();
+    EXPECT_EQ(out->GetChildCount(), 5);
+
+    // Without its officers' block the Kft writes nothing, not even the signatories.
+    auto bare = Load<CKftCommonXml>("kkt.xml");
+    bare->ImportSignatories(Fragment(u"kft"_s));
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    bare->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_EQ(out->GetChildCount(), 0);
+
+    // The Kkt writes the signatories only.
+    auto kkt = Load<CKktCommonXml>("kkt.xml");
+    kkt->ImportSignatories(Fragment(u"kft"_s));
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    kkt->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_EQ(out->GetChildCount(), 5);
+    EXPECT_FALSE(WriteRequest(out.get()).contains(u"VezetőTisztségviselő"_s));
+}
+
+TEST_F(FormMapping, EcShortNameAndMembers)
+{
+    struct Case
+    {
+        QString imported;
+        bool ec;
+        bool ecDots;
+        QString exported;
+    };
+    const Case cases[] = {
+        {u"Minta ec"_s, true, false, u"Minta ec"_s},
+        // The postfix leaves "Minta EC." whole as the value; the option is chosen by its ending.
+        {u"Minta EC."_s, true, false, u"Minta EC. ec"_s},
+        {u"Minta e.c."_s, false, false, u"Minta kfc"_s},
+        {u"Minta Bt"_s, false, false, u"Minta Bt kfc"_s},
+        {u"c"_s, false, false, u"c kfc"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imported.toStdString());
+        auto mapper = Load<CEcCommonXml>("ec.xml");
+        XmlPtr section =
+            ParseRequest(u"<r3:CégRövidNeve><r3:Alrovat><nev:Név>%1</nev:Név></r3:Alrovat></r3:CégRövidNeve>"_s.arg(c.imported));
+        mapper->ImportShortName(section.get());
+        EXPECT_EQ(m_doc->Field(u"Cégazonosítók/Cégnév"_s, u"ec"_s)->Underline, c.ec);
+        EXPECT_EQ(m_doc->Field(u"Cégazonosítók/Cégnév"_s, u"e.c."_s)->Underline, c.ecDots);
+        XmlPtr out = Out(u"r3:CégRövidNeve"_s);
+        mapper->ExportShortName(out.get(), nullptr);
+        EXPECT_EQ(WriteRequest(out.get()),
+                  u"<r3:CégRövidNeve><r3:Alrovat sorszám=\"1\"><nev:Név>%1</nev:Név></r3:Alrovat></r3:CégRövidNeve>"_s.arg(
+                      c.exported));
+    }
+
+    // Members are bare "szm:Személymutató" elements; a nameless one leaves its copy empty.
+    auto mapper = Load<CEcCommonXml>("ec.xml");
+    XmlPtr members = ParseRequest(u"<r0:Tagok><r0:Alrovat><szm:Személymutató><nev:Név>Egyéni Erika</nev:Név>"
+                                  u"<anev:AnyjaNeve>Anya Anna</anev:AnyjaNeve><szm:Lakóhely>"_s +
+                                  kFormAddress +
+                                  u"</szm:Lakóhely></szm:Személymutató></r0:Alrovat><r0:Alrovat><szm:Személymutató/>"
+                                  u"</r0:Alrovat><r0:Alrovat><egyéb/></r0:Alrovat></r0:Tagok>"_s);
+    mapper->ImportTagok(members.get());
+    EXPECT_EQ(m_doc->ChildTexts(u"Tagok"_s, u"Név"_s), (QStringList{u"Egyéni Erika"_s, {}, {}}));
+    XmlPtr out = Out(u"r0:Tagok"_s);
+    mapper->ExportTagok(out.get(), nullptr);
+    EXPECT_EQ(WriteRequest(out.get()), u"<r0:Tagok><r0:Alrovat sorszám=\"1\"><szm:Személymutató><nev:Név>Egyéni Erika"
+                                       u"</nev:Név><anev:AnyjaNeve>Anya Anna</anev:AnyjaNeve><szm:Lakóhely>"_s +
+                                           kFormAddress + u"</szm:Lakóhely></szm:Személymutató></r0:Alrovat></r0:Tagok>"_s);
+
+    // The officer: imported into the children, exported from the block itself.
+    mapper->ImportSignatories(Fragment(u"kft"_s));
+    EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/AzEgyéniCégÜgyvezetője"_s, u"Név"_s).value(0), u"Első Ügyvezető"_s);
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_FALSE(WriteRequest(out.get()).contains(u"VezetőTisztségviselő"_s));
+    m_doc->Set(u"Ügyvezető/AzEgyéniCégÜgyvezetője"_s, u"Név"_s, u"Egyéni Erika"_s);
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_TRUE(WriteRequest(out.get()).startsWith(
+        u"<r13:KépviseletreJogosultak><r13:Alrovat sorszám=\"1\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"
+        u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Egyéni Erika</nev:Név>"_s));
+}
+
+TEST_F(FormMapping, ViMembersAndOfficersWithoutPrefixes)
+{
+    auto mapper = Load<CViCommonXml>("vi.xml", 1);
+    mapper->changeDate = {QDate(2025, 5, 6), true};
+    XmlPtr members = ParseRequest(u"<r0:Tagok><Alrovat><Személymutató><Név>Végrehajtó Vilmos</Név><Lakóhely>"_s + kFormAddress +
+                                  u"</Lakóhely></Személymutató><SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve>"_s +
+                                  kFormAddress +
+                                  u"<IlletékességKiterjesztése>igen</IlletékességKiterjesztése></SzolgálatiHely></Alrovat>"
+                                  u"</r0:Tagok>"_s);
+    mapper->ImportTagok(members.get());
+    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"SzolgálatiHelye"_s), u"Pesti Bíróság"_s);
+    // The import reads "Lakóhely/TagoltCím" with these names; the prefixed address element is not it.
+    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"Lakcím"_s), QString());
+    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"TagIlletékessége"_s), u"igen"_s);
+    XmlPtr out = Out(u"r0:Tagok"_s);
+    mapper->ExportTagok(out.get(), nullptr);
+    EXPECT_EQ(WriteRequest(out.get()),
+              u"<r0:Tagok><Alrovat sorszám=\"1\"><Személymutató><Név>Végrehajtó Vilmos</Név></Személymutató>"
+              u"<SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve><IlletékességKiterjesztése>igen"
+              u"</IlletékességKiterjesztése></SzolgálatiHely><vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"
+              u"</Alrovat></r0:Tagok>"_s);
+
+    // Officers: prefix-less paths both ways; the person's relation is read with prefixed names.
+    mapper->ImportSignatories(Fragment(u"vi"_s));
+    EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Név"_s), (QStringList{QString()}));
+    m_doc->Set(u"Irodavezető/Irodavezető/IrodavezetőAdatai"_s, u"Név"_s, u"Iroda Ilona"_s);
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_TRUE(WriteRequest(out.get()).startsWith(
+        u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély>"
+        u"<Személymutató><Név>Iroda Ilona</Név><szm:Lakóhely><tc:TagoltCím></tc:TagoltCím></szm:Lakóhely></Személymutató>"
+        u"<Tisztség><VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély>"_s))
+        << WriteRequest(out.get()).toStdString();
+
+    // No operating period either way.
+    m_doc->Field(u"MűködésiIdőtartam"_s, u"Határozatlan"_s)->Underline = false;
+    XmlPtr period = ParseRequest(u"<r10:MűködésBefejezése><r10:Alrovat><r10:BefejezésIdeje>2030-01-01</r10:BefejezésIdeje>"
+                                 u"</r10:Alrovat></r10:MűködésBefejezése>"_s);
+    mapper->ImportOperatingPeriod(period.get());
+    EXPECT_FALSE(m_doc->Field(u"MűködésiIdőtartam"_s, u"Határozott"_s)->Underline);
+    out = Out(u"r10:MűködésBefejezése"_s);
+    mapper->ExportOperatingPeriod(out.get(), nullptr);
+    EXPECT_EQ(out->GetChildCount(), 0);
+}
+
+TEST_F(FormMapping, ZrtOfficers)
+{
+    // A chief executive ends the scan and is the only officer imported.
+    auto mapper = Load<CZrtCommonXml>("zrt.xml");
+    mapper->ImportSignatories(Fragment(u"zrt-vezérigazgató"_s));
+    EXPECT_EQ(m_doc->Text(u"IgazgatóságVezérigazgató/Vezérigazgató"_s, u"Név"_s), u"Vezér Vilma"_s);
+    EXPECT_EQ(m_doc->Text(u"IgazgatóságVezérigazgató/IgazgatóságiElnökAdatai"_s, u"Név"_s), QString());
+
+    // A board: the first member chairs, the others fill the member list; others do not lengthen it.
+    mapper = Load<CZrtCommonXml>("zrt.xml", 1);
+    mapper->changeDate = {QDate(2025, 5, 6), true};
+    mapper->ImportSignatories(Fragment(u"zrt-igazgatóság"_s));
+    EXPECT_EQ(m_doc->Text(u"IgazgatóságVezérigazgató/IgazgatóságiElnökAdatai"_s, u"Név"_s), u"Elnök Elek"_s);
+    EXPECT_EQ(m_doc->ChildTexts(u"IgazgatóságVezérigazgató/IgazgatóságiTagok"_s, u"Név"_s),
+              (QStringList{u"Tag Antal"_s, u"Tag Béla"_s}));
+    XmlPtr out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    const QString board = WriteRequest(out.get());
+    EXPECT_EQ(board.count(u"<tisztseg:VezetőTisztségviselő>igazgatósági tag</tisztseg:VezetőTisztségviselő>"_s), 3);
+    // The other representative follows as a signatory; the board members are not written twice.
+    EXPECT_EQ(board.count(u"Tag Antal"_s), 1);
+    EXPECT_EQ(out->GetChildCount(), 4);
+
+    // The chief executive option writes the chief alone.
+    m_doc->Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Vezérigazgató"_s)->Underline = true;
+    m_doc->Set(u"IgazgatóságVezérigazgató/Vezérigazgató"_s, u"Név"_s, u"Vezér Vilma"_s);
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_EQ(WriteRequest(out.get()).count(u"vezérigazgató</tisztseg:VezetőTisztségviselő>"_s), 1);
+    EXPECT_EQ(WriteRequest(out.get()).count(u"igazgatósági tag</tisztseg"_s), 0);
+}
+
+TEST_F(FormMapping, ZrtCompanySections)
+{
+    struct Case
+    {
+        QString count;
+        QString nominal; // null: the field is removed
+        QString words;
+    };
+    const Case cases[] = {
+        {u"10000"_s, u"500000"_s, u"Ötmilliárd"_s},
+        {u" +3 db"_s, u"1000 Ft"_s, u"Háromezer"_s},
+        {{}, u"1000"_s, u"Nulla"_s},
+        {u"-5"_s, u"1000"_s, {}},
+        {u"12a"_s, u"10"_s, u"Egyszázhúsz"_s},
+        {u"9999999999999999999999999"_s, u"2"_s, {}},
+        {u"4000000000"_s, u"4000000000"_s, {}},
+        // Without the nominal value's field: an empty value and no words, never the count again.
+        {u"10"_s, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count.toStdString() + " x " + c.nominal.toStdString());
+        auto mapper = Load<CZrtCommonXml>("zrt.xml", 1);
+        mapper->changeDate = {QDate(2025, 5, 6), true};
+        CDataBlock* shares = m_doc->Block(u"Törzstőke/TörzsRészvények"_s);
+        m_doc->Set(u"Törzstőke/TörzsRészvények"_s, u"Darab"_s, c.count.isEmpty() ? u" "_s : c.count);
+        if (c.nominal.isNull()) {
+            CSzerCtrl* field = shares->FindControl(u"Névérték"_s);
+            shares->Controls.removeOne(field);
+            delete field;
+        } else {
+            m_doc->Set(u"Törzstőke/TörzsRészvények"_s, u"Névérték"_s, c.nominal);
+        }
+        XmlPtr out = Out(u"r1010:RészvényekSzámaNévértéke"_s);
+        mapper->ExportReszvenyekSzama(out.get(), nullptr);
+        QString words;
+        XMLTree::Shared().GetPathText(out.get(), words, u"r1010:Alrovat/reszveny:RészvényAdatok/szovegesen:Szövegesen");
+        EXPECT_EQ(words, c.words);
+        QString nominal;
+        XMLTree::Shared().GetPathText(out.get(), nominal, u"r1010:Alrovat/reszveny:RészvényAdatok/nevertek:Névérték");
+        EXPECT_EQ(nominal, c.nominal.isNull() ? QString() : c.nominal);
+        EXPECT_FALSE(WriteRequest(out.get()).contains(u"vi:VáltozásIdőpontja"_s));
+    }
+
+    // Share transfer and management type, both ways; an Ezrt leaves the general meeting alone.
+    for (int form : {CZrtCommonXml::kFormZrt, 17}) {
+        SCOPED_TRACE(form);
+        m_doc = std::make_unique<CMappingDoc>(mappingtest::ReadFixture(u"blockdocs/forms/zrt.xml"_s));
+        CFormMapper<CZrtCommonXml> mapper(&m_doc->doc, 0, form);
+        XmlPtr transfer = ParseRequest(u"<r0310:Részvényátruházás><r0310:Alrovat><korlatozas:Korlátozás>igen"
+                                       u"</korlatozas:Korlátozás></r0310:Alrovat></r0310:Részvényátruházás>"_s);
+        mapper.ImportReszvenyatruhazas(transfer.get());
+        XmlPtr out = Out(u"r0310:Részvényátruházás"_s);
+        mapper.ExportReszvenyatruhazas(out.get(), nullptr);
+        EXPECT_EQ(WriteRequest(out.get()), u"<r0310:Részvényátruházás><r0310:Alrovat sorszám=\"1\"><korlatozas:Korlátozás>igen"
+                                           u"</korlatozas:Korlátozás></r0310:Alrovat></r0310:Részvényátruházás>"_s);
+        XmlPtr type = ParseRequest(u"<r0910:ÜgyvezetésTípusa><r0910:Alrovat><Típus>igazgatóság</Típus></r0910:Alrovat>"
+                                   u"</r0910:ÜgyvezetésTípusa>"_s);
+        mapper.ImportUgyvezetesTipusa(type.get());
+        EXPECT_TRUE(m_doc->Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Igazgatóság"_s)->Underline);
+        EXPECT_EQ(m_doc->Field(u"TársaságTaggyűlése/TaggyűlésÖsszehívása"_s, u"Igazgatóság"_s)->Underline,
+                  form == CZrtCommonXml::kFormZrt);
+        out = Out(u"r0910:ÜgyvezetésTípusa"_s);
+        mapper.ExportUgyvezetesTipusa(out.get(), nullptr);
+        EXPECT_EQ(WriteRequest(out.get()), WriteRequest(type.get()).replace(u"<r0910:Alrovat>"_s, u"<r0910:Alrovat sorszám=\"1\">"_s));
+        m_doc->Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Igazgatóság"_s)->Underline = false;
+        out = Out(u"r0910:ÜgyvezetésTípusa"_s);
+        mapper.ExportUgyvezetesTipusa(out.get(), nullptr);
+        EXPECT_TRUE(WriteRequest(out.get()).contains(u"<Típus>egyszemélyes igazgatóság</Típus>"_s));
+    }
+
+    // The operating period lives one block deeper.
+    auto mapper = Load<CZrtCommonXml>("zrt.xml");
+    XmlPtr period = ParseRequest(u"<r10:MűködésBefejezése><r10:Alrovat><r10:BefejezésIdeje>2030-01-01</r10:BefejezésIdeje>"
+                                 u"</r10:Alrovat></r10:MűködésBefejezése>"_s);
+    mapper->ImportOperatingPeriod(period.get());
+    EXPECT_EQ(m_doc->Text(u"MűködésiIdőtartamForma/MűködésiIdőtartam"_s, u"Időtartamig"_s), u"2030. január 1."_s);
+    XmlPtr out = Out(u"r10:MűködésBefejezése"_s);
+    mapper->ExportOperatingPeriod(out.get(), nullptr);
+    EXPECT_EQ(WriteRequest(out.get()), WriteRequest(period.get()).replace(u"<r10:Alrovat>"_s, u"<r10:Alrovat sorszám=\"1\">"_s));
+}
+
+TEST_F(FormMapping, BtManagersByClass)
+{
+    // A manager entry without prefixes; the key is its name.
+    auto manager = [](const QString& name, const QString& end = {}) {
+        return u"<Alrovat><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély><Személymutató><Név>%1</Név>"
+               u"</Személymutató><Tisztség><Tisztségviselő>ügyvezető</Tisztségviselő></Tisztség></TermészetesSzemély>"
+               u"<Jogviszony><Kezdete>2024-01-01</Kezdete>%2</Jogviszony></Alrovat>"_s.arg(
+                   name, end.isEmpty() ? QString() : u"<Vége>%1</Vége>"_s.arg(end));
+    };
+    const QString single = u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s;
+    const QString both = u"ÜzletvezetésKépviselet/BeltagokKültagok/KépviselőAdatai"_s;
+    const QString fixed = u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig/KépviselőAdatai"_s;
+    struct Case
+    {
+        QString entries;
+        QString generalPartner; // empty: none
+        QString filled;         // the block that gets "Név"
+    };
+    const Case cases[] = {
+        {manager(u"Kovács Kata"_s), {}, single},
+        {manager(u"Kovács Kata"_s), u"Kovács Kata"_s, both},
+        {manager(u"Kovács Kata"_s, u"2030-01-01"_s), {}, fixed},
+        {manager(u"Kovács Kata"_s, u"2030-01-01"_s), u"Kovács Kata"_s, fixed},
+        // The same name twice is one manager (the later entry fills), but both entries' classes
+        // count towards the placing.
+        {manager(u"Kovács Kata"_s, u"2030-01-01"_s) + manager(u"Kovács Kata"_s), {}, fixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entries.toStdString());
+        auto mapper = Load<CBtCommonXml>("bt.xml");
+        if (!c.generalPartner.isEmpty())
+            m_doc->Set(u"Beltagok/Beltag"_s, u"Név"_s, c.generalPartner);
+        XmlPtr section = ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(c.entries));
+        mapper->ImportSignatories(section.get());
+        for (const QString& path : {single, both, fixed})
+            EXPECT_EQ(m_doc->Text(path, u"Név"_s), path == c.filled ? u"Kovács Kata"_s : QString()) << path.toStdString();
+        EXPECT_EQ(m_doc->Text(c.filled, u"JogviszonyKezdete"_s), u"2024-01-01"_s);
+    }
+
+    // Two managers: the one without an end date to the indefinite list, the other to the fixed one.
+    auto mapper = Load<CBtCommonXml>("bt.xml");
+    XmlPtr two = ParseRequest(u"<r13:KépviseletreJogosultak>%1%2</r13:KépviseletreJogosultak>"_s.arg(
+        manager(u"Első Elemér"_s), manager(u"Második Margit"_s, u"2030-01-01"_s)));
+    mapper->ImportSignatories(two.get());
+    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s, u"Név"_s), (QStringList{u"Első Elemér"_s}));
+    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s),
+              (QStringList{u"Második Margit"_s}));
+
+    // When the first list has no block, neither list is filled.
+    mapper = Load<CBtCommonXml>("bt.xml");
+    for (CDataBlock* child : m_doc->Children(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s))
+        m_doc->doc.RemoveTreeItem(child->TreeItem);
+    mapper->ImportSignatories(two.get());
+    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s), (QStringList{QString()}));
+
+    // A company manager without its representative's mother's name stops after that row.
+    mapper = Load<CBtCommonXml>("bt.xml");
+    XmlPtr company = ParseRequest(
+        u"<r13:KépviseletreJogosultak><Alrovat><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély><Személymutató>"
+        u"<Név>Képviselő Kálmán</Név><Lakóhely>"_s + kFormAddress +
+        u"</Lakóhely></Személymutató><Tisztség><Tisztségviselő>ügyvezető</Tisztségviselő></Tisztség></TermészetesSzemély>"
+        u"<Cégmutató><CégAzonosító><Név>Tag Kft.</Név></CégAzonosító></Cégmutató><Jogviszony><Kezdete>2024-01-01</Kezdete>"
+        u"</Jogviszony></Alrovat></r13:KépviseletreJogosultak>"_s);
+    mapper->ImportSignatories(company.get());
+    EXPECT_EQ(m_doc->Text(single, u"Név"_s), u"Tag Kft."_s);
+    EXPECT_EQ(m_doc->Text(single, u"KépviseletreJogosult"_s), u"Képviselő Kálmán"_s);
+    EXPECT_EQ(m_doc->Text(single, u"KépviselőLakcíme"_s), QString());
+    EXPECT_EQ(m_doc->Text(single, u"JogviszonyKezdete"_s), QString());
+}
+
+TEST_F(FormMapping, BtRepresentativesExportByOption)
+{
+    auto mapper = Load<CBtCommonXml>("bt.xml");
+    m_doc->Set(u"Beltagok/Beltag"_s, u"Név"_s, u"Bel Béla"_s);
+    m_doc->Set(u"Kültagok/Kültag"_s, u"Cégnév"_s, u"Kül Kft."_s);
+    m_doc->Set(u"Kültagok/Kültag"_s, u"Cégjegyzékszám"_s, u"0109123456"_s);
+    // Option 0 chosen: every general partner manages.
+    m_doc->Field(u"ÜgyvezetésKépviselet/MindenBeltag"_s, u"Kijelölés"_s)->Underline = true;
+    m_doc->Set(u"ÜgyvezetésKépviselet/MindenBeltag"_s, u"JogviszonyKezdete"_s, u"2024. január 1."_s);
+    m_doc->Set(u"Cégjegyzés/ÖnállóCégjegyzők/ÖnállóCégjegyző"_s, u"Név"_s, u"Bel Béla"_s);
+    XmlPtr out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    EXPECT_EQ(WriteRequest(out.get()),
+              u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja>"
+              u"<TermészetesSzemély><Személymutató><Név>Bel Béla</Név></Személymutató><Tisztség><VezetőTisztségviselő>"
+              u"ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély><Jogviszony><Kezdete>2024-01-01</Kezdete>"
+              u"</Jogviszony></Alrovat></r13:KépviseletreJogosultak>"_s);
+
+    // Option 1 (its first child filled): the named company partner through its representative.
+    m_doc->Field(u"ÜgyvezetésKépviselet/MindenBeltag"_s, u"Kijelölés"_s)->Underline = false;
+    m_doc->Field(u"ÜgyvezetésKépviselet/MindenBeltag"_s, u"JogviszonyKezdete"_s)->SetValue({});
+    m_doc->Set(u"ÜgyvezetésKépviselet/KijelöltTagok/KijelöltTag"_s, u"Név"_s, u"Kül Kft."_s);
+    m_doc->Set(u"ÜgyvezetésKépviselet/KijelöltTagok/KijelöltTag"_s, u"KépviseletreJogosult"_s, u"Kép Viselő"_s);
+    out = Out(u"r13:KépviseletreJogosultak"_s);
+    mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
+    const QString text = WriteRequest(out.get());
+    EXPECT_TRUE(text.startsWith(u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja>"
+                                u"<TermészetesSzemély><Személymutató><Név>Kép Viselő</Név></Személymutató><Tisztség>"
+                                u"<VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély>"
+                                u"<Cégmutató><CégAzonosító><Cégjegyzékszám>0109123456</Cégjegyzékszám><Név>Kül Kft.</Név>"
+                                u"<tc:TagoltCím></tc:TagoltCím></CégAzonosító></Cégmutató></Alrovat>"_s))
+        << text.toStdString();
+    // The general partner is not an officer now: it follows as a signatory.
+    EXPECT_TRUE(text.contains(u"<r13:Alrovat sorszám=\"2\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"_s));
+}
