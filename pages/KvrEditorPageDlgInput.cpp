@@ -258,6 +258,7 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     case kVyxEdit:
     case kVyxMultiEdit:
     case kVyxDate:
+    case kVyxCombo:
         m_pCurrentControl = control;
         if (!control->SetActive(true))
             m_pCurrentControl = nullptr;
