@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -456,9 +458,14 @@ bool CTagoltcimPropertyDlg::IsCommandEnabled(int id) const
 
 void CTagoltcimPropertyDlg::OnCommand(int id)
 {
-    // Every command first ends the edit in progress.
-    if (m_wndPropList)
-        m_wndPropList->SetCurrentProperty(m_wndPropList->GetCurrentProperty());
+    // Every command first ends the edit in progress: the open editor's text is committed.
+    if (CMFCPropertyGridPropertyX* current = m_wndPropList ? m_wndPropList->GetCurrentProperty() : nullptr) {
+        QWidget* editor = m_wndPropList->EditorOf(current);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_wndPropList->CommitText(current, line->text());
+        else if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable())
+            m_wndPropList->CommitText(current, box->currentText());
+    }
     switch (id) {
     case kCmdNew:
         for (int i = 0; i < kRowCount; ++i)

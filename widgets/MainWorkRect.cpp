@@ -20,8 +20,11 @@ void SetMainWorkRectProvider(std::function<QRect()> provider)
 
 QRect MainWorkRect()
 {
-    if (const auto& provider = WorkRectProvider())
-        return provider();
+    if (const auto& provider = WorkRectProvider()) {
+        const QRect r = provider();
+        if (r.isValid())
+            return r;
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
