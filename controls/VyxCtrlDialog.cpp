@@ -54,6 +54,9 @@ CVyxCtrlDialog::CVyxCtrlDialog(const CVyxCtrlDialog& s, CDocPageSettings* page)
         m_pAddress = s.m_pAddress->Clone();
     else
         CreateEmptyAddress();
+    // The copy shows what it holds (the caption while the address is empty), so that a fresh
+    // field does not count as changed.
+    UpdateValueText(m_pAddress);
 }
 
 CVyxCtrlDialog::~CVyxCtrlDialog()
@@ -199,6 +202,7 @@ void CVyxCtrlDialog::ReadDefinition(const XMLNode* el)
                 m_eSubType = NameToDialogSubType(text, value) ? value : 0;
         }
     }
+    UpdateValueText(m_pAddress);
     RegisterWithPage();
 }
 
@@ -234,10 +238,12 @@ void CVyxCtrlDialog::ReadData(const XMLNode* el)
                 if (child->GetChild(j) && child->GetChild(j)->IsElement())
                     address = child->GetChild(j);
             FreeAddress();
-            if (address)
+            if (address) {
                 SetAddressCopy(address);
-            else
+            } else {
                 CreateEmptyAddress();
+                UpdateValueText(m_pAddress); // the caption shows
+            }
         }
     }
 }

@@ -26,7 +26,7 @@ public:
     // Both alignments 0 and an empty address.
     CVyxCtrlDialog(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
     // The base, default text, SubType, alignments and a deep copy of the address (the empty one
-    // when the source has none); the value text stays empty. Registered with the page.
+    // when the source has none) with its value text. Registered with the page.
     CVyxCtrlDialog(const CVyxCtrlDialog& source, CDocPageSettings* page);
     // Frees the address through the control's XML tree.
     ~CVyxCtrlDialog() override;

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -181,4 +182,40 @@ TEST_F(ComboDialogRoundTrip, DesignerClipboardCarriesEveryPart)
     ASSERT_TRUE(pastedCombo && pastedDialog);
     EXPECT_NE(pastedCombo, combo);
     ExpectParts(pastedCombo, pastedDialog, "designer clipboard");
+}
+
+// Only for looking at (QUILLON_SHOT_HOLD_MS keeps the window up for a screenshot): the sample in
+// a form view with its combo open and a Structured combo beside it.
+TEST_F(ComboDialogRoundTrip, LookOfAnOpenAndAStructuredComboOnTheSample)
+{
+    const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS");
+    if (hold <= 0)
+        GTEST_SKIP() << "QUILLON_SHOT_HOLD_MS not given";
+    auto doc = Open(QStringLiteral(QUILLON_MINTA_VYX));
+    CDocPageSettings* page = doc->m_DocumentPages[0];
+    auto* combo = FirstOf<CVyxCtrlCombo>(page);
+    ASSERT_NE(combo, nullptr);
+    combo->m_strTextList = u"Kft|Bt|Zrt|Kkt|Nyrt & társai"_s;
+    combo->m_strValue = u"Bt"_s;
+    auto* cells = new CVyxCtrlCombo(nullptr, page, 4001, 0);
+    cells->m_ControlId = CKvrNode::ControlId(4001, page->m_nPageId);
+    cells->m_rcPos = combo->m_rcPos;
+    cells->m_rcPos.top -= 2400;
+    cells->m_rcPos.bottom -= 2400;
+    cells->m_eDrawType = kComboDrawStructured;
+    cells->m_nTextLength = 8;
+    cells->m_strValue = u"A&B 12"_s;
+    page->AddControl(cells);
+    CKvrEditorPageDlg& window = pagetest::ShowDocumentView(m_view, *doc, 1000, 900);
+    (void)window;
+    m_view->window()->move(0, 0);
+    window.update();
+    ASSERT_TRUE(combo->OnClicked());
+    combo->InPlaceCombo()->showPopup();
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < hold)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    combo->EndEdit();
+    m_view.reset();
 }

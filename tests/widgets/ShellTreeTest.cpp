@@ -8,9 +8,14 @@
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CMFCShellTreeCtrlX.h"
+#include "widgets/CTagoltcimPropertyDlg.h"
+#include "core/XMLTree.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QTest>
 
@@ -201,4 +206,30 @@ TEST_F(ShellTree, RightClickOnlySelectsWithoutTheMenu)
     QTest::mouseRelease(tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
     EXPECT_EQ(tree.GetSelectedItem(), beta);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Only for looking at (QUILLON_SHOT_HOLD_MS keeps the windows up for a screenshot): the folder
+// tree with a folder open and the address dialog asked to open at the bottom-right corner.
+TEST_F(ShellTree, LookOfTheTreeAndTheAddressDialogAtTheEdge)
+{
+    const int hold = qEnvironmentVariableIntValue("QUILLON_SHOT_HOLD_MS");
+    if (hold <= 0)
+        GTEST_SKIP() << "QUILLON_SHOT_HOLD_MS not given";
+    CMFCShellTreeCtrlX& tree = Make();
+    tree.move(20, 20);
+    Child(tree.GetRootItem(), u"Zeta"_s)->setExpanded(true);
+    tree.SelectItem(Child(Child(tree.GetRootItem(), u"Zeta"_s), u"inner"_s));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    CTagoltcimPropertyDlg dialog(screen.right() - 5, screen.bottom() - 40, nullptr, nullptr);
+    XMLNode* address = nullptr;
+    XMLTree::Shared().Parse(u"<tc:TagoltCím><tc:Irsz>1055</tc:Irsz><tc:Hely>Budapest</tc:Hely>"
+                            u"<tc:Terület>Kossuth Lajos</tc:Terület><tc:Jelleg>tér</tc:Jelleg><tc:Hsz>1-3</tc:Hsz>"
+                            u"</tc:TagoltCím>"_s,
+                            address);
+    dialog.LoadAddress(address);
+    dialog.show();
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < hold)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }

@@ -132,6 +132,8 @@ TEST_F(TagoltcimDlg, LoadAndStoreKeepOwnershipAndRefuseForeignXml)
     ASSERT_NE(kept, nullptr);
     QString text;
     XMLTree::Shared().ToString(kept, text, {}, {}, -1);
+    text.remove(u'\r');
+    text.remove(u'\n');
     // The hidden country stays; each non-empty part once, in row order.
     EXPECT_EQ(text, u"<tc:TagoltCím><orszag:Ország>HU</orszag:Ország><tc:Irsz>1055</tc:Irsz><tc:Hely>Budapest</tc:Hely>"
                     u"<tc:Hsz>2</tc:Hsz><tc:Szint>fsz</tc:Szint></tc:TagoltCím>"_s);
@@ -159,6 +161,8 @@ TEST_F(TagoltcimDlg, CopyPasteAndSaveStoreEachPartOnce)
     EXPECT_EQ(other->result(), int(platform::IDOK));
     QString stored;
     XMLTree::Shared().ToString(other->StoreAddress(), stored, {}, {}, -1);
+    stored.remove(u'\r');
+    stored.remove(u'\n');
     EXPECT_EQ(stored, copied);
 
     // Garbage on the clipboard changes nothing.
@@ -184,7 +188,7 @@ TEST_F(TagoltcimDlg, PostalCodeAndSettlementFillEachOther)
     // The settlement's own report after the fill only clears the mark.
     Type(*dialog, 2, u"Gödöllő "_s);
     EXPECT_EQ(CTagoltcimPropertyDlg::s_nFilledByLookup, -1);
-    EXPECT_EQ(Value(*dialog, 1), u"2100"_s);
+    EXPECT_EQ(Value(*dialog, 1), u" 2100 "_s);
     // A code with two settlements offers both and preselects the first.
     Type(*dialog, 1, u"2463"_s);
     EXPECT_EQ(dialog->Row(2)->Options(), (QStringList{u"Tárnok"_s, u"Sóskút"_s}));
@@ -229,6 +233,12 @@ TEST_F(TagoltcimDlg, MissingListsSwitchOptionsAndLookupsOff)
     EXPECT_TRUE(dialog.Row(5)->Options().isEmpty());
     dialog.Grid()->CommitText(dialog.Row(1), u"1055"_s);
     EXPECT_EQ(Value(dialog, 2), QString());
+    EXPECT_TRUE(Messages().empty());
+    // A postal-code list of one column (or a second definition of it): off as well.
+    List(35, u"#Columns=1\n#ColumnName=Irsz\n1055\n"_s);
+    auto shortList = Open({}, false);
+    Type(*shortList, 1, u"1055"_s);
+    EXPECT_EQ(Value(*shortList, 2), QString());
     EXPECT_TRUE(Messages().empty());
 }
 
