@@ -233,8 +233,8 @@ CTagoltcimPropertyDlg::CTagoltcimPropertyDlg(int x, int y, QWidget* parent, CCon
 
     m_wndPropList = new CMFCPropertyGridCtrlX(this);
     m_wndPropList->setObjectName(QString::number(kGridId));
-    // TODO(grid captions, bold changed values): the header "Megnevezés" / "Beállítás" and the
-    // bold marking of changed values come with the grid's own support for them.
+    m_wndPropList->EnableHeaderCtrl(true, QStringLiteral("Megnevezés"), QStringLiteral("Beállítás"));
+    m_wndPropList->MarkModifiedProperties(true);
     connect(m_wndPropList, &CMFCPropertyGridCtrlX::propertyChanged, this,
             [this](CMFCPropertyGridPropertyX* property) { OnPropertyChanged(property); });
     resize(340, 330);
@@ -469,9 +469,10 @@ void CTagoltcimPropertyDlg::OnCommand(int id)
     switch (id) {
     case kCmdNew:
         for (int i = 0; i < kRowCount; ++i)
-            if (CMFCPropertyGridPropertyX* row = Row(i); row && !TagoltcimElementName(i).isEmpty())
+            if (CMFCPropertyGridPropertyX* row = Row(i); row && !TagoltcimElementName(i).isEmpty()) {
                 row->SetValue(QString());
-        // TODO(bold changed values): the emptied rows are shown marked once the grid marks them.
+                MarkModified(row);
+            }
         break;
     case kCmdSave:
         StoreAddress();
@@ -567,6 +568,15 @@ bool CTagoltcimPropertyDlg::IsHungarian() const
     return code.isEmpty() || code == u"HU";
 }
 
+void CTagoltcimPropertyDlg::MarkModified(CMFCPropertyGridPropertyX* row)
+{
+    // Shown bold even when the new text equals the one the row started with.
+    if (row && !row->IsModified())
+        row->SetOriginalValue(QVariant());
+    if (m_wndPropList)
+        m_wndPropList->update();
+}
+
 void CTagoltcimPropertyDlg::SelectRow(int index)
 {
     if (CMFCPropertyGridPropertyX* row = Row(index))
@@ -648,9 +658,10 @@ void CTagoltcimPropertyDlg::LookupPostalCode(const QString& value)
     if (rows.size() > 1 && place)
         for (const QStringList& r : rows)
             place->AddOption(r.value(1));
-    if (place)
+    if (place) {
         place->SetValue(rows.front().value(1));
-    // TODO(bold changed values): the filled settlement is shown marked once the grid marks rows.
+        MarkModified(place);
+    }
     s_nFilledByLookup = 2;
     SelectRow(rows.size() == 1 ? 3 : 2);
 }
@@ -675,8 +686,10 @@ void CTagoltcimPropertyDlg::LookupSettlement(const QString& value)
     if (rows.size() > 1 && code)
         for (const QStringList& r : rows)
             code->AddOption(r.value(0));
-    if (code)
+    if (code) {
         code->SetValue(rows.front().value(0));
+        MarkModified(code);
+    }
     s_nFilledByLookup = 1;
     SelectRow(3);
 }

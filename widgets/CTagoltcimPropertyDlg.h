@@ -117,6 +117,8 @@ private:
     void LookupPostalCode(const QString& value);
     void LookupSettlement(const QString& value);
     void SelectRow(int index);
+    // Marks the row as changed (bold).
+    void MarkModified(CMFCPropertyGridPropertyX* row);
     bool IsHungarian() const;
     // Column texts of a list's rows: the query on its data table with its first two columns
     // as %1 and %2 and the table as %3, the text bound once per "?". False when the list is

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,12 @@ TEST_F(TagoltcimDlg, RowsOptionsAndLoadedValues)
     EXPECT_EQ(Value(*dialog, 9), QString());
     EXPECT_EQ(dialog->Row(0)->Options(), (QStringList{u"Ausztria"_s, u"Magyarország"_s}));
     EXPECT_EQ(dialog->Row(5)->Options(), (QStringList{u"tér"_s, u"út"_s, u"utca"_s}));
+    // The grid's captions; loaded values are shown as changed.
+    EXPECT_EQ(dialog->Grid()->Tree()->headerItem()->text(0), u"Megnevezés"_s);
+    EXPECT_EQ(dialog->Grid()->Tree()->headerItem()->text(1), u"Beállítás"_s);
+    EXPECT_TRUE(dialog->Grid()->IsMarkModifiedProperties());
+    EXPECT_TRUE(dialog->Row(1)->IsModified());
+    EXPECT_FALSE(dialog->Row(9)->IsModified());
     // Without the country row there are ten rows.
     auto plain = Open(kAddress, false);
     EXPECT_EQ(plain->Grid()->GetPropertyCount(), 10);
@@ -183,6 +190,7 @@ TEST_F(TagoltcimDlg, PostalCodeAndSettlementFillEachOther)
     // A code with one settlement fills it and jumps to the district.
     Type(*dialog, 1, u" 2100 "_s);
     EXPECT_EQ(Value(*dialog, 2), u"Gödöllő"_s);
+    EXPECT_TRUE(dialog->Row(2)->IsModified());
     EXPECT_EQ(Current(*dialog), 3);
     EXPECT_EQ(CTagoltcimPropertyDlg::s_nFilledByLookup, 2);
     // The settlement's own report after the fill only clears the mark.
