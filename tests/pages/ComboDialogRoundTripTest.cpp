@@ -84,6 +84,15 @@ protected:
         EXPECT_EQ(dialog->m_lf.lfHeight, -19) << road;
     }
 
+    // Empties the field's address as a saved empty "Value" does.
+    static void ReadEmpty(CVyxCtrlDialog* dialog)
+    {
+        XMLNode* data = nullptr;
+        ASSERT_EQ(dialog->Xml().Parse(u"<ControlData><Value/></ControlData>"_s, data), 0);
+        dialog->ReadData(data);
+        dialog->Xml().DeleteNode(data);
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<CKvrEditorView> m_view;
 };
@@ -182,6 +191,37 @@ TEST_F(ComboDialogRoundTrip, DesignerClipboardCarriesEveryPart)
     ASSERT_TRUE(pastedCombo && pastedDialog);
     EXPECT_NE(pastedCombo, combo);
     ExpectParts(pastedCombo, pastedDialog, "designer clipboard");
+}
+
+TEST_F(ComboDialogRoundTrip, FillingClipboardCarriesTheValueAndTheAddress)
+{
+    QApplication::clipboard()->clear();
+    CDocPageSettings* page = NewPage(1);
+    auto* combo = new CVyxCtrlCombo(nullptr, page, 1001, 0);
+    page->AddControl(combo);
+    combo->m_rcPos = CVyxRect{1000, 20000, 4000, 19400};
+    combo->m_strValue = u"Zrt"_s;
+    auto* dialog = new CVyxCtrlDialog(nullptr, page, 1002, 0);
+    page->AddControl(dialog);
+    dialog->m_rcPos = CVyxRect{1000, 18000, 6000, 17400};
+    XMLNode* data = nullptr;
+    ASSERT_EQ(dialog->Xml().Parse(u"<ControlData><Value><tc:TagoltCím><tc:Hely>Tárnok</tc:Hely></tc:TagoltCím>"
+                                  u"</Value></ControlData>"_s,
+                                  data),
+              0);
+    dialog->ReadData(data);
+    dialog->Xml().DeleteNode(data);
+    CKvrEditorPageDlg& window = pagetest::ShowDocumentView(m_view, *m_doc);
+    window.Tracker().AddControl(&window, combo);
+    window.Tracker().AddControl(&window, dialog);
+    window.OnCommand(kCmdEditCopy);
+    combo->SetValue(QString());
+    ReadEmpty(dialog);
+    EXPECT_EQ(dialog->GetValue(), QString());
+    window.Tracker().ClearSelection(true);
+    window.OnCommand(kCmdEditPaste);
+    EXPECT_EQ(combo->GetValue(), u"Zrt"_s);
+    EXPECT_EQ(dialog->GetValue(), u"Tárnok"_s);
 }
 
 // Only for looking at (QUILLON_SHOT_HOLD_MS keeps the window up for a screenshot): the sample in
