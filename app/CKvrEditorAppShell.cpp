@@ -5,6 +5,7 @@
 
 #include "app/CAppSettings.h"
 #include "app/CCommonDatabase.h"
+#include "app/CMainFrame.h"
 #include "app/CSplashWnd.h"
 #include "config/CConfig.h"
 #include "controls/VyxCtrlGroup.h"
@@ -13,6 +14,7 @@
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "validation/CXmlChecker.h"
+#include "widgets/MainWorkRect.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -44,6 +46,7 @@ void CKvrEditorApp::ShellDestruct()
         messages.Unsubscribe(cookie);
     m_shellCookies.clear();
     CXmlChecker::SetShowWarningProvider({});
+    SetMainWorkRectProvider({});
     CloseSplash();
 }
 
@@ -292,6 +295,8 @@ void CKvrEditorApp::InstallShellHandlers()
                                                 [this](std::uintptr_t, std::intptr_t) { OnConfigListError(); }));
     CAppSettings* settings = &Settings();
     CXmlChecker::SetShowWarningProvider([settings] { return settings->Flag(CAppSettings::optShowWarning); });
+    // Dialogs that open beside a field keep inside the main window.
+    SetMainWorkRectProvider([this] { return MainFrame() ? MainFrame()->GetWorkRect() : QRect(); });
 }
 
 void CKvrEditorApp::OnConfigListError()

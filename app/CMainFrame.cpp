@@ -1687,6 +1687,17 @@ int CMainFrame::GetActiveDocOrigin() const
     }
 }
 
+QRect CMainFrame::GetWorkRect() const
+{
+    QRect r = frameGeometry();
+    if (const QWidget* central = centralWidget()) {
+        const int top = central->mapToGlobal(QPoint(0, 0)).y();
+        r.setTop(top);
+        r.setBottom(top + central->height() - 1);
+    }
+    return r;
+}
+
 QRect CMainFrame::GetClientAreaRect() const
 {
     QRect r = m_mdi->viewport()->rect();

@@ -344,6 +344,10 @@ public:
     QColor BackColor() const { return m_backColor; }
     // The documents' area in screen coordinates without the tab strip.
     QRect GetClientAreaRect() const;
+    // The main window's rectangle in screen coordinates, its top below the bars docked above
+    // the central area and its bottom above those docked below it (dialogs place themselves
+    // against it).
+    QRect GetWorkRect() const;
     // The origin of the active document (12011 without one or for a template outside the list).
     int GetActiveDocOrigin() const;
     void OnViewChangeDesignerMode();

@@ -69,22 +69,6 @@ void CVyxCtrlTextValue::ReadDefinition(const XMLNode* element)
     RegisterWithPage();
 }
 
-CVyxCtrlCombo::CVyxCtrlCombo(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlTextValue(wnd, page, kVyxCombo, id, tab)
-{
-    m_dwStyle = 0x50210003;
-    m_bReadOnly = false;
-}
-
-CVyxCtrlCombo::CVyxCtrlCombo(const CVyxCtrlCombo& s, CDocPageSettings* page)
-    : CVyxCtrlTextValue(s, page)
-    , m_nTreeLabelOwner(s.m_nTreeLabelOwner)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
-    RegisterWithPage();
-}
-
 // ---- checked-state types
 
 CVyxCtrlCheckValue::CVyxCtrlCheckValue(const CVyxCtrlCheckValue& s, CDocPageSettings* page)
@@ -179,21 +163,6 @@ void CVyxCtrlNoValue::DisableEdit(bool disable)
 void CVyxCtrlNoValue::ReadDefinition(const XMLNode* element)
 {
     CVyxCtrl::ReadDefinition(element);
-    RegisterWithPage();
-}
-
-CVyxCtrlDialog::CVyxCtrlDialog(IPageWindow* wnd, CDocPageSettings* page, std::uint16_t id, int tab)
-    : CVyxCtrlNoValue(wnd, page, kVyxDialog, id, tab)
-{
-    m_dwStyle = 0x50000000;
-}
-
-CVyxCtrlDialog::CVyxCtrlDialog(const CVyxCtrlDialog& s, CDocPageSettings* page)
-    : CVyxCtrlNoValue(s, page)
-    , m_eSubType(s.m_eSubType)
-{
-    if (page)
-        SetPageNumber(page->m_nPageId);
     RegisterWithPage();
 }
 

@@ -37,17 +37,6 @@ public:
     QString m_strValue;
 };
 
-// Combo box (32841).
-class CVyxCtrlCombo : public CVyxCtrlTextValue
-{
-public:
-    CVyxCtrlCombo(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlCombo(const CVyxCtrlCombo& source, CDocPageSettings* page);
-
-    int m_nTreeLabelOwner = 0;
-    QWidget* m_pEditor = nullptr;
-};
-
 // A type whose value is the checked state (Check and Radio).
 class CVyxCtrlCheckValue : public CVyxCtrl
 {
@@ -112,16 +101,6 @@ public:
     void DisableEdit(bool disable) override;
 };
 
-// Dialog field (33128).
-class CVyxCtrlDialog : public CVyxCtrlNoValue
-{
-public:
-    CVyxCtrlDialog(IPageWindow* pageWnd, CDocPageSettings* page, std::uint16_t id, int tabIndex);
-    CVyxCtrlDialog(const CVyxCtrlDialog& source, CDocPageSettings* page);
-
-    int m_eSubType = 0; // 0 "Address"
-};
-
 // The base of the fields that open a CColorEdit over themselves (the text, multi-line and date
 // fields): the editor's owner callbacks that are the same for all of them, the field's font and
 // the page window's services.
@@ -161,3 +140,6 @@ public:
 #include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlRadio.h"
+// The combo and the dialog field likewise.
+#include "controls/VyxCtrlCombo.h"
+#include "controls/VyxCtrlDialog.h"

@@ -30,6 +30,11 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlPictureDesigner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStatic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlStaticDesigner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCombo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlCombo.h
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlComboDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VyxCtrlDesigner.cpp

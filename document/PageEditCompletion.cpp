@@ -186,11 +186,18 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
         }
         case kVyxCombo: {
             auto* combo = dynamic_cast<CVyxCtrlCombo*>(control);
-            if (!combo || !combo->m_pEditor)
+            if (!combo || !combo->InPlaceCombo())
                 break;
+            combo->EndEdit();
             if (combo->m_bCopyHeader)
                 CopyValueToSameNamedControls(combo, pageIndex);
             ApplyCopyControl(combo, pageIndex, nullptr);
+            break;
+        }
+        case kVyxDialog: {
+            // The address is stored when its dialog closes: nothing is open here.
+            if (auto* dialog = dynamic_cast<CVyxCtrlDialog*>(control))
+                dialog->EndEdit();
             break;
         }
         case kVyxDate: {

@@ -8,6 +8,7 @@
 // that brings a pasted control back onto its page.
 
 #include "controls/VyxRect.h"
+#include "widgets/ScreenDesignerClipboard.h"
 
 #include <QPoint>
 #include <QString>
@@ -23,14 +24,7 @@ enum DesignerClipMode : int
     kDesignerClipPage = 2,
 };
 
-// Puts the text on the system clipboard as the only format: UTF-16 with a terminating zero.
-void PutDesignerClipboardText(const QString& text);
-// The text of the designer format on the clipboard, up to its first zero character; empty
-// when the clipboard holds none (an odd last byte is dropped).
-QString DesignerClipboardText();
-// The same decoding of raw format bytes.
-QString DecodeDesignerClipboardBytes(const QByteArray& bytes);
-QByteArray EncodeDesignerClipboardText(const QString& text);
+// The clipboard text itself: widgets/ScreenDesignerClipboard.h.
 
 // The "View" value of a page window: its address as upper-case hexadecimal. It is only ever
 // compared with this window's own value, never turned back into a pointer.

@@ -31,7 +31,6 @@
 #include <algorithm>
 #include <cmath>
 
-const char* const kMimeScreenDesigner = "application/x-cf-screendesigner";
 const char* const kMimeRichText = "text/rtf";
 
 namespace {
@@ -359,6 +358,11 @@ void CKvrEditorPageDlg::ApplyTextSize()
         if (control->m_nType == kVyxMultiEdit) {
             if (auto* multi = dynamic_cast<CVyxCtrlEditMulti*>(control); multi && multi->m_pEditor)
                 multi->SetEditFont(static_cast<const CLogFont*>(nullptr));
+            continue;
+        }
+        if (control->m_nType == kVyxCombo) {
+            if (auto* combo = dynamic_cast<CVyxCtrlCombo*>(control); combo && combo->InPlaceCombo())
+                combo->SetEditFont(nullptr);
             continue;
         }
         if (control->m_nType != kVyxEdit)

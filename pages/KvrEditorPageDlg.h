@@ -11,6 +11,7 @@
 #include "pages/IStructureTree.h"
 #include "pages/PageFind.h"
 #include "widgets/CPaintLockSet.h"
+#include "widgets/ScreenDesignerClipboard.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -88,7 +89,7 @@ enum KvrPageCommand : int
 };
 
 // The clipboard formats of the page: the designer's own ("CF_SCREENDESIGNER") and rich text.
-extern const char* const kMimeScreenDesigner; // "application/x-cf-screendesigner"
+// kMimeScreenDesigner: widgets/ScreenDesignerClipboard.h.
 extern const char* const kMimeRichText;       // "text/rtf"
 
 // What the page window asks of parts that join later (designer, structure tree, page bar,

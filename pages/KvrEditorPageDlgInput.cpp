@@ -271,6 +271,7 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     case kVyxEdit:
     case kVyxMultiEdit:
     case kVyxDate:
+    case kVyxCombo:
         if (!control->SetActive(true))
             m_pCurrentControl = nullptr;
         break;
