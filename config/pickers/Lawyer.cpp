@@ -114,6 +114,9 @@ public:
         lawyer.m_db.RegisterStringComp(false);
         // Another workstation may be writing: wait a little before giving up.
         sqlite3_busy_timeout(lawyer.m_db.getHandle(), 2000);
+        // A column missing from an old layout is an error, never read as the text of its name.
+        sqlite3_db_config(lawyer.m_db.getHandle(), SQLITE_DBCONFIG_DQS_DML, 0, static_cast<int*>(nullptr));
+        sqlite3_db_config(lawyer.m_db.getHandle(), SQLITE_DBCONFIG_DQS_DDL, 0, static_cast<int*>(nullptr));
         lawyer.m_lawyers.setHandle(lawyer.m_db.getHandle());
         lawyer.m_selected.setHandle(lawyer.m_db.getHandle());
     }
@@ -232,27 +235,27 @@ void CLawyer::InitSelection()
     if (!m_host || m_host->CommonDbPath().isEmpty())
         return;
     const bool ready = Guard([&]() -> bool {
-            Connection connection(*this);
-            const QString computer = m_host->ComputerName();
-            const QString user = m_host->UserName();
-            const sql::Filter filter = CSelectedItemTable::ThisUserFilter(computer, user);
-            const QString select = LawyerSelectSql(CSelectedItemTable::TableName(), CSelectedItemTable::Fields())
-                                   + QStringLiteral(" where ") + filter.text() + QStringLiteral(" order by \"_ID\"");
-            CSelectedItemTable selected(m_db.getHandle());
+        Connection connection(*this);
+        const QString computer = m_host->ComputerName();
+        const QString user = m_host->UserName();
+        const sql::Filter filter = CSelectedItemTable::ThisUserFilter(computer, user);
+        const QString select = LawyerSelectSql(CSelectedItemTable::TableName(), CSelectedItemTable::Fields())
+                               + QStringLiteral(" where ") + filter.text() + QStringLiteral(" order by \"_ID\"");
+        CSelectedItemTable selected(m_db.getHandle());
+        selected.query(select, filter.params());
+        if (selected.recordCount() == 0) {
+            sql::Record row(&CSelectedItemTable::Fields());
+            row.setString(1, computer);
+            row.setString(2, user);
+            row.setInteger(3, 0);
+            row.setBool(4, false);
+            selected.addRecord(&row);
             selected.query(select, filter.params());
-            if (selected.recordCount() == 0) {
-                sql::Record row(&CSelectedItemTable::Fields());
-                row.setString(1, computer);
-                row.setString(2, user);
-                row.setInteger(3, 0);
-                row.setBool(4, false);
-                selected.addRecord(&row);
-                selected.query(select, filter.params());
-            }
-            m_selected = selected;
-            m_selected.setHandle(m_db.getHandle());
-            LoadLawyers();
-            return true;
+        }
+        m_selected = selected;
+        m_selected.setHandle(m_db.getHandle());
+        LoadLawyers();
+        return true;
     });
     if (!ready)
         return;
@@ -492,16 +495,16 @@ bool CLawyer::AddLawyer(const XMLTree& tree, const XMLNode* element)
     if (LawyerColumnText(&record, QStringLiteral("Nev")).trimmed().isEmpty())
         return false;
     const bool added = Guard([&]() -> bool {
-            Connection connection(*this);
-            record.setNull(0);
-            m_lawyers.addRecord(&record);
-            const std::int64_t id = m_lawyers.lastInsertRowId();
-            if (sql::Record* row = m_selected.getTopRecord()) {
-                row->setInteger(QStringLiteral("SelectedId"), id);
-                m_selected.updateRecord(row);
-            }
-            LoadLawyers();
-            return true;
+        Connection connection(*this);
+        record.setNull(0);
+        m_lawyers.addRecord(&record);
+        const std::int64_t id = m_lawyers.lastInsertRowId();
+        if (sql::Record* row = m_selected.getTopRecord()) {
+            row->setInteger(QStringLiteral("SelectedId"), id);
+            m_selected.updateRecord(row);
+        }
+        LoadLawyers();
+        return true;
     });
     if (!added)
         return false;

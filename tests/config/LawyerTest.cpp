@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -68,7 +69,7 @@ TEST(LawyerXml, ChildrenByForm)
     const QString address = QStringLiteral("<tc:TagoltCím><tc:Irsz>1055</tc:Irsz><tc:Hely>Budapest</tc:Hely>"
                                            "<tc:Terület>Fő</tc:Terület><tc:Jelleg>utca</tc:Jelleg><tc:Hsz>1.</tc:Hsz>"
                                            "</tc:TagoltCím><email:E-mail>a@b.hu</email:E-mail><jka:Telefon>+36 1</jka:Telefon>");
-    const QString name = QStringLiteral("<nev:Név>Dr. A&amp;B O'Brien</nev:Név>");
+    const QString name = QStringLiteral("<nev:Név>Dr. A&amp;B O&apos;Brien</nev:Név>");
     const QString employer = QStringLiteral("<jka:MunkáltatóNeve>Iroda</jka:MunkáltatóNeve>");
     const QString chamber = QStringLiteral("<r18:KamaraiTagság><nev:Név>BÜK</nev:Név><r18:Számjel>123</r18:Számjel>"
                                            "</r18:KamaraiTagság>");
@@ -103,7 +104,9 @@ TEST(LawyerXml, ChildrenByForm)
     }
     // Without a record every child is there, empty.
     XMLNode* empty = CJogiKepviseloTable::RecordToXml(tree, nullptr, 1);
-    EXPECT_EQ(LawyerXmlText(tree, empty).count(QStringLiteral("></")), 10);
+    QString emptyText = LawyerXmlText(tree, empty);
+    EXPECT_TRUE(emptyText.contains(QStringLiteral("<tc:Hsz></tc:Hsz></tc:TagoltCím><email:E-mail></email:E-mail>")));
+    EXPECT_EQ(emptyText.remove(QRegularExpression(QStringLiteral("<[^>]*>"))), QString());
     tree.DeleteNode(empty);
 }
 
@@ -268,19 +271,28 @@ protected:
         sql::RecordSet rs(db.getHandle());
         rs.query(sqlText);
     }
+    // Rows of a query as "a|b|c" lines (NULL as empty), read straight through SQLite.
     QStringList Rows(const QString& sqlText)
     {
-        sql::Database db;
-        db.open(m_host.path);
-        sql::RecordSet rs(db.getHandle());
-        rs.query(sqlText);
         QStringList rows;
-        for (int r = 0; r < rs.count(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < rs.getRecord(r)->count(); ++c)
-                cells << rs.getRecord(r)->getValue(c)->text();
-            rows << cells.join(u'|');
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(m_host.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return {QStringLiteral("<no database>")};
         }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sqlText.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                QStringList cells;
+                for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+                    cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+                rows << cells.join(u'|');
+            }
+        } else {
+            rows << QStringLiteral("<error> ") + QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
         return rows;
     }
     void AddLawyers(const QStringList& names)
@@ -315,7 +327,7 @@ protected:
                 out << QStringLiteral("%1/%2/%3%4")
                            .arg(a->text())
                            .arg(a->menu() ? QStringLiteral("sub") : a->data().toString())
-                           .arg(a->isEnabled() ? u'e' : u'd')
+                           .arg(a->isEnabled() ? QStringLiteral("e") : QStringLiteral("d"))
                            .arg(a->isChecked() ? QStringLiteral("/x") : QString());
         }
         return out;
@@ -674,6 +686,7 @@ TEST_F(Lawyers, DatabaseErrorsAreShownAndLoseNothing)
     // An old layout nobody moved to the current one: the list stays as loaded, a message tells.
     Exec(QStringLiteral("alter table JogiKepviseloAdatai rename to Regi;"));
     Exec(QStringLiteral("create table JogiKepviseloAdatai (_ID INTEGER PRIMARY KEY, Nev TEXT NOT NULL);"));
+    Exec(QStringLiteral("insert into JogiKepviseloAdatai (Nev) values ('Régi Rezső');"));
     EXPECT_FALSE(m_lawyer.LoadLawyers());
     EXPECT_EQ(m_lawyer.LawyerCount(), 1);
     auto boxes = m_services->MessageBoxes();
@@ -816,11 +829,10 @@ TEST_F(LawyerDialog, PostalCodeFillsOrEmptiesTheLocality)
     };
     for (const Case& c : cases) {
         place->SetValue(c.before);
-        m_tree.SetText(m_element, c.before, u"tc:TagoltCím");
         XMLNode* hely = nullptr;
         m_tree.FindNode(m_element, hely, u"tc:TagoltCím/tc:Hely");
         m_tree.SetText(hely, c.before);
-        grid->CommitText(code, c.code + QStringLiteral("x")); // a change is reported
+        code->SetValue(QString()); // so that the code typed is a change
         grid->CommitText(code, c.code);
         EXPECT_EQ(code->GetValue().toString(), c.codeAfter) << c.code.toStdString();
         EXPECT_EQ(Text(u"tc:TagoltCím/tc:Irsz"), c.codeAfter) << c.code.toStdString();

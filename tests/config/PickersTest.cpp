@@ -495,7 +495,6 @@ TEST_F(Pickers, LettersTypedIntoTheChamberListReachTheFilter)
                         QStringLiteral("Pécsi Ügyvédi Kamara")});
     chamber.Populate();
     chamber.show();
-    QApplication::setActiveWindow(&chamber);
     chamber.FilterEdit()->setFocus();
     chamber.FilterEdit()->setText(QStringLiteral("bu"));
     ASSERT_EQ(chamber.List()->selectedItems().size(), 1);
@@ -514,7 +513,8 @@ TEST_F(Pickers, LettersTypedIntoTheChamberListReachTheFilter)
 
 TEST_F(Pickers, TreeDlgRunsModallyBothWays)
 {
-    const QStringList lines{QStringLiteral("#Caption=Választás"), QStringLiteral("#OutLevel=1"), QStringLiteral("Csoport"),
+    const QStringList lines{QStringLiteral("#Caption=Választás"), QStringLiteral("#OutLevel=1"),
+                            QStringLiteral("#OutFormat=%L99;"), QStringLiteral("Csoport"),
                             QStringLiteral("\tElem")};
     {
         CTreeDlg tree(&m_owner, 0);
