@@ -50,6 +50,23 @@ QString LawyerSelectSql(const QString& table, const sql::FieldList& fields)
     return QStringLiteral("select ") + fields.getNames() + QStringLiteral(" from ") + sql::QuoteIdentifier(table);
 }
 
+// The items of menus 296 (with lawyers: the delete submenu with its placeholder) and 297
+// (without: a plain delete item that is always disabled).
+struct LawyerMenuItem
+{
+    int menu;
+    const char16_t* text;
+    int command;
+    bool submenu; // the item opens a submenu holding the command as its placeholder
+};
+
+const LawyerMenuItem kLawyerMenus[] = {
+    {296, u"&Új jogi képviselő", CLawyer::kCmdNew, false},
+    {296, u"&Jogi képviselő törlése", CLawyer::kCmdDeleteFirst, true},
+    {297, u"&Új jogi képviselő", CLawyer::kCmdNew, false},
+    {297, u"&Jogi képviselő törlése", CLawyer::kCmdDeletePlain, false},
+};
+
 bool LawyerMenuHolds(const QMenu* menu, int id)
 {
     for (const QAction* action : menu->actions())
@@ -393,26 +410,33 @@ bool CLawyer::OnShowPopupMenu(QMenu* popup)
     if (m_deleteMenu)
         m_deleteMenu->deleteLater();
     const bool withLawyers = Option() && count > 0;
-    AddCommandItem(popup, kCmdNew, QStringLiteral("&Új jogi képviselő"));
-    if (withLawyers) {
-        QMenu* remove = popup->addMenu(QStringLiteral("&Jogi képviselő törlése"));
-        remove->setObjectName(QStringLiteral("MenuJogikepviselotorlese"));
-        remove->menuAction()->setData(QVariant());
-        AddCommandItem(remove, kCmdDeleteFirst, QStringLiteral("&Jogi képviselő törlése"));
-        QPointer<QMenu> guard(remove);
-        connect(remove, &QMenu::aboutToShow, this, [this, guard] {
+    const int source = withLawyers ? 296 : 297;
+    for (const LawyerMenuItem& item : kLawyerMenus) {
+        if (item.menu != source)
+            continue;
+        const QString text = QString::fromUtf16(item.text);
+        if (!item.submenu) {
+            AddCommandItem(popup, item.command, text);
+            continue;
+        }
+        QMenu* sub = popup->addMenu(text);
+        sub->setObjectName(QStringLiteral("MenuJogikepviselotorlese"));
+        AddCommandItem(sub, item.command, text);
+        // The submenu is filled as it is about to show, as every popup is.
+        QPointer<QMenu> guard(sub);
+        connect(sub, &QMenu::aboutToShow, this, [this, guard] {
             if (guard && !OnShowPopupMenu(guard))
                 QTimer::singleShot(0, guard, [guard] {
                     if (guard)
                         guard->hide();
                 });
         });
-        m_deleteMenu = remove;
+        m_deleteMenu = sub;
+    }
+    if (withLawyers) {
         popup->addSeparator();
         for (int i = 0; i < listed; ++i)
             AddCommandItem(popup, kCmdSelectFirst + i, MenuText(LawyerColumnText(LawyerAt(i), QStringLiteral("Nev"))));
-    } else {
-        AddCommandItem(popup, kCmdDeletePlain, QStringLiteral("&Jogi képviselő törlése"));
     }
     return true;
 }

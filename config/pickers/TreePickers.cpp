@@ -11,6 +11,7 @@
 #include "platform/ProfileStore.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -221,7 +222,8 @@ void CTreePickerBase::RestorePosition()
         return;
     const int x = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosX"), -1);
     const int y = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosY"), -1);
-    if (x >= 0 && y >= 0)
+    // A place on no screen (a monitor since removed) is not used.
+    if (x >= 0 && y >= 0 && QGuiApplication::screenAt(QPoint(x, y) + QPoint(8, 8)))
         move(x, y);
 }
 

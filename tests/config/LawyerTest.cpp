@@ -2,6 +2,7 @@
 // fake forms, and the data dialog.
 
 #include "ConfigTestSupport.h"
+#include "tests/support/DialogLook.h"
 
 #include "config/CommonTables.h"
 #include "config/pickers/Lawyer.h"
@@ -893,6 +894,8 @@ TEST_F(LawyerDialog, EveryRowShowsAndTheStateIsKept)
         EXPECT_EQ(dlg->Grid()->Tree()->verticalScrollBar()->maximum(), 0);
         EXPECT_FALSE(dlg->Grid()->IsColumnResizedByUser());
         EXPECT_LE(dlg->frameGeometry().height(), dlg->screen()->availableGeometry().height());
+        EXPECT_EQ(testsupport::MnemonicProblems(*dlg).toStdString(), "");
+        EXPECT_EQ(testsupport::OverlapProblems(*dlg).toStdString(), "");
         Shot(dlg.get(), "lawyer_dialog.png");
         dlg->Grid()->SetLeftColumnWidth(150); // from the program: not stored
         dlg->QuitButton()->click();

@@ -7,6 +7,7 @@
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
 #include "core/XMLTree.h"
+#include "platform/ProfileStore.h"
 
 #include <QApplication>
 #include <QImage>
@@ -554,4 +555,22 @@ TEST(MellekletDrag, ImageAndHotSpot)
             black = image.pixelColor(x, y).lightness() < 80;
     EXPECT_TRUE(black);
     EXPECT_EQ(MellekletDragHotSpot(), QPoint(10, 14));
+}
+
+TEST_F(Pickers, PositionsOffEveryScreenAreIgnored)
+{
+    platform::CProfileStore& profile = m_services->Profile();
+    for (const QString& section : {QStringLiteral("CourtDlg"), CSelectMellekletNeve::ProfileSection()}) {
+        profile.WriteProfileInt(section, QStringLiteral("PosX"), 40000);
+        profile.WriteProfileInt(section, QStringLiteral("PosY"), 30000);
+    }
+    CSelectCourt court(&m_owner);
+    EXPECT_LT(court.pos().x(), 40000);
+    CSelectMellekletNeve names(&m_owner, nullptr, QStringLiteral("melleklet:Mellékletek"));
+    EXPECT_LT(names.pos().x(), 40000);
+    // A place on the screen is taken.
+    profile.WriteProfileInt(QStringLiteral("CourtDlg"), QStringLiteral("PosX"), 30);
+    profile.WriteProfileInt(QStringLiteral("CourtDlg"), QStringLiteral("PosY"), 40);
+    CSelectCourt placed(&m_owner);
+    EXPECT_EQ(placed.pos(), QPoint(30, 40));
 }
