@@ -10,45 +10,62 @@
 
 namespace {
 
-// The group a page window shows, reached only while the window lives and one of its document's
-// pages still holds the group (a deleted control or a closed page leaves it unbound).
+// The group a page window shows, looked up again on every use by its page and control id: a
+// group deleted (or its page or window closed) leaves the binding unbound, and a control of
+// another kind made later under the same id is never taken for it.
 class InfoTextGroupBinding : public IRulerRichEditGroup
 {
 public:
     InfoTextGroupBinding(CKvrEditorPageDlg* window, CVyxCtrlGroup* group)
         : m_window(window)
-        , m_group(group)
+        , m_page(group->m_pPage)
+        , m_id(group->m_ControlId)
     {
     }
 
-    CVyxCtrlGroup* Group() const { return IsAlive() ? m_group : nullptr; }
-
-    bool IsAlive() const override
+    CVyxCtrlGroup* Group() const
     {
-        if (!m_window || !m_group)
-            return false;
+        if (!m_window || !m_page)
+            return nullptr;
         CKvrEditorDoc* document = m_window->GetDocument();
         if (!document)
-            return false;
+            return nullptr;
         for (const auto* pages : {&document->m_DesignerPages, &document->m_DocumentPages}) {
             for (CDocPageSettings* page : *pages) {
-                if (!page)
+                if (page != m_page)
                     continue;
-                for (int i = 0; i < page->GetControlCount(); ++i)
-                    if (page->GetControl(i) == m_group)
-                        return true;
+                CVyxCtrl* control = page->FindControlByID(m_id.ID());
+                auto* group = dynamic_cast<CVyxCtrlGroup*>(control);
+                return group && group->m_ControlId == m_id ? group : nullptr;
             }
         }
-        return false;
+        return nullptr;
     }
-    QString FootNote() const override { return m_group->m_strFootNote; }
-    void SetFootNote(const QString& rtf) override { m_group->m_strFootNote = rtf; }
+
+    bool IsAlive() const override { return Group() != nullptr; }
+    QString FootNote() const override
+    {
+        CVyxCtrlGroup* group = Group();
+        return group ? group->m_strFootNote : QString();
+    }
+    void SetFootNote(const QString& rtf) override
+    {
+        if (CVyxCtrlGroup* group = Group())
+            group->m_strFootNote = rtf;
+    }
     bool IsFootNoteOpen() const override { return CVyxCtrlGroup::FootNoteDlg() != nullptr; }
     void CloseFootNote() override { CVyxCtrlGroup::CloseFootNoteDlg(); }
-    void ShowFootNote() override { m_group->ShowFootNote(true); }
+    void ShowFootNote() override
+    {
+        if (CVyxCtrlGroup* group = Group())
+            group->ShowFootNote(true);
+    }
     void SetPageModified() override
     {
-        if (CDocPageSettings* page = m_group->m_pPage) {
+        CVyxCtrlGroup* group = Group();
+        if (!group)
+            return;
+        if (CDocPageSettings* page = group->m_pPage) {
             page->SetModified();
             page->m_bChanged = true;
         }
@@ -58,7 +75,8 @@ public:
 
 private:
     QPointer<CKvrEditorPageDlg> m_window;
-    CVyxCtrlGroup* m_group;
+    CDocPageSettings* m_page; // compared with the document's pages only
+    CKvrNode::ControlId m_id;
 };
 
 // Owned by the frame: the editor window has no parent, so it goes with its holder.

@@ -12,9 +12,13 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "config/CConfig.h"
+#include "widgets/CBaseRichEditCtrl.h"
+#include "widgets/CHistoryCombo.h"
 #include "widgets/CListDlg.h"
 #include "widgets/CMFCListCtrlX.h"
+#include "widgets/CRtfTextDlg.h"
 
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -124,5 +128,45 @@ void BM_ReflowKeystroke(benchmark::State& state)
     fields[0]->EndEdit();
 }
 BENCHMARK(BM_ReflowKeystroke)->Unit(benchmark::kMicrosecond);
+
+// The footnote pop-up of a 100 KB footnote: read, its addresses marked, fitted and shown.
+void BM_FootNotePopup100K(benchmark::State& state)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 ");
+    for (int i = 0; rtf.size() < 100 * 1024; ++i)
+        rtf += QStringLiteral("{\\b %1.} A rovatban a c\\'e9g sz\\'e9khely\\'e9t kell megadni, l\\'e1sd "
+                              "www.e-cegjegyzek.hu/%1 \\par ").arg(i);
+    rtf += u'}';
+    QWidget page;
+    page.resize(1000, 800);
+    page.show();
+    for (auto _ : state) {
+        auto* popup = new CRtfTextDlg(nullptr, &page);
+        popup->m_strRtf = rtf;
+        popup->Create();
+        popup->show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(popup->height());
+        delete popup;
+    }
+}
+BENCHMARK(BM_FootNotePopup100K)->Unit(benchmark::kMillisecond);
+
+// One completion step (a typed letter) in a history of 1,000 items whose match is the last one.
+void BM_HistoryCompletion1000(benchmark::State& state)
+{
+    CHistoryCombo combo;
+    combo.SetMaxHistoryItems(1000);
+    for (int i = 0; i < 1000; ++i)
+        combo.AddString(QStringLiteral("keresett szöveg %1").arg(i, 4, 10, QLatin1Char('0')));
+    QLineEdit* edit = combo.lineEdit();
+    for (auto _ : state) {
+        // The oldest item is at the bottom: the whole list is searched.
+        edit->setText(QStringLiteral("keresett szöveg 000"));
+        emit edit->textEdited(edit->text());
+        benchmark::DoNotOptimize(edit->selectionStart());
+    }
+}
+BENCHMARK(BM_HistoryCompletion1000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -11,13 +11,12 @@
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
-#include "widgets/RtfCodec.h"
+#include "widgets/CRtfTextDlg.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPen>
 #include <QPointer>
-#include <QTextEdit>
 
 #include <memory>
 #include <unordered_set>
@@ -28,8 +27,7 @@ namespace {
 
 // The one footnote pop-up of the program and the group it belongs to. The pop-up is a child of
 // a page window, which may be destroyed first: the pointer then reads null.
-QPointer<QWidget> g_groupFootNoteDlg;
-CVyxCtrlGroup* g_groupFootNoteOwner = nullptr;
+QPointer<CRtfTextDlg> g_groupFootNoteDlg;
 
 const EnumNameTable& GroupSubTypeNameTable()
 {
@@ -477,19 +475,18 @@ QWidget* CVyxCtrlGroup::FootNoteDlg()
     return g_groupFootNoteDlg.data();
 }
 
-CVyxCtrlGroup* CVyxCtrlGroup::FootNoteOwner()
+const CVyxCtrlGroup* CVyxCtrlGroup::FootNoteOwner()
 {
-    return g_groupFootNoteDlg ? g_groupFootNoteOwner : nullptr;
+    return g_groupFootNoteDlg ? g_groupFootNoteDlg->Owner() : nullptr;
 }
 
 void CVyxCtrlGroup::CloseFootNoteDlg()
 {
-    if (QWidget* dlg = g_groupFootNoteDlg.data()) {
+    if (CRtfTextDlg* dlg = g_groupFootNoteDlg.data()) {
         dlg->hide();
         delete dlg;
     }
     g_groupFootNoteDlg = nullptr;
-    g_groupFootNoteOwner = nullptr;
 }
 
 QRect CVyxCtrlGroup::FootNotePlacement(const QRect& window, QSize icon, double zoom, QSize popup, QSize client)
@@ -525,29 +522,22 @@ void CVyxCtrlGroup::ShowFootNote(bool force)
     QWidget* host = m_pParentWnd ? m_pParentWnd->HostWidget() : nullptr;
     if (!host)
         return;
-    // A read-only rich-text child sized to its text; its links are inert.
-    auto* dlg = new QTextEdit(host);
-    dlg->setObjectName(QStringLiteral("FootNotePopup"));
-    dlg->setReadOnly(true);
-    dlg->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    dlg->setFrameShape(QFrame::Box);
-    dlg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    dlg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QTextDocument* document = dlg->document();
-    const QByteArray bytes = m_strFootNote.toLatin1();
-    if (!CRtfReader::Read(bytes, *document))
-        document->setPlainText(m_strFootNote);
+    // The read-only pop-up, as wide as its template and as high as its text; placed beside the
+    // icon, narrowed (and fitted again) on a small page window.
+    auto* dlg = new CRtfTextDlg(this, host);
+    dlg->m_strRtf = m_strFootNote;
+    dlg->Create();
     const QSize client = host->size();
-    // Measured on a copy: the editor sets its own document's width to its viewport.
-    const std::unique_ptr<QTextDocument> probe(document->clone());
-    probe->setTextWidth(std::max(120, client.width() / 2 - 8));
-    const QSizeF ideal(probe->idealWidth(), probe->size().height());
-    const QSize popup(int(ideal.width()) + 10, int(ideal.height()) + 8);
-    const QRect place = FootNotePlacement(GetRect().Normalized().ToQRect(),
-                                          m_icon.isNull() ? QSize(16, 16) : m_icon.size(), m_dZoom, popup, client);
+    const QSize icon = m_icon.isNull() ? QSize(16, 16) : m_icon.size();
+    const QRect window = GetRect().Normalized().ToQRect();
+    QRect place = FootNotePlacement(window, icon, m_dZoom, dlg->size(), client);
+    if (place.width() != dlg->width()) {
+        dlg->FitToWidth(place.width());
+        place = FootNotePlacement(window, icon, m_dZoom, dlg->size(), client);
+    }
     dlg->setGeometry(place);
     dlg->show();
+    dlg->raise();
     g_groupFootNoteDlg = dlg;
-    g_groupFootNoteOwner = this;
     host->setFocus();
 }

@@ -73,7 +73,8 @@ public:
     static void CloseFootNoteDlg();
     // The open pop-up (null when none) and the group it belongs to.
     static QWidget* FootNoteDlg();
-    static CVyxCtrlGroup* FootNoteOwner();
+    // The owner is only compared (a group closes the pop-up when it is destroyed).
+    static const CVyxCtrlGroup* FootNoteOwner();
     // Makes the icon when missing; in designer mode the group keeps the icon's size at the zoom.
     void EnsureIcon();
     // The icon area in window coordinates: the top-right corner of the rectangle, the icon's

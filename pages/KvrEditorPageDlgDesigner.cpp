@@ -20,6 +20,7 @@
 #include "platform/AppServices.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CNewCtrlTypeDlg.h"
 
 #include <QButtonGroup>
 #include <QPushButton>
@@ -1165,31 +1166,11 @@ int CKvrEditorPageDlg::NewControlTypeOfChoice(int choice)
 
 namespace {
 
-// The dialog "Új kontrol típus": ten radio buttons, "OK" and "Cancel"; the choice or −1.
+// The type the designer chooses in "Új kontrol típus"; -1 when none or cancelled.
 int PageDlgAskNewControlType(QWidget* owner)
 {
-    QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("dlg_116"));
-    dialog.setWindowTitle(QStringLiteral("Új kontrol típus"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* group = new QButtonGroup(&dialog);
-    const char16_t* const captions[] = {u"Checkbox", u"Combobox", u"Date",    u"Dialog", u"Editbox",
-                                        u"Multiline edit", u"Groupbox", u"Picture", u"Radio", u"Static"};
-    int index = 0;
-    for (const char16_t* caption : captions) {
-        auto* button = new QRadioButton(QString::fromUtf16(caption), &dialog);
-        group->addButton(button, index++);
-        layout->addWidget(button);
-    }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return -1;
-    return group->checkedId();
+    CNewCtrlTypeDlg dialog(owner);
+    return dialog.exec() == QDialog::Accepted ? dialog.m_nChosenType : -1;
 }
 
 } // namespace

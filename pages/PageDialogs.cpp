@@ -1,4 +1,4 @@
-// The find dialog, the sub-head deletion dialog, the footnote pop-up and the plain error pane.
+// The find dialog, the sub-head deletion dialog and the plain error pane.
 
 #include "pages/PageDialogs.h"
 
@@ -8,7 +8,7 @@
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "validation/CheckerInterfaces.h"
-#include "widgets/RtfCodec.h"
+#include "widgets/CHistoryCombo.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAbstractItemView>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QTextDocument>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,7 +59,7 @@ int CFindDlg::Message()
     return m;
 }
 
-CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner, Qt::Tool), m_pOwner(owner)
+CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : CBaseDialogEx(IDD, owner), m_pOwner(owner)
 {
     setObjectName(QStringLiteral("FindDlg"));
     setWindowTitle(QStringLiteral("Keresés"));
@@ -76,8 +76,11 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     if (!g_bDesignerMode)
         m_nSearchType = -1;
 
-    m_pText = new QLineEdit(this);
+    m_pText = new CHistoryCombo(false, this);
     m_pText->setObjectName(QStringLiteral("11044"));
+    m_pText->SetMaxHistoryItems(kHistoryItems);
+    m_pText->LoadHistory(ProfileSection(), QStringLiteral("HistoryCombo"));
+    m_pText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_pField = new QComboBox(this);
     m_pField->setObjectName(QStringLiteral("11049"));
     for (int i = 0; i < captions.size(); ++i)
@@ -100,8 +103,11 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     next->setDefault(true);
     auto* quit = new QPushButton(QStringLiteral("Kilépés"), this);
     quit->setObjectName(QStringLiteral("cancel"));
+    quit->setAutoDefault(false);
 
     auto* layout = new QGridLayout(this);
+    // The dialog is never smaller than its controls need: no strip is cut off at the bottom.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     // Every control has an Alt-key letter of its own (the labels lead to their fields).
     auto* textLabel = new QLabel(QStringLiteral("Keresett &szöveg:"), this);
     textLabel->setBuddy(m_pText);
@@ -120,21 +126,41 @@ CFindDlg::CFindDlg(QWidget* owner, const QStringList& captions) : QDialog(owner,
     boxes->addWidget(m_pUp);
     layout->addLayout(boxes, 2, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    resize(420, sizeHint().height());
+    layout->setRowStretch(3, 1);
+    layout->activate();
+    resize(std::max(420, minimumSizeHint().width()), minimumSizeHint().height());
     connect(next, &QPushButton::clicked, this, &CFindDlg::OnFindNext);
     connect(quit, &QPushButton::clicked, this, &CFindDlg::reject);
+
+    // The last placement, when it is still on a screen; else beside the owner.
+    QByteArray placement;
+    platform::CProfileStore* p = PageDlgProfile();
+    if (!p || !p->GetProfileBinary(ProfileSection(), QStringLiteral("Placement"), placement) || !RestorePlacement(placement))
+        CenterOnOwner();
     m_pText->setFocus();
 }
 
 CFindDlg::~CFindDlg()
 {
+    m_pText->SaveHistory(true);
     if (platform::CProfileStore* p = PageDlgProfile()) {
         if (g_bDesignerMode)
             p->WriteProfileInt(ProfileSection(), QStringLiteral("SearchType"), GetSearchType());
         p->WriteProfileInt(ProfileSection(), QStringLiteral("SearchWord"), WholeWord() ? 1 : 0);
         p->WriteProfileInt(ProfileSection(), QStringLiteral("SearchCase"), MatchCase() ? 1 : 0);
         p->WriteProfileInt(ProfileSection(), QStringLiteral("SearchUpDown"), Backwards() ? 1 : 0);
+        p->WriteProfileBinary(ProfileSection(), QStringLiteral("Placement"), saveGeometry());
     }
+}
+
+void CFindDlg::showEvent(QShowEvent* event)
+{
+    CBaseDialogEx::showEvent(event);
+    // Typing goes into the text box at once: the dialog is made the active window.
+    activateWindow();
+    raise();
+    m_pText->setFocus(Qt::ActiveWindowFocusReason);
+    m_pText->lineEdit()->selectAll();
 }
 
 bool CFindDlg::IsFindNextRequested()
@@ -154,7 +180,7 @@ int CFindDlg::GetSearchType() const
 
 QString CFindDlg::Text() const
 {
-    return m_pText->text();
+    return m_pText->currentText();
 }
 
 bool CFindDlg::WholeWord() const
@@ -174,6 +200,7 @@ bool CFindDlg::Backwards() const
 
 void CFindDlg::OnFindNext()
 {
+    m_pText->AddString(m_pText->currentText());
     m_bFindNext = true;
     platform::PostNamedMessage(m_pOwner, Message(), 0, 0);
 }
@@ -190,7 +217,7 @@ void CFindDlg::keyPressEvent(QKeyEvent* event)
         OnFindNext();
         return;
     }
-    QDialog::keyPressEvent(event);
+    CBaseDialogEx::keyPressEvent(event);
 }
 
 void CFindDlg::closeEvent(QCloseEvent* event)
@@ -207,13 +234,32 @@ int CDeleteSubheadDlg::Message()
     return m;
 }
 
+namespace {
+
+// The section list, as wide as its widest name when it drops down.
+class CSubheadSectionCombo : public QComboBox
+{
+public:
+    explicit CSubheadSectionCombo(CDeleteSubheadDlg* dialog) : QComboBox(dialog), m_dialog(dialog) {}
+    void showPopup() override
+    {
+        view()->setMinimumWidth(m_dialog->DroppedWidth());
+        QComboBox::showPopup();
+    }
+
+private:
+    CDeleteSubheadDlg* m_dialog;
+};
+
+} // namespace
+
 CDeleteSubheadDlg::CDeleteSubheadDlg(QWidget* owner, const QStringList& names, const std::vector<Record>& records)
-    : QDialog(owner, Qt::Tool), m_pOwner(owner), m_records(records)
+    : CBaseDialogEx(IDD, owner), m_pOwner(owner), m_records(records)
 {
     setObjectName(QStringLiteral("DeleteSubheadDlg"));
     setWindowTitle(QStringLiteral("Alrovat törlése"));
     setModal(false);
-    m_pSections = new QComboBox(this);
+    m_pSections = new CSubheadSectionCombo(this);
     m_pSections->setObjectName(QStringLiteral("11084"));
     m_pSections->addItems(names);
     m_pSections->setCurrentIndex(-1);
@@ -224,6 +270,7 @@ CDeleteSubheadDlg::CDeleteSubheadDlg(QWidget* owner, const QStringList& names, c
     m_pDelete->setEnabled(false);
     auto* quit = new QPushButton(QStringLiteral("Kilépés"), this);
     quit->setObjectName(QStringLiteral("cancel"));
+    quit->setAutoDefault(false);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Rovat:"), m_pSections);
     form->addRow(QStringLiteral("&Alrovat:"), m_pNumber);
@@ -234,13 +281,21 @@ CDeleteSubheadDlg::CDeleteSubheadDlg(QWidget* owner, const QStringList& names, c
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
-    resize(380, sizeHint().height());
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    layout->activate();
+    resize(std::max(380, minimumSizeHint().width()), minimumSizeHint().height());
+    // The last position, when it is still on a screen; else on the owner.
+    bool placed = false;
     if (platform::CProfileStore* p = PageDlgProfile()) {
         const int x = p->GetProfileInt(QStringLiteral("DeleteSubheadDlg"), QStringLiteral("PosX"), -1);
         const int y = p->GetProfileInt(QStringLiteral("DeleteSubheadDlg"), QStringLiteral("PosY"), -1);
-        if (x >= 0 && y >= 0)
+        if (x >= 0 && y >= 0 && IsOnAScreen(QPoint(x, y))) {
             move(x, y);
+            placed = true;
+        }
     }
+    if (!placed)
+        CenterOnOwner();
     connect(m_pSections, &QComboBox::currentIndexChanged, this, [this] {
         m_pNumber->clear();
         m_pDelete->setEnabled(false);
@@ -267,6 +322,15 @@ int CDeleteSubheadDlg::NumberOfText(const QString& text)
         n = n * 10 + text.at(i).digitValue();
     }
     return n;
+}
+
+int CDeleteSubheadDlg::DroppedWidth() const
+{
+    const QFontMetrics metrics(m_pSections->font());
+    int widest = 0;
+    for (int i = 0; i < m_pSections->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(m_pSections->itemText(i) + u'0'));
+    return widest + m_pSections->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pSections);
 }
 
 bool CDeleteSubheadDlg::IsDeleteRequested()
@@ -308,76 +372,6 @@ void CDeleteSubheadDlg::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     reject();
-}
-
-// ---- CFootNotePopup
-
-namespace {
-
-QPointer<CFootNotePopup>& FootNotePopupSlot()
-{
-    static QPointer<CFootNotePopup> popup;
-    return popup;
-}
-
-} // namespace
-
-CFootNotePopup::CFootNotePopup(QWidget* pageWindow, const CVyxCtrl* owner, const QByteArray& rtf)
-    : QWidget(pageWindow), m_pOwner(owner)
-{
-    setObjectName(QStringLiteral("FootNotePopup"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    m_pText = new QTextBrowser(this);
-    m_pText->setObjectName(QStringLiteral("11126"));
-    m_pText->setReadOnly(true);
-    m_pText->setOpenLinks(false); // links are shown, not followed
-    m_pText->setOpenExternalLinks(false);
-    m_pText->setFrameShape(QFrame::Box);
-    m_pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pText->setStyleSheet(QStringLiteral("QTextBrowser { background: rgb(255, 255, 225); }"));
-    QTextDocument* doc = m_pText->document();
-    if (!CRtfReader::Read(rtf, *doc))
-        doc->setPlainText(QString::fromLatin1(rtf));
-    // Sized to the text: at most 400 px wide, as high as the laid-out text.
-    doc->setTextWidth(-1);
-    const int width = std::min(400, int(doc->idealWidth()) + 12);
-    doc->setTextWidth(width - 12);
-    const int height = int(doc->size().height()) + 12;
-    m_pText->setGeometry(0, 0, width, height);
-    resize(width, height);
-}
-
-QString CFootNotePopup::PlainText() const
-{
-    return m_pText->toPlainText();
-}
-
-CFootNotePopup* CFootNotePopup::Current()
-{
-    return FootNotePopupSlot().data();
-}
-
-void CFootNotePopup::CloseCurrent()
-{
-    if (CFootNotePopup* p = FootNotePopupSlot().data())
-        delete p;
-}
-
-CFootNotePopup* CFootNotePopup::Toggle(QWidget* pageWindow, const CVyxCtrl* owner, const QByteArray& rtf,
-                                       const QPoint& at)
-{
-    CFootNotePopup* open = Current();
-    const bool same = open && open->Owner() == owner && open->parentWidget() == pageWindow;
-    CloseCurrent();
-    if (same || !pageWindow)
-        return nullptr;
-    auto* popup = new CFootNotePopup(pageWindow, owner, rtf);
-    popup->move(at);
-    popup->show();
-    popup->raise();
-    FootNotePopupSlot() = popup;
-    return popup;
 }
 
 // ---- CErrorListPane

@@ -1,36 +1,44 @@
 #pragma once
 
-// The small windows the page commands open: the find dialog, the sub-head deletion dialog, the
-// read-only footnote pop-up of a group and the error pane's check interface. Each modeless
-// dialog reports to its owner by a named message and stays open until the owner destroys it.
+// The small windows the page commands open: the find dialog, the sub-head deletion dialog and
+// the error pane's check interface. Each modeless dialog reports to its owner by a named message
+// and stays open until the owner destroys it; Esc closes neither.
 
-#include <QDialog>
+#include "widgets/CBaseDialogEx.h"
+
 #include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
 #include <vector>
 
+class CHistoryCombo;
 class CVyxCtrl;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QTextBrowser;
 
 // The find-field captions of the designer (index = search type 0–5); empty for another index.
 const QStringList& GetFindFieldNames();
 QString GetFindFieldName(int index);
 
-class CFindDlg : public QDialog
+class CFindDlg : public CBaseDialogEx
 {
     Q_OBJECT
 public:
-    // Reads "SearchType" (2), "SearchWord", "SearchCase", "SearchUpDown" of "LocalSettings3\FindDlg".
-    // captions: the search-field captions (designer only; empty hides the list).
+    enum : int
+    {
+        IDD = 181,
+        kHistoryItems = 16,
+    };
+    // Reads "SearchType" (2), "SearchWord", "SearchCase", "SearchUpDown" of "LocalSettings3\FindDlg",
+    // the text history and the placement (one on no present screen is ignored: the dialog is
+    // centred on its owner). captions: the search-field captions (designer only; empty hides the list).
     CFindDlg(QWidget* owner, const QStringList& captions);
-    ~CFindDlg() override; // writes the four settings back
+    // Writes the four settings, the history and the placement back.
+    ~CFindDlg() override;
 
     static int Message(); // "RM_FINDDIALOGMESSAGE"
     static QString ProfileSection() { return QStringLiteral("LocalSettings3\\FindDlg"); }
@@ -44,17 +52,21 @@ public:
     bool Backwards() const;
     bool IsClosed() const { return m_bClosed; }
 
-    // "&Következő" and F3.
+    // "&Következő" and F3: the text goes into the history, the owner is told.
     void OnFindNext();
-    void reject() override; // "Kilépés", Escape and the close box: closed, message
+    void reject() override; // "Kilépés" and the close box: closed, message (Esc does nothing)
+
+    CHistoryCombo* TextCombo() const { return m_pText; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The text box takes the focus whenever the dialog is shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* m_pOwner;
-    QLineEdit* m_pText;
+    CHistoryCombo* m_pText;
     QCheckBox* m_pWord;
     QCheckBox* m_pCase;
     QCheckBox* m_pUp;
@@ -64,16 +76,21 @@ private:
     bool m_bClosed = false;
 };
 
-class CDeleteSubheadDlg : public QDialog
+class CDeleteSubheadDlg : public CBaseDialogEx
 {
     Q_OBJECT
 public:
+    enum : int
+    {
+        IDD = 200,
+    };
     struct Record
     {
         QString name;
         int first = 0;
         int last = 0;
     };
+    // Placed at the stored "PosX"/"PosY" when that is on a present screen, else on its owner.
     CDeleteSubheadDlg(QWidget* owner, const QStringList& names, const std::vector<Record>& records);
     static int Message(); // "DeleteSubheadDlgMessage"
 
@@ -86,6 +103,8 @@ public:
     bool IsClosed() const { return m_bClosed; }
     // The number of "n/…": the leading digits of the text up to its first "/"; 0 without "/".
     static int NumberOfText(const QString& text);
+    // The width of the dropped list: the widest name + "0" in the combo's font and a scroll bar.
+    int DroppedWidth() const;
 
     QComboBox* Sections() const { return m_pSections; }
     QLineEdit* NumberEdit() const { return m_pNumber; }
@@ -105,29 +124,6 @@ private:
     std::vector<Record> m_records;
     bool m_bDelete = false;
     bool m_bClosed = false;
-};
-
-// The read-only pop-up of a group's footnote: a child of the page window sized to its RTF text;
-// links are shown but inert. One pop-up serves the program; its holder keeps a QPointer, so a
-// pop-up destroyed with its page window is simply gone.
-class CFootNotePopup : public QWidget
-{
-    Q_OBJECT
-public:
-    // owner: the group the pop-up belongs to (compared to toggle it).
-    CFootNotePopup(QWidget* pageWindow, const CVyxCtrl* owner, const QByteArray& rtf);
-    const CVyxCtrl* Owner() const { return m_pOwner; }
-    QString PlainText() const;
-    // The program-wide pop-up; null when none is open (or its page window went).
-    static CFootNotePopup* Current();
-    // Opens it for the group at the point (closing another first); the one open for the same
-    // group closes instead. Returns the open pop-up or null.
-    static CFootNotePopup* Toggle(QWidget* pageWindow, const CVyxCtrl* owner, const QByteArray& rtf, const QPoint& at);
-    static void CloseCurrent();
-
-private:
-    const CVyxCtrl* m_pOwner;
-    QTextBrowser* m_pText;
 };
 
 // The error pane as the section check drives it.

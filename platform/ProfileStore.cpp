@@ -225,4 +225,23 @@ bool CProfileStore::Remove(const QString& section, const QString& key)
     return Commit();
 }
 
+bool CProfileStore::RemoveValues(const QString& section, const QStringList& keys)
+{
+    std::lock_guard lock(m_mutex);
+    QSettings& settings = Writable();
+    bool removed = false;
+    for (const QString& key : keys) {
+        const QString path = ValuePath(section, key);
+        if (path.isEmpty() || !settings.contains(path))
+            continue;
+        // Values stored below the key (a subsection of the same name) stay.
+        const auto keep = ValuesBelow(settings, path);
+        settings.remove(path);
+        for (const auto& [k, v] : keep)
+            settings.setValue(k, v);
+        removed = true;
+    }
+    return removed ? Commit() : true;
+}
+
 } // namespace platform

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ public:
     // Removes one value; with an empty key the whole section and its subkeys. True when the
     // file was written (also when there was nothing to remove); false when neither is named.
     bool Remove(const QString& section, const QString& key = {});
+    // Removes several values of one section with one write of the file; true when it was written
+    // (also when there was nothing to remove).
+    bool RemoveValues(const QString& section, const QStringList& keys);
 
     QString Path() const;
 

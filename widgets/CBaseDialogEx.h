@@ -17,6 +17,19 @@ public:
     // A dialog whose own behaviour is to close on Esc turns this on; off by default.
     void SetCloseOnEsc(bool close) { m_bCloseOnEsc = close; }
 
+    // Template dialog units in pixels of the dialog's font: horizontally a quarter of the average
+    // letter width, vertically an eighth of the line height.
+    int DialogUnitsX(int units) const;
+    int DialogUnitsY(int units) const;
+
+    // Applies a stored placement (saveGeometry bytes); false, with nothing changed, for bytes
+    // that are no placement or that lie on no present screen.
+    bool RestorePlacement(const QByteArray& placement);
+    // True when a window whose top-left corner is at the point can be seen on some screen.
+    static bool IsOnAScreen(const QPoint& topLeft);
+    // Centres the dialog on its owner (the parent's window), or on its screen without one.
+    void CenterOnOwner();
+
 protected:
     // Esc is swallowed; every other key goes to QDialog.
     void keyPressEvent(QKeyEvent* event) override;

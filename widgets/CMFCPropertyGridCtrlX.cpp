@@ -45,6 +45,16 @@ const QString& GridFalseCaption()
     return s;
 }
 
+// The yes/no labels of a row: its grid's, the defaults before it is added.
+const QString& GridRowTrueLabel(const CMFCPropertyGridCtrlX* grid)
+{
+    return grid ? grid->TrueLabel() : GridTrueCaption();
+}
+const QString& GridRowFalseLabel(const CMFCPropertyGridCtrlX* grid)
+{
+    return grid ? grid->FalseLabel() : GridFalseCaption();
+}
+
 QString GridEditorName(const CMFCPropertyGridPropertyX* p)
 {
     return QStringLiteral("prop_%1").arg(quint64(p->GetData()));
@@ -285,6 +295,7 @@ CMFCPropertyGridPropertyX* CMFCPropertyGridPropertyX::NewFont(const QString& nam
     p->m_color = color;
     p->m_value = QVariant(int(color));
     p->m_original = p->m_value;
+    p->m_originalLf = lf;
     return p;
 }
 
@@ -326,6 +337,38 @@ void CMFCPropertyGridPropertyX::SetValue(const QVariant& value)
     SyncEditor();
 }
 
+void CMFCPropertyGridPropertyX::SetOriginalValue(const QVariant& value)
+{
+    m_original = value;
+    SyncEditor();
+}
+
+bool CMFCPropertyGridPropertyX::IsModified() const
+{
+    if (m_eKind == kGroup)
+        return false;
+    return m_value != m_original || (m_eKind == kFont && !(m_lf == m_originalLf));
+}
+
+void CMFCPropertyGridPropertyX::CommitModifiedValue()
+{
+    m_original = m_value;
+    m_originalLf = m_lf;
+    SyncEditor();
+}
+
+void CMFCPropertyGridPropertyX::ResetOriginalValue()
+{
+    if (m_eKind == kGroup)
+        return;
+    m_value = m_original;
+    if (m_eKind == kFont || m_eKind == kColor)
+        m_color = COLORREF(m_original.toUInt());
+    if (m_eKind == kFont)
+        m_lf = m_originalLf;
+    SyncEditor();
+}
+
 void CMFCPropertyGridPropertyX::SetLogFont(const CLogFont& lf)
 {
     m_lf = lf;
@@ -343,7 +386,7 @@ QString CMFCPropertyGridPropertyX::FormatProperty() const
 {
     switch (m_eKind) {
     case kGroup: return {};
-    case kBool: return m_value.toBool() ? GridTrueCaption() : GridFalseCaption();
+    case kBool: return m_value.toBool() ? GridRowTrueLabel(m_pOwner) : GridRowFalseLabel(m_pOwner);
     case kInt: return QString::number(m_value.toInt());
     case kFont: {
         const int pt = int(std::lround(std::abs(m_lf.lfHeight) * 72.0 / 96.0));
@@ -362,9 +405,9 @@ bool CMFCPropertyGridPropertyX::TextToVar(const QString& text)
     switch (m_eKind) {
     case kInt: m_value = QVariant(GridTextToInt(text)); break;
     case kBool:
-        if (text == GridTrueCaption() || text.compare(u"true", Qt::CaseInsensitive) == 0)
+        if (text == GridRowTrueLabel(m_pOwner) || text.compare(u"true", Qt::CaseInsensitive) == 0)
             m_value = QVariant(true);
-        else if (text == GridFalseCaption() || text.compare(u"false", Qt::CaseInsensitive) == 0)
+        else if (text == GridRowFalseLabel(m_pOwner) || text.compare(u"false", Qt::CaseInsensitive) == 0)
             m_value = QVariant(false);
         break;
     case kText:
@@ -460,9 +503,21 @@ void CMFCPropertyGridPropertyX::SyncEditor()
         m_pItem->setText(1, text);
         if (m_eKind == kFont || m_eKind == kColor)
             m_pItem->setIcon(1, GridColorIcon(m_color));
+        // A changed value stands out in bold while the grid marks them.
+        const bool bold = m_pOwner && m_pOwner->IsMarkModifiedProperties() && IsModified();
+        QFont font = m_pItem->font(1);
+        if (font.bold() != bold) {
+            font.setBold(bold);
+            m_pItem->setFont(1, font);
+        }
     }
     if (!m_pEditor)
         return;
+    if (m_pItem) {
+        QFont font = m_pEditor->font();
+        font.setBold(m_pItem->font(1).bold());
+        m_pEditor->setFont(font);
+    }
     if (auto* box = qobject_cast<QComboBox*>(m_pEditor.data())) {
         const QSignalBlocker block(box);
         const int index = box->findText(text);
@@ -505,7 +560,8 @@ public:
 } // namespace
 
 CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
-    : QWidget(parent), m_pLocks(std::make_unique<CPaintLockSet>())
+    : QWidget(parent), m_pLocks(std::make_unique<CPaintLockSet>()), m_strTrue(GridTrueCaption()),
+      m_strFalse(GridFalseCaption())
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -513,7 +569,7 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("propertyTree"));
     m_pTree->setColumnCount(2);
-    m_pTree->setHeaderLabels({QStringLiteral("Tulajdonság"), QStringLiteral("Érték")});
+    m_pTree->setHeaderLabels({DefaultNameCaption(), DefaultValueCaption()});
     m_pTree->setRootIsDecorated(true);
     m_pTree->setIndentation(12);
     m_pTree->setAlternatingRowColors(false);
@@ -627,7 +683,7 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
         editor = line;
     } else if (p->m_eKind == CMFCPropertyGridPropertyX::kBool) {
         auto* box = new QComboBox;
-        box->addItems({GridTrueCaption(), GridFalseCaption()});
+        box->addItems({m_strTrue, m_strFalse});
         connect(box, &QComboBox::activated, this, [this, p, box](int) { CommitText(p, box->currentText()); });
         editor = box;
     } else if (!p->m_options.isEmpty()) {
@@ -956,6 +1012,71 @@ int CMFCPropertyGridCtrlX::RowsHeight() const
         height += row;
     }
     return height + 2 * m_pTree->frameWidth();
+}
+
+QString CMFCPropertyGridCtrlX::DefaultNameCaption()
+{
+    return QStringLiteral("Tulajdonság");
+}
+
+QString CMFCPropertyGridCtrlX::DefaultValueCaption()
+{
+    return QStringLiteral("Érték");
+}
+
+void CMFCPropertyGridCtrlX::EnableHeaderCtrl(bool enable, const QString& nameColumn, const QString& valueColumn)
+{
+    m_pTree->setHeaderLabels({nameColumn, valueColumn});
+    m_pTree->setHeaderHidden(!enable);
+}
+
+std::vector<CMFCPropertyGridPropertyX*> CMFCPropertyGridCtrlX::AllRows() const
+{
+    std::vector<CMFCPropertyGridPropertyX*> rows;
+    std::vector<CMFCPropertyGridPropertyX*> stack(m_props.rbegin(), m_props.rend());
+    while (!stack.empty()) {
+        CMFCPropertyGridPropertyX* p = stack.back();
+        stack.pop_back();
+        rows.push_back(p);
+        for (auto it = p->m_subItems.rbegin(); it != p->m_subItems.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return rows;
+}
+
+void CMFCPropertyGridCtrlX::SetBoolLabels(const QString& trueLabel, const QString& falseLabel)
+{
+    m_strTrue = trueLabel;
+    m_strFalse = falseLabel;
+    for (CMFCPropertyGridPropertyX* p : AllRows()) {
+        if (p->m_eKind != CMFCPropertyGridPropertyX::kBool)
+            continue;
+        if (p->m_pEditor)
+            RebuildEditor(p); // the list holds the old labels
+        else
+            p->SyncEditor();
+    }
+}
+
+void CMFCPropertyGridCtrlX::MarkModifiedProperties(bool mark, bool redraw)
+{
+    m_bMarkModified = mark;
+    for (CMFCPropertyGridPropertyX* p : AllRows())
+        p->SyncEditor();
+    if (redraw && !IsPaintLocked())
+        m_pTree->viewport()->update();
+}
+
+void CMFCPropertyGridCtrlX::CommitModifiedValues()
+{
+    for (CMFCPropertyGridPropertyX* p : AllRows())
+        p->CommitModifiedValue();
+}
+
+void CMFCPropertyGridCtrlX::ResetOriginalValues()
+{
+    for (CMFCPropertyGridPropertyX* p : AllRows())
+        p->ResetOriginalValue();
 }
 
 void CMFCPropertyGridCtrlX::LockPaint()

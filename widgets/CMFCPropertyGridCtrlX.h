@@ -108,12 +108,19 @@ public:
     const QVariant& GetOriginalValue() const { return m_original; }
     // Sets the value from the program (the editor follows; no signal).
     void SetValue(const QVariant& value);
-    void SetOriginalValue(const QVariant& value) { m_original = value; }
-    // The shown text: the text, "True"/"False" captions of booleans, the number, the font's
+    void SetOriginalValue(const QVariant& value);
+    // True when the value (for a font row also the font) differs from the original one; groups
+    // never are.
+    bool IsModified() const;
+    // The value becomes the original (after the owner took it) / the original comes back.
+    void CommitModifiedValue();
+    void ResetOriginalValue();
+    // The shown text: the text, the grid's yes/no labels for booleans, the number, the font's
     // face and size, the colour as "RGB(r, g, b)".
     QString FormatProperty() const;
     // Converts an edited text to the value: integers read with GridTextToInt (a non-number gives
-    // 0) and keep their type; booleans accept the captions; texts are taken as they are. True.
+    // 0) and keep their type; booleans accept the grid's labels (and "true"/"false"); texts are
+    // taken as they are. True.
     virtual bool TextToVar(const QString& text);
 
     // Font and colour rows.
@@ -159,6 +166,7 @@ private:
     QVariant m_value;
     QVariant m_original;
     CLogFont m_lf;
+    CLogFont m_originalLf;
     COLORREF m_color = 0;
     QStringList m_options;
     bool m_bAllowEdit = true;
@@ -203,6 +211,23 @@ public:
     // Commits a font row's new font and colour; true when either changed.
     bool CommitFont(CMFCPropertyGridPropertyX* property, const CLogFont& lf, COLORREF color);
     bool CommitColor(CMFCPropertyGridPropertyX* property, COLORREF color);
+
+    // The column captions of the header; shown (the default: "Tulajdonság" / "Érték") or hidden.
+    void EnableHeaderCtrl(bool enable = true, const QString& nameColumn = DefaultNameCaption(),
+                          const QString& valueColumn = DefaultValueCaption());
+    static QString DefaultNameCaption();
+    static QString DefaultValueCaption();
+    // The texts shown and accepted for boolean rows ("Igaz" / "Hamis" by default); existing rows
+    // and an open editor follow at once.
+    void SetBoolLabels(const QString& trueLabel, const QString& falseLabel);
+    const QString& TrueLabel() const { return m_strTrue; }
+    const QString& FalseLabel() const { return m_strFalse; }
+    // Values that differ from their original are shown bold while marking is on (off by default).
+    void MarkModifiedProperties(bool mark = true, bool redraw = true);
+    bool IsMarkModifiedProperties() const { return m_bMarkModified; }
+    // Every row's value becomes its original (bold marks go) / every original comes back.
+    void CommitModifiedValues();
+    void ResetOriginalValues();
 
     // Painting locks: while locked the grid neither paints nor lays out (nesting counted).
     void LockPaint();
@@ -254,6 +279,8 @@ private:
     void FreePending();
     void OpenFontDialog(CMFCPropertyGridPropertyX* property);
     void OpenFileDialog(CMFCPropertyGridPropertyX* property);
+    // Every row (sub-items included), depth first.
+    std::vector<CMFCPropertyGridPropertyX*> AllRows() const;
 
     QTreeWidget* m_pTree = nullptr;
     QLabel* m_pDescription = nullptr;
@@ -265,6 +292,9 @@ private:
     bool m_bColumnResized = false;
     bool m_bHeaderPressed = false; // a mouse button is down on the header
     std::unique_ptr<CPaintLockSet> m_pLocks;
+    QString m_strTrue;
+    QString m_strFalse;
+    bool m_bMarkModified = false;
 };
 
 // Locks the grid's painting for a scope (null grid: nothing).

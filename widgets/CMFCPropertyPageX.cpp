@@ -62,7 +62,7 @@ CMFCPropertySheetX::CMFCPropertySheetX(const QString& title, QWidget* parent) : 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CMFCPropertySheetX::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CMFCPropertySheetX::reject);
     connect(m_applyButton, &QPushButton::clicked, this, [this] { Apply(); });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { CreatePage(index); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { ActivatePage(index); });
 }
 
 void CMFCPropertySheetX::AddPage(CMFCPropertyPageX* page)
@@ -72,8 +72,9 @@ void CMFCPropertySheetX::AddPage(CMFCPropertyPageX* page)
     page->m_sheet = this;
     m_pages.emplace_back(page);
     m_tabs->addTab(page, page->GetCaption());
-    if (m_tabs->count() == 1)
-        CreatePage(0);
+    // The tab bar reports its first tab as the current one; where it does not, the page starts here.
+    if (m_tabs->count() == 1 && !page->IsCreated())
+        ActivatePage(0);
 }
 
 int CMFCPropertySheetX::GetPageCount() const
@@ -97,11 +98,14 @@ int CMFCPropertySheetX::GetActiveIndex() const
     return m_tabs->currentIndex();
 }
 
-void CMFCPropertySheetX::CreatePage(int index)
+void CMFCPropertySheetX::ActivatePage(int index)
 {
     CMFCPropertyPageX* page = GetPage(index);
-    if (page && !page->IsCreated())
+    if (!page)
+        return;
+    if (!page->IsCreated())
         page->OnInitDialog();
+    page->OnSetActive();
 }
 
 void CMFCPropertySheetX::PageChanged(CMFCPropertyPageX* page, bool modified)

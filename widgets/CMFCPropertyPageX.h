@@ -38,6 +38,9 @@ public:
     virtual bool OnApply();
     // Called once by the sheet when the page is first shown: sends the state set so far.
     virtual bool OnInitDialog();
+    // Called by the sheet each time the page becomes the active one (after OnInitDialog the
+    // first time); true in the base.
+    virtual bool OnSetActive() { return true; }
 
 private:
     friend class CMFCPropertySheetX;
@@ -77,7 +80,8 @@ public slots:
     void accept() override;
 
 private:
-    void CreatePage(int index);
+    // Creates the page when it is shown for the first time, then tells it that it is active.
+    void ActivatePage(int index);
 
     QTabWidget* m_tabs = nullptr;
     QDialogButtonBox* m_buttons = nullptr;

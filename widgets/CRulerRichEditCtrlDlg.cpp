@@ -165,12 +165,14 @@ void CRulerRichEditCtrlDlg::OnLoad()
         m_pEditor->SetRTF(group->FootNote());
     else
         m_pEditor->SetRTF(QStringLiteral("{\\rtf1 }"));
+    m_strLoadedRtf = m_pEditor->GetRTF();
 }
 
 void CRulerRichEditCtrlDlg::OnSave()
 {
     if (IRulerRichEditGroup* group = Group()) {
-        group->SetFootNote(m_pEditor->GetRTF());
+        m_strLoadedRtf = m_pEditor->GetRTF();
+        group->SetFootNote(m_strLoadedRtf);
         if (group->IsFootNoteOpen()) {
             group->CloseFootNote();
             group->ShowFootNote();
@@ -189,7 +191,14 @@ void CRulerRichEditCtrlDlg::OnShow()
         group->CloseFootNote();
         return;
     }
-    group->SetFootNote(m_pEditor->GetRTF());
+    // The text shown is the group's text from now on: a changed one marks page and document.
+    // (The editor writes RTF of its own: a text loaded and left alone reads back as it was loaded.)
+    const QString rtf = m_pEditor->GetRTF();
+    const bool changed = rtf != group->FootNote() && rtf != m_strLoadedRtf;
+    m_strLoadedRtf = rtf;
+    group->SetFootNote(rtf);
+    if (changed)
+        group->SetPageModified();
     group->ShowFootNote();
 }
 

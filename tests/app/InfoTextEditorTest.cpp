@@ -165,6 +165,53 @@ TEST_F(InfoTextOpener, RightClickOpensTheOneEditorBoundToTheBlockAndSaveWritesIt
     EXPECT_EQ(dialog->Editor()->GetText(), QStringLiteral("Javított megjegyzés"));
 }
 
+TEST_F(InfoTextOpener, ShowMarksTheFormModifiedOnlyWhenTheTextChanged)
+{
+    CDocPageSettings* page = nullptr;
+    auto form = MakeForm(page);
+    CVyxCtrlGroup* info = AddGroup(page, 1001, 100, 100, CVyxCtrlGroup::kInfoBlock,
+                                   QStringLiteral("{\\rtf1 Megjegyz\\'e9s\\par}"));
+    CKvrEditorDoc* doc = Show(std::move(form));
+    RightClick(info);
+    CRulerRichEditCtrlDlg* dialog = infotext::Editor(frame.get());
+    ASSERT_NE(dialog, nullptr);
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click(); // shown as loaded
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(page->m_bModified);
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click(); // closes it
+    dialog->Editor()->SetText(QStringLiteral("Új megjegyzés"));
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
+    EXPECT_TRUE(info->m_strFootNote.contains(QStringLiteral("megjegyz")));
+    EXPECT_TRUE(page->m_bModified);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(InfoTextOpener, ADeletedBlocksTextReachesNoOtherControl)
+{
+    CDocPageSettings* page = nullptr;
+    auto form = MakeForm(page);
+    CVyxCtrlGroup* info = AddGroup(page, 1001, 100, 100, CVyxCtrlGroup::kInfoBlock,
+                                   QStringLiteral("{\\rtf1 Megjegyz\\'e9s\\par}"));
+    CKvrEditorDoc* doc = Show(std::move(form));
+    RightClick(info);
+    CRulerRichEditCtrlDlg* dialog = infotext::Editor(frame.get());
+    ASSERT_NE(dialog, nullptr);
+    // The block goes; a control of another kind takes its id (and maybe its memory).
+    delete page->RemoveControl(1001);
+    auto* edit = CVyxCtrl::CreateByType(nullptr, page, kVyxEdit, 1001, -1, 0, 0, 1.0);
+    ASSERT_NE(edit, nullptr);
+    edit->m_ControlId = CKvrNode::ControlId(1001, page->m_nPageId);
+    ASSERT_GE(page->AddControl(edit), 0);
+    EXPECT_EQ(infotext::BoundGroup(frame.get()), nullptr);
+    dialog->Editor()->SetText(QStringLiteral("Sehová"));
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SAVE)->click();
+    Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(page->FindControlByID(1001), edit);
+}
+
 TEST_F(InfoTextOpener, ControlBlocksAndNonGroupsOpenNothing)
 {
     CDocPageSettings* page = nullptr;

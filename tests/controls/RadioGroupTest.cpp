@@ -3,6 +3,8 @@
 
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlGroup.h"
+#include "widgets/CBaseRichEditCtrl.h"
+#include "widgets/CRtfTextDlg.h"
 #include "controls/VyxCtrlRadio.h"
 #include "core/UrlEncoding.h"
 #include "tests/pages/PageTestSupport.h"
@@ -818,6 +820,25 @@ TEST_F(GroupTest, InformationBlocksFollowTheRemarkSetting)
         info->Draw(p, false, kOutPreview);
     }
     EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+}
+
+TEST_F(GroupTest, TheFootnotePopUpKeepsRawAccentsAndFitsTheText)
+{
+    auto* info = Group(m_page, 1, QString());
+    info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    info->m_pParentWnd = &m_host;
+    // Letters typed into the RTF as they are, not escaped: ő, ű, Ő and Ű are no Latin-1 letters.
+    info->m_strFootNote = QStringLiteral("{\\rtf1\\ansi Kitöltendő: Őr és Űr, fűzőlyuk.\\par}");
+    info->m_rcPos = CVyxRect{2000, 28000, 6000, 26000};
+    info->ShowFootNote(true);
+    auto* popup = qobject_cast<CRtfTextDlg*>(CVyxCtrlGroup::FootNoteDlg());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->Owner(), info);
+    EXPECT_EQ(popup->parentWidget(), m_host.HostWidget());
+    EXPECT_EQ(popup->Text().toPlainText(), QStringLiteral("Kitöltendő: Őr és Űr, fűzőlyuk."));
+    EXPECT_EQ(popup->Text().objectName(), QStringLiteral("11126"));
+    EXPECT_LT(popup->height(), popup->DialogUnitsY(CRtfTextDlg::kTemplateHeight));
+    CVyxCtrlGroup::CloseFootNoteDlg();
 }
 
 TEST_F(GroupTest, ThePopUpDiesWithItsPageWindow)

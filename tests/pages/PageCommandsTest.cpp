@@ -13,6 +13,7 @@
 #include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageCommands.h"
 #include "pages/PageDialogs.h"
+#include "widgets/CHistoryCombo.h"
 #include "platform/NamedMessages.h"
 #include "widgets/ColorEdit.h"
 #include "tests/support/DialogLook.h"
@@ -25,11 +26,13 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -561,7 +564,7 @@ TEST_F(PageCmds, FindDialogOpensByCtrlFAndFindsById)
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Keresés"));
     EXPECT_FALSE(dlg->findChild<QComboBox*>(QStringLiteral("11049"))->isVisible()); // no search fields when filling
     EXPECT_EQ(dlg->GetSearchType(), -1);
-    dlg->findChild<QLineEdit*>(QStringLiteral("11044"))->setText(QStringLiteral("szöveg"));
+    dlg->TextCombo()->setEditText(QStringLiteral("szöveg"));
     dlg->findChild<QCheckBox*>(QStringLiteral("11048"))->setChecked(true);
     QTest::keyClick(dlg, Qt::Key_F3);
     Pump();
@@ -579,9 +582,97 @@ TEST_F(PageCmds, FindDialogOpensByCtrlFAndFindsById)
     EXPECT_EQ(GetFindFieldName(6), QString());
 }
 
+TEST_F(PageCmds, FindDialogIgnoresEscAndKeepsItsHistoryAndPlace)
+{
+    CKvrEditorPageDlg& w = Show();
+    m_view->move(0, 0);
+    platform::CProfileStore& profile = m_services.Profile();
+    profile.WriteProfileString(CFindDlg::ProfileSection(), QStringLiteral("SearchType"), QStringLiteral("abc"));
+    QPoint placed;
+    {
+        CFindDlg first(&w, QStringList());
+        first.show();
+        QCoreApplication::processEvents();
+        // Outside the designer there is no search-field list; typing goes into the text box.
+        EXPECT_FALSE(first.findChild<QComboBox*>(QStringLiteral("11049"))->isVisibleTo(&first));
+        QLineEdit* text = first.TextCombo()->lineEdit();
+        EXPECT_TRUE(text->hasFocus());
+        // Nothing is cut off at the bottom.
+        EXPECT_GE(first.height(), first.minimumSizeHint().height());
+        EXPECT_LE(first.findChild<QCheckBox*>(QStringLiteral("11043"))->geometry().bottom(), first.height());
+        QTest::keyClick(text, Qt::Key_Escape);
+        EXPECT_TRUE(first.isVisible());
+        EXPECT_FALSE(first.IsClosed());
+        for (const char* word : {"alma", "körte"}) {
+            text->selectAll();
+            QTest::keyClicks(text, QString::fromUtf8(word));
+            QTest::keyClick(text, Qt::Key_F3);
+            EXPECT_TRUE(first.IsFindNextRequested());
+        }
+        EXPECT_EQ(first.TextCombo()->itemText(0), QStringLiteral("körte"));
+        first.move(140, 90);
+        placed = first.pos();
+        EXPECT_EQ(first.GetSearchType(), -1);
+    }
+    EXPECT_TRUE(profile.HasValue(CFindDlg::ProfileSection(), QStringLiteral("Placement")));
+    {
+        CFindDlg second(&w, QStringList());
+        EXPECT_EQ(second.TextCombo()->count(), 2);
+        EXPECT_EQ(second.TextCombo()->itemText(1), QStringLiteral("alma"));
+        EXPECT_EQ(second.Text(), QStringLiteral("körte"));
+        EXPECT_EQ(second.pos(), placed);
+        // A place on no present screen is not used: the dialog goes on its owner.
+        second.move(90000, 90000);
+    }
+    const QRect owner = w.window()->frameGeometry();
+    {
+        CFindDlg third(&w, QStringList());
+        EXPECT_TRUE(owner.contains(third.frameGeometry().center())) << third.pos().x() << "," << third.pos().y();
+    }
+    profile.WriteProfileBinary(CFindDlg::ProfileSection(), QStringLiteral("Placement"), QByteArray("rossz"));
+    {
+        CFindDlg garbage(&w, QStringList());
+        EXPECT_TRUE(owner.contains(garbage.frameGeometry().center()));
+    }
+    // In the designer a stored search type that is no number reads as the default (Név).
+    g_bDesignerMode = true;
+    profile.WriteProfileString(CFindDlg::ProfileSection(), QStringLiteral("SearchType"), QStringLiteral("abc"));
+    {
+        CFindDlg designer(&w, GetFindFieldNames());
+        EXPECT_EQ(designer.GetSearchType(), 2);
+    }
+    g_bDesignerMode = false;
+}
+
+TEST_F(PageCmds, SubheadListDropsAsWideAsItsNamesAndStaysOnAScreen)
+{
+    CKvrEditorPageDlg& w = Show();
+    m_view->move(0, 0);
+    m_services.Profile().WriteProfileString(QStringLiteral("DeleteSubheadDlg"), QStringLiteral("PosX"), QStringLiteral("1e9"));
+    m_services.Profile().WriteProfileInt(QStringLiteral("DeleteSubheadDlg"), QStringLiteral("PosY"), 10);
+    const QString wide = QStringLiteral("14. rovat - A társaság vezető tisztségviselőinek adatai és képviseleti joga");
+    CDeleteSubheadDlg dlg(&w, {QStringLiteral("13. rovat"), wide}, {{QStringLiteral("r13:A"), 1, 8}, {QStringLiteral("r14:B"), 1, 3}});
+    EXPECT_TRUE(w.window()->frameGeometry().contains(dlg.frameGeometry().center()));
+    dlg.show();
+    const QFontMetrics metrics(dlg.Sections()->font());
+    const int expected = metrics.horizontalAdvance(wide + u'0')
+        + dlg.Sections()->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, dlg.Sections());
+    EXPECT_EQ(dlg.DroppedWidth(), expected);
+    dlg.Sections()->showPopup();
+    EXPECT_GE(dlg.Sections()->view()->width(), expected);
+    dlg.Sections()->hidePopup();
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_FALSE(dlg.IsClosed());
+    // A position far off every screen is not used either.
+    m_services.Profile().WriteProfileInt(QStringLiteral("DeleteSubheadDlg"), QStringLiteral("PosX"), 100000);
+    CDeleteSubheadDlg far(&w, {QStringLiteral("13. rovat")}, {{QStringLiteral("r13:A"), 1, 8}});
+    EXPECT_LT(far.pos().x(), 5000);
+}
+
 TEST(DeleteSubheadDlg, TheNumberNeedsItsSlashAndTheRange)
 {
-    const std::pair<const char*, int> texts[] = {{"5/", 5}, {"5", 0}, {"12/x", 12}, {"/", 0}, {"a5/", 0}, {"", 0}};
+    const std::pair<const char*, int> texts[] = {{"5/", 5},   {"5", 0},   {"12/x", 12},          {"/", 0}, {"a5/", 0},
+                                                 {"", 0},     {"abc/", 0}, {"99999999999/", 0}, {"0/", 0}};
     for (const auto& [text, n] : texts)
         EXPECT_EQ(CDeleteSubheadDlg::NumberOfText(QString::fromLatin1(text)), n) << text;
     QWidget owner;
@@ -705,25 +796,6 @@ TEST_F(PageCmds, RenamingTheDocumentTakesTheTextPath)
     QApplication::sendEvent(&w, &event);
     EXPECT_EQ(m_doc->GetPathName(), QStringLiteral("C:/ügyek/Kft bejegyzés.vyx"));
     EXPECT_EQ(m_doc->GetTitle(), QStringLiteral("Kft bejegyzés"));
-}
-
-TEST_F(PageCmds, TheFootnotePopupTogglesAndGoesWithItsPageWindow)
-{
-    CDocPageSettings* page = NewPage(1);
-    auto* group = Group(page, 1001, QStringLiteral("G"));
-    CKvrEditorPageDlg& w = Show();
-    const QByteArray rtf("{\\rtf1\\ansi {\\b Megjegyz\\'e9s:} a rovat kit\\'f6lt\\'e9se k\\'f6telez\\'f5.\\par}");
-    CFootNotePopup* popup = CFootNotePopup::Toggle(&w, group, rtf, QPoint(40, 40));
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(CFootNotePopup::Current(), popup);
-    EXPECT_TRUE(popup->PlainText().startsWith(QStringLiteral("Megjegyzés:")));
-    EXPECT_LE(popup->width(), 400);
-    EXPECT_EQ(CFootNotePopup::Toggle(&w, group, rtf, QPoint(40, 40)), nullptr); // the same group closes it
-    EXPECT_EQ(CFootNotePopup::Current(), nullptr);
-    ASSERT_NE(CFootNotePopup::Toggle(&w, group, rtf, QPoint(40, 40)), nullptr);
-    m_view.reset(); // the page window goes: the program-wide pointer does not dangle
-    EXPECT_EQ(CFootNotePopup::Current(), nullptr);
-    CFootNotePopup::CloseCurrent();
 }
 
 TEST_F(PageCmds, NotaryFillsTheNameAndWithAnAddressItsParts)
@@ -888,7 +960,12 @@ TEST_F(PageCmds, DialogsRenderedForALook)
     const QByteArray rtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si \\'fatmutat\\'f3:} a rovatban a "
                          "c\\'e9g sz\\'e9khely\\'e9t kell megadni, a tagolt c\\'edm szab\\'e1lyai szerint.\\par "
                          "L\\'e1sd: {\\field{\\*\\fldinst HYPERLINK \"https://e-cegjegyzek.hu\"}{\\fldrslt e-cegjegyzek.hu}}\\par}");
-    CFootNotePopup* popup = CFootNotePopup::Toggle(&w, group, rtf, QPoint(60, 60));
+    group->m_strFootNote = QString::fromLatin1(rtf);
+    group->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+    group->m_rcPos = CVyxRect{2000, 28000, 6000, 26000};
+    group->m_pParentWnd = &w;
+    group->ShowFootNote(true);
+    QWidget* popup = CVyxCtrlGroup::FootNoteDlg();
     ASSERT_NE(popup, nullptr);
     shot(popup, "footnote_popup.png", {});
     CErrorListPane pane;
@@ -915,7 +992,7 @@ TEST_F(PageCmds, DialogsRenderedForALook)
         while (timer.elapsed() < hold)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    CFootNotePopup::CloseCurrent();
+    CVyxCtrlGroup::CloseFootNoteDlg();
 }
 
 TEST_F(PageCmds, DeletingASectionEmptiesItAndForgetsTheContextHead)

@@ -10,6 +10,7 @@
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageDialogs.h"
+#include "widgets/CHistoryCombo.h"
 
 #include <QAction>
 #include <QApplication>
@@ -160,7 +161,7 @@ TEST_F(PageFillingInput, FindReportsNothingFoundAndStartsAnewAndReadOnlyOpensNot
     w.OnCommand(57636);
     CFindDlg* dlg = w.FindDialog();
     ASSERT_NE(dlg, nullptr);
-    auto* text = dlg->findChild<QLineEdit*>(QStringLiteral("11044"));
+    QLineEdit* text = dlg->TextCombo()->lineEdit();
     ASSERT_NE(text, nullptr);
 
     text->setText(QStringLiteral("szilva"));

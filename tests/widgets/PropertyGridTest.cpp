@@ -125,6 +125,45 @@ TEST_F(PropertyGridTest, EditorsByNameReportOnceForAChangeAndNeverForTheSameValu
     EXPECT_FALSE(grid.FindItemByData(14)->GetValue().toBool());
 }
 
+TEST_F(PropertyGridTest, HeaderCaptionsYesNoLabelsAndBoldChangedValues)
+{
+    Fill();
+    EXPECT_EQ(grid.Tree()->headerItem()->text(0), QStringLiteral("Tulajdonság"));
+    grid.EnableHeaderCtrl(true, QStringLiteral("Megnevezés"), QStringLiteral("Beállítás"));
+    EXPECT_EQ(grid.Tree()->headerItem()->text(1), QStringLiteral("Beállítás"));
+    EXPECT_FALSE(grid.Tree()->isHeaderHidden());
+    grid.EnableHeaderCtrl(false);
+    EXPECT_TRUE(grid.Tree()->isHeaderHidden());
+
+    // The labels reach shown rows and an open editor, and an edit reads them.
+    auto* visible = Editor<QComboBox>(14);
+    ASSERT_NE(visible, nullptr);
+    grid.SetBoolLabels(QStringLiteral("igaz"), QStringLiteral("hamis"));
+    QTreeWidgetItem* item = grid.Tree()->topLevelItem(0)->child(2);
+    EXPECT_EQ(item->text(1), QStringLiteral("igaz"));
+    visible = grid.findChild<QComboBox*>(QStringLiteral("prop_14"));
+    ASSERT_NE(visible, nullptr);
+    EXPECT_EQ(visible->itemText(1), QStringLiteral("hamis"));
+    EXPECT_TRUE(grid.CommitText(grid.FindItemByData(14), QStringLiteral("hamis")));
+    EXPECT_FALSE(grid.FindItemByData(14)->GetValue().toBool());
+    EXPECT_FALSE(grid.CommitText(grid.FindItemByData(14), QStringLiteral("Hamis"))); // the old label is no value
+
+    // Changed values are bold only while marking is on; committed or reset they are plain again.
+    EXPECT_FALSE(item->font(1).bold());
+    grid.MarkModifiedProperties(true);
+    EXPECT_TRUE(item->font(1).bold());
+    EXPECT_TRUE(visible->font().bold());
+    EXPECT_FALSE(grid.Tree()->topLevelItem(0)->child(0)->font(1).bold());
+    grid.ResetOriginalValues();
+    EXPECT_TRUE(grid.FindItemByData(14)->GetValue().toBool());
+    EXPECT_FALSE(item->font(1).bold());
+    grid.CommitText(grid.FindItemByData(3), QStringLiteral("Új név"));
+    EXPECT_TRUE(grid.Tree()->topLevelItem(0)->child(0)->font(1).bold());
+    grid.CommitModifiedValues();
+    EXPECT_FALSE(grid.Tree()->topLevelItem(0)->child(0)->font(1).bold());
+    EXPECT_EQ(grid.FindItemByData(3)->GetOriginalValue().toString(), QStringLiteral("Új név"));
+}
+
 TEST_F(PropertyGridTest, ListOnlyRowsRefuseUnmatchedCaptions)
 {
     Fill();
