@@ -278,7 +278,7 @@ void CLawyerDlg::BuildPropertyGrid()
         add(row);
     }
     m_pGrid->EnableDescriptionArea(false);
-    // TODO: bold modified values once the grid offers them (the grid's work of its own issue).
+    m_pGrid->MarkModifiedProperties(true);
 }
 
 void CLawyerDlg::OnInitDialog()
@@ -286,8 +286,8 @@ void CLawyerDlg::OnInitDialog()
     if (m_bInitialised)
         return;
     m_bInitialised = true;
-    // TODO: the grid's header captions "Megnevezés"/"Beállítás" and the true/false texts
-    // "igaz"/"hamis" come with the grid's own issue; set them here once it offers them.
+    m_pGrid->EnableHeaderCtrl(true, QStringLiteral("Megnevezés"), QStringLiteral("Beállítás"));
+    m_pGrid->SetBoolLabels(QStringLiteral("igaz"), QStringLiteral("hamis"));
     BuildPropertyGrid();
     RestorePlacement();
     FitHeight();
@@ -314,12 +314,11 @@ void CLawyerDlg::RestorePlacement()
     if (!services->Profile().GetProfileBinary(ProfileSection(), QStringLiteral("Placement"), placement)
         || placement.isEmpty())
         return;
+    // Damaged bytes or a place on no screen (a monitor since removed) are not used; nor is a size
+    // no screen holds.
     const QRect before = geometry();
-    if (!restoreGeometry(placement)) {
-        setGeometry(before);
+    if (!CBaseDialogEx::RestorePlacement(placement))
         return;
-    }
-    // A place on no screen (a monitor since removed) is not used; nor is a size no screen holds.
     const QRect frame = frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(frame.topLeft() + QPoint(8, 8));
     if (!screen || frame.width() > screen->availableGeometry().width() + 64
@@ -374,7 +373,7 @@ CMFCPropertyGridPropertyX* CLawyerDlg::Row(const QString& caption) const
 
 bool CLawyerDlg::IsModified(const CMFCPropertyGridPropertyX* row) const
 {
-    return row && !row->IsGroup() && (row->GetValue() != row->GetOriginalValue() || m_marked.count(row) > 0);
+    return row && !row->IsGroup() && (row->IsModified() || m_marked.count(row) > 0);
 }
 
 void CLawyerDlg::UpdateSaveButton()

@@ -12,7 +12,6 @@
 
 #include <QCloseEvent>
 #include <QDrag>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QDataStream>
 #include <QDropEvent>
@@ -141,7 +140,7 @@ CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const 
         const int w = p.GetProfileInt(ProfileSection(), QStringLiteral("Width"), -1);
         const int h = p.GetProfileInt(ProfileSection(), QStringLiteral("Height"), -1);
         // A place on no screen (a monitor since removed) is not used.
-        if (x >= 0 && y >= 0 && QGuiApplication::screenAt(QPoint(x, y) + QPoint(8, 8))) {
+        if (x >= 0 && y >= 0 && IsOnAScreen(QPoint(x, y))) {
             move(x, y);
             if (w > 0 && h > 0 && w < 10000 && h < 10000)
                 resize(w, h);

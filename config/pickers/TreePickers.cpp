@@ -11,7 +11,6 @@
 #include "platform/ProfileStore.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -223,7 +222,7 @@ void CTreePickerBase::RestorePosition()
     const int x = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosX"), -1);
     const int y = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosY"), -1);
     // A place on no screen (a monitor since removed) is not used.
-    if (x >= 0 && y >= 0 && QGuiApplication::screenAt(QPoint(x, y) + QPoint(8, 8)))
+    if (x >= 0 && y >= 0 && IsOnAScreen(QPoint(x, y)))
         move(x, y);
 }
 

@@ -788,6 +788,11 @@ TEST_F(LawyerDialog, RowsGroupsAndTheNameRule)
                                 QStringLiteral("Munkáltató/Iroda címe:5"), QStringLiteral("Elérhetőség:2"),
                                 QStringLiteral("Kamarai tagság:2")}));
     EXPECT_FALSE(grid->IsDescriptionAreaEnabled());
+    EXPECT_EQ(grid->Tree()->headerItem()->text(0), QStringLiteral("Megnevezés"));
+    EXPECT_EQ(grid->Tree()->headerItem()->text(1), QStringLiteral("Beállítás"));
+    EXPECT_EQ(grid->TrueLabel(), QStringLiteral("igaz"));
+    EXPECT_EQ(grid->FalseLabel(), QStringLiteral("hamis"));
+    EXPECT_TRUE(grid->IsMarkModifiedProperties());
     // Without a name only the rows outside the groups can be edited, and nothing saved.
     EXPECT_TRUE(dlg->Row(QStringLiteral("A munkáltató neve"))->IsEnabled());
     EXPECT_FALSE(dlg->Row(QStringLiteral("Telefon"))->IsEnabled());
