@@ -366,9 +366,10 @@ QAction* CLawyer::AddCommandItem(QMenu* menu, int id, const QString& text)
     bool checked = false;
     UpdateCommand(id, enabled, checked);
     action->setEnabled(enabled);
-    if (id >= kCmdSelectFirst && id <= kCmdSelectLast) {
+    // Only the current lawyer's entry carries a mark (the others show no empty box).
+    if (id >= kCmdSelectFirst && id <= kCmdSelectLast && checked) {
         action->setCheckable(true);
-        action->setChecked(checked);
+        action->setChecked(true);
     }
     QPointer<CLawyer> self(this);
     connect(action, &QAction::triggered, this, [self, id] {

@@ -330,9 +330,10 @@ void CLawyerDlg::FitHeight()
 {
     // The grid shows every row without scrolling: the window grows or shrinks by what the rows
     // need, but never beyond the screen.
-    const int treeHeight = m_pGrid->Tree()->height();
+    // The grid is placed by the anchors (its own layout may not have run yet): the window's
+    // height beside the grid stays, the grid takes what its rows need.
     const int slack = 2;
-    int wanted = height() - treeHeight + m_pGrid->RowsHeight() + slack;
+    int wanted = height() - m_pGrid->height() + m_pGrid->RowsHeight() + slack;
     QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

@@ -897,6 +897,7 @@ TEST_F(LawyerDialog, EveryRowShowsAndTheStateIsKept)
         dlg->show();
         QApplication::processEvents();
         EXPECT_EQ(dlg->Grid()->Tree()->verticalScrollBar()->maximum(), 0);
+        EXPECT_LE(dlg->Grid()->height(), dlg->Grid()->RowsHeight() + 24); // and no more than that
         EXPECT_FALSE(dlg->Grid()->IsColumnResizedByUser());
         EXPECT_LE(dlg->frameGeometry().height(), dlg->screen()->availableGeometry().height());
         EXPECT_EQ(testsupport::MnemonicProblems(*dlg).toStdString(), "");
