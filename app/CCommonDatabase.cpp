@@ -21,12 +21,6 @@ constexpr int kCommonDbLineDisconnect = 1406;
 constexpr int kCommonDbLineInsert = 1451;
 constexpr int kCommonDbLineUpdate = 1496;
 
-const QString& CommonDbConnectedFilter()
-{
-    static const QString text = QStringLiteral("\"ComputerName\" = ? collate STRINGCOMP and \"UserName\" = ? collate STRINGCOMP");
-    return text;
-}
-
 void CommonDbMessage(const CCommonDbContext& context, const QString& main, const QString& content,
                      const QString& expanded = {})
 {
@@ -113,8 +107,7 @@ bool InitCommonDatabase(const QString& dbFolder, const QString& dbFile, bool reg
         selected.query(QStringLiteral("update \"SelectedItem\" set \"Connected\" = 0 where \"ComputerName\" = ? collate STRINGCOMP;"),
                        {sql::Param::Text(context.computerName)});
         line = kCommonDbLineUpdate;
-        selected.open(sql::Filter::Raw(CommonDbConnectedFilter(),
-                                       {sql::Param::Text(context.computerName), sql::Param::Text(context.userName)}),
+        selected.open(CSelectedItemTable::ThisUserFilter(context.computerName, context.userName),
                       sql::Order::By(QStringLiteral("_ID")));
         if (selected.recordCount() > 0) {
             // The rows are read before the first one changes: the further ones are deleted by id.
@@ -160,8 +153,7 @@ void DisconnectCommonDatabase(const QString& dbFile, const QString& computerName
         db.open(dbFile);
         db.RegisterStringComp(false);
         CSelectedItemTable selected(db.getHandle());
-        selected.open(sql::Filter::Raw(CommonDbConnectedFilter(),
-                                       {sql::Param::Text(computerName), sql::Param::Text(userName)}));
+        selected.open(CSelectedItemTable::ThisUserFilter(computerName, userName));
         if (sql::Record* row = selected.getTopRecord()) {
             row->setBool(QStringLiteral("Connected"), false);
             selected.updateRecord(row);

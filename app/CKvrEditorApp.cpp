@@ -4,6 +4,8 @@
 
 // ---- mainframe begin ----
 #include "app/CMainFrame.h"
+#include "config/pickers/Lawyer.h"
+#include "config/pickers/LawyerHost.h"
 #include "searchengine/ConvToXML/BoriToIndexXMLHandler.h"
 // ---- mainframe end ----
 // ---- shell begin ----

@@ -26,6 +26,8 @@
 #include <thread>
 
 class CAppSettings;
+class CLawyer;
+class ILawyerHost;
 class CSplashThread;
 class QPrinter;
 namespace platform {
@@ -264,6 +266,8 @@ public:
     static QString ConfigErrorContent(int code);
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
+    // The legal representatives of this run (made with the main frame); null before.
+    CLawyer* Lawyer() const { return m_lawyer.get(); }
     const CCommandLineInfo& CmdInfo() const { return m_cmdInfo; }
     // The search box width: a quarter of the screen, at most 300.
     int SearchBarWidth() const { return m_searchBarWidth; }
@@ -346,6 +350,8 @@ private:
     std::unique_ptr<CInstanceChecker> m_checker;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<ConvToXML2::BoriToIndexXMLHandler> m_indexHandler;
+    std::unique_ptr<ILawyerHost> m_lawyerHost;
+    std::unique_ptr<CLawyer> m_lawyer;
     std::thread m_startupWorker;
     bool m_refreshCheck = true; // RefreshCheck as the worker was started
     int m_earlyExitCode = -1;   // the result of a run that ended on purpose before the loop

@@ -2,6 +2,7 @@
 // ExitInstance, the recent-file list and the application's framework hooks.
 #include "app/CKvrEditorApp.h"
 
+#include "app/AppLawyer.h"
 #include "app/CAppSettings.h"
 #include "app/CGuiAppServices.h"
 #include "app/CInstanceChecker.h"
@@ -9,6 +10,8 @@
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
 #include "config/CConfig.h"
+#include "config/pickers/Lawyer.h"
+#include "config/pickers/LawyerHost.h"
 #include "core/FoundingDeedXml.h"
 #include "core/GeneralHelpers.h"
 #include "controls/IDesignerServices.h"
@@ -294,6 +297,15 @@ bool CKvrEditorApp::StartNormal()
     });
     if (m_services)
         m_services->SetMainWindow(m_frame.get());
+    // The legal representatives: one manager over this frame, offered every command first.
+    m_lawyerHost = MakeAppLawyerHost(
+        m_frame.get(), {[this] { return Settings().Flag(CAppSettings::optJogiKepviselo); },
+                        [] { return g_bDesignerMode; },
+                        [this] { return m_commonDbFile.isEmpty() ? theConfig.m_strCommonDbFile : m_commonDbFile; },
+                        [this] { return m_computerName; }, [this] { return m_userName; }});
+    m_lawyer = std::make_unique<CLawyer>();
+    m_lawyer->SetHost(m_lawyerHost.get());
+    AttachLawyer(*m_lawyer, *m_frame, &Settings());
     m_frame->setAcceptDrops(true);
     m_frame->RebuildRecentMenu(RecentFiles());
     if (!m_designer)
@@ -467,6 +479,8 @@ bool CKvrEditorApp::SystemInit()
         return false;
     m_databaseConnected = true;
     SetStatusText(QStringLiteral("Layers initialization"));
+    if (m_lawyer)
+        m_lawyer->InitSelection();
     if (m_origin != eDocOriginSystem)
         ClearRecentFiles();
     // Layout reset after a version change.
@@ -507,6 +521,8 @@ bool CKvrEditorApp::SystemInit()
     if (QScreen* screen = m_frame->screen())
         m_frame->setGeometry(screen->availableGeometry());
     m_frame->showMaximized();
+    if (m_lawyer)
+        m_lawyer->UpdateLawyerCombo();
     // The hidden "--startup-time" prints the time from the process start to the first show.
     if (QCoreApplication::arguments().contains(QStringLiteral("--startup-time")))
         QTimer::singleShot(0, [] {
@@ -650,6 +666,7 @@ int CKvrEditorApp::ExitInstance(int loopResult)
         m_databaseConnected = false;
     }
     RemoveFormServices();
+    DetachLawyer();
     theNorvikWq.CloseJournal();
     if (m_configInitialised)
         theConfig.Exit();

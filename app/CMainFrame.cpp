@@ -276,10 +276,12 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>&Program stílus>Office 2007 (B&lack Style)", 32833, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office 2007 (&Silver Style)", 32834, nullptr, kMfBoth},
     {u"&Nézet>&Program stílus>Office 2007 (&Aqua Style)", 32835, nullptr, kMfBoth},
+    {u"&Jogi képviselők>&Új jogi képviselő", 33127, nullptr, kMfBoth}, // filled by the lawyer manager
     {u"&Eszközök>&Magyarázó szöveg", 32866, nullptr, kMfBoth},
     {u"&Eszközök>Meg&jegyzések", 32886, nullptr, kMfBoth},
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
+    {u"&Eszközök>&Jogi képviselő adatai", 32887, nullptr, kMfBoth},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},

@@ -220,11 +220,18 @@ public:
     // A command target offered every command before the frame (lawyer manager, extra targets,
     // document views). Returns true when it handled the command.
     using CommandTarget = std::function<bool(int id)>;
-    void AddCommandTarget(CommandTarget target) { m_extraTargets.push_back(std::move(target)); }
+    // first: before the targets added earlier (the lawyer manager's place).
+    void AddCommandTarget(CommandTarget target, bool first = false)
+    {
+        m_extraTargets.insert(first ? m_extraTargets.begin() : m_extraTargets.end(), std::move(target));
+    }
     // The update rule of a command someone else owns (the page window, the designer): called
     // before the frame's own rule; returns false when it does not know the command.
     using UpdateTarget = std::function<bool(int id, CommandState& state)>;
-    void AddUpdateTarget(UpdateTarget target) { m_updateTargets.push_back(std::move(target)); }
+    void AddUpdateTarget(UpdateTarget target, bool first = false)
+    {
+        m_updateTargets.insert(first ? m_updateTargets.begin() : m_updateTargets.end(), std::move(target));
+    }
 
     // ---- documents
     // Opens a document of any kind; the document, or null (the reasons are traced, messages

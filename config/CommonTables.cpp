@@ -2,6 +2,7 @@
 
 #include "core/ThrownText.h"
 #include "core/Trace.h"
+#include "core/XMLTree.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 
@@ -188,6 +189,92 @@ bool CJogiKepviseloTable::CheckTable(sql::Database& db, const CCommonDbContext& 
     return CheckCommonTable(db, CommonTableKind::Jogi, context);
 }
 
+namespace {
+
+// One element of the representative: its path under "jka:JogiKépviselőAdatai", its column and
+// the forms that carry it (bit 0: form 0, bit 1: form 1, bit 2: every other form).
+struct RepresentativeElement
+{
+    const char16_t* path;
+    const char16_t* column;
+    int forms;
+};
+
+constexpr int kRepForm0 = 1;
+constexpr int kRepForm1 = 2;
+constexpr int kRepFormOther = 4;
+constexpr int kRepAll = kRepForm0 | kRepForm1 | kRepFormOther;
+
+// In column order, which is also the order of the children.
+const RepresentativeElement kRepresentativeElements[] = {
+    {u"nev:Név", u"Nev", kRepAll},
+    {u"jka:MunkáltatóNeve", u"MunkaltatoNeve", kRepForm1 | kRepFormOther},
+    {u"tc:TagoltCím/tc:Irsz", u"Irsz", kRepAll},
+    {u"tc:TagoltCím/tc:Hely", u"Hely", kRepAll},
+    {u"tc:TagoltCím/tc:Terület", u"Terulet", kRepAll},
+    {u"tc:TagoltCím/tc:Jelleg", u"Jelleg", kRepAll},
+    {u"tc:TagoltCím/tc:Hsz", u"Hsz", kRepAll},
+    {u"email:E-mail", u"EMail", kRepAll},
+    {u"jka:Telefon", u"Telefon", kRepAll},
+    {u"jka:KamaraiAzonosítóSzám", u"KamaraiSzam", kRepForm1},
+    {u"r18:KamaraiTagság/nev:Név", u"KamaraiNev", kRepForm0 | kRepFormOther},
+    {u"r18:KamaraiTagság/r18:Számjel", u"KamaraiSzam", kRepForm0 | kRepFormOther},
+};
+
+int RepresentativeFormBit(int form)
+{
+    return form == 0 ? kRepForm0 : form == 1 ? kRepForm1 : kRepFormOther;
+}
+
+const QString& RepresentativeElementName()
+{
+    static const QString name = QStringLiteral("jka:JogiKépviselőAdatai");
+    return name;
+}
+
+} // namespace
+
+XMLNode* CJogiKepviseloTable::RecordToXml(const XMLTree& tree, const sql::Record* record, int form)
+{
+    XMLNode* element = tree.CreateNode(RepresentativeElementName());
+    const int bit = RepresentativeFormBit(form);
+    for (const RepresentativeElement& e : kRepresentativeElements) {
+        if (!(e.forms & bit))
+            continue;
+        const QString path = QString::fromUtf16(e.path);
+        // A group ("tc:TagoltCím") is made once, at its first child: the order stays the table's.
+        XMLNode* node = tree.EnsurePath(element, path);
+        const sql::Value* value = record ? record->getValue(QString::fromUtf16(e.column)) : nullptr;
+        if (node && value && !value->isNull() && !value->text().isEmpty())
+            tree.SetText(node, value->text());
+    }
+    return element;
+}
+
+void CJogiKepviseloTable::XmlToRecord(const XMLTree& tree, const XMLNode* element, sql::Record& record, int form)
+{
+    if (!element || !element->IsElement() || element->GetName() != RepresentativeElementName())
+        return;
+    const int bit = RepresentativeFormBit(form);
+    for (const RepresentativeElement& e : kRepresentativeElements) {
+        if (!(e.forms & bit))
+            continue;
+        const QString column = QString::fromUtf16(e.column);
+        if (!record.getValue(column))
+            continue;
+        XMLNode* node = nullptr;
+        if (tree.FindNode(element, node, QString::fromUtf16(e.path)) != 0 || !node) {
+            record.setNull(column);
+            continue;
+        }
+        QString text;
+        tree.GetText(node, text);
+        record.setString(column, text);
+    }
+    if (form == 1 && record.getValue(QStringLiteral("KamaraiNev")))
+        record.setNull(QStringLiteral("KamaraiNev"));
+}
+
 CSelectedItemTable::CSelectedItemTable(sqlite3* db)
     : sql::Table(db, TableName(), Fields())
 {
@@ -214,6 +301,13 @@ QString CSelectedItemTable::ColumnName(int index)
 bool CSelectedItemTable::CheckTable(sql::Database& db, const CCommonDbContext& context)
 {
     return CheckCommonTable(db, CommonTableKind::Selected, context);
+}
+
+sql::Filter CSelectedItemTable::ThisUserFilter(const QString& computerName, const QString& userName)
+{
+    return sql::Filter::Raw(
+        QStringLiteral("\"ComputerName\" = ? collate STRINGCOMP and \"UserName\" = ? collate STRINGCOMP"),
+        {sql::Param::Text(computerName), sql::Param::Text(userName)});
 }
 
 QString CommonTableErrorText(const QString& tableWord, const QString& dbPath)

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+class XMLNode;
+class XMLTree;
+
 // What CheckTable needs of the application: this computer's and user's names (the first row of
 // a new "SelectedItem" table) and a hook run before an error box (the application hides its
 // splash window there).
@@ -35,6 +38,16 @@ public:
     // Creates the table or migrates an older layout (see CheckCommonTable). False after an
     // error, which is shown in a message box; the database is then closed.
     bool CheckTable(sql::Database& db, const CCommonDbContext& context);
+
+    // The representative as a new "jka:JogiKépviselőAdatai" element owned by the caller; its
+    // children in column order, empty without a record. Form 0 writes neither the employer
+    // nor a chamber id, form 1 the employer and "jka:KamaraiAzonosítóSzám", any other form
+    // the employer and "r18:KamaraiTagság".
+    static XMLNode* RecordToXml(const XMLTree& tree, const sql::Record* record, int form);
+    // Reads the element back into the record (a record over Fields()); nothing unless the
+    // element is "jka:JogiKépviselőAdatai". A missing child sets its column null; form 1 nulls
+    // KamaraiNev, form 0 leaves MunkaltatoNeve as it was; _ID is never touched.
+    static void XmlToRecord(const XMLTree& tree, const XMLNode* element, sql::Record& record, int form);
 };
 
 class CSelectedItemTable : public sql::Table
@@ -49,6 +62,10 @@ public:
 
     // As CJogiKepviseloTable::CheckTable; a new table gets one row for this computer and user.
     bool CheckTable(sql::Database& db, const CCommonDbContext& context);
+
+    // The rows of this computer and user: both names bound and compared with "STRINGCOMP"
+    // (registered on the connection), so every reader finds the same row.
+    static sql::Filter ThisUserFilter(const QString& computerName, const QString& userName);
 };
 
 // The message of a failed table check, with the database path.

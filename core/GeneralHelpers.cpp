@@ -338,7 +338,8 @@ QString ConvertTextForVersion(const QString& text, const QString& /*version*/)
 namespace {
 
 // The Hungarian alphabet; the double letters are letters of their own after their first one.
-const char16_t* const kAlphabet[] = {u"a", u"b", u"c", u"cs", u"d", u"dz", u"dzs", u"e", u"f", u"g", u"gy", u"h",
+// Views with their lengths fixed at compile time: the look-up runs for every letter compared.
+constexpr QStringView kAlphabet[] = {u"a", u"b", u"c", u"cs", u"d", u"dz", u"dzs", u"e", u"f", u"g", u"gy", u"h",
                                      u"i", u"j", u"k", u"l", u"ly", u"m", u"n", u"ny", u"o", u"ö", u"p", u"q",
                                      u"r", u"s", u"sz", u"t", u"ty", u"u", u"ü", u"v", u"w", u"x", u"y", u"z",
                                      u"zs"};
@@ -346,8 +347,10 @@ constexpr int kAlphabetSize = int(sizeof kAlphabet / sizeof kAlphabet[0]);
 
 int AlphabetIndex(QStringView letter)
 {
+    if (letter.isEmpty())
+        return -1;
     for (int i = 0; i < kAlphabetSize; ++i)
-        if (letter == QStringView(kAlphabet[i]))
+        if (kAlphabet[i].size() == letter.size() && kAlphabet[i].front() == letter.front() && letter == kAlphabet[i])
             return i;
     return -1;
 }
@@ -410,18 +413,18 @@ void BuildKey(QStringView s, SortKey& key)
         for (int len = 3; len >= 2; --len) {
             if (i + len > n)
                 continue;
-            QString letters;
+            char16_t letters[3];
             bool plain = true;
             for (int k = 0; k < len; ++k) {
                 const BaseLetter& b = bases[i + k];
                 // Only the first letter of a double letter may carry nothing but case.
                 if (!b.base || (k > 0 && b.accent))
                     plain = false;
-                letters.append(QChar(b.base));
+                letters[k] = b.base;
             }
             if (!plain || bases[i].accent)
                 continue;
-            if (letters.size() >= 2 && AlphabetIndex(letters) >= 0)
+            if (AlphabetIndex(QStringView(letters, len)) >= 0)
                 return len;
         }
         return 0;
@@ -439,10 +442,10 @@ void BuildKey(QStringView s, SortKey& key)
             if (i + 1 < n && bases[i + 1].base == b.base && !b.accent) {
                 const int len = digraphAt(i + 1);
                 if (len > 0) {
-                    QString letters;
+                    char16_t letters[3];
                     for (int k = 0; k < len; ++k)
-                        letters.append(QChar(bases[i + 1 + k].base));
-                    const std::uint32_t w = kLetterWeight + std::uint32_t(AlphabetIndex(letters));
+                        letters[k] = bases[i + 1 + k].base;
+                    const std::uint32_t w = kLetterWeight + std::uint32_t(AlphabetIndex(QStringView(letters, len)));
                     push(w, 0, upper[i]);
                     push(w, 0, upper[i + 1]);
                     i += 1 + len;
@@ -451,10 +454,10 @@ void BuildKey(QStringView s, SortKey& key)
             }
             const int len = digraphAt(i);
             if (len > 0) {
-                QString letters;
+                char16_t letters[3];
                 for (int k = 0; k < len; ++k)
-                    letters.append(QChar(bases[i + k].base));
-                push(kLetterWeight + std::uint32_t(AlphabetIndex(letters)), 0, upper[i]);
+                    letters[k] = bases[i + k].base;
+                push(kLetterWeight + std::uint32_t(AlphabetIndex(QStringView(letters, len))), 0, upper[i]);
                 i += len;
                 continue;
             }

@@ -272,7 +272,9 @@ void CKvrEditorDoc::FillSubmitterData()
     HeadIterator heads;
     if (type == kFormCompanyLegality) {
         if (CVyxCtrl* head = FindFirstHead(heads, QStringLiteral("cgt:BenyújtóFélAdatai"))) {
-            const QString childName = QStringLiteral("cg:") + name;
+            // The block below the submitter's head is the element's local name in "cg:".
+            const int colon = name.indexOf(u':');
+            const QString childName = QStringLiteral("cg:") + (colon >= 0 ? name.mid(colon + 1) : name);
             for (CKvrNode* child : head->m_Children) {
                 if (child && child->m_nKind == kControl && child->m_strXmlName == childName) {
                     target = static_cast<CVyxCtrl*>(child);

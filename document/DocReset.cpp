@@ -203,6 +203,7 @@ void CKvrEditorDoc::ResetToDefault()
         navigator->ShowPage(index);
     SetModifiedFlag(false);
     m_bFreshTemplate = true;
+    m_bSavedState = true;
     FillSubmitterData();
 }
 

@@ -293,6 +293,7 @@ int CKvrEditorDoc::InsertHead(CVyxCtrlCheck* check)
     int first = -1;
     if (!InsertPage(check, first) || first < 0)
         return -1;
+    m_bSavedState = true; // a page was added
     return InsertHeadWalk(check, first);
 }
 
@@ -408,6 +409,7 @@ int CKvrEditorDoc::RemoveHead(CVyxCtrlCheck* check)
     CTraceScope scope(u"CKvrEditorDoc::RemoveHead");
     if (!check || check->m_ControlRefs.empty())
         return -1;
+    m_bSavedState = true; // its pages go
     const bool filing = HasFilingXml();
     const bool companyForm = IsCompanyRequestForm(m_eFormDocType);
 

@@ -337,6 +337,8 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     // 7. The check and the fill; the tree goes whatever happens.
     const bool read = ReadXmlDocument(root);
     guard.reset();
+    if (read)
+        m_bSavedState = false;
 
     // 8. The document's path beside the file, its title.
     if (read) {

@@ -186,6 +186,9 @@ public:
     QString m_strSchemaPath;
     QString m_strTempFolder;     // the folder of the open document's files
     bool m_bReadOnly = false;
+    // Set when the document is saved or reset or a page is added or removed; cleared when a
+    // filing XML is read into it. The lawyer's data is then written without asking.
+    bool m_bSavedState = false;
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction

@@ -321,6 +321,7 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
         return false;
     }
     CDocument::SetModifiedFlag(false);
+    m_bSavedState = true;
     return true;
 }
 

@@ -4,6 +4,9 @@
 
 #include "widgets/CPaintLockSet.h"
 
+#include "platform/AppServices.h"
+#include "platform/ProfileStore.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -22,6 +25,7 @@
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -584,6 +588,12 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_pDescription->setTextFormat(Qt::RichText);
     layout->addWidget(m_pDescription);
+    // A width change of the name column while the header is held down is the user's.
+    m_pTree->header()->viewport()->installEventFilter(this);
+    connect(m_pTree->header(), &QHeaderView::sectionResized, this, [this](int section, int, int) {
+        if (section == 0 && m_bHeaderPressed)
+            m_bColumnResized = true;
+    });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
         CloseEditor(RowOf(previous));
         CMFCPropertyGridPropertyX* row = RowOf(item);
@@ -705,6 +715,13 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
 
 bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pTree->header()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_bHeaderPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_bHeaderPressed = false;
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusIn) {
         QObject* o = watched;
         // The line edit of a combo reports for its combo.
@@ -921,6 +938,81 @@ void CMFCPropertyGridCtrlX::ShowDescription(CMFCPropertyGridPropertyX* p)
     }
     m_pDescription->setText(QStringLiteral("<b>%1</b><br>%2")
                                 .arg(p->m_strName.toHtmlEscaped(), p->m_strDescription.toHtmlEscaped()));
+}
+
+void CMFCPropertyGridCtrlX::EndEditItem()
+{
+    CMFCPropertyGridPropertyX* p = GetCurrentProperty();
+    QWidget* editor = EditorOf(p);
+    if (!editor)
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        CommitText(p, line->text());
+    else if (auto* box = qobject_cast<QComboBox*>(editor); box && box->isEditable())
+        CommitText(p, box->currentText());
+}
+
+void CMFCPropertyGridCtrlX::EnableDescriptionArea(bool enable)
+{
+    m_bDescriptionArea = enable;
+    m_pDescription->setVisible(enable);
+}
+
+int CMFCPropertyGridCtrlX::GetLeftColumnWidth() const
+{
+    return m_pTree->columnWidth(0);
+}
+
+void CMFCPropertyGridCtrlX::SetLeftColumnWidth(int width)
+{
+    m_pTree->setColumnWidth(0, width);
+}
+
+bool CMFCPropertyGridCtrlX::LoadState(const QString& section)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return true;
+    const int width = services->Profile().GetProfileInt(section, QStringLiteral("LeftColumnWidth"), 0);
+    // Wider than any screen is a damaged value: the default stays.
+    if (width > 0 && width <= 8192) {
+        SetLeftColumnWidth(width);
+        m_bColumnResized = true;
+    }
+    return true;
+}
+
+bool CMFCPropertyGridCtrlX::SaveState(const QString& section)
+{
+    if (!m_bColumnResized)
+        return true;
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return false;
+    return services->Profile().WriteProfileInt(section, QStringLiteral("LeftColumnWidth"), GetLeftColumnWidth());
+}
+
+int CMFCPropertyGridCtrlX::RowsHeight() const
+{
+    int height = m_pTree->header()->isHidden() ? 0 : m_pTree->header()->sizeHint().height();
+    // Rows under a collapsed group take no room.
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it) {
+        bool shown = true;
+        for (QTreeWidgetItem* up = (*it)->parent(); up && shown; up = up->parent())
+            shown = up->isExpanded();
+        if (!shown || (*it)->isHidden())
+            continue;
+        // The row as laid out; before the first layout, as the delegate would size it.
+        int row = m_pTree->visualItemRect(*it).height();
+        if (row <= 0) {
+            QStyleOptionViewItem option;
+            option.initFrom(m_pTree);
+            option.font = (*it)->font(0);
+            row = m_pTree->itemDelegate()->sizeHint(option, m_pTree->indexFromItem(*it)).height();
+        }
+        height += row;
+    }
+    return height + 2 * m_pTree->frameWidth();
 }
 
 QString CMFCPropertyGridCtrlX::DefaultNameCaption()

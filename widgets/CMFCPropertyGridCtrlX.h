@@ -236,6 +236,26 @@ public:
     // The lock set the grid consults (the frame may put more windows into it).
     CPaintLockSet& PaintLocks() { return *m_pLocks; }
 
+    // Commits the open editor's text as leaving it would (nothing without an open editor).
+    void EndEditItem();
+
+    // The description strip below the rows; on at construction.
+    void EnableDescriptionArea(bool enable = true);
+    bool IsDescriptionAreaEnabled() const { return m_bDescriptionArea; }
+    // The name column's width. Set from the program it is not counted as the user's.
+    int GetLeftColumnWidth() const;
+    void SetLeftColumnWidth(int width);
+    // Set once the user dragged the column's edge or a stored width was restored.
+    bool IsColumnResizedByUser() const { return m_bColumnResized; }
+    // Restores the name column's width from "LeftColumnWidth" of the profile section: a value
+    // above 0 (and not beyond any screen) is used and counts as the user's. True.
+    bool LoadState(const QString& section);
+    // Writes "LeftColumnWidth" when the user set the width; true when nothing had to be
+    // written, else whether it was written.
+    bool SaveState(const QString& section);
+    // The height the grid needs to show every expanded row without scrolling.
+    int RowsHeight() const;
+
     // The tree widget (tests and the frame's layout).
     QTreeWidget* Tree() const { return m_pTree; }
     QLabel* DescriptionStrip() const { return m_pDescription; }
@@ -268,6 +288,9 @@ private:
     std::vector<CMFCPropertyGridPropertyX*> m_pending; // removed during a report; freed after it
     int m_nReporting = 0;
     int m_nPaintLocks = 0;
+    bool m_bDescriptionArea = true;
+    bool m_bColumnResized = false;
+    bool m_bHeaderPressed = false; // a mouse button is down on the header
     std::unique_ptr<CPaintLockSet> m_pLocks;
     QString m_strTrue;
     QString m_strFalse;

@@ -5,14 +5,16 @@
 #include "config/pickers/TreePickers.h"
 #include "platform/NamedMessages.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
 #include <QVBoxLayout>
 
-CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOwner(owner)
+CSelectChamber::CSelectChamber(QWidget* owner) : CBaseDialogEx(217, owner), m_pOwner(owner)
 {
+    setWindowFlags(Qt::Tool);
     setObjectName(QStringLiteral("SelectChamber"));
     setWindowTitle(QStringLiteral("Kamarák"));
     setModal(false);
@@ -30,6 +32,7 @@ CSelectChamber::CSelectChamber(QWidget* owner) : QDialog(owner, Qt::Tool), m_pOw
     layout->addWidget(m_pList);
     layout->addWidget(m_pFilter);
     resize(260, 220);
+    m_pList->installEventFilter(this);
     connect(m_pFilter, &QLineEdit::textChanged, this, &CSelectChamber::OnFilterChanged);
     connect(m_pList, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_bNotify)
@@ -129,13 +132,49 @@ void CSelectChamber::OnItemChanged()
     platform::PostNamedMessage(m_pOwner, EndEditMessage(), 0, 0);
 }
 
+namespace {
+
+// A key that types a printable character (Ctrl and Alt combinations excluded).
+bool ChamberTypedKey(const QKeyEvent* key)
+{
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key->text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+} // namespace
+
 void CSelectChamber::keyPressEvent(QKeyEvent* event)
 {
     // Typing anywhere goes to the filter.
-    if (!m_pFilter->hasFocus() && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    if (!m_pFilter->hasFocus() && ChamberTypedKey(event)) {
         m_pFilter->setFocus();
         m_pFilter->insert(event->text());
         return;
     }
-    QDialog::keyPressEvent(event);
+    CBaseDialogEx::keyPressEvent(event); // Esc does nothing
+}
+
+bool CSelectChamber::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list would take letters for its own type-ahead (after a filter leaves one row, the
+    // list has the focus): they go to the filter instead.
+    if (watched == m_pList && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (ChamberTypedKey(key)) {
+            m_pFilter->setFocus();
+            m_pFilter->insert(key->text());
+            return true;
+        }
+    }
+    return CBaseDialogEx::eventFilter(watched, event);
+}
+
+void CSelectChamber::closeEvent(QCloseEvent* event)
+{
+    // The owner destroys the window after the message; nothing is written.
+    event->ignore();
+    m_bClosed = true;
+    platform::PostNamedMessage(m_pOwner, EndEditMessage(), 0, 0);
 }

@@ -4,7 +4,8 @@
 // hands it the entries ("name" or "name|address"), the name to preselect and an apply handler
 // that writes the chosen name and address into the form; the picker then posts "RM_ENDEDIT".
 
-#include <QDialog>
+#include "widgets/CBaseDialogEx.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -12,7 +13,7 @@
 class QLineEdit;
 class QListWidget;
 
-class CSelectChamber : public QDialog
+class CSelectChamber : public CBaseDialogEx
 {
     Q_OBJECT
 public:
@@ -43,8 +44,15 @@ public:
     static QString EntryName(const QString& entry);
     static QString EntryAddress(const QString& entry);
 
+    // The window was closed by its close box: the owner frees it and writes nothing.
+    bool IsClosed() const { return m_bClosed; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Letters typed while the list has the focus go to the filter, not to the list's own search.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The close box tells the owner ("RM_ENDEDIT", closed flag); the owner destroys the window.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* m_pOwner;
@@ -54,4 +62,5 @@ private:
     QString m_strCurrentName;
     ApplyHandler m_apply;
     bool m_bNotify = true;
+    bool m_bClosed = false;
 };

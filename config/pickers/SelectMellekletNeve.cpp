@@ -6,16 +6,17 @@
 #include "core/XMLTree.h"
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
+#include "widgets/CVSListBox.h"
 
 #include <algorithm>
 
-#include <QAction>
 #include <QCloseEvent>
+#include <QDrag>
+#include <QPainter>
 #include <QDataStream>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -23,82 +24,99 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const QString& elementName)
-    : QDialog(owner, Qt::Tool), m_strElementName(elementName)
+namespace {
+
+// The arrow shown while a name is dragged over the list or the tree.
+QPixmap MellekletArrowCursor()
 {
+    QPixmap pm(12, 19);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QPoint arrow[] = {{0, 0}, {0, 16}, {4, 12}, {7, 18}, {9, 17}, {6, 11}, {11, 11}};
+    p.setPen(Qt::black);
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow, int(std::size(arrow)));
+    return pm;
+}
+
+// The tree of names: a drag carries one name (never a group) with its own image.
+class CMellekletTree : public QTreeWidget
+{
+public:
+    explicit CMellekletTree(QWidget* parent) : QTreeWidget(parent) {}
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        QTreeWidgetItem* item = currentItem();
+        if (!item || item->childCount() > 0)
+            return;
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mimeData({item}));
+        QWidget* dialog = window();
+        drag->setPixmap(MellekletDragPixmap(item->text(0), dialog ? dialog->font() : font()));
+        drag->setHotSpot(MellekletDragHotSpot());
+        const QPixmap arrow = MellekletArrowCursor();
+        drag->setDragCursor(arrow, Qt::CopyAction);
+        drag->setDragCursor(arrow, Qt::MoveAction);
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+};
+
+} // namespace
+
+QPixmap MellekletDragPixmap(const QString& text, const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    // The text's extent on one line; "&" is a character like any other.
+    const QSize extent(metrics.horizontalAdvance(text), metrics.height());
+    QPixmap pm(extent.width() + 2, extent.height() + 2);
+    pm.fill(Qt::white);
+    QPainter p(&pm);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(3, 0, pm.width() - 3, pm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    return pm;
+}
+
+QPoint MellekletDragHotSpot()
+{
+    return QPoint(10, 14);
+}
+
+CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const QString& elementName)
+    : CBaseDialogEx(299, owner), m_strElementName(elementName)
+{
+    setWindowFlags(Qt::Tool);
     setObjectName(QStringLiteral("SelectMellekletNeve"));
     setWindowTitle(QStringLiteral("Dokumentumnevek")); // until the tree's caption is read
     setModal(false);
-    m_pTree = new QTreeWidget(this);
+    m_pTree = new CMellekletTree(this);
     m_pTree->setObjectName(QStringLiteral("tree"));
     m_pTree->setHeaderHidden(true);
-    auto* label = new QLabel(QStringLiteral("Kiválasztott dokumentumnevek :"), this);
-    m_pSelected = new QListWidget(this);
-    m_pSelected->setObjectName(QStringLiteral("selected"));
-    m_pSelected->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    label->setBuddy(m_pSelected);
-    // The list's own buttons: a new name typed in, the chosen one deleted or moved.
-    auto* listButtons = new QHBoxLayout;
-    listButtons->setSpacing(2);
-    listButtons->addWidget(label);
-    listButtons->addStretch();
-    const auto listButton = [this, listButtons](const char* name, const QString& text, const QString& tip,
-                                                QKeySequence key, void (CSelectMellekletNeve::*slot)()) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
-        button->setToolTip(key.isEmpty() ? tip : tip + QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + u')');
-        button->setAccessibleName(tip); // read out instead of the arrow glyphs
-        button->setAutoRaise(true);
-        listButtons->addWidget(button);
-        connect(button, &QToolButton::clicked, this, slot);
-        if (!key.isEmpty()) {
-            auto* action = new QAction(m_pSelected);
-            action->setShortcut(key);
-            action->setShortcutContext(Qt::WidgetShortcut);
-            m_pSelected->addAction(action);
-            connect(action, &QAction::triggered, this, slot);
-        }
-    };
-    listButton("selectedNew", QStringLiteral("Új"), QStringLiteral("Új név"), QKeySequence(Qt::Key_Insert),
-               &CSelectMellekletNeve::NewEntry);
-    listButton("selectedDelete", QStringLiteral("Törlés"), QStringLiteral("A kijelölt név törlése"),
-               QKeySequence(Qt::Key_Delete), &CSelectMellekletNeve::DeleteEntry);
-    listButton("selectedUp", QStringLiteral("▲"), QStringLiteral("Feljebb"), QKeySequence(Qt::ALT | Qt::Key_Up),
-               &CSelectMellekletNeve::MoveEntryUp);
-    listButton("selectedDown", QStringLiteral("▼"), QStringLiteral("Lejjebb"), QKeySequence(Qt::ALT | Qt::Key_Down),
-               &CSelectMellekletNeve::MoveEntryDown);
-    // A new name left empty is dropped.
-    connect(m_pSelected->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-        for (int i = m_pSelected->count() - 1; i >= 0; --i)
-            if (m_pSelected->item(i)->text().trimmed().isEmpty())
-                delete m_pSelected->takeItem(i);
-    });
+    // The chosen names: a list with its own New, Delete, Up and Down buttons.
+    m_pSelected = new CVSListBox(this);
+    m_pSelected->SetCaption(QStringLiteral("Kiválasztott dokumentumnevek :"));
+    m_pSelected->SetStandardButtons(CVSListBox::BtnAll);
+    m_pSelected->SetNames(QStringLiteral("selected"));
     auto* load = new QPushButton(QStringLiteral("Betöltés a sablonba"), this);
     load->setObjectName(QStringLiteral("11130"));
     auto* clear = new QPushButton(QStringLiteral("Kiválasztott dokumentumok törlése"), this);
     clear->setObjectName(QStringLiteral("11161"));
     auto* layout = new QGridLayout(this);
     layout->addWidget(m_pTree, 0, 0, 1, 2);
-    layout->addLayout(listButtons, 1, 0, 1, 2);
-    layout->addWidget(m_pSelected, 2, 0, 1, 2);
-    layout->addWidget(clear, 3, 0);
-    layout->addWidget(load, 3, 1);
+    layout->addWidget(m_pSelected, 1, 0, 1, 2);
+    layout->addWidget(clear, 2, 0);
+    layout->addWidget(load, 2, 1);
     layout->setRowStretch(0, 3);
-    layout->setRowStretch(2, 2);
+    layout->setRowStretch(1, 2);
     resize(420, 460);
     // Tab follows the layout: the tree, the list's buttons, the list, then the buttons below
     // from left to right.
-    QWidget* tabStops[] = {m_pTree,
-                           findChild<QToolButton*>(QStringLiteral("selectedNew")),
-                           findChild<QToolButton*>(QStringLiteral("selectedDelete")),
-                           findChild<QToolButton*>(QStringLiteral("selectedUp")),
-                           findChild<QToolButton*>(QStringLiteral("selectedDown")),
-                           m_pSelected,
-                           clear,
-                           load};
-    for (std::size_t i = 1; i < std::size(tabStops); ++i)
-        setTabOrder(tabStops[i - 1], tabStops[i]);
+    setTabOrder(m_pTree, m_pSelected->GetButton(CVSListBox::BtnNew));
+    setTabOrder(m_pSelected->List(), clear);
+    setTabOrder(clear, load);
     connect(load, &QPushButton::clicked, this, [this] {
         if (m_sink)
             QMetaObject::invokeMethod(this, [sink = m_sink] { sink(986); }, Qt::QueuedConnection);
@@ -108,9 +126,12 @@ CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const 
     // A name can also be dragged from the tree onto the list.
     m_pTree->setDragEnabled(true);
     m_pTree->setDragDropMode(QAbstractItemView::DragOnly);
-    m_pSelected->setAcceptDrops(true);
-    m_pSelected->viewport()->setAcceptDrops(true);
-    m_pSelected->viewport()->installEventFilter(this);
+    m_pTree->viewport()->setAcceptDrops(true);
+    m_pTree->viewport()->installEventFilter(this);
+    QListWidget* list = m_pSelected->List();
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->viewport()->installEventFilter(this);
     ReadData(data);
     if (platform::IAppServices* services = platform::AppServices()) {
         platform::CProfileStore& p = services->Profile();
@@ -118,9 +139,10 @@ CSelectMellekletNeve::CSelectMellekletNeve(QWidget* owner, XMLNode* data, const 
         const int y = p.GetProfileInt(ProfileSection(), QStringLiteral("PosY"), -1);
         const int w = p.GetProfileInt(ProfileSection(), QStringLiteral("Width"), -1);
         const int h = p.GetProfileInt(ProfileSection(), QStringLiteral("Height"), -1);
-        if (x >= 0 && y >= 0) {
+        // A place on no screen (a monitor since removed) is not used.
+        if (x >= 0 && y >= 0 && IsOnAScreen(QPoint(x, y))) {
             move(x, y);
-            if (w > 0 && h > 0)
+            if (w > 0 && h > 0 && w < 10000 && h < 10000)
                 resize(w, h);
         }
     }
@@ -190,9 +212,7 @@ void CSelectMellekletNeve::ReadData(XMLNode* data)
         tree.GetText(child, count, u"db:Darab");
         tree.GetText(child, language, u"melleklet:Nyelv");
         m_extras.emplace_back(count, language);
-        auto* item = new QListWidgetItem(name, m_pSelected);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
-        item->setData(Qt::UserRole, int(m_extras.size()));
+        m_pSelected->AddItem(name, m_extras.size());
     }
     tree.DeleteNode(data);
 }
@@ -201,17 +221,10 @@ void CSelectMellekletNeve::AddSelected(QTreeWidgetItem* item)
 {
     if (!item || item->childCount() > 0)
         return;
-    QListWidgetItem* entry = nullptr;
-    for (int i = 0; i < m_pSelected->count() && !entry; ++i)
-        if (m_pSelected->item(i)->text() == item->text(0))
-            entry = m_pSelected->item(i);
-    if (!entry) {
-        entry = new QListWidgetItem(item->text(0), m_pSelected);
-        entry->setFlags(entry->flags() | Qt::ItemIsEditable);
-        entry->setData(Qt::UserRole, 0);
-    }
-    m_pSelected->scrollToItem(entry);
-    m_pSelected->setCurrentItem(entry);
+    int row = m_pSelected->FindItem(item->text(0));
+    if (row < 0)
+        row = m_pSelected->AddItem(item->text(0), 0);
+    m_pSelected->SelectItem(row);
 }
 
 QTreeWidgetItem* CSelectMellekletNeve::DroppedItem(const QMimeData* mime) const
@@ -235,9 +248,35 @@ QTreeWidgetItem* CSelectMellekletNeve::DroppedItem(const QMimeData* mime) const
     return nullptr;
 }
 
+QListWidget* CSelectMellekletNeve::Selected() const
+{
+    return m_pSelected->List();
+}
+
 bool CSelectMellekletNeve::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_pSelected->viewport()) {
+    if (watched == m_pTree->viewport()) {
+        // Over the tree the arrow stays, but nothing is dropped there.
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedItem(drag->mimeData())) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop:
+            static_cast<QDropEvent*>(event)->ignore();
+            return true;
+        default:
+            break;
+        }
+    }
+    if (watched == m_pSelected->List()->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
@@ -265,77 +304,54 @@ bool CSelectMellekletNeve::eventFilter(QObject* watched, QEvent* event)
             break;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return CBaseDialogEx::eventFilter(watched, event);
 }
 
 void CSelectMellekletNeve::NewEntry()
 {
-    auto* entry = new QListWidgetItem(QString(), m_pSelected);
-    entry->setFlags(entry->flags() | Qt::ItemIsEditable);
-    entry->setData(Qt::UserRole, 0);
-    m_pSelected->setCurrentItem(entry);
-    if (m_pSelected->isVisible())
-        m_pSelected->editItem(entry);
+    m_pSelected->CreateNewItem();
 }
 
 void CSelectMellekletNeve::DeleteEntry()
 {
-    const int row = m_pSelected->currentRow();
-    if (row < 0)
-        return;
-    delete m_pSelected->takeItem(row);
-    if (m_pSelected->count() > 0)
-        m_pSelected->setCurrentRow(std::min(row, m_pSelected->count() - 1));
-}
-
-void CSelectMellekletNeve::MoveEntry(int step)
-{
-    const int row = m_pSelected->currentRow();
-    const int to = row + step;
-    if (row < 0 || to < 0 || to >= m_pSelected->count())
-        return;
-    QListWidgetItem* entry = m_pSelected->takeItem(row);
-    m_pSelected->insertItem(to, entry);
-    m_pSelected->setCurrentItem(entry);
+    m_pSelected->DeleteSelected();
 }
 
 void CSelectMellekletNeve::MoveEntryUp()
 {
-    MoveEntry(-1);
+    m_pSelected->MoveSelected(true);
 }
 
 void CSelectMellekletNeve::MoveEntryDown()
 {
-    MoveEntry(1);
+    m_pSelected->MoveSelected(false);
 }
 
 void CSelectMellekletNeve::ClearSelected()
 {
-    m_pSelected->setUpdatesEnabled(false);
-    m_pSelected->clear();
-    m_pSelected->setUpdatesEnabled(true);
+    m_pSelected->RemoveAll();
 }
 
 XMLNode* CSelectMellekletNeve::GetSelectionXml(XMLTree& tree) const
 {
     XMLNode* element = tree.CreateNode(m_strElementName);
-    if (m_strElementName == u"melleklet:Mellékletek" && m_pSelected->count() > 0) {
+    const int count = m_pSelected->GetCount();
+    if (m_strElementName == u"melleklet:Mellékletek" && count > 0) {
         XMLNode* n = element->AppendChild(tree.CreateNode(QStringLiteral("melleklet:MellékletekSzáma")));
-        tree.SetText(n, QString::number(m_pSelected->count()));
+        tree.SetText(n, QString::number(count));
     }
-    for (int i = 0; i < m_pSelected->count(); ++i) {
-        const QListWidgetItem* entry = m_pSelected->item(i);
-        const int extra = entry->data(Qt::UserRole).toInt();
-        QString count;
+    for (int i = 0; i < count; ++i) {
+        const std::uintptr_t extra = m_pSelected->GetItemData(i);
+        QString amount;
         QString language;
-        if (extra >= 1 && extra <= int(m_extras.size())) {
-            count = m_extras[std::size_t(extra - 1)].first;
+        if (extra >= 1 && extra <= m_extras.size()) {
+            amount = m_extras[std::size_t(extra - 1)].first;
             language = m_extras[std::size_t(extra - 1)].second;
         }
         XMLNode* m = element->AppendChild(tree.CreateNode(QStringLiteral("melleklet:Melléklet")));
-        tree.SetText(m->AppendChild(tree.CreateNode(QStringLiteral("melleklet:Megnevezés"))), entry->text());
+        tree.SetText(m->AppendChild(tree.CreateNode(QStringLiteral("melleklet:Megnevezés"))), m_pSelected->GetItemText(i));
         tree.SetText(m->AppendChild(tree.CreateNode(QStringLiteral("db:Darab"))),
-                     count.isEmpty() ? QStringLiteral("1") : count);
+                     amount.isEmpty() ? QStringLiteral("1") : amount);
         tree.SetText(m->AppendChild(tree.CreateNode(QStringLiteral("melleklet:Nyelv"))),
                      language.isEmpty() ? QStringLiteral("magyar") : language);
     }
@@ -347,7 +363,7 @@ void CSelectMellekletNeve::keyPressEvent(QKeyEvent* event)
     // Enter does nothing.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
-    QDialog::keyPressEvent(event);
+    CBaseDialogEx::keyPressEvent(event); // Esc does nothing either
 }
 
 void CSelectMellekletNeve::closeEvent(QCloseEvent* event)

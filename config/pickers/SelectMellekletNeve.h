@@ -4,13 +4,16 @@
 // the list of names chosen; the form's current attachments come in as an XML element and go
 // back out by GetSelectionXml. "Betöltés a sablonba" hands command 986 back to the owner.
 
-#include <QDialog>
+#include "widgets/CBaseDialogEx.h"
+
+#include <QPixmap>
 #include <QString>
 
 #include <functional>
 #include <utility>
 #include <vector>
 
+class CVSListBox;
 class QListWidget;
 class QMimeData;
 class QPushButton;
@@ -20,7 +23,13 @@ class XMLNode;
 class XMLTree;
 struct sqlite3;
 
-class CSelectMellekletNeve : public QDialog
+// The drag image of a name dragged from the tree: the text in the font, black on a white box
+// two pixels larger than the text each way, drawn 3 pixels from the left, "&" shown as it is.
+QPixmap MellekletDragPixmap(const QString& text, const QFont& font);
+// Where the mouse holds the drag image: 10 pixels right and 14 below its corner.
+QPoint MellekletDragHotSpot();
+
+class CSelectMellekletNeve : public CBaseDialogEx
 {
     Q_OBJECT
 public:
@@ -47,13 +56,15 @@ public:
     // The window was closed without "Betöltés a sablonba": the owner takes nothing over.
     bool IsClosed() const { return m_bClosed; }
     QTreeWidget* Tree() const { return m_pTree; }
-    QListWidget* Selected() const { return m_pSelected; }
+    QListWidget* Selected() const;
+    CVSListBox* SelectedBox() const { return m_pSelected; }
 
     // The profile key of the remembered placement.
     static QString ProfileSection() { return QStringLiteral("LocalSettings3\\SelectMellekletNeve"); }
 
 protected:
-    // Names dragged from the tree are added when dropped on the list.
+    // Names dragged from the tree are added when dropped on the list; over the tree a drag
+    // shows the arrow but drops nothing.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -61,13 +72,12 @@ protected:
 private:
     void ReadData(XMLNode* data);
     void SavePlacement();
-    void MoveEntry(int step);
     // The name item of the tree that a drag carries; null for anything else or a group.
     QTreeWidgetItem* DroppedItem(const QMimeData* mime) const;
 
     QString m_strElementName;
     QTreeWidget* m_pTree;
-    QListWidget* m_pSelected;
+    CVSListBox* m_pSelected;
     std::vector<std::pair<QString, QString>> m_extras; // (count, language) per entry read
     std::function<void(int)> m_sink;
     bool m_bClosed = false;

@@ -172,9 +172,10 @@ bool TreePickerFill(QTreeWidget* tree, const QString& xml, bool withData)
 
 // ---- CTreePickerBase
 
-CTreePickerBase::CTreePickerBase(QWidget* owner, int message, const QString& objectName)
-    : QDialog(owner, Qt::Tool), m_pOwner(owner), m_nMessage(message)
+CTreePickerBase::CTreePickerBase(QWidget* owner, int message, const QString& objectName, int templateId)
+    : CBaseDialogEx(templateId, owner), m_pOwner(owner), m_nMessage(message)
 {
+    setWindowFlags(Qt::Tool);
     setObjectName(objectName);
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -220,7 +221,8 @@ void CTreePickerBase::RestorePosition()
         return;
     const int x = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosX"), -1);
     const int y = services->Profile().GetProfileInt(m_strProfileSection, QStringLiteral("PosY"), -1);
-    if (x >= 0 && y >= 0)
+    // A place on no screen (a monitor since removed) is not used.
+    if (x >= 0 && y >= 0 && IsOnAScreen(QPoint(x, y)))
         move(x, y);
 }
 
@@ -236,7 +238,7 @@ void CTreePickerBase::SavePosition()
 // ---- CTreeDlg
 
 CTreeDlg::CTreeDlg(QWidget* owner, int treeNumber)
-    : CTreePickerBase(owner, TreeDlgMessage(), QStringLiteral("TreeDlg")), m_nTreeNumber(treeNumber)
+    : CTreePickerBase(owner, TreeDlgMessage(), QStringLiteral("TreeDlg"), 269), m_nTreeNumber(treeNumber)
 {
     // A top-level window of its own, moved in screen coordinates.
     setWindowFlag(Qt::Window, true);
@@ -310,13 +312,35 @@ void CTreeDlg::OnSelChanged()
         return;
     // The result is never cleared here: a picker used twice holds both results.
     m_strResult += TreeDlgFormat(m_strOutFormat, item->text(0));
+    if (m_bModal) {
+        done(QDialog::Accepted);
+        return;
+    }
     m_bChosen = true;
     Post();
 }
 
+int CTreeDlg::DoModal()
+{
+    m_bModal = true;
+    setModal(true);
+    const int result = exec();
+    m_bModal = false;
+    return result;
+}
+
+void CTreeDlg::OnCancel()
+{
+    if (m_bModal) {
+        done(QDialog::Rejected);
+        return;
+    }
+    CTreePickerBase::OnCancel();
+}
+
 // ---- CSelectCourt
 
-CSelectCourt::CSelectCourt(QWidget* owner) : CTreePickerBase(owner, CourtDlgMessage(), QStringLiteral("SelectCourt"))
+CSelectCourt::CSelectCourt(QWidget* owner) : CTreePickerBase(owner, CourtDlgMessage(), QStringLiteral("SelectCourt"), 269)
 {
     setWindowTitle(QStringLiteral("Bíróságok"));
     m_strProfileSection = QStringLiteral("CourtDlg");
@@ -355,7 +379,7 @@ void CSelectCourt::OnSelChanged()
 // ---- CSelectNotary
 
 CSelectNotary::CSelectNotary(QWidget* owner)
-    : CTreePickerBase(owner, NotaryDlgMessage(), QStringLiteral("SelectNotary"))
+    : CTreePickerBase(owner, NotaryDlgMessage(), QStringLiteral("SelectNotary"), 269)
 {
     setWindowTitle(QStringLiteral("Közjegyzők"));
     m_strProfileSection = QStringLiteral("NotaryDlg");

@@ -5,7 +5,8 @@
 // (the form page) and reports by posting a named message to it; the owner reads the chosen
 // and closed flags and the result, and destroys the picker.
 
-#include <QDialog>
+#include "widgets/CBaseDialogEx.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,8 +42,8 @@ int NotaryDlgMessage(); // "RM_NOTARYDLGMESSAGE"
 int EndEditMessage();   // "RM_ENDEDIT"
 
 // The common frame of the tree pickers: a tree filling the window; the window's close is the
-// picker's cancel (closed flag, message, the window stays open).
-class CTreePickerBase : public QDialog
+// picker's cancel (closed flag, message, the window stays open). Esc does nothing.
+class CTreePickerBase : public CBaseDialogEx
 {
     Q_OBJECT
 public:
@@ -57,7 +58,7 @@ public:
     void reject() override { OnCancel(); }
 
 protected:
-    CTreePickerBase(QWidget* owner, int message, const QString& objectName);
+    CTreePickerBase(QWidget* owner, int message, const QString& objectName, int templateId);
     void closeEvent(QCloseEvent* event) override;
     virtual void OnSelChanged() = 0;
     void Post();
@@ -88,6 +89,11 @@ public:
     // Header lines ("#Key=value": Caption, OutLevel, OutFormat) then TAB-indented items.
     void SetDefinitionLines(const QStringList& lines);
     void SetMessageValue(std::uintptr_t value) { m_nMessageValue = value; }
+    // Runs the picker modally: a choice ends it with QDialog::Accepted (IDOK), the close box
+    // or a cancel with QDialog::Rejected (IDCANCEL); nothing is posted to the owner.
+    int DoModal();
+    bool IsModal() const { return m_bModal; }
+    void OnCancel() override;
     std::uintptr_t MessageValue() const { return m_nMessageValue; }
     int TreeNumber() const { return m_nTreeNumber; }
     int OutLevel() const { return m_nOutLevel; }
@@ -97,6 +103,7 @@ public:
 
 private:
     int m_nTreeNumber;
+    bool m_bModal = false;
     int m_nOutLevel = 0;
     QString m_strCaption;
     QString m_strOutFormat;

@@ -7,6 +7,7 @@
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
 #include "core/XMLTree.h"
+#include "platform/ProfileStore.h"
 
 #include <QApplication>
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -452,4 +454,123 @@ TEST_F(Pickers, AttachmentListButtonsAddDeleteAndMoveEntries)
     Shot(&picker, "picker_mellekletneve_buttons.png");
     EXPECT_EQ(PickerTabChainInReadingOrder(picker, picker.Tree()).join(u' '),
               QStringLiteral("tree selectedNew selectedDelete selectedUp selectedDown selected 11161 11130"));
+}
+
+TEST_F(Pickers, EscChangesNothingInAnyPicker)
+{
+    // Fault: Esc hid the attachment picker without marking it closed, and the next press of its
+    // button wrote the hidden list into the form. Esc now does nothing in any picker.
+    Tree(QStringLiteral("#Caption=Mellékletek neve\nOkiratok\n\tAlapító okirat\n"), 32);
+    CSelectCourt court(&m_owner);
+    CTreeDlg tree(&m_owner, 32);
+    CSelectChamber chamber(&m_owner);
+    CSelectMellekletNeve names(&m_owner, nullptr, QStringLiteral("melleklet:Mellékletek"));
+    ASSERT_TRUE(names.LoadTree(Db()));
+    for (QDialog* picker : std::initializer_list<QDialog*>{&court, &tree, &chamber, &names}) {
+        picker->show();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(picker, &esc);
+        Pump();
+        EXPECT_TRUE(picker->isVisible()) << picker->objectName().toStdString();
+    }
+    EXPECT_FALSE(court.IsClosed());
+    EXPECT_FALSE(tree.IsClosed());
+    EXPECT_FALSE(names.IsClosed());
+    EXPECT_FALSE(chamber.IsClosed());
+    EXPECT_TRUE(m_owner.got.empty());
+
+    // The chamber's close box tells the page (which frees it) as the attachment picker's does.
+    chamber.close();
+    Pump();
+    EXPECT_TRUE(chamber.IsClosed());
+    EXPECT_TRUE(chamber.isVisible()); // the owner destroys the window
+    EXPECT_EQ(m_owner.Count(EndEditMessage()), 1);
+}
+
+TEST_F(Pickers, LettersTypedIntoTheChamberListReachTheFilter)
+{
+    // Fault: once a one-row filter had focused the list, typed letters went to the list's own
+    // search instead of the filter.
+    CSelectChamber chamber(&m_owner);
+    chamber.SetEntries({QStringLiteral("Budapesti Ügyvédi Kamara"), QStringLiteral("Baranya Megyei Ügyvédi Kamara"),
+                        QStringLiteral("Pécsi Ügyvédi Kamara")});
+    chamber.Populate();
+    chamber.show();
+    chamber.FilterEdit()->setFocus();
+    chamber.FilterEdit()->setText(QStringLiteral("bu"));
+    ASSERT_EQ(chamber.List()->selectedItems().size(), 1);
+    for (const QString& letter : {QStringLiteral("d"), QStringLiteral("a")}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, letter);
+        QApplication::sendEvent(chamber.List(), &key);
+    }
+    EXPECT_EQ(chamber.FilterEdit()->text(), QStringLiteral("buda"));
+    ASSERT_EQ(chamber.List()->selectedItems().size(), 1);
+    EXPECT_EQ(chamber.List()->selectedItems().first()->text(), QStringLiteral("Budapesti Ügyvédi Kamara"));
+    // Arrow keys still move in the list.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(chamber.List(), &down);
+    EXPECT_EQ(chamber.FilterEdit()->text(), QStringLiteral("buda"));
+}
+
+TEST_F(Pickers, TreeDlgRunsModallyBothWays)
+{
+    const QStringList lines{QStringLiteral("#Caption=Választás"), QStringLiteral("#OutLevel=1"),
+                            QStringLiteral("#OutFormat=%L99;"), QStringLiteral("Csoport"),
+                            QStringLiteral("\tElem")};
+    {
+        CTreeDlg tree(&m_owner, 0);
+        tree.SetDefinitionLines(lines);
+        QTimer::singleShot(0, &tree, [&tree] {
+            tree.Tree()->setCurrentItem(tree.Tree()->topLevelItem(0)->child(0));
+        });
+        EXPECT_EQ(tree.DoModal(), QDialog::Accepted);
+        EXPECT_EQ(tree.Result(), QStringLiteral("Elem"));
+        EXPECT_FALSE(tree.TakeSelectedFlag());
+    }
+    {
+        CTreeDlg tree(&m_owner, 0);
+        tree.SetDefinitionLines(lines);
+        QTimer::singleShot(0, &tree, [&tree] { tree.close(); }); // the close box
+        EXPECT_EQ(tree.DoModal(), QDialog::Rejected);
+        EXPECT_FALSE(tree.IsClosed());
+    }
+    Pump();
+    EXPECT_TRUE(m_owner.got.empty()); // nothing posted either way
+}
+
+TEST(MellekletDrag, ImageAndHotSpot)
+{
+    QFont font(QStringLiteral("DejaVu Sans"), 9);
+    const QString text = QStringLiteral("Alapító & okirat");
+    const QPixmap pm = MellekletDragPixmap(text, font);
+    const QFontMetrics metrics(font);
+    EXPECT_EQ(pm.width(), metrics.horizontalAdvance(text) + 2);
+    EXPECT_EQ(pm.height(), metrics.height() + 2);
+    const QImage image = pm.toImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(2, pm.height() / 2), QColor(Qt::white)); // the text starts 3 pixels in
+    bool black = false;
+    for (int x = 3; x < image.width() && !black; ++x)
+        for (int y = 0; y < image.height() && !black; ++y)
+            black = image.pixelColor(x, y).lightness() < 80;
+    EXPECT_TRUE(black);
+    EXPECT_EQ(MellekletDragHotSpot(), QPoint(10, 14));
+}
+
+TEST_F(Pickers, PositionsOffEveryScreenAreIgnored)
+{
+    platform::CProfileStore& profile = m_services->Profile();
+    for (const QString& section : {QStringLiteral("CourtDlg"), CSelectMellekletNeve::ProfileSection()}) {
+        profile.WriteProfileInt(section, QStringLiteral("PosX"), 40000);
+        profile.WriteProfileInt(section, QStringLiteral("PosY"), 30000);
+    }
+    CSelectCourt court(&m_owner);
+    EXPECT_LT(court.pos().x(), 40000);
+    CSelectMellekletNeve names(&m_owner, nullptr, QStringLiteral("melleklet:Mellékletek"));
+    EXPECT_LT(names.pos().x(), 40000);
+    // A place on the screen is taken.
+    profile.WriteProfileInt(QStringLiteral("CourtDlg"), QStringLiteral("PosX"), 30);
+    profile.WriteProfileInt(QStringLiteral("CourtDlg"), QStringLiteral("PosY"), 40);
+    CSelectCourt placed(&m_owner);
+    EXPECT_EQ(placed.pos(), QPoint(30, 40));
 }

@@ -322,7 +322,10 @@ protected:
             if (!m_haveRecord)
                 return nullptr;
             XMLNode* root = nullptr;
-            EXPECT_EQ(tree.Parse(QStringLiteral("<Képviselő><Név>Dr. Kiss Anna</Név></Képviselő>"), root), 0);
+            EXPECT_EQ(tree.Parse(m_prefixed ? QStringLiteral("<jka:Képviselő><Név>Dr. Kiss Anna</Név></jka:Képviselő>")
+                                            : QStringLiteral("<Képviselő><Név>Dr. Kiss Anna</Név></Képviselő>"),
+                                 root),
+                      0);
             return root;
         });
     }
@@ -352,6 +355,7 @@ protected:
     int m_calls = 0;
     bool m_newLayout = false;
     bool m_haveRecord = true;
+    bool m_prefixed = false; // the element carries its prefix, as the lawyer's does
     CVyxCtrlEdit* m_name = nullptr;
     CVyxCtrlEdit* m_nevName = nullptr;
 };
@@ -386,6 +390,18 @@ TEST_F(SubmitterTest, AnEmptySubmitterHeadTakesTheRepresentative)
         EXPECT_EQ(m_name->GetValue(), row.expectFilled ? QStringLiteral("Dr. Kiss Anna") : QString());
         EXPECT_EQ(m_newLayout, row.expectNewLayout);
     }
+}
+
+TEST_F(SubmitterTest, APrefixedElementFillsTheLegalityFormsSubmitterBlock)
+{
+    // The lawyer's element is "jka:…": below the submitter's head its block is "cg:" and the
+    // local name, not "cg:jka:…".
+    m_prefixed = true;
+    m_doc->m_eFormDocType = kFormCompanyLegality;
+    m_doc->m_strVersion = QStringLiteral("3.20");
+    MakeSubmitterHead(true);
+    m_doc->FillSubmitterData();
+    EXPECT_EQ(m_name->GetValue(), QStringLiteral("Dr. Kiss Anna"));
 }
 
 TEST_F(SubmitterTest, ANamedHeadNoRecordDesignerModeOrNoViewLeaveItAlone)

@@ -115,7 +115,9 @@ protected:
             doc->AddDesignerPage(page, std::move(record));
         }
         const QString path = Path(name);
+        EXPECT_FALSE(doc->m_bSavedState);
         EXPECT_TRUE(doc->OnSaveDocument(path)) << qPrintable(doc->m_strLastError);
+        EXPECT_TRUE(doc->m_bSavedState); // a saved document takes the lawyer's data unasked
         g_bDesignerMode = false;
         return path;
     }

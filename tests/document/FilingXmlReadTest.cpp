@@ -256,6 +256,21 @@ TEST_F(FilingXmlReadTest, ReadingSetsPathBesideTheFileAndAPlainTitle)
     EXPECT_FALSE(m_doc->IsModified());
 }
 
+TEST_F(FilingXmlReadTest, ReadingAFilingXmlClearsTheSavedState)
+{
+    // A form filled from a filing XML asks before the lawyer's data overwrites it; a refused file
+    // changes nothing.
+    CompanyForm();
+    m_doc->m_bSavedState = true;
+    m_doc->SetModifiedFlag(false);
+    EXPECT_TRUE(m_doc->LoadXmlFile(Write(QStringLiteral("alfa.xml"), CompanyFile("09", QStringLiteral("Alfa"))), 0));
+    EXPECT_FALSE(m_doc->m_bSavedState);
+    m_doc->m_bSavedState = true;
+    m_doc->SetModifiedFlag(false);
+    EXPECT_FALSE(m_doc->LoadXmlFile(Write(QStringLiteral("más.xml"), CompanyFile("02", QStringLiteral("Más"))), 0));
+    EXPECT_TRUE(m_doc->m_bSavedState);
+}
+
 // The read command's open dialog through the shell: what it was asked and what it answers.
 class CScriptedOpenShell : public IFormDocShell
 {

@@ -4,10 +4,17 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
 
+#include "platform/AppServices.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/TestSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDialog>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -323,3 +330,75 @@ TEST(PropertiesBar, HoldsTheGridAsPane32836)
 }
 
 } // namespace
+
+namespace {
+
+// The grid with a profile of its own.
+class PropertyGridStateTest : public PropertyGridTest
+{
+protected:
+    void SetUp() override { previous = platform::SetAppServices(&services); }
+    void TearDown() override { platform::SetAppServices(previous); }
+    testsupport::CTempFolder folder;
+    platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* previous = nullptr;
+    const QString section = QStringLiteral("LocalSettings3\\GridTest");
+};
+
+} // namespace
+
+TEST_F(PropertyGridStateTest, ColumnWidthIsStoredOnlyAfterTheUserDraggedIt)
+{
+    grid.AddProperty(new Row(QStringLiteral("Név"), QVariant(QStringLiteral("x")), {}, 1));
+    QHeaderView* header = grid.Tree()->header();
+    // Set from the program: not the user's, nothing written.
+    grid.SetLeftColumnWidth(120);
+    EXPECT_FALSE(grid.IsColumnResizedByUser());
+    EXPECT_TRUE(grid.SaveState(section));
+    EXPECT_FALSE(services.Profile().HasValue(section, QStringLiteral("LeftColumnWidth")));
+    // A drag of the header's edge.
+    const QPoint edge(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(40, 0));
+    header->resizeSection(0, 160); // what the drag does, whatever the style's handle width
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, Qt::NoModifier, edge + QPoint(40, 0));
+    EXPECT_TRUE(grid.IsColumnResizedByUser());
+    EXPECT_TRUE(grid.SaveState(section));
+    EXPECT_EQ(services.Profile().GetProfileInt(section, QStringLiteral("LeftColumnWidth"), 0), 160);
+
+    // Read back by a new grid; a stored width counts as the user's.
+    struct Case
+    {
+        const char* stored;
+        bool used;
+    } cases[] = {{"160", true}, {"0", false}, {"-20", false}, {"abc", false}, {"100000", false}};
+    for (const Case& c : cases) {
+        services.Profile().WriteProfileString(section, QStringLiteral("LeftColumnWidth"), QString::fromLatin1(c.stored));
+        CMFCPropertyGridCtrlX other;
+        other.SetLeftColumnWidth(90);
+        EXPECT_TRUE(other.LoadState(section));
+        EXPECT_EQ(other.IsColumnResizedByUser(), c.used) << c.stored;
+        EXPECT_EQ(other.GetLeftColumnWidth(), c.used ? 160 : 90) << c.stored;
+    }
+}
+
+TEST_F(PropertyGridTest, DescriptionAreaSwitchesAndEndEditCommitsTheOpenEditor)
+{
+    EXPECT_TRUE(grid.DescriptionStrip()->isVisible());
+    grid.EnableDescriptionArea(false);
+    EXPECT_FALSE(grid.DescriptionStrip()->isVisible());
+    EXPECT_FALSE(grid.IsDescriptionAreaEnabled());
+    auto* row = new Row(QStringLiteral("Telefon"), QVariant(QString()), {}, 5);
+    grid.AddProperty(row);
+    QSignalSpy changed(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* line = qobject_cast<QLineEdit*>(grid.EditProperty(row));
+    ASSERT_TRUE(line);
+    line->setText(QStringLiteral("123"));
+    grid.EndEditItem();
+    EXPECT_EQ(row->GetValue().toString(), QStringLiteral("123"));
+    EXPECT_EQ(changed.count(), 1);
+    // The rows' height without scrolling grows with a row.
+    const int before = grid.RowsHeight();
+    grid.AddProperty(new Row(QStringLiteral("E-mail"), QVariant(QString()), {}, 6));
+    EXPECT_GT(grid.RowsHeight(), before);
+}
