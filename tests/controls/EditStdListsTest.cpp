@@ -415,6 +415,7 @@ TEST_F(EditStdTeaor, CodeEditorTakesFourDigitsOnly)
     editor->paste();
     EXPECT_EQ(editor->Text(), QStringLiteral("6201"));
     QApplication::clipboard()->setText(QStringLiteral("4711"));
+    editor->selectAll();
     editor->paste();
     EXPECT_EQ(editor->Text(), QStringLiteral("4711"));
     EXPECT_EQ(name->GetValue(), QStringLiteral("Élelmiszer jellegű bolti vegyes kiskereskedelem"));
