@@ -287,6 +287,8 @@ void CVyxCtrlEditStdSzemelyKepviselet::FitGroupedList()
     if (!list || !m_pParentWnd || !m_pParentWnd->HostWidget())
         return;
     list->expandAll();
+    // The width below takes every column in: no horizontal bar to cover the last row.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rows = list->GetItemCount() + list->GetGroupCount();
     const int row = rows > 0 ? list->sizeHintForRow(0) : list->fontMetrics().height();
     const int frame = 2 * list->frameWidth();

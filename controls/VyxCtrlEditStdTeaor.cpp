@@ -12,6 +12,8 @@
 
 #include <QTextCursor>
 
+#include <algorithm>
+
 QString g_strLastTeaorCode;
 QString g_strLastTeaorName;
 
@@ -129,9 +131,18 @@ void CVyxCtrlEditStdTeaorCode::EndEdit()
 
 void CVyxCtrlEditStdTeaorCode::OnEditChanged()
 {
-    if (m_bUpdating)
+    if (m_bUpdating || !m_pEditor)
         return;
     const QString old = m_strValue;
+    // Typed keys are filtered by the editor, pasted text is not: a code with anything but digits
+    // is refused whole, and the editor shows the value again.
+    const QString text = m_pEditor->Text();
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c < u'0' || c > u'9'; })) {
+        vyxstd::FlagScope updating(m_bUpdating, true);
+        m_pEditor->SetText(old);
+        m_pEditor->SetSel(int(old.size()), int(old.size()));
+        return;
+    }
     CVyxCtrlEditStd::OnEditChanged();
     // Every way out clears the flag again: a flag left set would swallow every later keystroke.
     vyxstd::FlagScope updating(m_bUpdating, true);

@@ -504,15 +504,6 @@ void CColorEdit::insertFromMimeData(const QMimeData* source)
     if (!source || !source->hasText())
         return;
     QString text = source->text();
-    // A digits-only editor takes no pasted text with other characters (typed ones are refused
-    // key by key).
-    if (m_numericOnly) {
-        for (QChar c : text)
-            if (c != u'\b' && !AcceptsChar(c)) {
-                QApplication::beep();
-                return;
-            }
-    }
     if (!IsMultiLine()) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         text.replace(u'\n', u' ');

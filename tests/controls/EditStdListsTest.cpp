@@ -164,13 +164,15 @@ TEST_F(EditStdLists, TypingFlagIsClearedWhenTheValueDidNotChange)
         CVyxCtrlEditStd* f = kind == 0 ? static_cast<CVyxCtrlEditStd*>(Add<CVyxCtrlEditStdLst>(1, 20, 6, 34))
                                        : static_cast<CVyxCtrlEditStd*>(Add<CVyxCtrlEditStdTeaorCode>(1, 20, kEditTeaor));
         ASSERT_TRUE(f->OnClicked());
-        edittest::TypeInto(f, QStringLiteral("H"));
+        const QString first = kind == 0 ? QStringLiteral("H") : QStringLiteral("6");
+        const QString second = kind == 0 ? QStringLiteral("HU") : QStringLiteral("62");
+        edittest::TypeInto(f, first);
         // A change notice that changes nothing (the same text again) ...
         f->OnEditChanged();
         EXPECT_FALSE(f->m_bUpdating) << kind;
         // ... must not swallow the next keystroke.
-        edittest::TypeInto(f, QStringLiteral("HU"));
-        EXPECT_EQ(f->m_strValue, QStringLiteral("HU")) << kind;
+        edittest::TypeInto(f, second);
+        EXPECT_EQ(f->m_strValue, second) << kind;
         f->EndEdit();
         delete page->RemoveControl(f->GetId());
         Flush();
@@ -415,6 +417,7 @@ TEST_F(EditStdTeaor, CodeEditorTakesFourDigitsOnly)
     editor->paste();
     EXPECT_EQ(editor->Text(), QStringLiteral("6201"));
     QApplication::clipboard()->setText(QStringLiteral("4711"));
+    editor->selectAll();
     editor->paste();
     EXPECT_EQ(editor->Text(), QStringLiteral("4711"));
     EXPECT_EQ(name->GetValue(), QStringLiteral("Élelmiszer jellegű bolti vegyes kiskereskedelem"));
