@@ -10,10 +10,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -31,9 +31,10 @@ CRtfTextDlg::CRtfTextDlg(const CVyxCtrlGroup* owner, QWidget* pageWindow)
     // A child of the page window, not a window of its own.
     setWindowFlags(Qt::Widget);
     setObjectName(QString::number(IDD));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kRtfDlgBorder, kRtfDlgBorder, kRtfDlgBorder, kRtfDlgBorder);
+    // No layout: a layout would hold the pop-up at the editor's minimum height (its scroll bar's),
+    // however short the text.
     m_wndText = new CBaseRichEditCtrl(this);
+    m_wndText->setMinimumSize(0, 0);
     m_wndText->setObjectName(QString::number(IDC_TEXT));
     m_wndText->setReadOnly(true);
     m_wndText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
@@ -47,12 +48,15 @@ CRtfTextDlg::CRtfTextDlg(const CVyxCtrlGroup* owner, QWidget* pageWindow)
     m_wndText->viewport()->setAutoFillBackground(true);
     m_wndText->viewport()->installEventFilter(this);
     m_wndText->viewport()->setMouseTracking(true);
-    layout->addWidget(m_wndText);
     resize(DialogUnitsX(kTemplateWidth), DialogUnitsY(kTemplateHeight));
 }
 
 void CRtfTextDlg::Create()
 {
+    // Fonts and style as they will be shown, so that the text is measured as it will be laid out.
+    ensurePolished();
+    m_wndText->ensurePolished();
+    m_wndText->viewport()->ensurePolished();
     QTextDocument* document = m_wndText->document();
     // Broken or deep RTF reads what it can; a text that is no RTF at all is shown as it stands.
     if (m_wndText->StreamInString(m_strRtf, SF_RTF) == 0 && document->isEmpty() && !m_strRtf.isEmpty())
@@ -84,11 +88,20 @@ void CRtfTextDlg::FitToWidth(int width)
 {
     const int maxHeight = DialogUnitsY(kTemplateHeight);
     const int frame = 2 * kRtfDlgBorder + 2 * m_wndText->frameWidth();
-    // Laid out at the width the text has without a scroll bar; the editor lays it out again at
-    // its viewport's width when it is resized or shown.
+    // A text of many thousand characters never fits the template: it scrolls.
     QTextDocument* document = m_wndText->document();
-    document->setTextWidth(std::max(1, width - frame));
-    const int needed = int(std::ceil(document->size().height())) + frame;
+    if (document->characterCount() > 20000) {
+        resize(width, maxHeight);
+        return;
+    }
+    // Measured on a copy: the editor lays its own document out lazily, at its viewport's width.
+    const std::unique_ptr<QTextDocument> probe(document->clone());
+    probe->setDefaultFont(document->defaultFont());
+    QTextOption option = document->defaultTextOption();
+    option.setWrapMode(m_wndText->wordWrapMode());
+    probe->setDefaultTextOption(option);
+    probe->setTextWidth(std::max(1, width - frame));
+    const int needed = int(std::ceil(probe->size().height())) + frame;
     resize(width, std::min(needed, maxHeight));
 }
 
@@ -130,6 +143,12 @@ void CRtfTextDlg::showEvent(QShowEvent* event)
     cursor.setPosition(0);
     m_wndText->setTextCursor(cursor);
     m_wndText->verticalScrollBar()->setValue(0);
+}
+
+void CRtfTextDlg::resizeEvent(QResizeEvent* event)
+{
+    CBaseDialogEx::resizeEvent(event);
+    m_wndText->setGeometry(rect().adjusted(kRtfDlgBorder, kRtfDlgBorder, -kRtfDlgBorder, -kRtfDlgBorder));
 }
 
 void CRtfTextDlg::paintEvent(QPaintEvent* event)

@@ -118,7 +118,10 @@ CRulerRichEditCtrlDlg::CRulerRichEditCtrlDlg(QWidget* parent)
     m_pEditor->Create(m_placeholder->geometry(), this, IDC_EDITOR);
     m_pEditor->setFocusPolicy(Qt::StrongFocus);
     m_placeholder->hide();
-    connect(&m_pEditor->GetRichEditCtrl(), &QTextEdit::textChanged, this, [this] { m_bDirty = true; });
+    connect(&m_pEditor->GetRichEditCtrl(), &QTextEdit::textChanged, this, [this] {
+        m_bDirty = true;
+        m_bEditedSinceStored = true;
+    });
     m_bDirty = false;
 
     m_layout.SetParent(this);
@@ -165,14 +168,14 @@ void CRulerRichEditCtrlDlg::OnLoad()
         m_pEditor->SetRTF(group->FootNote());
     else
         m_pEditor->SetRTF(QStringLiteral("{\\rtf1 }"));
-    m_strLoadedRtf = m_pEditor->GetRTF();
+    m_bEditedSinceStored = false;
 }
 
 void CRulerRichEditCtrlDlg::OnSave()
 {
     if (IRulerRichEditGroup* group = Group()) {
-        m_strLoadedRtf = m_pEditor->GetRTF();
-        group->SetFootNote(m_strLoadedRtf);
+        group->SetFootNote(m_pEditor->GetRTF());
+        m_bEditedSinceStored = false;
         if (group->IsFootNoteOpen()) {
             group->CloseFootNote();
             group->ShowFootNote();
@@ -191,12 +194,11 @@ void CRulerRichEditCtrlDlg::OnShow()
         group->CloseFootNote();
         return;
     }
-    // The text shown is the group's text from now on: a changed one marks page and document.
-    // (The editor writes RTF of its own: a text loaded and left alone reads back as it was loaded.)
-    const QString rtf = m_pEditor->GetRTF();
-    const bool changed = rtf != group->FootNote() && rtf != m_strLoadedRtf;
-    m_strLoadedRtf = rtf;
-    group->SetFootNote(rtf);
+    // The text shown is the group's text from now on: one edited since it was loaded or stored
+    // marks page and document.
+    const bool changed = m_bEditedSinceStored;
+    m_bEditedSinceStored = false;
+    group->SetFootNote(m_pEditor->GetRTF());
     if (changed)
         group->SetPageModified();
     group->ShowFootNote();

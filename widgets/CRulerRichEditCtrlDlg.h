@@ -94,8 +94,8 @@ private:
     QCheckBox* m_chkReadOnly = nullptr;
     QLabel* m_placeholder = nullptr;
     std::unique_ptr<IRulerRichEditGroup> m_pGroup;
-    // The editor's RTF of the group's text as last loaded or stored (empty for no text).
-    QString m_strLoadedRtf;
+    // The text was edited since it was loaded from the group or stored into it.
+    bool m_bEditedSinceStored = false;
     bool m_bDirty = false;
     CAnchorLayout m_layout;
 };

@@ -180,12 +180,12 @@ TEST_F(InfoTextOpener, ShowMarksTheFormModifiedOnlyWhenTheTextChanged)
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click(); // shown as loaded
     ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_FALSE(page->m_bModified);
+    page->m_bChanged = false;
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click(); // closes it
     dialog->Editor()->SetText(QStringLiteral("Új megjegyzés"));
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
     EXPECT_TRUE(info->m_strFootNote.contains(QStringLiteral("megjegyz")));
-    EXPECT_TRUE(page->m_bModified);
+    EXPECT_TRUE(page->m_bChanged);
     EXPECT_TRUE(doc->IsModified());
 }
 

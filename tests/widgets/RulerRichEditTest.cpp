@@ -661,7 +661,10 @@ TEST_F(RulerDialogTest, LoadSaveShowAndNew)
     EXPECT_TRUE(group.popupOpen);
     check.SetRTF(group.footNote);
     EXPECT_EQ(check.GetText(), QStringLiteral("Bemutatott"));
-    EXPECT_EQ(group.modified, 1);
+    EXPECT_EQ(group.modified, 2); // the text shown was changed: the page is marked
+    Button(11196)->click();
+    Button(11196)->click(); // shown again unchanged: not marked again
+    EXPECT_EQ(group.modified, 2);
     // New empties the editor; Load of an empty footnote too.
     Button(11191)->click();
     EXPECT_EQ(dialog.Editor()->GetText(), QString());

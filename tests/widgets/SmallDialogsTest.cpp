@@ -513,10 +513,11 @@ struct PopupHost
 
 TEST_F(SmallDialogs, FootnotePopupFitsShortTextAndScrollsLongText)
 {
-    PopupHost one(QStringLiteral("{\\rtf1\\ansi Egy sor.\\par}"));
+    PopupHost one(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Egy} sor, "
+                                 "amely egy sorban elf\\'e9r a t\\'e1bl\\'e1n.\\par}"));
     const int templateHeight = one.dialog->DialogUnitsY(CRtfTextDlg::kTemplateHeight);
     EXPECT_EQ(one.dialog->width(), one.dialog->DialogUnitsX(CRtfTextDlg::kTemplateWidth));
-    EXPECT_LT(one.dialog->height(), templateHeight / 2);
+    EXPECT_LT(one.dialog->height(), 3 * one.Text().fontMetrics().height() + 12); // a line, not a box
     EXPECT_EQ(one.dialog->height(), int(std::ceil(one.Text().document()->size().height())) + 2);
     EXPECT_FALSE(one.Text().verticalScrollBar()->isVisible());
     EXPECT_EQ(one.Text().palette().color(QPalette::Base), QColor(196, 255, 196));
@@ -644,7 +645,7 @@ TEST_F(SmallDialogs, DialogsRenderedForALook)
     QWidget host;
     host.setWindowTitle(QStringLiteral("Lábjegyzetek"));
     host.resize(1000, 420);
-    host.move(0, 440);
+    host.move(0, 480);
     host.show();
     auto* shortNote = new CRtfTextDlg(nullptr, &host);
     shortNote->m_strRtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs18 {\\b Kit\\'f6lt\\'e9si "
