@@ -75,6 +75,17 @@ TEST_F(FormMapping, KftOfficersByTemplateFlavour)
     mapper = Load<CKftCommonXml>("kft_fixed.xml");
     mapper->ImportSignatories(Fragment(u"kft"_s));
     EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), (QStringList{u"Első Ügyvezető"_s, u"Második Ügyvezető"_s}));
+
+    // A saved document whose list already holds two blocks, the second naming an earlier manager:
+    // the first manager fills the first block, and since it may be copied, the others go into new
+    // copies at the list's end; the earlier manager's block is left as it was.
+    mapper = Load<CKftCommonXml>("kft_copies.xml");
+    XmlPtr data = blocktest::ParseBlockXml(mappingtest::ReadFixture(u"blockdocs/forms/kft_two_managers.xml"_s));
+    ASSERT_TRUE(data && m_doc->doc.LoadDataFromXML(data.get()));
+    ASSERT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), (QStringList{QString(), u"Régi Rezső"_s}));
+    mapper->ImportSignatories(Fragment(u"kft"_s));
+    EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s),
+              (QStringList{u"Első Ügyvezető"_s, u"Régi Rezső"_s, u"Második Ügyvezető"_s, u"Harmadik Ügyvezető"_s}));
 }
 
 TEST_F(FormMapping, KftAndKktRepresentativesExport)
@@ -438,4 +449,51 @@ TEST_F(FormMapping, BtRepresentativesExportByOption)
         << text.toStdString();
     // The general partner is not an officer now: it follows as a signatory.
     EXPECT_TRUE(text.contains(u"<r13:Alrovat sorszám=\"2\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"_s));
+}
+
+TEST_F(FormMapping, ZrtManagementTypeByFieldType)
+{
+    // Only an option field (Type 0 or 11) says which type it is; a text or date field of that name
+    // still gives the numbered entry, its type left empty whatever the field holds.
+    struct Case
+    {
+        int type;
+        bool chosen;
+        QString written;
+    };
+    const Case cases[] = {
+        {11, true, u"igazgatóság"_s},
+        {11, false, u"egyszemélyes igazgatóság"_s},
+        {0, true, u"igazgatóság"_s},
+        {1, true, {}},
+        {10, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto mapper = Load<CZrtCommonXml>("zrt.xml", 1);
+        mapper->changeDate = {QDate(2025, 5, 6), true};
+        CSzerCtrl* board = m_doc->Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Igazgatóság"_s);
+        board->Type = c.type;
+        board->Underline = c.chosen;
+        if (c.type == 1)
+            board->SetValue(u"igazgatóság"_s);
+        XmlPtr out = Out(u"r0910:ÜgyvezetésTípusa"_s);
+        mapper->ExportUgyvezetesTipusa(out.get(), nullptr);
+        // An entry whose type is empty gets no change date either.
+        const QString entry = c.written.isEmpty()
+            ? u"<Típus></Típus>"_s
+            : u"<Típus>%1</Típus><vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"_s.arg(c.written);
+        EXPECT_EQ(WriteRequest(out.get()), u"<r0910:ÜgyvezetésTípusa><r0910:Alrovat sorszám=\"1\">"_s + entry +
+                                               u"</r0910:Alrovat></r0910:ÜgyvezetésTípusa>"_s);
+    }
+
+    // Without the field nothing is written.
+    auto mapper = Load<CZrtCommonXml>("zrt.xml");
+    CDataBlock* mode = m_doc->Block(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s);
+    CSzerCtrl* board = mode->FindControl(u"Igazgatóság"_s);
+    mode->Controls.removeOne(board);
+    delete board;
+    XmlPtr out = Out(u"r0910:ÜgyvezetésTípusa"_s);
+    mapper->ExportUgyvezetesTipusa(out.get(), nullptr);
+    EXPECT_EQ(out->GetChildCount(), 0);
 }
