@@ -46,7 +46,11 @@ BENCHMARK(BM_ComboOpen500)->Unit(benchmark::kMillisecond);
 
 void BM_AddressDialogOpen(benchmark::State& state)
 {
-    CConfig& config = BenchShippedConfig();
+    CConfig& config = BenchShippedConfig(); // loaded once, outside the timing
+    {
+        CTagoltcimPropertyDlg warm(900, 100, nullptr, &config);
+        warm.show();
+    }
     for (auto _ : state) {
         CTagoltcimPropertyDlg dialog(900, 100, nullptr, &config);
         dialog.show();

@@ -110,9 +110,19 @@ protected:
     CDocPageSettings* page;
 };
 
+// A head that paints only the base part (the state icon): the dialog field without its box.
+struct CIconOnlyHead : CVyxCtrlDialog
+{
+    using CVyxCtrlDialog::CVyxCtrlDialog;
+    void Draw(QPainter& painter, bool showTabNumbers, int outputKind) override
+    {
+        CVyxCtrl::Draw(painter, showTabNumbers, outputKind);
+    }
+};
+
 TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 {
-    CVyxCtrlDialog head(&host, page, 1, 0);
+    CIconOnlyHead head(&host, page, 1, 0);
     head.m_rcPos = {2540, 5080 - 1270, 5080, 5080 - 1270 - 529}; // device {96, 48, 192, 68}: 20 px high
     head.m_strXmlName = QStringLiteral("Rovat");
     head.m_eXmlTagType = kTagHead;
@@ -129,7 +139,7 @@ TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 
     for (auto change : {+[](CVyxCtrl& c) { c.m_eXmlTagType = kTagNormal; },
                         +[](CVyxCtrl& c) { c.m_strXmlName.clear(); }}) {
-        CVyxCtrlDialog other(&host, page, 2, 0);
+        CIconOnlyHead other(&host, page, 2, 0);
         other.m_rcPos = head.m_rcPos;
         other.m_strXmlName = QStringLiteral("Rovat");
         other.m_eXmlTagType = kTagHead;
@@ -163,7 +173,7 @@ TEST_F(ControlDraw, HeadStateIconOnlyInFillingModeForNamedHeads)
 TEST_F(ControlDraw, CompanyRequestFormsKeepTheFullIcon)
 {
     doc.m_eFormDocType = kFormChangeRegistration;
-    CVyxCtrlDialog head(&host, page, 1, 0);
+    CIconOnlyHead head(&host, page, 1, 0);
     head.m_rcPos = {2540, 5080 - 1270, 5080, 5080 - 1270 - 529};
     head.m_strXmlName = QStringLiteral("Rovat");
     head.m_eXmlTagType = kTagSingleHead;

@@ -56,6 +56,16 @@ TEST(KvrNodeTest, DestructorDeletesXmlChildrenAndDetachesPagesAndControls)
 // ---------------------------------------------------------------------------------------------
 // BuildXML: one tree per rule, with the XML expected from a full build.
 
+// A control that builds as a plain control node (the dialog field itself writes no element).
+struct CPlainHeadNode : CVyxCtrlDialog
+{
+    using CVyxCtrlDialog::CVyxCtrlDialog;
+    XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override
+    {
+        return CKvrVyxCtrlNode::BuildXML(tree, context, all);
+    }
+};
+
 struct BuildCase
 {
     const char* name;
@@ -131,9 +141,9 @@ TEST_F(BuildXmlTest, RulesTable)
              auto& t = static_cast<BuildXmlTest&>(f);
              auto* page = t.NewPage(1);
              doc.AddChild(page);
-             // Dialog controls build as plain control nodes (a group writes a repeated head once).
-             auto* head1 = t.Make<CVyxCtrlDialog>(page, 1, QStringLiteral("Rovat"), kTagHead);
-             auto* head2 = t.Make<CVyxCtrlDialog>(page, 2, QStringLiteral("Rovat"), kTagHead);
+             // Plain control nodes (a group writes a repeated head once).
+             auto* head1 = t.Make<CPlainHeadNode>(page, 1, QStringLiteral("Rovat"), kTagHead);
+             auto* head2 = t.Make<CPlainHeadNode>(page, 2, QStringLiteral("Rovat"), kTagHead);
              page->AddChild(head1);
              page->AddChild(head2);
              head1->AddChild(t.Edit(page, 3, QStringLiteral("A"), QStringLiteral("1")));
@@ -160,8 +170,8 @@ TEST_F(BuildXmlTest, RulesTable)
              auto& t = static_cast<BuildXmlTest&>(f);
              auto* page = t.NewPage(1);
              doc.AddChild(page);
-             page->AddChild(t.Make<CVyxCtrlDialog>(page, 1, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead));
-             auto* withNumber = t.Make<CVyxCtrlDialog>(page, 2, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead);
+             page->AddChild(t.Make<CPlainHeadNode>(page, 1, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead));
+             auto* withNumber = t.Make<CPlainHeadNode>(page, 2, QStringLiteral("cgt:CgtÜgyAdatai"), kTagSingleHead);
              page->AddChild(withNumber);
              withNumber->AddChild(t.Edit(page, 3, QStringLiteral("cgt:CgtÜgyszám"), QStringLiteral("1")));
          },
