@@ -606,10 +606,11 @@ XMLTree& CDocPageSettings::Xml() const { return m_pDocument ? m_pDocument->Xml()
 void CDocPageSettings::PaperSizeOf(double width, double height, double& outWidth, double& outHeight)
 {
     // Positions are measured from the paper's bottom edge: a page without a height would put
-    // every control outside it.
-    const bool usable = std::isfinite(width) && std::isfinite(height) && width > 0 && height > 0;
-    outWidth = usable ? width : 21000.0;
-    outHeight = usable ? height : 29700.0;
+    // every control outside it. No size (or an unusable one) is A4; a side given alone keeps its
+    // value and the missing one is A4's.
+    const bool unusable = !std::isfinite(width) || !std::isfinite(height) || width < 0 || height < 0;
+    outWidth = unusable || width == 0 ? 21000.0 : width;
+    outHeight = unusable || height == 0 ? 29700.0 : height;
 }
 
 float CDocPageSettings::GetPageHeight() const

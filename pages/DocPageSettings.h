@@ -122,7 +122,8 @@ public:
     XMLTree& Xml() const;
     CKvrEditorDoc* GetDocument() const { return m_pDocument; }
     // The paper as the page is laid out, drawn and printed, in hundredths of a millimetre: A4
-    // (21000 × 29700) for a page without a usable size (a side 0, negative or not a number).
+    // (21000 × 29700) for a page without a size or with an unusable one (negative, not a
+    // number); a side that is 0 alone is A4's side.
     static void PaperSizeOf(double width, double height, double& outWidth, double& outHeight);
     float GetPageHeight() const;
     float GetPageWidth() const;
