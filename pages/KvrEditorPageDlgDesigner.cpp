@@ -15,6 +15,7 @@
 #include "pages/DesignerClipboard.h"
 #include "pages/DesignerLayout.h"
 #include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "pages/KvrEditorView.h"
 #include "platform/AppServices.h"
