@@ -1146,6 +1146,8 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     QCoreApplication::processEvents();
     EXPECT_EQ(frame->CaptionText(), QString());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Quillon"));
+}
+
 // Every open and every Save As lands in the recent-file list, which the next start shows again;
 // garbage in the stored list (missing files, too many entries, bytes that are no UTF-8) is dropped.
 TEST_F(MainFrameFixture, RecentFilesRecordOpensAndSavesAndOutliveTheRun)
