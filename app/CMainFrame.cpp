@@ -281,7 +281,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>Meg&jegyzések", 32886, nullptr, kMfBoth},
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
-    {u"&Eszközök>&Jogi képviselő adatai", 32887, nullptr, kMfBoth},
+    {u"&Eszközök>Jogi ké&pviselő adatai", 32887, nullptr, kMfBoth},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},

@@ -271,7 +271,6 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     case kVyxEdit:
     case kVyxMultiEdit:
     case kVyxDate:
-    case kVyxCombo:
         if (!control->SetActive(true))
             m_pCurrentControl = nullptr;
         break;

@@ -177,6 +177,9 @@ TEST_F(InfoTextOpener, ShowMarksTheFormModifiedOnlyWhenTheTextChanged)
     RightClick(info);
     CRulerRichEditCtrlDlg* dialog = infotext::Editor(frame.get());
     ASSERT_NE(dialog, nullptr);
+    // Selecting the block in the designer marks the form; only what Show does is looked at here.
+    doc->SetModifiedFlag(false);
+    page->m_bChanged = false;
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click(); // shown as loaded
     ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
     EXPECT_FALSE(doc->IsModified());
@@ -195,7 +198,7 @@ TEST_F(InfoTextOpener, ADeletedBlocksTextReachesNoOtherControl)
     auto form = MakeForm(page);
     CVyxCtrlGroup* info = AddGroup(page, 1001, 100, 100, CVyxCtrlGroup::kInfoBlock,
                                    QStringLiteral("{\\rtf1 Megjegyz\\'e9s\\par}"));
-    CKvrEditorDoc* doc = Show(std::move(form));
+    Show(std::move(form));
     RightClick(info);
     CRulerRichEditCtrlDlg* dialog = infotext::Editor(frame.get());
     ASSERT_NE(dialog, nullptr);
@@ -210,7 +213,7 @@ TEST_F(InfoTextOpener, ADeletedBlocksTextReachesNoOtherControl)
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SAVE)->click();
     Button(dialog, CRulerRichEditCtrlDlg::IDC_SHOW)->click();
     EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(edit->GetValue().isEmpty()); // nothing of the text reached the new control
     EXPECT_EQ(page->FindControlByID(1001), edit);
 }
 

@@ -119,7 +119,7 @@ TEST_F(LawyerFrameFixture, MenuComboAndOptionThroughTheFrame)
     // Under "&Eszközök" the option; switched off, the combo box empties and the menu shrinks.
     QMenu* tools = TopMenu(frame, QStringLiteral("&Eszközök"));
     ASSERT_TRUE(tools);
-    QAction* option = Item(tools, QStringLiteral("&Jogi képviselő adatai"));
+    QAction* option = Item(tools, QStringLiteral("Jogi ké&pviselő adatai"));
     ASSERT_TRUE(option);
     EXPECT_TRUE(option->isCheckable());
     EXPECT_TRUE(option->isChecked());

@@ -681,9 +681,9 @@ TEST_F(PageDesigner, ChangingTheTypeKeepsIdPlaceAndNameOrChangesNothing)
     QStringList captions;
     std::function<void()> answer = [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == QStringLiteral("dlg_116") && top->isVisible()) {
+            if (top->objectName() == QStringLiteral("116") && top->isVisible()) {
                 for (QPushButton* button : top->findChildren<QPushButton*>())
-                    captions << button->text();
+                    captions << button->text().remove(u'&');
                 static_cast<QDialog*>(top)->reject();
                 return;
             }
