@@ -247,12 +247,18 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     if (!m_pCurPage || m_pCurPage->m_Controls.empty())
         return false;
     const std::vector<CVyxCtrl*> controls = m_pCurPage->m_Controls;
+    // The line of a chain the caret is in: a click into the middle of a chain edits from that line
+    // on, and Tab moves on from it, not from the chain's head (which would come back to the line).
+    int caretLine = -1;
+    for (std::size_t i = 0; i < controls.size() && caretLine < 0; ++i)
+        if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(controls[i]); edit && edit->m_pEditor && edit->m_pEditor->hasFocus())
+            caretLine = int(i);
     for (CVyxCtrl* control : controls)
         control->SetActive(false);
     // A date the user chose to correct is opened again instead of moving on.
     if (ReopenDateToCorrect())
         return false;
-    const int start = PageTabStart(controls, m_pCurrentControl, m_pKeyboardControl, backward);
+    const int start = caretLine >= 0 ? caretLine : PageTabStart(controls, m_pCurrentControl, m_pKeyboardControl, backward);
     const int next = PageTabNext(controls, start, backward, [](CVyxCtrl* c) { return c->SetActive(true); });
     if (next < 0 || next >= int(controls.size()))
         return false;

@@ -331,3 +331,28 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
 }
 
 } // namespace
+
+// A click into the second line of a chained field, typing and Tab: the typed line keeps its text
+// and the next Tab stop is another field, so typing on does not overwrite what was just typed.
+TEST_F(FormRoad, TabFromAClickedChainLineMovesOnAndKeepsTheLine)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Lánc.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    CVyxCtrl* second = Named(doc, QStringLiteral("Cégnév2"));
+    Click(second);
+    ASSERT_TRUE(IsEditor(Focus()));
+    Type(QStringLiteral("Második"));
+    Key(Qt::Key_Tab);
+    CVyxCtrl* now = window->GetKeyboardControl();
+    EXPECT_NE(now, second);
+    EXPECT_NE(now, nullptr);
+    if (IsEditor(Focus()))
+        Type(QStringLiteral("Harmadik"));
+    window->EndEdit(false);
+    EXPECT_EQ(second->GetValue(), QStringLiteral("Második"));
+    EXPECT_EQ(Named(doc, QStringLiteral("Cégnév3"))->GetValue(), QStringLiteral("Harmadik"));
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
