@@ -277,6 +277,11 @@ public:
     static const QStringList& DesignerHAlignCaptions();
     static const QStringList& DesignerVAlignCaptions();
     static const QString& DesignerNoneCaption();
+    // The "Igazítás" group: "Vízszintes" and "Függőleges" rows with the given ids; an alignment
+    // outside the captions (vertical: 0, 4, 8) shows an empty value.
+    static CMFCPropertyGridPropertyX* NewDesignerAlignGroup(int hAlign, int vAlign, std::uintptr_t hId, std::uintptr_t vId);
+    // The font row's font and colour taken over; true when either differed.
+    bool StoreFontIfChanged(const CMFCPropertyGridPropertyX* property);
     static QString DesignerMillimetres(long long hundredths);
     // "Nincs" followed by the names of the page's other controls that pass the filter, in the
     // Hungarian order with case ignored (each sort key built once).

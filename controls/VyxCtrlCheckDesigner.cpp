@@ -189,11 +189,7 @@ void CVyxCtrlCheck::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
     }
     case 32: changed |= StoreIfChanged(m_strCaption, text); break;
     case 33:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         m_lf.lfUnderline = m_eSubType == kCheckUnderscore ? 1 : 0;
         break;
     case 34: {

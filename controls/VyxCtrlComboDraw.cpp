@@ -109,15 +109,7 @@ void CVyxCtrlCombo::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     if (m_eSubType == kComboStandard)
         object->AddSubItem(new Prop(QStringLiteral("Listbox szöveg"), QVariant(m_strTextList), {}, kPropTextList));
     object->AddSubItem(Prop::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, kPropFont));
-    auto* align = new Prop(QStringLiteral("Igazítás"));
-    align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
-                                      m_nHAlign >= 0 && m_nHAlign <= 2 ? DesignerHAlignCaptions().value(m_nHAlign)
-                                                                       : QString(),
-                                      kPropHAlign, DesignerHAlignCaptions()));
-    const int v = m_nVAlign == 0 ? 0 : m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : -1;
-    align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), v >= 0 ? DesignerVAlignCaptions().value(v) : QString(),
-                                      kPropVAlign, DesignerVAlignCaptions()));
-    align->Expand(true);
+    auto* align = NewDesignerAlignGroup(m_nHAlign, m_nVAlign, kPropHAlign, kPropVAlign);
     object->AddSubItem(align);
 
     auto* sub = new Prop(QStringLiteral("Alcsoport tulajdonságok"));
@@ -153,11 +145,7 @@ void CVyxCtrlCombo::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, b
         break;
     case kPropTextList: changed |= StoreIfChanged(m_strTextList, text); break;
     case kPropFont:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         break;
     case kPropHAlign: {
         const int i = int(DesignerHAlignCaptions().indexOf(text));

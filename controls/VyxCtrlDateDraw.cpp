@@ -226,11 +226,7 @@ void CVyxCtrlDate::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         break;
     }
     case kPropFont:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         break;
     case kPropHAlign: {
         const int i = int(DesignerHAlignCaptions().indexOf(text));

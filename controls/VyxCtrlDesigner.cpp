@@ -142,6 +142,29 @@ const QStringList& CVyxCtrl::DesignerVAlignCaptions()
     return s;
 }
 
+CMFCPropertyGridPropertyX* CVyxCtrl::NewDesignerAlignGroup(int hAlign, int vAlign, std::uintptr_t hId,
+                                                           std::uintptr_t vId)
+{
+    auto* align = new CMFCPropertyGridPropertyX(QStringLiteral("Igazítás"));
+    align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
+                                      hAlign >= 0 && hAlign <= 2 ? DesignerHAlignCaptions().value(hAlign) : QString(),
+                                      hId, DesignerHAlignCaptions()));
+    const int v = vAlign == 0 ? 0 : vAlign == 4 ? 1 : vAlign == 8 ? 2 : -1;
+    align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), v >= 0 ? DesignerVAlignCaptions().value(v) : QString(),
+                                      vId, DesignerVAlignCaptions()));
+    align->Expand(true);
+    return align;
+}
+
+bool CVyxCtrl::StoreFontIfChanged(const CMFCPropertyGridPropertyX* property)
+{
+    if (m_crText == property->GetColor() && m_lf == property->GetLogFont())
+        return false;
+    m_crText = property->GetColor();
+    m_lf = property->GetLogFont();
+    return true;
+}
+
 const QString& CVyxCtrl::DesignerNoneCaption()
 {
     static const QString s = QStringLiteral("Nincs");

@@ -302,15 +302,7 @@ void CVyxCtrlDialog::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
     auto* text = new Prop(QStringLiteral("Szöveg"));
     text->AddSubItem(new Prop(QStringLiteral("Felirat"), QVariant(m_strDefault), {}, kPropCaption));
     text->AddSubItem(Prop::NewFont(QStringLiteral("Betűkészlet"), m_lf, m_crText, {}, kPropFont));
-    auto* align = new Prop(QStringLiteral("Igazítás"));
-    align->AddSubItem(NewDesignerList(QStringLiteral("Vízszintes"),
-                                      m_nHAlign >= 0 && m_nHAlign <= 2 ? DesignerHAlignCaptions().value(m_nHAlign)
-                                                                       : QString(),
-                                      kPropHAlign, DesignerHAlignCaptions()));
-    const int v = m_nVAlign == 0 ? 0 : m_nVAlign == 4 ? 1 : m_nVAlign == 8 ? 2 : -1;
-    align->AddSubItem(NewDesignerList(QStringLiteral("Függőleges"), v >= 0 ? DesignerVAlignCaptions().value(v) : QString(),
-                                      kPropVAlign, DesignerVAlignCaptions()));
-    align->Expand(true);
+    auto* align = NewDesignerAlignGroup(m_nHAlign, m_nVAlign, kPropHAlign, kPropVAlign);
     text->AddSubItem(align);
     grid->AddProperty(text);
     AddXmlPropertyGroup(grid);
@@ -327,11 +319,7 @@ void CVyxCtrlDialog::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, 
     switch (property->GetData()) {
     case kPropCaption: changed |= StoreIfChanged(m_strDefault, text); break;
     case kPropFont:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         break;
     case kPropHAlign: {
         const int i = int(DesignerHAlignCaptions().indexOf(text));

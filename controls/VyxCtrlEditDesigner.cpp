@@ -248,11 +248,7 @@ void CVyxCtrlEdit::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bo
         break;
     case 74: changed |= StoreIfChanged(m_bReadOnly, flag); break;
     case 75:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         break;
     case 76: {
         const int i = int(DesignerHAlignCaptions().indexOf(text));

@@ -402,11 +402,7 @@ void CVyxCtrlEditMulti::OnTypePropertyChanged(CMFCPropertyGridPropertyX* propert
         break;
     }
     case kMultiGridFont:
-        if (m_crText != property->GetColor() || !(m_lf == property->GetLogFont())) {
-            m_crText = property->GetColor();
-            m_lf = property->GetLogFont();
-            changed = true;
-        }
+        changed |= StoreFontIfChanged(property);
         break;
     case kMultiGridHAlign: {
         const int i = int(MultiEditHAlignCaptions().indexOf(property->GetValue().toString().trimmed()));
