@@ -26,19 +26,24 @@ constexpr unsigned kRequestFiltered = kRequestBoth | CRequestSection::Filter;
 // mapper; every row is filtered there.
 const CRequestSection kRequestGeneralSections[] = {
     {ERequestGroup::General, u"r2:Cégnév", kRequestFiltered, Read<&M::ImportCompanyName>, Write<&M::ExportCompanyName>},
-    {ERequestGroup::General, u"r3:CégRövidNeve", kRequestFiltered, Read<&M::ImportShortName>, Write<&M::ExportShortName>},
-    {ERequestGroup::General, u"r4:CégIdegenNeve", kRequestFiltered, Read<&M::ImportForeignName>, Write<&M::ExportForeignName>},
+    {ERequestGroup::General, u"r3:CégRövidNeve", kRequestFiltered,
+     Read<&M::ImportShortName>, Write<&M::ExportShortName>},
+    {ERequestGroup::General, u"r4:CégIdegenNeve", kRequestFiltered,
+     Read<&M::ImportForeignName>, Write<&M::ExportForeignName>},
     {ERequestGroup::General, u"r5:CégSzékhelye", kRequestFiltered, Read<&M::ImportSeat>, Write<&M::ExportSeat>},
     {ERequestGroup::General, u"r6:CégTelephelye", kRequestFiltered, Read<&M::ImportSites>, Write<&M::ExportSites>},
-    {ERequestGroup::General, u"r7:CégFióktelepe", kRequestFiltered, Read<&M::ImportBranches>, Write<&M::ExportBranches>},
-    {ERequestGroup::General, u"r8:AlapítóOkiratKelte", kRequestFiltered, Read<&M::ImportDeedDate>, Write<&M::ExportDeedDate>},
+    {ERequestGroup::General, u"r7:CégFióktelepe", kRequestFiltered,
+     Read<&M::ImportBranches>, Write<&M::ExportBranches>},
+    {ERequestGroup::General, u"r8:AlapítóOkiratKelte", kRequestFiltered,
+     Read<&M::ImportDeedDate>, Write<&M::ExportDeedDate>},
     {ERequestGroup::General, u"r9:CégTevékenységiKöre", kRequestFiltered, Read<&M::ImportActivities>,
      Write<&M::ExportActivities>},
     {ERequestGroup::General, u"r10:MűködésBefejezése", kRequestFiltered, Read<&M::ImportOperatingPeriod>,
      Write<&M::ExportOperatingPeriod>},
     {ERequestGroup::General, u"r11:JegyzettTőke", kRequestFiltered, Read<&M::ImportSubscribedCapital>,
      Write<&M::ExportSubscribedCapital>},
-    {ERequestGroup::General, u"r14:Könyvvizsgálók", kRequestFiltered, Read<&M::ImportAuditor>, Write<&M::ExportAuditor>},
+    {ERequestGroup::General, u"r14:Könyvvizsgálók", kRequestFiltered,
+     Read<&M::ImportAuditor>, Write<&M::ExportAuditor>},
     // Nothing is read, and the section is written with its attributes only.
     {ERequestGroup::General, u"r45:ElektronikusElérhetőség", kRequestFiltered, nullptr, nullptr},
     {ERequestGroup::General, u"r50:KözpontiÜgyintézésHelye", kRequestFiltered, Read<&M::ImportCentralAdministration>,
@@ -179,7 +184,11 @@ void CSzerzodesmintaXml::ImportAltalanosAdatok(const XMLNode* group, const CRequ
 {
     if (form.periodPath) {
         const QString path = QString::fromUtf16(form.periodPath);
-        CDataBlock* period = form.periodBelowRoot ? FindBlock(path) : (m_pDoc ? m_pDoc->FindBlockByPath(path) : nullptr);
+        CDataBlock* period = nullptr;
+        if (form.periodBelowRoot)
+            period = FindBlock(path);
+        else if (m_pDoc)
+            period = m_pDoc->FindBlockByPath(path);
         if (!period && form.periodRequired)
             return;
         // The indefinite period is chosen until an "r10" section says otherwise.
