@@ -149,8 +149,25 @@ TEST_F(RequestMapping, ExportHoldsTheRecognisedGroupsAndTheHandledSections)
     }
 }
 
-TEST_F(RequestMapping, DataSheetExport)
+TEST_F(RequestMapping, DataSheet)
 {
+    // Import: the registration's data sheet only moves the progress; the change request's company
+    // identity fills the empty name and seat blocks.
+    XmlPtr sheetOnly = Request(u"kft"_s, u"ck"_s);
+    for (int i = sheetOnly->GetChildCount() - 1; i > 0; --i)
+        sheetOnly->DeleteChild(i);
+    CMappingDoc& registration = Doc(u"kft"_s);
+    Mapper(u"kft"_s, u"ck"_s, registration)->ImportFromXml(sheetOnly.get());
+    EXPECT_EQ(registration.Text(u"Cégazonosítók/Cégnév"_s, u"Cégnév"_s), QString());
+    EXPECT_EQ(m_steps, (Steps{{3, 0}, {3, 1}, {3, 2}, {3, 3}, {-1, 0}}));
+    sheetOnly = Request(u"kft"_s, u"vk"_s);
+    for (int i = sheetOnly->GetChildCount() - 1; i > 0; --i)
+        sheetOnly->DeleteChild(i);
+    CMappingDoc& change = Doc(u"kft"_s);
+    Mapper(u"kft"_s, u"vk"_s, change)->ImportFromXml(sheetOnly.get());
+    EXPECT_EQ(change.Text(u"Cégazonosítók/Cégnév"_s, u"Cégnév"_s), u"Forrás Kft."_s);
+    EXPECT_EQ(change.Text(u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s), u"2600 Vác Széchenyi utca 2."_s);
+
     CMappingDoc& doc = Doc(u"kft"_s);
     doc.Set(u"Cégazonosítók/Cégnév"_s, u"Cégnév"_s, u"Sablon Kft."_s);
     // Registration: the applicant alone, written from the template, never the source's content.
@@ -522,6 +539,9 @@ TEST_F(RequestMapping, RoundTripPerFormAndKind)
             // A second round gives the same request.
             std::unique_ptr<XMLNode> again = Mapper(form, kind, second)->ExportToXml(request.get());
             EXPECT_EQ(WriteRequest(again.get()), WriteRequest(exported.get()));
+            // The change export stamps its entries with the deed date read back from the template.
+            EXPECT_EQ(WriteRequest(exported.get()).contains(u"<vi:VáltozásIdőpontja>2024-03-01</vi:VáltozásIdőpontja>"_s),
+                      kind == u"vk");
             if (kind == u"ck") {
                 // The activities come back with their codes.
                 const XMLNode* source = Child(request->GetChild(2), u"r9:CégTevékenységiKöre"_s);
