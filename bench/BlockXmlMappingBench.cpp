@@ -1,11 +1,15 @@
 // The filing-XML mapper of contract templates on a generated Kft-shaped template: importing 1,000
 // sites, 1,000 activities and 500 members into a fresh document, exporting them again, and the
 // representation export of 500 independent representatives looked up among 500 members; the Kft's
-// representatives export with 500 managers and the Bt's import of 500 managers.
+// representatives export with 500 managers and the Bt's import of 500 managers; the Kft's request
+// mappers over a whole registration request (every general section, 1,000 members, 1,000 sites,
+// 500 activities) and the same change request with 1,000 deleted entries.
 
 #include "blockdocs/BlockTreeDoc.h"
+#include "blockdocs/CegbejegyzesXml.h"
 #include "blockdocs/SzerzodesmintaCommonXml.h"
 #include "blockdocs/SzerzodesmintaXml.h"
+#include "blockdocs/ValtozasbejegyzesXml.h"
 #include "core/XMLTree.h"
 
 #include <benchmark/benchmark.h>
@@ -59,12 +63,16 @@ QString MappingBenchTemplate()
     const QString body =
         block(QStringLiteral("Cégazonosítók"), 0, {},
               block(QStringLiteral("Cégnév"), 0, MappingBenchControl(0, QStringLiteral("Cégnév"), 1)) +
+                  block(QStringLiteral("Székhely"), 0, MappingBenchControl(0, QStringLiteral("CégSzékhelye"), 5)) +
                   block(QStringLiteral("Telephelyek"), 1, {},
                         block(QStringLiteral("Telephely"), 2, MappingBenchControl(0, QStringLiteral("Telephely"), 5), {}, true))) +
         block(QStringLiteral("TevékenységiKörök"), 0, {},
               block(QStringLiteral("Főtevékenység"), 0, MappingBenchControl(0, QStringLiteral("Főtevékenység"), 4)) +
                   block(QStringLiteral("EgyébTevékenységek"), 1, {},
                         block(QStringLiteral("Tevékenység"), 2, MappingBenchControl(0, QStringLiteral("Tevékenység"), 4), {}, true))) +
+        block(QStringLiteral("MűködésiIdőtartam"), 0,
+              MappingBenchControl(0, QStringLiteral("Határozatlan"), 11) + MappingBenchControl(1, QStringLiteral("Határozott"), 11) +
+                  MappingBenchControl(2, QStringLiteral("Időtartamig"), 10)) +
         block(QStringLiteral("Cégjegyzés"), 0, {},
               block(QStringLiteral("ÖnállóCégjegyzők"), 1, {},
                     block(QStringLiteral("ÖnállóCégjegyző"), 2, MappingBenchControl(0, QStringLiteral("Név"), 1), {}, true))) +
@@ -337,6 +345,149 @@ void BM_BtManagersImport500(benchmark::State& state)
     delete section;
 }
 BENCHMARK(BM_BtManagersImport500)->Unit(benchmark::kMillisecond);
+
+// ---- the Kft's request mappers over a whole request
+
+// A Kft's request of the kind ("ck", "vk"): every general section, 1,000 members, 1,000 sites and
+// 500 activities; deleted: 1,000 deleted entries closing the member section.
+QString MappingBenchRequest(const QString& kind, int deleted)
+{
+    const QString root = kind == u"ck" ? QStringLiteral("ck:CégbejegyzésiKérelem") : QStringLiteral("vk:VáltozásbejegyzésiKérelem");
+    QString text = QStringLiteral("<%1><%2:Adatlap></%2:Adatlap><%2:ÁltalánosAdatok>").arg(root, kind);
+    auto entry = [](const QString& prefix, const QString& content) {
+        return QStringLiteral("<%1:Alrovat sorszám=\"1\">%2</%1:Alrovat>").arg(prefix, content);
+    };
+    text += QStringLiteral("<r2:Cégnév>") + entry(QStringLiteral("r2"), QStringLiteral("<nev:Név>Minta Kft.</nev:Név>")) +
+            QStringLiteral("</r2:Cégnév><r3:CégRövidNeve>") +
+            entry(QStringLiteral("r3"), QStringLiteral("<nev:Név>Minta</nev:Név>")) +
+            QStringLiteral("</r3:CégRövidNeve><r4:CégIdegenNeve>") +
+            entry(QStringLiteral("r4"), QStringLiteral("<nev:Név>Sample Ltd.</nev:Név>")) +
+            QStringLiteral("</r4:CégIdegenNeve><r5:CégSzékhelye>") + entry(QStringLiteral("r5"), MappingBenchAddress(1)) +
+            QStringLiteral("</r5:CégSzékhelye><r6:CégTelephelye>");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("<r6:Alrovat sorszám=\"%1\">%2</r6:Alrovat>").arg(i + 1).arg(MappingBenchAddress(i));
+    text += QStringLiteral("</r6:CégTelephelye><r7:CégFióktelepe>") + entry(QStringLiteral("r7"), MappingBenchAddress(2)) +
+            QStringLiteral("</r7:CégFióktelepe><r8:AlapítóOkiratKelte>") +
+            entry(QStringLiteral("r8"), QStringLiteral("<r8:OkiratDátuma>2024-03-01</r8:OkiratDátuma>")) +
+            QStringLiteral("</r8:AlapítóOkiratKelte><r9:CégTevékenységiKöre><r9:Alrovat1 sorszám=\"1\"><teaor:TEÁOR25>6201"
+                           "</teaor:TEÁOR25><r9:TevékenységiKörMegnevezés>Programozás</r9:TevékenységiKörMegnevezés>"
+                           "<r9:Főtevékenység>igen</r9:Főtevékenység></r9:Alrovat1>");
+    for (int i = 1; i < 500; ++i)
+        text += QStringLiteral("<r9:Alrovat sorszám=\"%1\"><teaor:TEÁOR25>%2</teaor:TEÁOR25>"
+                               "<r9:TevékenységiKörMegnevezés>Tevékenység %2</r9:TevékenységiKörMegnevezés></r9:Alrovat>")
+                    .arg(i + 1)
+                    .arg(1000 + i);
+    text += QStringLiteral("</r9:CégTevékenységiKöre><r10:MűködésBefejezése>") +
+            entry(QStringLiteral("r10"), QStringLiteral("<r10:BefejezésIdeje>2030-12-31</r10:BefejezésIdeje>")) +
+            QStringLiteral("</r10:MűködésBefejezése><r11:JegyzettTőke>") +
+            entry(QStringLiteral("r11"), QStringLiteral("<r11:Összeg>3000000</r11:Összeg><pn:Pénznem>HUF</pn:Pénznem>")) +
+            QStringLiteral("</r11:JegyzettTőke><r13:KépviseletreJogosultak>") +
+            entry(QStringLiteral("r13"), QStringLiteral("<r13:KépviseletMódja>önálló</r13:KépviseletMódja><tsz:TermészetesSzemély>"
+                                                        "<szm:Személymutató><nev:Név>Tag 1</nev:Név></szm:Személymutató>"
+                                                        "</tsz:TermészetesSzemély>")) +
+            QStringLiteral("</r13:KépviseletreJogosultak><r14:Könyvvizsgálók>") +
+            entry(QStringLiteral("r14"), QStringLiteral("<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Könyvvizsgáló"
+                                                        "</nev:Név></szm:Személymutató></tsz:TermészetesSzemély>")) +
+            QStringLiteral("</r14:Könyvvizsgálók><r15:FelügyelőbizottságiTagok>") +
+            entry(QStringLiteral("r15"), QStringLiteral("<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Felügyelő"
+                                                        "</nev:Név></szm:Személymutató></tsz:TermészetesSzemély>")) +
+            QStringLiteral("</r15:FelügyelőbizottságiTagok><r45:ElektronikusElérhetőség>") +
+            entry(QStringLiteral("r45"), QStringLiteral("<r45:Honlap>https://minta.hu</r45:Honlap>")) +
+            QStringLiteral("</r45:ElektronikusElérhetőség><r50:KözpontiÜgyintézésHelye>") +
+            entry(QStringLiteral("r50"), MappingBenchAddress(3)) +
+            QStringLiteral("</r50:KözpontiÜgyintézésHelye></%1:ÁltalánosAdatok><%1:CégformátólFüggőAdatok>"
+                           "<r0109:KftTagokAdatai>")
+                .arg(kind);
+    const QString person = QStringLiteral("<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Tag %1</nev:Név><szm:Lakóhely>"
+                                          "%2</szm:Lakóhely></szm:Személymutató></tsz:TermészetesSzemély>");
+    for (int i = 0; i < 1000; ++i)
+        text += QStringLiteral("<r0109:Alrovat sorszám=\"%1\">%2</r0109:Alrovat>")
+                    .arg(i + 1)
+                    .arg(person.arg(i + 1).arg(MappingBenchAddress(i)));
+    for (int i = 0; i < deleted; ++i)
+        text += QStringLiteral("<Alrovat Törölve=\"true\">%1</Alrovat>").arg(person.arg(2000 + i).arg(MappingBenchAddress(i)));
+    return text + QStringLiteral("</r0109:KftTagokAdatai></%1:CégformátólFüggőAdatok></%2>").arg(kind, root);
+}
+
+struct RequestBenchData
+{
+    RequestBenchData()
+    {
+        const XMLTree tree(nullptr, true);
+        tree.Parse(MappingBenchRequest(QStringLiteral("ck"), 0), registration);
+        tree.Parse(MappingBenchRequest(QStringLiteral("vk"), 0), change);
+        tree.Parse(MappingBenchRequest(QStringLiteral("vk"), 1000), changeDeleted);
+    }
+    ~RequestBenchData()
+    {
+        for (XMLNode* root : {registration, change, changeDeleted})
+            delete root;
+    }
+    XMLNode* registration = nullptr;
+    XMLNode* change = nullptr;
+    XMLNode* changeDeleted = nullptr;
+};
+
+const RequestBenchData& RequestData()
+{
+    static const RequestBenchData data;
+    return data;
+}
+
+// The import into a fresh template; the change import works on a copy of the request, since it
+// removes the deleted entries from it.
+template <class Mapper>
+void RequestBenchImport(benchmark::State& state, const XMLNode* request, bool copy)
+{
+    const MappingBenchData& data = BenchData();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CSzerzodesmintaDoc> doc = data.NewDocument();
+        std::unique_ptr<XMLNode> own(copy ? request->Clone() : nullptr);
+        state.ResumeTiming();
+        Mapper(doc.get()).ImportFromXml(own ? own.get() : request);
+        state.PauseTiming();
+        // Sites and members (the change request has no activities).
+        if (doc->m_DataBlocks.size() < 2000) {
+            state.SkipWithError("the request was not imported");
+            break;
+        }
+        doc.reset();
+        own.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ImportKftRegistrationRequest(benchmark::State& state)
+{
+    RequestBenchImport<CKftCegbejegyzesXml>(state, RequestData().registration, false);
+}
+BENCHMARK(BM_ImportKftRegistrationRequest)->Unit(benchmark::kMillisecond);
+
+void BM_ImportKftChangeRequest(benchmark::State& state)
+{
+    RequestBenchImport<CKftValtozasbejegyzesXml>(state, RequestData().change, true);
+}
+BENCHMARK(BM_ImportKftChangeRequest)->Unit(benchmark::kMillisecond);
+
+void BM_ImportKftChangeRequest1000Deleted(benchmark::State& state)
+{
+    RequestBenchImport<CKftValtozasbejegyzesXml>(state, RequestData().changeDeleted, true);
+}
+BENCHMARK(BM_ImportKftChangeRequest1000Deleted)->Unit(benchmark::kMillisecond);
+
+void BM_ExportKftRegistrationRequest(benchmark::State& state)
+{
+    std::unique_ptr<CSzerzodesmintaDoc> doc = BenchData().NewDocument();
+    const XMLNode* request = RequestData().registration;
+    CKftCegbejegyzesXml(doc.get()).ImportFromXml(request);
+    for (auto _ : state) {
+        std::unique_ptr<XMLNode> out = CKftCegbejegyzesXml(doc.get()).ExportToXml(request);
+        if (!out || out->GetChildCount() != 3 || out->GetChild(2)->GetChild(0)->GetChildCount() != 1000)
+            state.SkipWithError("the request was not exported whole");
+    }
+}
+BENCHMARK(BM_ExportKftRegistrationRequest)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,6 +24,7 @@
 
 class CDataBlock;
 struct CBlockTreeItem;
+struct CRequestForm;
 class CSzerCtrl;
 class CSzerzodesmintaDoc;
 class XMLNode;
@@ -266,6 +267,21 @@ protected:
     // Starts, moves or (total -1) ends the progress shown for a request walk.
     void Progress(int total, int position) const;
 
+    // ---- the request walk of the per-form request mappers (SzerzodesmintaRequestXml.cpp)
+    // The groups of the request into the document; a null request only ends the progress.
+    void ImportRequest(const XMLNode* request, const CRequestForm& form);
+    // A new request with the recognised groups and the handled sections (the caller owns it);
+    // null for a null request.
+    std::unique_ptr<XMLNode> ExportRequest(const XMLNode* request, const CRequestForm& form);
+    // The group handlers: the data sheet is the same for every form; the other two follow the
+    // form's description. Each export returns a new group element (the caller owns it).
+    void ImportAdatlap(const XMLNode* group, const CRequestForm& form);
+    void ImportAltalanosAdatok(const XMLNode* group, const CRequestForm& form);
+    void ImportCegformatolFuggoAdatok(const XMLNode* group, const CRequestForm& form);
+    std::unique_ptr<XMLNode> ExportAdatlap(const XMLNode* group, const CRequestForm& form);
+    std::unique_ptr<XMLNode> ExportAltalanosAdatok(const XMLNode* group, const CRequestForm& form);
+    std::unique_ptr<XMLNode> ExportCegformatolFuggoAdatok(const XMLNode* group, const CRequestForm& form);
+
 private:
     // One person entry of the representatives (name at the person or the company element).
     static bool RepresentativeName(const XMLNode* entry, QString& name);
@@ -274,6 +290,9 @@ private:
     void ExportBoardMember(XMLNode* out, CDataBlock* block);
     // Writes an activity field into element (text) and its code as the first sibling.
     static void WriteActivity(XMLNode* element, const QString& text);
+    // The sections of one group from first to last, into the document or into a new group.
+    void ImportGroup(const XMLNode* group, int kind, const CRequestForm& form);
+    std::unique_ptr<XMLNode> ExportGroup(const XMLNode* group, int kind, const CRequestForm& form);
 
     CMappingProgressSink m_progress;
 };
@@ -290,4 +309,7 @@ class CValtozasbejegyzesXml
 {
 public:
     virtual ~CValtozasbejegyzesXml() = default;
+    // Deletes the entries of the section's trailing run of children named exactly "Alrovat"
+    // whose "Törölve" is exactly "true"; true when the section keeps a child (false for null).
+    static bool RemoveDeletedSubheads(XMLNode* section);
 };
