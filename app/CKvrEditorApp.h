@@ -315,6 +315,8 @@ public:
     // ---- documents, DDE, version and update (CKvrEditorAppDocuments.cpp, CKvrEditorAppVersion.cpp)
     // A DDE command "[open("path")]" or "[print("path")]": true when it succeeded.
     bool OnDDECommand(const QString& command);
+    // The verb (lower case) and path of "[verb("path")]"; false for anything else.
+    static bool ParseDdeCommand(const QString& command, QString& verb, QString& path);
     // Prints the document a DDE print command opened (default: the frame's print command).
     std::function<bool(CChildFrame* child)> m_ddePrint;
     // The version text of an executable (empty path: this program): mode 0 without its last

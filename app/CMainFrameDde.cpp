@@ -140,11 +140,7 @@ void CMainFrame::SetToForeground()
 
 // ---- the application's DDE commands
 
-namespace {
-
-// The verb and path of "[verb("path")]" (verb in any case, blanks around the parts allowed);
-// false for anything else.
-bool ParseDdeCommand(const QString& command, QString& verb, QString& path)
+bool CKvrEditorApp::ParseDdeCommand(const QString& command, QString& verb, QString& path)
 {
     const QString text = command.trimmed();
     if (!text.startsWith(u'[') || !text.endsWith(u']'))
@@ -162,8 +158,6 @@ bool ParseDdeCommand(const QString& command, QString& verb, QString& path)
     path = argument.mid(1, argument.size() - 2);
     return !path.isEmpty() && !path.contains(u'"') && !path.contains(QChar(0));
 }
-
-} // namespace
 
 bool CKvrEditorApp::OnDDECommand(const QString& command)
 {

@@ -82,10 +82,10 @@ void CMembersPaneDialog::SetMemberGroups(int formIndex)
 void CMembersPaneDialog::Regroup()
 {
     CMFCListCtrlX* list = List();
-    if (m_headings.isEmpty() || list->GetItemCount() == 0)
-        list->RemoveAllGroups();
-    else
+    if (!m_headings.isEmpty() && list->GetItemCount() > 0)
         list->GroupByItemDataLowWord(m_headings);
+    else if (list->IsGroupViewEnabled())
+        list->RemoveAllGroups();
 }
 
 std::uint16_t CMembersPaneDialog::NextSerial() const
