@@ -145,7 +145,7 @@ bool CDocumentsRelocation::PrepareFolder(const QString& folder, const QString& c
         Fail(QString(createFailure).replace(QStringLiteral("%s"), folder), kRelocCallAdmin);
         return false;
     }
-    if (!QFileInfo(folder).isWritable()) {
+    if (!MainFrameIsFolderWritable(folder)) {
         Fail(kRelocNoRights, folder);
         return false;
     }
@@ -245,7 +245,7 @@ bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
         return true;
     const QString newFile = folder + CommonDbFileName();
     if (QFileInfo::exists(newFile)) {
-        if (!QFileInfo(folder).isWritable()) {
+        if (!MainFrameIsFolderWritable(folder)) {
             Fail(kRelocNoRights, folder);
             return false;
         }
