@@ -37,6 +37,10 @@ CMembersPaneDialog::CMembersPaneDialog(QWidget* parent) : CListPaneDialog(parent
     list->setFrameShape(QFrame::NoFrame);
     list->header()->hide();
     list->InsertColumn(0, QStringLiteral("Column"), 100);
+    // The one column always spans the list: no sideways scrolling; names of a usual length fit.
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->header()->setStretchLastSection(true);
+    setMinimumWidth(200);
 }
 
 CMembersPaneDialog::~CMembersPaneDialog() = default;
@@ -53,8 +57,8 @@ bool CMembersPaneDialog::DesignerMode() const
 
 void CMembersPaneDialog::LayoutBody(const QSize& size)
 {
+    // The column follows the list's width through the header's stretch.
     CListPaneDialog::LayoutBody(size);
-    List()->SetColumnWidth(0, std::max(0, List()->viewport()->width()));
 }
 
 QStringList CMembersPaneDialog::HeadingsOf(int formIndex)
