@@ -24,6 +24,7 @@ namespace {
 constexpr char kInstanceMagic[4] = {'Q', 'L', 'I', 'C'};
 constexpr int kInstanceHeaderBytes = 8;
 const char16_t kInstanceTag[] = u"RM_SENDCOMMANDLINE";
+const char16_t kInstanceDdeTag[] = u"WM_DDE_EXECUTE";
 
 // A folder of this user that others cannot enter; made when missing (mode 0700).
 bool InstanceFolderIsPrivate(const QString& folder, bool create)
@@ -175,14 +176,25 @@ bool CInstanceChecker::IsAnotherInstanceRunning()
 bool CInstanceChecker::HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error)
 {
     CTraceScope scope(u"CInstanceChecker::HandOverToRunningInstance");
+    return SendTagged(kInstanceTag, commandLine, timeoutMs, error);
+}
+
+bool CInstanceChecker::SendDdeExecute(const QString& command, int timeoutMs, QString* error)
+{
+    CTraceScope scope(u"CInstanceChecker::SendDdeExecute");
+    return SendTagged(kInstanceDdeTag, command, timeoutMs, error);
+}
+
+bool CInstanceChecker::SendTagged(const char16_t* tag, const QString& text, int timeoutMs, QString* error)
+{
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
         TracePrint(u"Hand-over failed: %s", why);
         return false;
     };
-    const QByteArray payload = InstanceUtf16z(QString::fromUtf16(kInstanceTag)) + InstanceUtf16z(QDir::currentPath())
-                               + InstanceUtf16z(commandLine);
+    const QByteArray payload = InstanceUtf16z(QString::fromUtf16(tag)) + InstanceUtf16z(QDir::currentPath())
+                               + InstanceUtf16z(text);
     if (payload.size() > kMaxHandOverBytes)
         return fail(QStringLiteral("command line too long"));
     QElapsedTimer clock;
@@ -213,14 +225,14 @@ bool CInstanceChecker::HandOverToRunningInstance(const QString& commandLine, int
     return true;
 }
 
-bool CInstanceChecker::RegisterThisInstance(Receiver receiver, QObject* owner)
+bool CInstanceChecker::RegisterThisInstance(Receiver receiver, QObject* owner, DdeReceiver ddeReceiver)
 {
     if (m_server)
         return true;
     const QString path = SocketPath();
     if (path.isEmpty() || IsAnotherInstanceRunning())
         return false;
-    auto* server = new CInstanceServer(std::move(receiver), owner);
+    auto* server = new CInstanceServer(std::move(receiver), owner, std::move(ddeReceiver));
     if (!server->Listen(path)) {
         delete server;
         return false;
@@ -230,8 +242,10 @@ bool CInstanceChecker::RegisterThisInstance(Receiver receiver, QObject* owner)
     return true;
 }
 
-CInstanceServer::CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent)
-    : QObject(parent), m_receiver(std::move(receiver)), m_server(new QLocalServer(this))
+CInstanceServer::CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent,
+                                 CInstanceChecker::DdeReceiver ddeReceiver)
+    : QObject(parent), m_receiver(std::move(receiver)), m_ddeReceiver(std::move(ddeReceiver)),
+      m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &CInstanceServer::OnNewConnection);
@@ -293,12 +307,22 @@ void CInstanceServer::OnReadyRead(QLocalSocket* socket)
     }
     socket->setProperty("handOver", QVariant());
     const QStringList parts = InstanceSplitPayload(buffer.mid(kInstanceHeaderBytes));
-    if (parts.size() != 3 || parts[0] != QString::fromUtf16(kInstanceTag)) {
+    const bool dde = parts.size() == 3 && parts[0] == QString::fromUtf16(kInstanceDdeTag);
+    if (parts.size() != 3 || (parts[0] != QString::fromUtf16(kInstanceTag) && !dde)) {
         socket->abort();
         return;
     }
     ++m_received;
     QPointer<QLocalSocket> guard(socket);
+    if (dde) {
+        // A DDE command is acknowledged at once, whatever becomes of it.
+        guard->write("A", 1);
+        guard->flush();
+        guard->disconnectFromServer();
+        if (m_ddeReceiver)
+            m_ddeReceiver(parts[2]);
+        return;
+    }
     if (m_receiver)
         m_receiver(parts[2], parts[1]);
     if (guard) {

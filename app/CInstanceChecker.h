@@ -6,7 +6,9 @@
 // same user is served (its uid is checked on both ends); a socket left by a copy that died is
 // removed under the lock. Hand-over message: "QLIC", the payload length (32-bit, little
 // endian), then in UTF-16 with a terminator each: the tag "RM_SENDCOMMANDLINE", the sender's
-// working folder and its command line. The receiver answers one byte 'A'.
+// working folder and its command line. The receiver answers one byte 'A'. The same channel
+// carries DDE execute commands of outside programs: the tag "WM_DDE_EXECUTE", the sender's
+// folder and the command text; those are acknowledged before they are handled.
 
 #include <QObject>
 #include <QString>
@@ -30,6 +32,8 @@ class CInstanceChecker
 public:
     // What the running copy does with a received command line (called on its main thread).
     using Receiver = std::function<void(const QString& commandLine, const QString& workingFolder)>;
+    // What it does with a DDE execute command (main thread, after the acknowledgement).
+    using DdeReceiver = std::function<void(const QString& command)>;
 
     // The checker of the name; its files lie in folder (empty: RuntimeFolder()). Holds no lock.
     explicit CInstanceChecker(const QString& checkerName, const QString& folder = {});
@@ -56,10 +60,12 @@ public:
     // at most timeoutMs for its acknowledgement. False (reason in *error) when there is no
     // copy, the peer is another user, the text is too long or no acknowledgement came.
     bool HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error = nullptr);
+    // Sends a DDE execute command to the running copy; the same conditions and results.
+    bool SendDdeExecute(const QString& command, int timeoutMs, QString* error = nullptr);
     // Starts listening (owned by owner, which must live on the main thread) and releases the
     // start-up lock. False when a copy already listens or the socket cannot be made (then the
     // lock is kept until the checker is destroyed).
-    bool RegisterThisInstance(Receiver receiver, QObject* owner);
+    bool RegisterThisInstance(Receiver receiver, QObject* owner, DdeReceiver ddeReceiver = {});
     // The listening server made by RegisterThisInstance; null before.
     CInstanceServer* Server() const { return m_server; }
 
@@ -73,6 +79,7 @@ public:
 
 private:
     void ReleaseLock();
+    bool SendTagged(const char16_t* tag, const QString& text, int timeoutMs, QString* error);
 
     QString m_name;
     QString m_folder;
@@ -85,7 +92,8 @@ class CInstanceServer : public QObject
 {
     Q_OBJECT
 public:
-    CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent);
+    CInstanceServer(CInstanceChecker::Receiver receiver, QObject* parent,
+                    CInstanceChecker::DdeReceiver ddeReceiver = {});
     ~CInstanceServer() override;
     // Listens on the path; false when it cannot.
     bool Listen(const QString& socketPath);
@@ -97,6 +105,7 @@ private:
     void OnReadyRead(QLocalSocket* socket);
 
     CInstanceChecker::Receiver m_receiver;
+    CInstanceChecker::DdeReceiver m_ddeReceiver;
     QLocalServer* m_server;
     int m_received = 0;
 };

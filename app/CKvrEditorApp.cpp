@@ -137,6 +137,7 @@ CKvrEditorApp::~CKvrEditorApp()
 {
     // ---- mainframe begin ----
     JoinStartupWorker();
+    RemoveVersionHandlers();
     m_frame.reset();
     m_indexHandler.reset();
     // ---- mainframe end ----

@@ -19,7 +19,11 @@
 #include "app/CCommandLine.h"
 #include "app/CDocTemplates.h"
 
+#include "app/OnlineUpdateThread.h"
+#include "app/DocumentsRelocation.h"
+
 #include <QIcon>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -41,6 +45,7 @@ class QMainWindow;
 class QWidget;
 
 // ---- mainframe begin: forward declarations ----
+class CChildFrame;
 class CGuiAppServices;
 class CInstanceChecker;
 class CMainFrame;
@@ -143,8 +148,9 @@ public:
 
 
     // ---- shell begin: command line, settings, templates, services, database, splash ----
-    // The program's version: mode 1 with four numbers ("4.5.0.0"), mode 2 with three ("4.5.0"). Form
-    // documents record the same version in "FilledWith", so a document saved here reopens without asking.
+    // The program's version from its product version ("4, 5, 0, 0"): mode 0 "4.5.0", mode 1
+    // "4.5.0.0", mode 2 "4.5.0.0." followed by the special-build text (none by default). Form
+    // documents record mode 1 in "FilledWith", so a document saved here reopens without asking.
     static QString GetVersion(int mode);
 
     // Reads a command line: the process's own arguments (cmdLine null; the program path left
@@ -306,6 +312,70 @@ public:
     std::function<bool()> m_offlineIndexHtml;
     // The newer-copy question's program starter (tests replace it): true when started.
     std::function<bool(const QString& program, const QStringList& args, const QString& folder)> m_startProgram;
+    // ---- documents, DDE, version and update (CKvrEditorAppDocuments.cpp, CKvrEditorAppVersion.cpp)
+    // A DDE command "[open("path")]" or "[print("path")]": true when it succeeded.
+    bool OnDDECommand(const QString& command);
+    // The verb (lower case) and path of "[verb("path")]"; false for anything else.
+    static bool ParseDdeCommand(const QString& command, QString& verb, QString& path);
+    // Prints the document a DDE print command opened (default: the frame's print command).
+    std::function<bool(CChildFrame* child)> m_ddePrint;
+    // The version text of an executable (empty path: this program): mode 0 without its last
+    // number, 1 as it stands, 2 with "." and the special-build text. Another program's text is
+    // the version its registration records (empty when it is not the registered program).
+    QString GetVersion(int mode, const QString& executable) const;
+    // The version text of a product version ("4, 5, 0, 0") and special build in the mode.
+    static QString VersionText(const QString& productVersion, const QString& specialBuild, int mode);
+    // The first "*_version.ini" of the folder (empty: the program's folder); empty when none.
+    QString FindUpdateOfferFile(const QString& folder = {}) const;
+    void SetProgramFolder(const QString& folder) { m_programFolder = folder; }
+    QString ProgramFolder() const;
+    // The automatic update search (any thread): starts the update check when an offer file exists.
+    void SearchNewVersion();
+    // 32914: the update search the user asked for, and its update rule.
+    void OnAppRefresh();
+    bool CanRefresh() const;
+    // 33178 / 33205: log-in and log-out of the online service with their reloads; 33205 is
+    // offered only while logged in and without a local legal database.
+    void OnAppLogin();
+    void OnAppLogout();
+    bool CanLogout() const;
+    // The offer to convert the older program's documents (start-up worker): true when the offer
+    // was handed to the main thread (it asks there and searches for updates after a No).
+    bool FirstTimeProcess();
+    // The question of FirstTimeProcess on the main thread: true on Yes.
+    bool AskFirstTimeConversion();
+    // The update flags: a check is running / the user asked for it.
+    std::atomic<bool> m_updateCheckStarted{false};
+    std::atomic<bool> m_manualUpdate{false};
+    // The thread of the last update check (set by the starter; the update offer waits for it).
+    COnlineUpdateThread m_updateThread;
+    // Hooks of the online-update, older-program and legal-database issues (tests fake them).
+    std::function<bool(const QString& offerIni, QWidget* mainWindow, const QString& programFolder)>
+        m_startOnlineUpdateCheck;
+    std::function<int(COnlineUpdateThread* thread, const QString& link)> m_downloadDialog;
+    std::function<void(bool refreshCheck, QWidget* parent)> m_copyFromFenrowDialog;
+    std::function<bool()> m_localLegalDbInstalled;
+    std::function<bool()> m_onlineIndexHtml;
+    std::function<int(QWidget* parent)> m_onlineLogin;
+    std::function<void()> m_onlineLogout;
+    // 33157, 33158, 33159: import, export and relocation of documents.
+    void OnFileImport();
+    void OnFileExport();
+    void OnAppMoveDocuments();
+    // The file and folder choosers of those commands (tests replace them): chosen paths, or
+    // empty when cancelled.
+    std::function<QStringList(const QString& title, const QString& folder, const QString& filter)> m_chooseFiles;
+    std::function<QString(const QString& title, const QString& folder)> m_chooseFolder;
+    // The relocation dialog: false when it was not accepted.
+    std::function<bool(CDocumentsMoveValues& values)> m_moveDocumentsDialog;
+    // Installs the command targets and update rules of these commands on the frame.
+    void AttachDocumentCommands(CMainFrame& frame);
+    // Whether a file lies on another machine's file system (tests replace the probe).
+    std::function<bool(const QString& path)> m_networkPathProbe;
+    // The main thread's handlers of the worker's requests (first-time offer, update check start)
+    // and of "RM_ONLINEUPDATEPATH"; they also fill m_firstTimeProcess and m_searchNewVersion.
+    void InstallVersionHandlers();
+    void RemoveVersionHandlers();
     // The indexer's handler, made at start-up and released at exit.
     ConvToXML2::BoriToIndexXMLHandler* IndexHandler() const { return m_indexHandler.get(); }
     // ---- mainframe end ----
@@ -359,4 +429,6 @@ private:
     bool m_databaseConnected = false;
     std::vector<int> m_mainframeCookies;
     // ---- mainframe end ----
+    QString m_programFolder;
+    std::vector<int> m_versionCookies;
 };

@@ -14,6 +14,7 @@
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "validation/CXmlChecker.h"
+#include "widgets/CModuleVersion.h"
 #include "widgets/MainWorkRect.h"
 
 #include <QApplication>
@@ -52,7 +53,11 @@ void CKvrEditorApp::ShellDestruct()
 
 QString CKvrEditorApp::GetVersion(int mode)
 {
-    return mode == 1 ? QStringLiteral("4.5.0.0") : QStringLiteral("4.5.0");
+    CModuleVersion version;
+    if (!version.GetModuleVersionInfo())
+        return {};
+    return VersionText(version.GetValue(QStringLiteral("ProductVersion")),
+                       version.GetValue(QStringLiteral("SpecialBuild")), mode);
 }
 
 // ---- command line ----

@@ -308,10 +308,18 @@ bool CKvrEditorApp::StartNormal()
     AttachLawyer(*m_lawyer, *m_frame, &Settings());
     m_frame->setAcceptDrops(true);
     m_frame->RebuildRecentMenu(RecentFiles());
+    // DDE commands wait in the frame's cache until the start is over.
+    m_frame->SetDdeCaching(true);
+    m_frame->SetDdeCommandHandler([this](const QString& command) { return OnDDECommand(command); });
     if (!m_designer)
         m_checker->RegisterThisInstance(
-            [this](const QString& commandLine, const QString& folder) { OnHandOver(commandLine, folder); },
-            qApp);
+            [this](const QString& commandLine, const QString& folder) { OnHandOver(commandLine, folder); }, qApp,
+            [this](const QString& command) {
+                if (m_frame)
+                    m_frame->OnDDEExecute(command);
+            });
+    InstallVersionHandlers();
+    AttachDocumentCommands(*m_frame);
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));
@@ -491,8 +499,7 @@ bool CKvrEditorApp::SystemInit()
         m_profile.WriteProfileInt(section, QStringLiteral("CleanState"), 1);
     if (!InitDocTemplates(false))
         return false;
-    // The DDE cache of the older document program comes with its issue: nothing was cached.
-    const int ddeRequests = 0;
+    const int ddeRequests = m_frame->FlushDdeCmdCache();
     SetStatusText(QStringLiteral("Load system icons"));
     LoadIcons();
     if (ddeRequests > 0 && m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
@@ -554,7 +561,8 @@ bool CKvrEditorApp::NewerCopyStarted()
     QString registeredVersion;
     if (CheckRegistry(registered, &registeredVersion) != 1 || registered.isEmpty())
         return false;
-    if (CompareVersions(registeredVersion, GetVersion(2)) <= 0)
+    // Both versions in mode 2: the registration records the other program's full version.
+    if (CompareVersions(VersionText(registeredVersion, QString(), 2), GetVersion(2)) <= 0)
         return false;
     int answer = RememberedAnswer(kAppStartNewerCopyAnswer, 0);
     if (answer == 0) {
@@ -787,16 +795,7 @@ void CKvrEditorApp::OnSendCommandLine(std::uintptr_t wParam)
     const QStringList texts = TakeTexts(wParam);
     if (texts.isEmpty() || !m_frame)
         return;
-    QString file;
-    QString title;
-    int origin = eDocOriginSystem;
-    const QString commandLine = texts.value(0);
-    ProcessCmdParam(file, title, &origin, &commandLine, true);
-    if (file.isEmpty())
-        return;
-    if (QFileInfo(file).isRelative() && DocKindOfPath(file) != eDocExtHtm)
-        file = QDir(texts.value(1)).absoluteFilePath(file);
-    m_frame->FileOpen(file, title, origin);
+    m_frame->OnCopyData(QStringLiteral("RM_SENDCOMMANDLINE"), texts.value(0), texts.value(1));
 }
 
 void CKvrEditorApp::OnAppAbout()

@@ -220,6 +220,10 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>Mentés &Dorvanba...", 59691, nullptr, kMfBoth},
     {u"&Fájl>Kestrin Sa&rnetből", 32885, nullptr, CMainFrame::kMenuSetServer},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
+    {u"&Fájl>&Importálás", 33157, nullptr, kMfBoth},
+    {u"&Fájl>&Exportálás", 33158, nullptr, kMfBoth},
+    {u"&Fájl>Kitöltött dokumentumok át&helyezése", 33159, nullptr, kMfBoth},
+    {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
     {u"&Fájl>Nyomtatási ké&p", 57609, nullptr, kMfBoth},
     {u"&Fájl>Nyomtató &beállítás", 57606, nullptr, kMfBoth},
@@ -297,6 +301,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Ablakok>Ablak&ok...", 32823, nullptr, kMfBoth},
     {u"Se&gítség>&Súgó", 32863, u"F1", kMfBoth},
     {u"Se&gítség>&Tartalomjegyzék", 32891, nullptr, kMfBoth},
+    {u"Se&gítség>&Frissítés keresése", 32914, nullptr, kMfBoth},
     {u"Se&gítség>-", 0, nullptr, kMfBoth},
     {u"Se&gítség>&Névjegy...", 57664, nullptr, kMfBoth},
 };

@@ -14,7 +14,9 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +40,7 @@ class QToolBar;
 
 namespace platform {
 class CDocument;
+class CFileChangeEvent;
 class CProfileStore;
 }
 
@@ -374,6 +377,36 @@ public:
     // The built-in picture of the background (also the icons' painter).
     static QImage BuiltInBackground();
 
+    // ---- second instance, DDE and the update offer (CMainFrameDde.cpp, CMainFrameUpdate.cpp)
+    // A handed-over command line: false (nothing done) unless the tag is "RM_SENDCOMMANDLINE".
+    // Opens the named file (a relative path is taken in workingFolder), says "<path> not found"
+    // for a missing one, and brings the window to the front.
+    bool OnCopyData(const QString& tag, const QString& commandLine, const QString& workingFolder);
+    // A DDE execute command, already acknowledged: cached while caching or while a modal dialog
+    // blocks the frame (then run once the frame is free again), else run at once. 0.
+    int OnDDEExecute(const QString& command);
+    // Runs the cached commands in arrival order and stops caching: the number of "[open(\""
+    // commands that succeeded; -1 while a modal dialog blocks the frame (then the flush follows
+    // by itself when the dialog ends).
+    int FlushDdeCmdCache();
+    void SetDdeCaching(bool on) { m_ddeCaching = on; }
+    bool IsDdeCaching() const { return m_ddeCaching; }
+    const QStringList& DdeCache() const { return m_ddeCache; }
+    // The application's DDE command handler: true when the command succeeded.
+    using DdeCommandHandler = std::function<bool(const QString& command)>;
+    void SetDdeCommandHandler(DdeCommandHandler handler) { m_ddeHandler = std::move(handler); }
+    // Restores, shows, raises and activates the main window.
+    void SetToForeground();
+    // "RM_ONLINEUPDATEPATH": the update check's answer (link in the posted texts of wParam).
+    int OnOnlineUpdatePath(std::uintptr_t wParam, std::intptr_t lParam);
+    // ---- the document trees as the document commands use them (CMainFrameDocuments.cpp)
+    bool IsCommonTreeShown() const;
+    // The watcher of the document folders; null while the frame has none.
+    platform::CFileChangeEvent* FolderWatcher() const;
+    void SaveShellTreeState(int kind);
+    void LoadShellTreeState(int kind);
+    void RefreshShellTree(int kind);
+
     // "RM_OPENTARTALOMJEGYZEK": opens the contents page.
     void OnOpenContents();
     // Folder watcher "RM_REFRESHTREE": the document trees (hooks until the trees exist).
@@ -473,4 +506,12 @@ private:
     TreeRefresh m_treeRefresh;
     std::vector<int> m_messageCookies;
     std::vector<QPointer<QAction>> m_menuFiltered; // hidden by the active child's menu filter
+    // DDE: the cache, caching flag, a flush owed once the frame is free, the handler.
+    bool DdeBlocked() const;
+    void WatchDdeUnblock();
+    QStringList m_ddeCache;
+    bool m_ddeCaching = false;
+    bool m_ddeFlushPending = false;
+    QObject* m_ddeWatch = nullptr;
+    DdeCommandHandler m_ddeHandler;
 };

@@ -16,3 +16,8 @@ bool MainFrameIsPathInFolder(const QString& path, const QString& folder)
 {
     return IsPathInFolder(path, folder);
 }
+
+bool MainFrameIsFolderWritable(const QString& folder)
+{
+    return IsFolderWritable(folder);
+}

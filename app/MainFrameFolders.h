@@ -11,3 +11,5 @@ bool MainFrameGetOpenFileFolder(int kind, QString& folder);
 bool MainFrameSetOpenFileFolder(int kind, const QString& folder);
 // True when the path lies in the folder (canonical paths, component by component).
 bool MainFrameIsPathInFolder(const QString& path, const QString& folder);
+// Writes, appends to and deletes a probe file in the folder: true when every step succeeded.
+bool MainFrameIsFolderWritable(const QString& folder);

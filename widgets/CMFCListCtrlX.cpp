@@ -711,6 +711,17 @@ int CMFCListCtrlX::GroupByItemData(const QStringList* groupNames)
     return GroupItems(keys, headers);
 }
 
+int CMFCListCtrlX::GroupByItemDataLowWord(const QStringList& names)
+{
+    std::vector<QString> keys, headers;
+    for (int item = 0; item < int(m_items.size()); ++item) {
+        const int low = int(GetItemData(item) & 0xFFFFu);
+        keys.push_back(QString::number(low));
+        headers.push_back(low < names.size() ? names.at(low) : QString());
+    }
+    return GroupItems(keys, headers);
+}
+
 void CMFCListCtrlX::RemoveAllGroups()
 {
     m_groups.clear();

@@ -131,6 +131,9 @@ public:
     // names: the header of each data value; null uses the table kept from an earlier call. Data
     // outside the table gives an empty header. The first table given is kept.
     int GroupByItemData(const QStringList* groupNames);
+    // Groups by the low 16 bits of the item data, each group headed by names at that index
+    // (empty beyond the table); the high 16 bits stay the caller's. 1 when grouped.
+    int GroupByItemDataLowWord(const QStringList& names);
     void RemoveAllGroups(); // and group view off
     bool IsGroupViewEnabled() const { return m_bGroupView; }
     int GetGroupCount() const { return int(m_groups.size()); }

@@ -3,6 +3,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+// The product version of the program (as a version resource writes it) and its special-build
+// text (empty for an ordinary build).
+#ifndef QUILLON_PRODUCT_VERSION
+#define QUILLON_PRODUCT_VERSION "4, 5, 0, 0"
+#endif
+#ifndef QUILLON_SPECIAL_BUILD
+#define QUILLON_SPECIAL_BUILD ""
+#endif
+
 #ifndef QUILLON_VERSION_MAJOR
 #define QUILLON_VERSION_MAJOR 0
 #define QUILLON_VERSION_MINOR 0
@@ -65,8 +74,12 @@ QString CModuleVersion::GetValue(const QString& name)
         return m_value;
     const QString version = BuildVersion();
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    if (name == QLatin1String("FileVersion") || name == QLatin1String("ProductVersion"))
+    if (name == QLatin1String("FileVersion"))
         m_value = version;
+    else if (name == QLatin1String("ProductVersion"))
+        m_value = QStringLiteral(QUILLON_PRODUCT_VERSION);
+    else if (name == QLatin1String("SpecialBuild"))
+        m_value = QStringLiteral(QUILLON_SPECIAL_BUILD);
     else if (name == QLatin1String("ProductName") || name == QLatin1String("FileDescription"))
         m_value = QStringLiteral("Quillon");
     else if (name == QLatin1String("InternalName"))

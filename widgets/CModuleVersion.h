@@ -27,9 +27,10 @@ public:
     bool GetFileVersionInfo(const QString& file);
     // The program's information (module null or the program's own name); code page 1250.
     bool GetModuleVersionInfo(const QString& module = {});
-    // A string value ("FileVersion", "ProductVersion", "ProductName", "FileDescription",
-    // "InternalName", "OriginalFilename", "LegalCopyright"); empty when nothing was read or
-    // the value is missing.
+    // A string value ("FileVersion", "ProductVersion", "SpecialBuild", "ProductName",
+    // "FileDescription", "InternalName", "OriginalFilename", "LegalCopyright"); empty when
+    // nothing was read or the value is missing. "ProductVersion" and "SpecialBuild" are build
+    // constants (QUILLON_PRODUCT_VERSION, QUILLON_SPECIAL_BUILD; the latter empty by default).
     QString GetValue(const QString& name);
 
     const FixedFileInfo& Fixed() const { return m_fixed; }

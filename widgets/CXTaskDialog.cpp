@@ -110,6 +110,7 @@ QString CXTaskDialog::LoadString(int id, bool* ok)
         {kExpandoExpandedTextId, u"<< &Részletek elrejtése"},
         {kExpandoCollapsedTextId, u"&Részletek >>"},
         {59651, u"Ne jelenjen meg többet ez az üzenet!"},
+        {59670, u"A legközelebbi frissítésig ne jelenjen meg ez az üzenet!"},
     };
     for (const auto& row : table) {
         if (row.id == id) {
@@ -249,6 +250,7 @@ QIcon CXTaskDialog::LoadIconValue(int value, bool* ok) const
     QIcon icon;
     switch (value) {
     case IDI_APPLICATION_ID:
+    case kProgramIconId:
         icon = QApplication::windowIcon();
         if (icon.isNull())
             icon = st->standardIcon(QStyle::SP_ComputerIcon);

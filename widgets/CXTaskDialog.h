@@ -100,6 +100,8 @@ inline constexpr int TD_ERROR_ICON_ID = 0xFFFE;
 inline constexpr int TD_INFORMATION_ICON_ID = 0xFFFD;
 inline constexpr int TD_SHIELD_ICON_ID = 0xFFFC;
 inline constexpr int IDI_APPLICATION_ID = 32512;
+// The program's own icon (resource 128): the application window icon.
+inline constexpr int kProgramIconId = 128;
 inline constexpr int IDI_HAND_ID = 32513;
 inline constexpr int IDI_QUESTION_ID = 32514;
 inline constexpr int IDI_EXCLAMATION_ID = 32515;

@@ -1,0 +1,419 @@
+// Relocation of the document folders and the common database, and the merge of two common
+// databases.
+
+#include "app/DocumentsRelocation.h"
+
+#include "app/MainFrameFolders.h"
+#include "config/CommonTables.h"
+#include "config/SqlWrapper.h"
+#include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/ThrownText.h"
+#include "core/Trace.h"
+#include "platform/ProfileStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <exception>
+
+namespace {
+
+const QString kRelocDatabases = QStringLiteral("Databases");
+const QString kRelocCallAdmin = QStringLiteral("Hívja a rendszergazdát!");
+const QString kRelocNoRights =
+    QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!");
+
+QString RelocWithSlash(QString folder)
+{
+    folder = folder.trimmed();
+    folder.replace(u'\\', u'/');
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+// Folder names compared as the file system compares them: exactly, after cleaning.
+bool RelocSameFolder(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(a) == QDir::cleanPath(b);
+}
+
+// The absolute path with links resolved as far as the path exists.
+QString RelocResolved(const QString& folder)
+{
+    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    QString rest;
+    while (!path.isEmpty() && !QFileInfo::exists(path)) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+        rest = path.mid(slash) + rest;
+        path = path.left(slash);
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? path : canonical) + rest);
+}
+
+QString RelocQuoted(const QString& name)
+{
+    return sql::QuoteIdentifier(name);
+}
+
+bool RelocTableExists(sqlite3* db, const QString& table)
+{
+    sql::RecordSet rs(db, sql::FieldList{sql::Field(QStringLiteral("n"), sql::ftInteger)});
+    rs.query(QStringLiteral("select count(*) from sqlite_master where type='table' and name=?"),
+             {sql::Param::Text(table)});
+    const sql::Value* v = rs.getTopValue();
+    return v && v->asInteger() > 0;
+}
+
+QStringList RelocColumns(sqlite3* db, const QString& table)
+{
+    sql::Table t(db, table, sql::FieldList{});
+    return t.columnNames();
+}
+
+// Copies the rows of the source table into the target (columns both have, "_ID" new); with a
+// key filter only rows that keyFilter lets through.
+using RelocRowFilter = std::function<bool(const sql::Record& row)>;
+
+int RelocCopyRows(sqlite3* source, sqlite3* target, const QString& table, const RelocRowFilter& keep)
+{
+    const QStringList targetColumns = RelocColumns(target, table);
+    QStringList columns;
+    for (const QString& c : RelocColumns(source, table))
+        if (c != QStringLiteral("_ID") && targetColumns.contains(c))
+            columns << c;
+    if (columns.isEmpty())
+        return 0;
+    sql::FieldList fields;
+    QStringList quoted;
+    for (const QString& c : columns) {
+        fields.add(c, sql::ftText);
+        quoted << RelocQuoted(c);
+    }
+    sql::RecordSet rows(source, fields);
+    rows.query(QStringLiteral("select %1 from %2").arg(quoted.join(u','), RelocQuoted(table)));
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    sql::Statement insert(target, QStringLiteral("insert into %1 (%2) values (%3)")
+                                      .arg(RelocQuoted(table), quoted.join(u','), marks.join(u',')));
+    int copied = 0;
+    for (int r = 0; r < rows.count(); ++r) {
+        const sql::Record* row = rows.getRecord(r);
+        if (!row || (keep && !keep(*row)))
+            continue;
+        for (int c = 0; c < row->count(); ++c) {
+            sql::Param p;
+            p.value = *row->getValue(c);
+            p.columnType = sql::ftText;
+            insert.bind(c + 1, p);
+        }
+        insert.execute();
+        ++copied;
+    }
+    return copied;
+}
+
+std::int64_t RelocCount(sqlite3* db, const QString& sqlText, const sql::Params& params)
+{
+    sql::RecordSet rs(db, sql::FieldList{sql::Field(QStringLiteral("n"), sql::ftInteger)});
+    rs.query(sqlText, params);
+    const sql::Value* v = rs.getTopValue();
+    return v ? v->asInteger() : 0;
+}
+
+} // namespace
+
+QString CommonDbFileName()
+{
+    return QStringLiteral("KvrEditor_v3") + QStringLiteral("_Common.db");
+}
+
+void CDocumentsRelocation::Fail(const QString& mainInstruction, const QString& content)
+{
+    m_host.ShowMessage(mainInstruction, content, true);
+}
+
+bool CDocumentsRelocation::PrepareFolder(const QString& folder, const QString& createFailure)
+{
+    if (!QDir().mkpath(folder)) {
+        Fail(QString(createFailure).replace(QStringLiteral("%s"), folder), kRelocCallAdmin);
+        return false;
+    }
+    if (!MainFrameIsFolderWritable(folder)) {
+        Fail(kRelocNoRights, folder);
+        return false;
+    }
+    return true;
+}
+
+bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& oldFolder)
+{
+    if (oldFolder.isEmpty())
+        return false;
+    const QString target = RelocResolved(folder);
+    const QString old = RelocResolved(oldFolder);
+    if (target == old || target.startsWith(old + u'/')) {
+        Fail(QStringLiteral("Az új hely nem lehet a régi könyvtáron belül!"), folder);
+        return true;
+    }
+    return false;
+}
+
+bool CDocumentsRelocation::MoveOwnDocuments(const QString& folder, bool copy)
+{
+    platform::CProfileStore ini(m_paths.localIni);
+    const QString old = RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserDocuments")));
+    if (RelocSameFolder(folder, old))
+        return true;
+    if (copy) {
+        if (RefuseNested(folder, old))
+            return false;
+        if (!PrepareFolder(folder,
+                           QStringLiteral("A 'Saját dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
+            return false;
+        m_host.SaveTreeState(12010);
+        if (!old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+            Fail(QStringLiteral("Hiba lépett fel a saját dumentumok másolása során!"), kRelocCallAdmin);
+            return false;
+        }
+    } else {
+        m_host.SaveTreeState(12010);
+    }
+    ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserDocuments"), folder);
+    m_paths.ownRoot = folder;
+    m_paths.indexDir = folder + QStringLiteral("Lucene/");
+    MainFrameSetOpenFileFolder(12010, folder);
+    m_host.RefreshTree(12010);
+    return true;
+}
+
+bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
+{
+    platform::CProfileStore ini(m_paths.localIni);
+    const QString old = RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserTempDir")));
+    if (RelocSameFolder(folder, old))
+        return true;
+    if (RefuseNested(folder, old))
+        return false;
+    if (!PrepareFolder(folder,
+                       QStringLiteral("Az 'Átmeneti dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
+        return false;
+    if (!old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+        Fail(QStringLiteral("Hiba lépett fel az átmeneti dumentumok másolása során!"), kRelocCallAdmin);
+        return false;
+    }
+    ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
+    m_paths.tempDir = folder;
+    return true;
+}
+
+bool CDocumentsRelocation::MoveCommonDocuments(const QString& folder, bool copy)
+{
+    platform::CProfileStore ini(m_paths.commonIni);
+    const QString old = RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("CommonDocuments")));
+    if (RelocSameFolder(folder, old))
+        return true;
+    if (copy && RefuseNested(folder, old))
+        return false;
+    if (!PrepareFolder(folder,
+                       QStringLiteral("A 'Közös dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
+        return false;
+    m_host.SaveTreeState(12009);
+    if (copy && !old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+        Fail(QStringLiteral("Hiba lépett fel a közös dumentumok másolása során!"), kRelocCallAdmin);
+        return false;
+    }
+    ini.WriteProfileString(kRelocDatabases, QStringLiteral("CommonDocuments"), folder);
+    m_paths.commonRoot = folder;
+    MainFrameSetOpenFileFolder(12009, folder);
+    m_host.RefreshTree(12009);
+    m_commonMoved = true;
+    return true;
+}
+
+bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
+{
+    platform::CProfileStore ini(m_paths.commonIni);
+    const QString old = RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("CommonDb")));
+    if (RelocSameFolder(folder, old))
+        return true;
+    const QString newFile = folder + CommonDbFileName();
+    if (QFileInfo::exists(newFile)) {
+        if (!MainFrameIsFolderWritable(folder)) {
+            Fail(kRelocNoRights, folder);
+            return false;
+        }
+        QString main;
+        QString content;
+        if (MergeCommonDatabase(m_paths.dbFile, newFile, m_paths.computerName, m_paths.userName, &main, &content) != 0) {
+            Fail(main, content);
+            return false;
+        }
+    } else {
+        if (!PrepareFolder(folder, QStringLiteral("A program működéséhez szükséges adatbázis új helyét nem "
+                                                  "sikerült létrehozni a '%s' könyvtárban!")))
+            return false;
+        // Through a temporary file: a half-copied database never stands under the real name.
+        QFile source(m_paths.dbFile);
+        QSaveFile target(newFile);
+        bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
+        while (copied && !source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
+        }
+        if (!copied || !target.commit()) {
+            target.cancelWriting();
+            Fail(QStringLiteral("Hiba lépett fel a közös adatbázis másolása során!"), kRelocCallAdmin);
+            return false;
+        }
+    }
+    ini.WriteProfileString(kRelocDatabases, QStringLiteral("CommonDb"), folder);
+    m_paths.dbFolder = folder;
+    m_paths.dbFile = newFile;
+    m_dbMoved = true;
+    return true;
+}
+
+bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
+{
+    CTraceScope scope(u"CKvrEditorApp::OnAppMoveDocuments");
+    m_host.StopWatching();
+    m_commonMoved = m_dbMoved = m_reported = false;
+    // Every way out restarts the watcher on the roots as they stand then.
+    struct Restart
+    {
+        CDocumentsRelocation* self;
+        ~Restart() { self->m_host.StartWatching(self->m_paths.commonRoot, self->m_paths.ownRoot); }
+    } restart{this};
+    const bool ok = MoveOwnDocuments(RelocWithSlash(values.ownDocuments), values.copyOwn) &&
+                    MoveTempDocuments(RelocWithSlash(values.tempDocuments)) &&
+                    MoveCommonDocuments(RelocWithSlash(values.commonDocuments), values.copyCommon) &&
+                    MoveCommonDb(RelocWithSlash(values.commonDb));
+    if (ok && (m_dbMoved || m_commonMoved)) {
+        m_host.ShowMessage(QStringLiteral("A közös dokumentumok és/vagy a közös adatbázis áthelyezése sikerült!"),
+                           QStringLiteral("Kérem ellenőrizze, hogy az új könyvtárakhoz minden felhasználónak meglegyen a "
+                                          "szükség szerinti jogosultsága (módosítás, írás, olvasás, törlés)!"),
+                           false);
+        m_reported = true;
+    }
+    return ok;
+}
+
+int CDocumentsRelocation::MergeCommonDatabase(const QString& source, const QString& target,
+                                              const QString& computerName, const QString& userName,
+                                              QString* mainInstruction, QString* content)
+{
+    CTraceScope scope(u"CKvrEditorApp::MergeCommonDatabase", u"Params: %s", target);
+    const QString lawyers = CJogiKepviseloTable::TableName();
+    const QString users = CSelectedItemTable::TableName();
+    int stage = 1;
+    auto fail = [&](const QString& detail, bool known) {
+        if (mainInstruction)
+            *mainInstruction = stage == 1
+                ? (known ? QStringLiteral("Hiba lépett fel a közös adatbázis jogi képviselőinek szikronizálása során!")
+                         : QStringLiteral("Ismeretlen hiba lépett fel a közös adatbázis jogi képviselőinek "
+                                          "szikronizálása során!"))
+                : (known ? QStringLiteral("Hiba lépett fel a közös adatbázis felhasználók szikronizálása során!")
+                         : QStringLiteral("Ismeretlen hiba lépett fel a közös adatbázis felhasználók szikronizálása "
+                                          "során!"));
+        if (content)
+            *content = known ? detail + u'\n' + kRelocCallAdmin : kRelocCallAdmin;
+        TracePrint(u"Merge failed: %s", detail);
+        return stage;
+    };
+    try {
+        sql::Database from;
+        sql::Database into;
+        from.open(source);
+        into.open(target);
+        from.RegisterStringComp(false);
+        into.RegisterStringComp(false);
+        // The lawyer this computer and user selected, by name.
+        QString selectedName;
+        if (RelocTableExists(from.getHandle(), users) && RelocTableExists(from.getHandle(), lawyers)) {
+            const sql::Filter me = CSelectedItemTable::ThisUserFilter(computerName, userName);
+            sql::RecordSet sel(from.getHandle(), sql::FieldList{sql::Field(QStringLiteral("SelectedId"), sql::ftInteger)});
+            sel.query(QStringLiteral("select \"SelectedId\" from %1 where %2").arg(RelocQuoted(users), me.text()),
+                      me.params());
+            if (const sql::Value* id = sel.getTopValue(); id && !id->isNull()) {
+                sql::RecordSet name(from.getHandle(), sql::FieldList{sql::Field(QStringLiteral("Nev"), sql::ftText)});
+                name.query(QStringLiteral("select \"Nev\" from %1 where \"_ID\" = ?").arg(RelocQuoted(lawyers)),
+                           {sql::Param::Integer(id->asInteger())});
+                if (const sql::Value* v = name.getTopValue())
+                    selectedName = v->asString();
+            }
+        }
+        // One transaction: either both tables are merged or the target stays as it was.
+        sql::Transaction transaction(into);
+        if (RelocTableExists(from.getHandle(), lawyers)) {
+            if (!RelocTableExists(into.getHandle(), lawyers)) {
+                CJogiKepviseloTable(into.getHandle()).create();
+                RelocCopyRows(from.getHandle(), into.getHandle(), lawyers, {});
+            } else {
+                sqlite3* db = into.getHandle();
+                RelocCopyRows(from.getHandle(), db, lawyers, [&](const sql::Record& row) {
+                    const sql::Value* nev = row.getValue(QStringLiteral("Nev"));
+                    if (!nev)
+                        return true;
+                    return RelocCount(db, QStringLiteral("select count(*) from %1 where \"Nev\" = ?").arg(RelocQuoted(lawyers)),
+                                      {sql::Param::Text(nev->text())}) == 0;
+                });
+            }
+        }
+        stage = 2;
+        const sql::Filter me = CSelectedItemTable::ThisUserFilter(computerName, userName);
+        if (RelocTableExists(from.getHandle(), users)) {
+            if (!RelocTableExists(into.getHandle(), users)) {
+                CSelectedItemTable(into.getHandle()).create();
+                RelocCopyRows(from.getHandle(), into.getHandle(), users, {});
+            } else {
+                sqlite3* db = into.getHandle();
+                RelocCopyRows(from.getHandle(), db, users, [&](const sql::Record& row) {
+                    const sql::Value* computer = row.getValue(QStringLiteral("ComputerName"));
+                    const sql::Value* user = row.getValue(QStringLiteral("UserName"));
+                    if (!computer || !user)
+                        return true;
+                    const sql::Filter other = CSelectedItemTable::ThisUserFilter(computer->text(), user->text());
+                    return RelocCount(db, QStringLiteral("select count(*) from %1 where %2").arg(RelocQuoted(users), other.text()),
+                                      other.params()) == 0;
+                });
+            }
+        }
+        if (RelocTableExists(into.getHandle(), users)) {
+            sql::Params params;
+            params.push_back(sql::Param::Integer(1));
+            for (const sql::Param& p : me.params())
+                params.push_back(p);
+            sql::RecordSet update(into.getHandle());
+            update.query(QStringLiteral("update %1 set \"Connected\" = ? where %2").arg(RelocQuoted(users), me.text()),
+                         params);
+            std::int64_t selectedId = -1;
+            if (!selectedName.isEmpty() && RelocTableExists(into.getHandle(), lawyers)) {
+                sql::RecordSet found(into.getHandle(), sql::FieldList{sql::Field(QStringLiteral("_ID"), sql::ftInteger)});
+                found.query(QStringLiteral("select \"_ID\" from %1 where \"Nev\" = ?").arg(RelocQuoted(lawyers)),
+                            {sql::Param::Text(selectedName)});
+                if (const sql::Value* v = found.getTopValue())
+                    selectedId = v->asInteger();
+            }
+            params.front() = sql::Param::Integer(selectedId);
+            update.query(QStringLiteral("update %1 set \"SelectedId\" = ? where %2").arg(RelocQuoted(users), me.text()),
+                         params);
+        }
+        transaction.commit();
+    } catch (const CThrownText& e) {
+        return fail(e.Text(), true);
+    } catch (const sql::Exception& e) {
+        return fail(e.message(), true);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()), false);
+    } catch (...) {
+        return fail(QString(), false);
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+// Moving the document folders and the common database to new places: the own and temporary
+// documents (per-user ini), the common documents and the common database (common ini), each
+// step only when its folder changed, and the merge of the common database into one that is
+// already at the new place. The folder watcher of the document trees is stopped for the whole
+// move and started again on every way out.
+
+#include <QString>
+
+// What the relocation dialog yields: four folders and whether the documents are copied.
+struct CDocumentsMoveValues
+{
+    QString ownDocuments;
+    QString tempDocuments;
+    QString commonDocuments;
+    QString commonDb;
+    bool copyOwn = false;
+    bool copyCommon = false;
+};
+
+// The configuration values a relocation reads and changes (paths end in '/').
+struct CRelocationPaths
+{
+    QString localIni;   // per-user ini: "Databases" "UserDocuments", "UserTempDir"
+    QString commonIni;  // common ini: "Databases" "CommonDocuments", "CommonDb"
+    QString ownRoot;
+    QString indexDir;
+    QString tempDir;
+    QString commonRoot;
+    QString dbFolder;
+    QString dbFile;
+    QString computerName;
+    QString userName;
+};
+
+// What a relocation needs of the main window: its folder watcher, its document trees and the
+// message box.
+class IDocumentsRelocationHost
+{
+public:
+    virtual ~IDocumentsRelocationHost() = default;
+    // Stops the folder watcher and empties its folder list.
+    virtual void StopWatching() = 0;
+    // Adds both roots to the watcher and starts it.
+    virtual void StartWatching(const QString& commonRoot, const QString& ownRoot) = 0;
+    // The tree of the kind (12009 common, 12010 own): keep its expansion / reread and restore it.
+    virtual void SaveTreeState(int kind) = 0;
+    virtual void RefreshTree(int kind) = 0;
+    // A message box with the program's title: error icon and Close, or information icon and
+    // Close.
+    virtual void ShowMessage(const QString& mainInstruction, const QString& content, bool error) = 0;
+};
+
+// The name of the common database file in its folder.
+QString CommonDbFileName();
+
+class CDocumentsRelocation
+{
+public:
+    CDocumentsRelocation(IDocumentsRelocationHost& host, CRelocationPaths& paths) : m_host(host), m_paths(paths) {}
+
+    // Runs every step for the values; true when none failed. A failed step shows its message and
+    // ends the move; the steps before it stay done.
+    bool Run(const CDocumentsMoveValues& values);
+    // True when a success message was shown (the common documents or the database moved).
+    bool ReportedSuccess() const { return m_reported; }
+
+    // Merges the common database at source into the one at target in one transaction: lawyers
+    // by name, users by computer and user, this user's selected lawyer by name. 0 on success;
+    // else 1 (lawyers) or 2 (users) with the message and content to show, and target unchanged.
+    static int MergeCommonDatabase(const QString& source, const QString& target, const QString& computerName,
+                                   const QString& userName, QString* mainInstruction = nullptr,
+                                   QString* content = nullptr);
+
+private:
+    bool MoveOwnDocuments(const QString& folder, bool copy);
+    bool MoveTempDocuments(const QString& folder);
+    bool MoveCommonDocuments(const QString& folder, bool copy);
+    bool MoveCommonDb(const QString& folder);
+    // Creates and tests a new folder; false after the message.
+    bool PrepareFolder(const QString& folder, const QString& createFailure);
+    // False (after the message) when the new folder lies inside the old one: copying would
+    // copy into itself.
+    bool RefuseNested(const QString& folder, const QString& oldFolder);
+    void Fail(const QString& mainInstruction, const QString& content);
+
+    IDocumentsRelocationHost& m_host;
+    CRelocationPaths& m_paths;
+    bool m_commonMoved = false;
+    bool m_dbMoved = false;
+    bool m_reported = false;
+};

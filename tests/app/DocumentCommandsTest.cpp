@@ -1,0 +1,384 @@
+// Import, export and relocation of documents, and the merge of two common databases.
+
+#include "app/CKvrEditorApp.h"
+#include "app/DocumentsRelocation.h"
+
+#include "app/CAppSettings.h"
+#include "config/CConfig.h"
+#include "config/CommonTables.h"
+#include "config/SqlWrapper.h"
+#include "platform/ContainerKey.h"
+#include "platform/ProfileStore.h"
+#include "platform/ZipArchive.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/TaskDialogDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::CTempFolder;
+using testsupport::ReadAll;
+
+namespace {
+
+void DocsExec(sql::Database& db, const QString& text, const sql::Params& params = {})
+{
+    sql::RecordSet rs(db.getHandle());
+    rs.query(text, params);
+}
+
+QStringList DocsColumn(const QString& path, const QString& sqlText)
+{
+    sql::Database db;
+    db.open(path);
+    db.RegisterStringComp(false);
+    sql::RecordSet rs(db.getHandle(), sql::FieldList{sql::Field(QStringLiteral("v"), sql::ftText)});
+    rs.query(sqlText);
+    QStringList out;
+    for (int i = 0; i < rs.count(); ++i)
+        out << rs.getRecord(i)->getValue(0)->asString();
+    return out;
+}
+
+// A common database with the two tables and the given lawyers and users.
+void DocsMakeCommonDb(const QString& path, const QStringList& lawyers,
+                      const std::vector<std::tuple<QString, QString, int, int>>& users)
+{
+    sql::Database db;
+    db.open(path);
+    db.RegisterStringComp(false);
+    CJogiKepviseloTable(db.getHandle()).create();
+    CSelectedItemTable(db.getHandle()).create();
+    for (const QString& name : lawyers)
+        DocsExec(db, QStringLiteral("insert into JogiKepviseloAdatai (Nev, EMail) values (?, ?)"),
+                 {sql::Param::Text(name), sql::Param::Text(name + QStringLiteral("@x.hu"))});
+    for (const auto& [computer, user, selected, connected] : users)
+        DocsExec(db, QStringLiteral("insert into SelectedItem (ComputerName, UserName, SelectedId, Connected) values (?, ?, ?, ?)"),
+                 {sql::Param::Text(computer), sql::Param::Text(user), sql::Param::Integer(selected),
+                  sql::Param::Integer(connected)});
+}
+
+} // namespace
+
+TEST(DocumentsMerge, LawyersByNameUsersByComputerAndUserSelectionByName)
+{
+    CTempFolder folder;
+    const QString source = folder.Path(QStringLiteral("source.db"));
+    const QString target = folder.Path(QStringLiteral("target.db"));
+    // Apostrophes and a duplicate in the source; one name both have.
+    DocsMakeCommonDb(source, {QStringLiteral("Kiss Béla"), QStringLiteral("O'Brien Anna"), QStringLiteral("Kiss Béla"),
+                              QStringLiteral("Nagy 'Éva'")},
+                     {{QStringLiteral("PC1"), QStringLiteral("anna"), 2, 1}, {QStringLiteral("PC2"), QStringLiteral("béla"), 1, 0}});
+    DocsMakeCommonDb(target, {QStringLiteral("Tóth Ödön"), QStringLiteral("Kiss Béla")},
+                     {{QStringLiteral("PC2"), QStringLiteral("béla"), 2, 0}});
+    ASSERT_EQ(CDocumentsRelocation::MergeCommonDatabase(source, target, QStringLiteral("PC1"), QStringLiteral("anna")), 0);
+    EXPECT_EQ(DocsColumn(target, QStringLiteral("select Nev from JogiKepviseloAdatai order by _ID")),
+              (QStringList{QStringLiteral("Tóth Ödön"), QStringLiteral("Kiss Béla"), QStringLiteral("O'Brien Anna"),
+                           QStringLiteral("Nagy 'Éva'")}));
+    EXPECT_EQ(DocsColumn(target, QStringLiteral("select EMail from JogiKepviseloAdatai where Nev = 'O''Brien Anna'")),
+              QStringList{QStringLiteral("O'Brien Anna@x.hu")});
+    EXPECT_EQ(DocsColumn(target, QStringLiteral("select ComputerName || '/' || UserName from SelectedItem order by _ID")),
+              (QStringList{QStringLiteral("PC2/béla"), QStringLiteral("PC1/anna")}));
+    // This user keeps the chosen lawyer by name, under the target's key, and is connected.
+    EXPECT_EQ(DocsColumn(target, QStringLiteral("select SelectedId from SelectedItem where ComputerName = 'PC1'")),
+              DocsColumn(target, QStringLiteral("select _ID from JogiKepviseloAdatai where Nev = 'O''Brien Anna'")));
+    EXPECT_EQ(DocsColumn(target, QStringLiteral("select Connected from SelectedItem where ComputerName = 'PC1'")),
+              QStringList{QStringLiteral("1")});
+}
+
+TEST(DocumentsMerge, AFailureLeavesTheTargetAsItWasAndNamesTheTable)
+{
+    CTempFolder folder;
+    const QString source = folder.Path(QStringLiteral("source.db"));
+    const QString target = folder.Path(QStringLiteral("target.db"));
+    DocsMakeCommonDb(source, {QStringLiteral("Új Ügyvéd")}, {{QStringLiteral("PC1"), QStringLiteral("anna"), 1, 1}});
+    {
+        // A target whose user table refuses every new row.
+        sql::Database db;
+        db.open(target);
+        CJogiKepviseloTable(db.getHandle()).create();
+        DocsExec(db, QStringLiteral("create table SelectedItem (_ID INTEGER PRIMARY KEY, ComputerName TEXT NOT NULL "
+                                    "CHECK (ComputerName = 'senki'), UserName TEXT NOT NULL, SelectedId INTEGER, "
+                                    "Connected INTEGER)"));
+    }
+    QString main;
+    QString content;
+    EXPECT_EQ(CDocumentsRelocation::MergeCommonDatabase(source, target, QStringLiteral("PC1"), QStringLiteral("anna"),
+                                                        &main, &content),
+              2);
+    EXPECT_EQ(main, QStringLiteral("Hiba lépett fel a közös adatbázis felhasználók szikronizálása során!"));
+    EXPECT_TRUE(content.endsWith(QStringLiteral("\nHívja a rendszergazdát!"))) << content.toStdString();
+    EXPECT_GT(content.size(), QStringLiteral("\nHívja a rendszergazdát!").size()); // SQLite's own text first
+    EXPECT_TRUE(DocsColumn(target, QStringLiteral("select Nev from JogiKepviseloAdatai")).isEmpty());
+}
+
+namespace {
+
+// Records what the relocation asks of the main window.
+class FakeRelocationHost : public IDocumentsRelocationHost
+{
+public:
+    void StopWatching() override { calls << QStringLiteral("stop"); }
+    void StartWatching(const QString& commonRoot, const QString& ownRoot) override
+    {
+        calls << QStringLiteral("start ") + commonRoot + u' ' + ownRoot;
+    }
+    void SaveTreeState(int kind) override { calls << QStringLiteral("save %1").arg(kind); }
+    void RefreshTree(int kind) override { calls << QStringLiteral("refresh %1").arg(kind); }
+    void ShowMessage(const QString& mainInstruction, const QString&, bool error) override
+    {
+        messages << (error ? QStringLiteral("E:") : QStringLiteral("I:")) + mainInstruction;
+    }
+    QStringList calls;
+    QStringList messages;
+};
+
+struct RelocationFixture : ::testing::Test
+{
+    CTempFolder folder;
+    CRelocationPaths paths;
+    FakeRelocationHost host;
+
+    void SetUp() override
+    {
+        QString base = folder.Path(QStringLiteral("x"));
+        base.chop(1);
+        paths.localIni = base + QStringLiteral("local.ini");
+        paths.commonIni = base + QStringLiteral("common.ini");
+        paths.ownRoot = base + QStringLiteral("own/");
+        paths.tempDir = base + QStringLiteral("temp/");
+        paths.commonRoot = base + QStringLiteral("common/");
+        paths.dbFolder = base + QStringLiteral("db/");
+        paths.dbFile = paths.dbFolder + CommonDbFileName();
+        paths.computerName = QStringLiteral("PC1");
+        paths.userName = QStringLiteral("anna");
+        for (const QString& f : {paths.ownRoot, paths.tempDir, paths.commonRoot, paths.dbFolder})
+            QDir().mkpath(f);
+        platform::CProfileStore local(paths.localIni);
+        local.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserDocuments"), paths.ownRoot);
+        local.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), paths.tempDir);
+        platform::CProfileStore common(paths.commonIni);
+        common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDocuments"), paths.commonRoot);
+        common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb"), paths.dbFolder);
+        QDir().mkpath(paths.ownRoot + QStringLiteral("sub"));
+        folder.Write(QStringLiteral("own/sub/a.vyx"), "own");
+        DocsMakeCommonDb(paths.dbFile, {QStringLiteral("Kiss Béla")}, {{QStringLiteral("PC1"), QStringLiteral("anna"), 1, 1}});
+    }
+    CDocumentsMoveValues Unchanged() const
+    {
+        return {paths.ownRoot, paths.tempDir, paths.commonRoot, paths.dbFolder, false, false};
+    }
+    QString Ini(const QString& ini, const QString& key) const
+    {
+        return platform::CProfileStore(ini).GetProfileString(QStringLiteral("Databases"), key);
+    }
+};
+
+} // namespace
+
+TEST_F(RelocationFixture, OwnDocumentsCopiedAndTheWatcherRestartedOnTheNewRoots)
+{
+    CDocumentsMoveValues values = Unchanged();
+    values.ownDocuments = folder.Path(QStringLiteral("moved/own"));
+    values.copyOwn = true;
+    ASSERT_TRUE(CDocumentsRelocation(host, paths).Run(values));
+    const QString moved = folder.Path(QStringLiteral("moved/own/"));
+    EXPECT_EQ(ReadAll(moved + QStringLiteral("sub/a.vyx")), QByteArray("own"));
+    EXPECT_TRUE(QFile::exists(folder.Path(QStringLiteral("own/sub/a.vyx")))); // nothing deleted
+    EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), moved);
+    EXPECT_EQ(paths.ownRoot, moved);
+    EXPECT_EQ(paths.indexDir, moved + QStringLiteral("Lucene/"));
+    EXPECT_EQ(host.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("save 12010"), QStringLiteral("refresh 12010"),
+                                       QStringLiteral("start ") + paths.commonRoot + u' ' + moved}));
+    EXPECT_TRUE(host.messages.isEmpty()); // only own documents moved: no success message
+}
+
+TEST_F(RelocationFixture, RefusedStepsChangeNothingAndStillRestartTheWatcher)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CDocumentsMoveValues&, const CTempFolder&)> change;
+        const char* message;
+    } rows[] = {
+        {"own documents into a folder inside the old one",
+         [](CDocumentsMoveValues& v, const CTempFolder& f) {
+             v.ownDocuments = f.Path(QStringLiteral("own/sub/deeper"));
+             v.copyOwn = true;
+         },
+         "E:Az új hely nem lehet a régi könyvtáron belül!"},
+        {"temporary documents into themselves",
+         [](CDocumentsMoveValues& v, const CTempFolder& f) { v.tempDocuments = f.Path(QStringLiteral("temp/x")); },
+         "E:Az új hely nem lehet a régi könyvtáron belül!"},
+        {"common documents into a file",
+         [](CDocumentsMoveValues& v, const CTempFolder& f) {
+             f.Write(QStringLiteral("plain"), "x");
+             v.commonDocuments = f.Path(QStringLiteral("plain/common"));
+         },
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        host.calls.clear();
+        host.messages.clear();
+        CDocumentsMoveValues values = Unchanged();
+        row.change(values, folder);
+        const CRelocationPaths before = paths;
+        EXPECT_FALSE(CDocumentsRelocation(host, paths).Run(values)) << row.name;
+        ASSERT_EQ(host.messages.size(), 1) << row.name;
+        if (row.message)
+            EXPECT_EQ(host.messages.front(), QString::fromUtf8(row.message)) << row.name;
+        else
+            EXPECT_TRUE(host.messages.front().contains(QStringLiteral("'Közös dokumentumok' új helyét"))) << row.name;
+        EXPECT_EQ(paths.ownRoot, before.ownRoot) << row.name;
+        EXPECT_EQ(paths.tempDir, before.tempDir) << row.name;
+        EXPECT_EQ(paths.commonRoot, before.commonRoot) << row.name;
+        EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), before.ownRoot) << row.name;
+        EXPECT_EQ(host.calls.front(), QStringLiteral("stop")) << row.name;
+        EXPECT_EQ(host.calls.back(), QStringLiteral("start ") + before.commonRoot + u' ' + before.ownRoot) << row.name;
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("own/sub/deeper/sub"))));
+}
+
+TEST_F(RelocationFixture, WithoutCopyingTheIniPointsToTheNewFolderAndTheDatabaseMovesOrMerges)
+{
+    // Own documents without copying, a new common-documents folder and a database folder that
+    // holds no database yet.
+    CDocumentsMoveValues values = Unchanged();
+    values.ownDocuments = folder.Path(QStringLiteral("elsewhere/own"));
+    values.commonDocuments = folder.Path(QStringLiteral("shared/docs"));
+    values.commonDb = folder.Path(QStringLiteral("shared/db"));
+    ASSERT_TRUE(CDocumentsRelocation(host, paths).Run(values));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("elsewhere/own"))));
+    EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), folder.Path(QStringLiteral("elsewhere/own/")));
+    EXPECT_EQ(Ini(paths.commonIni, QStringLiteral("CommonDb")), folder.Path(QStringLiteral("shared/db/")));
+    EXPECT_EQ(paths.dbFile, folder.Path(QStringLiteral("shared/db/")) + CommonDbFileName());
+    EXPECT_EQ(DocsColumn(paths.dbFile, QStringLiteral("select Nev from JogiKepviseloAdatai")),
+              QStringList{QStringLiteral("Kiss Béla")});
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("I:A közös dokumentumok és/vagy a közös adatbázis áthelyezése sikerült!")});
+
+    // Back to a folder that already holds a database: merged, not overwritten.
+    const QString other = folder.Path(QStringLiteral("third/"));
+    QDir().mkpath(other);
+    DocsMakeCommonDb(other + CommonDbFileName(), {QStringLiteral("Tóth Ödön")}, {});
+    host.messages.clear();
+    values = {paths.ownRoot, paths.tempDir, paths.commonRoot, other, false, false};
+    ASSERT_TRUE(CDocumentsRelocation(host, paths).Run(values));
+    EXPECT_EQ(DocsColumn(paths.dbFile, QStringLiteral("select Nev from JogiKepviseloAdatai order by _ID")),
+              (QStringList{QStringLiteral("Tóth Ödön"), QStringLiteral("Kiss Béla")}));
+    EXPECT_EQ(host.messages.size(), 1);
+}
+
+namespace {
+
+struct ImportExportFixture : ::testing::Test
+{
+    CTempFolder folder;
+    platform::CProfileStore profile{folder.Path(QStringLiteral("profile.ini"))};
+    CKvrEditorApp app{profile};
+    CDialogDriver driver;
+    QStringList chosen;
+    QString target;
+    bool savedWord = false;
+    QString savedOwn;
+
+    void SetUp() override
+    {
+        savedWord = theConfig.m_bWordAvailable;
+        savedOwn = theConfig.m_strUserDocumentsDir;
+        target = folder.Path(QStringLiteral("target/"));
+        for (const char* sub : {"target", "in", "docs"})
+            QDir().mkpath(folder.Path(QString::fromUtf8(sub)));
+        theConfig.m_strUserDocumentsDir = target;
+        app.m_chooseFiles = [this](const QString&, const QString&, const QString&) { return chosen; };
+        app.m_chooseFolder = [this](const QString&, const QString&) { return target; };
+    }
+    void TearDown() override
+    {
+        theConfig.m_bWordAvailable = savedWord;
+        theConfig.m_strUserDocumentsDir = savedOwn;
+        EXPECT_EQ(driver.Unexpected(), 0);
+    }
+    // Answers the next box with the button after checking its main instruction.
+    void Answer(int button, const QString& expected)
+    {
+        driver.OnNext([button, expected](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text().contains(expected)) << (label ? label->text().toStdString() : "");
+            d.findChild<QPushButton*>(QStringLiteral("Button%1").arg(button))->click();
+        });
+    }
+};
+
+QByteArray DocsContainer(const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    CZipWriter zip(platform::ContainerObfuscation());
+    for (const auto& [name, data] : entries)
+        zip.Add(name, data);
+    return zip.Finish();
+}
+
+QByteArray DocsEntry(const QString& path, const QString& name)
+{
+    const QByteArray bytes = ReadAll(path);
+    CZipArchive zip;
+    if (!zip.OpenFromMemory(bytes.constData(), std::size_t(bytes.size())))
+        return {};
+    zip.SetPassword(platform::ContainerObfuscation());
+    const int index = zip.FindFile(name);
+    QByteArray out;
+    if (index >= 0)
+        zip.ExtractToMemory(index, out);
+    return out;
+}
+
+} // namespace
+
+TEST_F(ImportExportFixture, ImportAsksBeforeReplacingAndWrapsWordOnlyWithWord)
+{
+    chosen = {folder.Write(QStringLiteral("in/a.vyx2"), "second"), folder.Write(QStringLiteral("in/a.vyx3"), "third")};
+    // a.vyx2 becomes a.vyx; a.vyx3 would become a.vyx too: asked, and refused.
+    Answer(platform::IDNO, QStringLiteral("a.vyx' fájl már létezik. Felülírja?"));
+    app.OnFileImport();
+    EXPECT_EQ(ReadAll(target + QStringLiteral("a.vyx")), QByteArray("second"));
+    EXPECT_EQ(driver.Driven(), 1);
+    // Agreed: replaced through a temporary file (nothing else left in the folder).
+    chosen = {chosen.back()};
+    Answer(platform::IDYES, QStringLiteral("Felülírja?"));
+    app.OnFileImport();
+    EXPECT_EQ(ReadAll(target + QStringLiteral("a.vyx")), QByteArray("third"));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{QStringLiteral("a.vyx")});
+
+    // A Word document: wrapped into a container only while Word is available.
+    chosen = {folder.Write(QStringLiteral("in/contract.docx"), "WORD")};
+    theConfig.m_bWordAvailable = false;
+    app.OnFileImport();
+    EXPECT_EQ(ReadAll(target + QStringLiteral("contract.docx")), QByteArray("WORD"));
+    theConfig.m_bWordAvailable = true;
+    app.OnFileImport();
+    EXPECT_EQ(DocsEntry(target + QStringLiteral("contract.vyx"), QStringLiteral("contract.docx")), QByteArray("WORD"));
+}
+
+TEST_F(ImportExportFixture, ExportTakesTheWordEntryUnderItsBaseNameOnly)
+{
+    const QString withDoc = folder.Write(QStringLiteral("docs/w.vyx"),
+                                         DocsContainer({{QStringLiteral("page.xml"), "<x/>"},
+                                                        {QStringLiteral("../../x.docx"), "DOCX"},
+                                                        {QStringLiteral("sub\\..\\..\\evil.doc"), "DOC"}}));
+    const QString plain = folder.Write(QStringLiteral("docs/p.vyx"), DocsContainer({{QStringLiteral("page.xml"), "<x/>"}}));
+    chosen = {withDoc, plain};
+    app.OnFileExport();
+    // "*.doc" before "*.docx"; the entry's folders are dropped, whatever separator they use.
+    EXPECT_EQ(ReadAll(target + QStringLiteral("evil.doc")), QByteArray("DOC"));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("x.docx")));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("evil.doc"))));
+    EXPECT_EQ(ReadAll(target + QStringLiteral("p.vyx")), ReadAll(plain)); // no Word entry: copied as it is
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), (QStringList{QStringLiteral("evil.doc"), QStringLiteral("p.vyx")}));
+    // A file that is no archive: the open error, nothing written.
+    chosen = {folder.Write(QStringLiteral("docs/broken.vyx"), "not a zip")};
+    Answer(platform::IDCLOSE, QStringLiteral("Fájl megnyitási hiba"));
+    app.OnFileExport();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2);
+}
