@@ -306,7 +306,8 @@ bool CMetaHandler::LoadMetaData(QIODevice* file)
         ClearValues();
         return CheckUnknownNames();
     }
-    if (!file->isOpen() && !file->open(QIODevice::ReadOnly))
+    // Opened for writing too where it can be: the values page writes the entry back into it.
+    if (!file->isOpen() && !file->open(QIODevice::ReadWrite) && !file->open(QIODevice::ReadOnly))
         return false;
     if (!file->isSequential())
         file->seek(0);
@@ -427,8 +428,12 @@ bool CMetaHandler::SaveMetaData(QIODevice* file)
     if (!file)
         return false;
     const QByteArray bytes = EntryBytes();
-    if (!file->isOpen())
-        file->open(QIODevice::ReadWrite);
+    if (!file->isWritable()) {
+        if (file->isOpen())
+            file->close();
+        if (!file->open(QIODevice::ReadWrite))
+            return false;
+    }
     // The file ends with the entry: a shorter entry leaves nothing of an older, longer one.
     if (auto* buffer = qobject_cast<QBuffer*>(file)) {
         buffer->seek(0);

@@ -75,7 +75,7 @@ public:
     bool LoadMetaData(QIODevice* file);
     bool LoadMetaData(const QByteArray& entry);
     // Writes the entry into the file from its start (the file ends after it; no named item:
-    // the file is emptied). False only without a file.
+    // the file is emptied). False without a file or when it cannot be opened for writing.
     bool SaveMetaData(QIODevice* file);
     // The entry's bytes: "MetaDatas" with the named items in position order; empty when none.
     QByteArray EntryBytes();
