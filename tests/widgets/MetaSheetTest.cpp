@@ -13,8 +13,12 @@
 #include "widgets/CMetaDataPropPage.h"
 #include "widgets/CMetaDescPropPage.h"
 #include "widgets/CMetaPropSheet.h"
+#include "widgets/CXTaskDialogMFCClient.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -57,6 +61,31 @@ private:
     CMetaHandler** m_handler;
 };
 
+// Headless services that, with QUILLON_SHOTS set, also show each message box for a moment as
+// the program shows it (for a screen grab), then close it.
+class LookServices : public platform::CHeadlessAppServices
+{
+public:
+    platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+    {
+        const platform::TaskDialogAnswer answer = CHeadlessAppServices::TaskDialog(params);
+        if (qEnvironmentVariableIsEmpty("QUILLON_SHOTS"))
+            return answer;
+        CXTaskDialogMFCClient box(static_cast<QWidget*>(params.owner));
+        box.SetWindowTitle(params.title);
+        box.SetMainIcon(params.icon);
+        box.SetMainInstruction(params.mainInstruction);
+        box.SetContent(params.content);
+        box.SetCommonButtons(params.commonButtons);
+        QTimer::singleShot(1500, [] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->done(platform::IDOK);
+        });
+        box.DoModal();
+        return answer;
+    }
+};
+
 class MetaSheetTest : public ::testing::Test
 {
 protected:
@@ -97,7 +126,7 @@ protected:
         window.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + u'/' + name);
     }
 
-    platform::CHeadlessAppServices services;
+    LookServices services;
     platform::IAppServices* previous = nullptr;
     testsupport::CTempFolder folder;
     QString dbPath;
