@@ -231,8 +231,16 @@ bool CMetaDescPropPage::OnInitDialog()
     if (m_pSheet && m_pSheet->DocumentDiffers() && !g_bMetaNoticeShown) {
         platform::PostNamedMessage(this, MetaDescMessage());
         g_bMetaNoticeShown = true;
+        m_bInitNotice = true;
     }
     return true;
+}
+
+bool CMetaDescPropPage::TakeInitNotice()
+{
+    const bool posted = m_bInitNotice;
+    m_bInitNotice = false;
+    return posted;
 }
 
 bool CMetaDescPropPage::OnSetActive()

@@ -90,6 +90,9 @@ public:
 
     // The named message that makes the page show the names notice.
     static int MetaDescMessage();
+    // True once after OnInitDialog posted the notice (so a caller about to post it does not
+    // post it twice).
+    bool TakeInitNotice();
 
 protected:
     bool event(QEvent* e) override;
@@ -100,4 +103,5 @@ private:
 
     CMetaPropSheet* m_pSheet;
     CVSListBoxEx* m_pListBox;
+    bool m_bInitNotice = false;
 };

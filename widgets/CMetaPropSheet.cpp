@@ -179,7 +179,9 @@ bool CMetaPropSheet::ReadFromDocument(const QString& path)
         if (GetActiveIndex() == 1)
             m_pNamesPage->OnSetActive();
         SetActivePage(1);
-        platform::PostNamedMessage(m_pNamesPage, CMetaDescPropPage::MetaDescMessage());
+        // The page's first start may have posted it just now.
+        if (!m_pNamesPage->TakeInitNotice())
+            platform::PostNamedMessage(m_pNamesPage, CMetaDescPropPage::MetaDescMessage());
     } else {
         // The values of the new document, also when the values page is the active one already.
         if (GetActiveIndex() == 0 && m_pValuesPage->IsCreated())

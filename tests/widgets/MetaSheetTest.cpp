@@ -222,6 +222,23 @@ TEST_F(MetaSheetTest, UnknownNameOpensTheNamesPageWithTheNotice)
     EXPECT_EQ(Names(again.NamesPage()->ListBox().List()).last(), u"Új név"_s);
 }
 
+// The first notice of a run, when reading a document starts the names page, comes once.
+TEST_F(MetaSheetTest, ReadingADocumentShowsOneNotice)
+{
+    CZipWriter writer(platform::ContainerObfuscation());
+    writer.Add(u"Meta.data"_s, QByteArray("<MetaDatas><Meta Name=\"Iktatószám\">7</Meta></MetaDatas>"));
+    const QString doc = folder.Write(u"doc.vyx"_s, writer.Finish());
+    CMetaPropSheet sheet(nullptr, nullptr, dbPath);
+    EXPECT_TRUE(sheet.ReadFromDocument(doc));
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+    EXPECT_EQ(Notices().size(), 1u);
+    EXPECT_EQ(Names(sheet.NamesPage()->ListBox().List()).last(), u"Iktatószám"_s);
+    sheet.SetActivePage(0);
+    EXPECT_EQ(sheet.ValuesPage()->Grid().GetProperty(3)->GetValue().toString(), u"7"_s);
+}
+
 // The names list: New opens a row for typing (kept when named, dropped when left empty or
 // naming a listed name), F2 renames, Up and Down move within the ends; each change marks the
 // page, and applying gives the names their list positions.
