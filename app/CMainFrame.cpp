@@ -1550,7 +1550,9 @@ void CMainFrame::FollowActiveFormView()
     if (tree && hadForm)
         tree->DeleteAllItems();
     if (CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr) {
-        window->SetEnlarge(true);
+        // The zoom applied when it differs from the page's (a forced re-layout on every switch
+        // would lay the page out and paint it again for nothing).
+        window->SetEnlarge(false);
         window->LoadNodeStruct();
     }
 }

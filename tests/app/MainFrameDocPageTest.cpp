@@ -278,6 +278,16 @@ TEST_F(DocPage, ShellTreeStateSavedAndLoadedByKind)
     ASSERT_TRUE(frame->LoadShellTreeState(12010));
     EXPECT_EQ(tree->CollectExpanded(), QSet<QString>{u"mappa"_s});
     EXPECT_FALSE(frame->SaveShellTreeState(12011));
+
+    // Foreign bytes (an odd length, paths leaving the root, no text at all) expand nothing.
+    for (const QByteArray& bytes : {QByteArray("\x01\x02\x03", 3), QByteArray::fromRawData("\0.\0.\0/\0.\0.\0", 12),
+                                    QByteArray(4096, '\xff')}) {
+        Profile().WriteProfileBinary(u"LocalSettings3"_s, u"ShellTree-348"_s, bytes);
+        frame->RefreshShellTree(12010, false);
+        frame->LoadShellTreeState(12010);
+        EXPECT_EQ(tree->CollectExpanded(), QSet<QString>{});
+        EXPECT_EQ(tree->GetRootItem()->childCount(), 1);
+    }
 }
 
 // A double click on a file of a pane opens it with the folder's origin; on a folder nothing opens.
