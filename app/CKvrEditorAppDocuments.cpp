@@ -285,7 +285,7 @@ public:
     {
         if (!m_frame)
             return;
-        m_frame->RefreshShellTree(kind);
+        m_frame->RefreshShellTree(kind, true);
         m_frame->LoadShellTreeState(kind);
     }
     void ShowMessage(const QString& mainInstruction, const QString& content, bool error) override

@@ -6,6 +6,7 @@
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CKvrEditorFrame.h"
+#include "app/CMainFrameDocPage.h"
 #include "app/InfoTextEditor.h"
 #include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
@@ -29,6 +30,7 @@
 #include "widgets/ProgramFileDialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +43,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QLinearGradient>
 #include <QHelpEvent>
 #include <QMdiArea>
@@ -649,6 +650,7 @@ CKvrEditorView* CMainFrame::ActiveFormView() const
 
 CMainFrame::~CMainFrame()
 {
+    SaveDocumentsPage(true);
     if (FormDocShell() == m_formDocShell.get())
         SetFormDocShell(nullptr);
     auto& messages = platform::CMainThreadMessages::Instance();
@@ -755,8 +757,8 @@ bool CMainFrame::OnCreate()
                                                   }));
     m_messageCookies.push_back(messages.Subscribe(platform::RegisterNamedMessage(QStringLiteral("RM_REFRESHTREE")),
                                                   [self](std::uintptr_t wParam, std::intptr_t) {
-                                                      if (self && !g_bDesignerMode && self->m_treeRefresh)
-                                                          self->m_treeRefresh(int(std::intptr_t(wParam)));
+                                                      if (self)
+                                                          self->RefreshShellTree(int(std::intptr_t(wParam)), true);
                                                   }));
     // The form views put their page caption on the caption bar instead of their own strip.
     CKvrEditorView::SetCaptionHook([self](const QString& text) {
@@ -1000,37 +1002,19 @@ void CMainFrame::BuildPanes()
     m_navTabs->setElideMode(Qt::ElideRight);
     m_navTabs->setUsesScrollButtons(false);
     m_navDock->setWidget(m_navTabs);
-    // A form's page bar chosen by the user brings that form's window forward (a click only: the
-    // tabs also change while documents close, when their windows must not be looked at).
-    connect(m_navTabs, &QTabWidget::tabBarClicked, this, [this](int index) {
-        QWidget* page = m_navTabs->widget(index);
-        if (!page)
-            return;
-        for (CChildFrame* child : Children()) {
-            auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
-            if (form && form->PageBar() && form->PageBar()->Widget() == page
-                && m_mdi->activeSubWindow() != child) {
-                m_mdi->setActiveSubWindow(child);
-                return;
-            }
-        }
-    });
+    // The navigation bar and the documents' windows follow each other (CMainFrameDocPage.cpp).
+    connect(m_navTabs, &QTabWidget::currentChanged, this, &CMainFrame::OnNavigationTabChanged);
     addDockWidget(Qt::LeftDockWidgetArea, m_navDock);
     int navWidth = ProfileInt(QStringLiteral("OutlookBarWidth"), 180);
     if (navWidth < 60 || navWidth > 2000)
         navWidth = 180;
     resizeDocks({m_navDock}, {navWidth}, Qt::Horizontal);
-    // The first page: the filled documents (the document trees come with their issue).
-    // The first page lists the open documents until the document trees come with their issue.
-    m_documentList = new QListWidget(m_navTabs);
-    m_documentList->setObjectName(QStringLiteral("DocumentsPage"));
-    m_documentList->setFrameShape(QFrame::NoFrame);
-    connect(m_documentList, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        for (CChildFrame* child : Children())
-            if (reinterpret_cast<quintptr>(child) == item->data(Qt::UserRole).value<quintptr>())
-                m_mdi->setActiveSubWindow(child);
-    });
-    AddShortcutsBarPage(m_documentList, QStringLiteral("Kitöltött dokumentumok"));
+    // The first page: the own and the common documents folders.
+    if (!CreateDocumentsPage()) {
+        delete m_navDock;
+        m_navDock = nullptr;
+        return;
+    }
 
     // Caption bar (32816) above the documents.
     m_captionDock = new QDockWidget(QStringLiteral("Fejléc"), this);
@@ -1094,9 +1078,12 @@ int CMainFrame::AddShortcutsBarPage(QWidget* page, const QString& caption, const
         return -1;
     const int id = m_nextNavTabId++;
     page->setProperty("navTabId", id);
+    // A new page is shown without activating a window: its document's window comes next.
+    const bool syncing = std::exchange(m_tabSyncing, true);
     const int index = m_navTabs->addTab(page, icon, caption);
     m_navTabs->setTabToolTip(index, caption);
     m_navTabs->setCurrentIndex(index);
+    m_tabSyncing = syncing;
     m_navPages[id] = page;
     return id;
 }
@@ -1107,8 +1094,11 @@ void CMainFrame::RemoveShortcutsBarPage(int tabId)
     if (!m_navTabs || it == m_navPages.end())
         return;
     const int index = m_navTabs->indexOf(it->second);
+    // A page leaving (its document closes) activates no other window.
+    const bool syncing = std::exchange(m_tabSyncing, true);
     if (index >= 0)
         m_navTabs->removeTab(index);
+    m_tabSyncing = syncing;
     m_navPages.erase(it);
 }
 
@@ -1156,11 +1146,6 @@ void CMainFrame::UpdateFrameTitles()
             continue;
         child->setWindowTitle(form->GetTitle());
         child->Record().title = form->GetTitle();
-        if (m_documentList)
-            for (int i = 0; i < m_documentList->count(); ++i)
-                if (QListWidgetItem* item = m_documentList->item(i);
-                    item->data(Qt::UserRole).value<quintptr>() == reinterpret_cast<quintptr>(child))
-                    item->setText(form->GetTitle());
     }
     CChildFrame* active = ActiveChild();
     const QString title = active && !active->windowTitle().isEmpty()
@@ -1314,7 +1299,8 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
             s.checkable = id == kCmdTabFirst;
             s.checked = id == kCmdTabFirst;
         } else if (id == kCmdOwnDocuments || id == kCmdCommonDocuments) {
-            s.enabled = false;
+            s.checkable = true;
+            s.checked = id == kCmdOwnDocuments ? IsOwnTreeShown() : IsCommonTreeShown();
         } else if (IsDesignerCommand(id) || (id >= kCmdTextSmallest && id <= kCmdTextShrink)) {
             s.enabled = false; // the page window's commands: no form view is active
             s.checkable = id >= kCmdTextSmallest && id <= kCmdTextLargest;
@@ -1394,6 +1380,12 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case kCmdDesignerMode:
         OnViewChangeDesignerMode();
+        return true;
+    case kCmdOwnDocuments:
+        OnOwnDocumentsTree();
+        return true;
+    case kCmdCommonDocuments:
+        OnCommonDocumentsTree();
         return true;
     case kCmdZoomIn:
         OnZoomIn();
@@ -1531,23 +1523,11 @@ std::vector<CChildFrame*> CMainFrame::Children() const
 void CMainFrame::OnActiveChildChanged()
 {
     CChildFrame* child = ActiveChild();
-    if (m_documentList) {
-        m_documentList->clear();
-        for (CChildFrame* c : Children()) {
-            auto* item = new QListWidgetItem(c->windowTitle(), m_documentList);
-            item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(c)));
-            if (c == child)
-                m_documentList->setCurrentItem(item);
-        }
-    }
     UpdatePanesForActiveChild(child, false);
     FollowActiveFormView();
     UpdateFrameTitles();
     // The navigation bar shows the page bar of the active form.
-    auto* activeForm = child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
-    if (activeForm && activeForm->m_nShortcutsPage >= 0)
-        if (auto it = m_navPages.find(activeForm->m_nShortcutsPage); it != m_navPages.end() && it->second)
-            m_navTabs->setCurrentWidget(it->second);
+    SelectNavigationTabOf(child);
     if (!child)
         SetTextAndRedraw({});
     else if (auto* view = qobject_cast<CKvrEditorView*>(child->ViewWidget()))
@@ -1575,7 +1555,9 @@ void CMainFrame::FollowActiveFormView()
     if (tree && hadForm)
         tree->DeleteAllItems();
     if (CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr) {
-        window->SetEnlarge(true);
+        // The zoom applied when it differs from the page's (a forced re-layout on every switch
+        // would lay the page out and paint it again for nothing).
+        window->SetEnlarge(false);
         window->LoadNodeStruct();
     }
 }
@@ -1649,11 +1631,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
         setShown(m_standardBar, m_toolbarWanted);
         setShown(m_ieBar, false);
         setShown(m_designerBar, m_toolbarWanted && g_bDesignerMode);
-        if (child && child->NavigationTabId() >= 0) {
-            auto it = m_navPages.find(child->NavigationTabId());
-            if (it != m_navPages.end() && it->second)
-                m_navTabs->setCurrentWidget(it->second);
-        }
+        SelectNavigationTabOf(child);
     }
     if (word || kind == eDocExtPdf || (kind >= eDocExtHtm && kind <= eDocExtMht)) {
         if (m_navTabs->count() > 0)
@@ -1923,6 +1901,7 @@ void CMainFrame::SaveLayout()
     if (m_propertiesDock)
         profile->WriteProfileInt(MainFrameSection(), QStringLiteral("PropertiesWidth"), m_propertiesDock->width());
     profile->WriteProfileBinary(MainFrameSection(), QStringLiteral("DockState"), saveState(3));
+    SaveDocumentsPage(false);
 }
 
 bool CMainFrame::event(QEvent* e)

@@ -25,13 +25,15 @@
 class CKvrEditorApp;
 class CKvrEditorDoc;
 class CKvrEditorView;
+class CShellTreeDlg;
+class CSplitterCtrl;
+struct CMainFrameDocPage;
 class IFormDocShell;
 class CZipArchive;
 class QAction;
 class QComboBox;
 class QDockWidget;
 class QLabel;
-class QListWidget;
 class QMdiArea;
 class QMenu;
 class QTabWidget;
@@ -399,19 +401,34 @@ public:
     void SetToForeground();
     // "RM_ONLINEUPDATEPATH": the update check's answer (link in the posted texts of wParam).
     int OnOnlineUpdatePath(std::uintptr_t wParam, std::intptr_t lParam);
-    // ---- the document trees as the document commands use them (CMainFrameDocuments.cpp)
-    bool IsCommonTreeShown() const;
-    // The watcher of the document folders; null while the frame has none.
-    platform::CFileChangeEvent* FolderWatcher() const;
-    void SaveShellTreeState(int kind);
-    void LoadShellTreeState(int kind);
-    void RefreshShellTree(int kind);
-
     // "RM_OPENTARTALOMJEGYZEK": opens the contents page.
     void OnOpenContents();
-    // Folder watcher "RM_REFRESHTREE": the document trees (hooks until the trees exist).
-    using TreeRefresh = std::function<void(int kind)>;
-    void SetTreeRefresh(TreeRefresh refresh) { m_treeRefresh = std::move(refresh); }
+
+    // ---- documents page (CMainFrameDocPage.cpp)
+    // Whether the common (347) / own (348) documents pane is switched on.
+    bool IsCommonTreeShown() const;
+    bool IsOwnTreeShown() const;
+    // Rebuilds the tree of the folder kind (12009 common, 12010 own, -1 both); nothing in
+    // designer mode.
+    void RefreshShellTree(int kind, bool keepExpanded);
+    // Saves / restores the expanded folders of the kind's tree ("ShellTree-<pane id>"); false for
+    // another kind or a missing tree.
+    bool SaveShellTreeState(int kind);
+    bool LoadShellTreeState(int kind);
+    // A double click in the pane's tree: opens the file under it (nothing for folders).
+    void OnShellTreeDblClk(int paneId);
+    // Commands 33190 and 33191: the own / common documents pane on or off.
+    void OnOwnDocumentsTree();
+    void OnCommonDocumentsTree();
+    // The pane of the id (347, 348), the page's splitter, its tab id and the folder watcher; null
+    // (-1) before the page exists.
+    CShellTreeDlg* ShellTreeDlg(int paneId) const;
+    CSplitterCtrl* DocumentsSplitter() const;
+    int DocumentsPageTabId() const;
+    platform::CFileChangeEvent* FolderWatcher() const;
+    // Sizes the page's rows once its splitter has a height ("Splitter-351", else 50 to 50); keeps
+    // the least row height in step with the page's height.
+    void SizeDocumentsSplitter();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -436,6 +453,19 @@ private:
     // The text-size items 33135–33139 as one radio group.
     void GroupTextSizeActions();
     void BuildPanes();
+    // The documents page: splitter, the two panes, navigation tab, folder watcher. False when a
+    // part of it cannot be made.
+    bool CreateDocumentsPage();
+    // Stores "Splitter-351" and the panes' settings; stops the watcher when destroying.
+    void SaveDocumentsPage(bool destroying);
+    // The navigation tab of a child (a form's page bar, else the child's own; -1 none).
+    int NavigationTabOf(CChildFrame* child) const;
+    // The navigation bar follows the active child and the active child follows the navigation bar.
+    void OnNavigationTabChanged(int index);
+    void SelectNavigationTabOf(CChildFrame* child);
+    // A form's page bar became the shown page: the page window takes the focus and the bar shows
+    // the current page's button.
+    void OnActivatePage(QWidget* page);
     QAction* MakeAction(int id, const QString& text);
     bool OnFrameCommand(int id);
     bool OnAppCommand(int id);
@@ -465,7 +495,8 @@ private:
     QComboBox* m_zoomCombo = nullptr;
     QDockWidget* m_navDock = nullptr;
     QTabWidget* m_navTabs = nullptr;
-    QListWidget* m_documentList = nullptr;
+    std::unique_ptr<CMainFrameDocPage> m_docPage;
+    bool m_tabSyncing = false; // a tab or window change made by the other side's follow-up
     QDockWidget* m_captionDock = nullptr;
     QLabel* m_captionLabel = nullptr;
     QLabel* m_captionPicture = nullptr; // the program's caption picture (online state)
@@ -503,7 +534,6 @@ private:
     SablonLookup m_sablonLookup;
     FileChooser m_fileChooser;
     ManagerCommand m_managerCommand;
-    TreeRefresh m_treeRefresh;
     std::vector<int> m_messageCookies;
     std::vector<QPointer<QAction>> m_menuFiltered; // hidden by the active child's menu filter
     // DDE: the cache, caching flag, a flush owed once the frame is free, the handler.

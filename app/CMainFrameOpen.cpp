@@ -10,6 +10,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "patterns/TaggedAddress.h"
@@ -421,10 +422,17 @@ void CMainFrame::OnFileOpen()
         params.mainInstruction = QStringLiteral("Fájl beolvasása");
         params.icon = platform::TD_QUESTION_ICON;
         params.commonButtons = platform::TDCBF_CANCEL_BUTTON;
-        params.buttons = {{eDocOriginPrivate, QStringLiteral("Beolvasás a &'Kitöltött dokumentumok' közül")},
-                          {eDocOriginSystem, QStringLiteral("Beolvasás &tetszőleges helyről")}};
+        // The common documents are offered while their pane is switched on.
+        const bool common = IsCommonTreeShown();
+        if (common)
+            params.buttons = {{eDocOriginPrivate, QStringLiteral("Beolvasás a &'Saját dokumentumok' közül")},
+                              {eDocOriginCommon, QStringLiteral("Beolvasás a &'Közös dokumentumok' közül")},
+                              {eDocOriginSystem, QStringLiteral("Beolvasás &tetszőleges helyről")}};
+        else
+            params.buttons = {{eDocOriginPrivate, QStringLiteral("Beolvasás a &'Kitöltött dokumentumok' közül")},
+                              {eDocOriginSystem, QStringLiteral("Beolvasás &tetszőleges helyről")}};
         choice = services->TaskDialog(params).button;
-        if (choice != eDocOriginPrivate && choice != eDocOriginSystem)
+        if (choice != eDocOriginPrivate && choice != eDocOriginSystem && !(common && choice == eDocOriginCommon))
             return;
     } else {
         choice = GetActiveDocOrigin();
@@ -447,7 +455,9 @@ void CMainFrame::OnFileOpen()
     for (int i = 0; i + 1 < parts.size(); i += 2)
         filters << parts[i];
     QString folder;
-    const QString root = choice == eDocOriginPrivate ? theConfig.m_strUserDocumentsDir : QString();
+    const QString root = choice == eDocOriginPrivate ? theConfig.m_strUserDocumentsDir
+                       : choice == eDocOriginCommon  ? theConfig.m_strCommonDocumentsDir
+                                                     : QString();
     if (!MainFrameGetOpenFileFolder(choice, folder) || folder.isEmpty())
         folder = root;
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
@@ -465,7 +475,7 @@ void CMainFrame::OnFileOpen()
         ask.owner = this;
         ask.title = services ? services->DisplayName() : QString();
         ask.mainInstruction = platform::FormatW(u"A kiválasztott fájl nem tartozik a '%s' közé! ",
-                                                QStringLiteral("Kitöltött dokumentumok"));
+                                                GetDocumentFolderCaption(choice));
         ask.content = QStringLiteral("Folytatja a beolvasást?");
         ask.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
         ask.icon = platform::TD_WARNING_ICON;

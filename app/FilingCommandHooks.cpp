@@ -20,6 +20,7 @@
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 
+#include <QMdiArea>
 #include <QPointer>
 
 namespace {

@@ -1,6 +1,7 @@
 // quillon: starts the application and shows the main window.
 #include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
+#include "app/ProgramIcon.h"
 
 #include <QApplication>
 
@@ -8,6 +9,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
+    // The main window and every dialog carry the program's icon.
+    InstallProgramIcon();
     // Qt's own menus and dialogs speak the program's language.
     CKvrEditorApp::InstallQtTranslations();
     CGuiAppServices services;

@@ -10,10 +10,13 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "platform/NamedMessages.h"
 
 #include <QApplication>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
@@ -69,6 +72,64 @@ bool PageBarIsOlder(const CKvrEditorDoc& doc)
 {
     return CompareVersions(doc.m_strVersion, QStringLiteral("1.1.3")) < 0;
 }
+
+// The bar's scrolled pane: "RM_SETBUTTONVISIBLE" scrolls a page's button into view.
+class CPageBarPane : public QScrollArea
+{
+public:
+    CPageBarPane(CPageBar* bar, QWidget* parent) : QScrollArea(parent), m_bar(bar) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == platform::CNamedMessageEvent::EventType()) {
+            static const int setVisible = platform::RegisterNamedMessage(QStringLiteral("RM_SETBUTTONVISIBLE"));
+            const auto* message = static_cast<platform::CNamedMessageEvent*>(event);
+            if (message->Message() == setVisible) {
+                m_bar->SetButtonVisible(int(std::intptr_t(message->WParam())));
+                return true;
+            }
+        }
+        return QScrollArea::event(event);
+    }
+
+private:
+    CPageBar* m_bar;
+};
+
+// Watches the pane, its column and its buttons: key presses go to the bar's key target, and a
+// right click on a button does nothing (no press, no menu).
+class CPageBarInput : public QObject
+{
+public:
+    CPageBarInput(CPageBar* bar, QObject* parent) : QObject(parent), m_bar(bar) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            QObject* target = m_bar->keyTarget ? m_bar->keyTarget() : nullptr;
+            if (!target)
+                return false;
+            QCoreApplication::sendEvent(target, event);
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return qobject_cast<QToolButton*>(watched) &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        case QEvent::ContextMenu:
+            return qobject_cast<QToolButton*>(watched) != nullptr;
+        default:
+            return false;
+        }
+    }
+
+private:
+    CPageBar* m_bar;
+};
 
 } // namespace
 
@@ -147,6 +208,7 @@ CPageBar::CPageBar() = default;
 CPageBar::~CPageBar()
 {
     onCommand = nullptr;
+    keyTarget = nullptr;
     delete m_pWidget.data();
 }
 
@@ -157,12 +219,15 @@ void CPageBar::Create(QWidget* parent)
     m_bCreated = true;
     if (!parent && !PageBarHasGui())
         return;
-    auto* area = new QScrollArea(parent);
+    auto* area = new CPageBarPane(this, parent);
     area->setObjectName(QStringLiteral("pageBar"));
+    m_pInput = new CPageBarInput(this, area);
+    area->installEventFilter(m_pInput);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pColumn = new QWidget;
     m_pColumn->setObjectName(QStringLiteral("pageBarColumn"));
+    m_pColumn->installEventFilter(m_pInput);
     auto* layout = new QVBoxLayout(m_pColumn);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
@@ -266,6 +331,7 @@ void CPageBar::SyncWidget()
             button->setAutoRaise(true);
             button->setIconSize(QSize(32, 32));
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            button->installEventFilter(m_pInput);
             const int command = model->command;
             QObject::connect(button, &QToolButton::clicked, button, [this, command] {
                 if (onCommand)
@@ -297,6 +363,8 @@ void CKvrEditorDoc::CreateShortcutsPane(QWidget* tabbedPane)
         return;
     m_wndPageBar->Create(tabbedPane);
     m_wndPageBar->onCommand = [this](int command) { OnPageCommand(command); };
+    // Keys pressed on the bar act on the form's page as if pressed there.
+    m_wndPageBar->keyTarget = [this]() -> QObject* { return dynamic_cast<QObject*>(GetFirstPageWindow()); };
     QWidget* widget = m_wndPageBar->Widget();
     if (tabbedPane) {
         if (auto* tabs = qobject_cast<QTabWidget*>(tabbedPane)) {

@@ -3,7 +3,10 @@
 // The page bar of a form document: one button per page with its label, its page command
 // (0x4000 + PageId, or + index) and its picture (the bitmap numbers 176/153, 183/182, 190/189,
 // 192/191). The model works without a window; once a QApplication exists, Create makes the
-// widget: a scrolled column of text-under-icon QToolButtons named "pageButton_<command>".
+// widget: a scrolled column of text-under-icon QToolButtons named "pageButton_<command>". The
+// widget scrolls a page's button into view on "RM_SETBUTTONVISIBLE" (wParam the page index),
+// hands every key press to the key target (the form's page window) and ignores right clicks on
+// its buttons.
 
 #include <QPointer>
 #include <QString>
@@ -65,6 +68,8 @@ public:
 
     // Called with the command of a clicked button.
     std::function<void(int)> onCommand;
+    // Where the widget's key presses go (null: the widget handles them itself).
+    std::function<QObject*()> keyTarget;
 
 private:
     void SyncWidget();
@@ -75,6 +80,7 @@ private:
     std::vector<std::unique_ptr<CPageBarButton>> m_Buttons;
     QPointer<QWidget> m_pWidget;
     QWidget* m_pColumn = nullptr;
+    QObject* m_pInput = nullptr; // owned by the widget
 };
 
 // The bitmap of a page's button: the supplement set for inserted supplement pages of documents

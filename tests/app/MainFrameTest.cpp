@@ -730,7 +730,7 @@ TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
     EXPECT_EQ(chooserCalls, 2);
     ASSERT_EQ(services.MessageBoxes().size(), 2u);
     EXPECT_EQ(services.MessageBoxes()[1].mainInstruction,
-              QStringLiteral("A kiválasztott fájl nem tartozik a 'Kitöltött dokumentumok' közé! "));
+              QStringLiteral("A kiválasztott fájl nem tartozik a 'Saját dokumentumok' közé! "));
     EXPECT_EQ(services.MessageBoxes()[1].content, QStringLiteral("Folytatja a beolvasást?"));
     EXPECT_EQ(frame->Children().size(), 1u);
 }

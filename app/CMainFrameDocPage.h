@@ -1,0 +1,30 @@
+#pragma once
+
+// The main window's documents page: the splitter "Kitöltött dokumentumok" (351) with the own (348)
+// and the common (347) documents folder panes, and the folder watcher that keeps them current.
+
+#include "platform/CFileChangeEvent.h"
+#include "widgets/CShellTreeDlg.h"
+#include "widgets/CSplitterCtrl.h"
+
+#include <QPointer>
+
+#include <memory>
+
+struct CMainFrameDocPage
+{
+    enum : int
+    {
+        kSplitterId = 351,
+        kPageIcon = 333,
+    };
+    QPointer<CSplitterCtrl> splitter;
+    std::unique_ptr<CSplitterCtrlCustom1> splitterLook; // the splitter's drawing object
+    QPointer<CShellTreeDlg> ownTree;                    // 348
+    QPointer<CShellTreeDlg> commonTree;                 // 347
+    int tabId = -1;                                     // the page's navigation tab (-1 before creation)
+    bool sized = false;                                 // the rows were sized once
+    int minRowHeight = 0;
+    std::unique_ptr<platform::CFileChangeEvent> watcher;
+    QObject* sizer = nullptr; // sizes the rows at the splitter's first real height (child of the splitter)
+};

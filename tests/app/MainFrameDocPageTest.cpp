@@ -1,0 +1,459 @@
+// The main frame's documents page (the own and common folder panes, their rows, the stored layout,
+// the folder watcher's refresh, opening by double click and from the File Open command), the
+// navigation bar's tab synchronisation, the page buttons and the program icon.
+
+#include "app/CMainFrame.h"
+#include "app/ProgramIcon.h"
+#include "config/CConfig.h"
+#include "document/KvrEditorDoc.h"
+#include "document/PageBar.h"
+#include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
+#include "platform/CFileChangeEvent.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ProfileStore.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/CBaseDialogEx.h"
+#include "widgets/CMFCShellTreeCtrlX.h"
+#include "widgets/CShellTreeDlg.h"
+#include "widgets/CSplitterCtrl.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using testsupport::CTempFolder;
+
+namespace {
+
+class DocPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = platform::SetAppServices(&m_services);
+        g_bDesignerMode = false;
+        g_dZoom = 1.0;
+        m_own = m_home.Path(u"Saját"_s);
+        m_common = m_home.Path(u"Közös"_s);
+        QDir().mkpath(m_own + u"/Mappa/Belső"_s);
+        QDir().mkpath(m_common);
+        m_oldOwn = std::exchange(theConfig.m_strUserDocumentsDir, m_own);
+        m_oldCommon = std::exchange(theConfig.m_strCommonDocumentsDir, m_common);
+    }
+    void TearDown() override
+    {
+        theConfig.m_strUserDocumentsDir = m_oldOwn;
+        theConfig.m_strCommonDocumentsDir = m_oldCommon;
+        g_bDesignerMode = false;
+        platform::SetAppServices(m_previous);
+    }
+    std::unique_ptr<CMainFrame> MakeFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>(u"Quillon"_s);
+        EXPECT_TRUE(frame->OnCreate());
+        frame->resize(1024, 760);
+        frame->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+        return frame;
+    }
+    platform::CProfileStore& Profile() { return m_services.Profile(); }
+    static QTabWidget* Nav(CMainFrame& frame) { return frame.findChild<QTabWidget*>(u"OutlookBar"_s); }
+    // The panes of the splitter's rows, top down, by id.
+    static QList<int> Rows(CMainFrame& frame)
+    {
+        QList<int> rows;
+        CSplitterCtrl* splitter = frame.DocumentsSplitter();
+        for (int r = 0; splitter && r < splitter->GetRowCount(); ++r) {
+            auto* pane = qobject_cast<CShellTreeDlg*>(splitter->GetPaneWindow(r, 0));
+            rows << (pane ? pane->PaneId() : 0);
+        }
+        return rows;
+    }
+    // The pane's height as a percentage of both rows' heights.
+    static double HeightPercent(CMainFrame& frame, int paneId)
+    {
+        CShellTreeDlg* pane = frame.ShellTreeDlg(paneId);
+        CShellTreeDlg* other = frame.ShellTreeDlg(paneId == 347 ? 348 : 347);
+        return 100.0 * pane->height() / double(pane->height() + other->height());
+    }
+    static bool TreeHas(CShellTreeDlg* pane, const QString& text)
+    {
+        HTREEITEM root = pane->Tree()->GetRootItem();
+        for (int i = 0; root && i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == text)
+                return true;
+        return false;
+    }
+
+    CTempFolder m_home;
+    platform::CHeadlessAppServices m_services{m_home.Path(u"profile.ini"_s)};
+    platform::IAppServices* m_previous = nullptr;
+    QString m_own, m_common, m_oldOwn, m_oldCommon;
+};
+
+
+// A point on the item's label (a click beside the text is no click on the item).
+QPoint LabelPoint(CTreeCtrlEx* tree, QTreeWidgetItem* item)
+{
+    const QRect rect = tree->visualItemRect(item);
+    for (int x = rect.left(); x < rect.right(); x += 2) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, rect.center().y()), &flags) == item && (flags & TVHT_ONITEMLABEL))
+            return QPoint(x + 4, rect.center().y());
+    }
+    return rect.center();
+}
+
+} // namespace
+
+// A first run: the documents page is the first tab, a splitter holding the own documents alone;
+// the common pane is off, both folders are watched and the two commands show the panes' state.
+TEST_F(DocPage, FirstRunShowsTheOwnDocumentsAndWatchesBothFolders)
+{
+    auto frame = MakeFrame();
+    EXPECT_EQ(frame->findChild<QListWidget*>(u"DocumentsPage"_s), nullptr);
+    QTabWidget* nav = Nav(*frame);
+    ASSERT_NE(nav, nullptr);
+    CSplitterCtrl* splitter = frame->DocumentsSplitter();
+    ASSERT_NE(splitter, nullptr);
+    EXPECT_EQ(splitter->objectName(), u"351"_s);
+    EXPECT_EQ(nav->indexOf(splitter), 0);
+    EXPECT_EQ(nav->tabText(0), u"Kitöltött dokumentumok"_s);
+    EXPECT_EQ(splitter->GetColumnCount(), 1);
+    EXPECT_EQ(splitter->ResizeMode(), 2);
+    EXPECT_EQ(Rows(*frame), QList<int>{348});
+    EXPECT_TRUE(frame->IsOwnTreeShown());
+    EXPECT_FALSE(frame->IsCommonTreeShown());
+    EXPECT_TRUE(frame->ShellTreeDlg(347)->isHidden());
+    EXPECT_TRUE(TreeHas(frame->ShellTreeDlg(348), u"Mappa"_s));
+
+    platform::CFileChangeEvent* watcher = frame->FolderWatcher();
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_TRUE(watcher->IsWatching());
+    ASSERT_EQ(watcher->Folders().size(), 2u);
+    EXPECT_EQ(watcher->Folders()[0].second, 12009);
+    EXPECT_EQ(watcher->Folders()[1].second, 12010);
+
+    frame->UpdateCommandUI();
+    for (const auto& [id, checked] : {std::pair{33190, true}, std::pair{33191, false}}) {
+        QAction* action = frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->isEnabled()) << id;
+        EXPECT_TRUE(action->isCheckable()) << id;
+        EXPECT_EQ(action->isChecked(), checked) << id;
+    }
+}
+
+// The row rules of the two commands: both off leaves an empty page, the common pane alone takes
+// the whole height, the own pane always comes first, and a common pane hidden at 30 % comes
+// back at 30 %.
+TEST_F(DocPage, RowsFollowTheTwoCommands)
+{
+    auto frame = MakeFrame();
+    CSplitterCtrl* splitter = frame->DocumentsSplitter();
+    frame->OnCmdMsg(CMainFrame::kCmdOwnDocuments);
+    EXPECT_EQ(Rows(*frame), QList<int>{});
+    EXPECT_TRUE(frame->ShellTreeDlg(348)->isHidden());
+
+    frame->OnCmdMsg(CMainFrame::kCmdCommonDocuments);
+    EXPECT_EQ(Rows(*frame), QList<int>{347});
+    EXPECT_TRUE(frame->IsCommonTreeShown());
+    EXPECT_GE(frame->ShellTreeDlg(347)->height(), splitter->ClientRect().height() - 1);
+
+    frame->OnCmdMsg(CMainFrame::kCmdOwnDocuments);
+    EXPECT_EQ(Rows(*frame), (QList<int>{348, 347}));
+    splitter->SetRowsPercent({70, 30});
+    splitter->Update();
+    EXPECT_NEAR(HeightPercent(*frame, 347), 30.0, 2.0);
+
+    frame->OnCmdMsg(CMainFrame::kCmdCommonDocuments);
+    EXPECT_EQ(Rows(*frame), QList<int>{348});
+    EXPECT_FLOAT_EQ(frame->ShellTreeDlg(347)->m_fPercent, 30.0f);
+    EXPECT_GE(frame->ShellTreeDlg(348)->height(), splitter->ClientRect().height() - 1);
+    frame->OnCmdMsg(CMainFrame::kCmdCommonDocuments);
+    EXPECT_EQ(Rows(*frame), (QList<int>{348, 347}));
+    EXPECT_NEAR(HeightPercent(*frame, 347), 30.0, 2.0);
+}
+
+// The layout and the panes' settings survive the frame; foreign or damaged stored values give the
+// default layout (the rows split equally) instead of rows of no height.
+TEST_F(DocPage, StoredLayoutRestoredAndForeignBytesGiveTheDefaults)
+{
+    Profile().WriteProfileInt(u"LocalSettings3\\CShellTreeDlg-347"_s, u"Show"_s, 1);
+    {
+        auto frame = MakeFrame();
+        ASSERT_EQ(Rows(*frame), (QList<int>{348, 347}));
+        EXPECT_NEAR(HeightPercent(*frame, 347), 50.0, 2.0); // nothing stored: 50 to 50
+        frame->DocumentsSplitter()->SetRowsPercent({80, 20});
+        frame->DocumentsSplitter()->Update();
+    }
+    QByteArray good;
+    ASSERT_TRUE(Profile().GetProfileBinary(u"LocalSettings3"_s, u"Splitter-351"_s, good));
+    EXPECT_EQ(good.size(), 8 + 12 * 3);
+    EXPECT_EQ(Profile().GetProfileInt(u"LocalSettings3\\CShellTreeDlg-347"_s, u"Show"_s, 0), 1);
+    {
+        auto frame = MakeFrame();
+        EXPECT_NEAR(HeightPercent(*frame, 347), 20.0, 2.0);
+    }
+
+    // A row share that is no number, a negative height, the grid of another splitter, bytes cut short.
+    QByteArray nanShare = good;
+    const double nan = std::nan("");
+    std::memcpy(nanShare.data() + 8 + 12 + 4, &nan, 8);
+    QByteArray negative = good;
+    const qint32 minus = -400;
+    std::memcpy(negative.data() + 8 + 12, &minus, 4);
+    QByteArray otherGrid = good;
+    otherGrid[0] = 5;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } foreign[] = {{"NaN share", nanShare}, {"negative height", negative}, {"other grid", otherGrid},
+                   {"cut short", good.left(30)}, {"text", "not a layout"}};
+    for (const auto& c : foreign) {
+        Profile().WriteProfileBinary(u"LocalSettings3"_s, u"Splitter-351"_s, c.bytes);
+        auto frame = MakeFrame();
+        EXPECT_NEAR(HeightPercent(*frame, 347), 50.0, 2.0) << c.name;
+        EXPECT_GT(frame->ShellTreeDlg(348)->height(), 20) << c.name;
+    }
+}
+
+// A file created in a subfolder of the own documents folder reaches the tree through the watcher;
+// in designer mode the trees are left alone.
+TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
+{
+    auto frame = MakeFrame();
+    CShellTreeDlg* own = frame->ShellTreeDlg(348);
+    ASSERT_TRUE(frame->FolderWatcher()->IsWatching());
+    testsupport::ProcessEventsUntil([&] { return !frame->FolderWatcher()->WatchedFolders().empty(); });
+    m_home.Write(u"Saját/Új kérelem.vyx"_s, "x");
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return TreeHas(own, u"Új kérelem.vyx"_s); }));
+
+    g_bDesignerMode = true;
+    m_home.Write(u"Saját/Tervezés közben.vyx"_s, "x");
+    frame->RefreshShellTree(-1, true);
+    QTest::qWait(300);
+    EXPECT_FALSE(TreeHas(own, u"Tervezés közben.vyx"_s));
+    g_bDesignerMode = false;
+    frame->RefreshShellTree(12010, true);
+    EXPECT_TRUE(TreeHas(own, u"Tervezés közben.vyx"_s));
+}
+
+// Expanded folders saved before a move come back after a refresh that forgot them.
+TEST_F(DocPage, ShellTreeStateSavedAndLoadedByKind)
+{
+    auto frame = MakeFrame();
+    CMFCShellTreeCtrlX* tree = frame->ShellTreeDlg(348)->Tree();
+    HTREEITEM root = tree->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    HTREEITEM folder = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            folder = root->child(i);
+    ASSERT_NE(folder, nullptr);
+    folder->setExpanded(true);
+    ASSERT_TRUE(frame->SaveShellTreeState(12010));
+    EXPECT_TRUE(Profile().HasValue(u"LocalSettings3"_s, u"ShellTree-348"_s));
+    frame->RefreshShellTree(12010, false);
+    EXPECT_EQ(tree->CollectExpanded(), QSet<QString>{});
+    ASSERT_TRUE(frame->LoadShellTreeState(12010));
+    EXPECT_EQ(tree->CollectExpanded(), QSet<QString>{u"mappa"_s});
+    EXPECT_FALSE(frame->SaveShellTreeState(12011));
+
+    // Foreign bytes (an odd length, paths leaving the root, no text at all) expand nothing.
+    for (const QByteArray& bytes : {QByteArray("\x01\x02\x03", 3), QByteArray::fromRawData("\0.\0.\0/\0.\0.\0", 12),
+                                    QByteArray(4096, '\xff')}) {
+        Profile().WriteProfileBinary(u"LocalSettings3"_s, u"ShellTree-348"_s, bytes);
+        frame->RefreshShellTree(12010, false);
+        frame->LoadShellTreeState(12010);
+        EXPECT_EQ(tree->CollectExpanded(), QSet<QString>{});
+        EXPECT_EQ(tree->GetRootItem()->childCount(), 1);
+    }
+}
+
+// A double click on a file of a pane opens it with the folder's origin; on a folder nothing opens.
+TEST_F(DocPage, DoubleClickOpensTheFileWithItsFoldersOrigin)
+{
+    QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), m_own + u"/Minta kérelem.vyx"_s);
+    auto frame = MakeFrame();
+    CMFCShellTreeCtrlX* tree = frame->ShellTreeDlg(348)->Tree();
+    frame->RefreshShellTree(12010, true);
+    HTREEITEM root = tree->GetRootItem();
+    HTREEITEM file = nullptr;
+    HTREEITEM folder = nullptr;
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (root->child(i)->text(0) == u"Minta kérelem.vyx"_s)
+            file = root->child(i);
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            folder = root->child(i);
+    }
+    ASSERT_TRUE(file && folder);
+    tree->setCurrentItem(folder);
+    frame->OnShellTreeDblClk(348);
+    EXPECT_TRUE(frame->Children().empty());
+
+    const QPoint at = LabelPoint(tree, file);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(frame->ActiveChild()->Record().origin, 12010);
+    EXPECT_EQ(frame->ActiveChild()->windowTitle(), u"Minta kérelem"_s);
+}
+
+// With the common pane on, File Open offers three sources and its folder question names the
+// chosen folder's caption.
+TEST_F(DocPage, FileOpenOffersTheCommonDocumentsWhileTheirPaneIsOn)
+{
+    auto frame = MakeFrame();
+    int chooserCalls = 0;
+    const QString outside = m_home.Write(u"máshol.vyx"_s, "x");
+    frame->SetFileChooser([&](const QString&, const QString&) {
+        ++chooserCalls;
+        return chooserCalls == 1 ? outside : QString();
+    });
+    frame->OnCmdMsg(CMainFrame::kCmdCommonDocuments);
+    m_services.ScriptAnswer({12009, false});
+    m_services.ScriptAnswer({platform::IDNO, false});
+    frame->OnFileOpen();
+    const auto boxes = m_services.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    const auto& sources = boxes[0].buttons;
+    ASSERT_EQ(sources.size(), 3u);
+    EXPECT_EQ(sources[0].id, 12010);
+    EXPECT_EQ(sources[0].text, u"Beolvasás a &'Saját dokumentumok' közül"_s);
+    EXPECT_EQ(sources[1].id, 12009);
+    EXPECT_EQ(sources[1].text, u"Beolvasás a &'Közös dokumentumok' közül"_s);
+    EXPECT_EQ(sources[2].id, 12011);
+    EXPECT_EQ(boxes[1].mainInstruction, u"A kiválasztott fájl nem tartozik a 'Közös dokumentumok' közé! "_s);
+    EXPECT_EQ(chooserCalls, 2);
+    EXPECT_TRUE(frame->Children().empty());
+}
+
+// Choosing a form's page bar brings its window forward and activating a window shows its bar;
+// each change happens once (no ping-pong), the documents page and other tab controls activate
+// nothing, and the child frame knows its tab.
+TEST_F(DocPage, NavigationTabsAndWindowsFollowEachOther)
+{
+    auto frame = MakeFrame();
+    const QString minta = QStringLiteral(QUILLON_MINTA_VYX);
+    auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Első"_s, 12011));
+    ASSERT_NE(first, nullptr);
+    CChildFrame* firstChild = frame->ActiveChild();
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Második"_s, 12011));
+    ASSERT_NE(second, nullptr);
+    CChildFrame* secondChild = frame->ActiveChild();
+    QTabWidget* nav = Nav(*frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(nav->currentWidget(), second->PageBar()->Widget());
+    EXPECT_EQ(secondChild->NavigationTabId(), second->m_nShortcutsPage);
+    EXPECT_EQ(firstChild->NavigationTabId(), first->m_nShortcutsPage);
+
+    QSignalSpy activated(frame->MdiArea(), &QMdiArea::subWindowActivated);
+    QSignalSpy tabs(nav, &QTabWidget::currentChanged);
+    nav->setCurrentWidget(first->PageBar()->Widget());
+    EXPECT_EQ(frame->ActiveChild(), firstChild);
+    EXPECT_EQ(activated.count(), 1);
+    EXPECT_EQ(tabs.count(), 1);
+
+    activated.clear();
+    tabs.clear();
+    frame->MdiArea()->setActiveSubWindow(secondChild);
+    EXPECT_EQ(nav->currentWidget(), second->PageBar()->Widget());
+    EXPECT_EQ(tabs.count(), 1);
+    EXPECT_EQ(activated.count(), 1);
+
+    // The documents page and a tab control of another pane leave the windows as they are.
+    activated.clear();
+    nav->setCurrentIndex(0);
+    QTabWidget other(frame.get());
+    other.addTab(new QWidget, u"Tulajdonságok"_s);
+    other.addTab(new QWidget, u"XML struktúra"_s);
+    other.setCurrentIndex(1);
+    EXPECT_EQ(frame->ActiveChild(), secondChild);
+    EXPECT_EQ(activated.count(), 0);
+
+    // Closing a form activates the other one and shows its bar.
+    secondChild->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_EQ(frame->ActiveChild(), firstChild);
+    EXPECT_EQ(nav->currentWidget(), first->PageBar()->Widget());
+}
+
+// A form's page bar shown: the page window takes the focus and the current page's button is
+// scrolled into view; keys pressed on the bar act on the page; a right click on a button does
+// nothing.
+TEST_F(DocPage, PageButtonsHandOverFocusAndKeys)
+{
+    auto frame = MakeFrame();
+    auto* form = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), u"Első"_s, 12011));
+    ASSERT_NE(form, nullptr);
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    QTabWidget* nav = Nav(*frame);
+    QWidget* bar = form->PageBar()->Widget();
+    view->OnCommand(33188); // last page
+    ASSERT_EQ(view->PageWindow()->GetCurrentPageIndex(), 2);
+
+    nav->setCurrentIndex(0);
+    bar->setFocus();
+    nav->setCurrentWidget(bar);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->PageWindow()->hasFocus() || view->PageWindow()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(form->PageBar()->VisibleIndex(), 2);
+
+    auto* button = bar->findChild<QToolButton*>(u"pageButton_%1"_s.arg(form->PageBar()->GetButton(0)->command));
+    ASSERT_NE(button, nullptr);
+    QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &home);
+    EXPECT_EQ(view->PageWindow()->GetCurrentPageIndex(), 0);
+
+    // The right button neither clicks nor opens a menu.
+    view->OnCommand(33188);
+    QTest::mouseClick(button, Qt::RightButton);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)), Qt::NoModifier);
+    EXPECT_TRUE(QCoreApplication::sendEvent(button, &menu));
+    EXPECT_EQ(view->PageWindow()->GetCurrentPageIndex(), 2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(view->PageWindow()->GetCurrentPageIndex(), 0);
+}
+
+// The program icon is drawn at every size and becomes the window icon of every window.
+TEST(ProgramIconTest, DrawnAtEverySizeAndInstalled)
+{
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : {16, 32, 48, 128}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.width(), size);
+        // Not blank: some pixel is opaque.
+        bool opaque = false;
+        for (int y = 0; y < size && !opaque; ++y)
+            for (int x = 0; x < size && !opaque; ++x)
+                opaque = qAlpha(image.pixel(x, y)) == 255;
+        EXPECT_TRUE(opaque) << size;
+    }
+    ASSERT_TRUE(InstallProgramIcon());
+    CBaseDialogEx dialog(129);
+    EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    EXPECT_FALSE(dialog.windowIcon().isNull());
+}
