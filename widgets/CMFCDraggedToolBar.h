@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class QLabel;
+#include <QLabel>
 class QToolButton;
 
 class CMFCDraggedToolBar : public QToolBar

@@ -242,8 +242,9 @@ TEST_F(BarsFixture, SearchTextsNameOnePlainFileInTheWorkingFolder)
         EXPECT_TRUE(info.fileName().startsWith(QStringLiteral("search_")));
         EXPECT_TRUE(info.fileName().endsWith(c.online ? QStringLiteral("_1.html") : QStringLiteral("_0.html")));
         EXPECT_FALSE(info.fileName().at(info.fileName().size() - 8).isHighSurrogate());
-        if (c.name)
+        if (c.name) {
             EXPECT_EQ(info.fileName(), QString::fromUtf8(c.name));
+        }
     }
 }
 

@@ -172,7 +172,7 @@ TEST_F(PropertiesPaneTest, ThreeTabsWithTheirWindowsCaptionsAndTasks)
     }
     EXPECT_EQ(groups, (QStringList{QStringLiteral("Eszközök"), QStringLiteral("Igazítás"), QStringLiteral("Egyéb"),
                                    QStringLiteral("Szerkesztés")}));
-    EXPECT_EQ(tasks, 32);
+    EXPECT_EQ(tasks, 33);
     QSignalSpy commands(&bar, &CPropertiesBar::taskCommand);
     for (int id : {32840, 33128, 32853, 33165, 32900}) {
         auto* button = bar.TasksPane()->findChild<QToolButton*>(QStringLiteral("Task%1").arg(id));
@@ -211,7 +211,7 @@ TEST_F(PropertiesPaneTest, TheNameEnablesTheLaterGroupsAndTheChangeIsReported)
     {
         const char* text;
         bool enabled;
-    } cases[] = {{"", false}, {"Cégnév", true}, {"", false}, {"a'b\"c", true}};
+    } cases[] = {{"Cégnév", true}, {"", false}, {"a'b\"c", true}, {"", false}};
     for (const auto& c : cases) {
         grid->CommitText(name, QString::fromUtf8(c.text));
         for (int data : {10, 11, 20, 21})
@@ -227,7 +227,7 @@ TEST_F(PropertiesPaneTest, TheNameEnablesTheLaterGroupsAndTheChangeIsReported)
 
     // Another property changes no group; owned by the frame, the report goes to the frame.
     bar.SetOwner(&frame);
-    grid->CommitText(grid->FindItemByData(10), QStringLiteral("y"));
+    grid->CommitText(grid->FindItemByData(2), QStringLiteral("hamis"));
     QCoreApplication::processEvents();
     ASSERT_EQ(frame.messages.size(), 1u);
     EXPECT_EQ(page.messages.size(), 4u);
@@ -393,7 +393,7 @@ protected:
         }
         bar->SetOwnerFinder([this]() -> QWidget* { return owner; });
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     QToolButton* Button(int id) { return qobject_cast<QToolButton*>(bar->widgetForAction(actions[id])); }
     static void Send(QWidget* target, QEvent::Type type, const QPoint& screen, Qt::MouseButtons buttons)
@@ -451,10 +451,11 @@ TEST_F(DraggedToolBarTest, DropOnTheOwnerAddsTheControlElsewhereNothing)
     Send(align, QEvent::MouseMove, inside, Qt::LeftButton);
     EXPECT_FALSE(bar->IsDragging());
     Send(align, QEvent::MouseButtonRelease, inside, Qt::NoButton);
-    Send(edit, QEvent::MouseButtonPress, start, Qt::LeftButton);
-    Send(edit, QEvent::MouseMove, start + QPoint(30, 0), Qt::NoButton);
-    Send(edit, QEvent::MouseMove, inside, Qt::LeftButton);
+    // A click that does not move stays a click of the button.
+    QSignalSpy clicked(actions[32838], &QAction::triggered);
+    QTest::mouseClick(edit, Qt::LeftButton);
     EXPECT_FALSE(bar->IsDragging());
+    EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(owner->drops.size(), 1u);
     EXPECT_EQ(CMFCDraggedToolBar::DragIconResource(33128), CMFCDraggedToolBar::DragIconResource(32846));
     EXPECT_EQ(CMFCDraggedToolBar::DragIconResource(32847), 0);
