@@ -168,18 +168,26 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     EXPECT_TRUE(search.asked.isEmpty());
     EXPECT_EQ(box->count(), 0);
 
-    // Found: the page opens titled with the text; the box is emptied, the text is in the history.
+    // Found: the result page is written and opened (web pages have no view yet: nothing opens);
+    // the box is emptied, the text is in the history.
     Type(*frame, QStringLiteral("bérleti szerződés"));
     frame->OnCmdMsg(CMainFrame::kCmdSearchText);
     ASSERT_EQ(search.asked, QStringList{QStringLiteral("bérleti szerződés")});
     EXPECT_EQ(QFileInfo(search.paths[0]).fileName(), QStringLiteral("search_bérleti_szerződés_0.html"));
-    ASSERT_EQ(frame->Children().size(), 1u);
-    EXPECT_EQ(frame->Children()[0]->Document()->GetPathName(), search.paths[0]);
+    EXPECT_TRUE(QFileInfo::exists(search.paths[0]));
     EXPECT_TRUE(box->PromptEdit()->GetWindowText().isEmpty());
-    ASSERT_EQ(search.shown.size(), 1u);
-    EXPECT_EQ(search.shown[0], std::make_pair(3, false));
+    EXPECT_EQ(box->count(), 1);
 
-    // Another text, then the first again: one entry of it, at the top; its open page is refreshed.
+    // The page open in a window: the same search again refreshes it and brings it forward.
+    auto page = std::make_unique<BarsDoc>();
+    page->SetPathName(search.paths[0]);
+    CChildFrame* pageWindow = frame->AddDocumentWindow(CMainFrame::kTplWeb, std::move(page), QStringLiteral("lap"));
+    auto other = std::make_unique<BarsDoc>();
+    other->SetPathName(folder.Path(QStringLiteral("b.pdf")));
+    frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(other), QStringLiteral("B"));
+    ASSERT_NE(frame->ActiveChild(), pageWindow);
+
+    // Another text, then the first again: one entry of it, at the top.
     Type(*frame, QStringLiteral("zálog"));
     frame->OnCmdMsg(CMainFrame::kCmdSearchText);
     Type(*frame, QStringLiteral("bérleti szerződés"));
@@ -188,8 +196,9 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     EXPECT_EQ(box->itemText(0), QStringLiteral("bérleti szerződés"));
     EXPECT_EQ(box->itemText(1), QStringLiteral("zálog"));
     EXPECT_EQ(frame->Children().size(), 2u);
+    ASSERT_FALSE(search.shown.empty());
     EXPECT_EQ(search.shown.back(), std::make_pair(3, true));
-    EXPECT_EQ(frame->ActiveChild()->Document()->GetPathName(), search.paths[0]);
+    EXPECT_EQ(frame->ActiveChild(), pageWindow);
 
     // No hit: the error box with the text; an invalid session is connected again and asked once
     // more; a failed connection ends the command.
