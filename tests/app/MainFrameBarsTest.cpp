@@ -12,7 +12,10 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 #include "widgets/CMFCCaptionBarX.h"
+#include "widgets/CMFCDraggedToolBar.h"
 #include "widgets/CMFCMenuBarX.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
@@ -22,6 +25,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
@@ -393,4 +400,83 @@ TEST_F(BarsFixture, CaptionButtonTasksAndTreeReachTheFrame)
               133);
 }
 
+// Only for looking at: QUILLON_SHOTS names a folder for the pictures (run under a real display).
+TEST_F(BarsFixture, ShotsOfTheBars)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || !QFileInfo::exists(QStringLiteral(QUILLON_MINTA_VYX)))
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
+    CKvrEditorApp app(services.Profile());
+    CKvrEditorApp::InstallFormServices();
+    search.online = true;
+    auto frame = MakeFrame(true);
+    frame->move(0, 0);
+    frame->resize(1500, 950);
+    CKvrEditorApp::AttachDesignerGrid(frame->PropertiesHost(), [f = frame.get()]() -> CKvrEditorPageDlg* {
+        CKvrEditorView* view = f->ActiveFormView();
+        return view ? view->PageWindow() : nullptr;
+    });
+    frame->UpdateCaptionAndSearchBox();
+    const auto save = [&](const char* name) {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QTest::qWait(30);
+        }
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + u'/' + QString::fromUtf8(name) + ".png");
+    };
+    ASSERT_NE(frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), {}, 12011), nullptr);
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    ASSERT_TRUE(g_bDesignerMode);
+    frame->CaptionBar()->SetButton(QStringLiteral("Lábjegyzet kikapcsolása"), 33182);
+    for (const char* text : {"zálogjog", "bérleti szerződés"}) {
+        Type(*frame, QString::fromUtf8(text));
+        frame->OnCmdMsg(CMainFrame::kCmdSearchText);
+    }
+    // Select the page's first control so that the grid shows its properties.
+    CKvrEditorView* view = frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    CKvrEditorPageDlg* page = view->PageWindow();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(200, 200));
+    auto* tabs = frame->PropertiesBar()->Tabs();
+    save("bars-1-properties");
+    tabs->setCurrentIndex(1);
+    save("bars-2-xml");
+    tabs->setCurrentIndex(2);
+    save("bars-3-tasks");
+    tabs->setCurrentIndex(0);
+
+    // The toolbox: an edit control dragged over the page.
+    auto* toolbox = frame->findChild<CMFCDraggedToolBar*>();
+    ASSERT_NE(toolbox, nullptr);
+    auto* button = qobject_cast<QToolButton*>(toolbox->widgetForAction(frame->Action(32838)));
+    ASSERT_NE(button, nullptr);
+    const QPoint start = button->mapToGlobal(button->rect().center());
+    const QPoint over = page->mapToGlobal(QPoint(300, 260));
+    const auto send = [button](QEvent::Type type, const QPoint& screen, Qt::MouseButtons buttons) {
+        const QPoint local = button->mapFromGlobal(screen);
+        QMouseEvent event(type, local, local, screen, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(button, &event);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(QEvent::MouseMove, start + QPoint(30, 30), Qt::LeftButton);
+    send(QEvent::MouseMove, over, Qt::LeftButton);
+    QCursor::setPos(over);
+    save("bars-4-drag");
+    send(QEvent::MouseButtonRelease, over, Qt::NoButton);
+    save("bars-5-dropped");
+
+    frame->OnAppLook(32826);
+    save("bars-6-look-2000");
+    frame->OnAppLook(32832);
+    save("bars-7-look-blue");
+    search.online = false;
+    frame->UpdateCaptionAndSearchBox();
+    Box(*frame)->showPopup();
+    save("bars-8-search-offline");
+    Box(*frame)->hidePopup();
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+}
+
 } // namespace
+
