@@ -158,7 +158,8 @@ void CMFCDraggedToolBar::BeginDrag(const QPoint& screen)
     }
     m_pDragImage = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     m_pDragImage->setObjectName(QStringLiteral("DragImage"));
-    m_pDragImage->setAttribute(Qt::WA_TranslucentBackground);
+    // The window takes the picture's shape: no compositor is needed for its clear pixels.
+    m_pDragImage->setMask(picture.mask());
     m_pDragImage->setAttribute(Qt::WA_ShowWithoutActivating);
     m_pDragImage->setPixmap(picture);
     m_pDragImage->resize(32, 32);

@@ -793,8 +793,9 @@ void CMFCPropertyGridCtrlX::Init()
 void CMFCPropertyGridCtrlX::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!m_bColumnResized && m_pTree->viewport()->width() > 0)
-        m_pTree->setColumnWidth(0, m_pTree->viewport()->width() / 2);
+    // The grid's own new width: its tree is laid out only after this event.
+    if (!m_bColumnResized && event->size().width() > 0)
+        m_pTree->setColumnWidth(0, event->size().width() / 2);
 }
 
 bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)

@@ -14,10 +14,12 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -98,7 +100,9 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
     m_pTabs->setTabPosition(QTabWidget::South);
     m_pTabs->setDocumentMode(true);
     m_pTabs->setUsesScrollButtons(false);
-    m_pTabs->setElideMode(Qt::ElideRight);
+    // The three captions stand whole: narrow tab padding, and the pane at least as wide as they.
+    m_pTabs->setElideMode(Qt::ElideNone);
+    m_pTabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
 
     // 1: the properties grid.
     m_pGrid = new CMFCPropertyGridCtrlX(m_pTabs);
@@ -142,8 +146,8 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
     for (CMFCPropertyGridCtrlX* grid : {m_pGrid, m_pXmlGrid})
         connect(grid, &CMFCPropertyGridCtrlX::propertyChanged, this,
                 [this, grid](CMFCPropertyGridPropertyX* property) { OnPropertyChanged(grid, property); });
-    // Room for the names and a usable value column.
-    setMinimumWidth(240);
+    // Room for the names, a usable value column and the three tab captions.
+    setMinimumWidth(std::max(240, m_pTabs->tabBar()->sizeHint().width() + 8));
 }
 
 CPropertiesBar::~CPropertiesBar()
@@ -190,6 +194,12 @@ void CPropertiesBar::BuildTasks()
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         button->setAutoRaise(true);
         button->setProperty("taskImage", task.image);
+        if (task.image < 0) {
+            // No picture: an empty one keeps the text in line with the others.
+            QPixmap blank(16, 16);
+            blank.fill(Qt::transparent);
+            button->setIcon(blank);
+        }
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const int command = task.command;
         connect(button, &QToolButton::clicked, this, [this, command] { emit taskCommand(command); });

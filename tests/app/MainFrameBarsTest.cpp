@@ -470,10 +470,19 @@ TEST_F(BarsFixture, ShotsOfTheBars)
     save("bars-6-look-2000");
     frame->OnAppLook(32832);
     save("bars-7-look-blue");
+    // A new box offline shows its prompt; the history drops down after two searches.
     search.online = false;
+    search.contents = false;
     frame->UpdateCaptionAndSearchBox();
-    Box(*frame)->showPopup();
+    search.contents = true;
+    frame->UpdateCaptionAndSearchBox();
     save("bars-8-search-offline");
+    for (const char* text : {"zálogjog", "bérleti szerződés"}) {
+        Type(*frame, QString::fromUtf8(text));
+        frame->OnCmdMsg(CMainFrame::kCmdSearchText);
+    }
+    Box(*frame)->showPopup();
+    save("bars-9-search-history");
     Box(*frame)->hidePopup();
     frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
 }
