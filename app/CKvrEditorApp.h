@@ -255,10 +255,10 @@ public:
     // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
     static void InstallFormServices();
     static void RemoveFormServices();
-    // Puts the designer's property grid and structure tree ("XML struktúra") into the frame's
-    // properties pane, two tabs, and hands them to the designer services; edits in the grid reach
-    // the shown control, the tree works on the page window activePage answers (the active form
-    // view's; none: the tree's page steps are skipped).
+    // Hands the properties pane's grid (host: the frame's CPropertiesBar; anything else does
+    // nothing) and a new structure tree, put into the pane's XML splitter, to the designer
+    // services; edits in the grid reach the shown control, the tree works on the page window
+    // activePage answers (the active form view's; none: the tree's page steps are skipped).
     static void AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPageDlg*()> activePage = {});
     // The start-up worker's body (any thread; touches no widget): contents page, first-time
     // processing, update search. 0.

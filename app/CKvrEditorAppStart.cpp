@@ -38,6 +38,7 @@
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CPropertiesBar.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -418,23 +419,14 @@ void CKvrEditorApp::InstallFormServices()
 void CKvrEditorApp::AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPageDlg*()> activePage)
 {
     CDesignerServices& services = AppStartDesignerServices();
-    if (!host || services.grid)
+    auto* bar = qobject_cast<CPropertiesBar*>(host);
+    if (!bar || services.grid)
         return;
-    auto* tabs = new QTabWidget(host);
-    tabs->setObjectName(QStringLiteral("PropertiesTabs"));
-    tabs->setTabPosition(QTabWidget::South);
-    // Both tabs stay in sight in the narrow pane: long captions are shortened, no scroll arrows.
-    tabs->setDocumentMode(true);
-    tabs->setUsesScrollButtons(false);
-    tabs->setElideMode(Qt::ElideRight);
-    auto* grid = new CMFCPropertyGridCtrlX(tabs);
-    grid->setObjectName(QStringLiteral("DesignerPropertyGrid"));
-    tabs->addTab(grid, QStringLiteral("Jellemzők"));
-    auto* tree = new CKvrEditorTreeCtrl(tabs);
+    // The pane's first grid shows the selected control; its XML splitter holds the structure tree.
+    CMFCPropertyGridCtrlX* grid = bar->Grid();
+    auto* tree = new CKvrEditorTreeCtrl;
     tree->SetActivePageFinder(std::move(activePage));
-    tabs->addTab(tree, QStringLiteral("XML struktúra"));
-    if (host->layout())
-        host->layout()->addWidget(tabs);
+    bar->SetStructureTree(tree);
     services.grid = grid;
     services.tree = tree;
     QObject::connect(tree, &QObject::destroyed, [] { AppStartDesignerServices().tree = nullptr; });

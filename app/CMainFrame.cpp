@@ -27,6 +27,10 @@
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
+#include "widgets/CMFCCaptionBarX.h"
+#include "widgets/CMFCMenuBarX.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CPropertiesBar.h"
 #include "widgets/ProgramFileDialog.h"
 
 #include <algorithm>
@@ -255,6 +259,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>Te&vékenységi körök", 33183, nullptr, kMfBoth},
     {u"&Nézet>&Tulajdonságok megmutatása/elrejtése", 32836, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>Tervezői &eszközök", 32911, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Nézet>Nagy &ikonok az eszköztáron", 59409, nullptr, kMfBoth},
     {u"&Nézet>-", 0, nullptr, kMfBoth},
     {u"&Nézet>Na&gyítás", 33151, u"Ctrl++", kMfBoth},
     {u"&Nézet>&Kicsinyítés", 33152, u"Ctrl+-", kMfBoth},
@@ -287,6 +292,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>&Automatikus dátumkitöltés", 32867, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &cégadat kitöltés", 33209, nullptr, kMfBoth},
     {u"&Eszközök>Jogi ké&pviselő adatai", 32887, nullptr, kMfBoth},
+    {u"&Eszközök>Kötelező me&zők megmutatása", 32897, nullptr, kMfBoth},
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
@@ -765,6 +771,7 @@ bool CMainFrame::OnCreate()
         if (self)
             self->SetTextAndRedraw(text, Qt::AlignHCenter);
     });
+    InstallBarHandlers();
     UpdatePanesForActiveChild(nullptr, true);
     UpdateCommandUI();
     UpdateCaptionAndSearchBox();
@@ -803,7 +810,8 @@ QAction* CMainFrame::Action(int id) const
 
 void CMainFrame::BuildMenus()
 {
-    QMenuBar* bar = menuBar();
+    QMenuBar* bar = new CMFCMenuBarX(this);
+    setMenuBar(bar);
     bar->setObjectName(QStringLiteral("MenuBar"));
     const int set = m_documentServer ? kMenuSetServer : kMenuSetNormal;
     std::map<QString, QMenu*> menus;
@@ -1016,57 +1024,13 @@ void CMainFrame::BuildPanes()
         return;
     }
 
-    // Caption bar (32816) above the documents.
-    m_captionDock = new QDockWidget(QStringLiteral("Fejléc"), this);
-    m_captionDock->setObjectName(QStringLiteral("CaptionBar"));
-    m_captionDock->setProperty("commandId", int(kCmdViewCaption));
-    m_captionDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-    m_captionDock->setTitleBarWidget(new QWidget(m_captionDock));
-    m_captionDock->setAllowedAreas(Qt::TopDockWidgetArea);
-    // The bar: the document's text in the middle, the program's caption picture on the right.
-    auto* captionBar = new QWidget(m_captionDock);
-    captionBar->setObjectName(QStringLiteral("CaptionBarWidget"));
-    captionBar->setAttribute(Qt::WA_StyledBackground);
-    captionBar->setStyleSheet(QStringLiteral(
-        "#CaptionBarWidget { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #4a78b5, stop:1 #2b5797); }"
-        " QLabel { color: white; font-weight: bold; padding: 3px 8px; }"));
-    auto* captionLayout = new QHBoxLayout(captionBar);
-    captionLayout->setContentsMargins(0, 0, 0, 0);
-    m_captionLabel = new QLabel(captionBar);
-    m_captionLabel->setObjectName(QStringLiteral("CaptionText"));
-    m_captionLabel->setMinimumHeight(26);
-    m_captionLabel->setAlignment(Qt::AlignCenter);
-    m_captionPicture = new QLabel(captionBar);
-    m_captionPicture->setObjectName(QStringLiteral("CaptionPicture"));
-    m_captionPicture->setStyleSheet(QStringLiteral("QLabel { color: #dce7f5; font-weight: normal; }"));
-    captionLayout->addWidget(m_captionLabel, 1);
-    captionLayout->addWidget(m_captionPicture, 0, Qt::AlignRight | Qt::AlignVCenter);
-    m_captionDock->setWidget(captionBar);
-    addDockWidget(Qt::TopDockWidgetArea, m_captionDock);
-
-    // Properties pane (32836), right, hidden; "PropertiesWidth" (default 200).
-    m_propertiesDock = new QDockWidget(m_documentServer ? QStringLiteral("Tulajdonságok")
-                                                        : QStringLiteral("A jogi képviselő adatai"),
-                                       this);
-    m_propertiesDock->setObjectName(QStringLiteral("PropertiesBar"));
-    m_propertiesDock->setProperty("commandId", int(kCmdViewProperties));
-    m_propertiesDock->setAllowedAreas(Qt::RightDockWidgetArea);
-    auto* host = new QWidget(m_propertiesDock);
-    host->setObjectName(QStringLiteral("PropertiesHost"));
-    host->setLayout(new QVBoxLayout);
-    host->layout()->setContentsMargins(0, 0, 0, 0);
-    m_propertiesDock->setWidget(host);
-    addDockWidget(Qt::RightDockWidgetArea, m_propertiesDock);
-    int propWidth = ProfileInt(QStringLiteral("PropertiesWidth"), 200);
-    if (propWidth < 60 || propWidth > 2000)
-        propWidth = 200;
-    resizeDocks({m_propertiesDock}, {propWidth}, Qt::Horizontal);
-    m_propertiesDock->hide();
+    // The caption bar above the documents and the properties pane at the right.
+    BuildCaptionAndProperties();
 }
 
 QWidget* CMainFrame::PropertiesHost() const
 {
-    return m_propertiesDock ? m_propertiesDock->widget() : nullptr;
+    return m_propertiesDock;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1130,11 +1094,12 @@ void CMainFrame::OnOutlookBarShortcut(int id)
 
 void CMainFrame::SetTextAndRedraw(const QString& text, int alignment)
 {
-    if (!m_captionLabel)
+    if (!m_captionBar)
         return;
-    m_captionLabel->setText(text);
-    m_captionLabel->setAlignment(Qt::Alignment(alignment) | Qt::AlignVCenter);
-    m_captionLabel->repaint();
+    const auto align = Qt::Alignment(alignment);
+    m_captionBar->SetTextAndRedraw(text, (align & Qt::AlignLeft)    ? CMFCCaptionBarX::ALIGN_LEFT
+                                         : (align & Qt::AlignRight) ? CMFCCaptionBarX::ALIGN_RIGHT
+                                                                    : CMFCCaptionBarX::ALIGN_CENTER);
 }
 
 void CMainFrame::UpdateFrameTitles()
@@ -1157,7 +1122,7 @@ void CMainFrame::UpdateFrameTitles()
 
 QString CMainFrame::CaptionText() const
 {
-    return m_captionLabel ? m_captionLabel->text() : QString();
+    return m_captionBar ? m_captionBar->GetText() : QString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1273,7 +1238,7 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
         s.enabled = ZoomFactor() > 0.75;
         break;
     case kCmdSearchText:
-        s.enabled = false; // the search box comes with the search issue
+        s.enabled = IsSearchEnabled();
         break;
     case kCmdContents:
         s.enabled = m_contentsKnown && !designer;
@@ -1742,17 +1707,6 @@ void CMainFrame::OnZoomOut()
         SetZoomText(ZoomTexts()[index + 1]);
 }
 
-void CMainFrame::OnAppLook(int id)
-{
-    // The looks keep their ids and the radio mark; the drawing stays the desktop's own.
-    m_appLook = (id >= kCmdLookFirst && id <= kCmdLookLast) ? id : 32833;
-    if (QAction* a = Action(m_appLook))
-        a->setChecked(true);
-    if (platform::CProfileStore* profile = Profile())
-        if (profile->GetProfileInt(MainFrameSection(), QStringLiteral("ApplicationLook"), 0) != m_appLook)
-            profile->WriteProfileInt(MainFrameSection(), QStringLiteral("ApplicationLook"), m_appLook);
-}
-
 QImage CMainFrame::BuiltInBackground()
 {
     // A quiet picture: the program's mark in soft blue on the workspace colour.
@@ -1805,16 +1759,6 @@ QColor CMainFrame::SetBackColor(const QColor& color)
     m_backColor = color;
     m_mdi->viewport()->update();
     return previous;
-}
-
-void CMainFrame::UpdateCaptionAndSearchBox()
-{
-    // The caption picture follows the online state; the search box comes with the search issue.
-    if (!m_captionPicture)
-        return;
-    m_captionPicture->setText(theNorvikWq.m_loggedIn ? QStringLiteral("Quillon · Új Norvik® – bejelentkezve")
-                                                     : QStringLiteral("Quillon"));
-    m_captionPicture->repaint();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1900,6 +1844,8 @@ void CMainFrame::SaveLayout()
         profile->WriteProfileInt(MainFrameSection(), QStringLiteral("OutlookBarWidth"), m_navDock->width());
     if (m_propertiesDock)
         profile->WriteProfileInt(MainFrameSection(), QStringLiteral("PropertiesWidth"), m_propertiesDock->width());
+    if (CMFCPropertyGridCtrlX* grid = m_propertiesDock ? m_propertiesDock->Grid() : nullptr)
+        profile->WriteProfileInt(MainFrameSection(), QStringLiteral("PropertiesColumnWidth"), grid->GetLeftColumnWidth());
     profile->WriteProfileBinary(MainFrameSection(), QStringLiteral("DockState"), saveState(3));
     SaveDocumentsPage(false);
 }

@@ -24,6 +24,9 @@
 
 class CKvrEditorApp;
 class CKvrEditorDoc;
+class CMFCCaptionBarX;
+class CMFCMenuBarX;
+class CPropertiesBar;
 class CKvrEditorView;
 class CShellTreeDlg;
 class CSplitterCtrl;
@@ -136,6 +139,34 @@ private:
     bool m_noNavigationBar = false;
     int m_navTabId = -1;
     bool m_closeWithoutAsking = false;
+};
+
+// What the search box asks: whether the online client is in online mode, whether the contents
+// table of the common database has rows, and the result page of a text (written by the online
+// client in online mode, else by the local legal database). The frame does not own it.
+class ISearchProvider
+{
+public:
+    // The answers of GetTextResults.
+    static constexpr int kDone = 0;
+    static constexpr int kSessionInvalid = 32;
+    static constexpr int kNoHit = '#';
+
+    virtual ~ISearchProvider() = default;
+    virtual bool IsOnline() const = 0;
+    virtual bool HasContents() const = 0;
+    // Writes the result page of the text into the file: kDone (hits set), kSessionInvalid, kNoHit
+    // or another failure code.
+    virtual int GetTextResults(const QString& text, int start, int& hits, const QString& resultPath) = 0;
+    // Connects the online client again (its messages shown); true on success.
+    virtual bool Reconnect() { return false; }
+    // A result page was opened (a new document) or refreshed (an open one) with the hit count.
+    virtual void ResultShown(QWidget* view, int hits, bool refreshed)
+    {
+        (void)view;
+        (void)hits;
+        (void)refreshed;
+    }
 };
 
 class CMainFrame : public QMainWindow
@@ -337,6 +368,44 @@ public:
     }
     QString CaptionText() const;
 
+    // ---- caption bar, properties pane, bars, looks and search (CMainFrameBars.cpp)
+    CMFCCaptionBarX* CaptionBar() const { return m_captionBar; }
+    CPropertiesBar* PropertiesBar() const { return m_propertiesDock; }
+    // The menu bar (the search box sits at its right end).
+    CMFCMenuBarX* MenuBarX() const;
+    // The pictures of the caption bar: 364 online, 363 otherwise (magenta is transparent).
+    static QImage CaptionPicture(int resourceId);
+    // The buttons a toolbar reset removes: for the "Standard" bar (128 or 175) and the
+    // "IE Toolbar" (203), by the "Meta adatok" option and the active child's template (0: none).
+    static std::vector<int> ToolbarRemovals(int resourceId, bool metaOn, int activeTemplate);
+    // Rebuilds a bar's buttons by the rules (menu buttons, zoom combo, removals); 0.
+    int OnToolbarReset(int resourceId);
+    // The options menu (131) of the bars' right click and of "&Eszközök"; owned by the caller.
+    QMenu* MakeOptionsMenu(QWidget* parent) const;
+    // Right click on a bar: the options menu at the screen point.
+    void OnToolbarContextMenu(const QPoint& screen);
+    // The MDI tab menu (378, 379 when dropped) without what the tab groups do not allow; null
+    // when nothing is left.
+    QMenu* MakeMDITabContextMenu(bool allowVertical, bool allowNext, bool allowPrevious, bool dockable,
+                                 bool dropped) const;
+    // The status text of a command ("Adatbeolvasás cégnyomtatványból" for 33132 with a contract
+    // template active); empty: the action's own.
+    QString GetMessageString(int id) const;
+    // The effect of a switched option on the frame (icon size, bar reset, repaint).
+    void OnOptionChanged(int command, bool on);
+    // Re-activates the navigation bar's active tab (its document's window comes forward).
+    void ReactivateNavigationTab();
+    // The search provider (not owned; null: a built-in one that finds nothing).
+    void SetSearchProvider(ISearchProvider* provider);
+    ISearchProvider* SearchProvider() const;
+    // Command 33164 is enabled while the contents table has rows.
+    bool IsSearchEnabled() const;
+    // The search of the box's text (33164).
+    void OnSearchText();
+    // The result file of a search text: "search_<text>_<0|1>.html" made a plain file name of at
+    // most 255 bytes, in the working folder; empty without a working folder.
+    static QString SearchResultPath(const QString& text, bool online);
+
     // ---- look, zoom, background, window
     // The zoom entries, "500%" … "75%".
     static const QStringList& ZoomTexts();
@@ -498,9 +567,13 @@ private:
     std::unique_ptr<CMainFrameDocPage> m_docPage;
     bool m_tabSyncing = false; // a tab or window change made by the other side's follow-up
     QDockWidget* m_captionDock = nullptr;
-    QLabel* m_captionLabel = nullptr;
-    QLabel* m_captionPicture = nullptr; // the program's caption picture (online state)
-    QDockWidget* m_propertiesDock = nullptr;
+    CMFCCaptionBarX* m_captionBar = nullptr;
+    CPropertiesBar* m_propertiesDock = nullptr;
+    // Caption bar, properties pane, bar handlers and the search box (CMainFrameBars.cpp).
+    void BuildCaptionAndProperties();
+    void InstallBarHandlers();
+    std::map<QToolBar*, std::vector<QPointer<QAction>>> m_barActions; // each bar's full button list
+    ISearchProvider* m_searchProvider = nullptr;
     QMenu* m_recentMenu = nullptr;
     std::map<int, QAction*> m_actions;
     std::vector<CommandTarget> m_extraTargets;

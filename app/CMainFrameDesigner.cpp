@@ -6,6 +6,7 @@
 
 #include "pages/DesignerCommands.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "widgets/CMFCDraggedToolBar.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -52,7 +53,9 @@ void CMainFrame::BuildDesignerMenu(QMenuBar* bar, QMenu* before)
 
 void CMainFrame::BuildDesignerToolbar(const QSize& iconSize)
 {
-    m_designerBar = addToolBar(QStringLiteral("Tervezés"));
+    // The designer's bar is the toolbox: its control types are dragged onto the page.
+    m_designerBar = new CMFCDraggedToolBar(QStringLiteral("Tervezés"), this);
+    addToolBar(m_designerBar);
     m_designerBar->setObjectName(QStringLiteral("DesignerToolbar"));
     m_designerBar->setProperty("resourceId", 157);
     m_designerBar->setIconSize(iconSize);

@@ -17,6 +17,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -120,6 +122,49 @@ int GridTextToInt(const QString& text)
     if (v <= double(INT_MIN))
         return INT_MIN;
     return int(v);
+}
+
+CVariantConversionError::CVariantConversionError(const char* typeName)
+    : std::runtime_error(std::string("VariantToString: no text form for ") + (typeName ? typeName : "?"))
+{
+}
+
+QString VariantToString(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // The C locale: a point, never the user's decimal comma; the shortest exact form.
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QChar:
+        return QString(value.toChar());
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    case QMetaType::QDate:
+    case QMetaType::QDateTime:
+    case QMetaType::QTime:
+        return value.toString();
+    default:
+        throw CVariantConversionError(value.typeName());
+    }
 }
 
 QColor ColorRefToQColor(COLORREF color)
@@ -713,8 +758,57 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
     return editor;
 }
 
+namespace {
+// Clipboard keys of an editor: Ctrl+C/V/X/Z/Y/A, Ctrl+Insert, Shift+Insert and Shift+Delete.
+bool GridIsClipboardKey(const QKeyEvent* key)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    switch (key->key()) {
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+    case Qt::Key_Z:
+    case Qt::Key_Y:
+    case Qt::Key_A:
+        return mods & Qt::ControlModifier;
+    case Qt::Key_Insert:
+        return mods & (Qt::ControlModifier | Qt::ShiftModifier);
+    case Qt::Key_Delete:
+        return mods & Qt::ShiftModifier;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void CMFCPropertyGridCtrlX::Init()
+{
+    EnableHeaderCtrl(true, QStringLiteral("Property"), QStringLiteral("Value"));
+    m_pTree->setColumnWidth(0, 100);
+    m_pTree->setColumnWidth(1, 100);
+    m_bChanged = false;
+    m_bColumnResized = false;
+}
+
+void CMFCPropertyGridCtrlX::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The grid's own new width: its tree is laid out only after this event.
+    if (!m_bColumnResized && event->size().width() > 0)
+        m_pTree->setColumnWidth(0, event->size().width() / 2);
+}
+
 bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
 {
+    // While Alt is held the clipboard keys are the menu's (AltGr on some layouts is Ctrl+Alt):
+    // the editor neither takes them as an override nor acts on them.
+    if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & Qt::AltModifier) && GridIsClipboardKey(key) && watched != m_pTree->header()->viewport()) {
+            event->ignore();
+            return event->type() == QEvent::KeyPress;
+        }
+    }
     if (watched == m_pTree->header()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress)
             m_bHeaderPressed = true;
@@ -916,6 +1010,7 @@ bool CMFCPropertyGridCtrlX::CommitColor(CMFCPropertyGridPropertyX* p, COLORREF c
 
 void CMFCPropertyGridCtrlX::Report(CMFCPropertyGridPropertyX* p)
 {
+    m_bChanged = true;
     ++m_nReporting;
     emit propertyChanged(p);
     if (--m_nReporting == 0)

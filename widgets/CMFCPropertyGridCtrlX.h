@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class CMFCPropertyGridCtrlX;
@@ -34,6 +35,17 @@ using COLORREF = std::uint32_t; // 0x00BBGGRR
 double GridTextToNumber(const QString& text);
 // The reader's value as an int: truncated toward zero, clamped to the int range.
 int GridTextToInt(const QString& text);
+
+// A value as text by the conversion rules of the grid's values: empty for an empty value, texts
+// as they stand (quotes of both kinds included), booleans "True"/"False", numbers in the C
+// locale. Throws CVariantConversionError for a value that has no text form (lists, maps,
+// pictures …).
+class CVariantConversionError : public std::runtime_error
+{
+public:
+    explicit CVariantConversionError(const char* typeName);
+};
+QString VariantToString(const QVariant& value);
 
 // COLORREF and QColor.
 QColor ColorRefToQColor(COLORREF color);
@@ -188,6 +200,13 @@ public:
     explicit CMFCPropertyGridCtrlX(QWidget* parent = nullptr);
     ~CMFCPropertyGridCtrlX() override;
 
+    // Starts the grid afresh: header captions "Property" and "Value" (100 pixels each), the
+    // changed and column-resized flags cleared. The frame's panes set their own captions after.
+    void Init();
+    // Set by every committed change of a row's value; cleared by Init and SetChanged(false).
+    bool IsChanged() const { return m_bChanged; }
+    void SetChanged(bool changed) { m_bChanged = changed; }
+
     // Adds a top-level row (the grid owns it from now on); its index, −1 for null.
     int AddProperty(CMFCPropertyGridPropertyX* property, bool redraw = true, bool adjustLayout = true);
     // Removes every row. Rows removed while a change is being reported are freed after the
@@ -266,6 +285,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Without a width set by the user the name column takes half the width; a user's width stays.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void InsertRow(CMFCPropertyGridPropertyX* property, QTreeWidgetItem* parentItem);
@@ -295,6 +316,7 @@ private:
     QString m_strTrue;
     QString m_strFalse;
     bool m_bMarkModified = false;
+    bool m_bChanged = false;
 };
 
 // Locks the grid's painting for a scope (null grid: nothing).

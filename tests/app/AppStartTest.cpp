@@ -11,6 +11,7 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorTreeCtrl.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CPropertiesBar.h"
 #include "document/FilingCommands.h"
 #include "document/FormContext.h"
 #include "document/SchemaFiles.h"
@@ -221,26 +222,30 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
     platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
     CKvrEditorApp app(profile);
     CKvrEditorApp::InstallFormServices();
-    auto host = std::make_unique<QWidget>();
-    host->setLayout(new QVBoxLayout);
+    // A plain widget is no properties pane: nothing is attached.
+    QWidget plain;
+    CKvrEditorApp::AttachDesignerGrid(&plain);
+    EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
+    auto host = std::make_unique<CPropertiesBar>();
     CKvrEditorApp::AttachDesignerGrid(host.get());
     ASSERT_NE(DesignerServices(), nullptr);
     CMFCPropertyGridCtrlX* grid = DesignerServices()->PropertyGrid();
     ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(host->isAncestorOf(grid));
-    EXPECT_EQ(host->findChild<CMFCPropertyGridCtrlX*>(QStringLiteral("DesignerPropertyGrid")), grid);
-    // The structure tree is the pane's second tab, "XML struktúra", and the services' tree.
+    EXPECT_EQ(grid, host->Grid());
+    EXPECT_EQ(host->findChild<CMFCPropertyGridCtrlX*>(QStringLiteral("11147")), grid);
+    // The structure tree sits in the second tab, "XML struktúra", above the XML grid.
     auto* tabs = host->findChild<QTabWidget*>(QStringLiteral("PropertiesTabs"));
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->widget(0), grid);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("XML struktúra"));
-    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(tabs->widget(1));
+    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(host->StructureTree());
     ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tabs->widget(1)->isAncestorOf(tree));
+    EXPECT_EQ(tree->objectName(), QStringLiteral("11136"));
     EXPECT_EQ(DesignerServices()->StructureTree(), static_cast<IStructureTree*>(tree));
     // A second frame does not replace the grid the services hold.
-    QWidget other;
-    other.setLayout(new QVBoxLayout);
+    CPropertiesBar other;
     CKvrEditorApp::AttachDesignerGrid(&other);
     EXPECT_EQ(DesignerServices()->PropertyGrid(), grid);
 

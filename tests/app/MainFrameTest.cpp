@@ -983,7 +983,7 @@ TEST_F(MainFrameFixture, ShotOfTheDesignerStructureTree)
     auto* tabs = frame->findChild<QTabWidget*>(QStringLiteral("PropertiesTabs"));
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(1);
-    auto* tree = dynamic_cast<CKvrEditorTreeCtrl*>(tabs->widget(1));
+    auto* tree = frame->findChild<CKvrEditorTreeCtrl*>(QStringLiteral("11136"));
     ASSERT_NE(tree, nullptr);
     // The sample has no filing XML and so no structure: as a company form (type 0) the page builds
     // one, and the tree's "Refresh struct" shows it.

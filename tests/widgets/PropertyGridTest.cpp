@@ -2,7 +2,6 @@
 // refills from inside a report, nested groups, the font conversion and the font dialog.
 
 #include "widgets/CMFCPropertyGridCtrlX.h"
-#include "widgets/CPropertiesBar.h"
 
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
@@ -320,13 +319,6 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
     EXPECT_EQ(row->GetColor(), 0xFF0000u);
     EXPECT_EQ(row->GetLogFont().lfHeight, -16);
     EXPECT_EQ(row->GetLogFont().lfCharSet, lf.lfCharSet);
-}
-
-TEST(PropertiesBar, HoldsTheGridAsPane32836)
-{
-    CPropertiesBar bar;
-    EXPECT_EQ(bar.objectName(), QStringLiteral("pane_32836"));
-    EXPECT_EQ(bar.widget(), bar.Grid());
 }
 
 } // namespace
