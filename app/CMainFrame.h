@@ -399,6 +399,8 @@ public:
     // Where a file dialog starts when nothing else names a folder: the active document's
     // folder, else the user's documents folder, else the home folder.
     QString DefaultDialogFolder() const;
+    // True while the common documents tree is shown.
+    bool IsCommonTreeShown() const;
 private:
     // The text-size items 33135–33139 as one radio group.
     void GroupTextSizeActions();
