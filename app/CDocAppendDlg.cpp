@@ -2,7 +2,8 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/ProgramIcon.h"
-#include "core/Folders.h"
+#include "app/CCommandLine.h"
+#include "app/MainFrameFolders.h"
 #include "platform/Format.h"
 #include "widgets/CVSListBox.h"
 #include "widgets/ProgramFileDialog.h"
@@ -103,9 +104,9 @@ QStringList CDocAppendDlg::ChooseFiles(int kind, const QString& folder)
 
 void CDocAppendDlg::OnBrowse(int command)
 {
-    const int kind = command == 33169 ? DOCORIGIN_PRIVATE : command == 33168 ? DOCORIGIN_COMMON : DOCORIGIN_SYSTEM;
+    const int kind = command == 33169 ? eDocOriginPrivate : command == 33168 ? eDocOriginCommon : eDocOriginSystem;
     QString folder;
-    GetOpenFileFolder(kind, folder);
+    MainFrameGetOpenFileFolder(kind, folder);
     // Every chosen file that exists, in the dialog's order; the folder is not remembered.
     for (const QString& path : ChooseFiles(kind, folder))
         if (QFileInfo(path).isFile())

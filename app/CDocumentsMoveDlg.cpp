@@ -80,7 +80,7 @@ void CDocumentsMoveDlg::Build()
                       QStringLiteral("Állítsa be a 'Saját dokumentumok' könyvtárát"),
                       QStringLiteral("Saját dokumentumok könyvtára"), m_current.own);
     m_copyOwn = copyBox(11180);
-    m_copyOwn->setText(QStringLiteral("A dokumentumokat is át &kell másolni"));
+    m_copyOwn->setText(QStringLiteral("A &dokumentumokat is át kell másolni"));
     m_temp = folderRow(11151, QStringLiteral("Á&tmeneti fájlok könyvtára"),
                        QStringLiteral("Állítsa be az átmeneti fájlok könyvtárát"),
                        QStringLiteral("Átmeneti fájlok könyvtára"), m_current.temp);
@@ -88,7 +88,7 @@ void CDocumentsMoveDlg::Build()
                          QStringLiteral("Állítsa be a 'Közös dokumentumok' könyvtárát"),
                          QStringLiteral("Közös dokumentumok könyvtára"), m_current.common);
     m_copyCommon = copyBox(11181);
-    m_copyCommon->setText(QStringLiteral("A dokumentumokat is át kell má&solni"));
+    m_copyCommon->setText(QStringLiteral("A dokumentumokat &is át kell másolni"));
     m_database = folderRow(11152, QStringLiteral("Közös &adatbázis helye"),
                            QStringLiteral("Állítsa be a közös adatbázis könyvtárát"),
                            QStringLiteral("Közös adatbázis könyvtára"), m_current.database);

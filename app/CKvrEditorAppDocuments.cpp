@@ -6,7 +6,9 @@
 #include "app/CKvrFileDialog.h"
 #include "app/CMainFrame.h"
 #include "app/CMetaFindDlg.h"
-#include "core/Folders.h"
+#include "config/SqlWrapper.h"
+#include "app/CCommandLine.h"
+#include "app/MainFrameFolders.h"
 #include "core/Trace.h"
 #include "pages/FormGlobals.h"
 #include "platform/Document.h"
@@ -116,12 +118,12 @@ void CKvrEditorApp::OnAppMorvaneDocuments()
 int CKvrEditorApp::AskDocumentFolderKind(const QString& mainInstruction)
 {
     const std::vector<TaskDialogButtonDef> buttons = {
-        {DOCORIGIN_PRIVATE, QStringLiteral("&Saját dokumentumok metaadatai")},
-        {DOCORIGIN_COMMON, QStringLiteral("&Közös dokumentumok metaadatai")},
+        {eDocOriginPrivate, QStringLiteral("&Saját dokumentumok metaadatai")},
+        {eDocOriginCommon, QStringLiteral("&Közös dokumentumok metaadatai")},
     };
     const int answer = TaskDialog(nullptr, m_appTitle, mainInstruction, 0, platform::TD_QUESTION_ICON, {}, 0, nullptr,
-                                  buttons, DOCORIGIN_PRIVATE);
-    return answer == DOCORIGIN_PRIVATE || answer == DOCORIGIN_COMMON ? answer : 0;
+                                  buttons, eDocOriginPrivate);
+    return answer == eDocOriginPrivate || answer == eDocOriginCommon ? answer : 0;
 }
 
 void CKvrEditorApp::OnFileMetaData()
@@ -153,6 +155,12 @@ void CKvrEditorApp::OnFileMetaSearch()
         m_metaFindDialog(kind);
         return;
     }
-    CMetaFindDlg dialog(kind, CMainFrame::Instance());
-    dialog.exec();
+    try {
+        CMetaFindDlg dialog(kind, CMainFrame::Instance());
+        dialog.exec();
+    } catch (const sql::Exception& e) {
+        // The common database with the metadata names could not be opened.
+        TaskDialog(nullptr, m_appTitle, QStringLiteral("Metaadatok keresése"), platform::TDCBF_CLOSE_BUTTON,
+                   platform::TD_ERROR_ICON, e.message());
+    }
 }

@@ -3,11 +3,15 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 #include "config/CConfig.h"
-#include "core/Folders.h"
+#include "config/SqlWrapper.h"
+#include "core/Trace.h"
+#include "app/CCommandLine.h"
+#include "app/MainFrameFolders.h"
 #include "document/DocSaving.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 #include "widgets/CMFCEditBrowseCtrlX.h"
+#include "widgets/CMetaPropSheet.h"
 #include "widgets/ProgramFileDialog.h"
 
 #include <QDialogButtonBox>
@@ -23,12 +27,51 @@ CKvrFileDialog::SheetFactory& KvrFileDialogSheetFactory()
     return factory;
 }
 
+// The metadata sheet as the file dialog's sheet.
+class CKvrFileDialogMetaSheet : public IKvrFileDialogSheet
+{
+public:
+    CKvrFileDialogMetaSheet() : m_sheet(new CMetaPropSheet) {}
+    ~CKvrFileDialogMetaSheet() override
+    {
+        // The dialog owns the sheet once it is attached; before that it is ours.
+        if (m_sheet && !m_sheet->parent())
+            delete m_sheet.data();
+    }
+    QWidget* Widget() override { return m_sheet; }
+    void Attach(QWidget* dialog) override { m_sheet->Create(dialog); }
+    void ReadFromDocument(const QString& path) override { m_sheet->ReadFromDocument(path); }
+    bool WriteToDocument(const QString& path) override { return m_sheet->WriteToDocument(path); }
+    void SetApplyCallback(std::function<void()> apply) override
+    {
+        QObject::connect(m_sheet, &CMetaPropSheet::ownerCommand, m_sheet, [apply](int id) {
+            if (id == CMetaPropSheet::IDC_APPLY && apply)
+                apply();
+        });
+    }
+
+private:
+    QPointer<CMetaPropSheet> m_sheet;
+};
+
+std::unique_ptr<IKvrFileDialogSheet> MakeKvrFileDialogSheet()
+{
+    if (KvrFileDialogSheetFactory())
+        return KvrFileDialogSheetFactory()();
+    try {
+        return std::make_unique<CKvrFileDialogMetaSheet>();
+    } catch (const sql::Exception& e) {
+        TracePrint(u"CKvrFileDialog: no metadata sheet: %s", e.message());
+        return nullptr;
+    }
+}
+
 // The root folder of a document folder kind; empty for any other kind.
 QString KvrFileDialogRoot(int kind)
 {
-    if (kind == DOCORIGIN_COMMON)
+    if (kind == eDocOriginCommon)
         return theConfig.m_strCommonDocumentsDir;
-    if (kind == DOCORIGIN_PRIVATE)
+    if (kind == eDocOriginPrivate)
         return theConfig.m_strUserDocumentsDir;
     return {};
 }
@@ -78,11 +121,10 @@ void CKvrFileDialog::OnInitDone()
     if (m_initDone)
         return;
     m_initDone = true;
-    if (KvrFileDialogSheetFactory())
-        m_sheet = KvrFileDialogSheetFactory()();
+    m_sheet = MakeKvrFileDialogSheet();
     if (m_sheet && m_sheet->Widget()) {
         QWidget* sheet = m_sheet->Widget();
-        sheet->setParent(this, Qt::Widget);
+        m_sheet->Attach(this);
         sheet->setObjectName(QStringLiteral("MetaPropSheet"));
         QPointer<CKvrFileDialog> self(this);
         m_sheet->SetApplyCallback([self] {
@@ -121,7 +163,7 @@ void CKvrFileDialog::OnFileNameChange(const QString& path)
         return;
     // 2. Outside the chosen document folder: ask, unless told not to for this dialog.
     const QString root = KvrFileDialogRoot(m_nFolderKind);
-    if (!root.isEmpty() && !IsPathInFolder(directory().absolutePath(), root) && !m_bDontShowFolderWarning) {
+    if (!root.isEmpty() && !MainFrameIsPathInFolder(directory().absolutePath(), root) && !m_bDontShowFolderWarning) {
         platform::TaskDialogParams params;
         params.owner = this;
         params.mainInstruction = platform::FormatW(u"A kiválasztott dokumentum nincs a\n'%s' könyvtárában!",

@@ -20,8 +20,10 @@ class IKvrFileDialogSheet
 {
 public:
     virtual ~IKvrFileDialogSheet() = default;
-    // The sheet's widget; the dialog takes it as a child.
+    // The sheet's widget.
     virtual QWidget* Widget() = 0;
+    // Makes the sheet a modeless, shown child of the dialog.
+    virtual void Attach(QWidget* dialog) = 0;
     virtual void ReadFromDocument(const QString& path) = 0;
     virtual bool WriteToDocument(const QString& path) = 0;
     // The callback the sheet runs when the user applies (command 12321).
@@ -42,8 +44,8 @@ public:
     bool m_bMetaDataMode = false;
     int m_nFolderKind = 12011;
 
-    // Makes the dialog's sheet; installed by the program (tests install their own). Without
-    // one the dialog shows no sheet.
+    // Makes the dialog's sheet; the default makes the metadata sheet (none when the common
+    // database cannot be opened). Tests install their own; an empty factory restores the default.
     using SheetFactory = std::function<std::unique_ptr<IKvrFileDialogSheet>()>;
     static void SetSheetFactory(SheetFactory factory);
 

@@ -3,11 +3,14 @@
 #include "app/CMainFrame.h"
 #include "app/ProgramIcon.h"
 #include "config/CConfig.h"
-#include "core/Folders.h"
+#include "app/CCommandLine.h"
+#include "app/MainFrameFolders.h"
 #include "core/KestrinFileSystem/CFileFinder.h"
 #include "document/DocSaving.h"
 #include "platform/AppServices.h"
+#include "platform/ContainerKey.h"
 #include "platform/Format.h"
+#include "platform/ZipArchive.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QCheckBox>
@@ -24,7 +27,8 @@
 #include <algorithm>
 #include <set>
 
-CMetaFindDlg::CMetaFindDlg(int kind, QWidget* parent) : CBaseDialogEx(337, parent), m_nFolderKind(kind)
+CMetaFindDlg::CMetaFindDlg(int kind, QWidget* parent, const QString& commonDbPath)
+    : CBaseDialogEx(337, parent), CMetaGridHandler(commonDbPath), m_nFolderKind(kind)
 {
     setObjectName(QStringLiteral("337"));
     setWindowTitle(QStringLiteral("Keresés metaadatok között"));
@@ -95,10 +99,10 @@ bool CMetaFindDlg::OnInitDialog()
     right->addLayout(buttons);
     outer->addLayout(right, 1);
 
-    // One string property per metadata type, in Position order, enabled with the switch.
-    const QStringList names = MetaTypeNames();
-    for (int i = 0; i < names.size(); ++i) {
-        auto* property = new CMFCPropertyGridPropertyX(names[i], QVariant(QString()), {}, std::uintptr_t(i + 1));
+    // One string property per known name, in Position order (the handler holds only the known
+    // names before a document was read), enabled with the switch.
+    for (const CMetaRow& row : Rows()) {
+        auto* property = new CMFCPropertyGridPropertyX(row.name, QVariant(QString()), {}, std::uintptr_t(row.id));
         property->Enable(m_bMetaSwitch);
         m_grid->AddProperty(property, false, false);
     }
@@ -196,7 +200,7 @@ void CMetaFindDlg::OnSearch()
         if (!value.isEmpty())
             m_criteria[property->GetName()] = value;
     }
-    m_strSearchFolder = m_nFolderKind == DOCORIGIN_COMMON ? theConfig.m_strCommonDocumentsDir
+    m_strSearchFolder = m_nFolderKind == eDocOriginCommon ? theConfig.m_strCommonDocumentsDir
                                                           : theConfig.m_strUserDocumentsDir;
     const QStringList files
         = FindFiles(m_strSearchFolder, m_strFileFilter, [this](const QString& path) { return MatchesMetaData(path); });
@@ -213,14 +217,6 @@ void CMetaFindDlg::OnSearch()
         if (platform::IAppServices* services = platform::AppServices())
             services->TaskDialog(params);
     }
-}
-
-void CMetaFindDlg::OnListClick()
-{
-    QListWidgetItem* item = m_list->currentItem();
-    if (!item)
-        return;
-    ShowMetaData(m_strSearchFolder + item->text());
 }
 
 void CMetaFindDlg::OnOpen()
@@ -250,19 +246,42 @@ void CMetaFindDlg::keyPressEvent(QKeyEvent* event)
 // ---------------------------------------------------------------------------------------------
 // The metadata handler's side
 
-QStringList CMetaFindDlg::MetaTypeNames()
-{
-    return {};
-}
-
 bool CMetaFindDlg::ReadMetaRows(const QString& path, std::vector<std::pair<QString, QString>>& rows)
 {
-    (void)path;
     rows.clear();
-    return false;
+    if (!ReadFromDocument(path)) {
+        // False also means "read, and every name known" or "no entry": only a container that
+        // cannot be opened or unpacked is unreadable (the handler has shown why).
+        CZipArchive archive;
+        archive.SetPassword(platform::ContainerObfuscation());
+        if (!archive.OpenFile(path))
+            return false;
+        const int index = archive.FindFile(EntryName());
+        if (index >= 0) {
+            try {
+                QByteArray entry;
+                archive.ExtractToMemory(index, entry);
+            } catch (const CZipException&) {
+                return false;
+            }
+        }
+    }
+    for (const CMetaRow& row : Rows())
+        if (row.fromData)
+            rows.emplace_back(row.name, row.value);
+    return true;
 }
 
-void CMetaFindDlg::ShowMetaData(const QString& path)
+void CMetaFindDlg::OnListClick()
 {
-    (void)path;
+    QListWidgetItem* item = m_list->currentItem();
+    if (!item)
+        return;
+    // The grid shows the clicked document's values; the next search takes them as criteria.
+    ReadFromDocument(m_strSearchFolder + item->text());
+    m_grid->RemoveAll();
+    FillPropertyGrid(*m_grid);
+    for (int i = 0; i < m_grid->GetPropertyCount(); ++i)
+        m_grid->GetProperty(i)->Enable(m_bMetaSwitch);
+    m_grid->update();
 }

@@ -7,6 +7,7 @@
 // metadata in the grid; "Megnyit" (11130) opens it.
 
 #include "widgets/CBaseDialogEx.h"
+#include "widgets/CMetaGridHandler.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,12 +24,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-class CMetaFindDlg : public CBaseDialogEx
+class CMetaFindDlg : public CBaseDialogEx, public CMetaGridHandler
 {
     Q_OBJECT
 public:
-    // kind: 12009 common documents, 12010 own documents.
-    CMetaFindDlg(int kind, QWidget* parent = nullptr);
+    // kind: 12009 common documents, 12010 own documents. The known names come from the common
+    // database at commonDbPath (empty: the configuration's); a database that cannot be opened
+    // throws sql::Exception.
+    CMetaFindDlg(int kind, QWidget* parent = nullptr, const QString& commonDbPath = {});
     ~CMetaFindDlg() override;
 
     bool OnInitDialog();
@@ -72,11 +75,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // The metadata handler's side: the defined names in Position order, a document's rows read
-    // from it (false when it could not be read), and a document's metadata shown in the grid.
-    QStringList MetaTypeNames();
+    // A document's rows read from it (name, value of the rows read from the document); false,
+    // after the handler showed why, when the document could not be read.
     bool ReadMetaRows(const QString& path, std::vector<std::pair<QString, QString>>& rows);
-    void ShowMetaData(const QString& path);
     void TakeFields();
     void UpdateOpenButton();
 

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,18 @@ namespace {
 
 class PlainCmdDoc : public platform::CDocument
 {
+public:
+    bool OnOpenDocument(const QString&) override { return true; }
+    bool OnSaveDocument(const QString&) override { return true; }
 };
+
+// Chooses one of the folder kind question's buttons.
+void ClickKind(CXTaskDialog& box, int id)
+{
+    QPushButton* button = box.findChild<QPushButton*>(QStringLiteral("Button%1").arg(id));
+    ASSERT_NE(button, nullptr) << id;
+    button->click();
+}
 
 struct DocCommandsFixture : ::testing::Test
 {
@@ -143,11 +155,11 @@ TEST_F(DocCommandsFixture, MetadataCommandsAskTheFolderKind)
     // Without a document: the question; closing it ends the command.
     driver.OnNext([](CXTaskDialog& box) { box.done(platform::IDCANCEL); });
     app.OnFileMetaData();
-    driver.OnNext([](CXTaskDialog& box) { box.done(12009); });
+    driver.OnNext([](CXTaskDialog& box) { ClickKind(box, 12009); });
     app.OnFileMetaData();
     // A web page is no form: the question again.
     frame.AddDocumentWindow(CMainFrame::kTplWeb, std::make_unique<PlainCmdDoc>(), QStringLiteral("lap"));
-    driver.OnNext([](CXTaskDialog& box) { box.done(12010); });
+    driver.OnNext([](CXTaskDialog& box) { ClickKind(box, 12010); });
     app.OnFileMetaData();
     EXPECT_EQ(fileDialogs, (std::vector<int>{12009, 12010}));
     // A contract template: its own sheet, and a change marks it modified.
@@ -158,7 +170,7 @@ TEST_F(DocCommandsFixture, MetadataCommandsAskTheFolderKind)
     EXPECT_TRUE(child->Document()->IsModified());
     EXPECT_EQ(fileDialogs.size(), 2u);
 
-    driver.OnNext([](CXTaskDialog& box) { box.done(12010); });
+    driver.OnNext([](CXTaskDialog& box) { ClickKind(box, 12010); });
     app.OnFileMetaSearch();
     driver.OnNext([](CXTaskDialog& box) { box.done(platform::IDCANCEL); });
     app.OnFileMetaSearch();

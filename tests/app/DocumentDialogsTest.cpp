@@ -246,6 +246,11 @@ public:
             delete m_widget.data();
     }
     QWidget* Widget() override { return m_widget; }
+    void Attach(QWidget* dialog) override
+    {
+        m_widget->setParent(dialog);
+        m_widget->show();
+    }
     void ReadFromDocument(const QString& path) override { *m_log << "read " + QFileInfo(path).fileName(); }
     bool WriteToDocument(const QString& path) override
     {
@@ -338,10 +343,11 @@ TEST_F(FileDialogFixture, MetadataModeNeverClosesWithAFile)
     auto* box = dialog.findChild<QDialogButtonBox*>();
     ASSERT_NE(box, nullptr);
     for (QAbstractButton* b : box->buttons()) {
-        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole)
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
             EXPECT_FALSE(b->isVisible());
-        if (box->buttonRole(b) == QDialogButtonBox::RejectRole)
+        } else if (box->buttonRole(b) == QDialogButtonBox::RejectRole) {
             EXPECT_EQ(b->text(), "Kilépés");
+        }
     }
     dialog.selectFile(doc);
     dialog.accept();
