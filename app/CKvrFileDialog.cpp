@@ -137,8 +137,10 @@ void CKvrFileDialog::OnInitDone()
             const int rows = std::max(1, grid->rowCount());
             grid->addWidget(sheet, 0, grid->columnCount(), rows, 1, Qt::AlignTop);
         }
+        // Wide enough for the names and their values side by side.
+        sheet->setMinimumWidth(std::max(sheet->sizeHint().width(), 380));
         sheet->show();
-        resize(width() + sheet->sizeHint().width() + 10, height());
+        resize(width() + sheet->minimumWidth() + 10, height());
     }
     if (m_bMetaDataMode) {
         if (auto* box = findChild<QDialogButtonBox*>()) {

@@ -67,6 +67,7 @@ bool CMetaFindDlg::OnInitDialog()
     m_grid->EnableHeaderCtrl(true, QStringLiteral("Megnevezés"), QStringLiteral("Beállítás"));
     m_grid->MarkModifiedProperties(true, false);
     m_grid->SetBoolLabels(QStringLiteral("igaz"), QStringLiteral("hamis"));
+    m_grid->EnableDescriptionArea(false);
     m_grid->setMinimumSize(DialogUnitsX(170), DialogUnitsY(150));
     left->addWidget(m_grid, 1);
     m_search = new QPushButton(QStringLiteral("&Keresés indítása"), this);

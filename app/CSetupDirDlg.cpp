@@ -127,6 +127,10 @@ void CSetupDirDlg::OnInitDialog()
     connect(ok, &QPushButton::clicked, this, &CSetupDirDlg::OnOK);
     connect(cancel, &QPushButton::clicked, this, &CSetupDirDlg::OnCancel);
     grid->addWidget(buttons, 5, 0);
+    // Space between the two folders; the dialog keeps the size its contents need.
+    grid->setRowMinimumHeight(2, 0);
+    grid->setVerticalSpacing(DialogUnitsY(3));
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void CSetupDirDlg::showEvent(QShowEvent* event)

@@ -1,7 +1,13 @@
-// The file finder over a 20,000-file tree (warm: the tree is listed once before measuring) and
-// the Hungarian sort of 10,000 names.
+// The file finder over a 20,000-file tree (warm: the tree is listed once before measuring), the
+// Hungarian sort of 10,000 names, and the metadata search over 500 small documents.
 
+#include "app/CMetaFindDlg.h"
+#include "config/KvrCommonTable.h"
+#include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CFileFinder.h"
+#include "platform/ContainerKey.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ZipArchive.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,6 +90,64 @@ void BM_SortedStringArray10000(benchmark::State& state)
 }
 BENCHMARK(BM_SortedStringArray10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+// 500 documents in 10 folders, each with three metadata items; one in five names the client
+// searched for.
+class CMetaDocuments
+{
+public:
+    static CMetaDocuments& Get()
+    {
+        static CMetaDocuments docs;
+        return docs;
+    }
+    QString Root() const { return m_dir.path() + QStringLiteral("/docs/"); }
+    QString Database() const { return m_dir.path() + QStringLiteral("/common.db"); }
 
-BENCHMARK_MAIN();
+private:
+    CMetaDocuments()
+    {
+        {
+            sql::Database db;
+            db.open(Database());
+            CMetaTypeDefinitionTbl defs(db.getHandle());
+            defs.CheckTable(db);
+        }
+        for (int i = 0; i < 500; ++i) {
+            const QString folder = Root() + QStringLiteral("f%1/").arg(i % 10);
+            QDir().mkpath(folder);
+            CZipWriter writer(platform::ContainerObfuscation());
+            writer.Add(QStringLiteral("doc.xml"), "<Document/>");
+            const QByteArray client = i % 5 == 0 ? "Kovács Éva" : "Nagy Noémi";
+            writer.Add(QStringLiteral("Meta.data"),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MetaDatas>\r\n <Meta Name=\"Irat dátuma\">2026. 12. 15."
+                       "</Meta>\r\n <Meta Name=\"Irat típusa\">szerződés</Meta>\r\n <Meta Name=\"Ügyfél neve\">"
+                           + client + "</Meta>\r\n</MetaDatas>\r\n");
+            QFile f(folder + QStringLiteral("dok%1.vyx").arg(i));
+            f.open(QIODevice::WriteOnly);
+            f.write(writer.Finish());
+        }
+    }
+    QTemporaryDir m_dir;
+};
+
+void BM_MetaSearch500(benchmark::State& state)
+{
+    CMetaDocuments& docs = CMetaDocuments::Get();
+    platform::CHeadlessAppServices services(docs.Root() + QStringLiteral("../profile.ini"));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    {
+        CMetaFindDlg dialog(12009, nullptr, docs.Database());
+        dialog.m_bMetaSwitch = true;
+        dialog.m_criteria[QStringLiteral("Ügyfél neve")] = QStringLiteral("kovács");
+        for (auto _ : state) {
+            const QStringList found = CMetaFindDlg::FindFiles(
+                docs.Root(), {}, [&](const QString& path) { return dialog.MatchesMetaData(path); });
+            if (found.size() != 100)
+                state.SkipWithError("wrong count");
+        }
+    }
+    platform::SetAppServices(previous);
+}
+BENCHMARK(BM_MetaSearch500)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -119,5 +119,7 @@ class CSortedStringArray : public QStringList
 {
 public:
     using QStringList::QStringList;
+    CSortedStringArray() = default;
+    explicit CSortedStringArray(const QStringList& list) : QStringList(list) {}
     void Sort();
 };

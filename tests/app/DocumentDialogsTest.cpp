@@ -7,6 +7,10 @@
 #include "app/CMetaFindDlg.h"
 #include "app/CSetupDirDlg.h"
 #include "config/CConfig.h"
+#include "config/KvrCommonTable.h"
+#include "config/SqlWrapper.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
@@ -444,4 +448,67 @@ TEST_F(DocDialogsFixture, MetaFindWithNothingToSearchSaysSo)
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     theConfig.m_strUserDocumentsDir = saved;
+}
+
+namespace {
+
+// A document container with the metadata entry (none when meta is null).
+QString MetaDocument(const CTempFolder& dir, const QString& name, const char* meta)
+{
+    CZipWriter writer(platform::ContainerObfuscation());
+    writer.Add(QStringLiteral("doc.xml"), "<Document/>");
+    if (meta)
+        writer.Add(QStringLiteral("Meta.data"),
+                   QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MetaDatas>") + meta + "\r\n</MetaDatas>\r\n");
+    return dir.Write(name, writer.Finish());
+}
+
+} // namespace
+
+// The search over real documents: the known names as criteria, the values matched as lower-case
+// substrings, only ".vyx" files read, a document without items matching, an unreadable one
+// reported and not matching; a click shows a document's values in the grid.
+TEST_F(DocDialogsFixture, MetaFindMatchesDocumentsByTheirMetadata)
+{
+    const QString db = folder.Path("common.db");
+    {
+        sql::Database common;
+        common.open(db);
+        CMetaTypeDefinitionTbl defs(common.getHandle());
+        ASSERT_TRUE(defs.CheckTable(common)); // "Irat dátuma", "Irat típusa", "Ügyfél neve"
+    }
+    const QString saved = theConfig.m_strCommonDocumentsDir;
+    theConfig.m_strCommonDocumentsDir = folder.Path("common/");
+    QDir().mkpath(folder.Path("common/sub"));
+    MetaDocument(folder, "common/kovacs.vyx", "\r\n <Meta Name=\"Ügyfél neve\">KOVÁCS Éva</Meta>");
+    MetaDocument(folder, "common/sub/nagy.vyx", "\r\n <Meta Name=\"Ügyfél neve\">Nagy Noémi</Meta>");
+    MetaDocument(folder, "common/ures.vyx", nullptr);
+    MetaDocument(folder, "common/kovacs.vyx2", "\r\n <Meta Name=\"Ügyfél neve\">Kovács</Meta>");
+    folder.Write("common/hibas.vyx", "not a container");
+    {
+        CMetaFindDlg dialog(12009, nullptr, db);
+        dialog.OnInitDialog();
+        auto* grid = Child<CMFCPropertyGridCtrlX>(dialog, "11137");
+        ASSERT_EQ(grid->GetPropertyCount(), 3);
+        EXPECT_FALSE(grid->GetProperty(2)->IsEnabled());
+        Child<QCheckBox>(dialog, "11159")->setChecked(true);
+        EXPECT_TRUE(grid->GetProperty(2)->IsEnabled());
+        ASSERT_EQ(grid->GetProperty(2)->GetName(), "Ügyfél neve");
+        grid->GetProperty(2)->SetValue(QStringLiteral("kovács"));
+        Child<QPushButton>(dialog, "11047")->click();
+        auto* list = Child<QListWidget>(dialog, "11160");
+        QStringList listed;
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_EQ(listed, (QStringList{"kovacs.vyx", "ures.vyx"}));
+        EXPECT_EQ(Boxes(), QStringList{"Fájl megnyitási hiba"});
+
+        // A click shows the document's values; the next search takes them.
+        list->setCurrentRow(0);
+        dialog.OnListClick();
+        ASSERT_EQ(grid->GetPropertyCount(), 3);
+        EXPECT_EQ(grid->GetProperty(2)->GetValue().toString(), "KOVÁCS Éva");
+        EXPECT_TRUE(grid->GetProperty(2)->IsEnabled());
+    }
+    theConfig.m_strCommonDocumentsDir = saved;
 }
