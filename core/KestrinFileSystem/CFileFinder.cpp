@@ -75,28 +75,35 @@ std::uint32_t FinderAttributesOf(const FinderEntryInfo& info, const QString& nam
 
 // One folder's entries other than "." and "..", in the order of their names (UTF-16 units), so
 // that a search lists the same tree the same way every time.
-struct FinderListedEntry
+std::vector<CFileFinder::ListedEntry> ListFinderFolder(const QString& folder)
 {
-    QString name;
-    bool folder = false;
-    bool link = false;
-};
-
-std::vector<FinderListedEntry> ListFinderFolder(const QString& folder, const QString& mask)
-{
-    std::vector<FinderListedEntry> entries;
+    std::vector<CFileFinder::ListedEntry> entries;
     CIOFindFile walker;
-    walker.InitW(folder, mask);
+    walker.InitW(folder, QStringLiteral("*.*"));
     QString full, name;
     int isFolder = 0;
     while (walker.NextW(&full, &name, &isFolder) == 0) {
         if (name == u"." || name == u"..")
             continue;
-        entries.push_back({name, isFolder != 0, walker.LastIsLink()});
+        entries.push_back({name, isFolder != 0, walker.LastIsLink(), walker.LastLinkMode()});
     }
     std::sort(entries.begin(), entries.end(),
-              [](const FinderListedEntry& a, const FinderListedEntry& b) { return a.name < b.name; });
+              [](const CFileFinder::ListedEntry& a, const CFileFinder::ListedEntry& b) { return a.name < b.name; });
     return entries;
+}
+
+// The facts the attribute filter needs, from the mode the walk read: no second look at the file.
+FinderEntryInfo FinderInfoFromMode(int mode)
+{
+    FinderEntryInfo info;
+    if (mode == -1)
+        return info;
+    info.exists = true;
+    info.link = S_ISLNK(mode);
+    info.folder = S_ISDIR(mode);
+    info.regular = S_ISREG(mode);
+    info.writable = (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+    return info;
 }
 
 bool InFinderRange(std::int64_t value, std::int64_t low, std::int64_t high)
@@ -137,6 +144,7 @@ int CFileFinder::Search(const CFileFinderOptions& options)
     struct Frame
     {
         QString folder;
+        std::vector<CFileFinder::ListedEntry> entries; // listed once for the subfolders and the files
         std::vector<QString> subfolders;
         std::size_t next = 0;
     };
@@ -145,8 +153,9 @@ int CFileFinder::Search(const CFileFinderOptions& options)
         frame.folder = base;
         CIOFileSystem::AddBackslashW(frame.folder);
         m_bStopSearch = false;
+        frame.entries = ListFinderFolder(frame.folder);
         if (options.m_bSubfolders) {
-            for (const FinderListedEntry& entry : ListFinderFolder(frame.folder, QStringLiteral("*.*"))) {
+            for (const CFileFinder::ListedEntry& entry : frame.entries) {
                 // A symbolic link is never followed: a link to a parent folder would loop.
                 if (entry.folder && !entry.link)
                     frame.subfolders.push_back(frame.folder + entry.name);
@@ -165,22 +174,26 @@ int CFileFinder::Search(const CFileFinderOptions& options)
             continue;
         }
         const QString folder = top.folder;
+        const std::vector<CFileFinder::ListedEntry> entries = std::move(top.entries);
         stack.pop_back();
-        SearchFiles(options, folder);
+        SearchFiles(options, folder, entries);
     }
     return GetFileCount();
 }
 
-void CFileFinder::SearchFiles(const CFileFinderOptions& options, const QString& folder)
+void CFileFinder::SearchFiles(const CFileFinderOptions& options, const QString& folder,
+                              const std::vector<CFileFinder::ListedEntry>& entries)
 {
     m_sSearchingFolder = folder;
     if (Notify(FF_FOLDER) != 0)
         return;
-    for (const FinderListedEntry& entry : ListFinderFolder(folder, options.m_sFileMask)) {
+    for (const CFileFinder::ListedEntry& entry : entries) {
         if (m_bStopSearch)
             break;
+        if (!MatchFileMask(entry.name, options.m_sFileMask))
+            continue;
         const QString path = folder + entry.name;
-        const bool accepted = Accept(options, path, entry.name);
+        const bool accepted = Accept(options, path, entry.name, entry.linkMode);
         if (accepted)
             m_found.push_back(entry.folder && !entry.link ? path + u'/' : path);
         if (Notify(accepted ? FF_FOUND : FF_DISCARDED) != 0)
@@ -188,10 +201,15 @@ void CFileFinder::SearchFiles(const CFileFinderOptions& options, const QString& 
     }
 }
 
-bool CFileFinder::Accept(const CFileFinderOptions& options, const QString& path, const QString& name)
+bool CFileFinder::Accept(const CFileFinderOptions& options, const QString& path, const QString& name, int linkMode)
 {
     const std::uint32_t flags = options.m_dwOptionsFlags;
-    const FinderEntryInfo info = ReadFinderEntryInfo(path);
+    // Sizes and times need the file's full status; the attribute and text filters do with the
+    // mode the walk read.
+    const bool needStatus = (flags & (CFileFinderOptions::FIND_SIZE | CFileFinderOptions::FIND_DATEMODIFIED
+                                      | CFileFinderOptions::FIND_DATECREATED | CFileFinderOptions::FIND_DATEACCESSED))
+        != 0;
+    const FinderEntryInfo info = needStatus ? ReadFinderEntryInfo(path) : FinderInfoFromMode(linkMode);
     if ((flags & CFileFinderOptions::FIND_ATTRIBUTES)
         && (FinderAttributesOf(info, name) & options.m_dwFileAttributes) == 0)
         return false;

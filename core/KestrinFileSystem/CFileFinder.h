@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 class CFileFinderOptions
 {
@@ -67,6 +68,16 @@ public:
     // Returning non-zero stops (code 2: skips that folder's files).
     using Callback = int (*)(CFileFinder* finder, int code, void* userData);
 
+    // One entry of a folder's listing: its name, whether it is a folder (a link counts as what
+    // it points to) or a symbolic link, and its mode read without following a link (-1: none).
+    struct ListedEntry
+    {
+        QString name;
+        bool folder = false;
+        bool link = false;
+        int linkMode = -1;
+    };
+
     CFileFinder() = default;
     virtual ~CFileFinder() = default;
 
@@ -100,9 +111,11 @@ public:
     bool FindTextInFile(const QString& path, const QString& text);
 
 private:
-    // Appends the matching entries of one folder (its files, after its subfolders were done).
-    void SearchFiles(const CFileFinderOptions& options, const QString& folder);
-    bool Accept(const CFileFinderOptions& options, const QString& path, const QString& name);
+    // Appends the matching entries of one folder (its files, after its subfolders were done),
+    // from the folder's listing.
+    void SearchFiles(const CFileFinderOptions& options, const QString& folder,
+                     const std::vector<ListedEntry>& entries);
+    bool Accept(const CFileFinderOptions& options, const QString& path, const QString& name, int linkMode);
     int Notify(int code) { return m_callback ? m_callback(this, code, m_userData) : 0; }
 
     QStringList m_found;
