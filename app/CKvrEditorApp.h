@@ -380,6 +380,35 @@ public:
     ConvToXML2::BoriToIndexXMLHandler* IndexHandler() const { return m_indexHandler.get(); }
     // ---- mainframe end ----
 
+    // ---- documents begin: the document commands of the application ----
+    // 32915: starts the older program "Quillon_old" (beside this program, else on the search
+    // path) with the working folder as current folder; a missing program gets a message.
+    void OnAppStartOldPrg();
+    // 33181: the older document program's copy dialog (hook until it exists).
+    void OnAppMorvaneDocuments();
+    // 33162: the active form's or contract template's metadata sheet; otherwise the folder kind
+    // question and the file dialog in metadata mode.
+    void OnFileMetaData();
+    // 33163: the folder kind question, then the metadata search dialog.
+    void OnFileMetaSearch();
+    // The folder kind question of the metadata commands: 12010, 12009, or 0 when closed.
+    int AskDocumentFolderKind(const QString& mainInstruction);
+    // The update rule of these commands; false for another command.
+    bool QueryDocumentCommand(int id, bool& enabled) const;
+    // Runs one of these commands; false for another command.
+    bool OnDocumentCommand(int id);
+    // Hooks of the parts that come later, and of the tests: the copy dialog (RefreshCheck as its
+    // flag), a document's metadata sheet (true: changed), the metadata file dialog and the
+    // metadata search of a folder kind (defaults: the program's dialogs).
+    std::function<void(bool refreshCheck)> m_copyFromFenrowDlg;
+    std::function<bool(platform::CDocument* document)> m_editMetaData;
+    std::function<void(int kind)> m_metaFileDialog;
+    std::function<void(int kind)> m_metaFindDialog;
+    // The web address behind the about box's link (a setting: "AboutLink" under
+    // "LocalSettings3", this default when unset).
+    QString AboutLink() const;
+    // ---- documents end ----
+
 private:
     QWidget* DefaultOwner() const;
 

@@ -5,6 +5,7 @@
 #include "app/CKvrEditorApp.h"
 
 #include "app/CAppSettings.h"
+#include "app/CDocumentsMoveDlg.h"
 #include "app/CMainFrame.h"
 #include "app/DocumentsRelocation.h"
 #include "app/MainFrameFolders.h"
@@ -331,6 +332,20 @@ void CKvrEditorApp::OnAppMoveDocuments()
 
 void CKvrEditorApp::AttachDocumentCommands(CMainFrame& frame)
 {
+    // The move dialog asks for the new folders; tests install their own answer before this.
+    if (!m_moveDocumentsDialog)
+        m_moveDocumentsDialog = [&frame](CDocumentsMoveValues& values) {
+            CDocumentsMoveDlg dlg(&frame);
+            if (dlg.exec() != QDialog::Accepted)
+                return false;
+            values.ownDocuments = dlg.m_folders.own;
+            values.tempDocuments = dlg.m_folders.temp;
+            values.commonDocuments = dlg.m_folders.common;
+            values.commonDb = dlg.m_folders.database;
+            values.copyOwn = dlg.m_bCopyOwn;
+            values.copyCommon = dlg.m_bCopyCommon;
+            return true;
+        };
     frame.AddCommandTarget([this](int id) {
         switch (id) {
         case kCmdImport:

@@ -1,6 +1,8 @@
 // The start and the end of a run: InitInstance with its stages, the start-up worker,
 // ExitInstance, the recent-file list and the application's framework hooks.
 #include "app/CKvrEditorApp.h"
+#include "app/CSetupDirDlg.h"
+#include "app/ProgramIcon.h"
 
 #include "app/AppLawyer.h"
 #include "app/CAppSettings.h"
@@ -347,6 +349,8 @@ bool CKvrEditorApp::StartNormal()
 bool CKvrEditorApp::InitApplication()
 {
     CTraceScope scope(u"CKvrEditorApp::InitApplication");
+    // A common folder the configuration cannot settle by itself is asked for.
+    CSetupDirDlg::Install(theConfig, nullptr);
     int code = theConfig.Init(false);
     if (code == 1 && theConfig.Init(true) == 0) {
         // No common settings on this machine yet: the first start does what an installer's
@@ -823,6 +827,7 @@ std::unique_ptr<QDialog> CKvrEditorApp::MakeAboutBox() const
     // the frame was made with.
     const QString product = m_appTitle.isEmpty() ? QStringLiteral("Quillon") : m_appTitle;
     box->setWindowTitle(product + QStringLiteral(" névjegye"));
+    box->setWindowIcon(ProgramIcon());
     auto* layout = new QVBoxLayout(box.get());
     auto* name = new QLabel(product, box.get());
     name->setObjectName(QStringLiteral("11123"));
@@ -837,6 +842,14 @@ std::unique_ptr<QDialog> CKvrEditorApp::MakeAboutBox() const
     auto* notice = new QLabel(QStringLiteral("Cégbírósági nyomtatványok kitöltése és ellenőrzése. 2026"), box.get());
     notice->setObjectName(QStringLiteral("11124"));
     layout->addWidget(notice);
+    // The link to the program's web page (a setting).
+    const QString address = AboutLink().toHtmlEscaped();
+    auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(address), box.get());
+    link->setObjectName(QStringLiteral("11041"));
+    link->setTextFormat(Qt::RichText);
+    link->setOpenExternalLinks(true);
+    link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    layout->addWidget(link);
     // One OK button at the bottom right, the default (Enter), not stretched across the box.
     auto* ok = new QPushButton(QStringLiteral("OK"), box.get());
     ok->setObjectName(QStringLiteral("ok"));

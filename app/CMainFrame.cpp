@@ -228,6 +228,8 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Importálás", 33157, nullptr, kMfBoth},
     {u"&Fájl>&Exportálás", 33158, nullptr, kMfBoth},
     {u"&Fájl>Kitöltött dokumentumok át&helyezése", 33159, nullptr, kMfBoth},
+    {u"&Fájl>Metaad&atok", 33162, nullptr, kMfBoth},
+    {u"&Fájl>Metaadat k&eresés", 33163, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
     {u"&Fájl>Nyomtatási ké&p", 57609, nullptr, kMfBoth},
@@ -309,6 +311,9 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"Se&gítség>&Súgó", 32863, u"F1", kMfBoth},
     {u"Se&gítség>&Tartalomjegyzék", 32891, nullptr, kMfBoth},
     {u"Se&gítség>&Frissítés keresése", 32914, nullptr, kMfBoth},
+    {u"Se&gítség>-", 0, nullptr, kMfBoth},
+    {u"Se&gítség>&Régi program elindítása", 32915, nullptr, CMainFrame::kMenuSetNormal},
+    {u"Se&gítség>&Dokumentumok az Morvaneból", 33181, nullptr, kMfBoth},
     {u"Se&gítség>-", 0, nullptr, kMfBoth},
     {u"Se&gítség>&Névjegy...", 57664, nullptr, kMfBoth},
 };
@@ -738,9 +743,10 @@ bool CMainFrame::OnCreate()
             TracePrint(u"DPI=%d, 300 HIMETRIC=%d px", int(screen->logicalDotsPerInchY()), px);
         }
     }
-    // The stored layout is applied unless a clean start was asked for; a foreign or damaged
-    // state is ignored by restoreState.
-    if (profile && profile->GetProfileInt(MainFrameSection(), QStringLiteral("CleanState"), 1) == 0) {
+    // The stored layout is applied unless a clean start was asked for or the program was started
+    // for automation; a foreign or damaged state is ignored by restoreState.
+    const bool automation = CKvrEditorApp::Instance() && CKvrEditorApp::Instance()->CmdInfo().runAutomation;
+    if (profile && !automation && profile->GetProfileInt(MainFrameSection(), QStringLiteral("CleanState"), 1) == 0) {
         QByteArray state;
         if (profile->GetProfileBinary(MainFrameSection(), QStringLiteral("DockState"), state) && !state.isEmpty()) {
             if (!restoreState(state, 3))
@@ -1187,6 +1193,8 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     }
     const bool designer = g_bDesignerMode;
     CKvrEditorApp* app = CKvrEditorApp::Instance();
+    if (app && app->QueryDocumentCommand(id, s.enabled))
+        return s;
     switch (id) {
     case kCmdFileNew:
         s.enabled = m_documentServer && designer;
@@ -1407,6 +1415,8 @@ bool CMainFrame::OnAppCommand(int id)
             app->OnFileMruFile(id);
         return true;
     }
+    if (app && app->OnDocumentCommand(id))
+        return true;
     switch (id) {
     case kCmdContents:
         OnOpenContents();

@@ -491,6 +491,7 @@ int CIOFindFile::NextW(QString* fullPath, QString* name, int* isFolder)
             continue;
         const QString full = m_folder + entryName;
         const int linkMode = StatMode(full, false);
+        m_lastLinkMode = linkMode;
         m_lastIsLink = linkMode != -1 && (linkMode & S_IFMT) == S_IFLNK;
         const int mode = m_lastIsLink ? StatMode(full, true) : linkMode;
         if (fullPath)

@@ -93,6 +93,9 @@ public:
     int NextString(QString& fullPath, QString& name, bool& isFolder);
     // True when the last entry returned is a symbolic link.
     bool LastIsLink() const { return m_lastIsLink; }
+    // The stat mode of the last entry returned, the link's own for a symbolic link; -1 when it
+    // could not be read.
+    int LastLinkMode() const { return m_lastLinkMode; }
 
 private:
     void Close();
@@ -101,6 +104,7 @@ private:
     bool m_first = true;
     bool m_initialised = false;
     bool m_lastIsLink = false;
+    int m_lastLinkMode = -1;
     QString m_folder;
     QString m_mask;
 };
