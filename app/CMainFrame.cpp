@@ -229,7 +229,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Fájl>&Exportálás", 33158, nullptr, kMfBoth},
     {u"&Fájl>Kitöltött dokumentumok át&helyezése", 33159, nullptr, kMfBoth},
     {u"&Fájl>Metaad&atok", 33162, nullptr, kMfBoth},
-    {u"&Fájl>Metaadat k&eresés", 33163, nullptr, kMfBoth},
+    {u"&Fájl>Metaadat keres&és", 33163, nullptr, kMfBoth},
     {u"&Fájl>-", 0, nullptr, kMfBoth},
     {u"&Fájl>&Nyomtatás...", 57607, u"Ctrl+P", kMfBoth},
     {u"&Fájl>Nyomtatási ké&p", 57609, nullptr, kMfBoth},
