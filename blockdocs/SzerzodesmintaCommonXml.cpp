@@ -162,24 +162,18 @@ void CEcCommonXml::ImportVezetoTisztsegviselok(const XMLNode* section)
 
 void CEcCommonXml::ImportTagok(const XMLNode* section)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ImportMembers(section, list);
+    ImportMemberBlock(section);
 }
 
 void CEcCommonXml::ExportTagok(XMLNode* out, const XMLNode* source)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ExportMemberList(out, source, list);
+    ExportMemberBlock(out, source);
 }
 
 void CEcCommonXml::ExportKepviseletreJogosultak(XMLNode* out, const XMLNode* source)
 {
     CTraceScope scope(u"CEcCommonXml::ExportKepviseletreJogosultak");
-    if (!FindBlock(QString::fromUtf16(kEcOfficers.listBlock)))
-        return;
-    CWrittenNames written;
-    ExportOfficers(out, kEcOfficers, true, written);
-    ExportSignatories(out, source, written, kMemberPath);
+    ExportOfficersAndSignatories(out, source, kEcOfficers, true, kMemberPath);
 }
 
 // ---------------------------------------------------------------- Kft
@@ -205,24 +199,18 @@ void CKftCommonXml::ImportVezetoTisztsegviselok(const XMLNode* section)
 
 void CKftCommonXml::ImportTagok(const XMLNode* section)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ImportMembers(section, list);
+    ImportMemberBlock(section);
 }
 
 void CKftCommonXml::ExportTagok(XMLNode* out, const XMLNode* source)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ExportMemberList(out, source, list);
+    ExportMemberBlock(out, source);
 }
 
 void CKftCommonXml::ExportKepviseletreJogosultak(XMLNode* out, const XMLNode* source)
 {
     CTraceScope scope(u"CKftCommonXml::ExportKepviseletreJogosultak");
-    if (!FindBlock(QString::fromUtf16(kKftOfficers.listBlock)))
-        return;
-    CWrittenNames written;
-    ExportOfficers(out, kKftOfficers, false, written);
-    ExportSignatories(out, source, written, kMemberPath);
+    ExportOfficersAndSignatories(out, source, kKftOfficers, false, kMemberPath);
 }
 
 // ---------------------------------------------------------------- Kkt
@@ -236,14 +224,12 @@ CKktCommonXml::~CKktCommonXml() = default;
 
 void CKktCommonXml::ImportTagok(const XMLNode* section)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ImportMembers(section, list);
+    ImportMemberBlock(section);
 }
 
 void CKktCommonXml::ExportTagok(XMLNode* out, const XMLNode* source)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ExportMemberList(out, source, list);
+    ExportMemberBlock(out, source);
 }
 
 void CKktCommonXml::ExportKepviseletreJogosultak(XMLNode* out, const XMLNode* source)
@@ -362,11 +348,7 @@ void CViCommonXml::ExportTagok(XMLNode* out, const XMLNode* source)
 void CViCommonXml::ExportKepviseletreJogosultak(XMLNode* out, const XMLNode* source)
 {
     CTraceScope scope(u"CViCommonXml::ExportKepviseletreJogosultak");
-    if (!FindBlock(QString::fromUtf16(kViOfficers.listBlock)))
-        return;
-    CWrittenNames written;
-    ExportOfficers(out, kViOfficers, false, written);
-    ExportSignatories(out, source, written, kMemberPath);
+    ExportOfficersAndSignatories(out, source, kViOfficers, false, kMemberPath);
 }
 
 // ---------------------------------------------------------------- Zrt
@@ -485,14 +467,12 @@ void CZrtCommonXml::ExportKepviseletreJogosultak(XMLNode* out, const XMLNode* so
 
 void CZrtCommonXml::ImportTagok(const XMLNode* section)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ImportMembers(section, list);
+    ImportMemberBlock(section);
 }
 
 void CZrtCommonXml::ExportTagok(XMLNode* out, const XMLNode* source)
 {
-    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
-        ExportMemberList(out, source, list);
+    ExportMemberBlock(out, source);
 }
 
 void CZrtCommonXml::ImportReszvenyatruhazas(const XMLNode* section)
@@ -594,4 +574,28 @@ void CZrtCommonXml::ExportReszvenyekSzama(XMLNode* out, const XMLNode* source)
             NumberToWords(double(total), 0, words);
     }
     AppendTextElement(shares, QStringLiteral("szovegesen:Szövegesen"), words);
+}
+
+// ---------------------------------------------------------------- shared by the forms
+
+void CSzerzodesmintaXml::ExportOfficersAndSignatories(XMLNode* out, const XMLNode* source, const COfficerNames& names,
+                                                      bool blockItself, const QString& memberPath)
+{
+    if (!FindBlock(QString::fromUtf16(names.listBlock)))
+        return;
+    CWrittenNames written;
+    ExportOfficers(out, names, blockItself, written);
+    ExportSignatories(out, source, written, memberPath);
+}
+
+void CSzerzodesmintaXml::ImportMemberBlock(const XMLNode* section)
+{
+    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
+        ImportMembers(section, list);
+}
+
+void CSzerzodesmintaXml::ExportMemberBlock(XMLNode* out, const XMLNode* source)
+{
+    if (CDataBlock* list = FindBlock(QStringLiteral("Tagok")))
+        ExportMemberList(out, source, list);
 }

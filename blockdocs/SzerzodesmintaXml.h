@@ -260,6 +260,13 @@ protected:
     // The officers of the form's list block: its children up to the first that is no member block
     // or has no valued "Név" (Ec: the block itself when it is a non-empty member block).
     void ExportOfficers(XMLNode* out, const COfficerNames& names, bool blockItself, CWrittenNames& written);
+    // The officers of the names and after them the signatories not written yet, looked up below
+    // memberPath; nothing without the officers' list block.
+    void ExportOfficersAndSignatories(XMLNode* out, const XMLNode* source, const COfficerNames& names,
+                                      bool blockItself, const QString& memberPath);
+    // The members of the section into / out of the "Tagok" list block; nothing without the block.
+    void ImportMemberBlock(const XMLNode* section);
+    void ExportMemberBlock(XMLNode* out, const XMLNode* source);
     // A non-empty block of type 2.
     static bool IsMemberBlock(const CDataBlock* block);
     // The field holds a value.
