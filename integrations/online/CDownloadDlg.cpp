@@ -191,8 +191,9 @@ void CDownloadDlg::OnDownloadPath(std::uintptr_t wParam, std::intptr_t lParam)
     m_active = false;
     m_progress->Deactivate();
     platform::IAppServices* services = platform::AppServices();
+    // The status bar goes back to its idle state (the download's start message removed).
     if (services)
-        services->SetStatusText(QStringLiteral("Kész"));
+        services->SetStatusText(QString());
     hide();
     if (!QFileInfo(path).isFile()) {
         if (services) {
