@@ -242,3 +242,31 @@ TEST(OnlineUpdateTest, DownloadThreadPostsThePathAlsoAfterAFailure)
     EXPECT_FALSE(QFileInfo::exists(posted.texts[1]));
     EXPECT_TRUE(posted.texts[1].endsWith(QStringLiteral("Setup_Quillon_121.exex")));
 }
+
+TEST(OnlineUpdateTest, UpdateServerIsHttpsWithItsPeerChecked)
+{
+    EXPECT_TRUE(OnlineUpdateServer().startsWith(QStringLiteral("https://")));
+    FakeHttpServer server([](const FakeHttpRequest&) {
+        return FakeHttpReply::Make(200, "returnvalue=0\nlink=https://h/setup_quillon_9.exe\n");
+    }, true);
+    const QString previous = OnlineUpdateServer();
+    SetOnlineUpdateServer(QStringLiteral("https://127.0.0.1:%1").arg(server.Port()));
+    const QByteArray savedCa = qgetenv("QUILLON_CA_FILE");
+    testsupport::CTempFolder folder;
+    QString link;
+
+    // An authority the client does not know: no answer is believed.
+    qunsetenv("QUILLON_CA_FILE");
+    EXPECT_EQ(LoadOnlineUpdateData(QStringLiteral("quillon"), QStringLiteral("2026"), 8, link, folder.Path(QString()), 2), 2);
+    EXPECT_TRUE(link.isEmpty());
+
+    qputenv("QUILLON_CA_FILE", FakeHttpServer::CaFile());
+    EXPECT_EQ(LoadOnlineUpdateData(QStringLiteral("quillon"), QStringLiteral("2026"), 8, link, folder.Path(QString()), 2), 0);
+    EXPECT_EQ(link, QStringLiteral("https://h/setup_quillon_9.exe"));
+
+    if (savedCa.isEmpty())
+        qunsetenv("QUILLON_CA_FILE");
+    else
+        qputenv("QUILLON_CA_FILE", savedCa);
+    SetOnlineUpdateServer(previous);
+}
