@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 
 namespace {
 
@@ -114,7 +116,7 @@ void SetOnlineUpdateServer(const QString& server)
 
 bool IsOnlineUpdateToken(const QString& text)
 {
-    if (text.isEmpty() || text.size() > 64)
+    if (text.isEmpty())
         return false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
@@ -220,7 +222,8 @@ bool StartOnlineUpdateCheck(OnlineUpdateHelper& helper, const QString& versionFi
     const auto fileProduct = OnlineUpdateIniValue(text, QStringLiteral("Version"), QStringLiteral("ProductName"));
     const auto fileClose = OnlineUpdateIniValue(text, QStringLiteral("Version"), QStringLiteral("CloseDate"));
     const auto fileBuild = OnlineUpdateIniValue(text, QStringLiteral("Version"), QStringLiteral("BuildNum"));
-    const std::int32_t readBuild = fileBuild ? fileBuild->toInt() : 0;
+    const std::int32_t readBuild =
+        fileBuild ? std::int32_t(std::min<std::int64_t>(OnlineUpdateLeadingNumber(*fileBuild), INT32_MAX)) : 0;
     if (readBuild != 0 && fileProduct && fileClose) {
         request->product = fileProduct->toLower();
         request->closeDate = *fileClose;
