@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+
 template <typename F>
 void CDownloadProgress::Deliver(F function)
 {
