@@ -180,6 +180,24 @@ TEST_F(OnlineContentsTest, PageBlocksRowsAndCache)
     EXPECT_TRUE(QFile::exists(m_client.m_centersFolder + QStringLiteral("1-20261210.xml")));
 }
 
+TEST_F(OnlineContentsTest, RebuildEmptiesTheRowsAndUsesTheTemplate)
+{
+    CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
+    documents.ClearRow();
+    documents.m_Name = QStringLiteral("regi.doc");
+    documents.m_DbId = 9;
+    documents.m_Type = QStringLiteral("DOC0");
+    ASSERT_TRUE(documents.AddRow());
+
+    ASSERT_TRUE(m_client.ProcessIndexHtml());
+    EXPECT_EQ(Rows().count(QStringLiteral("regi.doc")), 0u);
+    EXPECT_EQ(Rows().size(), 4u);
+    const QString page = ReadPage(theConfig.m_strContentsPage);
+    const qsizetype block = page.indexOf(QStringLiteral("<div id=\"content\">"));
+    EXPECT_GT(block, page.indexOf(QStringLiteral("function divOpenClose")));
+    EXPECT_EQ(page.indexOf(QStringLiteral("</body>")), page.indexOf(QStringLiteral("</div>\r\n</body>")) + 8);
+}
+
 TEST_F(OnlineContentsTest, FailuresGiveNoPage)
 {
     // Logged out: nothing is asked.
