@@ -131,6 +131,32 @@ void ContentsAddRow(CDokuTbl& documents, const QString& name, int dbId, const QS
     }
 }
 
+// One transaction over the local row writes of a build (thousands of single inserts otherwise
+// commit one by one); none when it cannot begin, the writes then commit singly.
+std::unique_ptr<sql::Transaction> ContentsTransaction(CDokuTbl& documents)
+{
+    if (!documents.handle())
+        return nullptr;
+    try {
+        return std::make_unique<sql::Transaction>(documents.handle());
+    } catch (const std::exception& error) {
+        TracePrint(u"Documents transaction not begun: %S", QByteArray(error.what()));
+        return nullptr;
+    }
+}
+
+void ContentsCommit(std::unique_ptr<sql::Transaction>& transaction)
+{
+    if (!transaction)
+        return;
+    try {
+        transaction->commit();
+    } catch (const std::exception& error) {
+        TracePrint(u"Documents transaction not committed: %S", QByteArray(error.what()));
+    }
+    transaction.reset();
+}
+
 // The files of the folder matching the mask, names only, case-insensitively.
 QStringList ContentsList(const QString& folder, const QString& mask)
 {
@@ -285,6 +311,7 @@ bool CNorvikWq::GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& do
     if (!result)
         return false;
 
+    auto transaction = ContentsTransaction(documents);
     documents.deleteRecords(sql::Filter::Equals(QStringLiteral("DbId"), std::int64_t(db.dbNum)));
 
     QString title = db.displayName;
@@ -311,6 +338,7 @@ bool CNorvikWq::GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& do
     }
     if (!built)
         TracePrint(u"Contents of %s: a leaf without a type was left out", n);
+    ContentsCommit(transaction);
 
     if (!m_centersFolder.isEmpty())
         ContentsWritePage(m_centersFolder + expected + QStringLiteral(".xml"), ContentsSerialise(tree, div.get()));
@@ -624,6 +652,7 @@ bool CNorvikWq::MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& document
     bool cacheValid = false;
     QFile csv(csvPath);
     if (csv.open(QIODevice::ReadOnly)) {
+        auto transaction = ContentsTransaction(documents);
         cacheValid = true;
         QByteArray bytes = csv.readAll();
         csv.close();
@@ -648,6 +677,7 @@ bool CNorvikWq::MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& document
             ContentsAddRow(documents, name, ContentsLeadingNumber(line.mid(first + 1, second - first - 1).toString()),
                            line.mid(second + 1, last - second - 1).toString(), line.mid(last + 1).toString());
         }
+        ContentsCommit(transaction);
     }
     if (!cacheValid) {
         for (const QString& mask : {QStringLiteral("*.xml"), QStringLiteral("*.json")})
