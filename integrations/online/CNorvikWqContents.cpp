@@ -295,9 +295,6 @@ bool CNorvikWq::GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& do
             return false;
         }
         ReadReply(text);
-        const QString copy = m_centersFolder + expected + QStringLiteral(".json");
-        QFile::remove(copy);
-        QFile::copy(m_replyFile, copy);
     }
 
     m_errorMessage.clear();
@@ -310,6 +307,13 @@ bool CNorvikWq::GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& do
     JsonValue* result = ContentsMember(value, u"result");
     if (!result)
         return false;
+    // Only a reply that passed the check is kept: an error answer in the cache would leave the
+    // database out of every later page until its close date changed.
+    if (!cached) {
+        const QString copy = m_centersFolder + expected + QStringLiteral(".json");
+        QFile::remove(copy);
+        QFile::copy(m_replyFile, copy);
+    }
 
     auto transaction = ContentsTransaction(documents);
     documents.deleteRecords(sql::Filter::Equals(QStringLiteral("DbId"), std::int64_t(db.dbNum)));

@@ -19,6 +19,13 @@ QByteArray ContentsTemplate()
     return "\xEF\xBB\xBF<html><head><title>T</title></head><body>\r\n</body></html>";
 }
 
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 QString ReadPage(const QString& path)
 {
     const QByteArray bytes = testsupport::ReadAll(path);
@@ -163,19 +170,25 @@ TEST_F(OnlineContentsTest, PageBlocksRowsAndCache)
     EXPECT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[QStringLiteral("deep.doc")], QStringLiteral("1|Mély; lap|mély; lap|VYX0"));
 
+    // A block that does not load is rebuilt from the cached reply, without a request.
+    WriteBytes(m_client.m_centersFolder + QStringLiteral("1-20261130.xml"), "<div><h1>csonka");
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), 4);
+    EXPECT_EQ(ReadPage(theConfig.m_strContentsPage), page);
+
     // A line without a type makes every database fetched again.
     csv.replace(";DOC0\r\n", ";\r\n");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(csv);
     file.close();
     ASSERT_TRUE(Build());
-    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), 5);
+    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), 6);
     EXPECT_EQ(Rows().size(), 4u);
 
     // A newer close date replaces the cached files of the older one.
     m_service->SetDatabases(R"([{"DBNum":"1","displayName":"Cégiratok","closeDate":"2026.12.10"}])");
     ASSERT_TRUE(Build());
-    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), 6);
+    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), 7);
     EXPECT_FALSE(QFile::exists(m_client.m_centersFolder + QStringLiteral("1-20261130.xml")));
     EXPECT_TRUE(QFile::exists(m_client.m_centersFolder + QStringLiteral("1-20261210.xml")));
 }
@@ -221,6 +234,19 @@ TEST_F(OnlineContentsTest, FailuresGiveNoPage)
     const QString page = ReadPage(theConfig.m_strContentsPage);
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>B</h1>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<br/><h1>B")));
+    // The broken reply is not kept: the next build asks again, and a mended reply is used.
+    EXPECT_FALSE(QFile::exists(m_client.m_centersFolder + QStringLiteral("1-20261130.json")));
+    m_service->SetCenter(1, kCenterTwo);
+    const int before = m_service->Count(QStringLiteral("GetCenter"));
+    ASSERT_TRUE(Build());
+    EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), before + 2);
+    EXPECT_TRUE(m_client.m_databases[1].selected);
+
+    // A template without "</body>": the block comes first.
+    CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
+    ASSERT_TRUE(m_client.MakeIndexHtml("\xEF\xBB\xBF<p>sablon</p>", documents));
+    EXPECT_TRUE(ReadPage(theConfig.m_strContentsPage).startsWith(QStringLiteral("<div id=\"content\">")));
+    EXPECT_TRUE(ReadPage(theConfig.m_strContentsPage).endsWith(QStringLiteral("</div>\r\n<p>sablon</p>")));
 }
 
 TEST_F(OnlineContentsTest, DeepTreeBuildsWithoutRecursion)
