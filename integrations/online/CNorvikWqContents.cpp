@@ -29,6 +29,10 @@ namespace {
 
 constexpr int kContentsHitsPerPage = 20;
 constexpr qint64 kContentsShortReply = 1024;
+// The deepest contents level built. Every heading's id repeats its parent's, so the page grows
+// with the square of the depth: a broken reply thousands of levels deep would take gigabytes.
+// Real contents trees are a few levels deep.
+constexpr int kContentsMaxDepth = 500;
 
 // The member, or null when the value has none (or is no object).
 JsonValue* ContentsMember(JsonValue& value, QStringView name)
@@ -417,6 +421,11 @@ bool CNorvikWq::BuildCenterNode(const XMLTree& tree, const DbInfo& db, JsonValue
         XMLNode* block = ContentsAppend(tree, level.current, QStringLiteral("div"));
         tree.SetAttribute(block, u"id", id);
         tree.SetAttribute(block, u"style", u"display:none");
+        if (level.depth >= kContentsMaxDepth) {
+            if (children && children->Count() > 0)
+                TracePrint(u"Contents deeper than %d levels left out under %s", kContentsMaxDepth, id);
+            continue;
+        }
         ContentsLevel next;
         next.current = block;
         next.depth = level.depth + 1;

@@ -266,6 +266,23 @@ TEST_F(OnlineContentsTest, DeepTreeBuildsWithoutRecursion)
     DbInfo db;
     db.dbNum = 7;
     EXPECT_TRUE(m_client.BuildCenterNode(tree, db, node, &current, 2, QStringLiteral("c1"), 0, documents));
+    // The levels past the deepest one built are left out (ids grow with the depth).
+    EXPECT_EQ(Rows().count(QStringLiteral("mely.doc")), 0u);
+    QString text;
+    tree.ToString(div.get(), text, {}, {}, -1);
+    EXPECT_LT(text.size(), 5'000'000);
+    EXPECT_TRUE(text.contains(QStringLiteral("<h6 style=\"margin: 0px 0px 0px 5000px\"")));
+    EXPECT_FALSE(text.contains(QStringLiteral("margin: 0px 0px 0px 5010px")));
+
+    // Within the limit the leaf at the bottom is built.
+    QByteArray shallow;
+    for (int i = 0; i < 300; ++i)
+        shallow += "{\"text\":\"h\",\"children\":[";
+    shallow += "{\"text\":\"lap\",\"fn\":\"mely.doc\",\"type\":\"DOC0\"}" + QByteArray(300 * 2, ' ');
+    for (int i = 0; i < 300; ++i)
+        shallow.replace(shallow.size() - 2 * (i + 1), 2, "]}");
+    JsonValue within = JsonValue::Parse(QString::fromLatin1(shallow));
+    EXPECT_TRUE(m_client.BuildCenterNode(tree, db, within, &current, 2, QStringLiteral("c2"), 0, documents));
     EXPECT_EQ(Rows().count(QStringLiteral("mely.doc")), 1u);
 
     // A leaf without a type: false, nothing added for it.
