@@ -26,6 +26,25 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+// The generated block of a page: from the content div to the end of the line it ends.
+QString PageBlock(const QString& page)
+{
+    const qsizetype from = page.indexOf(QStringLiteral("<div id=\"content\">"));
+    const qsizetype to = page.indexOf(QStringLiteral("\r\n"), from);
+    return from < 0 || to < 0 ? QString() : page.mid(from, to - from);
+}
+
+void ExpectGolden(const QString& block, const char* name)
+{
+    const QString path = testsupport::DataPath(QStringLiteral("contents/") + QString::fromLatin1(name));
+    if (qEnvironmentVariableIsSet("QUILLON_WRITE_GOLDEN")) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(block.toUtf8() + '\n');
+    }
+    EXPECT_EQ(block + u'\n', QString::fromUtf8(testsupport::ReadAll(path))) << name;
+}
+
 QString ReadPage(const QString& path)
 {
     const QByteArray bytes = testsupport::ReadAll(path);
@@ -126,6 +145,7 @@ TEST_F(OnlineContentsTest, PageBlocksRowsAndCache)
     EXPECT_TRUE(theConfig.m_bIndexAvailable);
     EXPECT_TRUE(m_client.m_databases[1].selected && m_client.m_databases[2].selected);
     const QString page = ReadPage(theConfig.m_strContentsPage);
+    ExpectGolden(PageBlock(page), "online-index.html");
 
     // Database 1 first, dated; database 2 second with a break before it and "c2" ids.
     const qsizetype first = page.indexOf(QStringLiteral("<h1>Cégiratok - 2026. november 30.</h1>"));
@@ -323,6 +343,8 @@ TEST_F(OnlineContentsTest, SearchPages)
         EXPECT_TRUE(page.contains(QStringLiteral("href=\"$PAGE3$\"")));
         EXPECT_FALSE(page.contains(QStringLiteral("$PAGE4$")));
         EXPECT_TRUE(page.contains(QStringLiteral("divOpenClose"))); // the template around it
+        if (c.asked == 2)
+            ExpectGolden(PageBlock(page), "online-search-3-of-45.html");
     }
     EXPECT_TRUE(Rows().count(QStringLiteral("doc41.doc")));
 
