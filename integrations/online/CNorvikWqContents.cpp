@@ -164,6 +164,9 @@ void ContentsCommit(std::unique_ptr<sql::Transaction>& transaction)
 // The files of the folder matching the mask, names only, case-insensitively.
 QStringList ContentsList(const QString& folder, const QString& mask)
 {
+    // No cache folder (the client not initialised): nothing, never the working folder.
+    if (folder.isEmpty())
+        return {};
     QDir dir(folder);
     dir.setNameFilters({mask});
     dir.setFilter(QDir::Files);
@@ -313,7 +316,7 @@ bool CNorvikWq::GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& do
         return false;
     // Only a reply that passed the check is kept: an error answer in the cache would leave the
     // database out of every later page until its close date changed.
-    if (!cached) {
+    if (!cached && !m_centersFolder.isEmpty()) {
         const QString copy = m_centersFolder + expected + QStringLiteral(".json");
         QFile::remove(copy);
         QFile::copy(m_replyFile, copy);
@@ -592,7 +595,7 @@ int CNorvikWq::GetFile(QString& name, int dbNum, QString& errorText)
 
     // The name comes from a page and becomes a path: one plain file name in the temporary folder.
     const QString target = theConfig.m_strTempDir + name;
-    if (name.isEmpty() || CleanFileName(name, QString()) != name || !IsPathInFolder(target, theConfig.m_strTempDir)
+    if (name.isEmpty() || theConfig.m_strTempDir.isEmpty() || CleanFileName(name, QString()) != name || !IsPathInFolder(target, theConfig.m_strTempDir)
         || QFileInfo(target).absolutePath() != QFileInfo(theConfig.m_strTempDir + QStringLiteral("x")).absolutePath()) {
         errorText = QStringLiteral("Érvénytelen fájlnév: %1").arg(name);
         JournalLine(JOURNAL_ERROR, errorText);
@@ -664,7 +667,7 @@ bool CNorvikWq::MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& document
     // fields, Type the last, and whatever lies between is the Description.
     bool cacheValid = false;
     QFile csv(csvPath);
-    if (csv.open(QIODevice::ReadOnly)) {
+    if (!m_centersFolder.isEmpty() && csv.open(QIODevice::ReadOnly)) {
         auto transaction = ContentsTransaction(documents);
         cacheValid = true;
         QByteArray bytes = csv.readAll();
@@ -728,7 +731,7 @@ bool CNorvikWq::MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& document
     if (!m_centersFolder.isEmpty())
         ContentsWritePage(csvPath, lines);
 
-    if (rows < 1)
+    if (rows < 1 || theConfig.m_strTempDir.isEmpty())
         return false;
     const QString pagePath = theConfig.m_strTempDir + QStringLiteral("contents.html");
     if (!ContentsWritePage(pagePath, page))

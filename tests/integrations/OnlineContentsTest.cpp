@@ -7,6 +7,7 @@
 #include "tests/integrations/OnlineTestSupport.h"
 #include "tests/support/FakeOnlineService.h"
 
+#include <QDir>
 #include <QFile>
 
 using testsupport::FakeHttpReply;
@@ -261,6 +262,23 @@ TEST_F(OnlineContentsTest, FailuresGiveNoPage)
     ASSERT_TRUE(Build());
     EXPECT_EQ(m_service->Count(QStringLiteral("GetCenter")), before + 2);
     EXPECT_TRUE(m_client.m_databases[1].selected);
+
+    // A client without a cache folder leaves the working folder alone.
+    {
+        const QString work = m_folder.Path(QStringLiteral("work"));
+        QDir().mkpath(work);
+        const QString saved = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(work));
+        WriteBytes(work + QStringLiteral("/1-20261130.xml"), "<div/>");
+        WriteBytes(work + QStringLiteral("/adat.json"), "{}");
+        CNorvikWq bare;
+        bare.m_databases[1] = m_client.m_databases[1];
+        CDokuTbl none(theConfig.m_DefinitionsDb.getHandle());
+        bare.MakeIndexHtml(ContentsTemplate(), none);
+        QDir::setCurrent(saved);
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("/1-20261130.xml")));
+        EXPECT_TRUE(QFile::exists(work + QStringLiteral("/adat.json")));
+    }
 
     // A template without "</body>": the block comes first.
     CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
