@@ -1,8 +1,9 @@
 #pragma once
 
-// The online service as the client meets it, on a FakeHttpServer with TLS: "Connect" under the
+// The online service as the client meets it, on a FakeHttpServer with TLS: "Connect" and the
+// legal-database commands ("GetDatabases", "GetCenter", "GetTextResults", "GetFile") under the
 // object name, "getTimestamp" and the signed "getCegkivonat" under "sorbel". Replies can be
-// replaced per command to send broken answers.
+// replaced per command to send broken answers; requests are kept and counted.
 
 #include "tests/support/FakeHttpServer.h"
 
