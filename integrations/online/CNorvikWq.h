@@ -16,7 +16,10 @@
 #include <set>
 #include <vector>
 
+class CDokuTbl;
 class JsonValue;
+class XMLNode;
+class XMLTree;
 class KvrFileJournal;
 class MD5Context;
 
@@ -120,6 +123,33 @@ public:
     // company-data file at outputPath. False (outputPath untouched) on any failure; the failure
     // is shown only with showMessages.
     bool GetDataFromSorbel(const QString& registrationNumber, const QString& outputPath, bool showMessages);
+
+    // ---- legal-database commands and the contents page
+    // Refills the database map from the service: 0, 21 (request or reply failed), 31 (no result).
+    int GetDatabases();
+    // Appends the contents block of the database to parent (from the cache when it matches the
+    // close date, else from the service); ordinal is the number of blocks already placed.
+    // Rows for the linked documents go into documents.
+    bool GetCenter(DbInfo& db, XMLNode* parent, int ordinal, CDokuTbl& documents);
+    // Builds the HTML of one contents node and its whole subtree under *current (an explicit
+    // stack, not recursion). False only when a leaf has no type.
+    bool BuildCenterNode(const XMLTree& tree, const DbInfo& db, JsonValue& node, XMLNode** current, int depth,
+                         const QString& parentId, int index, CDokuTbl& documents);
+    // One page (from 0) of full-text hits in the selected databases written as a result page at
+    // outputPath: 0, 25 (request or reply failed), 31 (no result), 35 (no hits), -1 (template or
+    // file missing). hitCount, when given, receives the number of hits.
+    int GetTextResults(const QString& keyword, int page, int* hitCount, const QString& outputPath);
+    // Downloads the document into the temporary folder; name becomes its path. 0, 28/29 (send
+    // failed), 32 (the service answered with an error, or the name is not a plain file name).
+    int GetFile(QString& name, int dbNum, QString& errorText);
+    // Rebuilds the contents page from the service; false when logged out or nothing was written.
+    bool ProcessIndexHtml();
+    // Builds "contents.html" from the template ("index.html" with its byte-order mark) and fills
+    // documents; true when the page was written.
+    bool MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& documents);
+    // The serialised block with the service's plain inline markup (b, i, u, em, strong, sub,
+    // sup, br without attributes) turned back into elements; all other text stays escaped.
+    static QString ContentsMarkup(const QString& serialised);
 
     // Posts a status text to the main thread as "RM_SETSTATUSTEXT" (the text travels in the
     // posted-text mailbox; wParam is its number).

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <set>
 
 namespace testsupport {
@@ -38,6 +39,39 @@ std::vector<QByteArray> FakeOnlineService::Bodies() const
 {
     std::lock_guard lock(m_mutex);
     return m_bodies;
+}
+
+void FakeOnlineService::SetDatabases(const QByteArray& resultJson)
+{
+    std::lock_guard lock(m_mutex);
+    m_databases = resultJson;
+}
+
+void FakeOnlineService::SetCenter(int dbNum, const QByteArray& resultJson)
+{
+    std::lock_guard lock(m_mutex);
+    m_centers[dbNum] = resultJson;
+}
+
+void FakeOnlineService::SetHits(int total)
+{
+    std::lock_guard lock(m_mutex);
+    m_hits = total;
+}
+
+void FakeOnlineService::SetFile(const QString& name, const QByteArray& body)
+{
+    std::lock_guard lock(m_mutex);
+    m_files[name] = body;
+}
+
+int FakeOnlineService::Count(const QString& command) const
+{
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    for (const QMap<QString, QString>& call : m_calls)
+        n += call.value(QStringLiteral("cmd")) == command ? 1 : 0;
+    return n;
 }
 
 QByteArray FakeOnlineService::JsonString(const QString& text)
@@ -98,6 +132,38 @@ FakeHttpReply FakeOnlineService::Answer(const FakeHttpRequest& request)
         if (params.value(QStringLiteral("user")) == m_user && params.value(QStringLiteral("pass")) == m_password)
             return FakeHttpReply::Make(200, "{\"status\":\"OK\",\"token\":\"tok-7f3a\"}");
         return FakeHttpReply::Make(200, "{\"status\":\"ERROR\",\"errorcode\":\"LOGIN\",\"message\":\"Hibás belépés\"}");
+    }
+    static const QStringList contentsCommands = {QStringLiteral("GetDatabases"), QStringLiteral("GetCenter"),
+                                                 QStringLiteral("GetTextResults"), QStringLiteral("GetFile")};
+    if (contentsCommands.contains(command)) {
+        if (request.target != "/mobil/")
+            return FakeHttpReply::Make(404, "not here");
+        if (params.value(QStringLiteral("token")) != QStringLiteral("tok-7f3a"))
+            return FakeHttpReply::Make(200, "{\"status\":\"ERROR\",\"errorcode\":\"TOKEN\",\"message\":\"Lejárt munkamenet\"}");
+        std::lock_guard lock(m_mutex);
+        if (command == QStringLiteral("GetDatabases"))
+            return Ok(m_databases);
+        if (command == QStringLiteral("GetCenter")) {
+            const int db = params.value(QStringLiteral("dbnum")).toInt();
+            if (!m_centers.contains(db)
+                || params.value(QStringLiteral("filename")) != QString::number(db) + QStringLiteral("cent_irat.mn1"))
+                return FakeHttpReply::Make(200, "{\"status\":\"ERROR\",\"errorcode\":\"DB\",\"message\":\"Nincs ilyen\"}");
+            return Ok(m_centers.value(db));
+        }
+        if (command == QStringLiteral("GetTextResults")) {
+            const int from = params.value(QStringLiteral("from")).toInt();
+            const int pieces = params.value(QStringLiteral("pieces")).toInt();
+            QByteArray items;
+            for (int i = from; i < std::min(from + pieces, m_hits); ++i)
+                items += QByteArray(items.isEmpty() ? "" : ",") + "{\"docid\":\"DOC" + QByteArray::number(i + 1)
+                         + ".doc\",\"azcim\":\"C\u00edm " + QByteArray::number(i + 1)
+                         + "\",\"jszcim\":\"\",\"dbnum\":\"1\"}";
+            return Ok("{\"hit-count\":" + QByteArray::number(m_hits) + ",\"items\":[" + items + "]}");
+        }
+        const QString name = params.value(QStringLiteral("filename"));
+        if (!m_files.contains(name))
+            return FakeHttpReply::Make(200, "{\"status\":\"ERROR\",\"errorcode\":\"FILE\",\"message\":\"Nincs jogosultság\"}");
+        return FakeHttpReply::Make(200, m_files.value(name), "Content-Type: application/octet-stream\r\n");
     }
     if (request.target != "/mobil/sorbel")
         return FakeHttpReply::Make(404, "not here");
