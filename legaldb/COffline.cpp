@@ -326,8 +326,14 @@ bool COffline::MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& document
     std::lock_guard lock(m_mutex);
     platform::CWaitCursorScope wait;
     std::vector<CenterFile> centres;
-    const int entries = xl_count_databases();
-    for (int n = 0; n < entries; ++n) {
+    // Every database of the catalog, in ascending number.
+    std::vector<int> numbers;
+    for (int i = 0; xl_catalog && i < xl_catalog_size; ++i)
+        if (xl_catalog[i] && xl_catalog[i]->number >= 0)
+            numbers.push_back(xl_catalog[i]->number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (const int n : numbers) {
         const int index = xl_find_index(n);
         if (index < 0)
             continue;
