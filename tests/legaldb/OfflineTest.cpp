@@ -280,3 +280,47 @@ TEST_F(OfflineTest, ExportRefusesNamesOutsideTheTemporaryFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
+{
+    const QString savedTemp = theConfig.m_strTempDir;
+    m_dir.MakeDir("out");
+    m_dir.MakeDir("cd");
+    theConfig.m_strTempDir = QString::fromStdString(m_dir.Path("out/"));
+    theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:"));
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("ini")));
+    m_dir.Write("ini/norvik.ini", QByteArray::fromStdString("[NORVIK]\r\nprogdir=" + m_dir.Path("prog") + "\r\n"));
+    m_dir.Write("prog/dvddatabase.ini",
+                QByteArray::fromStdString("CDDRIVE=" + m_dir.Path("cd") + "\r\nTMPDIR=" + m_dir.Path("tmp") +
+                                          "\r\nDATABASENO=5\r\nDATABASENAME=Adatbazis 5\r\nCIMDIR=" + m_dir.Path("db5/") +
+                                          "\r\n"));
+    m_dir.Write("db5/05cimmut.mn1", legaldbtest::TitleHeader(75, 10) + "titles\r\n");
+    m_dir.Write("db5/05datum.dat", "2024.03.01#release\r\n");
+    const std::string centre = m_dir.Write("db5/05cent_irat.mn1", "1 IRAT 0 D5.HTM ~Otos\r\n");
+
+    theOffline.Init();
+    ASSERT_TRUE(theOffline.ProcessIndexHtml());
+    const QString path = QString::fromStdString(m_dir.Path("out/contents.html"));
+    EXPECT_EQ(theConfig.m_strContentsPage, path);
+    EXPECT_TRUE(theConfig.m_bIndexAvailable);
+    const QString page = ReadPage(path.toStdString());
+    EXPECT_TRUE(page.contains(QStringLiteral("function divOpenClose(id)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Adatbazis 5 - 2024.03.01</h1><ul class=\"0szint\">"
+                                             "<li><a href=\"d5.htm\">Otos</a></li></ul></div>\r\n</body>")));
+    CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
+    EXPECT_EQ(documents.totalRecordCount(), 1);
+
+    // Without a centre file nothing is linked: the rows are gone and the contents page is off.
+    QFile::remove(QString::fromStdString(centre));
+    EXPECT_FALSE(theOffline.ProcessIndexHtml());
+    EXPECT_EQ(theConfig.m_strContentsPage, QString());
+    EXPECT_FALSE(theConfig.m_bIndexAvailable);
+    EXPECT_EQ(documents.totalRecordCount(), 0);
+    theOffline.Exit();
+    theConfig.m_DefinitionsDb.close();
+    theConfig.m_strTempDir = savedTemp;
+}
+
+} // namespace
