@@ -3,6 +3,7 @@
 #include "config/CConfig.h"
 #include "config/KvrCommonTable.h"
 #include "core/Folders.h"
+#include "core/GeneralHelpers.h"
 #include "core/HungarianChars.h"
 #include "core/Trace.h"
 #include "legaldb/LegalDb.h"
@@ -15,9 +16,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -177,6 +180,24 @@ QString OfflineFromCwi(const char* text)
     QByteArray bytes(text ? text : "");
     CwiToAnsi(bytes);
     return Latin2ToWide(bytes);
+}
+
+// The first `count` blank-separated tokens of the line.
+QStringList OfflineTokens(const QString& line, int count)
+{
+    QStringList tokens;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && tokens.size() < count) {
+        while (i < n && (line[i] == u' ' || line[i] == u'\t'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && line[i] != u' ' && line[i] != u'\t')
+            ++i;
+        if (i > start)
+            tokens.append(line.mid(start, i - start));
+    }
+    return tokens;
 }
 
 QString OfflineWithSlash(const QString& folder)
@@ -372,6 +393,14 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
     content.tag = QStringLiteral("div");
     content.Set(QStringLiteral("id"), QStringLiteral("content"));
     std::vector<OfflineNode*> levels{&content};
+    // The names the table holds, read once; the rows go in as one transaction.
+    QSet<QString> names;
+    documents.open();
+    for (int i = 0; i < documents.recordCount(); ++i) {
+        documents.getRecord(i);
+        names.insert(documents.m_Name);
+    }
+    sql::Transaction transaction(documents.handle());
     for (std::size_t k = 0; k < centres.size(); ++k) {
         const CenterFile& centre = centres[k];
         OfflineStatus(QStringLiteral("Process Center\n  ") + centre.path);
@@ -393,7 +422,7 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             }
             CwiToAnsi(raw);
             const QString line = Latin2ToWide(raw);
-            const QStringList tokens = line.split(QRegularExpression(QStringLiteral("[ \\t]+")), Qt::SkipEmptyParts);
+            const QStringList tokens = OfflineTokens(line, 4);
             if (tokens.size() < 2)
                 continue;
             const QString& kind = tokens[1];
@@ -441,7 +470,8 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             }
             const QString name = tokens[3].toLower();
             node->Add(QStringLiteral("li"))->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), name)->AddText(title);
-            if (documents.totalRecordCount(sql::Filter::Equals(QStringLiteral("Name"), name)) == 0) {
+            if (!names.contains(name)) {
+                names.insert(name);
                 documents.ClearRow();
                 documents.m_Name = name;
                 documents.m_DbId = centre.dbNum;
@@ -452,8 +482,9 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             }
         }
     }
+    transaction.commit();
     OfflineStatus(QString());
-    if (documents.totalRecordCount() < 1)
+    if (names.isEmpty())
         return false;
     return OfflineWritePage(OfflineTemplateText(templateBytes), content, outputPath);
 }
@@ -470,10 +501,39 @@ int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const
 int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                               int* count, const QString& outputPath)
 {
-    CDokuTbl documents(db);
-    documents.open(sql::Filter::Contains(QStringLiteral("LcDescription"), keyword.toLower()),
-                   sql::Order::By(QStringLiteral("Description"), QStringLiteral("STRINGCOMP")));
-    const int hits = documents.recordCount();
+    // The matching rows, sorted here by their Hungarian sort keys (the order of the "STRINGCOMP"
+    // collation on Description), each key built once.
+    struct Hit
+    {
+        QByteArray key;
+        QString name;
+        QString description;
+    };
+    std::vector<Hit> found;
+    if (db) {
+        QString pattern = keyword.toLower();
+        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const QByteArray like = (u'%' + pattern + u'%').toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT \"Name\", \"Description\" FROM \"Documents\" "
+                               "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                Hit hit;
+                hit.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                             sqlite3_column_bytes(statement, 0));
+                hit.description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                                    sqlite3_column_bytes(statement, 1));
+                hit.key = HungarianSortKey(hit.description, false);
+                found.push_back(std::move(hit));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return a.key < b.key; });
+    const int hits = int(found.size());
     if (count)
         *count = hits;
     const int P = kOfflinePageSize;
@@ -517,13 +577,13 @@ int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, cons
     list->Set(QStringLiteral("class"), QStringLiteral("1szint"));
     list->Add(QStringLiteral("br"));
     for (int i = firstHit; i < endHit; ++i) {
-        documents.getRecord(i);
+        const Hit& hit = found[std::size_t(i)];
         OfflineNode* link = list->Add(QStringLiteral("li"))->Add(QStringLiteral("a"));
-        link->Set(QStringLiteral("href"), documents.m_Name.toLower());
-        if (!documents.m_Description.isEmpty()) {
+        link->Set(QStringLiteral("href"), hit.name.toLower());
+        if (!hit.description.isEmpty()) {
             link->AddText(QStringLiteral(" "));
             link->Add(QStringLiteral("br"));
-            link->AddText(documents.m_Description);
+            link->AddText(hit.description);
         }
     }
     OfflineNode* navigation = row->Add(QStringLiteral("p"));
