@@ -42,6 +42,22 @@ struct OfflineNode
     std::vector<std::unique_ptr<OfflineNode>> children;
     OfflineNode* parent = nullptr;
 
+    OfflineNode() = default;
+    OfflineNode(const OfflineNode&) = delete;
+    OfflineNode& operator=(const OfflineNode&) = delete;
+    // Frees the subtree without recursion (a centre file can nest headings very deep).
+    ~OfflineNode()
+    {
+        std::vector<std::unique_ptr<OfflineNode>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<OfflineNode> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
+
     OfflineNode* Add(const QString& name)
     {
         auto node = std::make_unique<OfflineNode>();

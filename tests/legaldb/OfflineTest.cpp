@@ -171,6 +171,30 @@ TEST_F(OfflineTest, ContentsPageFailuresAndTemplateWithoutBody)
     EXPECT_TRUE(ReadPage(output).endsWith(QStringLiteral("</div>\r\n<p>no body</p>")));
 }
 
+TEST_F(OfflineTest, ContentsPageSurvivesHostileCentreFiles)
+{
+    // 2,000 headings each one level deeper, a 1 MB line, binary bytes and a line without tokens.
+    QByteArray deep;
+    QByteArray code = "1";
+    for (int i = 0; i < 2000; ++i) {
+        deep += code + " FEJLEC 0 ~h\r\n";
+        code += ".1";
+    }
+    deep += code + " IRAT 0 BOTTOM.HTM ~Legalul\r\n";
+    deep += "1 IRAT 0 LONG.HTM ~" + QByteArray(1 << 20, 'x') + "\r\n";
+    deep += QByteArray("1 IRAT 0 BIN.HTM ~a\x01\xff\x00zz\r\n", 26);
+    deep += "~\r\n@~\r\n\r\n";
+    const std::string centre = m_dir.Write("db1/01cent_irat.mn1", deep);
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    ASSERT_TRUE(theOffline.BuildIndexPage(kOfflineTemplate, {{1, "A", QString::fromStdString(centre)}}, documents,
+                                          QString::fromStdString(output)));
+    const QString page = ReadPage(output);
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"bottom.htm\">Legalul</a>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"long.htm\">") + QString(1 << 20, u'x') + QStringLiteral("</a>")));
+    EXPECT_EQ(Rows().size(), 3);
+}
+
 TEST_F(OfflineTest, SearchPagesAndLinks)
 {
     QStringList many;
