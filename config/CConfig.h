@@ -132,6 +132,7 @@ public:
     void SetArchives(const QByteArray& configArchive, const QByteArray& contentsArchive);
     // The folder of the local legal-database program, where the index ini is looked for.
     void SetLegalDbFolder(const QString& folder) { m_strLegalDbFolder = folder; }
+    const QString& LegalDbFolder() const { return m_strLegalDbFolder; }
     void SetSetupDialog(SetupDialog dialog) { m_setupDialog = std::move(dialog); }
     void SetWordProbe(WordProbe probe) { m_wordProbe = std::move(probe); }
     // The configuration error text (set by the worker; read on the main thread after the

@@ -3,6 +3,7 @@
 #include "legaldb/LegalDbIo.h"
 
 #include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/KvrJournal.h"
 #include "platform/AppServices.h"
 #include "platform/CodePages.h"
 #include "platform/Paths.h"
@@ -138,6 +139,40 @@ void io_reset_path_cache()
     IoPathCacheData().resolved.clear();
 }
 
+// Resolves "." and ".." of a path below a drive's folder (leading '/' dropped); false when a
+// ".." climbs above that folder.
+static bool IoPathConfine(std::string& rest)
+{
+    std::vector<std::string> kept;
+    size_t start = 0;
+    const bool trailing = !rest.empty() && rest.back() == '/';
+    while (start <= rest.size()) {
+        size_t end = rest.find('/', start);
+        if (end == std::string::npos)
+            end = rest.size();
+        const std::string part = rest.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (kept.empty())
+                return false;
+            kept.pop_back();
+            continue;
+        }
+        kept.push_back(part);
+    }
+    rest.clear();
+    for (const std::string& part : kept) {
+        if (!rest.empty())
+            rest += '/';
+        rest += part;
+    }
+    if (trailing && !rest.empty())
+        rest += '/';
+    return true;
+}
+
 bool io_native_path(const char* path, std::string& native)
 {
     native.clear();
@@ -156,8 +191,12 @@ bool io_native_path(const char* path, std::string& native)
         if (drive.empty())
             return false;
         std::string rest = IoPathCp1250ToUtf8(text.data() + 2, text.size() - 2);
-        if (!rest.empty() && rest[0] == '/')
-            rest.erase(0, 1);
+        if (!IoPathConfine(rest)) {
+            // "..": resolved inside the mapped folder; a path that climbs out of it names nothing.
+            if (io_journal)
+                io_journal->Write(QStringLiteral("A meghajtó mappáján kívüli útvonal: %1").arg(QString::fromUtf8(path)), 2);
+            return false;
+        }
         utf8 = drive;
         if (utf8.back() != '/')
             utf8 += '/';

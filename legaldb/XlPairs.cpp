@@ -144,66 +144,75 @@ int XlPairsFind(const char* pointerPath, const char* memberName, XlPairsMember& 
 
 } // namespace
 
+namespace {
+
+// The input and output sides of one inflateBack run.
+struct XlInflateSides
+{
+    io_file* in;
+    io_file* out;
+    unsigned char* inputBuffer;
+    uint32_t packedLeft;
+    uint32_t total = 0;
+    int64_t outputLimit;
+    bool limitPassed = false;
+    bool writeFailed = false;
+};
+
+unsigned XlInflateInput(void* desc, z_const unsigned char** buffer)
+{
+    auto* sides = static_cast<XlInflateSides*>(desc);
+    *buffer = sides->inputBuffer;
+    const uint32_t want = std::min<uint32_t>(XL_INFLATE_INPUT, sides->packedLeft);
+    if (want == 0)
+        return 0;
+    const size_t got = io_fread(sides->inputBuffer, 1, want, sides->in);
+    // A data file that ends early ends the input.
+    sides->packedLeft = got == 0 ? 0 : sides->packedLeft - uint32_t(got);
+    return unsigned(got);
+}
+
+int XlInflateOutput(void* desc, unsigned char* buffer, unsigned length)
+{
+    auto* sides = static_cast<XlInflateSides*>(desc);
+    if (sides->outputLimit >= 0 && int64_t(sides->total) + length > sides->outputLimit) {
+        sides->limitPassed = true;
+        return 1;
+    }
+    // A short write is reported at the end; decoding still runs to the end.
+    if (io_fwrite(buffer, 1, length, sides->out) != length)
+        sides->writeFailed = true;
+    sides->total += length;
+    return 0;
+}
+
+} // namespace
+
 int XlInflater::Run(io_file* in, io_file* out, unsigned char* inputBuffer, unsigned char* window,
                     uint32_t packedSize, uint32_t* outputTotal, int64_t outputLimit)
 {
-    uint32_t total = 0;
     if (outputTotal)
         *outputTotal = 0;
     if (!in || !out || !inputBuffer || !window)
         return Malformed;
     std::memset(inputBuffer, 0, XL_INFLATE_INPUT);
     std::memset(window, 0, XL_INFLATE_WINDOW);
+    // inflateBack decodes into the 16 KiB window itself: a copy from farther back than the
+    // window holds is malformed, exactly as the stored members expect.
+    static_assert(XL_INFLATE_WINDOW == 1 << 14);
     z_stream stream{};
-    // A 16 KiB window: a distance past it is malformed, exactly as the stored members expect.
-    if (inflateInit2(&stream, -14) != Z_OK)
+    if (inflateBackInit(&stream, 14, window) != Z_OK)
         return NoMemory;
-    uint32_t consumed = 0;
-    bool writeFailed = false;
-    int result = Malformed;
-    stream.next_out = window;
-    stream.avail_out = XL_INFLATE_WINDOW;
-    for (;;) {
-        if (stream.avail_in == 0 && consumed < packedSize) {
-            const uint32_t want = std::min<uint32_t>(XL_INFLATE_INPUT, packedSize - consumed);
-            const size_t got = io_fread(inputBuffer, 1, want, in);
-            consumed += uint32_t(got);
-            stream.next_in = inputBuffer;
-            stream.avail_in = uInt(got);
-            if (got == 0)
-                consumed = packedSize; // the data file ends early
-        }
-        const int rc = inflate(&stream, Z_NO_FLUSH);
-        const uint32_t produced = XL_INFLATE_WINDOW - stream.avail_out;
-        if ((stream.avail_out == 0 || rc == Z_STREAM_END) && produced > 0) {
-            if (outputLimit >= 0 && int64_t(total) + produced > outputLimit) {
-                result = Malformed;
-                break;
-            }
-            if (io_fwrite(window, 1, produced, out) != produced)
-                writeFailed = true;
-            total += produced;
-            stream.next_out = window;
-            stream.avail_out = XL_INFLATE_WINDOW;
-        }
-        if (rc == Z_STREAM_END) {
-            result = writeFailed ? WriteFailed : Ok;
-            break;
-        }
-        if (rc == Z_MEM_ERROR) {
-            result = NoMemory;
-            break;
-        }
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
-            break;
-        // Z_BUF_ERROR or Z_OK without progress: more input is needed, and none is left.
-        if (stream.avail_in == 0 && consumed >= packedSize && stream.avail_out != 0)
-            break;
-    }
-    inflateEnd(&stream);
+    XlInflateSides sides{in, out, inputBuffer, packedSize, 0, outputLimit};
+    const int rc = inflateBack(&stream, XlInflateInput, &sides, XlInflateOutput, &sides);
+    inflateBackEnd(&stream);
     if (outputTotal)
-        *outputTotal = total;
-    return result;
+        *outputTotal = sides.total;
+    if (rc == Z_STREAM_END)
+        return sides.writeFailed ? WriteFailed : Ok;
+    if (rc == Z_MEM_ERROR)
+        return NoMemory;
+    return Malformed;
 }
 
 int xl_bunzip_member(io_file* in, io_file* out, uint32_t packedSize, uint32_t* written, int64_t outputLimit)

@@ -348,6 +348,37 @@ TEST(LegalDbIoPaths, DrivesResolveThroughTheProfileOnly)
     io_reset_path_cache();
 }
 
+TEST(LegalDbIoPaths, DotDotStaysInsideTheMappedFolder)
+{
+    CInstall dir;
+    dir.Write("medium/database.ini", "x");
+    dir.Write("outside/secret.txt", "secret");
+    platform::CHeadlessAppServices services(QString::fromStdString(dir.Path("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    services.Profile().WriteProfileString(QStringLiteral("LegalDb\\Drives"), QStringLiteral("Q"),
+                                          QString::fromStdString(dir.Path("medium")));
+    io_reset_path_cache();
+    legaldbtest::CJournalScope scope;
+    struct Case
+    {
+        const char* path;
+        int exists;
+    };
+    for (const Case& c : {Case{"Q:\\sub\\..\\database.ini", 0}, Case{"Q:\\.\\a\\b\\..\\..\\DATABASE.INI", 0},
+                          Case{"Q:\\..\\outside\\secret.txt", -1}, Case{"Q:\\a\\..\\..\\outside\\secret.txt", -1},
+                          Case{"Q:..\\outside\\secret.txt", -1}}) {
+        EXPECT_EQ(io_exists(c.path), c.exists) << c.path;
+        io_file* file = io_fopen_quiet(c.path, "rb", 0);
+        EXPECT_EQ(file != nullptr, c.exists == 0) << c.path;
+        if (file)
+            io_fclose(file);
+    }
+    EXPECT_TRUE(scope.journal.lines.filter(QStringLiteral("Q:\\..\\outside")).size() > 0)
+        << scope.journal.lines.join(u'\n').toStdString();
+    platform::SetAppServices(previous);
+    io_reset_path_cache();
+}
+
 TEST(LegalDbIoLocks, OpenFileDescriptionLocksConflictInsideTheProcess)
 {
     CInstall dir;

@@ -2,6 +2,7 @@
 #include "ContentsTestSupport.h"
 
 #include <sqlite3.h>
+#include <zlib.h>
 
 #include <QCryptographicHash>
 
@@ -91,6 +92,51 @@ TEST_F(LegalDbPairs, BadMembersFailAndLeaveNoTemporaryFile)
     char output[IO_PATH_CAP];
     EXPECT_EQ(xl_extract_member(ptr.c_str(), dat.c_str(), "far.txt", output), -1);
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(",").toStdString();
+}
+
+// Raw deflate (32 KiB window) of `size` pseudo-random bytes followed by their first 200 bytes
+// again, so the stream copies from `size` bytes back.
+static QByteArray PackedWithDistance(int size)
+{
+    QByteArray plain(size, Qt::Uninitialized);
+    uint32_t seed = 12345;
+    for (char& c : plain) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 24);
+    }
+    plain += plain.left(200);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray packed(int(deflateBound(&stream, uLong(plain.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(plain.data());
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    packed.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return packed;
+}
+
+TEST_F(LegalDbPairs, InflaterRefusesCopiesFromBeyondTheWindow)
+{
+    unsigned char input[XL_INFLATE_INPUT], window[XL_INFLATE_WINDOW];
+    const std::string out = m_dir.Path("tmp/out.bin");
+    for (const auto& [distance, result] : {std::pair{16000, int(XlInflater::Ok)}, std::pair{16384, int(XlInflater::Ok)},
+                                           std::pair{20000, int(XlInflater::Malformed)},
+                                           std::pair{30000, int(XlInflater::Malformed)}}) {
+        const QByteArray packed = PackedWithDistance(distance);
+        const std::string in = m_dir.Write("tmp/in.bin", packed);
+        io_file* fin = io_fopen(in.c_str(), "rb", 0);
+        io_file* fout = io_fopen(out.c_str(), "w+b", 0);
+        uint32_t total = 0;
+        EXPECT_EQ(XlInflater().Run(fin, fout, input, window, uint32_t(packed.size()), &total), result) << distance;
+        if (result == XlInflater::Ok) {
+            EXPECT_EQ(total, uint32_t(distance + 200)) << distance;
+        }
+        io_fclose(fin);
+        io_fclose(fout);
+    }
 }
 
 TEST_F(LegalDbPairs, InflaterResults)

@@ -1,0 +1,658 @@
+#include "legaldb/COffline.h"
+
+#include "config/CConfig.h"
+#include "config/KvrCommonTable.h"
+#include "core/Folders.h"
+#include "core/GeneralHelpers.h"
+#include "core/HungarianChars.h"
+#include "core/Trace.h"
+#include "legaldb/LegalDb.h"
+#include "legaldb/LegalDbContents.h"
+#include "legaldb/LegalDbIo.h"
+#include "patterns/CharClasses.h"
+#include "platform/AppServices.h"
+#include "platform/NamedMessages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+COffline theOffline;
+
+namespace {
+
+constexpr int kOfflinePageSize = 20;
+
+// A small HTML element tree for the generated blocks; serialised without recursion.
+struct OfflineNode
+{
+    QString tag; // empty: a text node (text), or a raw "<br>" when raw is set
+    QString text;
+    std::vector<std::pair<QString, QString>> attributes;
+    std::vector<std::unique_ptr<OfflineNode>> children;
+    OfflineNode* parent = nullptr;
+
+    OfflineNode() = default;
+    OfflineNode(const OfflineNode&) = delete;
+    OfflineNode& operator=(const OfflineNode&) = delete;
+    // Frees the subtree without recursion (a centre file can nest headings very deep).
+    ~OfflineNode()
+    {
+        std::vector<std::unique_ptr<OfflineNode>> pending = std::move(children);
+        while (!pending.empty()) {
+            std::unique_ptr<OfflineNode> node = std::move(pending.back());
+            pending.pop_back();
+            for (auto& child : node->children)
+                pending.push_back(std::move(child));
+            node->children.clear();
+        }
+    }
+
+    OfflineNode* Add(const QString& name)
+    {
+        auto node = std::make_unique<OfflineNode>();
+        node->tag = name;
+        node->parent = this;
+        children.push_back(std::move(node));
+        return children.back().get();
+    }
+    void AddText(const QString& value)
+    {
+        auto node = std::make_unique<OfflineNode>();
+        node->text = value;
+        node->parent = this;
+        children.push_back(std::move(node));
+    }
+    OfflineNode* Set(const QString& name, const QString& value)
+    {
+        attributes.emplace_back(name, value);
+        return this;
+    }
+};
+
+QString OfflineEscape(const QString& text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"':
+            if (attribute) {
+                out += QLatin1String("&quot;");
+                break;
+            }
+            out += c;
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Serialises the tree with an explicit stack (the nesting comes from outside files).
+QString OfflineSerialise(const OfflineNode& root)
+{
+    QString out;
+    struct Frame
+    {
+        const OfflineNode* node;
+        std::size_t next;
+    };
+    std::vector<Frame> stack;
+    auto open = [&](const OfflineNode* node) {
+        if (node->tag.isEmpty()) {
+            out += OfflineEscape(node->text, false);
+            return false;
+        }
+        out += u'<' + node->tag;
+        for (const auto& [name, value] : node->attributes)
+            out += u' ' + name + QLatin1String("=\"") + OfflineEscape(value, true) + u'"';
+        if (node->tag == QLatin1String("br")) {
+            out += QLatin1String(" />");
+            return false;
+        }
+        out += u'>';
+        return true;
+    };
+    if (open(&root))
+        stack.push_back({&root, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next < top.node->children.size()) {
+            const OfflineNode* child = top.node->children[top.next++].get();
+            if (open(child))
+                stack.push_back({child, 0});
+            continue;
+        }
+        out += QLatin1String("</") + top.node->tag + u'>';
+        stack.pop_back();
+    }
+    return out;
+}
+
+// Posts a status text to the main thread ("RM_SETSTATUSTEXT" with the text in the mailbox).
+void OfflineStatus(const QString& text)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    static const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SETSTATUSTEXT"));
+    services->PostToMainThread(message, platform::PutPostedTexts({text}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// The template's text: UTF-8 after its byte-order mark.
+QString OfflineTemplateText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    return QString::fromUtf8(bytes);
+}
+
+// Inserts the block before "</body>" (at the beginning when there is none) and writes the page
+// as UTF-8 with a byte-order mark through a temporary file.
+bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+{
+    QString block = OfflineSerialise(content);
+    while (!block.isEmpty() && block.back().isSpace())
+        block.chop(1);
+    block += QLatin1String("\r\n");
+    QString page = templateText;
+    const qsizetype body = page.indexOf(QLatin1String("</body>"));
+    page.insert(body < 0 ? 0 : body, block);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("\xEF\xBB\xBF");
+    file.write(page.toUtf8());
+    return file.commit();
+}
+
+// An 8-bit text from the library: UTF-8 when it is valid, else ISO-8859-2.
+QString OfflineDecodePath(const char* text)
+{
+    const QByteArray bytes(text ? text : "");
+    const QString utf8 = QString::fromUtf8(bytes);
+    if (!utf8.contains(QChar::ReplacementCharacter))
+        return utf8;
+    return Latin2ToWide(bytes);
+}
+
+QString OfflineFromCwi(const char* text)
+{
+    QByteArray bytes(text ? text : "");
+    CwiToAnsi(bytes);
+    return Latin2ToWide(bytes);
+}
+
+// The first `count` blank-separated tokens of the line.
+QStringList OfflineTokens(const QString& line, int count)
+{
+    QStringList tokens;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n && tokens.size() < count) {
+        while (i < n && (line[i] == u' ' || line[i] == u'\t'))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && line[i] != u' ' && line[i] != u'\t')
+            ++i;
+        if (i > start)
+            tokens.append(line.mid(start, i - start));
+    }
+    return tokens;
+}
+
+QString OfflineWithSlash(const QString& folder)
+{
+    return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// The files of the folder named `name` in any letter case.
+QStringList OfflineFindInFolder(const QString& folder, const QString& name)
+{
+    QStringList found;
+    if (folder.isEmpty())
+        return found;
+    const QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            found.append(dir.filePath(entry));
+    return found;
+}
+
+// Reads a key of an ini section, section and key in any case; empty when missing.
+QString OfflineIniValue(const QString& path, const QString& section, const QString& key, int maxLength)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    bool inSection = false;
+    while (!file.atEnd()) {
+        QByteArray raw = file.readLine(64 * 1024).trimmed();
+        const QString line = OfflineDecodePath(raw.constData());
+        if (line.startsWith(u'[')) {
+            const qsizetype close = line.indexOf(u']');
+            inSection = close > 0 && line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection)
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+            continue;
+        return line.mid(eq + 1).trimmed().left(maxLength);
+    }
+    return {};
+}
+
+QString OfflineIniPath()
+{
+    return OfflineWithSlash(theConfig.LegalDbFolder()) + QStringLiteral("norvik.ini");
+}
+
+} // namespace
+
+COffline::~COffline() = default;
+
+void COffline::Init()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_initialised)
+        return;
+    xl_init();
+    m_initialised = true;
+}
+
+void COffline::Exit()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_initialised)
+        return;
+    xl_shutdown(0);
+    m_initialised = false;
+}
+
+bool COffline::IsInitialised() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_initialised;
+}
+
+void COffline::SetDesignerModeProbe(std::function<bool()> probe)
+{
+    std::lock_guard lock(m_mutex);
+    m_designerMode = std::move(probe);
+}
+
+bool COffline::FindInstallation(QString* progDir)
+{
+    std::lock_guard lock(m_mutex);
+    return FindInstallationLocked(progDir);
+}
+
+bool COffline::FindInstallationLocked(QString* progDir) const
+{
+    const QString ini = OfflineIniPath();
+    if (theConfig.LegalDbFolder().isEmpty() || !QFileInfo(ini).isFile())
+        return false;
+    const QString regDir = OfflineIniValue(ini, QStringLiteral("norvik"), QStringLiteral("Regdir"), 259);
+    if (regDir.isEmpty() || !QFileInfo(regDir).isDir())
+        return false;
+    const QString prog = OfflineIniValue(ini, QStringLiteral("norvik"), QStringLiteral("Progdir"), 259);
+    if (prog.isEmpty() || !QFileInfo(prog).isDir())
+        return false;
+    if (progDir)
+        *progDir = prog;
+    return true;
+}
+
+bool COffline::ProcessIndexHtml()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_designerMode && m_designerMode())
+        return false;
+    const QString prog = OfflineIniValue(OfflineIniPath(), QStringLiteral("Norvik"), QStringLiteral("Progdir"), 1023);
+    if (prog.isEmpty() || !QFileInfo(prog).isDir()) {
+        TracePrint(u"Nem létező könyvtár: \"%s\", függvény abort", prog);
+        return false;
+    }
+    const QByteArray progBytes = QFile::encodeName(OfflineWithSlash(prog));
+    const QByteArray description = progBytes + "dvddatabase.ini";
+    int pictures4 = 0;
+    int pictures3 = 0;
+    int current = 1;
+    // Product 100 (the catalog loader) of the DVD edition, normal installation, no subject lists.
+    const int result = xl_begin_ini(100, 1000, 0, description.constData(), progBytes.constData(),
+                                    progBytes.constData(), &pictures4, &pictures3, &current, 1, 0, "", 1, 1, 0);
+    if (result != 0) {
+        TracePrint(u"xl_begin_ini visszatérési érték: %d, függvény abort", result);
+        return false;
+    }
+    CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
+    QByteArray templateBytes;
+    try {
+        documents.create();
+        documents.deleteRecords();
+        if (theConfig.ExtractConfigEntry(QStringLiteral("index.html"), templateBytes)
+            && MakeIndexHtml(templateBytes, documents))
+            return true;
+    } catch (const std::exception& error) {
+        TracePrint(u"Contents page not built: %S", QByteArray(error.what()));
+    }
+    theConfig.m_strContentsPage.clear();
+    theConfig.m_bIndexAvailable = false;
+    return false;
+}
+
+bool COffline::MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& documents)
+{
+    std::lock_guard lock(m_mutex);
+    platform::CWaitCursorScope wait;
+    std::vector<CenterFile> centres;
+    // Every database of the catalog, in ascending number.
+    std::vector<int> numbers;
+    for (int i = 0; xl_catalog && i < xl_catalog_size; ++i)
+        if (xl_catalog[i] && xl_catalog[i]->number >= 0)
+            numbers.push_back(xl_catalog[i]->number);
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (const int n : numbers) {
+        const int index = xl_find_index(n);
+        if (index < 0)
+            continue;
+        const QString fileName = QString::asprintf("%02dcent_irat.mn1", n);
+        OfflineStatus(QStringLiteral("CheckCenter\n  ") + fileName);
+        const QString folder = OfflineDecodePath(xl_get_cim_dir(index));
+        const QStringList found = OfflineFindInFolder(folder, fileName);
+        if (found.size() != 1) {
+            TracePrint(u"%s center nincs a %s könyvtárban", fileName, folder);
+            continue;
+        }
+        TracePrint(u"%s center feldolgozása", fileName);
+        OfflineStatus(QStringLiteral("GetCenter\n  ") + fileName);
+        QString title = OfflineFromCwi(xl_get_name(index));
+        char label[XL_LABEL_CAP] = {};
+        xl_get_date_label(index, label);
+        if (label[0])
+            title += QStringLiteral(" - ") + OfflineFromCwi(label);
+        centres.push_back({n, title, found.front()});
+    }
+    const QString output = theConfig.m_strTempDir + QStringLiteral("contents.html");
+    if (!BuildIndexPage(templateBytes, centres, documents, output))
+        return false;
+    theConfig.m_strContentsPage = output;
+    theConfig.m_bIndexAvailable = true;
+    if (platform::IAppServices* services = platform::AppServices())
+        services->AddTempFile(output);
+    return true;
+}
+
+bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
+                              CDokuTbl& documents, const QString& outputPath)
+{
+    std::lock_guard lock(m_mutex);
+    OfflineNode content;
+    content.tag = QStringLiteral("div");
+    content.Set(QStringLiteral("id"), QStringLiteral("content"));
+    std::vector<OfflineNode*> levels{&content};
+    // The names the table holds, read once; the rows go in as one transaction.
+    QSet<QString> names;
+    documents.open();
+    for (int i = 0; i < documents.recordCount(); ++i) {
+        documents.getRecord(i);
+        names.insert(documents.m_Name);
+    }
+    sql::Transaction transaction(documents.handle());
+    for (std::size_t k = 0; k < centres.size(); ++k) {
+        const CenterFile& centre = centres[k];
+        OfflineStatus(QStringLiteral("Process Center\n  ") + centre.path);
+        QFile file(centre.path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QString prefix = QString::asprintf("%d-", int(k + 1));
+        if (k > 0)
+            content.Add(QStringLiteral("br"));
+        content.Add(QStringLiteral("h1"))->AddText(centre.title);
+        while (!file.atEnd()) {
+            QByteArray raw = file.readLine();
+            while (raw.endsWith('\n') || raw.endsWith('\r'))
+                raw.chop(1);
+            // A trailing "@…~" part is dropped; a "~" line without "@" is empty.
+            while (raw.endsWith('~')) {
+                const qsizetype at = raw.lastIndexOf('@');
+                raw = at < 0 ? QByteArray() : raw.left(at);
+            }
+            CwiToAnsi(raw);
+            const QString line = Latin2ToWide(raw);
+            const QStringList tokens = OfflineTokens(line, 4);
+            if (tokens.size() < 2)
+                continue;
+            const QString& kind = tokens[1];
+            const bool heading = kind == QLatin1String("FEJLEC");
+            const bool document = kind == QLatin1String("IRAT") || kind == QLatin1String("SZOVEG");
+            if (!heading && !document)
+                continue;
+            const QString title = line.mid(line.lastIndexOf(u'~') + 1);
+            const int level = int(tokens[0].count(u'.'));
+            QString id = prefix + tokens[0];
+            id.replace(u'.', u'-');
+            int slot = level;
+            if (slot >= int(levels.size())) {
+                // A line deeper than the last heading allows goes under the deepest block.
+                TracePrint(u"Szintugrás: %s (%d. szint), a legmélyebb szint alá kerül", id, level);
+                slot = int(levels.size()) - 1;
+            }
+            OfflineNode* node = levels[slot];
+            if (heading) {
+                if (node->tag == QLatin1String("ul") && node->parent) {
+                    node = node->parent;
+                    levels[slot] = node;
+                }
+                QString text = title.trimmed();
+                FoldChars(text);
+                if (!text.isEmpty())
+                    text[0] = text[0].toUpper();
+                node->Add(QString::asprintf("h%d", level + 2))
+                    ->Set(QStringLiteral("onClick"), QStringLiteral("divOpenClose('c%1');").arg(id))
+                    ->AddText(text);
+                OfflineNode* block = node->Add(QStringLiteral("div"));
+                block->Set(QStringLiteral("id"), QStringLiteral("c") + id);
+                block->Set(QStringLiteral("style"), QStringLiteral("display:none"));
+                if (int(levels.size()) < slot + 2)
+                    levels.resize(slot + 2, nullptr);
+                levels[slot + 1] = block;
+                continue;
+            }
+            if (tokens.size() < 4)
+                continue;
+            if (node->tag != QLatin1String("ul")) {
+                node = node->Add(QStringLiteral("ul"));
+                node->Set(QStringLiteral("class"), QString::asprintf("%dszint", level));
+                levels[slot] = node;
+            }
+            const QString name = tokens[3].toLower();
+            node->Add(QStringLiteral("li"))->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), name)->AddText(title);
+            if (!names.contains(name)) {
+                names.insert(name);
+                documents.ClearRow();
+                documents.m_Name = name;
+                documents.m_DbId = centre.dbNum;
+                documents.m_Description = title;
+                documents.m_LcDescription = title.toLower();
+                documents.m_Type = kind;
+                documents.AddRow();
+            }
+        }
+    }
+    transaction.commit();
+    OfflineStatus(QString());
+    if (names.isEmpty())
+        return false;
+    return OfflineWritePage(OfflineTemplateText(templateBytes), content, outputPath);
+}
+
+int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const QString& outputPath)
+{
+    std::lock_guard lock(m_mutex);
+    QByteArray templateBytes;
+    if (!theConfig.ExtractConfigEntry(QStringLiteral("search.html"), templateBytes))
+        templateBytes.clear();
+    return BuildSearchPage(templateBytes, theConfig.m_DefinitionsDb.getHandle(), keyword, page, count, outputPath);
+}
+
+int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
+                              int* count, const QString& outputPath)
+{
+    // The matching rows, sorted here by their Hungarian sort keys (the order of the "STRINGCOMP"
+    // collation on Description), each key built once.
+    struct Hit
+    {
+        QByteArray key;
+        QString name;
+        QString description;
+    };
+    std::vector<Hit> found;
+    if (db) {
+        QString pattern = keyword.toLower();
+        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+        const QByteArray like = (u'%' + pattern + u'%').toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT \"Name\", \"Description\" FROM \"Documents\" "
+                               "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
+                               -1, &statement, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                Hit hit;
+                hit.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                             sqlite3_column_bytes(statement, 0));
+                hit.description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                                    sqlite3_column_bytes(statement, 1));
+                hit.key = HungarianSortKey(hit.description, false);
+                found.push_back(std::move(hit));
+            }
+        }
+        sqlite3_finalize(statement);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return a.key < b.key; });
+    const int hits = int(found.size());
+    if (count)
+        *count = hits;
+    const int P = kOfflinePageSize;
+    const int pages = (hits + P - 1) / P;
+    page = std::clamp(page, 0, std::max(pages - 1, 0));
+
+    OfflineNode content;
+    content.tag = QStringLiteral("div");
+    content.Set(QStringLiteral("id"), QStringLiteral("content"));
+    OfflineNode* row = content.Add(QStringLiteral("tr"));
+    OfflineNode* cell = row->Add(QStringLiteral("td"));
+    cell->Add(QStringLiteral("h1"))->AddText(QStringLiteral("Keresés: ") + keyword);
+    const int firstHit = page * P;
+    const int endHit = std::min(firstHit + P, hits);
+    cell->Add(QStringLiteral("p"))
+        ->Set(QStringLiteral("class"), QStringLiteral("talalt"))
+        ->AddText(hits < 1 ? QStringLiteral("Talált dokumentumok száma: %1").arg(hits)
+                           : QStringLiteral("Talált dokumentumok száma: %1 (%2-%3)").arg(hits).arg(firstHit + 1).arg(endHit));
+    if (pages > 1) {
+        OfflineNode* links = cell->Add(QStringLiteral("p"));
+        const int first = std::min(page - P / 2, pages - P);
+        if (first > 0)
+            links->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), QStringLiteral("$HOME$"))->AddText(QStringLiteral(" << "));
+        const int from = std::max(first, 0);
+        const int to = std::min(from + P, pages);
+        for (int i = from; i < to; ++i) {
+            if (i != 0)
+                links->Add(QStringLiteral("span"))->Set(QStringLiteral("style"), QStringLiteral("color:#FFF"))->AddText(QStringLiteral("|"));
+            OfflineNode* link = links->Add(QStringLiteral("a"));
+            link->Set(QStringLiteral("href"), QStringLiteral("$PAGE%1$").arg(i + 1));
+            if (i == page)
+                link->Set(QStringLiteral("class"), QStringLiteral("active"));
+            link->AddText(QStringLiteral(" %1 ").arg(i + 1));
+        }
+        if (to - 1 < pages - 1) {
+            links->Add(QStringLiteral("span"))->Set(QStringLiteral("style"), QStringLiteral("color:#FFF"))->AddText(QStringLiteral("|"));
+            links->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), QStringLiteral("$END$"))->AddText(QStringLiteral(" >> "));
+        }
+    }
+    OfflineNode* list = cell->Add(QStringLiteral("ul"));
+    list->Set(QStringLiteral("class"), QStringLiteral("1szint"));
+    list->Add(QStringLiteral("br"));
+    for (int i = firstHit; i < endHit; ++i) {
+        const Hit& hit = found[std::size_t(i)];
+        OfflineNode* link = list->Add(QStringLiteral("li"))->Add(QStringLiteral("a"));
+        link->Set(QStringLiteral("href"), hit.name.toLower());
+        if (!hit.description.isEmpty()) {
+            link->AddText(QStringLiteral(" "));
+            link->Add(QStringLiteral("br"));
+            link->AddText(hit.description);
+        }
+    }
+    OfflineNode* navigation = row->Add(QStringLiteral("p"));
+    if (page > 0) {
+        navigation->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), QStringLiteral("$PREV$"))->AddText(QStringLiteral(" << Előző "));
+        if (page < pages - 1)
+            navigation->Add(QStringLiteral("span"))->Set(QStringLiteral("style"), QStringLiteral("color:#FFF"))->AddText(QStringLiteral("|"));
+    }
+    if (page < pages - 1)
+        navigation->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), QStringLiteral("$NEXT$"))->AddText(QStringLiteral(" Következő >> "));
+
+    if (templateBytes.isEmpty())
+        return -1;
+    if (OfflineWritePage(OfflineTemplateText(templateBytes), content, outputPath)) {
+        if (platform::IAppServices* services = platform::AppServices())
+            services->AddTempFile(outputPath);
+    }
+    return 0;
+}
+
+int COffline::ExportDocument(QString& name, int dbNum)
+{
+    std::lock_guard lock(m_mutex);
+    // Only one plain file name of the temporary folder; anything that names a folder fails.
+    if (name.isEmpty() || CleanFileName(name, QString()) != name)
+        return -1;
+    const int index = xl_find_index(dbNum);
+    if (index < 0)
+        return -1;
+    const QByteArray member = name.toLocal8Bit();
+    if (member.size() >= IO_PATH_CAP)
+        return -1;
+    XlPictureFinder finder;
+    if (!finder.SetFolder(xl_get_dat_dir(index)))
+        return -1;
+    char fileName[IO_PATH_CAP] = {};
+    std::copy(member.begin(), member.end(), fileName);
+    char extracted[IO_PATH_CAP] = {};
+    if (finder.Find(index, fileName, extracted) != 0)
+        return -1;
+    const QString source = QFile::decodeName(extracted);
+    const QString target = theConfig.m_strTempDir + name;
+    if (QFileInfo::exists(target)) {
+        // An earlier export of that name is kept and opened.
+        QFile::remove(source);
+    } else if (!QFile::rename(source, target)) {
+        const bool copied = QFile::copy(source, target);
+        QFile::remove(source);
+        if (!copied)
+            return -1;
+    }
+    name = target;
+    if (platform::IAppServices* services = platform::AppServices())
+        services->AddTempFile(target);
+    return 0;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The offline view of the legal database installed on the local disk: starts and stops the
+// library, tells whether an installation exists, builds the contents page from the installed
+// databases' centre files and the paged search page over the contents entries, and extracts a
+// stored document for the web-browser view. Every member takes the one lock.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class CDokuTbl;
+struct sqlite3;
+
+class COffline
+{
+public:
+    // One centre file to read: the database number, the page title of its block and the path.
+    struct CenterFile
+    {
+        int dbNum = 0;
+        QString title;
+        QString path;
+    };
+
+    COffline() = default;
+    virtual ~COffline();
+    COffline(const COffline&) = delete;
+    COffline& operator=(const COffline&) = delete;
+
+    void Init();
+    void Exit();
+    bool IsInitialised() const;
+
+    // True when "norvik.ini" of the installation's ini folder names an existing Regdir and
+    // Progdir (section and keys in any case); progDir then receives Progdir.
+    bool FindInstallation(QString* progDir = nullptr);
+    // Opens the installed databases and builds "contents.html" in the temporary folder.
+    bool ProcessIndexHtml();
+    // Builds the contents page from the catalog's centre files into the temporary folder.
+    bool MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& documents);
+    // Writes search page `page` (from 0, clamped) of the contents entries holding the keyword:
+    // 0 written, -1 the template is missing. count receives the number of hits.
+    int MakeSearchHtml(const QString& keyword, int page, int* count, const QString& outputPath);
+    // Extracts the stored document of that name into the temporary folder: 0 (name then holds
+    // its path) or -1.
+    int ExportDocument(QString& name, int dbNum);
+
+    // The page builders behind MakeIndexHtml and MakeSearchHtml.
+    bool BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
+                        CDokuTbl& documents, const QString& outputPath);
+    static int BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
+                               int* count, const QString& outputPath);
+
+    // Whether the form designer is on (installed by the application; off when none).
+    void SetDesignerModeProbe(std::function<bool()> probe);
+
+private:
+    bool FindInstallationLocked(QString* progDir) const;
+
+    mutable std::recursive_mutex m_mutex;
+    bool m_initialised = false;
+    std::function<bool()> m_designerMode;
+};
+
+extern COffline theOffline;

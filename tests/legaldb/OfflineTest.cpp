@@ -1,0 +1,350 @@
+// The offline view over installations written by the tests: the installation check, the
+// contents page from centre files, the paged search page and the document export.
+#include "LegalDbTestSupport.h"
+
+#include "config/CConfig.h"
+#include "config/KvrCommonTable.h"
+#include "legaldb/COffline.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using legaldbtest::CInstall;
+
+namespace {
+
+const QByteArray kOfflineTemplate = "\xEF\xBB\xBF<html><body><p>vége</p></body></html>";
+
+QString ReadPage(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    return QString::fromUtf8(bytes.mid(3));
+}
+
+class OfflineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_db.open(QStringLiteral(":memory:"));
+        m_db.RegisterStringComp(false);
+        CDokuTbl(m_db.getHandle()).create();
+    }
+    void TearDown() override { theConfig.SetLegalDbFolder(QString()); }
+
+    // Every row of the documents table as "name|db|description|type", by name.
+    QStringList Rows()
+    {
+        CDokuTbl table(m_db.getHandle());
+        table.open({}, sql::Order::By(QStringLiteral("Name")));
+        QStringList rows;
+        for (int i = 0; i < table.recordCount(); ++i) {
+            table.getRecord(i);
+            rows << QStringLiteral("%1|%2|%3|%4").arg(table.m_Name).arg(table.m_DbId).arg(table.m_Description, table.m_Type);
+        }
+        return rows;
+    }
+
+    void AddRows(const QStringList& descriptions)
+    {
+        CDokuTbl table(m_db.getHandle());
+        int n = 0;
+        for (const QString& description : descriptions) {
+            table.ClearRow();
+            table.m_Name = QStringLiteral("doc%1.htm").arg(n++);
+            table.m_DbId = 1;
+            table.m_Description = description;
+            table.m_LcDescription = description.toLower();
+            table.m_Type = QStringLiteral("IRAT");
+            ASSERT_TRUE(table.AddRow());
+        }
+    }
+
+    CInstall m_dir;
+    sql::Database m_db;
+};
+
+TEST_F(OfflineTest, FindInstallationNeedsTheIniAndBothFolders)
+{
+    m_dir.MakeDir("reg");
+    m_dir.MakeDir("prog");
+    const std::string reg = m_dir.Path("reg");
+    const std::string prog = m_dir.Path("prog");
+    struct Case
+    {
+        const char* label;
+        std::string ini; // empty: no ini file
+        bool found;
+    };
+    const Case cases[] = {
+        {"no ini", "", false},
+        {"both folders", "[norvik]\r\nRegdir=" + reg + "\r\nProgdir=" + prog + "\r\n", true},
+        {"any case", "[NORVIK]\r\nREGDIR = " + reg + "\r\nprogdir=" + prog + "\r\n", true},
+        {"regdir missing", "[norvik]\r\nRegdir=" + m_dir.Path("none") + "\r\nProgdir=" + prog + "\r\n", false},
+        {"progdir missing", "[norvik]\r\nRegdir=" + reg + "\r\nProgdir=" + m_dir.Path("none") + "\r\n", false},
+        {"progdir a file", "[norvik]\r\nRegdir=" + reg + "\r\nProgdir=" + m_dir.Path("ini/norvik.ini") + "\r\n", false},
+        {"other section", "[other]\r\nRegdir=" + reg + "\r\nProgdir=" + prog + "\r\n", false},
+    };
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("ini")));
+    for (const Case& c : cases) {
+        QFile::remove(QString::fromStdString(m_dir.Path("ini/norvik.ini")));
+        if (!c.ini.empty())
+            m_dir.Write("ini/norvik.ini", QByteArray::fromStdString(c.ini));
+        QString progDir = QStringLiteral("untouched");
+        EXPECT_EQ(theOffline.FindInstallation(&progDir), c.found) << c.label;
+        EXPECT_EQ(progDir, c.found ? QString::fromStdString(prog) : QStringLiteral("untouched")) << c.label;
+    }
+}
+
+TEST_F(OfflineTest, ProcessIndexHtmlGivesUpWithoutAnInstallation)
+{
+    theOffline.SetDesignerModeProbe([] { return true; });
+    EXPECT_FALSE(theOffline.ProcessIndexHtml());
+    theOffline.SetDesignerModeProbe(nullptr);
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("ini")));
+    m_dir.Write("ini/norvik.ini", QByteArray::fromStdString("[Norvik]\r\nProgdir=" + m_dir.Path("none") + "\r\n"));
+    theConfig.m_strContentsPage = QStringLiteral("old.html");
+    EXPECT_FALSE(theOffline.ProcessIndexHtml());
+    EXPECT_EQ(theConfig.m_strContentsPage, QStringLiteral("old.html")); // nothing started, nothing changed
+}
+
+TEST_F(OfflineTest, ContentsPageFromTwoCentreFiles)
+{
+    // CWI-2 bytes, CR LF lines, a trailing "@…~" part, a level skipped, an unknown kind, a file
+    // linked twice and a title that looks like markup.
+    const std::string first = m_dir.Write("db1/01cent_irat.mn1",
+                                          "1 FEJLEC 0 ~  ELSO RESZ  \r\n"
+                                          "1.1 IRAT 0 DOC11.HTM ~F\xA0jl dokumentum\r\n"
+                                          "1.2 FEJLEC 0 ~masodik\r\n"
+                                          "1.2.3 IRAT 0 DOC123.HTM ~Mely dokumentum@ref 12~\r\n"
+                                          "1.2.3.4.5 IRAT 0 DEEP.HTM ~Melyebb\r\n"
+                                          "1.3 SZOVEG 0 DOC11.HTM ~Ismetelt\r\n"
+                                          "1.4 EGYEB 0 SKIP.HTM ~Kihagyott\r\n"
+                                          "1.5 IRAT 0 XSS.HTM ~<script>alert(1)</script>\r\n"
+                                          "csak@valami~\r\n");
+    const std::string second = m_dir.Write("db2/02cent_irat.mn1", "1 IRAT 0 DOC2.HTM ~Masodik adatbazis\n");
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    ASSERT_TRUE(theOffline.BuildIndexPage(kOfflineTemplate,
+                                          {{1, QStringLiteral("Elso"), QString::fromStdString(first)},
+                                           {2, QStringLiteral("Masodik"), QString::fromStdString(second)}},
+                                          documents, QString::fromStdString(output)));
+    const QString page = ReadPage(output);
+    const QString expected =
+        "<div id=\"content\"><h1>Elso</h1>"
+        "<h2 onClick=\"divOpenClose('c1-1');\">Elso resz</h2><div id=\"c1-1\" style=\"display:none\">"
+        "<ul class=\"1szint\"><li><a href=\"doc11.htm\">Fájl dokumentum</a></li></ul>"
+        "<h3 onClick=\"divOpenClose('c1-1-2');\">Masodik</h3><div id=\"c1-1-2\" style=\"display:none\">"
+        "<ul class=\"2szint\"><li><a href=\"doc123.htm\">Mely dokumentum</a></li>"
+        "<li><a href=\"deep.htm\">Melyebb</a></li></ul></div>"
+        "<ul class=\"1szint\"><li><a href=\"doc11.htm\">Ismetelt</a></li>"
+        "<li><a href=\"xss.htm\">&lt;script&gt;alert(1)&lt;/script&gt;</a></li></ul></div>"
+        "<br /><h1>Masodik</h1><ul class=\"0szint\"><li><a href=\"doc2.htm\">Masodik adatbazis</a></li></ul>"
+        "</div>\r\n";
+    EXPECT_EQ(page, QStringLiteral("<html><body><p>vége</p>") + expected + QStringLiteral("</body></html>"));
+    EXPECT_EQ(Rows(), (QStringList{"deep.htm|1|Melyebb|IRAT", "doc11.htm|1|Fájl dokumentum|IRAT",
+                                   "doc123.htm|1|Mely dokumentum|IRAT", "doc2.htm|2|Masodik adatbazis|IRAT",
+                                   "xss.htm|1|<script>alert(1)</script>|IRAT"}));
+}
+
+TEST_F(OfflineTest, ContentsPageFailuresAndTemplateWithoutBody)
+{
+    const std::string centre = m_dir.Write("db1/01cent_irat.mn1", "1 IRAT 0 A.HTM ~A\r\n");
+    const std::string headings = m_dir.Write("db3/03cent_irat.mn1", "1 FEJLEC 0 ~Csak fejlec\r\n");
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    // A listed centre that cannot be opened ends the build; no document row: no page.
+    EXPECT_FALSE(theOffline.BuildIndexPage(kOfflineTemplate, {{1, "A", QString::fromStdString(m_dir.Path("none"))}},
+                                           documents, QString::fromStdString(output)));
+    EXPECT_FALSE(theOffline.BuildIndexPage(kOfflineTemplate, {{3, "C", QString::fromStdString(headings)}}, documents,
+                                           QString::fromStdString(output)));
+    EXPECT_FALSE(m_dir.Exists("contents.html"));
+    ASSERT_TRUE(theOffline.BuildIndexPage("<p>no body</p>", {{1, "A", QString::fromStdString(centre)}}, documents,
+                                          QString::fromStdString(output)));
+    EXPECT_TRUE(ReadPage(output).startsWith(QStringLiteral("<div id=\"content\"><h1>A</h1>")));
+    EXPECT_TRUE(ReadPage(output).endsWith(QStringLiteral("</div>\r\n<p>no body</p>")));
+}
+
+TEST_F(OfflineTest, ContentsPageSurvivesHostileCentreFiles)
+{
+    // 2,000 headings each one level deeper, a 1 MB line, binary bytes and a line without tokens.
+    QByteArray deep;
+    QByteArray code = "1";
+    for (int i = 0; i < 2000; ++i) {
+        deep += code + " FEJLEC 0 ~h\r\n";
+        code += ".1";
+    }
+    deep += code + " IRAT 0 BOTTOM.HTM ~Legalul\r\n";
+    deep += "1 IRAT 0 LONG.HTM ~" + QByteArray(1 << 20, 'x') + "\r\n";
+    deep += QByteArray("1 IRAT 0 BIN.HTM ~a\x01\xff\x00zz\r\n", 26);
+    deep += "~\r\n@~\r\n\r\n";
+    const std::string centre = m_dir.Write("db1/01cent_irat.mn1", deep);
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    ASSERT_TRUE(theOffline.BuildIndexPage(kOfflineTemplate, {{1, "A", QString::fromStdString(centre)}}, documents,
+                                          QString::fromStdString(output)));
+    const QString page = ReadPage(output);
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"bottom.htm\">Legalul</a>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"long.htm\">") + QString(1 << 20, u'x') + QStringLiteral("</a>")));
+    EXPECT_EQ(Rows().size(), 3);
+}
+
+TEST_F(OfflineTest, SearchPagesAndLinks)
+{
+    QStringList many;
+    for (int i = 0; i < 45; ++i)
+        many << QStringLiteral("Találat %1").arg(i, 2, 10, QChar(u'0'));
+    AddRows(many);
+    const std::string output = m_dir.Path("search.html");
+    const QString path = QString::fromStdString(output);
+    struct Case
+    {
+        int page;
+        const char* counted;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {1, "45 (21-40)",
+         {"<a href=\"$PAGE1$\"> 1 </a>", "<a href=\"$PAGE2$\" class=\"active\"> 2 </a>", "$PAGE3$", "$PREV$", "$NEXT$",
+          "Találat 20", "Találat 39"},
+         {"$PAGE4$", "$END$", "$HOME$", "Találat 19<", "Találat 40"}},
+        {2, "45 (41-45)", {"$PREV$", "Találat 44"}, {"$NEXT$", "$END$"}},
+        {99, "45 (41-45)", {"$PREV$"}, {"$NEXT$"}}, // clamped to the last page
+        {-3, "45 (1-20)", {"$NEXT$", "Találat 00"}, {"$PREV$"}},
+    };
+    for (const Case& c : cases) {
+        int count = -1;
+        ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QStringLiteral("TALÁLAT"), c.page,
+                                            &count, path),
+                  0);
+        EXPECT_EQ(count, 45);
+        const QString page = ReadPage(output);
+        EXPECT_TRUE(page.contains(QStringLiteral("<h1>Keresés: TALÁLAT</h1>"))) << c.page;
+        EXPECT_TRUE(page.contains(QStringLiteral("<p class=\"talalt\">Talált dokumentumok száma: ") + c.counted + "</p>"))
+            << c.page;
+        for (const char* text : c.present)
+            EXPECT_TRUE(page.contains(QString::fromUtf8(text))) << c.page << " " << text;
+        for (const char* text : c.absent)
+            EXPECT_FALSE(page.contains(QString::fromUtf8(text))) << c.page << " " << text;
+    }
+    EXPECT_TRUE(ReadPage(output).contains(
+        QStringLiteral("<ul class=\"1szint\"><br /><li><a href=\"doc0.htm\"> <br />Találat 00</a></li>")));
+
+    int count = -1;
+    ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QStringLiteral("nincs"), 0, &count, path), 0);
+    EXPECT_EQ(count, 0);
+    const QString none = ReadPage(output);
+    EXPECT_TRUE(none.contains(QStringLiteral(">Talált dokumentumok száma: 0</p>")));
+    EXPECT_FALSE(none.contains(QStringLiteral("$PAGE")));
+    EXPECT_FALSE(none.contains(QStringLiteral("$NEXT$")));
+    EXPECT_EQ(COffline::BuildSearchPage(QByteArray(), m_db.getHandle(), QStringLiteral("x"), 0, nullptr, path), -1);
+}
+
+TEST_F(OfflineTest, SearchWindowOfManyPages)
+{
+    QStringList many;
+    for (int i = 0; i < 500; ++i)
+        many << QStringLiteral("Sor %1").arg(i, 3, 10, QChar(u'0'));
+    AddRows(many);
+    const QString path = QString::fromStdString(m_dir.Path("search.html"));
+    // 25 pages: the window of 20 links moves with the page.
+    ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QStringLiteral("sor"), 0, nullptr, path), 0);
+    QString page = ReadPage(m_dir.Path("search.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("$PAGE20$")));
+    EXPECT_FALSE(page.contains(QStringLiteral("$PAGE21$")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"$END$\"> &gt;&gt; </a>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("$HOME$")));
+    ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QStringLiteral("sor"), 20, nullptr, path), 0);
+    page = ReadPage(m_dir.Path("search.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"$HOME$\"> &lt;&lt; </a>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("$PAGE5$\"")));
+    EXPECT_TRUE(page.contains(QStringLiteral("$PAGE6$")));
+    EXPECT_TRUE(page.contains(QStringLiteral("$PAGE25$")));
+    EXPECT_FALSE(page.contains(QStringLiteral("$END$")));
+}
+
+TEST_F(OfflineTest, SearchKeywordIsLiteralAndOrderIsHungarian)
+{
+    AddRows({QStringLiteral("B iratminta"), QStringLiteral("Ágnes 100% kész"), QStringLiteral("Ab_c"),
+             QStringLiteral("Abxc"), QStringLiteral("O'Neil")});
+    const std::string output = m_dir.Path("search.html");
+    struct Case
+    {
+        const char* keyword;
+        int hits;
+    };
+    for (const Case& c : {Case{"_", 1}, Case{"%", 1}, Case{"'", 1}, Case{"' OR 1=1 --", 0}, Case{"", 5}}) {
+        int count = -1;
+        ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QString::fromUtf8(c.keyword), 0,
+                                            &count, QString::fromStdString(output)),
+                  0);
+        EXPECT_EQ(count, c.hits) << c.keyword;
+    }
+    const QString page = ReadPage(output);
+    const qsizetype ab = page.indexOf(QStringLiteral("Ab_c"));
+    const qsizetype agnes = page.indexOf(QStringLiteral("Ágnes"));
+    const qsizetype b = page.indexOf(QStringLiteral("B iratminta"));
+    EXPECT_TRUE(ab >= 0 && ab < agnes && agnes < b) << page.toStdString();
+}
+
+TEST_F(OfflineTest, ExportRefusesNamesOutsideTheTemporaryFolder)
+{
+    for (const char* bad : {"", "../secret.htm", "sub/doc.htm", "..", "a\\b.htm", " doc.htm"}) {
+        QString name = QString::fromUtf8(bad);
+        EXPECT_EQ(theOffline.ExportDocument(name, 1), -1) << bad;
+        EXPECT_EQ(name, QString::fromUtf8(bad));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
+{
+    const QString savedTemp = theConfig.m_strTempDir;
+    m_dir.MakeDir("out");
+    m_dir.MakeDir("cd");
+    theConfig.m_strTempDir = QString::fromStdString(m_dir.Path("out/"));
+    theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:"));
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("ini")));
+    m_dir.Write("ini/norvik.ini", QByteArray::fromStdString("[NORVIK]\r\nprogdir=" + m_dir.Path("prog") + "\r\n"));
+    m_dir.Write("prog/dvddatabase.ini",
+                QByteArray::fromStdString("CDDRIVE=" + m_dir.Path("cd") + "\r\nTMPDIR=" + m_dir.Path("tmp") +
+                                          "\r\nDATABASENO=5\r\nDATABASENAME=Adatbazis 5\r\nCIMDIR=" + m_dir.Path("db5/") +
+                                          "\r\n"));
+    m_dir.Write("db5/05cimmut.mn1", legaldbtest::TitleHeader(75, 10) + "titles\r\n");
+    m_dir.Write("db5/05datum.dat", "2024.03.01#release\r\n");
+    const std::string centre = m_dir.Write("db5/05cent_irat.mn1", "1 IRAT 0 D5.HTM ~Otos\r\n");
+
+    theOffline.Init();
+    ASSERT_TRUE(theOffline.ProcessIndexHtml());
+    const QString path = QString::fromStdString(m_dir.Path("out/contents.html"));
+    EXPECT_EQ(theConfig.m_strContentsPage, path);
+    EXPECT_TRUE(theConfig.m_bIndexAvailable);
+    const QString page = ReadPage(path.toStdString());
+    EXPECT_TRUE(page.contains(QStringLiteral("function divOpenClose(id)")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Adatbazis 5 - 2024.03.01</h1><ul class=\"0szint\">"
+                                             "<li><a href=\"d5.htm\">Otos</a></li></ul></div>\r\n</body>")));
+    CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
+    EXPECT_EQ(documents.totalRecordCount(), 1);
+
+    // Without a centre file nothing is linked: the rows are gone and the contents page is off.
+    QFile::remove(QString::fromStdString(centre));
+    EXPECT_FALSE(theOffline.ProcessIndexHtml());
+    EXPECT_EQ(theConfig.m_strContentsPage, QString());
+    EXPECT_FALSE(theConfig.m_bIndexAvailable);
+    EXPECT_EQ(documents.totalRecordCount(), 0);
+    theOffline.Exit();
+    theConfig.m_DefinitionsDb.close();
+    theConfig.m_strTempDir = savedTemp;
+}
+
+} // namespace
