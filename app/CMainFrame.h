@@ -7,6 +7,8 @@
 // active document, persists its layout under "LocalSettings3", and opens every document
 // (FileOpen and the entry points that end in it).
 
+#include "platform/DocExt.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <QImage>
@@ -49,26 +51,6 @@ class CFileChangeEvent;
 class CProfileStore;
 }
 
-// The document kinds (the extension map and the probe of containers).
-enum eDocExt : int {
-    eDocExtNone = 0,
-    eDocExtDoc = 1,
-    eDocExtDocx = 2,
-    eDocExtPdf = 3,
-    eDocExtHtm = 4,
-    eDocExtHtml = 5,
-    eDocExtMht = 6,
-    eDocExtXml = 7,
-    eDocExtVyx = 8,
-    eDocExtSzerzodesminta = 9,
-    eDocExtMdb = 10,
-    eDocExtRtf = 11,
-    eDocExtCwx = 12,
-    eDocExtNonprofitNyomtatvany = 13,
-};
-
-// The kind of a lower-case extension without its dot; false (kind untouched) when unknown.
-bool LookupDocExt(const QString& extension, int& kind);
 // The kind of a path or address: "www.", "http:" and "https:" (any case) are web pages, else the
 // extension after the last '.' (any case); 0 when unknown.
 int DocKindOfPath(const QString& path);

@@ -38,12 +38,6 @@ struct MainFrameExtRow
     int kind;
 };
 
-const MainFrameExtRow kMainFrameDocExtMap[] = {
-    {u"doc", eDocExtDoc},   {u"docx", eDocExtDocx}, {u"pdf", eDocExtPdf},   {u"htm", eDocExtHtm},
-    {u"html", eDocExtHtml}, {u"mht", eDocExtMht},   {u"xml", eDocExtXml},   {u"vyx", eDocExtVyx},
-    {u"vyx2", eDocExtSzerzodesminta},               {u"mdb", eDocExtMdb},   {u"rtf", eDocExtRtf},
-    {u"cwx", eDocExtCwx},   {u"vyx3", eDocExtNonprofitNyomtatvany},
-};
 
 // The entry-name endings of contract templates, in the order they are tested, with their codes.
 const MainFrameExtRow kMainFrameSzerzodesmintaEnds[] = {
@@ -92,15 +86,6 @@ QString MainFrameUniquePath(const QString& folder, const QString& base)
 
 } // namespace
 
-bool LookupDocExt(const QString& extension, int& kind)
-{
-    for (const MainFrameExtRow& row : kMainFrameDocExtMap)
-        if (extension == QStringView(row.ext)) {
-            kind = row.kind;
-            return true;
-        }
-    return false;
-}
 
 int DocKindOfPath(const QString& path)
 {
