@@ -500,7 +500,7 @@ QIcon MainFrameDrawIcon(int id, int size)
 // CChildFrame
 
 CChildFrame::CChildFrame(int templateId, std::unique_ptr<platform::CDocument> document, QWidget* parent)
-    : QMdiSubWindow(parent), m_templateId(templateId), m_document(std::move(document))
+    : CBaseFrame(parent), m_templateId(templateId), m_document(std::move(document))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ChildFrame"));

@@ -8,6 +8,7 @@
 // (FileOpen and the entry points that end in it).
 
 #include "platform/DocExt.h"
+#include "widgets/CBaseFrame.h"
 
 #include <QByteArray>
 #include <QIcon>
@@ -70,7 +71,7 @@ struct CDocRecord
 };
 
 // One MDI child: the document (owned), its template id, its record and its view widget.
-class CChildFrame : public QMdiSubWindow
+class CChildFrame : public CBaseFrame
 {
     Q_OBJECT
 public:
@@ -290,6 +291,14 @@ public:
     // Makes the view widget of a child; default: a plain view showing the title.
     using ViewFactory = std::function<QWidget*(CChildFrame* child)>;
     void SetViewFactory(int templateId, ViewFactory factory) { m_viewFactories[templateId] = std::move(factory); }
+    // Makes the document of a template other than the form's (PDF, Word, web pages, block
+    // documents); a template without one, or a null answer, is refused.
+    using DocumentFactory =
+        std::function<std::unique_ptr<platform::CDocument>(int templateId, int kind, const QString& path)>;
+    void SetDocumentFactory(int templateId, DocumentFactory factory)
+    {
+        m_documentFactories[templateId] = std::move(factory);
+    }
     // The nonprofit-form probe of a container (absent: never a nonprofit form).
     using ArchiveProbe = std::function<bool(CZipArchive& archive, int& kind, QByteArray* package, QString& version)>;
     void SetNonprofitProbe(ArchiveProbe probe) { m_nonprofitProbe = std::move(probe); }
@@ -583,6 +592,7 @@ private:
 
     FormDocFactory m_formDocFactory;
     std::map<int, ViewFactory> m_viewFactories;
+    std::map<int, DocumentFactory> m_documentFactories;
     ArchiveProbe m_nonprofitProbe;
     XmlFiller m_xmlFiller;
     ValuesFiller m_valuesFiller;

@@ -262,10 +262,17 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
         document = std::move(form);
         failLine = QStringLiteral("CKvrEditorDoc::OnOpenDocument returned FALSE. Line = %1");
     } else {
-        // The PDF, web, contract-template and nonprofit views come with their own subsystems.
-        TracePrint(u"Template %d has no view yet: %s not opened (kind %d, class %s)", templateId, path, kind,
-                   kind == eDocExtSzerzodesminta ? SzerzodesmintaClassFor(formCode) : QString());
-        return nullptr;
+        // The PDF, web, Word, contract-template and nonprofit documents come with their own
+        // subsystems, through the factories they install.
+        const auto factory = m_documentFactories.find(templateId);
+        if (factory != m_documentFactories.end() && factory->second)
+            document = factory->second(templateId, kind, path);
+        if (!document) {
+            TracePrint(u"Template %d has no view yet: %s not opened (kind %d, class %s)", templateId, path, kind,
+                       kind == eDocExtSzerzodesminta ? SzerzodesmintaClassFor(formCode) : QString());
+            return nullptr;
+        }
+        failLine = QStringLiteral("OnOpenDocument returned FALSE. Line = %1");
     }
     platform::CDocument* doc = document.get();
     bool opened = false;

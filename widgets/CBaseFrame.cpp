@@ -1,0 +1,32 @@
+#include "widgets/CBaseFrame.h"
+
+#include <QAction>
+#include <QMenu>
+
+CBaseFrame::CBaseFrame(QWidget* parent) : QMdiSubWindow(parent)
+{
+    connect(this, &QMdiSubWindow::windowStateChanged, this, &CBaseFrame::OnWindowStateChanged);
+}
+
+CBaseFrame::~CBaseFrame() = default;
+
+void CBaseFrame::OnShowPopupMenu(QMenu* menu)
+{
+    if (!menu)
+        return;
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* action : actions)
+        if (action->data().toInt() == 33143) {
+            menu->removeAction(action);
+            if (action->parent() == menu)
+                delete action;
+        }
+}
+
+void CBaseFrame::OnWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)
+{
+    const bool was = oldState.testFlag(Qt::WindowActive);
+    const bool is = newState.testFlag(Qt::WindowActive);
+    if (was != is)
+        emit frameActivated(is);
+}

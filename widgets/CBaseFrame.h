@@ -1,0 +1,31 @@
+#pragma once
+
+// The base of every document's MDI child frame: whether the frame shows a print preview, the
+// popup-menu hook every view's context menu passes through, and a signal when the frame becomes
+// the active one (views set the caption bar then).
+
+#include <QMdiSubWindow>
+
+class QMenu;
+
+class CBaseFrame : public QMdiSubWindow
+{
+    Q_OBJECT
+public:
+    explicit CBaseFrame(QWidget* parent = nullptr);
+    ~CBaseFrame() override;
+
+    // Called before a popup menu of the frame's view shows; the base removes 33143, which only
+    // form pages offer.
+    virtual void OnShowPopupMenu(QMenu* menu);
+
+    // Set while the frame's view shows its print preview.
+    bool m_bInPrintPreview = false;
+
+signals:
+    // The frame became (true) or stopped being (false) the active MDI child.
+    void frameActivated(bool active);
+
+private:
+    void OnWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState);
+};
