@@ -8,7 +8,11 @@ CBaseFrame::CBaseFrame(QWidget* parent) : QMdiSubWindow(parent)
     connect(this, &QMdiSubWindow::windowStateChanged, this, &CBaseFrame::OnWindowStateChanged);
 }
 
-CBaseFrame::~CBaseFrame() = default;
+CBaseFrame::~CBaseFrame()
+{
+    // The base's destructor still changes the window state: no signal of ours may run then.
+    disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+}
 
 void CBaseFrame::OnShowPopupMenu(QMenu* menu)
 {
