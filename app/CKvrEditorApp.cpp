@@ -1,4 +1,5 @@
 #include "app/CKvrEditorApp.h"
+#include "app/CAppHostLink.h"
 
 #include "platform/Document.h"
 
@@ -126,6 +127,8 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 {
     g_app = this;
     XMLTree::SetApplicationTree(&m_documentTree);
+    m_hostLink = std::make_unique<CAppHostLink>();
+    platform::SetHostLink(m_hostLink.get());
     // Every document path set with the recent-file flag (opened, saved as) is recorded.
     platform::CDocument::SetRecentFileSink([this](const QString& path) { AddToRecentFileList(path); });
     // ---- shell begin ----
@@ -135,6 +138,8 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    if (platform::HostLink() == m_hostLink.get())
+        platform::SetHostLink(nullptr);
     // ---- mainframe begin ----
     JoinStartupWorker();
     RemoveVersionHandlers();

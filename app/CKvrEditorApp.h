@@ -80,6 +80,8 @@ class CProfileStore;
 
 class CKvrEditorPageDlg;
 
+class CAppHostLink;
+
 class CKvrEditorApp
 {
 public:
@@ -94,6 +96,9 @@ public:
     static CKvrEditorApp* Instance();
 
     void SetMainWindow(QMainWindow* frame) { m_mainWindow = frame; }
+    // The link documents use to reach the peers that opened them (installed as
+    // platform::HostLink() for the object's lifetime); its parts are set by those peers' code.
+    CAppHostLink& HostLinkObject() { return *m_hostLink; }
     QMainWindow* MainWindow() const { return m_mainWindow; }
     QString AppTitle() const { return m_appTitle; }
     platform::CProfileStore& Profile() { return m_profile; }
@@ -416,6 +421,7 @@ private:
     QString m_appTitle;
     XMLEntity m_entities;
     XMLTree m_documentTree;
+    std::unique_ptr<CAppHostLink> m_hostLink;
     QMainWindow* m_mainWindow = nullptr;
 
     // ---- shell begin: members ----
