@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -58,6 +59,21 @@ public:
     virtual void ResetCreationTime() { m_CreationTime = QDateTime::currentDateTime(); }
 
     int GetOrigin() const { return m_eDocOrigin; }
+
+    // The metadata sheet over m_MetaData, shown modally when the program's "Meta adatok" option
+    // is on (the program installs the editor, which applies that rule); always false.
+    using MetaDataEditor = std::function<void(QByteArray& metaData)>;
+    static MetaDataEditor& MetaDataEditorHook()
+    {
+        static MetaDataEditor editor;
+        return editor;
+    }
+    bool EditMetaData()
+    {
+        if (MetaDataEditorHook())
+            MetaDataEditorHook()(m_MetaData);
+        return false;
+    }
     const QDateTime& GetCreationTime() const { return m_CreationTime; }
 
     bool m_bSaved = false;       // whether the latest save with an outside origin succeeded
