@@ -1,5 +1,6 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CAppHostLink.h"
+#include "integrations/http/OnlineUpdate.h"
 
 #include "platform/Document.h"
 

@@ -19,7 +19,6 @@
 #include "app/CCommandLine.h"
 #include "app/CDocTemplates.h"
 
-#include "app/OnlineUpdateThread.h"
 #include "app/DocumentsRelocation.h"
 
 #include <QIcon>
@@ -81,6 +80,7 @@ class CProfileStore;
 class CKvrEditorPageDlg;
 
 class CAppHostLink;
+class OnlineUpdateHelper;
 
 class CKvrEditorApp
 {
@@ -352,12 +352,13 @@ public:
     // The update flags: a check is running / the user asked for it.
     std::atomic<bool> m_updateCheckStarted{false};
     std::atomic<bool> m_manualUpdate{false};
-    // The thread of the last update check (set by the starter; the update offer waits for it).
-    COnlineUpdateThread m_updateThread;
+    // The update check's and the installer download's threads (the update offer waits for the
+    // check; the exit waits for both).
+    std::unique_ptr<OnlineUpdateHelper> m_updateHelper;
     // Hooks of the online-update, older-program and legal-database issues (tests fake them).
     std::function<bool(const QString& offerIni, QWidget* mainWindow, const QString& programFolder)>
         m_startOnlineUpdateCheck;
-    std::function<int(COnlineUpdateThread* thread, const QString& link)> m_downloadDialog;
+    std::function<int(OnlineUpdateHelper* helper, const QString& link)> m_downloadDialog;
     std::function<void(bool refreshCheck, QWidget* parent)> m_copyFromFenrowDialog;
     std::function<bool()> m_localLegalDbInstalled;
     std::function<bool()> m_onlineIndexHtml;
@@ -381,6 +382,11 @@ public:
     // and of "RM_ONLINEUPDATEPATH"; they also fill m_firstTimeProcess and m_searchNewVersion.
     void InstallVersionHandlers();
     void RemoveVersionHandlers();
+    // The contents builders (online service, local legal database), the local database's
+    // start and end, the update check and the download dialog; hooks already set are kept.
+    void InstallContentsServices();
+    void RemoveContentsServices();
+    OnlineUpdateHelper* UpdateHelper() const { return m_updateHelper.get(); }
     // The indexer's handler, made at start-up and released at exit.
     ConvToXML2::BoriToIndexXMLHandler* IndexHandler() const { return m_indexHandler.get(); }
     // ---- mainframe end ----

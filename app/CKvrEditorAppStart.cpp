@@ -1,6 +1,7 @@
 // The start and the end of a run: InitInstance with its stages, the start-up worker,
 // ExitInstance, the recent-file list and the application's framework hooks.
 #include "app/CKvrEditorApp.h"
+#include "integrations/http/OnlineUpdate.h"
 #include "app/CSetupDirDlg.h"
 #include "app/ProgramIcon.h"
 
@@ -322,6 +323,7 @@ bool CKvrEditorApp::StartNormal()
                     m_frame->OnDDEExecute(command);
             });
     InstallVersionHandlers();
+    InstallContentsServices();
     AttachDocumentCommands(*m_frame);
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
@@ -598,8 +600,7 @@ int CKvrEditorApp::StartupWorkerProc(int origin)
     CTraceScope scope(u"StartupWorkerProc", u"Params: %d", origin);
     bool built = false;
     if (theNorvikWq.m_loggedIn) {
-        // The online contents page comes with the online contents issue.
-        built = false;
+        built = m_onlineIndexHtml ? m_onlineIndexHtml() : false;
     } else if (theConfig.SetIndexParams()) {
         built = true;
     } else if (m_offlineIndexHtml) {
@@ -671,6 +672,7 @@ int CKvrEditorApp::ExitInstance(int loopResult)
     }
     RemoveFormServices();
     DetachLawyer();
+    RemoveContentsServices();
     theNorvikWq.CloseJournal();
     if (m_configInitialised)
         theConfig.Exit();

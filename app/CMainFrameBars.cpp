@@ -11,6 +11,7 @@
 #include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
 #include "integrations/online/CNorvikWq.h"
+#include "legaldb/COffline.h"
 #include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -59,8 +60,8 @@ constexpr int kBarsIeToolbar = 203;
 constexpr int kBarsMenuOpen = 375;
 
 // The search of a run without an installed provider: the online state is the client's, the
-// contents rows are counted in the common database (again only when its file changed), and no
-// result page is written.
+// contents rows are counted in the common database (again only when its file changed), and the
+// result page is written by the online client in online mode, else by the local legal database.
 class MainFrameBuiltInSearch final : public ISearchProvider
 {
 public:
@@ -88,11 +89,23 @@ public:
         }
         return m_rows;
     }
-    int GetTextResults(const QString&, int, int& hits, const QString&) override
+    int GetTextResults(const QString& text, int start, int& hits, const QString& resultPath) override
     {
         hits = 0;
-        return -1;
+        if (IsOnline()) {
+            const int answer = theNorvikWq.GetTextResults(text, start, &hits, resultPath);
+            // 35: the service found nothing.
+            if (answer == 35)
+                return kNoHit;
+            return answer == 0 && hits == 0 ? kNoHit : answer;
+        }
+        int count = 0;
+        if (theOffline.MakeSearchHtml(text, start, &count, resultPath) != 0)
+            return -1;
+        hits = count;
+        return count == 0 ? kNoHit : kDone;
     }
+    bool Reconnect() override { return theNorvikWq.Connect(true) == 0; }
 
 private:
     mutable QString m_file;

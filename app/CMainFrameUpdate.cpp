@@ -4,7 +4,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CKvrEditorApp.h"
-#include "app/OnlineUpdateThread.h"
+#include "integrations/http/OnlineUpdate.h"
 #include "core/Trace.h"
 #include "platform/ProfileStore.h"
 #include "widgets/CXTaskDialog.h"
@@ -54,21 +54,26 @@ int CMainFrame::OnOnlineUpdatePath(std::uintptr_t wParam, std::intptr_t lParam)
 {
     CTraceScope scope(u"CMainFrame::OnOnlineUpdatePath");
     CKvrEditorApp* app = CKvrEditorApp::Instance();
-    const QString link = CKvrEditorApp::TakeTexts(wParam).value(0);
+    const QStringList texts = CKvrEditorApp::TakeTexts(wParam);
+    const QString link = texts.value(0);
+    const bool failed = texts.value(1) == QStringLiteral("2");
     TracePrint(u"strLink = \"%s\"", link);
     if (!app)
         return 0;
     app->m_updateCheckStarted = false;
     // The worker ends right after posting; one that does not within a second is left alone and
     // its answer dropped.
-    if (auto* thread = reinterpret_cast<COnlineUpdateThread*>(lParam); thread && !thread->WaitEnded(1000))
+    auto* helper = reinterpret_cast<OnlineUpdateHelper*>(lParam);
+    if (helper && !helper->WaitThread(0, 1000))
         return 0;
     if (IsClosing())
         return 0;
     if (link.isEmpty()) {
         if (app->m_manualUpdate.exchange(false))
-            app->TaskDialog(this, app->AppTitle(), QStringLiteral("Nincs újabb verzió ehhez a programhoz!"),
-                            platform::TDCBF_CLOSE_BUTTON, platform::TD_INFORMATION_ICON);
+            app->TaskDialog(this, app->AppTitle(),
+                            failed ? QStringLiteral("Nem sikerült ellenőrizni, van-e újabb verzió.")
+                                   : QStringLiteral("Nincs újabb verzió ehhez a programhoz!"),
+                            platform::TDCBF_CLOSE_BUTTON, failed ? platform::TD_WARNING_ICON : platform::TD_INFORMATION_ICON);
         return 0;
     }
     const QString section = QStringLiteral("LocalSettings3\\OnlineUpdate");
@@ -87,7 +92,7 @@ int CMainFrame::OnOnlineUpdatePath(std::uintptr_t wParam, std::intptr_t lParam)
         if (answer == 1) {
             statusBar()->showMessage(QStringLiteral("Frissités letöltése elindult!"));
             const int result = app->m_downloadDialog
-                ? app->m_downloadDialog(reinterpret_cast<COnlineUpdateThread*>(lParam), link)
+                ? app->m_downloadDialog(helper, link)
                 : int(QDialog::Rejected);
             if (result == QDialog::Accepted)
                 QTimer::singleShot(0, this, [this] { close(); });

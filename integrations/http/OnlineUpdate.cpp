@@ -83,9 +83,12 @@ bool OnlineUpdateOpenJournal(const QString& folder, const QString& product, KvrF
 
 // Posts the text to the main thread's handlers of the message; the text is dropped when no
 // application is there to deliver it.
-void OnlineUpdatePost(int message, const QString& text, OnlineUpdateHelper* helper)
+void OnlineUpdatePost(int message, const QString& text, OnlineUpdateHelper* helper, const QString& result = {})
 {
-    const std::uintptr_t id = platform::PutPostedTexts({text});
+    QStringList texts{text};
+    if (!result.isEmpty())
+        texts << result;
+    const std::uintptr_t id = platform::PutPostedTexts(texts);
     if (!platform::CMainThreadMessages::Instance().Post(message, id, reinterpret_cast<std::intptr_t>(helper)))
         platform::TakePostedTexts(id);
 }
@@ -270,11 +273,12 @@ unsigned OnlineUpdateCheckThread(void* argument)
     proxy.user = request->proxyUser;
     proxy.password = request->proxyPassword;
     QString link;
-    LoadOnlineUpdateData(request->product, request->closeDate, request->build, link, request->folder, 4, nullptr,
-                         &proxy);
-    // A failed check answers too: the window learns that the check is over.
+    const int result = LoadOnlineUpdateData(request->product, request->closeDate, request->build, link,
+                                            request->folder, 4, nullptr, &proxy);
+    // A failed check answers too: the window learns that the check is over, and that it failed
+    // (the second text is the check's result).
     if (request->window)
-        OnlineUpdatePost(OnlineUpdatePathMessage(), link, request->helper);
+        OnlineUpdatePost(OnlineUpdatePathMessage(), link, request->helper, QString::number(result));
     return 0;
 }
 

@@ -3,7 +3,8 @@
 // The program's update check and installer download. Both run on worker threads kept in the one
 // OnlineUpdateHelper and answer the main thread with named messages whose texts travel in the
 // posted-text mailbox (platform/NamedMessages.h): "RM_ONLINEUPDATEPATH" carries the installer
-// link (empty when there is none or the check failed), "RM_DOWNLOADPATH" the downloaded file's
+// link (empty when there is none or the check failed) and the check's result (0 link, 1 no
+// update, 2 failure) as a second text, "RM_DOWNLOADPATH" the downloaded file's
 // path (also after a failure). lParam is the helper.
 
 #include "core/ThreadHelpers.h"

@@ -5,7 +5,8 @@
 #include "app/CMainFrame.h"
 
 #include "app/CInstanceChecker.h"
-#include "app/OnlineUpdateThread.h"
+#include "core/ThreadHelpers.h"
+#include "integrations/http/OnlineUpdate.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -212,9 +213,12 @@ struct UpdateFixture : FrameFixture
         };
         app->InstallVersionHandlers();
     }
-    void Offer(const QString& link, COnlineUpdateThread* thread = nullptr)
+    void Offer(const QString& link, OnlineUpdateHelper* helper = nullptr, const QString& result = {})
     {
-        frame->OnOnlineUpdatePath(platform::PutPostedTexts({link}), reinterpret_cast<std::intptr_t>(thread));
+        QStringList texts{link};
+        if (!result.isEmpty())
+            texts << result;
+        frame->OnOnlineUpdatePath(platform::PutPostedTexts(texts), reinterpret_cast<std::intptr_t>(helper));
     }
 };
 
@@ -292,7 +296,7 @@ TEST_F(UpdateFixture, NoNewerVersionOnlyWhenAskedNetworkDefaultAndTheDownload)
     // From a network file system the network install is the default; button 1 downloads.
     app->m_networkPathProbe = [](const QString&) { return true; };
     QStringList downloads;
-    app->m_downloadDialog = [&](COnlineUpdateThread*, const QString& link) {
+    app->m_downloadDialog = [&](OnlineUpdateHelper*, const QString& link) {
         downloads << link;
         return int(QDialog::Rejected);
     };
@@ -303,18 +307,35 @@ TEST_F(UpdateFixture, NoNewerVersionOnlyWhenAskedNetworkDefaultAndTheDownload)
     Offer(QStringLiteral("https://frissites.example/Setup_5.exe"));
     EXPECT_EQ(downloads, QStringList{QStringLiteral("https://frissites.example/Setup_5.exe")});
     EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Frissités letöltése elindult!"));
-    // A worker that has not ended within a second: its answer is dropped.
-    COnlineUpdateThread slow;
-    std::atomic<bool> release{false};
-    slow.Start([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    // A check that has not ended within a second: its answer is dropped.
+    OnlineUpdateHelper helper;
+    static std::atomic<bool> release{false};
+    release = false;
+    ASSERT_EQ(StartThread(
+                  helper.m_threads[0], 0,
+                  [](void*) -> unsigned {
+                      while (!release)
+                          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                      return 0;
+                  },
+                  nullptr),
+              0);
     app->m_manualUpdate = true;
-    Offer(QString(), &slow);
+    Offer(QString(), &helper);
     EXPECT_EQ(driver.Driven(), 2);
     release = true;
-    EXPECT_TRUE(slow.WaitEnded(5000));
+    EXPECT_TRUE(helper.WaitThread(0, 5000));
+    // A failed check the user asked for says so; an automatic one says nothing.
+    app->m_manualUpdate = false;
+    Offer(QString(), &helper, QStringLiteral("2"));
+    EXPECT_EQ(driver.Driven(), 2);
+    app->m_manualUpdate = true;
+    driver.OnNext([&](CXTaskDialog& d) {
+        EXPECT_EQ(MainInstructionOf(d), QStringLiteral("Nem sikerült ellenőrizni, van-e újabb verzió."));
+        d.findChild<QPushButton*>(QStringLiteral("Button8"))->click();
+    });
+    Offer(QString(), &helper, QStringLiteral("2"));
+    EXPECT_EQ(driver.Driven(), 3);
 }
 
 TEST_F(UpdateFixture, TheConversionOfferIsAskedOnTheMainThreadOnce)
