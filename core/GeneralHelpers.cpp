@@ -4,7 +4,9 @@
 
 #include <QDate>
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -345,10 +347,44 @@ constexpr QStringView kAlphabet[] = {u"a", u"b", u"c", u"cs", u"d", u"dz", u"dzs
                                      u"zs"};
 constexpr int kAlphabetSize = int(sizeof kAlphabet / sizeof kAlphabet[0]);
 
+// The index of a single base letter (a–z, ö, ü) without the scan: the letters compared most.
+int SingleLetterIndex(char16_t letter)
+{
+    static const auto table = [] {
+        std::array<signed char, 128> t{};
+        t.fill(-1);
+        for (int i = 0; i < kAlphabetSize; ++i)
+            if (kAlphabet[i].size() == 1 && kAlphabet[i].front().unicode() < 128)
+                t[kAlphabet[i].front().unicode()] = static_cast<signed char>(i);
+        return t;
+    }();
+    if (letter < 128)
+        return table[letter];
+    static_assert(kAlphabet[21].front() == u'ö' && kAlphabet[30].front() == u'ü');
+    if (letter == u'ö')
+        return 21;
+    if (letter == u'ü')
+        return 30;
+    return -1;
+}
+
+// Whether a double letter can start with the base letter (c, d, g, l, n, s, t, z).
+bool StartsDoubleLetter(char16_t letter)
+{
+    switch (letter) {
+    case u'c': case u'd': case u'g': case u'l': case u'n': case u's': case u't': case u'z':
+        return true;
+    default:
+        return false;
+    }
+}
+
 int AlphabetIndex(QStringView letter)
 {
     if (letter.isEmpty())
         return -1;
+    if (letter.size() == 1)
+        return SingleLetterIndex(letter.front().unicode());
     for (int i = 0; i < kAlphabetSize; ++i)
         if (kAlphabet[i].size() == letter.size() && kAlphabet[i].front() == letter.front() && letter == kAlphabet[i])
             return i;
@@ -366,6 +402,8 @@ struct BaseLetter
 
 BaseLetter BaseOf(char16_t c)
 {
+    if (c >= u'a' && c <= u'z')
+        return {c, 0};
     switch (c) {
     case u'á': return {u'a', 1};
     case u'é': return {u'e', 1};
@@ -402,14 +440,27 @@ void BuildKey(QStringView s, SortKey& key)
 {
     const qsizetype n = s.size();
     std::vector<BaseLetter> bases(static_cast<std::size_t>(n));
-    std::vector<bool> upper(static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> upper(static_cast<std::size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = s.at(i);
-        upper[i] = c.isUpper();
-        bases[i] = BaseOf(c.toLower().unicode());
+        const char16_t c = s.at(i).unicode();
+        // ASCII without the general case tables.
+        if (c < 128) {
+            const bool up = c >= u'A' && c <= u'Z';
+            upper[i] = up;
+            bases[i] = BaseOf(up ? char16_t(c + 32) : c);
+            continue;
+        }
+        const QChar q(c);
+        upper[i] = q.isUpper();
+        bases[i] = BaseOf(q.toLower().unicode());
     }
+    key.primary.reserve(std::size_t(n));
+    key.secondary.reserve(std::size_t(n));
+    key.tertiary.reserve(std::size_t(n));
     // The longest double letter starting at i ("dzs" before "dz"), by base letters.
     auto digraphAt = [&](qsizetype i) -> int {
+        if (!StartsDoubleLetter(bases[i].base))
+            return 0;
         for (int len = 3; len >= 2; --len) {
             if (i + len > n)
                 continue;
@@ -516,11 +567,17 @@ namespace {
 template <typename T>
 void AppendSortKeyLevel(QByteArray& out, const std::vector<T>& weights)
 {
+    const qsizetype start = out.size();
+    out.resize(start + qsizetype(4 * weights.size()) + 4);
+    char* p = out.data() + start;
     for (const T w : weights) {
         const std::uint32_t v = std::uint32_t(w) + 1;
-        out.append(char(v >> 24)).append(char((v >> 16) & 0xFF)).append(char((v >> 8) & 0xFF)).append(char(v & 0xFF));
+        *p++ = char(v >> 24);
+        *p++ = char((v >> 16) & 0xFF);
+        *p++ = char((v >> 8) & 0xFF);
+        *p++ = char(v & 0xFF);
     }
-    out.append(4, '\0');
+    std::memset(p, 0, 4);
 }
 
 } // namespace
