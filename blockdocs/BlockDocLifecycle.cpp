@@ -72,7 +72,37 @@ void CBlockTreeDoc::CreateTreeWindows()
         return;
     m_templateTreeWindow = LifecycleTreeView(&m_TemplateTree, QStringLiteral("244"));
     m_blockTreeWindow = LifecycleTreeView(&m_BlockTree, QStringLiteral("800"));
+    // The view opens and closes items as the tree records them, and the user's expansions are
+    // recorded in the tree (the expand hook keeps the blocks' expanded flags).
+    QTreeView* view = m_blockTreeWindow;
+    auto* model = static_cast<CBlockTreeModel*>(view->model());
+    QObject::connect(view, &QTreeView::expanded, view, [this, model](const QModelIndex& index) {
+        if (HBLOCKITEM item = model->ItemFromIndex(index); item && !m_BlockTree.IsExpanded(item))
+            m_BlockTree.Expand(item, true);
+    });
+    QObject::connect(view, &QTreeView::collapsed, view, [this, model](const QModelIndex& index) {
+        if (HBLOCKITEM item = model->ItemFromIndex(index); item && m_BlockTree.IsExpanded(item))
+            m_BlockTree.Expand(item, false);
+    });
 }
+
+void CBlockTreeDoc::SyncTreeWindowExpansion()
+{
+    if (!m_blockTreeWindow)
+        return;
+    auto* model = static_cast<CBlockTreeModel*>(m_blockTreeWindow->model());
+    std::vector<HBLOCKITEM> stack(m_BlockTree.Children(nullptr).begin(), m_BlockTree.Children(nullptr).end());
+    while (!stack.empty()) {
+        HBLOCKITEM item = stack.back();
+        stack.pop_back();
+        m_blockTreeWindow->setExpanded(model->IndexFromItem(item), m_BlockTree.IsExpanded(item));
+        for (HBLOCKITEM child : m_BlockTree.Children(item))
+            stack.push_back(child);
+    }
+}
+
+QTreeView* CBlockTreeDoc::BlockTreeWindow() const { return m_blockTreeWindow.data(); }
+QTreeView* CBlockTreeDoc::TemplateTreeWindow() const { return m_templateTreeWindow.data(); }
 
 void CBlockTreeDoc::DestroyTreeWindows()
 {
@@ -88,6 +118,7 @@ void CBlockTreeDoc::ShowBlockTree()
     IFormDocShell* shell = FormDocShell();
     if (shell && m_nShortcutsBarPage < 0)
         m_nShortcutsBarPage = shell->AddShortcutsBarPage(m_blockTreeWindow, GetTitle());
+    SyncTreeWindowExpansion();
     m_blockTreeWindow->show();
 }
 

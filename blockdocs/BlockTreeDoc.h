@@ -172,8 +172,8 @@ public:
     int GetItemDepth(const CDataBlock* block) const;
     // The tree windows: "800" over the block tree, "244" over the template tree; null until a
     // file was loaded.
-    QTreeView* BlockTreeWindow() const { return m_blockTreeWindow; }
-    QTreeView* TemplateTreeWindow() const { return m_templateTreeWindow; }
+    QTreeView* BlockTreeWindow() const;
+    QTreeView* TemplateTreeWindow() const;
 
     // ---- saving and closing (BlockDocSaving.cpp)
     // Saves by the document's origin; path empty: Save As. See the .cpp for the routes.
@@ -240,6 +240,8 @@ private:
     // Creates the hidden tree windows once.
     void CreateTreeWindows();
     void DestroyTreeWindows();
+    // Opens and closes the block tree window's items as the tree records them.
+    void SyncTreeWindowExpansion();
     // The automation owner while it lives (m_pOwner as seen at opening).
     QObject* LiveOwner();
 

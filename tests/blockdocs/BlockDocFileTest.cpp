@@ -384,6 +384,11 @@ TEST_F(BlockDocFileTest, TitlesCutVyxKeepTheBaseAndShortenToTwenty)
     ASSERT_TRUE(doc.OnOpenDocument(path));
     doc.ShowBlockTree();
     ASSERT_EQ(m_shell.pages.size(), 1u);
+    // The window shows the root and its first child open, as the tree records them.
+    QAbstractItemModel* model = doc.BlockTreeWindow()->model();
+    const QModelIndex top = model->index(0, 0);
+    EXPECT_TRUE(doc.BlockTreeWindow()->isExpanded(top));
+    EXPECT_TRUE(doc.BlockTreeWindow()->isExpanded(model->index(0, 0, top)));
     doc.SetTitle(u"Új név.vyx"_s);
     ASSERT_FALSE(m_shell.labels.empty());
     EXPECT_EQ(m_shell.labels.back(), std::make_pair(0, u"Új név"_s));
