@@ -29,8 +29,9 @@ enum : int {
 // The longest text the exchange block holds (bytes of the ANSI code page, terminator included).
 constexpr qsizetype kBlockExchangeBytes = 2048;
 
+// The first command button is the one Enter chooses.
 int BlockSaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
-                 std::vector<platform::TaskDialogButton> buttons = {}, int defaultButton = 0)
+                 std::vector<platform::TaskDialogButton> buttons = {})
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
@@ -42,7 +43,6 @@ int BlockSaveAsk(const QString& instruction, const QString& content, int icon, i
     params.icon = icon;
     params.commonButtons = commonButtons;
     params.buttons = std::move(buttons);
-    params.defaultButton = defaultButton;
     return services->TaskDialog(params).button;
 }
 
@@ -336,7 +336,7 @@ bool CBlockTreeDoc::CanFileSave() const
 void CBlockTreeDoc::OnFileSaveAs()
 {
     const int answer = BlockSaveAsk(QStringLiteral("Hová mentse a fájlt?"), {}, platform::TD_QUESTION_ICON, 0,
-                                    BlockSaveFolderButtons(), DOCORIGIN_PRIVATE);
+                                    BlockSaveFolderButtons());
     if (!BlockSaveIsDestination(answer))
         return;
     m_eDocOrigin = answer;
@@ -361,8 +361,7 @@ bool CBlockTreeDoc::SaveModified()
     std::vector<platform::TaskDialogButton> buttons = BlockSaveFolderButtons();
     buttons.push_back({kBlockSaveNo, QStringLiteral("&Nem kell menteni")});
     buttons.push_back({kBlockSaveKeepEditing, QStringLiteral("A &szerkesztés folytatása")});
-    const int answer =
-        BlockSaveAsk(question, {}, platform::TD_QUESTION_ICON, 0, std::move(buttons), kBlockSaveKeepEditing);
+    const int answer = BlockSaveAsk(question, {}, platform::TD_QUESTION_ICON, 0, std::move(buttons));
     if (answer == kBlockSaveNo)
         return true;
     if (!BlockSaveIsDestination(answer))

@@ -61,7 +61,6 @@ struct TaskDialogParams
     QString verificationText;           // empty = no check box
     bool verificationChecked = false;   // initial state of the check box
     std::vector<TaskDialogButton> buttons;
-    int defaultButton = 0;              // the button id chosen by Enter; 0 = the first push button
 };
 
 // What the user answered: the button and, when a check box was shown, its state.

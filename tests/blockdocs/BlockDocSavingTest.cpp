@@ -226,7 +226,6 @@ TEST_F(BlockDocSavingTest, SaveAsOffersTheFoldersAndTakesANewIdentifier)
         ASSERT_EQ(m_services->MessageBoxes().size(), 1u);
         const platform::TaskDialogParams box = m_services->MessageBoxes()[0];
         EXPECT_EQ(box.mainInstruction, u"Hová mentse a fájlt?"_s);
-        EXPECT_EQ(box.defaultButton, DOCORIGIN_PRIVATE);
         EXPECT_EQ(box.commonButtons, 0);
         if (common)
             EXPECT_EQ(Buttons(box), (std::vector<QString>{u"12010 Mentés a &'Saját dokumentumok' közé"_s,
@@ -274,7 +273,6 @@ TEST_F(BlockDocSavingTest, CloseQuestionByButton)
     EXPECT_FALSE(m_doc->SaveModified());
     const platform::TaskDialogParams box = m_services->MessageBoxes()[0];
     EXPECT_EQ(box.mainInstruction, u"Menti a(z) 'Társasági szerződés hosszú címmel' változtatásait?"_s);
-    EXPECT_EQ(box.defaultButton, 2);
     EXPECT_EQ(Buttons(box).back(), u"2 A &szerkesztés folytatása"_s);
     EXPECT_EQ(Buttons(box)[Buttons(box).size() - 2], u"7 &Nem kell menteni"_s);
 
