@@ -38,7 +38,7 @@ int BlockDocsFormCodeOf(const QString& path)
 class CBlockDocPlainView : public QWidget
 {
 public:
-    explicit CBlockDocPlainView(CBlockTreeDoc* doc) : m_title(new QLabel(this))
+    explicit CBlockDocPlainView(CBlockTreeDoc* doc) : m_title(new QLabel(this)), m_hint(new QLabel(this))
     {
         setObjectName(QStringLiteral("BlockDocView"));
         setAutoFillBackground(true);
@@ -51,21 +51,37 @@ public:
         font.setPointSize(14);
         font.setBold(true);
         m_title->setFont(font);
-        m_title->setText(doc->m_strBaseTitle);
         m_title->setWordWrap(true);
-        auto* hint = new QLabel(QStringLiteral("A dokumentum blokkjai a navigációs sáv „%1” lapján láthatók.")
-                                    .arg(doc->GetTitle()),
-                                this);
-        hint->setWordWrap(true);
+        m_hint->setWordWrap(true);
         layout->addWidget(m_title);
-        layout->addWidget(hint);
+        layout->addWidget(m_hint);
         layout->addStretch(1);
+        ShowTitle(doc);
         doc->ShowBlockTree();
+    }
+    // The texts follow the document's title (a save may rename it).
+    void ShowTitle(const CBlockTreeDoc* doc)
+    {
+        m_title->setText(doc->m_strBaseTitle);
+        m_hint->setText(QStringLiteral("A dokumentum blokkjai a navigációs sáv „%1” lapján láthatók.").arg(doc->GetTitle()));
     }
 
 private:
     QLabel* m_title;
+    QLabel* m_hint;
 };
+
+// After a save the child's window, its record and its view show the document's new title.
+void BlockDocsFollowTitle(CMainFrame& frame, CChildFrame* child, const CBlockTreeDoc* doc)
+{
+    if (!child || !doc || doc->GetTitle().isEmpty())
+        return;
+    child->setWindowTitle(doc->GetTitle());
+    child->Record().title = doc->GetTitle();
+    if (auto* view = dynamic_cast<CBlockDocPlainView*>(child->ViewWidget()))
+        view->ShowTitle(doc);
+    frame.UpdateFrameTitles();
+}
 
 } // namespace
 
@@ -100,7 +116,8 @@ void InstallBlockDocuments(CMainFrame& frame)
     frame.AddCommandTarget([guard](int id) {
         if (!guard || (id != CMainFrame::kCmdFileSave && id != CMainFrame::kCmdFileSaveAs))
             return false;
-        CBlockTreeDoc* doc = BlockDocumentOf(guard->ActiveChild());
+        QPointer<CChildFrame> child = guard->ActiveChild();
+        CBlockTreeDoc* doc = BlockDocumentOf(child);
         if (!doc)
             return false;
         if (id == CMainFrame::kCmdFileSave) {
@@ -109,6 +126,8 @@ void InstallBlockDocuments(CMainFrame& frame)
         } else if (doc->CanFileSaveAs()) {
             doc->OnFileSaveAs();
         }
+        if (guard && child)
+            BlockDocsFollowTitle(*guard, child, doc);
         return true;
     });
     frame.AddUpdateTarget([guard](int id, CMainFrame::CommandState& state) {
