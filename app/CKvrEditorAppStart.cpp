@@ -10,6 +10,7 @@
 #include "app/CGuiAppServices.h"
 #include "app/CInstanceChecker.h"
 #include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
 #include "config/CConfig.h"
@@ -295,6 +296,7 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     SetMainWindow(m_frame.get());
+    InstallBlockDocuments(*m_frame);
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
         return view ? view->PageWindow() : nullptr;

@@ -328,7 +328,8 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
     QByteArray package;
     int formCode = 9;
     QString version;
-    if (!g_bDesignerMode && (kind == eDocExtVyx || kind == eDocExtCwx)) {
+    if (!g_bDesignerMode && (kind == eDocExtVyx || kind == eDocExtCwx || kind == eDocExtSzerzodesminta ||
+                             kind == eDocExtNonprofitNyomtatvany)) {
         if (!GetDocType(openPath, kind, &package, formCode, version))
             return nullptr;
     }

@@ -58,6 +58,7 @@ CBlockTreeDoc::CBlockTreeDoc()
 
 CBlockTreeDoc::~CBlockTreeDoc()
 {
+    DestroyTreeWindows();
     // Blocks created but not yet reorganised into the array are only in the map.
     QSet<CDataBlock*> blocks(m_DataBlocks.begin(), m_DataBlocks.end());
     for (CDataBlock* block : std::as_const(m_DataMap))
@@ -676,7 +677,7 @@ void CBlockTreeDoc::OnDeleteWholeDocument()
         m_host->ResetCreationTime();
     DeleteAllDataBlocks();
     BuildFreshDataTree();
-    SetTitle(m_strKeptTitle);
+    SetTitle(m_strBaseTitle);
     if (m_host && m_host->RebuildPages() && HasMembersPane()) {
         m_host->RemoveAllMembers();
         m_host->SetFrameCaption(GetTitle());

@@ -12,13 +12,20 @@
 
 #include "blockdocs/Block.h"
 #include "blockdocs/BlockItemTree.h"
+#include "platform/BaseDoc.h"
+#include "platform/Document.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class QObject;
+class QTreeView;
 class XMLNode;
 
 // What the tree operations need of the document's views, frame and lifecycle. Implemented by
@@ -56,7 +63,7 @@ struct CBlockCmdState
     bool checked = false;
 };
 
-class CBlockTreeDoc
+class CBlockTreeDoc : public platform::CDocument, public platform::CBaseDoc
 {
 public:
     static constexpr int kCmdDeleteWholeDocument = 32859; // "Teljes &Dokumentum törlése"
@@ -137,13 +144,57 @@ public:
     bool OnCommand(int id);
     bool OnUpdateCommand(int id, CBlockCmdState& state) const;
 
-    // ---- document state used by the tree operations
-    bool IsModified() const { return m_bModified; }
-    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-    const QString& GetTitle() const { return m_strTitle; }
-    void SetTitle(const QString& title) { m_strTitle = title; }
-    // The title kept from the last open or save.
-    void SetKeptTitle(const QString& title) { m_strKeptTitle = title; }
+    // ---- the file (BlockDocFile.cpp)
+    // Writes the enciphered container; the target's extension becomes "vyx". False (with the
+    // error shown, the old file whole and the modified flag kept) when writing fails.
+    bool SaveVyx2(const QString& path);
+    // Reads a container into this fresh document; messages: errors and questions are shown.
+    // False for a file that does not load (what was read stays; the caller discards it).
+    bool LoadVyx(const QString& path, bool messages);
+    // The document XML ("Document" with declaration and CR LF) as it is written.
+    QString BuildDocumentText();
+
+    // ---- lifecycle (BlockDocLifecycle.cpp)
+    bool OnOpenDocument(const QString& path) override;
+    // Writes by the extension: vyx, the family's own kind, rtf/doc/docx through their hooks.
+    bool OnSaveDocument(const QString& path) override;
+    // Cuts a ".vyx" extension (any case), keeps the whole text as m_strBaseTitle and shows at
+    // most 20 characters followed by "...".
+    void SetTitle(const QString& title) override;
+    // Shows the block tree as a page of the navigation bar (once).
+    void ShowBlockTree();
+    // The data block of a block-tree item; null for none.
+    CDataBlock* GetBlockFromItem(HBLOCKITEM item) const;
+    // Sets every data block's TreeItem from the item down (null: the whole tree).
+    void RelinkTreeItems(HBLOCKITEM item);
+    // The number of items from the block's item up to the top (1 for a top-level block); 0
+    // for a block without an item.
+    int GetItemDepth(const CDataBlock* block) const;
+    // The tree windows: "800" over the block tree, "244" over the template tree; null until a
+    // file was loaded.
+    QTreeView* BlockTreeWindow() const;
+    QTreeView* TemplateTreeWindow() const;
+
+    // ---- saving and closing (BlockDocSaving.cpp)
+    // Saves by the document's origin; path empty: Save As. See the .cpp for the routes.
+    bool DoSave(const QString& path, bool replace);
+    void OnFileSave();
+    void OnFileSaveAs();
+    bool CanFileSave() const;
+    bool CanFileSaveAs() const;
+    bool SaveModified() override;
+    void OnCloseDocument() override;
+    // The RTF export and the Word conversions; false until the export lands.
+    using ExportHook = std::function<bool(CBlockTreeDoc& doc, const QString& path)>;
+    static ExportHook& RtfExportHook();
+    static ExportHook& WordExportHook();
+
+    // ---- the family
+    // The file kind the family writes besides "vyx" (eDocExtSzerzodesminta or
+    // eDocExtNonprofitNyomtatvany).
+    virtual int OwnFileKind() const = 0;
+    // The content version below which the reader asks whether to go on.
+    virtual QString VersionGate() const = 0;
 
     CBlockItemTree m_TemplateTree;
     CBlockItemTree m_BlockTree;
@@ -156,6 +207,15 @@ public:
     int m_bPageNumbering = 1;
     std::deque<bool> m_ExpandGuard;
     QString m_strRootPath = QStringLiteral("TársaságiSzerződés/");
+
+    QString m_strBaseTitle; // the title without ".vyx" and not shortened
+    float m_PaperHeight = 0, m_PaperWidth = 0, m_LeftMargin = 0, m_TopMargin = 0, m_RightMargin = 0,
+          m_BottomMargin = 0; // 0.01 mm
+    int m_nShortcutsBarPage = -1;
+    QString m_strXmlEntry; // one plain file name, lower case
+    QString m_strCreated, m_strDocType, m_strFilledWith, m_strVersion, m_strBusinessType;
+    bool m_bLoaded = false;
+    int m_nFormCode = 13;
 
 protected:
     QString TraceName(const char16_t* operation) const;
@@ -175,23 +235,66 @@ private:
     void DeleteAllDataBlocks();
     void BuildFreshDataTree();
 
+    // The save dialog's route of DoSave (path empty: the dialog asks).
+    bool DoSaveOrdinary(const QString& path);
+    // Creates the hidden tree windows once.
+    void CreateTreeWindows();
+    void DestroyTreeWindows();
+    // Opens and closes the block tree window's items as the tree records them.
+    void SyncTreeWindowExpansion();
+    // The automation owner while it lives (m_pOwner as seen at opening).
+    QObject* LiveOwner();
+
     IBlockDocHost* m_host = nullptr;
-    bool m_bModified = false;
-    QString m_strTitle;
-    QString m_strKeptTitle;
+    QPointer<QTreeView> m_blockTreeWindow;
+    QPointer<QTreeView> m_templateTreeWindow;
+    QPointer<QObject> m_ownerGuard;
+    void* m_ownerSeen = nullptr;
 };
 
-// Contract templates.
+// Contract templates; the company-form classes below set their form code (14–22).
 class CSzerzodesmintaDoc : public CBlockTreeDoc
 {
 public:
+    explicit CSzerzodesmintaDoc(int formCode = 13) { m_nFormCode = formCode; }
     QString GetTraceClassName() const override { return QStringLiteral("CSzerzodesmintaDoc"); }
     bool HasMembersPane() const override { return true; }
+    int OwnFileKind() const override;
+    QString VersionGate() const override { return QStringLiteral("3.12.21"); }
 };
 
 // Nonprofit forms.
 class CNonprofitNyomtatvanyDoc : public CBlockTreeDoc
 {
 public:
+    CNonprofitNyomtatvanyDoc() { m_nFormCode = 23; }
     QString GetTraceClassName() const override { return QStringLiteral("CNonprofitNyomtatvanyDoc"); }
+    int OwnFileKind() const override;
+    QString VersionGate() const override { return QStringLiteral("3.17"); }
 };
+
+// One contract-template class per company form; Evi and Vi documents are founding deeds.
+#define QUILLON_SZERZODESMINTA_CLASS(Name, code, root)                                                 \
+    class Name : public CSzerzodesmintaDoc                                                             \
+    {                                                                                                  \
+    public:                                                                                            \
+        Name() : CSzerzodesmintaDoc(code)                                                              \
+        {                                                                                              \
+            if (root)                                                                                  \
+                m_strRootPath = QStringLiteral("AlapítóOkirat/");                                      \
+        }                                                                                              \
+        QString GetTraceClassName() const override { return QStringLiteral(#Name); }                   \
+    };
+QUILLON_SZERZODESMINTA_CLASS(CBtSzerzodesmintaDoc, 14, false)
+QUILLON_SZERZODESMINTA_CLASS(CEcSzerzodesmintaDoc, 15, false)
+QUILLON_SZERZODESMINTA_CLASS(CEkftSzerzodesmintaDoc, 16, false)
+QUILLON_SZERZODESMINTA_CLASS(CEzrtSzerzodesmintaDoc, 17, false)
+QUILLON_SZERZODESMINTA_CLASS(CKftSzerzodesmintaDoc, 18, false)
+QUILLON_SZERZODESMINTA_CLASS(CKktSzerzodesmintaDoc, 19, false)
+QUILLON_SZERZODESMINTA_CLASS(CZrtSzerzodesmintaDoc, 20, false)
+QUILLON_SZERZODESMINTA_CLASS(CEviSzerzodesmintaDoc, 21, true)
+QUILLON_SZERZODESMINTA_CLASS(CViSzerzodesmintaDoc, 22, true)
+#undef QUILLON_SZERZODESMINTA_CLASS
+
+// The contract-template document of a form code (13–22; any other code: the generic class).
+std::unique_ptr<CSzerzodesmintaDoc> CreateSzerzodesmintaDoc(int formCode);

@@ -50,25 +50,6 @@ int SaveAsk(const QString& instruction, const QString& content, int icon, int co
     return services->TaskDialog(params).button;
 }
 
-QString SaveFolderButtonText(int origin, bool ownMode)
-{
-    if (origin == DOCORIGIN_COMMON)
-        return QStringLiteral("Mentés a &'Közös dokumentumok' közé");
-    return ownMode ? QStringLiteral("Mentés a &'Saját dokumentumok' közé")
-                   : QStringLiteral("Mentés a &'Kitöltött dokumentumok' közé");
-}
-
-QString SaveRoot(int origin)
-{
-    IFormDocShell* shell = FormDocShell();
-    return shell ? shell->DocumentFolderRoot(origin) : QString();
-}
-
-bool SaveIsIn(const QString& path, int origin)
-{
-    const QString root = SaveRoot(origin);
-    return !root.isEmpty() && IsPathInFolder(path, root);
-}
 
 // The path with its file name's extension replaced by ".vyx" (added when it has none); only the
 // file name is looked at, never a dot of a folder.
@@ -125,6 +106,40 @@ IFormDocShell* SetFormDocShell(IFormDocShell* shell)
     IFormDocShell* previous = g_formDocShell;
     g_formDocShell = shell;
     return previous;
+}
+
+QString SaveFolderButtonText(int origin, bool ownMode)
+{
+    if (origin == DOCORIGIN_COMMON)
+        return QStringLiteral("Mentés a &'Közös dokumentumok' közé");
+    if (origin == DOCORIGIN_SYSTEM)
+        return QStringLiteral("Mentés &tetszőleges helyre");
+    return ownMode ? QStringLiteral("Mentés a &'Saját dokumentumok' közé")
+                   : QStringLiteral("Mentés a &'Kitöltött dokumentumok' közé");
+}
+
+bool SaveIsIn(const QString& path, int origin)
+{
+    IFormDocShell* shell = FormDocShell();
+    const QString root = shell ? shell->DocumentFolderRoot(origin) : QString();
+    return !root.isEmpty() && IsPathInFolder(path, root);
+}
+
+bool SaveFolderAccepts(int origin, const QString& path)
+{
+    return origin == DOCORIGIN_SYSTEM || (origin == DOCORIGIN_COMMON && SaveIsIn(path, DOCORIGIN_COMMON))
+           || (origin == DOCORIGIN_PRIVATE && SaveIsIn(path, DOCORIGIN_PRIVATE));
+}
+
+int SaveOriginOfPath(const QString& path, bool ownFirst, bool commonInUse)
+{
+    if (ownFirst && SaveIsIn(path, DOCORIGIN_PRIVATE))
+        return DOCORIGIN_PRIVATE;
+    if (commonInUse && SaveIsIn(path, DOCORIGIN_COMMON))
+        return DOCORIGIN_COMMON;
+    if (!ownFirst && SaveIsIn(path, DOCORIGIN_PRIVATE))
+        return DOCORIGIN_PRIVATE;
+    return DOCORIGIN_SYSTEM;
 }
 
 QString GetDocumentFolderCaption(int origin)
@@ -237,8 +252,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                     target.chop(extension.size() + 1);
                 }
                 newTitle = title;
-                if (origin == DOCORIGIN_SYSTEM || (origin == DOCORIGIN_COMMON && SaveIsIn(target, DOCORIGIN_COMMON))
-                    || (origin == DOCORIGIN_PRIVATE && SaveIsIn(target, DOCORIGIN_PRIVATE)))
+                if (SaveFolderAccepts(origin, target))
                     break;
                 // Outside the origin's folder: asked. Origins without a folder of their own are
                 // offered the own-documents folder.
@@ -265,12 +279,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
             }
             m_strDocTitle = newTitle;
         }
-        if (SaveIsIn(target, DOCORIGIN_COMMON))
-            SetDocOrigin(DOCORIGIN_COMMON);
-        else if (SaveIsIn(target, DOCORIGIN_PRIVATE))
-            SetDocOrigin(DOCORIGIN_PRIVATE);
-        else
-            SetDocOrigin(DOCORIGIN_SYSTEM);
+        SetDocOrigin(SaveOriginOfPath(target, false, true));
         target = SaveForceVyx(target);
     }
 
@@ -298,7 +307,7 @@ void CKvrEditorDoc::OnFileSaveAs()
         std::vector<platform::TaskDialogButton> buttons{{DOCORIGIN_PRIVATE, SaveFolderButtonText(DOCORIGIN_PRIVATE, ownMode)}};
         if (ownMode)
             buttons.push_back({DOCORIGIN_COMMON, SaveFolderButtonText(DOCORIGIN_COMMON, true)});
-        buttons.push_back({DOCORIGIN_SYSTEM, QStringLiteral("Mentés &tetszőleges helyre")});
+        buttons.push_back({DOCORIGIN_SYSTEM, SaveFolderButtonText(DOCORIGIN_SYSTEM, ownMode)});
         // Esc or the Cancel button leave the document as it was.
         const int answer = SaveAsk(QStringLiteral("Hová mentse a fájlt?"), {}, platform::TD_QUESTION_ICON,
                                    platform::TDCBF_CANCEL_BUTTON, buttons);

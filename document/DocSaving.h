@@ -16,6 +16,20 @@ enum : int {
 // "Közös dokumentumok" for 12009, "Saját dokumentumok" for 12010, empty otherwise.
 QString GetDocumentFolderCaption(int origin);
 
+// The save-destination button texts shared by the save questions of every document kind:
+// 12009 the common documents, 12011 any place, otherwise the own documents ("Saját" in the
+// own-documents mode, else "Kitöltött").
+QString SaveFolderButtonText(int origin, bool ownMode);
+// Whether the path lies inside the document-folder root of the origin (12009, 12010) as the
+// installed shell gives it; false without a shell or a root.
+bool SaveIsIn(const QString& path, int origin);
+// The folder rule of the save dialog: 12011 accepts any path, 12009 and 12010 only one inside
+// their folder; every other origin is asked about.
+bool SaveFolderAccepts(int origin, const QString& path);
+// The origin a saved path gives. ownFirst: the own folder is looked at before the common one
+// (block documents); commonInUse: the common folder counts at all. 12011 when in neither.
+int SaveOriginOfPath(const QString& path, bool ownFirst, bool commonInUse);
+
 // Wait cursor on and "Dokumentum mentése" / "XML fájl létrehozása" while it lives; at its end
 // "Kész", the progress hidden, the wait cursor off and the fresh-from-template flag cleared.
 class CSaveFeedback

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cctype>
+
 namespace platform {
 
 QByteArray ContainerObfuscation()
@@ -19,6 +22,19 @@ QByteArray ContainerObfuscation()
         value = kDefaultObfuscation;
     // The key is used in the ANSI code page, as the documents were made.
     return WideToCp1250(value);
+}
+
+QByteArray BlockDocumentKey()
+{
+    static const QByteArray kDefaultKey = QByteArray::fromHex("5e21c8f04b9a7d3612e8f5a0c47b9d13");
+    QString value;
+    if (IAppServices* services = AppServices())
+        value = services->Profile().GetProfileString(QStringLiteral("LocalSettings3"),
+                                                     QStringLiteral("BlockDocumentKey"));
+    const QByteArray hex = value.trimmed().toLatin1();
+    if (hex.size() != 32 || !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; }))
+        return kDefaultKey;
+    return QByteArray::fromHex(hex);
 }
 
 } // namespace platform

@@ -11,4 +11,9 @@ namespace platform {
 // The key from the settings (the default when no services are installed or the value is empty).
 QByteArray ContainerObfuscation();
 
+// The 16-byte AES key of the document XML inside block-document containers: the setting
+// ("LocalSettings3", "BlockDocumentKey", 32 hexadecimal digits), or the key every existing block
+// document uses when the setting is missing or not 16 bytes. Never logged or shown.
+QByteArray BlockDocumentKey();
+
 } // namespace platform

@@ -270,7 +270,7 @@ QString CZipArchive::GetFileName(int index) const
     return name ? QString::fromUtf8(name) : QString();
 }
 
-void CZipArchive::ExtractToMemory(int index, QByteArray& out) const
+void CZipArchive::ExtractToMemory(int index, QByteArray& out, qint64 limit) const
 {
     out.clear();
     if (!m_zip || index < 0 || index >= Count())
@@ -281,7 +281,7 @@ void CZipArchive::ExtractToMemory(int index, QByteArray& out) const
         throw CZipException(QStringLiteral("ZIP: ") + ZipError(zip_get_error(m_zip)));
     // The stored size only sizes the first allocation; what is read decides the result.
     constexpr zip_uint64_t kPiece = 64 * 1024;
-    if (st.size > zip_uint64_t(INT32_MAX) - kPiece)
+    if (st.size > zip_uint64_t(INT32_MAX) - kPiece || (limit >= 0 && st.size > zip_uint64_t(limit)))
         throw CZipException(QStringLiteral("ZIP: entry too large"));
     zip_file_t* file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)

@@ -62,8 +62,9 @@ public:
     // The stored name of the entry; empty when out of range or closed.
     QString GetFileName(int index) const;
     // Unzips the entry into out (read in 64 KiB pieces). Throws CZipException for a bad index,
-    // a wrong password, a damaged entry or a size that does not match its header.
-    void ExtractToMemory(int index, QByteArray& out) const;
+    // a wrong password, a damaged entry or a size that does not match its header; also for an
+    // entry larger than limit bytes when limit >= 0 (nothing is read then).
+    void ExtractToMemory(int index, QByteArray& out, qint64 limit = -1) const;
     void Close();
     bool IsOpen() const { return m_zip != nullptr; }
 

@@ -66,7 +66,7 @@ protected:
         XmlPtr templ = ParseBlockXml(kTemplate);
         ASSERT_TRUE(doc.LoadTemplateFromXML(templ.get()));
         doc.SetHost(&host);
-        doc.SetKeptTitle(u"szerződés.vyx2"_s);
+        doc.m_strBaseTitle = u"szerződés.vyx2"_s;
         doc.OnDeleteWholeDocument();
     }
 
