@@ -1,5 +1,6 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CAppHostLink.h"
+#include "app/CQuillonApplication.h"
 
 #include "platform/Document.h"
 
@@ -138,6 +139,7 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    StopAutomation();
     if (platform::HostLink() == m_hostLink.get())
         platform::SetHostLink(nullptr);
     // ---- mainframe begin ----
