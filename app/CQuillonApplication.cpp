@@ -98,7 +98,15 @@ CQuillonApplication::CQuillonApplication(CQuillonAutomation& server, const QStri
     setObjectName(path);
 }
 
-CQuillonApplication::~CQuillonApplication() = default;
+CQuillonApplication::~CQuillonApplication()
+{
+    // The documents it opened stay open without an owner: they send no more events. A window
+    // closed but not yet deleted still closes its document later, so every child is looked at.
+    if (CMainFrame* frame = Frame())
+        for (CChildFrame* child : frame->findChildren<CChildFrame*>())
+            if (auto* base = dynamic_cast<platform::CBaseDoc*>(child->Document()); base && base->m_pOwner == this)
+                base->m_pOwner = nullptr;
+}
 
 CMainFrame* CQuillonApplication::Frame() const
 {

@@ -16,7 +16,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -222,7 +224,7 @@ TEST_F(Automation, SaveAsRenameSaveAndCloseReachEachSinkOnceInOrder)
     doc->SetModifiedFlag(true);
     doc->OnFileSave();
     m_frame->ActiveChild()->close();
-    QCoreApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(m_frame->Children().empty());
 
     Settle(m_a, object);
@@ -252,7 +254,7 @@ TEST_F(Automation, EventsGoOnlyToTheOwningObjectsSinksAndNotForUnsavedCloses)
     // A second document of the first object, closed without ever being saved: nothing.
     ASSERT_EQ(Member(m_a, first, QStringLiteral("OpenFromTovik"), {QStringLiteral("B"), Sample(QStringLiteral("B.vyx")), -1}).toInt(), -1);
     m_frame->ActiveChild()->close();
-    QCoreApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     Settle(m_a, first);
     Settle(m_b, second);
@@ -417,9 +419,18 @@ TEST(AutomationActivation, TheBusStartsTheProgramThroughItsServiceFile)
     EXPECT_EQ(Call(client, object, kIface, QStringLiteral("SetShow"), {-1}).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(show());
 
+    const uint pid = client.interface()->servicePid(QStringLiteral("Quillon.Application")).value();
+    ASSERT_GT(pid, 0u);
     Call(client, object, kIface, QStringLiteral("Close"));
     EXPECT_TRUE(testsupport::ProcessEventsUntil(
         [&] { return !client.interface()->isServiceRegistered(QStringLiteral("Quillon.Application")).value(); }));
+    // The program ends by itself; its read-only files are made writable so the folder goes.
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    QDirIterator files(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOwner);
+    }
 }
 
 } // namespace

@@ -55,10 +55,13 @@ public:
         m_connections << unique;
         return QDBusConnection::connectToBus(m_address, unique);
     }
-    void Disconnect(const QDBusConnection& connection)
+    // Leaves the bus: the handle is emptied first, the connection closes with its last handle.
+    void Disconnect(QDBusConnection& connection)
     {
-        m_connections.removeAll(connection.name());
-        QDBusConnection::disconnectFromBus(connection.name());
+        const QString name = connection.name();
+        connection = QDBusConnection(QString());
+        m_connections.removeAll(name);
+        QDBusConnection::disconnectFromBus(name);
     }
 
 private:
