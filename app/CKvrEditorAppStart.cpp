@@ -514,6 +514,7 @@ bool CKvrEditorApp::SystemInit()
     if (m_cmdInfo.runAutomation) {
         StartStartupWorker(m_origin);
         CloseSplash();
+        m_frame->statusBar()->clearMessage();
         return true;
     }
     // 13.
