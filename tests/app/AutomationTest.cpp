@@ -419,6 +419,27 @@ TEST(AutomationActivation, TheBusStartsTheProgramThroughItsServiceFile)
     EXPECT_EQ(Call(client, object, kIface, QStringLiteral("SetShow"), {-1}).type(), QDBusMessage::ReplyMessage);
     EXPECT_TRUE(show());
 
+    // A second start for the automation host cannot take the name: it ends instead of running
+    // on as a window no host can reach.
+    {
+        QTemporaryDir otherHome(QStringLiteral("/tmp/qau-XXXXXX"));
+        QProcessEnvironment second = QProcessEnvironment::systemEnvironment();
+        second.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.Address());
+        second.insert(QStringLiteral("QUILLON_HOME"), otherHome.path());
+        second.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        QProcess program;
+        program.setProcessEnvironment(second);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(QUILLON_PROGRAM), {QStringLiteral("-Automation")});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        EXPECT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(program.exitCode(), 0);
+        EXPECT_TRUE(show()) << "the first program still answers";
+    }
+
     const uint pid = client.interface()->servicePid(QStringLiteral("Quillon.Application")).value();
     ASSERT_GT(pid, 0u);
     Call(client, object, kIface, QStringLiteral("Close"));
