@@ -124,6 +124,13 @@ void CQuillonApplication::ShowMaximised() const
     frame->showMaximized();
 }
 
+void CQuillonApplication::ShowIfHidden() const
+{
+    CMainFrame* frame = Frame();
+    if (frame && !frame->isVisible())
+        ShowMaximised();
+}
+
 bool CQuillonApplication::GetShow() const
 {
     CMainFrame* frame = Frame();
@@ -164,7 +171,7 @@ void AutomationSetOwner(platform::CDocument* document, QObject* owner)
 
 bool CQuillonApplication::OpenFile(const QString& fileName, const QString& params)
 {
-    ShowMaximised();
+    ShowIfHidden();
     QPointer<CMainFrame> frame = Frame();
     if (!frame)
         return false;
@@ -183,14 +190,14 @@ bool CQuillonApplication::OpenFile(const QString& fileName, const QString& param
 
 bool CQuillonApplication::OpenXmlFile(const QString& fileName)
 {
-    ShowMaximised();
+    ShowIfHidden();
     CMainFrame* frame = Frame();
     return frame && frame->FileOpenThrowXml(fileName) != 0;
 }
 
 int CQuillonApplication::OpenFromTovik(const QString& fejlec, const QString& documentFile, int editable)
 {
-    ShowMaximised();
+    ShowIfHidden();
     QPointer<CMainFrame> frame = Frame();
     if (!frame)
         return 0;
@@ -206,7 +213,7 @@ int CQuillonApplication::OpenFromTovik(const QString& fejlec, const QString& doc
 void CQuillonApplication::SetFilenameAndTitle(const QString& oldFileName, const QString& newFileName,
                                               const QString& title)
 {
-    ShowMaximised();
+    ShowIfHidden();
     if (CMainFrame* frame = Frame())
         frame->SetFilenameAndTitle(oldFileName, newFileName, title);
 }
@@ -214,7 +221,7 @@ void CQuillonApplication::SetFilenameAndTitle(const QString& oldFileName, const 
 bool CQuillonApplication::OpenAndFillFromTovik(const QString& fejlec, const QString& urlapFile,
                                                const QString& eredmenyFile, const QString& ertekek)
 {
-    ShowMaximised();
+    ShowIfHidden();
     QPointer<CMainFrame> frame = Frame();
     if (!frame)
         return false;

@@ -61,6 +61,8 @@ private:
     friend class CQuillonAutomation;
     CMainFrame* Frame() const;
     void ShowMaximised() const;
+    // The members that open or rename first show a hidden main window maximised.
+    void ShowIfHidden() const;
 
     CQuillonAutomation& m_server;
     QString m_path;
