@@ -124,8 +124,9 @@ QString JoinCommandLine(const QStringList& args)
 bool IsRegisterSwitch(const QString& arg, bool* unregister)
 {
     const QString a = arg.toLower();
-    const bool reg = a == u"/register" || a == u"-register";
-    const bool unreg = a == u"/unregister" || a == u"-unregister";
+    // The automation server's switches "Regserver" and "Unregserver" do the same.
+    const bool reg = a == u"/register" || a == u"-register" || a == u"/regserver" || a == u"-regserver";
+    const bool unreg = a == u"/unregister" || a == u"-unregister" || a == u"/unregserver" || a == u"-unregserver";
     if (unregister)
         *unregister = unreg;
     return reg || unreg;

@@ -57,8 +57,8 @@ struct CCmdParams
 // options count only when originWanted.
 CCmdParams ParseCmdParams(const QStringList& args, bool originWanted);
 
-// True for the registration switches ("/register", "-register", "/unregister",
-// "-unregister", compared without regard to case); *unregister tells which.
+// True for the registration switches ("/register", "/unregister", "/regserver",
+// "/unregserver", each also with "-", compared without regard to case); *unregister tells which.
 bool IsRegisterSwitch(const QString& arg, bool* unregister = nullptr);
 
 // The download folders of the per-user ini: section "DownloadDirectories", keys "DownloadDir0",

@@ -1,6 +1,7 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CAppHostLink.h"
 #include "integrations/http/OnlineUpdate.h"
+#include "app/CQuillonApplication.h"
 
 #include "platform/Document.h"
 
@@ -139,6 +140,7 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
 
 CKvrEditorApp::~CKvrEditorApp()
 {
+    StopAutomation();
     if (platform::HostLink() == m_hostLink.get())
         platform::SetHostLink(nullptr);
     // ---- mainframe begin ----

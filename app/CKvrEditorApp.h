@@ -81,6 +81,7 @@ class CKvrEditorPageDlg;
 
 class CAppHostLink;
 class OnlineUpdateHelper;
+class CQuillonAutomation;
 
 class CKvrEditorApp
 {
@@ -420,6 +421,15 @@ public:
     QString AboutLink() const;
     // ---- documents end ----
 
+    // ---- automation begin (CKvrEditorAppAutomation.cpp) ----
+    // The automation service on the session bus, with the documents' events routed to it; false
+    // (nothing registered) without a session bus or when the name is taken.
+    bool StartAutomation();
+    // Removes the service; its objects end.
+    void StopAutomation();
+    CQuillonAutomation* Automation() const { return m_automation.get(); }
+    // ---- automation end ----
+
 private:
     QWidget* DefaultOwner() const;
 
@@ -472,4 +482,5 @@ private:
     // ---- mainframe end ----
     QString m_programFolder;
     std::vector<int> m_versionCookies;
+    std::unique_ptr<CQuillonAutomation> m_automation;
 };

@@ -33,6 +33,7 @@
 #include "pages/KvrEditorView.h"
 #include "patterns/CAddressSplitter.h"
 #include "patterns/CSearchPatterns.h"
+#include "platform/CXdgFileTypes.h"
 #include "platform/Format.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -213,6 +214,10 @@ bool CKvrEditorApp::StartRegistration(bool unregister)
     // Per-user XDG folders need no administrator: the registration folder is writable.
     AddFormTemplate(false);
     m_earlyExitCode = InitDocTemplates(true) ? 0 : 1;
+    // Unregistering writes the file types as registering does, then removes the automation
+    // service's file, so the bus no longer starts the program.
+    if (unregister && !platform::CXdgFileTypes(m_xdgDataHome).UnregisterAutomation())
+        m_earlyExitCode = 1;
     return false; // the program always ends after registering
 }
 
@@ -327,6 +332,10 @@ bool CKvrEditorApp::StartNormal()
     InstallVersionHandlers();
     InstallContentsServices();
     AttachDocumentCommands(*m_frame);
+    // The automation service follows the main frame in every start; a start made by the session
+    // bus for the automation host ends when the service could not take its name.
+    if (!StartAutomation() && m_cmdInfo.runAutomation)
+        return false;
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));
@@ -505,15 +514,12 @@ bool CKvrEditorApp::SystemInit()
     if (ddeRequests > 0 && m_cmdInfo.shellCommand == CCommandLineInfo::FileNew)
         m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
 
-    // 12. Automation: started by the session bus, the window stays hidden for the host. Without
-    // a session bus there is no automation: the start goes on as a normal one.
+    // 12. Automation: started by the session bus, the window stays hidden for the host.
     if (m_cmdInfo.runAutomation) {
-        if (QDBusConnection::sessionBus().isConnected()) {
-            StartStartupWorker(m_origin);
-            CloseSplash();
-            return true;
-        }
-        TracePrint(u"No session bus: automation is not available, normal start");
+        StartStartupWorker(m_origin);
+        CloseSplash();
+        m_frame->statusBar()->clearMessage();
+        return true;
     }
     // 13.
     if (!(m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen && !m_cmdFile.isEmpty()))
@@ -681,6 +687,7 @@ int CKvrEditorApp::ExitInstance(int loopResult)
     DeleteTempFiles();
     CMainFrame::RemoveWorkingFolder();
     CloseSplash();
+    StopAutomation();
     SetMainWindow(nullptr);
     if (m_services)
         m_services->SetMainWindow(nullptr);

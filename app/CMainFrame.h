@@ -271,7 +271,8 @@ public:
     // first "rovat" 1/3 or 4/8 of "CégformátólFüggőAdatok"; empty when the file is no such XML.
     // cleanedUtf8 receives the tree without "JogiKépviselőAdatai", as UTF-8 with its declaration.
     static QString CompanyFormOfXml(const QString& text, QByteArray* cleanedUtf8 = nullptr);
-    // Renames the first form document whose path is oldPath (exact) to newPath / title.
+    // The first form document whose path is oldPath (letter case aside) takes the title; one
+    // with a pending save as for the automation host is saved under newPath first.
     void SetFilenameAndTitle(const QString& oldPath, const QString& newPath, const QString& title);
     // Writes the values into the working folder's "OmbrelValues.xml" and lets the form document
     // of the path fill itself from them. False when nothing was written or no document matched.

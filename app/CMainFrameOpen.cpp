@@ -649,11 +649,10 @@ void CMainFrame::SetFilenameAndTitle(const QString& oldPath, const QString& newP
 {
     for (CChildFrame* child : Children()) {
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
-        if (child->TemplateId() != kTplForm || !form || form->GetPathName() != oldPath)
+        if (child->TemplateId() != kTplForm || !form || form->GetPathName().compare(oldPath, Qt::CaseInsensitive) != 0)
             continue;
-        if (child->Record().origin == eDocOriginAutomation)
-            form->SetPathName(newPath);
-        form->SetTitle(title);
+        // The document saves a pending save as under the new path itself.
+        form->SetFilenameAndTitle(newPath, title);
         child->setWindowTitle(form->GetTitle());
         child->Record().title = form->GetTitle();
         return;

@@ -208,7 +208,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         if (GetDocOrigin() == kDocOriginFenrow)
             return DoSaveFenrow();
         if (GetDocOrigin() == kDocOriginHost)
-            return DoSaveForHost();
+            return DoSaveForHost(path, replace);
     }
 
     QString target = path;

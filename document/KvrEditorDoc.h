@@ -229,7 +229,16 @@ public:
     static QString getDorvanDir();
     // Hand-overs to the older document program and the automation host: hooks, false here.
     virtual bool DoSaveFenrow() { return false; }
-    virtual bool DoSaveForHost() { return false; }
+    // The automation host's save (document/DocHostLink.cpp): a path saves to the current path
+    // and sends SaveDocToTovik; none (save as) saves nothing, leaves a rename pending and sends
+    // SaveAsDocToTovik. Always true.
+    virtual bool DoSaveForHost(const QString& path, bool replace);
+    // The host's rename: a pending save as of an automation document (designer off) is saved
+    // under newPath, which becomes its path; in every case the title is taken and nothing stays
+    // pending.
+    void SetFilenameAndTitle(const QString& newPath, const QString& title);
+    // Set between SaveAsDocToTovik and the host's SetFilenameAndTitle.
+    bool m_bPendingRename = false;
     // OnSaveDocument's checks of the target folder (exists, writable); false after the message.
     bool CheckSaveFolder(const QString& path);
 

@@ -178,8 +178,6 @@ void CKvrEditorDoc::OnCloseDocument()
         HandBack(origin, path, id, saved, true);
 }
 
-void CKvrEditorDoc::HandBack(int, const QString&, const platform::DOCID_TYPE&, bool, bool) {}
-
 void CKvrEditorDoc::OnDesignerModeChanged()
 {
     if (platform::IDocumentView* view = GetFirstView())

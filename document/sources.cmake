@@ -74,3 +74,8 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.h
 )
+
+# The hand-over of automation, older-program and document-manager documents (platform::HostLink).
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DocHostLink.cpp
+)

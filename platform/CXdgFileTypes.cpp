@@ -147,6 +147,32 @@ QString CXdgFileTypes::DesktopEntryPath(const QString& typeId) const
 
 QString CXdgFileTypes::DBusServicePath() const
 {
+    return m_dataHome + QStringLiteral("/dbus-1/services/") + QString::fromUtf16(kServiceName) +
+           QStringLiteral(".service");
+}
+
+QString CXdgFileTypes::ServiceExecLine(const QString& programPath)
+{
+    // The bus splits Exec like a shell: single quotes keep every character but the quote
+    // itself, which is closed, escaped and reopened. A line break cannot stand in the file.
+    if (programPath.isEmpty() || programPath.contains(QLatin1Char('\n')) || programPath.contains(QLatin1Char('\r')))
+        return {};
+    QString quoted = programPath;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QStringLiteral("'%1' -Automation").arg(quoted);
+}
+
+bool CXdgFileTypes::UnregisterAutomation()
+{
+    bool ok = true;
+    for (const QString& path : {DBusServicePath(), LegacyServicePath()})
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            ok = false;
+    return ok;
+}
+
+QString CXdgFileTypes::LegacyServicePath() const
+{
     return m_dataHome + QStringLiteral("/dbus-1/services/org.quillon.KvrEditor.service");
 }
 
@@ -232,12 +258,17 @@ bool CXdgFileTypes::Register(const QString& programPath, const QString& version)
                                        QString::fromUtf16(kVersionKey), version);
         ok = XdgWriteFile(DesktopEntryPath(QString::fromUtf16(typeId)), entry) && ok;
     }
+    // The bus starts the program for its automation service; it takes the name once its main
+    // frame exists. An older file under another name started a window that never took it.
+    const QString exec = ServiceExecLine(programPath);
     const QString service = QStringLiteral("# Automation object of the program, AppID %1\n"
                                            "[D-BUS Service]\n"
-                                           "Name=org.quillon.KvrEditor\n"
-                                           "Exec=%2\n")
-                                .arg(QString::fromUtf16(kAppId), ExecLine(programPath, QStringLiteral("-u")));
-    ok = XdgWriteFile(DBusServicePath(), service) && ok;
+                                           "Name=%2\n"
+                                           "Exec=%3\n")
+                                .arg(QString::fromUtf16(kAppId), QString::fromUtf16(kServiceName), exec);
+    ok = !exec.isEmpty() && XdgWriteFile(DBusServicePath(), service) && ok;
+    if (QFileInfo::exists(LegacyServicePath()))
+        QFile::remove(LegacyServicePath());
     return ok;
 }
 

@@ -56,6 +56,8 @@ TEST(AppStart, ShellCommandOfTheCommandLine)
         {{QStringLiteral("-AUTOMATION")}, CCommandLineInfo::FileNew, false, true, ""},
         {{QStringLiteral("/register")}, CCommandLineInfo::AppRegister, true, false, ""},
         {{QStringLiteral("/Unregister")}, CCommandLineInfo::AppUnregister, true, false, ""},
+        {{QStringLiteral("/RegServer")}, CCommandLineInfo::AppRegister, true, false, ""},
+        {{QStringLiteral("-Unregserver")}, CCommandLineInfo::AppUnregister, true, false, ""},
         {{QStringLiteral("-tCím"), QStringLiteral("-d")}, CCommandLineInfo::FileNew, true, false, ""},
     };
     for (const auto& row : rows) {

@@ -50,6 +50,23 @@ TEST_F(TemplatesFixture, RegisterRunWritesTypesAndMakesEveryTemplate)
     EXPECT_EQ(app.GetDocTemplate(999), nullptr);
 }
 
+TEST_F(TemplatesFixture, UnregisterRunKeepsTheFileTypesAndRemovesTheAutomationService)
+{
+    platform::CXdgFileTypes types(share);
+    app.StartRegistration(false);
+    ASSERT_TRUE(QFile::exists(types.DBusServicePath()));
+    EXPECT_EQ(app.ExitInstance(1), 0);
+
+    CKvrEditorApp second{profile};
+    second.SetXdgDataHome(share);
+    second.SetProgramPath(QStringLiteral("/opt/quillon/bin/quillon"));
+    EXPECT_FALSE(second.StartRegistration(true)) << "a registration run never enters the main loop";
+    EXPECT_EQ(second.ExitInstance(1), 0);
+    EXPECT_FALSE(QFile::exists(types.DBusServicePath()));
+    QString registered;
+    EXPECT_EQ(second.CheckRegistry(registered), 0);
+}
+
 TEST_F(TemplatesFixture, NormalStartWithoutWordAndWithAWrongRegistration)
 {
     theConfig.m_bWordAvailable = false;

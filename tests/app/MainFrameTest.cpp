@@ -744,6 +744,8 @@ TEST_F(MainFrameFixture, AutomationRenameAndValues)
                                                                         QStringLiteral("document/v450.xml")))}});
     platform::CDocument* doc = frame->FileOpen(form, {}, 12007);
     ASSERT_NE(doc, nullptr);
+    // The host renames after a save as.
+    dynamic_cast<CKvrEditorDoc*>(doc)->m_bPendingRename = true;
     frame->SetFilenameAndTitle(form, QStringLiteral("/uj/hely.vyx"), QStringLiteral("Új cím"));
     EXPECT_EQ(doc->GetPathName(), QStringLiteral("/uj/hely.vyx"));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("Új cím"));

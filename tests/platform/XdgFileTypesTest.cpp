@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using platform::CXdgFileTypes;
@@ -42,6 +43,9 @@ TEST_F(XdgFixture, RegisteredTypeChecksSound)
     EXPECT_TRUE(QFile::exists(types.DesktopEntryPath(QStringLiteral("Quillon.Document"))));
     const QByteArray service = ReadAll(types.DBusServicePath());
     EXPECT_TRUE(service.contains("{CD629532-F4AE-4188-84E3-B638BA716011}"));
+    EXPECT_TRUE(types.DBusServicePath().endsWith(QStringLiteral("/dbus-1/services/Quillon.Application.service")));
+    EXPECT_TRUE(service.contains("\nName=Quillon.Application\n"));
+    EXPECT_TRUE(service.contains("\nExec='/opt/Quillon 4/bin/quillon\"$x' -Automation\n"));
 
     // Only ".vyx" is registered: no other pattern anywhere.
     const QByteArray mime = ReadAll(types.MimePackagePath());
@@ -83,6 +87,41 @@ TEST_F(XdgFixture, TamperedOrNewerRegistrations)
     ASSERT_TRUE(types.Register(program, QStringLiteral("4.0.0.0")));
     QFile::remove(types.MimePackagePath());
     EXPECT_EQ(types.Check(QStringLiteral("4.0.0.0"), registered), -1);
+}
+
+TEST_F(XdgFixture, UnregisteringRemovesTheServiceFileAndAnOlderOne)
+{
+    // A file of an older registration under another name started a window that never took the
+    // bus name: registering replaces it.
+    const QString legacy = home.Path(QStringLiteral("share/dbus-1/services/org.quillon.KvrEditor.service"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(legacy).absolutePath()));
+    home.Write(QStringLiteral("share/dbus-1/services/org.quillon.KvrEditor.service"), "[D-BUS Service]\n");
+    ASSERT_TRUE(types.Register(program, QStringLiteral("4.0.0.0")));
+    EXPECT_FALSE(QFile::exists(legacy));
+    ASSERT_TRUE(QFile::exists(types.DBusServicePath()));
+    EXPECT_TRUE(types.UnregisterAutomation());
+    EXPECT_FALSE(QFile::exists(types.DBusServicePath()));
+    // The file types stay.
+    QString registered;
+    EXPECT_EQ(types.Check(QStringLiteral("4.0.0.0"), registered), 0);
+    EXPECT_TRUE(types.UnregisterAutomation()) << "nothing to remove is no failure";
+}
+
+TEST(XdgServiceExecLine, QuotedAsTheBusSplitsIt)
+{
+    const struct
+    {
+        const char* program;
+        const char* exec;
+    } rows[] = {
+        {"/usr/bin/quillon", "'/usr/bin/quillon' -Automation"},
+        {"/opt/My Apps/quillon", "'/opt/My Apps/quillon' -Automation"},
+        {"/opt/o'k/$x\\\"q", "'/opt/o'\\''k/$x\\\"q' -Automation"},
+        {"/opt/a\nb/quillon", ""},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CXdgFileTypes::ServiceExecLine(QString::fromUtf8(row.program)), QString::fromUtf8(row.exec)) << row.program;
 }
 
 } // namespace
