@@ -294,6 +294,7 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     SetMainWindow(m_frame.get());
+    m_frame->InstallViews();
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
         return view ? view->PageWindow() : nullptr;

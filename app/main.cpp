@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv)
 {
+    // The web engine shares its OpenGL contexts with the widgets: set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
     // The main window and every dialog carry the program's icon.
