@@ -233,9 +233,9 @@ void CMainFrame::InstallViews()
             known = web->UpdateCommand(id, enabled);
         else if (CAdobeReaderView* pdf = MainFramePdfViewOf(ActiveChild()))
             known = pdf->UpdateCommand(id, enabled);
-        else if (id >= CWebBrowserView::kCmdBack && id <= CWebBrowserView::kCmdRefresh)
-            known = true; // the browser's commands without a browser
-        else if (id == CWebBrowserView::kCmdRebuildContents) {
+        // The browser's own commands are off without a browser.
+        if (!known && ((id >= CWebBrowserView::kCmdBack && id <= CWebBrowserView::kCmdRefresh) ||
+                       id == CWebBrowserView::kCmdRebuildContents)) {
             known = true;
             enabled = false;
         }

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -26,6 +27,12 @@ CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame,
     m_view->setDocument(m_pdf);
     m_view->setPageMode(QPdfView::PageMode::MultiPage);
     m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    // Pages on a grey ground, a little apart, so that their edges show.
+    m_view->setDocumentMargins(QMargins(8, 8, 8, 8));
+    m_view->setPageSpacing(8);
+    QPalette ground = m_view->palette();
+    ground.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    m_view->setPalette(ground);
     layout->addWidget(m_view);
     m_notice = new QLabel(QString::fromUtf16(kUnreadable), this);
     m_notice->setObjectName(QStringLiteral("PdfNotice"));

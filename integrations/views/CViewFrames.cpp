@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QTimer>
 
 #include <map>
 
@@ -54,4 +55,9 @@ void CViewFrameLink::OnFrameActivated(bool active)
     ShowCaption();
     if (IWebViewHost* host = WebViewHost())
         host->RemoveCaptionButton();
+    // The main frame writes its own caption after a document opened: ours comes after it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_active)
+            ShowCaption();
+    });
 }
