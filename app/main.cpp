@@ -5,6 +5,12 @@
 
 #include <QApplication>
 
+// Sanitizer builds: the web engine pairs new and delete of different sizes inside Chromium.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 int main(int argc, char** argv)
 {
     // The web engine shares its OpenGL contexts with the widgets: set before the application.
