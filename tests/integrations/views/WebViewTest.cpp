@@ -179,6 +179,27 @@ TEST_F(WebViewTest, CheckBoxClicksReachTheForm)
     EXPECT_EQ(parent.clicks.size(), 2u);
 }
 
+TEST_F(WebViewTest, DataXmlShowsThroughItsStylesheetWithWorkingCheckBoxes)
+{
+    folder.Write(QStringLiteral("adat.xsl"),
+                 "<?xml version='1.0' encoding='UTF-8'?>"
+                 "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+                 "<xsl:output method='html' encoding='UTF-8'/>"
+                 "<xsl:template match='/'><html><body><xsl:for-each select='Adatok/Rovat'>"
+                 "<p><input type='checkbox' id='{@Kod}' name='{@Kod}'/><xsl:value-of select='.'/></p>"
+                 "</xsl:for-each></body></html></xsl:template></xsl:stylesheet>");
+    const QString data = folder.Write(QStringLiteral("adat.xml"),
+                                      "<?xml version='1.0' encoding='UTF-8'?>"
+                                      "<?xml-stylesheet type='text/xsl' href='adat.xsl'?>"
+                                      "<Adatok><Rovat Kod='B.2'>Cégnév</Rovat></Adatok>");
+    Open(data, QStringLiteral("adat.xml"), 12013);
+    WebTestParent parent;
+    doc->LinkHtmlParent(&parent);
+    Click(QStringLiteral("B.2"));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !parent.clicks.empty(); }));
+    EXPECT_EQ(parent.clicks[0], std::make_pair(QStringLiteral("B.2"), true));
+}
+
 TEST_F(WebViewTest, LinksOnProgramPagesDownloadAndOpen)
 {
     const QString page = folder.Write(QStringLiteral("contents.html"), Links());
