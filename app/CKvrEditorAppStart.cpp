@@ -302,6 +302,7 @@ bool CKvrEditorApp::StartNormal()
     }
     SetMainWindow(m_frame.get());
     InstallBlockDocuments(*m_frame);
+    m_frame->InstallViews();
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
         return view ? view->PageWindow() : nullptr;

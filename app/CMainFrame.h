@@ -300,6 +300,9 @@ public:
     {
         m_documentFactories[templateId] = std::move(factory);
     }
+    // Installs the web-browser and PDF views (templates 137, 203, 204), their commands and
+    // their host (CMainFrameViews.cpp); the program calls it once after OnCreate.
+    void InstallViews();
     // The nonprofit-form probe of a container (absent: never a nonprofit form).
     using ArchiveProbe = std::function<bool(CZipArchive& archive, int& kind, QByteArray* package, QString& version)>;
     void SetNonprofitProbe(ArchiveProbe probe) { m_nonprofitProbe = std::move(probe); }

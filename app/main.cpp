@@ -5,8 +5,16 @@
 
 #include <QApplication>
 
+// Sanitizer builds: the web engine pairs new and delete of different sizes inside Chromium.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
 int main(int argc, char** argv)
 {
+    // The web engine shares its OpenGL contexts with the widgets: set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("quillon"));
     // The main window and every dialog carry the program's icon.

@@ -1,0 +1,136 @@
+#include "integrations/views/CAdobeReaderView.h"
+
+#include "core/Trace.h"
+#include "integrations/views/CViewFrames.h"
+#include "integrations/views/CWebBrowserDoc.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPalette>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QVBoxLayout>
+
+CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent)
+    : QWidget(parent), m_document(document)
+{
+    setObjectName(QStringLiteral("AdobeReaderView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pdf = new QPdfDocument(this);
+    m_view = new QPdfView(this);
+    m_view->setObjectName(QStringLiteral("AdobeWnd"));
+    m_view->setDocument(m_pdf);
+    m_view->setPageMode(QPdfView::PageMode::MultiPage);
+    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    // Pages on a grey ground, a little apart, so that their edges show.
+    m_view->setDocumentMargins(QMargins(8, 8, 8, 8));
+    m_view->setPageSpacing(8);
+    QPalette ground = m_view->palette();
+    ground.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
+    m_view->setPalette(ground);
+    layout->addWidget(m_view);
+    m_notice = new QLabel(QString::fromUtf16(kUnreadable), this);
+    m_notice->setObjectName(QStringLiteral("PdfNotice"));
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->hide();
+    layout->addWidget(m_notice);
+    m_frameLink = new CAdobeReaderFrame(
+        frame, [this] { return m_document ? m_document->FullTitle() : QString(); }, this);
+}
+
+CAdobeReaderView::~CAdobeReaderView()
+{
+    // The viewer lets go of the document before it goes.
+    if (m_view)
+        m_view->setDocument(nullptr);
+}
+
+bool CAdobeReaderView::ShowsNotice() const
+{
+    return !m_notice->isHidden();
+}
+
+bool CAdobeReaderView::OnInitialUpdate()
+{
+    const QString path = m_document ? m_document->GetPathName() : QString();
+    const QPdfDocument::Error error = path.isEmpty() ? QPdfDocument::Error::FileNotFound : m_pdf->load(path);
+    const bool ok = error == QPdfDocument::Error::None && m_pdf->pageCount() > 0;
+    if (!ok)
+        TracePrint(u"PDF not shown: %s (error %d)", path, int(error));
+    m_view->setVisible(ok);
+    m_notice->setVisible(!ok);
+    if (m_frameLink->IsActive())
+        m_frameLink->ShowCaption();
+    return ok;
+}
+
+bool CAdobeReaderView::UpdateCommand(int id, bool& enabled) const
+{
+    switch (id) {
+    case 57607:
+    case 57609:
+        enabled = m_pdf->pageCount() > 0;
+        return true;
+    case 57603:
+        enabled = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CAdobeReaderView::OnCommand(int id)
+{
+    bool enabled = false;
+    if (!UpdateCommand(id, enabled))
+        return false;
+    if (enabled && (id == 57607 || id == 57609)) {
+        CTraceScope scope(id == 57607 ? u"CAdobeReaderView::OnFilePrint" : u"CAdobeReaderView::OnFilePrintPreview");
+        OnPrint(id == 57609);
+    }
+    return true;
+}
+
+bool CAdobeReaderView::PrintTo(QPrinter* printer) const
+{
+    const int pages = m_pdf->pageCount();
+    if (!printer || pages <= 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(printer))
+        return false;
+    const int dpi = printer->resolution();
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0 && !printer->newPage())
+            return false;
+        const QRect target = painter.viewport();
+        // The page rendered at the printer's resolution, scaled into the printable area.
+        const QSizeF points = m_pdf->pagePointSize(i);
+        QSize size = (points * dpi / 72.0).toSize();
+        size.scale(target.size(), Qt::KeepAspectRatio);
+        const QImage image = m_pdf->render(i, size);
+        if (image.isNull())
+            continue;
+        painter.drawImage(QRect(target.topLeft(), image.size()), image);
+    }
+    return painter.end();
+}
+
+void CAdobeReaderView::OnPrint(bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(&printer);
+}

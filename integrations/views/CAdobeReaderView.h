@@ -1,0 +1,50 @@
+#pragma once
+
+// The PDF view: the document's file in a QPdfView (fit to width, pages one under the other),
+// printed page by page through QPrinter. A file the PDF engine cannot read shows a notice in
+// place of the pages.
+
+#include <QWidget>
+
+class CAdobeReaderDoc;
+class CAdobeReaderFrame;
+class CBaseFrame;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QPrinter;
+
+class CAdobeReaderView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr char16_t kUnreadable[] = u"A PDF fájl nem jeleníthető meg.";
+    static constexpr char16_t kNoViewer[] = u"Failed to create adobe wnd";
+
+    // The view of the document in the frame (neither owned); frame may be null (tests).
+    CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent = nullptr);
+    ~CAdobeReaderView() override;
+
+    // Whether the viewer exists (else the program shows kNoViewer and closes the frame).
+    bool HasViewer() const { return m_view != nullptr; }
+    // Loads the document's path; false when the PDF engine could not read it (the notice shows).
+    bool OnInitialUpdate();
+    bool OnCommand(int id);
+    bool UpdateCommand(int id, bool& enabled) const;
+
+    // Prints every page, scaled to the printer's page; false when nothing can be printed.
+    bool PrintTo(QPrinter* printer) const;
+
+    QPdfDocument* PdfDocument() const { return m_pdf; }
+    QPdfView* PdfView() const { return m_view; }
+    bool ShowsNotice() const;
+
+private:
+    void OnPrint(bool preview);
+
+    CAdobeReaderDoc* m_document;
+    QPdfDocument* m_pdf = nullptr;
+    QPdfView* m_view = nullptr;
+    QLabel* m_notice = nullptr;
+    CAdobeReaderFrame* m_frameLink = nullptr;
+};

@@ -1,0 +1,457 @@
+#include "integrations/views/CWebBrowserView.h"
+
+#include "core/Trace.h"
+#include "core/UrlEncoding.h"
+#include "integrations/views/CViewFrames.h"
+#include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/IWebViewHost.h"
+#include "widgets/CBaseFrame.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QThread>
+#include <QWebChannel>
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace {
+
+// The program's click script: runs in its own script world, so page scripts neither see the
+// channel nor can call it; only clicks and moves of the user (trusted events) are passed on.
+constexpr char kWebViewClickScript[] = R"JS(
+(function () {
+  if (window.__quillonClicks) return;
+  window.__quillonClicks = true;
+  new QWebChannel(qt.webChannelTransport, function (channel) {
+    var bridge = channel.objects.quillonBridge;
+    bridge.channelReady();
+    window.addEventListener('click', function (e) {
+      if (!e.isTrusted) return;
+      for (var el = e.target; el; el = el.parentElement) {
+        if (el.tagName && el.tagName.toLowerCase() === 'input' &&
+            String(el.type || '').toLowerCase() === 'checkbox') {
+          bridge.htmlClicked(String(el.name || ''), !!el.checked);
+          break;
+        }
+      }
+    }, true);
+    var last = 0;
+    window.addEventListener('mousemove', function (e) {
+      if (!e.isTrusted) return;
+      var now = Date.now();
+      if (now - last < 300) return;
+      last = now;
+      bridge.mouseMove();
+    }, true);
+  });
+})();
+)JS";
+
+QString WebViewChannelScript()
+{
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString source;
+    if (file.open(QIODevice::ReadOnly))
+        source = QString::fromUtf8(file.readAll());
+    else
+        TracePrint(u"qwebchannel.js not found: check boxes are not reported");
+    return source + QString::fromUtf8(kWebViewClickScript);
+}
+
+// Restores the cursor when the scope ends.
+struct WebViewWaitCursor
+{
+    WebViewWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WebViewWaitCursor() { QApplication::restoreOverrideCursor(); }
+    WebViewWaitCursor(const WebViewWaitCursor&) = delete;
+    WebViewWaitCursor& operator=(const WebViewWaitCursor&) = delete;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bridge and page
+
+bool CWebViewBridge::SendsClick(const QString& name)
+{
+    const QStringList tokens = name.split(u'.', Qt::SkipEmptyParts);
+    return tokens.size() >= 2 && tokens[1].toInt() > 0;
+}
+
+void CWebViewBridge::htmlClicked(const QString& name, bool checked)
+{
+    if (SendsClick(name))
+        emit checkBoxClicked(name, checked);
+}
+
+CWebBrowserPage::CWebBrowserPage(QObject* parent) : QWebEnginePage(parent) {}
+
+bool CWebBrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (m_hook && !m_hook(url, type, isMainFrame))
+        return false;
+    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+}
+
+// ---------------------------------------------------------------------------------------------
+// View
+
+CWebBrowserView::CWebBrowserView(CWebBrowserDoc* document, CBaseFrame* frame, QWidget* parent)
+    : QWebEngineView(parent), m_document(document), m_frame(frame), m_router(WebViewHost())
+{
+    setObjectName(QStringLiteral("WebBrowserView"));
+    m_page = new CWebBrowserPage(this);
+    setPage(m_page);
+    m_page->SetNavigationHook([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+        return OnBeforeNavigate(url, type, isMainFrame);
+    });
+
+    m_bridge = new CWebViewBridge(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("quillonBridge"), m_bridge);
+    m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    QWebEngineScript script;
+    script.setName(QStringLiteral("quillon-clicks"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(WebViewChannelScript());
+    m_page->scripts().insert(script);
+
+    connect(m_bridge, &CWebViewBridge::checkBoxClicked, this, &CWebBrowserView::OnCheckBoxClicked);
+    connect(m_bridge, &CWebViewBridge::mouseMoved, this, &CWebBrowserView::OnMouseMoved);
+    connect(this, &QWebEngineView::loadStarted, this, [this] {
+        m_loading = true;
+        m_bridge->Reset();
+    });
+    connect(this, &QWebEngineView::loadFinished, this, &CWebBrowserView::OnDocumentComplete);
+    m_frameLink = new CWebBrowserFrame(
+        frame, [this] { return m_document ? m_document->FullTitle() : QString(); }, this);
+}
+
+CWebBrowserView::~CWebBrowserView()
+{
+    m_page->SetNavigationHook({});
+}
+
+void CWebBrowserView::OnInitialUpdate()
+{
+    if (m_document && !m_document->GetPathName().isEmpty())
+        load(QUrl::fromUserInput(m_document->GetPathName(), QString(), QUrl::AssumeLocalFile));
+    if (m_frame)
+        m_frame->showMaximized();
+}
+
+void CWebBrowserView::SetPageState(int currentPage, int hitCount)
+{
+    m_pageState.currentPage = currentPage;
+    m_pageState.hitCount = hitCount;
+}
+
+bool CWebBrowserView::ShowResultPage(QWidget* view, int hits, bool refreshed)
+{
+    auto* web = qobject_cast<CWebBrowserView*>(view);
+    if (!web)
+        return false;
+    web->SetPageState(0, hits);
+    if (refreshed)
+        web->reload();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+bool CWebBrowserView::OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return true;
+    if (!m_followOnce.isEmpty() && url == m_followOnce) {
+        m_followOnce.clear();
+        return true;
+    }
+    // The program's own loads (the document's path, reloads, history) are followed.
+    if (type != QWebEnginePage::NavigationTypeLinkClicked && type != QWebEnginePage::NavigationTypeOther &&
+        type != QWebEnginePage::NavigationTypeRedirect)
+        return true;
+    IWebViewHost* host = WebViewHost();
+    if (!host || !m_document)
+        return true;
+    WebViewWaitCursor wait;
+    const QString own = m_document->GetOrigin() == platform::eDocOriginChild ? m_document->GetPathName() : QString();
+    const bool trusted =
+        CWebLinkRouter::IsTrustedSource(m_page->url().toString(), host->PageFolders(), own, host->TrustedHosts());
+    const CWebLinkDecision decision = m_router.BeforeNavigate(url.toString(QUrl::FullyEncoded), trusted, m_pageState,
+                                                              m_document->FullTitle(), m_document->GetPathName());
+    switch (decision.action) {
+    case CWebLinkDecision::Follow:
+        return true;
+    case CWebLinkDecision::Download:
+        StartDownload(decision, url);
+        return false;
+    case CWebLinkDecision::Cancel:
+        if (decision.reload)
+            // The page file was rewritten: shown again once this navigation is refused.
+            QMetaObject::invokeMethod(this, [this] { reload(); }, Qt::QueuedConnection);
+        return false;
+    }
+    return true;
+}
+
+void CWebBrowserView::StartDownload(const CWebLinkDecision& decision, const QUrl& original)
+{
+    IWebViewHost* host = WebViewHost();
+    m_downloading = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QPointer<CWebBrowserView> self(this);
+    const QString address = decision.address;
+    // The download runs on a worker; the result comes back through the view's event queue (or
+    // is dropped with the view).
+    QThread* worker = QThread::create([self, host, address, decision, original] {
+        QString localPath;
+        const bool ok = host && host->Download(address, localPath) == 0;
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, ok, localPath, decision, original] {
+                QApplication::restoreOverrideCursor();
+                if (self)
+                    self->OnDownloadDone(ok, localPath, decision, original);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void CWebBrowserView::OnDownloadDone(bool ok, const QString& localPath, const CWebLinkDecision& decision,
+                                     const QUrl& original)
+{
+    m_downloading = false;
+    if (!ok) {
+        // The browser gets the address itself, once.
+        TracePrint(u"Download failed: %s", decision.address);
+        m_followOnce = original;
+        load(original);
+        emit downloadFinished(false);
+        return;
+    }
+    const bool opened = m_router.OpenDownloaded(localPath, decision.title, decision.kind) != nullptr;
+    emit downloadFinished(opened);
+}
+
+void CWebBrowserView::OnDocumentComplete(bool)
+{
+    m_loading = false;
+    IWebViewHost* host = WebViewHost();
+    WebViewWaitCursor wait;
+    if (host)
+        host->SetStatusIdle();
+    if (!m_document)
+        return;
+    const QString decoded = UrlDecode(url().toString(QUrl::FullyEncoded));
+    if (decoded.left(5).compare(QStringLiteral("file:"), Qt::CaseInsensitive) != 0) {
+        QString title = m_document->FullTitle();
+        if (title.isEmpty())
+            title = this->title();
+        if (title.isEmpty())
+            title = url().toDisplayString();
+        m_document->SetTitle(title);
+    } else {
+        QString title;
+        CWebLinkRouter::LocalPathOfUrl(decoded, &title);
+        if (!title.isEmpty())
+            m_document->SetTitle(title);
+    }
+    if (m_frameLink->IsActive() || !m_frame)
+        m_frameLink->ShowCaption();
+    if (m_frame)
+        m_frame->setWindowTitle(m_document->GetTitle());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clicks on the page
+
+void CWebBrowserView::OnCheckBoxClicked(const QString& name, bool checked)
+{
+    WebViewWaitCursor wait;
+    if (m_document)
+        if (platform::CHtmlChildParent* parent = m_document->HtmlParent())
+            parent->OnHtmlClicked(name, checked);
+}
+
+void CWebBrowserView::OnMouseMoved()
+{
+    if (!m_frame)
+        return;
+    QMdiArea* area = m_frame->mdiArea();
+    if (area && area->activeSubWindow() != m_frame)
+        area->setActiveSubWindow(m_frame);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool CWebBrowserView::UpdateCommand(int id, bool& enabled) const
+{
+    QWebEngineHistory* history = m_page->history();
+    switch (id) {
+    case kCmdContents:
+        enabled = history->canGoBack() || history->canGoForward();
+        return true;
+    case kCmdBack:
+        enabled = history->canGoBack();
+        return true;
+    case kCmdForward:
+        enabled = history->canGoForward();
+        return true;
+    case kCmdStop:
+        enabled = m_loading || m_downloading;
+        return true;
+    case kCmdRefresh:
+    case kCmdFileSaveAs:
+    case kCmdPrint:
+    case kCmdPrintPreview:
+        enabled = true;
+        return true;
+    case kCmdFileSave:
+        enabled = false;
+        return true;
+    case kCmdRebuildContents:
+        enabled = WebViewHost() && WebViewHost()->IsOnline();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CWebBrowserView::OnCommand(int id)
+{
+    bool enabled = false;
+    if (!UpdateCommand(id, enabled))
+        return false;
+    if (!enabled)
+        return true;
+    switch (id) {
+    case kCmdContents: {
+        CTraceScope scope(u"CWebBrowserView::OnContents");
+        if (m_document && !m_document->GetPathName().isEmpty())
+            load(QUrl::fromUserInput(m_document->GetPathName(), QString(), QUrl::AssumeLocalFile));
+        break;
+    }
+    case kCmdBack: {
+        CTraceScope scope(u"CWebBrowserView::OnBack");
+        back();
+        break;
+    }
+    case kCmdForward: {
+        CTraceScope scope(u"CWebBrowserView::OnForward");
+        forward();
+        break;
+    }
+    case kCmdStop: {
+        CTraceScope scope(u"CWebBrowserView::OnStop");
+        stop();
+        break;
+    }
+    case kCmdRefresh: {
+        CTraceScope scope(u"CWebBrowserView::OnRefresh");
+        reload();
+        break;
+    }
+    case kCmdFileSaveAs: {
+        CTraceScope scope(u"CWebBrowserView::OnFileSaveAs");
+        OnSaveAs();
+        break;
+    }
+    case kCmdPrint: {
+        CTraceScope scope(u"CWebBrowserView::OnFilePrint");
+        OnPrint(false);
+        break;
+    }
+    case kCmdPrintPreview: {
+        CTraceScope scope(u"CWebBrowserView::OnFilePrintPreview");
+        OnPrint(true);
+        break;
+    }
+    case kCmdRebuildContents: {
+        CTraceScope scope(u"CWebBrowserView::OnRebuildContents");
+        OnRebuildContents();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void CWebBrowserView::OnRebuildContents()
+{
+    IWebViewHost* host = WebViewHost();
+    if (!host)
+        return;
+    host->CreateSplash();
+    bool ok = false;
+    {
+        WebViewWaitCursor wait;
+        ok = host->RebuildContents();
+    }
+    if (ok) {
+        host->SetStatusText(QStringLiteral("Index frissítése"));
+        reload();
+    }
+    host->CloseSplash();
+    if (!ok)
+        host->ShowMessage(QStringLiteral("Az index frissítése nem sikerült!"), QString());
+}
+
+void CWebBrowserView::OnSaveAs()
+{
+    QString name = m_document ? m_document->GetTitle() : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("oldal");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Mentés másként"), name + QStringLiteral(".html"),
+                                                      QStringLiteral("Weblap (*.html *.htm);;Webarchívum (*.mht)"));
+    if (path.isEmpty())
+        return;
+    page()->save(path, path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)
+                           ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                           : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+}
+
+bool CWebBrowserView::PrintTo(QPrinter* printer)
+{
+    if (!printer)
+        return false;
+    bool result = false;
+    QEventLoop loop;
+    auto connection = connect(this, &QWebEngineView::printFinished, &loop, [&](bool ok) {
+        result = ok;
+        loop.quit();
+    });
+    print(printer);
+    loop.exec();
+    disconnect(connection);
+    return result;
+}
+
+void CWebBrowserView::OnPrint(bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p); });
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        PrintTo(&printer);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+// The web-browser view: a Qt WebEngine view on a page of ours. Before the browser follows a link
+// the link router may take it over (result pages, downloads, forms); after a page loaded the
+// title and caption follow it; check-box clicks of a form's data page reach the form through a
+// web channel bound to a script world of its own.
+
+#include "integrations/views/CWebLinkRouter.h"
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+class CBaseFrame;
+class CWebBrowserFrame;
+class CWebBrowserDoc;
+class QPrinter;
+class QWebChannel;
+
+// What page scripts of the program's own world call (the click script).
+class CWebViewBridge : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Whether a check box of that name sends its click: "section.n" with n > 0.
+    static bool SendsClick(const QString& name);
+    // Whether the click script of the shown page has connected.
+    bool IsConnected() const { return m_connected; }
+    void Reset() { m_connected = false; }
+signals:
+    void checkBoxClicked(const QString& name, bool checked);
+    void mouseMoved();
+public slots:
+    void htmlClicked(const QString& name, bool checked);
+    void mouseMove() { emit mouseMoved(); }
+    void channelReady() { m_connected = true; }
+
+private:
+    bool m_connected = false;
+};
+
+class CWebBrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using NavigationHook = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
+    explicit CWebBrowserPage(QObject* parent = nullptr);
+    void SetNavigationHook(NavigationHook hook) { m_hook = std::move(hook); }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    NavigationHook m_hook;
+};
+
+class CWebBrowserView : public QWebEngineView
+{
+    Q_OBJECT
+public:
+    // Command ids of the view.
+    enum Command : int {
+        kCmdContents = 32891,
+        kCmdBack = 32892,
+        kCmdForward = 32893,
+        kCmdStop = 32894,
+        kCmdRefresh = 32895,
+        kCmdRebuildContents = 33207,
+        kCmdFileSave = 57603,
+        kCmdFileSaveAs = 57604,
+        kCmdPrint = 57607,
+        kCmdPrintPreview = 57609,
+    };
+
+    // The view of the document in the frame (neither owned); frame may be null (tests).
+    CWebBrowserView(CWebBrowserDoc* document, CBaseFrame* frame, QWidget* parent = nullptr);
+    ~CWebBrowserView() override;
+
+    // Navigates to the document's path (when set) and maximises the frame.
+    void OnInitialUpdate();
+    // Runs a command of the view; false when it is not one of the view's.
+    bool OnCommand(int id);
+    // The update rule of a command; false when it is not one of the view's.
+    bool UpdateCommand(int id, bool& enabled) const;
+
+    // The result page shown: set by the main frame's search, changed by result-page links.
+    const CWebPageState& PageState() const { return m_pageState; }
+    void SetPageState(int currentPage, int hitCount);
+    // A search opened (refreshed = false) or rewrote (true) this result page: page 0 of hits,
+    // reloaded when rewritten. False when the widget is no web-browser view.
+    static bool ShowResultPage(QWidget* view, int hits, bool refreshed);
+
+    CWebBrowserDoc* Document() const { return m_document; }
+    CWebViewBridge* Bridge() const { return m_bridge; }
+    bool IsLoading() const { return m_loading; }
+    bool IsDownloading() const { return m_downloading; }
+    // Prints the shown page (waits until the engine has printed); false on failure.
+    bool PrintTo(QPrinter* printer);
+
+    // The navigation decision (public for the page; tests call it too).
+    bool OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+
+signals:
+    // A link download ended (ok: the document was opened).
+    void downloadFinished(bool ok);
+
+private:
+    void OnDocumentComplete(bool ok);
+    void OnCheckBoxClicked(const QString& name, bool checked);
+    void OnMouseMoved();
+    void StartDownload(const CWebLinkDecision& decision, const QUrl& original);
+    void OnDownloadDone(bool ok, const QString& localPath, const CWebLinkDecision& decision, const QUrl& original);
+    void OnRebuildContents();
+    void OnSaveAs();
+    void OnPrint(bool preview);
+
+    CWebBrowserDoc* m_document;
+    QPointer<CBaseFrame> m_frame;
+    CWebBrowserPage* m_page = nullptr;
+    QWebChannel* m_channel = nullptr;
+    CWebViewBridge* m_bridge = nullptr;
+    CWebLinkRouter m_router;
+    CWebPageState m_pageState;
+    bool m_loading = false;
+    bool m_downloading = false;
+    CWebBrowserFrame* m_frameLink = nullptr;
+    // An address the browser follows once without asking the router (a failed download).
+    QUrl m_followOnce;
+};

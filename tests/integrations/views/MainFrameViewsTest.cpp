@@ -1,0 +1,91 @@
+// The views inside the program's main frame: templates 137 and 203 open through the factories
+// the views install, the views' commands are routed to the active view, the caption bar shows the
+// document's full title.
+
+#include "app/CMainFrame.h"
+#include "integrations/views/CAdobeReaderView.h"
+#include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/CWebBrowserView.h"
+#include "integrations/views/IWebViewHost.h"
+#include "pages/FormGlobals.h"
+#include "platform/HeadlessAppServices.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/CMFCCaptionBarX.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QToolBar>
+
+namespace {
+
+class MainFrameViewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = platform::SetAppServices(&services);
+        g_bDesignerMode = false;
+        frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"));
+        ASSERT_TRUE(frame->OnCreate());
+        frame->InstallViews();
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        platform::SetAppServices(previous);
+    }
+    QString Pdf(const QString& name)
+    {
+        const QString path = folder.Path(name);
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(QRect(0, 0, 2000, 400), QStringLiteral("Irat"));
+        return path;
+    }
+
+    testsupport::CTempFolder folder;
+    platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* previous = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(MainFrameViewsTest, PdfAndWebTemplatesOpenInTheirViews)
+{
+    ASSERT_NE(WebViewHost(), nullptr);
+    for (int id : {32892, 32893, 32894, 32895, 33207})
+        ASSERT_NE(frame->Action(id), nullptr) << id;
+    EXPECT_TRUE(frame->findChild<QToolBar*>(QStringLiteral("IEToolbar"))->actions().contains(frame->Action(32892)));
+
+    // A PDF: its document and view, Save off, printing on, the full title on the caption bar.
+    const QString pdf = Pdf(QStringLiteral("Egy nagyon hosszú nevű irat.pdf"));
+    platform::CDocument* doc = frame->FileOpen(pdf, QString(), 12011);
+    ASSERT_TRUE(dynamic_cast<CAdobeReaderDoc*>(doc));
+    ASSERT_TRUE(frame->ActiveChild());
+    EXPECT_TRUE(qobject_cast<CAdobeReaderView*>(frame->ActiveChild()->ViewWidget()));
+    EXPECT_EQ(frame->ActiveChild()->TemplateId(), CMainFrame::kTplPdf);
+    EXPECT_FALSE(frame->QueryCommand(57603).enabled);
+    EXPECT_TRUE(frame->QueryCommand(57607).enabled);
+    EXPECT_FALSE(frame->QueryCommand(32892).enabled);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil(
+        [&] { return frame->CaptionBar()->GetText() == QStringLiteral("Egy nagyon hosszú nevű irat"); }));
+
+    // A page: the web view; 57603 off, the rebuild off while logged out, back off at the start.
+    const QString page = folder.Write(QStringLiteral("lap.html"), "<html><body>lap</body></html>");
+    doc = frame->FileOpen(page, QStringLiteral("Lap"), 12011);
+    ASSERT_TRUE(dynamic_cast<CWebBrowserDoc*>(doc));
+    auto* web = qobject_cast<CWebBrowserView*>(frame->ActiveChild()->ViewWidget());
+    ASSERT_TRUE(web);
+    EXPECT_FALSE(frame->QueryCommand(57603).enabled);
+    EXPECT_TRUE(frame->QueryCommand(57604).enabled);
+    EXPECT_FALSE(frame->QueryCommand(33207).enabled);
+    EXPECT_FALSE(frame->QueryCommand(32892).enabled);
+    EXPECT_TRUE(frame->QueryCommand(32895).enabled);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !web->IsLoading() && web->url().isLocalFile(); }));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->CaptionBar()->GetText() == QStringLiteral("Lap"); }));
+}
+
+} // namespace
