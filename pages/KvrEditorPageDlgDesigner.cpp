@@ -880,6 +880,9 @@ void CKvrEditorPageDlg::OnEditPaste()
             }
             m_pCurPage->SetParentWnd(this);
             m_pCurPage->SetZoom(m_dZoom);
+            // The tree held the old controls: it is rebuilt from the pasted page on every path,
+            // so that the next structure save reads the new controls, not an emptied tree.
+            LoadNodeStruct();
         } else {
             m_pasteOffset = NextDesignerPasteOffset(source, DesignerClipViewText(this), m_nCurPage,
                                                     m_pDocument ? m_pDocument->GetTitle() : QString(),

@@ -526,6 +526,28 @@ TEST_F(PageDesigner, WholePageKeepsOurVersionAndLeavesNoStaleSelection)
     window.repaint();
 }
 
+TEST_F(PageDesigner, WholePagePasteRefillsTheTreeSoTheStructureSurvivesTheNextSave)
+{
+    CDocPageSettings* source = DesignerPage(0);
+    At<CVyxCtrlCheck>(source, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlCheck>(source, 1002, 150, 50, 40, 20);
+    CDocPageSettings* target = DesignerPage(1);
+    At<CVyxCtrlCheck>(target, 1003, 50, 50, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    window.OnEditCopypage();
+    window.ChangePage(1, true, false);
+    window.OnCommand(kCmdEditPaste);
+    ASSERT_EQ(target->GetControlCount(), 2);
+    // The structure save an arrow key or a drag makes reads the tree: the pasted controls.
+    window.SaveNodeStruct(false);
+    EXPECT_EQ(target->m_Children.size(), 2u);
+    for (CKvrNode* node : target->m_Children)
+        EXPECT_NE(std::find(target->m_Controls.begin(), target->m_Controls.end(), node), target->m_Controls.end());
+    m_designer.tree = nullptr;
+}
+
 TEST_F(PageDesigner, FillingModeCarriesValuesByNameAndType)
 {
     g_bDesignerMode = false;
