@@ -375,7 +375,7 @@ bool CKvrEditorDoc::OnNewDocument()
 
     if (services)
         services->PostToMainThread(platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")),
-                                   std::uintptr_t(CKvrEditorPageDlg::kCmdPageBase), 0);
+                                   std::uintptr_t(kCmdPageBase), 0);
     return true;
 }
 

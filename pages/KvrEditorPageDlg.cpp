@@ -109,7 +109,6 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
-    QObject::disconnect(m_pageGridLink);
     // The pages outlive the window: they must not keep pointing at it, nor at the in-place
     // editors that go with it as its children.
     if (m_pDocument) {

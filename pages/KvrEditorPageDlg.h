@@ -318,6 +318,14 @@ public:
     void SetProperties(CVyxCtrl* control);
     // An edited property of the shown object (this window or a control); 0.
     int OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property);
+    // "RM_REFRESHPROPERTIES": posted to the page window for an edit committed in one of the
+    // designer's grids, with the shown object's identity (a control's whole ControlId, or the
+    // page) and the grid and property id. Nothing without a target, grid, property or services.
+    static void PostRefreshProperties(QObject* target, CMFCPropertyGridCtrlX* grid, CMFCPropertyGridPropertyX* property);
+    static int RefreshPropertiesMessage();
+    // The posted edit: the property is found again by its id; it applies only when the same
+    // object is still shown (a stale post changes nothing, only the focus comes back); 0.
+    int OnRefreshPropertiesPost(std::uintptr_t shown, std::intptr_t property);
     // A new control of the type at the client point ((0, 0): 10, 50), selected; null for a
     // type that names none.
     CVyxCtrl* AddControl(int type, int x, int y);
@@ -453,7 +461,6 @@ private:
     QRect m_band;                 // the rubber band while it is drawn
     bool m_bBanding = false;
     bool m_bBandCtrl = false;
-    QMetaObject::Connection m_pageGridLink; // the grid's change report while page properties show
     CKvrEditorView* m_pView;
     CKvrEditorDoc* m_pDocument = nullptr;
     CPaintLockSet m_paintLock;

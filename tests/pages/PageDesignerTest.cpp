@@ -171,12 +171,15 @@ protected:
         }
         return rows;
     }
-    // Sets a page or document row's text and reports it as the grid does.
+    // Sets a page or document row's text and reports it as the properties pane does: a post to
+    // the page window naming what is shown.
     void EditRow(int id, const QString& text)
     {
         CMFCPropertyGridPropertyX* row = m_grid->FindItemByData(std::uintptr_t(id));
         ASSERT_NE(row, nullptr) << id;
         m_grid->CommitText(row, text);
+        CKvrEditorPageDlg::PostRefreshProperties(m_view ? m_view->PageWindow() : nullptr, m_grid.get(), row);
+        QCoreApplication::sendPostedEvents();
     }
     std::vector<CVyxCtrl*> Selected(CKvrEditorPageDlg& window)
     {
@@ -276,6 +279,97 @@ TEST_F(PageDesigner, AControlEditCountsOnlyForTheFirstSelectedControl)
     EXPECT_NE(a->m_strName, QStringLiteral("Uj"));
     window.OnRefreshProperties(a, name);
     EXPECT_EQ(a->m_strName, QStringLiteral("Uj"));
+}
+
+TEST_F(PageDesigner, GridEditsArePostedAndApplyOnlyToWhatIsStillShownAndSelected)
+{
+    CMFCPropertyGridCtrlX xmlGrid;
+    m_designer.xmlGrid = &xmlGrid;
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+
+    // A control shown fills both grids; the page shown empties the XML grid.
+    window.Tracker().AddControl(&window, a);
+    window.SetProperties();
+    QStringList groups;
+    for (int i = 0; i < xmlGrid.GetPropertyCount(); ++i)
+        groups << xmlGrid.GetProperty(i)->GetName();
+    EXPECT_EQ(groups.mid(0, 2), (QStringList{QStringLiteral("Objektum"), QStringLiteral("XML generálás")}));
+
+    // Commits the name row (id 3) of the grid and delivers the post after the step.
+    const auto edit = [&](CMFCPropertyGridCtrlX* grid, const QString& text, const std::function<void()>& between) {
+        CMFCPropertyGridPropertyX* row = grid->FindItemByData(3);
+        ASSERT_NE(row, nullptr);
+        row->SetValue(text);
+        CKvrEditorPageDlg::PostRefreshProperties(&window, grid, row);
+        if (between)
+            between();
+        QCoreApplication::sendPostedEvents();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        CMFCPropertyGridCtrlX* grid;
+        std::function<void()> between;
+        CVyxCtrl* applied; // null: nothing changes
+    };
+    const Case cases[] = {
+        {"first selected, properties grid", [&] {}, m_grid.get(), {}, a},
+        {"first selected, XML grid", [&] {}, &xmlGrid, {}, a},
+        {"hovered, not selected",
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.SetProperties(b);
+         },
+         m_grid.get(), {}, nullptr},
+        {"selection moved before the post arrived",
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.Tracker().AddControl(&window, a);
+             window.SetProperties();
+         },
+         m_grid.get(),
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.Tracker().AddControl(&window, b);
+             window.SetProperties();
+         },
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        const QString text = QStringLiteral("Név%1").arg(++n);
+        edit(c.grid, text, c.between);
+        EXPECT_EQ(a->m_strName == text, c.applied == a);
+        EXPECT_NE(b->m_strName, text);
+    }
+
+    // A post for a control deleted before it arrives changes nothing and reads nothing freed.
+    window.Tracker().ClearSelection(true);
+    window.Tracker().AddControl(&window, b);
+    window.SetProperties();
+    edit(m_grid.get(), QStringLiteral("Törölt"), [&] { window.DeleteSelection(); });
+    EXPECT_EQ(page->GetControlCount(), 1);
+    EXPECT_NE(a->m_strName, QStringLiteral("Törölt"));
+
+    // A page post that arrives after another page is shown: nothing.
+    DesignerPage(1);
+    window.Tracker().ClearSelection(true);
+    window.SetProperties();
+    CMFCPropertyGridPropertyX* name = m_grid->FindItemByData(124);
+    ASSERT_NE(name, nullptr);
+    name->SetValue(QStringLiteral("Régi oldal"));
+    CKvrEditorPageDlg::PostRefreshProperties(&window, m_grid.get(), name);
+    window.ChangePage(1, true, false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(page->m_strPageName.isEmpty());
+    EXPECT_TRUE(m_doc->m_DesignerPages[1]->m_strPageName.isEmpty());
+    m_designer.xmlGrid = nullptr;
 }
 
 TEST_F(PageDesigner, AddedControlsTakeTheirPlaceSizeAndAFreshId)
