@@ -352,7 +352,7 @@ const MainFrameDocCommand* MainFrameDocCommandOf(int id)
 }
 
 // Commands that exist as actions without a menu entry (toolbar only, or kept disabled).
-const int kMainFrameExtraCommands[] = {33150, 33164, 33190, 33191, 33195, 33196, 33197, 33198, 33199};
+const int kMainFrameExtraCommands[] = {33150, 33164, 33190, 33191, 33195, 33196, 33197, 33198, 33199, 32883, 33165};
 
 const QString& MainFrameSection()
 {
@@ -863,6 +863,14 @@ void CMainFrame::BuildMenus()
     }
     for (int id : kMainFrameExtraCommands)
         MakeAction(id, {});
+    // The page copy has a frame shortcut without a menu item.
+    if (QAction* copyPage = Action(32883)) {
+        copyPage->setText(QStringLiteral("Teljes oldal másolása"));
+        copyPage->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+        addAction(copyPage);
+    }
+    if (QAction* sameXml = Action(33165))
+        sameXml->setText(QStringLiteral("Azonos &XML tulajdonságok"));
     GroupTextSizeActions();
     if (m_documentServer) {
         auto tools = menus.find(QStringLiteral("&Eszközök>"));

@@ -779,6 +779,12 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
         state.enabled = true;
         state.checked = m_bShowGroups ? 1 : 0;
         return true;
+    case 32883: // the whole page to the clipboard
+        state.enabled = true;
+        return true;
+    case 33165: // the same XML properties
+        state.enabled = g_bDesignerMode;
+        return true;
     default:
         break;
     }

@@ -15,6 +15,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -730,6 +731,40 @@ TEST_F(PageDesigner, TabOrderByPositionAndByClicks)
     // A click beside every control ends the mode.
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
     EXPECT_FALSE(window.m_bShowTabOrder);
+}
+
+TEST_F(PageDesigner, SavingAndClosingEndTheTabOrderTheSelectionAndTheGrids)
+{
+    CMFCPropertyGridCtrlX xmlGrid;
+    m_designer.xmlGrid = &xmlGrid;
+    CDocPageSettings* page = DesignerPage(0);
+    auto* field = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    m_doc->m_eFormDocType = 3;
+    CKvrEditorPageDlg& window = Show();
+    const auto tabOrderAndSelection = [&] {
+        m_services.ScriptAnswer({platform::IDYES, false});
+        window.OnCommand(32856);
+        ASSERT_TRUE(window.m_bShowTabOrder);
+        window.Tracker().AddControl(&window, field);
+        window.SetProperties(field);
+        ASSERT_GT(xmlGrid.GetPropertyCount(), 0);
+    };
+    // Closing an unmodified document: the tab order ends and both grids are emptied.
+    tabOrderAndSelection();
+    m_doc->SetModifiedFlag(false);
+    EXPECT_TRUE(m_doc->SaveModified());
+    EXPECT_FALSE(window.m_bShowTabOrder);
+    EXPECT_EQ(m_grid->GetPropertyCount(), 0);
+    EXPECT_EQ(xmlGrid.GetPropertyCount(), 0);
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    // Saving: the tab order ends and the selection is cleared.
+    window.Tracker().ClearSelection(true);
+    tabOrderAndSelection();
+    QTemporaryDir dir;
+    m_doc->DoSave(dir.filePath(QStringLiteral("terv.vyx")), true);
+    EXPECT_FALSE(window.m_bShowTabOrder);
+    EXPECT_TRUE(Selected(window).empty());
+    m_designer.xmlGrid = nullptr;
 }
 
 TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)

@@ -193,7 +193,8 @@ public:
     {
         return Add(parent, node);
     }
-    void SetItemText(HSTRUCTITEM, const QString&) override {}
+    void SetItemText(HSTRUCTITEM item, const QString& text) override { m_texts[item] = text; }
+    std::map<HSTRUCTITEM, QString> m_texts; // the texts set after insertion
     // The item and its descendants leave the tree (their slots stay, unreachable).
     void DeleteItem(HSTRUCTITEM item) override
     {
