@@ -443,6 +443,8 @@ private:
     void ApplyAttachmentSelection(class XMLNode* element);
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
+    // The designer's Ctrl keys (copy, paste, cut, find, save) and F1; false for other keys.
+    bool HandleDesignerRoutedKey(int key, Qt::KeyboardModifiers modifiers);
 
     // The designer's mouse and menu events before the filling ones; true when handled.
     bool HandleDesignerEvent(QEvent* event);

@@ -9,6 +9,7 @@
 #include "pages/DesignerClipboard.h"
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "pages/PageDialogs.h"
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "platform/NamedMessages.h"
@@ -765,6 +766,61 @@ TEST_F(PageDesigner, SavingAndClosingEndTheTabOrderTheSelectionAndTheGrids)
     EXPECT_FALSE(window.m_bShowTabOrder);
     EXPECT_TRUE(Selected(window).empty());
     m_designer.xmlGrid = nullptr;
+}
+
+TEST_F(PageDesigner, DesignerKeysComeBeforeTheFramesShortcuts)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    const int postCommand = platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND"));
+    const auto lastPosted = [&]() -> int {
+        const auto posted = m_services.Posted();
+        return !posted.empty() && posted.back().message == postCommand ? int(posted.back().wParam) : 0;
+    };
+
+    // Every key but a bare modifier is the page's: no frame shortcut sees it.
+    for (const QKeyCombination combination : {QKeyCombination(Qt::ControlModifier, Qt::Key_A),
+                                              QKeyCombination(Qt::ControlModifier, Qt::Key_Left),
+                                              QKeyCombination(Qt::Key_F1)}) {
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(), combination.keyboardModifiers());
+        override.ignore();
+        QApplication::sendEvent(&window, &override);
+        EXPECT_TRUE(override.isAccepted()) << combination.toCombined();
+    }
+    QKeyEvent modifierOnly(QEvent::ShortcutOverride, Qt::Key_Control, Qt::ControlModifier);
+    modifierOnly.ignore();
+    QApplication::sendEvent(&window, &modifierOnly);
+    EXPECT_FALSE(modifierOnly.isAccepted());
+
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"Ctrl+C copies the selection", Qt::Key_C, Qt::ControlModifier,
+         [&] { EXPECT_TRUE(DesignerClipboardText().contains(QStringLiteral("Mode=\"0\""))); }},
+        {"Ctrl+X cuts it", Qt::Key_X, Qt::ControlModifier, [&] { EXPECT_EQ(page->GetControlCount(), 1); }},
+        {"Ctrl+V pastes it back", Qt::Key_V, Qt::ControlModifier, [&] { EXPECT_EQ(page->GetControlCount(), 2); }},
+        {"Ctrl+Shift+C copies the page", Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { EXPECT_TRUE(DesignerClipboardText().contains(QStringLiteral("Mode=\"2\""))); }},
+        {"Ctrl+S saves through the frame", Qt::Key_S, Qt::ControlModifier, [&] { EXPECT_EQ(lastPosted(), 57603); }},
+        {"F1 is the frame's help", Qt::Key_F1, Qt::NoModifier, [&] { EXPECT_EQ(lastPosted(), 32863); }},
+        {"Ctrl+F opens the find dialog", Qt::Key_F, Qt::ControlModifier,
+         [&] { EXPECT_NE(window.FindDialog(), nullptr); }},
+    };
+    window.Tracker().AddControl(&window, a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(&window, c.key, c.modifiers);
+        c.check();
+    }
+    if (CFindDlg* find = window.FindDialog())
+        find->close();
 }
 
 TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)
