@@ -130,7 +130,8 @@ public:
     CVyxCtrl* GetControl(std::uint16_t id) const override;
     CVyxCtrl* GetCurrentControl() const override { return m_pCurrentControl; }
     void SetCurrentControl(CVyxCtrl* control) override { m_pCurrentControl = control; }
-    // The page's end of editing (through the hook); true without a page.
+    // The page's end of editing (through the hook); true without a page. Then, in designer
+    // mode, the node structure from the tree; the edited field checked in the error pane; focus.
     bool EndEdit(bool cancel) override;
     // Sets the current page's changed flag and modified state.
     void SetCurrentPageModified(bool modified) override;
@@ -443,6 +444,8 @@ private:
     void ApplyAttachmentSelection(class XMLNode* element);
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
+    // The page's field edits ended under the paint lock (EndEdit's middle part); their result.
+    bool EndPageEdits(bool cancel);
     // The designer's Ctrl keys (copy, paste, cut, find, save) and F1; false for other keys.
     bool HandleDesignerRoutedKey(int key, Qt::KeyboardModifiers modifiers);
 

@@ -2,8 +2,15 @@
 // metafiles as they are, word documents through a converter; the picture writer drawn back.
 
 #include "PageTestSupport.h"
+#include "PageViewTestSupport.h"
 
 #include "EmfFixture.h"
+#include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlEdit.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorTreeCtrl.h"
+#include "pages/KvrEditorView.h"
+#include "widgets/CPropertiesBar.h"
 #include "document/FormDocShell.h"
 #include "pages/PageBackground.h"
 #include "pages/PageBackgroundSources.h"
@@ -11,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QTabWidget>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
@@ -445,6 +454,52 @@ TEST_F(BackgroundImportTest, WordDocumentsGoThroughTheConverterAndItsFolderIsRem
         EXPECT_EQ(Messages(), outside ? QStringLiteral("A Word-dokumentum nem alakítható PDF-fé.|")
                                       : QStringLiteral("A Word-dokumentum nem alakítható PDF-fé.|időtúllépés"));
     }
+}
+
+// Only for looking at: QUILLON_SHOTS names a folder for the picture of an imported page in the
+// designer beside the properties pane's "XML struktúra" tab with its XML grid.
+TEST_F(BackgroundImportTest, ShotOfAnImportedPageWithTheXmlGrid)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
+    m_shell.answer = m_pdf;
+    ASSERT_TRUE(m_doc->OnNewDocument());
+    CDocPageSettings* page = m_doc->m_DesignerPages[0];
+    auto* field = new CVyxCtrlEdit(nullptr, page, 1000, 0);
+    field->m_strXmlName = QStringLiteral("Cégnév");
+    field->m_rcPos = CVyxRect{2000, 25000, 12000, 24400};
+    page->AddControl(field);
+    page->AddChild(field);
+
+    QWidget host;
+    host.resize(1400, 900);
+    auto* layout = new QHBoxLayout(&host);
+    auto* bar = new CPropertiesBar;
+    auto* tree = new CKvrEditorTreeCtrl;
+    bar->SetStructureTree(tree);
+    CDesignerServices services;
+    services.grid = bar->Grid();
+    services.xmlGrid = bar->XmlGrid();
+    services.tree = tree;
+    SetDesignerServices(&services);
+    std::unique_ptr<CKvrEditorView> view;
+    CKvrEditorPageDlg& window = pagetest::ShowDocumentView(view, *m_doc, 950, 880);
+    tree->SetActivePageFinder([&window]() -> CKvrEditorPageDlg* { return &window; });
+    layout->addWidget(view.get(), 3);
+    layout->addWidget(bar, 1);
+    host.show();
+    window.LoadNodeStruct();
+    window.Tracker().AddControl(&window, field);
+    window.SetProperties();
+    bar->Tabs()->setCurrentIndex(1);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_GT(bar->XmlGrid()->GetPropertyCount(), 0);
+    host.grab().save(shots + QStringLiteral("/background-import.png"));
+    window.Tracker().ClearSelection(true);
+    SetDesignerServices(nullptr);
+    view.reset();
 }
 
 TEST(ImageEmfTest, ThePictureIsDrawnBackInPlace)
