@@ -47,6 +47,11 @@ TEST(DesignerClipboardText, Utf16WithATerminatingZeroBothWays)
     EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b\0\0\0c\0", 8)), QStringLiteral("ab"));
     EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b", 3)), QStringLiteral("a"));
     EXPECT_EQ(DecodeDesignerClipboardBytes({}), QString());
+    // Clipboard data above 64 MB is someone else's: ignored, not decoded.
+    QByteArray huge(kDesignerClipboardMaxBytes + 2, 'a');
+    EXPECT_EQ(DecodeDesignerClipboardBytes(huge), QString());
+    huge.chop(2);
+    EXPECT_EQ(DecodeDesignerClipboardBytes(huge).size(), kDesignerClipboardMaxBytes / 2);
 }
 
 TEST(DesignerClipboardPaste, OffsetGrowsOnlyForTheSameSourcePageOrDocument)
