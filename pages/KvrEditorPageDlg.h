@@ -27,6 +27,7 @@ class CDeleteSubheadDlg;
 class CDocPageSettings;
 class CFindDlg;
 class CKvrEditorView;
+class CMFCPropertyGridCtrlX;
 class CMFCPropertyGridPropertyX;
 class CTreePickerBase;
 class IErrorPane;
