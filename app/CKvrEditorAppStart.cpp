@@ -446,18 +446,17 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPa
     tree->SetActivePageFinder(std::move(activePage));
     bar->SetStructureTree(tree);
     services.grid = grid;
+    services.xmlGrid = bar->XmlGrid();
     services.tree = tree;
     QObject::connect(tree, &QObject::destroyed, [] { AppStartDesignerServices().tree = nullptr; });
-    // A committed edit goes to the control whose properties the grid shows.
-    QObject::connect(grid, &CMFCPropertyGridCtrlX::propertyChanged, grid, [](CMFCPropertyGridPropertyX* property) {
-        IDesignerServices* installed = DesignerServices();
-        if (CVyxCtrl* shown = installed ? installed->ShownControl() : nullptr)
-            shown->OnTypePropertyChanged(property, true);
-    });
+    // A committed edit of either grid reaches the active page window as a post naming what was
+    // shown; the page applies it only while that is still shown (and, for a control, selected).
+    bar->SetRefreshPoster(&CKvrEditorPageDlg::PostRefreshProperties);
     // The pane goes with the frame: the services must not keep a dangling grid.
     QObject::connect(grid, &QObject::destroyed, [] {
         CDesignerServices& owner = AppStartDesignerServices();
         owner.grid = nullptr;
+        owner.xmlGrid = nullptr;
         owner.shown = nullptr;
     });
 }

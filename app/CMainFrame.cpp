@@ -248,6 +248,8 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Szerkesztés>Üres &oldal hozzáadása", 32899, nullptr, CMainFrame::kMenuSetServer},
     {u"&Szerkesztés>Kijelölt oldal &törlése", 32900, nullptr, CMainFrame::kMenuSetServer},
     {u"&Szerkesztés>Teljes &Dokumentum törlése", 32859, nullptr, kMfBoth},
+    {u"&Szerkesztés>&Háttér dokumentum lecserélése>&Összes oldal", 32865, nullptr, CMainFrame::kMenuSetServer},
+    {u"&Szerkesztés>&Háttér dokumentum lecserélése>&Kiválasztott oldal", 32879, nullptr, CMainFrame::kMenuSetServer},
     {u"XML fájl &kezelése>&XML fájl készítése", 32874, nullptr, kMfBoth},
     {u"XML fájl &kezelése>Dokumentum &ellenőrzése", 32880, nullptr, kMfBoth},
     {u"XML fájl &kezelése>&Szerződésmintából PDF készítése", 59685, nullptr, kMfBoth},
@@ -330,6 +332,8 @@ const MainFrameDocCommand kMainFrameDocCommands[] = {
     {32898, &CKvrEditorDoc::OnEditInsertEmptyPage},
     {32899, &CKvrEditorDoc::OnEditAddEmptyPage},
     {32900, &CKvrEditorDoc::OnEditDeletePage},
+    {32865, &CKvrEditorDoc::OnEditChangeBkgnd},
+    {32879, &CKvrEditorDoc::OnEditChangeSelectedPage},
     {32859, &CKvrEditorDoc::OnEditResetdocument},
     {32874, &CKvrEditorDoc::OnFileMakingXmlDocument},
     {32880, &CKvrEditorDoc::OnFileTestDocument},
@@ -348,7 +352,7 @@ const MainFrameDocCommand* MainFrameDocCommandOf(int id)
 }
 
 // Commands that exist as actions without a menu entry (toolbar only, or kept disabled).
-const int kMainFrameExtraCommands[] = {33150, 33164, 33190, 33191, 33195, 33196, 33197, 33198, 33199};
+const int kMainFrameExtraCommands[] = {33150, 33164, 33190, 33191, 33195, 33196, 33197, 33198, 33199, 32883, 33165};
 
 const QString& MainFrameSection()
 {
@@ -859,6 +863,14 @@ void CMainFrame::BuildMenus()
     }
     for (int id : kMainFrameExtraCommands)
         MakeAction(id, {});
+    // The page copy has a frame shortcut without a menu item.
+    if (QAction* copyPage = Action(32883)) {
+        copyPage->setText(QStringLiteral("Teljes oldal másolása"));
+        copyPage->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+        addAction(copyPage);
+    }
+    if (QAction* sameXml = Action(33165))
+        sameXml->setText(QStringLiteral("Azonos &XML tulajdonságok"));
     GroupTextSizeActions();
     if (m_documentServer) {
         auto tools = menus.find(QStringLiteral("&Eszközök>"));
@@ -1307,6 +1319,9 @@ bool CMainFrame::OnFrameCommand(int id)
     switch (id) {
     case kCmdFileOpen:
         OnFileOpen();
+        return true;
+    case kCmdFileNew:
+        OnFileNew();
         return true;
     case kCmdFileSave:
     case kCmdFileSaveAs:

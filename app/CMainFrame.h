@@ -263,6 +263,9 @@ public:
     bool GetDocType(QString& path, int& kind, QByteArray* package, int& formCode, QString& version);
     // The File Open command (source question, file dialog, origin by the file).
     void OnFileOpen();
+    // 57600: a new form template built from a chosen source in a form window; no window when
+    // the document's new step fails or is cancelled (app/CMainFrameNew.cpp).
+    void OnFileNew();
     // The open-from-document-manager command (32885): choose (31), check out (20), open.
     void OnFileOpenSarnet();
     // Opens a company-data XML as a new form: non-zero when a form was opened and filled.

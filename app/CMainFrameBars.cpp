@@ -12,6 +12,7 @@
 #include "document/KvrEditorDoc.h"
 #include "integrations/online/CNorvikWq.h"
 #include "legaldb/COffline.h"
+#include "integrations/views/CWebBrowserView.h"
 #include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -106,6 +107,10 @@ public:
         return count == 0 ? kNoHit : kDone;
     }
     bool Reconnect() override { return theNorvikWq.Connect(true) == 0; }
+    void ResultShown(QWidget* view, int hits, bool refreshed) override
+    {
+        CWebBrowserView::ShowResultPage(view, hits, refreshed);
+    }
 
 private:
     mutable QString m_file;

@@ -1,6 +1,9 @@
 // bench_designer: the designer's property grid filled for one text field of a page of 300 fields
 // (goal < 5 ms), one mouse step of a 200-control multi-move (goal < 4 ms), and the control check
-// of one head of a 40-page form with the program's checker (goal < 20 ms).
+// of one head of a 40-page form with the program's checker (goal < 20 ms); the page window's
+// SetProperties filling both grids on a 300-field page (goal < 5 ms), a whole-page paste of 200
+// controls with the structure tree refilled (goal < 50 ms), and a 10-page PDF made into template
+// pages with their pictures (goal < 3 s).
 
 #include "bench/FormBench.h"
 #include "controls/IDesignerServices.h"
@@ -17,8 +20,18 @@
 #include "validation/CXmlChecker.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
+#include "document/FormDocShell.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorTreeCtrl.h"
+#include "pages/KvrEditorView.h"
+#include "pages/PageBackgroundSources.h"
+
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -158,5 +171,166 @@ void BM_CheckXmlHeadOf40Pages(benchmark::State& state)
     theXmlChecker.Terminate();
 }
 BENCHMARK(BM_CheckXmlHeadOf40Pages)->Unit(benchmark::kMillisecond);
+
+// A form view over a designer page of count text fields, shown and initialised.
+struct DesignerBenchForm
+{
+    std::unique_ptr<CKvrEditorDoc> doc = std::make_unique<CKvrEditorDoc>();
+    std::unique_ptr<CKvrEditorView> view;
+    CDocPageSettings* page = nullptr;
+    std::vector<CVyxCtrl*> fields;
+
+    explicit DesignerBenchForm(int count)
+    {
+        doc->m_eFormDocType = kFormUnknown;
+        page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+        page->m_nPageId = 1;
+        page->m_fPaperHeight = 29700;
+        page->m_fPaperWidth = 21000;
+        doc->AddDesignerPage(page, nullptr);
+        for (int i = 0; i < count; ++i) {
+            auto* f = new CVyxCtrlEdit(nullptr, page, std::uint16_t(1000 + i), i);
+            f->m_strXmlName = QStringLiteral("Mezo%1").arg(i);
+            f->m_rcPos = CVyxRect{1000 + (i % 4) * 5000, 28000 - (i / 4) * 300, 5500 + (i % 4) * 5000,
+                                  27800 - (i / 4) * 300};
+            page->AddControl(f);
+            page->AddChild(f);
+            fields.push_back(f);
+        }
+        view = std::make_unique<CKvrEditorView>(doc.get());
+        view->resize(900, 700);
+        view->show();
+        view->OnInitialUpdate();
+        QCoreApplication::processEvents();
+    }
+};
+
+void BM_SetPropertiesBothGrids300(benchmark::State& state)
+{
+    g_bDesignerMode = true;
+    CMFCPropertyGridCtrlX grid;
+    CMFCPropertyGridCtrlX xmlGrid;
+    CDesignerServices services;
+    services.grid = &grid;
+    services.xmlGrid = &xmlGrid;
+    SetDesignerServices(&services);
+    {
+        DesignerBenchForm form(300);
+        CKvrEditorPageDlg* window = form.view->PageWindow();
+        window->Tracker().AddControl(window, form.fields[150]);
+        for (auto _ : state) {
+            window->SetProperties(form.fields[150]);
+            state.PauseTiming();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+        if (xmlGrid.GetPropertyCount() == 0)
+            state.SkipWithError("the XML grid stayed empty");
+        window->Tracker().ClearSelection(true);
+    }
+    SetDesignerServices(nullptr);
+    g_bDesignerMode = false;
+}
+BENCHMARK(BM_SetPropertiesBothGrids300)->Unit(benchmark::kMillisecond);
+
+void BM_WholePagePaste200(benchmark::State& state)
+{
+    g_bDesignerMode = true;
+    CMFCPropertyGridCtrlX grid;
+    CKvrEditorTreeCtrl tree;
+    CDesignerServices services;
+    services.grid = &grid;
+    services.tree = &tree;
+    SetDesignerServices(&services);
+    {
+        DesignerBenchForm form(200);
+        CKvrEditorPageDlg* window = form.view->PageWindow();
+        window->OnEditCopypage();
+        for (auto _ : state) {
+            window->OnEditPaste();
+            state.PauseTiming();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            state.ResumeTiming();
+        }
+        if (form.page->GetControlCount() != 200 || tree.topLevelItemCount() != 200)
+            state.SkipWithError("the paste or the tree came out wrong");
+    }
+    SetDesignerServices(nullptr);
+    g_bDesignerMode = false;
+}
+BENCHMARK(BM_WholePagePaste200)->Unit(benchmark::kMillisecond);
+
+class CBenchPdfPages : public IPdfPages
+{
+public:
+    QPdfDocument document;
+    int PageCount() const override { return document.pageCount(); }
+    QSizeF PagePointSize(int page) const override { return document.pagePointSize(page); }
+    double FirstTextTop(int page) const override
+    {
+        const QPdfSelection text = const_cast<QPdfDocument&>(document).getAllText(page);
+        return text.isValid() ? text.boundingRectangle().top() : -1;
+    }
+    QImage Render(int page, const QSize& pixels) const override
+    {
+        return const_cast<QPdfDocument&>(document).render(page, pixels);
+    }
+};
+
+class CBenchOpenShell : public IFormDocShell
+{
+public:
+    QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetOpenFileName(const QString&, const QString&, const QString&) override { return path; }
+    QString path;
+};
+
+void BM_PdfBackgrounds10Pages(benchmark::State& state)
+{
+    g_bDesignerMode = true;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("urlap.pdf"));
+    {
+        // Ten A4 pages of boxes and lines of text, as a printed court form.
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int p = 0; p < 10; ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (int row = 0; row < 40; ++row) {
+                painter.drawRect(150, 200 + row * 80, 2100, 70);
+                painter.drawText(170, 250 + row * 80, QStringLiteral("%1. rovat – a kérelmező adatai").arg(row + 1));
+            }
+        }
+    }
+    PageBackgroundSources::SetPdfRasterizer([](const QString& path, QString& error) -> std::unique_ptr<IPdfPages> {
+        auto pages = std::make_unique<CBenchPdfPages>();
+        if (pages->document.load(path) != QPdfDocument::Error::None) {
+            error = QStringLiteral("hibás PDF");
+            return nullptr;
+        }
+        return pages;
+    });
+    CKvrEditorDoc::SetBackgroundOptionsAsker([](bool&, bool&, bool&) { return true; });
+    CBenchOpenShell shell;
+    shell.path = pdf;
+    IFormDocShell* previous = SetFormDocShell(&shell);
+    for (auto _ : state) {
+        CKvrEditorDoc doc;
+        if (!doc.OnNewDocument() || doc.m_DesignerPages.size() != 10)
+            state.SkipWithError("the PDF gave no ten pages");
+        state.PauseTiming();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    SetFormDocShell(previous);
+    CKvrEditorDoc::SetBackgroundOptionsAsker({});
+    PageBackgroundSources::SetPdfRasterizer({});
+    g_bDesignerMode = false;
+}
+BENCHMARK(BM_PdfBackgrounds10Pages)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -38,6 +38,8 @@ public:
     virtual ~IDesignerServices() = default;
     // The designer's property grid; null when the program shows none.
     virtual CMFCPropertyGridCtrlX* PropertyGrid() const = 0;
+    // The pane's XML properties grid; null when the program shows none.
+    virtual CMFCPropertyGridCtrlX* XmlPropertyGrid() const { return nullptr; }
     // The control whose properties the grid shows; null when none.
     virtual CVyxCtrl* ShownControl() const = 0;
     virtual void SetShownControl(CVyxCtrl* control) = 0;
@@ -59,6 +61,7 @@ class CDesignerServices : public IDesignerServices
 {
 public:
     CMFCPropertyGridCtrlX* PropertyGrid() const override { return grid; }
+    CMFCPropertyGridCtrlX* XmlPropertyGrid() const override { return xmlGrid; }
     CVyxCtrl* ShownControl() const override { return shown; }
     void SetShownControl(CVyxCtrl* control) override { shown = control; }
     IStructureTree* StructureTree() const override { return tree; }
@@ -70,6 +73,7 @@ public:
     IControlChecker* Checker() const override { return checker; }
 
     CMFCPropertyGridCtrlX* grid = nullptr;
+    CMFCPropertyGridCtrlX* xmlGrid = nullptr;
     CVyxCtrl* shown = nullptr;
     IStructureTree* tree = nullptr;
     IStructureTree* documentTree = nullptr;

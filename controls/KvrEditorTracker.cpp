@@ -244,6 +244,8 @@ void CKvrEditorTracker::ClearSelection(bool removeItems)
         if (IDesignerServices* services = DesignerServices()) {
             if (CMFCPropertyGridCtrlX* grid = services->PropertyGrid())
                 grid->RemoveAll();
+            if (CMFCPropertyGridCtrlX* xmlGrid = services->XmlPropertyGrid())
+                xmlGrid->RemoveAll();
             services->SetShownControl(nullptr);
         }
     }

@@ -3,6 +3,7 @@
 
 #include "document/DocSaving.h"
 
+#include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "core/Folders.h"
 #include "core/Trace.h"
@@ -10,6 +11,8 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "platform/AppServices.h"
 #include "platform/Paths.h"
 
@@ -198,12 +201,27 @@ bool CKvrEditorDoc::CheckSaveFolder(const QString& path)
 // ---------------------------------------------------------------------------------------------
 // Choosing the target
 
+// The form view's page window before saving or closing: its editing ended, optionally its
+// designer selection cleared, and its tab-order mode switched off (32856 sent to it).
+static void SaveEndPageModes(IPageWindow* window, bool clearSelection)
+{
+    if (!window)
+        return;
+    window->EndEdit(false);
+    auto* page = dynamic_cast<CKvrEditorPageDlg*>(window);
+    if (!page)
+        return;
+    if (clearSelection && page->Hooks().clearSelection)
+        page->Hooks().clearSelection();
+    if (page->m_bShowTabOrder)
+        page->OnCommand(32856);
+}
+
 bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
 {
     CTraceScope scope(u"CKvrEditorDoc::DoSave");
     Q_UNUSED(replace);
-    if (IPageWindow* window = GetFirstPageWindow())
-        window->EndEdit(false);
+    SaveEndPageModes(GetFirstPageWindow(), true);
     if (!g_bDesignerMode) {
         if (GetDocOrigin() == kDocOriginFenrow)
             return DoSaveFenrow();
@@ -367,8 +385,21 @@ bool CKvrEditorDoc::SaveModified()
     if (m_bLegacy)
         return true;
     IPageWindow* window = GetFirstPageWindow();
-    if (window)
-        window->EndEdit(false);
+    SaveEndPageModes(window, false);
+    // In designer mode the grids show nothing of a document that may be closing.
+    struct GridsEmptied
+    {
+        ~GridsEmptied()
+        {
+            IDesignerServices* services = g_bDesignerMode ? DesignerServices() : nullptr;
+            if (!services)
+                return;
+            services->SetShownControl(nullptr);
+            for (CMFCPropertyGridCtrlX* grid : {services->PropertyGrid(), services->XmlPropertyGrid()})
+                if (grid)
+                    grid->RemoveAll();
+        }
+    } gridsEmptied;
     if (!IsModified())
         return true;
     if (!platform::AppServices())

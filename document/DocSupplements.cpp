@@ -118,8 +118,10 @@ int CKvrEditorDoc::OnHeadCheckChanged(CVyxCtrlCheck* check)
     } else {
         result = RemoveHead(check);
     }
-    // Form type 7 validates the head of the box again; the control check (CheckXml) belongs to
-    // the control layer and runs there when it is present.
+    // Form type 7 validates the head of the box again.
+    if (m_eFormDocType == kFormCompanyLegality)
+        if (CVyxCtrl* head = check->GetHead(false))
+            head->CheckXml(nullptr);
     return result;
 }
 

@@ -557,6 +557,24 @@ public:
     CVyxCtrlCheck* m_pAttachmentCheck = nullptr;   // the current new-sub-head box of a fill
     // ==== end of the filing-XML reading block ====
 
+    // ==== Page backgrounds from other documents (document/BackgroundImport.cpp) ====
+
+    // The new-document step of the form template: every template page built from a chosen
+    // source (PDF, metafile, or a word processor's document through the installed converter).
+    // False when cancelled or failed; nothing is made then.
+    virtual bool OnNewDocument();
+    // Replaces the pictures and paper of every template page (pageIndex -1; surplus template
+    // pages go, missing ones are added) or of the one page from a chosen source. Every source
+    // page is read before anything changes; false (document unchanged) when cancelled or failed.
+    bool ChangeBkgnd(int pageIndex);
+    void OnEditChangeBkgnd();         // 32865: all pages
+    void OnEditChangeSelectedPage();  // 32879: the page shown by the first view
+    // The options dialog of the import (header, body, footer); false when cancelled. The
+    // default runs the dialog; tests set their answer (empty restores the dialog).
+    using BackgroundOptionsAsker = std::function<bool(bool& header, bool& body, bool& footer)>;
+    static void SetBackgroundOptionsAsker(BackgroundOptionsAsker asker);
+    // ==== end of the page-background block ====
+
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});
     void RemoveSignFolder();

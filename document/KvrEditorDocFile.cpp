@@ -7,6 +7,7 @@
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/GeneralHelpers.h"
 #include "core/ThrownText.h"
@@ -167,6 +168,31 @@ void CKvrEditorDoc::SetTitle(const QString& title)
         if (IFormDocShell* shell = FormDocShell())
             shell->SetShortcutsBarPageLabel(m_nShortcutsPage, full);
 }
+
+namespace {
+
+// The document pages were copied from the template pages while the Document XML was read, before
+// the container's picture entries reached the template pages: each copy takes its template's
+// picture (a picture already in the copy stays).
+void DocFileCopyTemplatePictures(CKvrEditorDoc& doc)
+{
+    for (CDocPageSettings* page : doc.m_DocumentPages) {
+        const int index = page->m_nTemplatePage;
+        if (index < 0 || index >= int(doc.m_DesignerPages.size()))
+            continue;
+        const CDocPageSettings* source = doc.m_DesignerPages[size_t(index)];
+        for (CVyxCtrl* control : page->m_Controls) {
+            auto* picture = dynamic_cast<CVyxCtrlPicture*>(control);
+            if (!picture || !picture->ImageData().isEmpty())
+                continue;
+            const auto* original = dynamic_cast<const CVyxCtrlPicture*>(source->m_ControlById.value(control->GetId()));
+            if (original && !original->ImageData().isEmpty())
+                picture->SetImageData(original->ImageData());
+        }
+    }
+}
+
+} // namespace
 
 void CKvrEditorDoc::ReportError(bool interactive, const QString& text, const QString& content)
 {
@@ -437,9 +463,11 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
         }
 
         ok = OpenXmlDocument(text, title, interactive);
-        if (ok)
+        if (ok) {
             for (CDocPageSettings* page : m_DesignerPages)
                 page->LoadFromArchive(archive);
+            DocFileCopyTemplatePictures(*this);
+        }
     } catch (const CZipException&) {
         ReportError(interactive, kDocFileOpenError);
         ok = false;

@@ -8,6 +8,7 @@
 #include "document/FormContext.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "pages/IStructureTree.h"
 #include "platform/AppServices.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -109,6 +110,10 @@ void CKvrEditorDoc::ResetControlIds()
             idMap[oldId] = control->m_ControlId.Value;
             nameMap[oldName] = QString(control->GetName());
             defaultNameMap[oldDefault] = QString(control->GetDefaultName());
+            // A control without an XML name shows its id in the structure tree.
+            if (control->m_strXmlName.isEmpty() && control->m_hTreeItem)
+                if (IStructureTree* tree = CVyxCtrl::DesignerTree())
+                    control->UpdateTreeItem(tree);
         }
     }
     for (CDocPageSettings* page : m_DesignerPages)

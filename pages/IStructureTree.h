@@ -55,6 +55,8 @@ public:
     }
     // The selected items in display order.
     virtual std::vector<HSTRUCTITEM> GetSelectedItems() const { return {}; }
+    // Nothing is selected any more; the tree reports no selection change for it.
+    virtual void SelectNothing() {}
     // Every item removed (the default deletes the top-level items one by one).
     virtual void DeleteAllItems()
     {

@@ -12,6 +12,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
+#include "pages/PageDialogs.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -109,7 +110,6 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
-    QObject::disconnect(m_pageGridLink);
     // The pages outlive the window: they must not keep pointing at it, nor at the in-place
     // editors that go with it as its children.
     if (m_pDocument) {
@@ -136,6 +136,8 @@ CVyxCtrl* CKvrEditorPageDlg::GetControl(std::uint16_t id) const
 bool CKvrEditorPageDlg::EndEdit(bool cancel)
 {
     // No field is edited any more: the next Tab starts from the keyboard control.
+    const QPointer<QWidget> self(this);
+    CVyxCtrl* edited = m_pCurrentControl;
     m_pCurrentControl = nullptr;
     if (!m_pCurPage)
         return true;
@@ -143,6 +145,24 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
         return m_hooks.endEdit(m_pCurPage, m_nCurPage, cancel);
     if (!m_pDocument)
         return true;
+    const bool result = EndPageEdits(cancel);
+    if (!self)
+        return result;
+    // The structure the designer's tree shows is the page's again; the edited field is checked
+    // in the frame's error pane (looked up again: the edit's follow-ups may have removed it).
+    if (g_bDesignerMode)
+        SaveNodeStruct(false);
+    if (edited && m_pErrorPane && m_pCurPage
+        && std::find(m_pCurPage->m_Controls.begin(), m_pCurPage->m_Controls.end(), edited) != m_pCurPage->m_Controls.end())
+        m_pErrorPane->CheckControl(edited);
+    // A refused end keeps the reopened date editor's focus.
+    if (result)
+        setFocus();
+    return result;
+}
+
+bool CKvrEditorPageDlg::EndPageEdits(bool cancel)
+{
     // The page's field edits end and their follow-ups run under the paint lock.
     const bool wasLocked = m_paintLock.IsLocked(this);
     m_paintLock.Lock(this);
@@ -779,6 +799,12 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
     case kCmdShowGroups:
         state.enabled = true;
         state.checked = m_bShowGroups ? 1 : 0;
+        return true;
+    case 32883: // the whole page to the clipboard
+        state.enabled = true;
+        return true;
+    case 33165: // the same XML properties
+        state.enabled = g_bDesignerMode;
         return true;
     default:
         break;

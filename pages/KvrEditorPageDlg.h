@@ -27,6 +27,7 @@ class CDeleteSubheadDlg;
 class CDocPageSettings;
 class CFindDlg;
 class CKvrEditorView;
+class CMFCPropertyGridCtrlX;
 class CMFCPropertyGridPropertyX;
 class CTreePickerBase;
 class IErrorPane;
@@ -130,7 +131,8 @@ public:
     CVyxCtrl* GetControl(std::uint16_t id) const override;
     CVyxCtrl* GetCurrentControl() const override { return m_pCurrentControl; }
     void SetCurrentControl(CVyxCtrl* control) override { m_pCurrentControl = control; }
-    // The page's end of editing (through the hook); true without a page.
+    // The page's end of editing (through the hook); true without a page. Then, in designer
+    // mode, the node structure from the tree; the edited field checked in the error pane; focus.
     bool EndEdit(bool cancel) override;
     // Sets the current page's changed flag and modified state.
     void SetCurrentPageModified(bool modified) override;
@@ -318,6 +320,14 @@ public:
     void SetProperties(CVyxCtrl* control);
     // An edited property of the shown object (this window or a control); 0.
     int OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property);
+    // "RM_REFRESHPROPERTIES": posted to the page window for an edit committed in one of the
+    // designer's grids, with the shown object's identity (a control's whole ControlId, or the
+    // page) and the grid and property id. Nothing without a target, grid, property or services.
+    static void PostRefreshProperties(QObject* target, CMFCPropertyGridCtrlX* grid, CMFCPropertyGridPropertyX* property);
+    static int RefreshPropertiesMessage();
+    // The posted edit: the property is found again by its id; it applies only when the same
+    // object is still shown (a stale post changes nothing, only the focus comes back); 0.
+    int OnRefreshPropertiesPost(std::uintptr_t shown, std::intptr_t property);
     // A new control of the type at the client point ((0, 0): 10, 50), selected; null for a
     // type that names none.
     CVyxCtrl* AddControl(int type, int x, int y);
@@ -435,6 +445,10 @@ private:
     void ApplyAttachmentSelection(class XMLNode* element);
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
+    // The page's field edits ended under the paint lock (EndEdit's middle part); their result.
+    bool EndPageEdits(bool cancel);
+    // The designer's Ctrl keys (copy, paste, cut, find, save) and F1; false for other keys.
+    bool HandleDesignerRoutedKey(int key, Qt::KeyboardModifiers modifiers);
 
     // The designer's mouse and menu events before the filling ones; true when handled.
     bool HandleDesignerEvent(QEvent* event);
@@ -453,7 +467,6 @@ private:
     QRect m_band;                 // the rubber band while it is drawn
     bool m_bBanding = false;
     bool m_bBandCtrl = false;
-    QMetaObject::Connection m_pageGridLink; // the grid's change report while page properties show
     CKvrEditorView* m_pView;
     CKvrEditorDoc* m_pDocument = nullptr;
     CPaintLockSet m_paintLock;

@@ -123,6 +123,22 @@ CMFCPropertyGridCtrlX* PageDlgDesignerGrid()
     return services ? services->PropertyGrid() : nullptr;
 }
 
+CMFCPropertyGridCtrlX* PageDlgDesignerXmlGrid()
+{
+    IDesignerServices* services = DesignerServices();
+    return services ? services->XmlPropertyGrid() : nullptr;
+}
+
+// A posted grid edit names what was shown: a control by its whole ControlId, or a page window's
+// page by this bit and the page index.
+constexpr std::uintptr_t kPageDlgShownPageBit = std::uintptr_t(1) << 40;
+
+int PageDlgRefreshPropertiesMessage()
+{
+    static const int message = platform::RegisterNamedMessage(QStringLiteral("RM_REFRESHPROPERTIES"));
+    return message;
+}
+
 // Clears a flag when the scope ends, on every path.
 struct PageDlgFlagReset
 {
@@ -166,6 +182,13 @@ void CKvrEditorPageDlg::SetProperties()
     IDesignerServices* services = DesignerServices();
     if (services)
         services->SetShownControl(nullptr);
+    // The tree selects nothing either; the guard keeps its report from coming back here.
+    if (IStructureTree* tree = CVyxCtrl::DesignerTree())
+        tree->SelectNothing();
+    if (CMFCPropertyGridCtrlX* xmlGrid = PageDlgDesignerXmlGrid()) {
+        CGridPaintLock lock(xmlGrid);
+        xmlGrid->RemoveAll();
+    }
     CMFCPropertyGridCtrlX* grid = PageDlgDesignerGrid();
     if (!grid)
         return;
@@ -250,14 +273,6 @@ void CKvrEditorPageDlg::SetProperties()
         }
     }
     g_pPageDlgDesignerShownPage = this;
-    // The grid reports page edits to the window that shows its page (controls are routed by
-    // the program to the shown control).
-    QObject::disconnect(m_pageGridLink);
-    m_pageGridLink = connect(grid, &CMFCPropertyGridCtrlX::propertyChanged, this,
-                             [this](CMFCPropertyGridPropertyX* property) {
-                                 if (g_pPageDlgDesignerShownPage == this)
-                                     OnRefreshProperties(this, property);
-                             });
 }
 
 void CKvrEditorPageDlg::SetProperties(CVyxCtrl* control)
@@ -268,6 +283,60 @@ void CKvrEditorPageDlg::SetProperties(CVyxCtrl* control)
     g_pPageDlgDesignerShownPage = nullptr;
     // The control fills the grid and records itself as the one shown.
     control->FillPropertyGrid(PageDlgDesignerGrid());
+    // The XML grid: the object group (which empties it first) and the XML group.
+    if (CMFCPropertyGridCtrlX* xmlGrid = PageDlgDesignerXmlGrid()) {
+        CGridPaintLock lock(xmlGrid);
+        control->AddObjectPropertyGroup(xmlGrid);
+        control->AddXmlPropertyGroup(xmlGrid);
+    }
+}
+
+int CKvrEditorPageDlg::RefreshPropertiesMessage() { return PageDlgRefreshPropertiesMessage(); }
+
+void CKvrEditorPageDlg::PostRefreshProperties(QObject* target, CMFCPropertyGridCtrlX* grid,
+                                              CMFCPropertyGridPropertyX* property)
+{
+    IDesignerServices* services = DesignerServices();
+    if (!target || !grid || !property || !services)
+        return;
+    // What the grids show now, by identity: the post may arrive after it is gone.
+    std::uintptr_t shown = 0;
+    if (CVyxCtrl* control = services->ShownControl())
+        shown = control->m_ControlId.Value;
+    else if (g_pPageDlgDesignerShownPage && g_pPageDlgDesignerShownPage.data() == target)
+        shown = kPageDlgShownPageBit | std::uint32_t(g_pPageDlgDesignerShownPage->m_nCurPage);
+    const std::intptr_t which = grid == services->XmlPropertyGrid() ? 1 : 0;
+    const auto id = std::intptr_t(std::uint32_t(property->GetData()));
+    platform::PostNamedMessage(target, PageDlgRefreshPropertiesMessage(), shown, which << 32 | id);
+}
+
+int CKvrEditorPageDlg::OnRefreshPropertiesPost(std::uintptr_t shown, std::intptr_t property)
+{
+    IDesignerServices* services = DesignerServices();
+    CMFCPropertyGridCtrlX* grid =
+        !services ? nullptr : (property >> 32) == 1 ? services->XmlPropertyGrid() : services->PropertyGrid();
+    CMFCPropertyGridPropertyX* row =
+        grid && shown ? grid->FindItemByData(std::uintptr_t(std::uint32_t(property & 0xFFFFFFFF))) : nullptr;
+    if (!row || !m_pCurPage || !g_bDesignerMode) {
+        setFocus();
+        return 0;
+    }
+    if (shown & kPageDlgShownPageBit) {
+        // The page's rows: only while this window still shows the same page's properties.
+        if (g_pPageDlgDesignerShownPage != this || services->ShownControl()
+            || (shown & 0xFFFFFFFF) != std::uint32_t(m_nCurPage)) {
+            setFocus();
+            return 0;
+        }
+        return OnRefreshProperties(this, row);
+    }
+    CVyxCtrl* control = services->ShownControl();
+    if (!control || control->m_ControlId.Value != shown) {
+        setFocus();
+        return 0;
+    }
+    // Applied only when the control is the first selected one.
+    return OnRefreshProperties(control, row);
 }
 
 int CKvrEditorPageDlg::OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property)
@@ -659,6 +728,10 @@ bool CKvrEditorPageDlg::HandleDesignerEvent(QEvent* e)
             OnScreenDesigner();
             return true;
         }
+        if (message->Message() == PageDlgRefreshPropertiesMessage()) {
+            OnRefreshPropertiesPost(message->WParam(), message->LParam());
+            return true;
+        }
         if (message->Message() == AddControlMessage()) {
             // The screen point in the low and high signed words.
             const auto l = std::uintptr_t(message->LParam());
@@ -880,6 +953,11 @@ void CKvrEditorPageDlg::OnEditPaste()
             }
             m_pCurPage->SetParentWnd(this);
             m_pCurPage->SetZoom(m_dZoom);
+            // The tree held the old controls: the page's node structure and the tree are rebuilt
+            // from the pasted page on every path, so that the next structure save (an arrow
+            // key, a drag) reads the new controls, not a tree of deleted ones.
+            m_pCurPage->LoadNodeStruct(false);
+            LoadNodeStruct();
         } else {
             m_pasteOffset = NextDesignerPasteOffset(source, DesignerClipViewText(this), m_nCurPage,
                                                     m_pDocument ? m_pDocument->GetTitle() : QString(),

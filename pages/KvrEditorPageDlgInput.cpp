@@ -15,6 +15,7 @@
 #include "widgets/ColorEdit.h"
 #include "pages/PageDialogs.h"
 #include "pages/PageTabOrder.h"
+#include "platform/AppServices.h"
 #include "platform/NamedMessages.h"
 
 #include <QApplication>
@@ -65,13 +66,67 @@ CVyxCtrlDate* PageInputDateAwaitingCorrection(const std::vector<CVyxCtrl*>& cont
     return nullptr;
 }
 
+bool PageInputIsModifier(int key)
+{
+    return key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta
+           || key == Qt::Key_AltGr || key == 0 || key == Qt::Key_unknown;
+}
+
+// A command of the main frame, run as if chosen from its menu.
+void PageInputPostFrameCommand(int command)
+{
+    if (platform::IAppServices* services = platform::AppServices())
+        services->PostToMainThread(platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")),
+                                   std::uintptr_t(command), 0);
+}
+
 } // namespace
+
+bool CKvrEditorPageDlg::HandleDesignerRoutedKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers mods = modifiers & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (mods == Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_C:
+            // Ctrl+Shift+C is the whole page, as the frame's shortcut would do.
+            if (modifiers & Qt::ShiftModifier)
+                OnEditCopypage();
+            else
+                OnEditCopy();
+            return true;
+        case Qt::Key_V:
+            OnEditPaste();
+            return true;
+        case Qt::Key_X:
+            OnEditCut();
+            return true;
+        case Qt::Key_F:
+            OnEditFind();
+            return true;
+        case Qt::Key_S:
+            PageInputPostFrameCommand(57603);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (key == Qt::Key_F1 && mods == Qt::NoModifier) {
+        PageInputPostFrameCommand(32863);
+        return true;
+    }
+    return false;
+}
 
 bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
 {
     if (e->type() == QEvent::ShortcutOverride) {
-        // Keys the page takes itself never reach the frame's shortcuts.
+        // Keys the page takes itself never reach the frame's shortcuts; in designer mode that
+        // is every key (its own routing posts the few frame commands it keeps).
         auto* key = static_cast<QKeyEvent*>(e);
+        if (g_bDesignerMode && m_pCurPage && !PageInputIsModifier(key->key())) {
+            key->accept();
+            return true;
+        }
         if (!g_bDesignerMode && FillingKeyConsumed(key->key(), key->modifiers())) {
             key->accept();
             return true;
@@ -83,6 +138,10 @@ bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             OnKeyDown(key->key(), 1, int(key->modifiers()));
+            key->accept();
+            return true;
+        }
+        if (g_bDesignerMode && m_pCurPage && HandleDesignerRoutedKey(key->key(), key->modifiers())) {
             key->accept();
             return true;
         }

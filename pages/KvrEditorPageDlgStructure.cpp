@@ -139,6 +139,8 @@ void CKvrEditorPageDlg::OnStructureTreeSelChanged(HSTRUCTITEM item, HSTRUCTITEM 
             services->SetShownControl(nullptr);
         if (CMFCPropertyGridCtrlX* grid = services ? services->PropertyGrid() : nullptr)
             grid->RemoveAll();
+        if (CMFCPropertyGridCtrlX* xmlGrid = services ? services->XmlPropertyGrid() : nullptr)
+            xmlGrid->RemoveAll();
     }
     update();
 }

@@ -374,6 +374,16 @@ bool CKvrEditorTreeCtrl::DoDeleteItem(HTREEITEM item)
     return true;
 }
 
+void CKvrEditorTreeCtrl::SelectNothing()
+{
+    // The page asked for it: no report back to the page (it is filling its grids).
+    const bool before = m_bProgramDelete;
+    m_bProgramDelete = true;
+    DeselectAll(nullptr);
+    setCurrentItem(nullptr);
+    m_bProgramDelete = before;
+}
+
 void CKvrEditorTreeCtrl::OnSelChanged(HTREEITEM oldItem, HTREEITEM newItem, int action)
 {
     CEditTreeCtrlEx::OnSelChanged(oldItem, newItem, action);

@@ -57,6 +57,7 @@ public:
     void ExpandItem(HSTRUCTITEM item) override;
     bool IsItemSelected(HSTRUCTITEM item) const override;
     std::vector<HSTRUCTITEM> GetSelectedItems() const override;
+    void SelectNothing() override;
     void DeleteAllItems() override;
 
     // ---- the form structure tree's hooks and actions

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -215,4 +216,115 @@ void CDocPageSettings::DrawBackground(QPainter& painter, bool printPreview, IPag
     for (CVyxCtrl* control : m_Controls)
         if (control->m_nType == kKvrTypeGroup && KvrIsControlBlock(control))
             control->Draw(painter, showTabNumbers, outputKind);
+}
+
+namespace {
+
+void EmfPutU32(QByteArray& bytes, qsizetype offset, std::uint32_t value)
+{
+    std::memcpy(bytes.data() + offset, &value, 4); // little-endian host
+}
+
+void EmfPutRect(QByteArray& bytes, qsizetype offset, std::int32_t left, std::int32_t top, std::int32_t right,
+                std::int32_t bottom)
+{
+    EmfPutU32(bytes, offset, std::uint32_t(left));
+    EmfPutU32(bytes, offset + 4, std::uint32_t(top));
+    EmfPutU32(bytes, offset + 8, std::uint32_t(right));
+    EmfPutU32(bytes, offset + 12, std::uint32_t(bottom));
+}
+
+constexpr std::uint32_t kEmfStretchDiBitsType = 81;
+constexpr qsizetype kEmfHeaderBytes = 88;
+constexpr qsizetype kEmfStretchFixed = 80;
+constexpr qsizetype kEmfBitmapInfoHeader = 40;
+constexpr qsizetype kEmfEofBytes = 20;
+
+} // namespace
+
+QByteArray MakeImageEmf(const QImage& source, const QSize& frameHimetric)
+{
+    if (source.isNull() || frameHimetric.width() <= 0 || frameHimetric.height() <= 0)
+        return {};
+    // Pages of print forms are mostly black on white: grey keeps them a third of the size.
+    const bool grey = source.allGray();
+    const QImage image = grey ? source.convertToFormat(QImage::Format_Grayscale8)
+                              : source.convertToFormat(QImage::Format_RGB888);
+    const qint64 width = image.width();
+    const qint64 height = image.height();
+    const qint64 stride = ((width * (grey ? 8 : 24) + 31) / 32) * 4;
+    const qint64 bitsBytes = stride * height;
+    const qsizetype palette = grey ? 256 * 4 : 0;
+    const qint64 recordBytes = kEmfStretchFixed + kEmfBitmapInfoHeader + palette + bitsBytes;
+    const qint64 total = kEmfHeaderBytes + recordBytes + kEmfEofBytes;
+    if (total > std::numeric_limits<std::int32_t>::max())
+        return {};
+
+    QByteArray bytes(qsizetype(total), '\0');
+    // The header: the reference device is the picture's pixels over the frame, so that the
+    // record's pixel coordinates cover the whole frame.
+    EmfPutU32(bytes, 0, kEmfHeaderType);
+    EmfPutU32(bytes, 4, std::uint32_t(kEmfHeaderBytes));
+    EmfPutRect(bytes, 8, 0, 0, std::int32_t(width - 1), std::int32_t(height - 1));
+    EmfPutRect(bytes, 24, 0, 0, frameHimetric.width(), frameHimetric.height());
+    EmfPutU32(bytes, 40, kEmfSignature);
+    EmfPutU32(bytes, 44, 0x00010000);
+    EmfPutU32(bytes, 48, std::uint32_t(total));
+    EmfPutU32(bytes, 52, 3);                 // header, picture, end
+    EmfPutU32(bytes, 56, 1);                 // handles (the zero entry), reserved 0
+    EmfPutU32(bytes, 72, std::uint32_t(width));
+    EmfPutU32(bytes, 76, std::uint32_t(height));
+    EmfPutU32(bytes, 80, std::uint32_t(std::max(1, (frameHimetric.width() + 50) / 100)));
+    EmfPutU32(bytes, 84, std::uint32_t(std::max(1, (frameHimetric.height() + 50) / 100)));
+
+    // The stretch-DIB record.
+    const qsizetype r = kEmfHeaderBytes;
+    EmfPutU32(bytes, r, kEmfStretchDiBitsType);
+    EmfPutU32(bytes, r + 4, std::uint32_t(recordBytes));
+    EmfPutRect(bytes, r + 8, 0, 0, std::int32_t(width - 1), std::int32_t(height - 1));
+    EmfPutU32(bytes, r + 40, std::uint32_t(width));   // source width and height; positions 0
+    EmfPutU32(bytes, r + 44, std::uint32_t(height));
+    EmfPutU32(bytes, r + 48, std::uint32_t(kEmfStretchFixed));
+    EmfPutU32(bytes, r + 52, std::uint32_t(kEmfBitmapInfoHeader + palette));
+    EmfPutU32(bytes, r + 56, std::uint32_t(kEmfStretchFixed + kEmfBitmapInfoHeader + palette));
+    EmfPutU32(bytes, r + 60, std::uint32_t(bitsBytes));
+    EmfPutU32(bytes, r + 64, 0);                      // colours are RGB values
+    EmfPutU32(bytes, r + 68, 0x00CC0020);             // a plain copy
+    EmfPutU32(bytes, r + 72, std::uint32_t(width));
+    EmfPutU32(bytes, r + 76, std::uint32_t(height));
+    const qsizetype info = r + kEmfStretchFixed;
+    EmfPutU32(bytes, info, std::uint32_t(kEmfBitmapInfoHeader));
+    EmfPutU32(bytes, info + 4, std::uint32_t(width));
+    EmfPutU32(bytes, info + 8, std::uint32_t(height)); // positive: rows bottom-up
+    EmfPutU32(bytes, info + 12, (grey ? 8u : 24u) << 16 | 1u);
+    EmfPutU32(bytes, info + 20, std::uint32_t(bitsBytes));
+    // Pixels per metre from the frame.
+    EmfPutU32(bytes, info + 24, std::uint32_t(width * 100000 / frameHimetric.width()));
+    EmfPutU32(bytes, info + 28, std::uint32_t(height * 100000 / frameHimetric.height()));
+    EmfPutU32(bytes, info + 32, grey ? 256u : 0u);
+    if (grey)
+        for (std::uint32_t i = 0; i < 256; ++i)
+            EmfPutU32(bytes, info + kEmfBitmapInfoHeader + qsizetype(i) * 4, i << 16 | i << 8 | i);
+    char* bits = bytes.data() + info + kEmfBitmapInfoHeader + palette;
+    for (qint64 y = 0; y < height; ++y) {
+        const uchar* line = image.constScanLine(int(height - 1 - y));
+        char* out = bits + y * stride;
+        if (grey) {
+            std::memcpy(out, line, size_t(width));
+        } else {
+            for (qint64 x = 0; x < width; ++x) { // RGB in the image, BGR in the bitmap
+                out[x * 3] = char(line[x * 3 + 2]);
+                out[x * 3 + 1] = char(line[x * 3 + 1]);
+                out[x * 3 + 2] = char(line[x * 3]);
+            }
+        }
+    }
+
+    const qsizetype e = kEmfHeaderBytes + qsizetype(recordBytes);
+    EmfPutU32(bytes, e, kEmfEofType);
+    EmfPutU32(bytes, e + 4, std::uint32_t(kEmfEofBytes));
+    EmfPutU32(bytes, e + 8, 0);
+    EmfPutU32(bytes, e + 12, 16);
+    EmfPutU32(bytes, e + 16, std::uint32_t(kEmfEofBytes));
+    return bytes;
 }

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 
+class QImage;
 class QPainter;
 struct PageBackgrounds;
 
@@ -19,6 +20,11 @@ bool CheckEmfHeader(const QByteArray& bytes, QSize* frameSize = nullptr);
 
 // The frame size of a checked metafile; an empty size when the bytes are not a metafile.
 QSize EmfFrameSize(const QByteArray& bytes);
+
+// A metafile holding one picture stretched over a frame of frameHimetric (hundredths of a
+// millimetre): a single stretch-DIB record, 8-bit grey when the picture has no colour, 24-bit
+// otherwise. Empty for a null picture or an empty frame.
+QByteArray MakeImageEmf(const QImage& image, const QSize& frameHimetric);
 
 // Draws the slot's metafile into the device rectangle. On the screen the picture is rendered
 // once per size and kept in the record; printing draws the vectors. A metafile that fails the

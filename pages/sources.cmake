@@ -6,6 +6,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageXml.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageBackground.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageBackgroundSources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlAccess.cpp
 )
 list(APPEND QUILLON_FORMS_SOURCES

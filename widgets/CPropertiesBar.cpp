@@ -272,7 +272,9 @@ int CPropertiesBar::OnPropertyChanged(CMFCPropertyGridCtrlX* grid, CMFCPropertyG
     }
     static const int refresh = platform::RegisterNamedMessage(QStringLiteral("RM_REFRESHPROPERTIES"));
     QObject* target = owner == m_mainWindow.data() ? owner : (m_pageFinder ? m_pageFinder() : nullptr);
-    if (target)
+    if (target && target != m_mainWindow.data() && m_refreshPoster)
+        m_refreshPoster(target, grid, property);
+    else if (target)
         platform::PostNamedMessage(target, refresh, reinterpret_cast<std::uintptr_t>(owner),
                                    reinterpret_cast<std::intptr_t>(property));
     return 0;

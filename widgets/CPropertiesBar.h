@@ -69,6 +69,10 @@ public:
     // page window (receives it otherwise).
     void SetMainWindow(QObject* frame) { m_mainWindow = frame; }
     void SetActivePageFinder(std::function<QObject*()> finder) { m_pageFinder = std::move(finder); }
+    // How a change goes to the page window: when set, in place of the post of (owner, property)
+    // pointers (the designer posts the shown object's identity and the property id instead).
+    using RefreshPoster = std::function<void(QObject* page, CMFCPropertyGridCtrlX* grid, CMFCPropertyGridPropertyX* property)>;
+    void SetRefreshPoster(RefreshPoster poster) { m_refreshPoster = std::move(poster); }
 
     // A property of one of the pane's grids changed: nothing without owner or property; "Neve"
     // enables the second and later groups of that grid while the name is not empty; then
@@ -98,6 +102,7 @@ private:
     QPointer<QObject> m_mainWindow;
     std::function<QObject*()> m_ownerFinder;
     std::function<QObject*()> m_pageFinder;
+    RefreshPoster m_refreshPoster;
     bool m_bSplitterRestored = false;
     bool m_bSplitterSized = false;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 const char* const kMimeScreenDesigner = "application/x-cf-screendesigner";
+const qsizetype kDesignerClipboardMaxBytes = qsizetype(64) * 1024 * 1024;
 
 QByteArray EncodeDesignerClipboardText(const QString& text)
 {
@@ -18,6 +19,9 @@ QByteArray EncodeDesignerClipboardText(const QString& text)
 
 QString DecodeDesignerClipboardBytes(const QByteArray& bytes)
 {
+    // Nothing the program copies comes near this; a bigger clipboard is someone else's data.
+    if (bytes.size() > kDesignerClipboardMaxBytes)
+        return {};
     const qsizetype units = bytes.size() / 2;
     QString text;
     text.reserve(units);

@@ -9,6 +9,8 @@
 
 // "application/x-cf-screendesigner"
 extern const char* const kMimeScreenDesigner;
+// Clipboard data above this size (64 MB) is ignored: it decodes as empty.
+extern const qsizetype kDesignerClipboardMaxBytes;
 
 // Puts the text on the system clipboard as the only format: UTF-16 with a terminating zero.
 void PutDesignerClipboardText(const QString& text);

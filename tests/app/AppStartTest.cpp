@@ -218,7 +218,7 @@ TEST(AppStart, FilingReportDialogIsMadeWithTheDocumentsNavigator)
     EXPECT_EQ(app.ExitInstance(0), 0);
 }
 
-TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
+TEST(AppStart, DesignerGridsLiveInThePropertiesPaneAndEditsGoToThePageWindow)
 {
     CTempFolder folder;
     platform::CProfileStore profile(folder.Path(QStringLiteral("profile.ini")));
@@ -262,9 +262,12 @@ TEST(AppStart, DesignerGridLivesInThePropertiesPaneAndEditsTheShownControl)
         page->AddControl(field);
         field->FillPropertyGrid(nullptr);
         EXPECT_EQ(DesignerServices()->ShownControl(), field);
-        // The user's edit of "Név" in the pane's grid reaches the field.
+        EXPECT_EQ(DesignerServices()->XmlPropertyGrid(), host->XmlGrid());
+        // An edit goes to a page window that has the field selected (there is none here): a
+        // control only shown, as a hovered one is, takes nothing.
         ASSERT_TRUE(grid->CommitText(grid->FindItemByData(3), QStringLiteral("Új_név")));
-        EXPECT_EQ(field->GetName(), QStringLiteral("Új_név"));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(field->GetName(), QStringLiteral("Edit_1000"));
         g_bDesignerMode = oldMode;
     }
     // The pane goes with its frame; the services keep no dangling grid.

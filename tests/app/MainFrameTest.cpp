@@ -22,11 +22,13 @@
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/DialogLook.h"
+#include "widgets/ScreenDesignerClipboard.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -1315,6 +1317,74 @@ TEST_F(MainFrameFixture, DesignerCommandsOfMenuToolbarAndPopupFollowTheSelection
     frame->UpdateCommandUI();
     EXPECT_FALSE(bar->isVisible());
     EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("Cmd32838"))->isEnabled());
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The page copy (Ctrl+Shift+C) and the same-XML copy reach the active form's page window through
+// the frame; the background replacement sits in the designer's edit menu.
+TEST_F(MainFrameFixture, PageCopyAndSameXmlPropertiesReachTheActiveForm)
+{
+    auto frame = MakeFrame(true);
+    g_bDesignerMode = true;
+    auto doc = std::make_unique<CKvrEditorDoc>();
+    doc->m_eFormDocType = kFormUnknown;
+    auto* page = new CDocPageSettings(0, doc.get(), doc->NewBackgrounds());
+    page->m_nPageId = 1;
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc->AddDesignerPage(page, nullptr);
+    std::vector<CVyxCtrl*> fields;
+    for (int i = 0; i < 2; ++i) {
+        auto* field = new CVyxCtrlEdit(nullptr, page, std::uint16_t(1000 + i), i);
+        field->m_rcPos = CVyxRect{1000 + 3000 * i, 28000, 3500 + 3000 * i, 27400};
+        field->m_strXmlName = QStringLiteral("mező%1").arg(i);
+        page->AddControl(field);
+        fields.push_back(field);
+    }
+    ASSERT_NE(frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("Terv")), nullptr);
+    CKvrEditorPageDlg* window = frame->ActiveFormView()->PageWindow();
+    QAction* copyPage = frame->Action(32883);
+    ASSERT_NE(copyPage, nullptr);
+    EXPECT_EQ(copyPage->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+
+    const struct
+    {
+        bool designer;
+        int id;
+        bool enabled;
+    } rows[] = {{true, 32883, true}, {false, 32883, true}, {true, 33165, true}, {false, 33165, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.id << (row.designer ? " designer" : " filling"));
+        g_bDesignerMode = row.designer;
+        EXPECT_EQ(frame->QueryCommand(row.id).enabled, row.enabled);
+    }
+    g_bDesignerMode = true;
+    QApplication::clipboard()->clear();
+    frame->OnCmdMsg(32883);
+    EXPECT_TRUE(DesignerClipboardText().contains(QStringLiteral("Mode=\"2\"")));
+    window->Tracker().AddControl(window, fields[0]);
+    window->Tracker().AddControl(window, fields[1]);
+    frame->OnCmdMsg(33165);
+    EXPECT_EQ(fields[1]->m_strXmlName, QStringLiteral("mező0"));
+
+    // Szerkesztés > Háttér dokumentum lecserélése: both items, the designer's commands.
+    QMenu* edit = frame->menuBar()->actions().value(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    QMenu* backgrounds = nullptr;
+    for (QAction* action : edit->actions())
+        if (action->text() == QStringLiteral("&Háttér dokumentum lecserélése"))
+            backgrounds = action->menu();
+    ASSERT_NE(backgrounds, nullptr);
+    QStringList items;
+    for (QAction* action : backgrounds->actions())
+        items << action->text() + u'=' + QString::number(action->data().toInt());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("&Összes oldal=32865"), QStringLiteral("&Kiválasztott oldal=32879")}));
+    frame->UpdateCommandUI();
+    EXPECT_TRUE(frame->Action(32865)->isEnabled());
+    g_bDesignerMode = false;
+    frame->UpdateCommandUI();
+    EXPECT_FALSE(frame->Action(32879)->isEnabled());
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
 }

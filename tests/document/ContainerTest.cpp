@@ -2,6 +2,7 @@
 // shared writer (entry rules, certificates, wrong password, truncation), the probe, the Document
 // XML's version rules and questions, and the form-type tables.
 
+#include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
 #include "document/FormDocTypes.h"
@@ -20,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -282,6 +285,39 @@ TEST_F(ContainerTest, LineBreaksOfMultiLineValuesSurviveSaveAndReopen)
     ASSERT_TRUE(back->OpenDocument(saved, true));
     for (int i = 0; i < kCount; ++i)
         EXPECT_EQ(back->GetDocumentPage(0)->FindControlByID(std::uint16_t(1000 + i))->GetValue(), values[i]) << i;
+}
+
+// A template's picture reaches the document page made from it when the form is opened to fill.
+TEST_F(ContainerTest, FilledPagesShowTheirTemplatesPictures)
+{
+    const QByteArray png = [] {
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    g_bDesignerMode = true;
+    {
+        auto tpl = NewDoc();
+        tpl->m_eFormDocType = kFormUnknown;
+        auto record = std::make_unique<PageBackgrounds>();
+        auto* page = new CDocPageSettings(0, tpl.get(), record.get());
+        auto* picture = new CVyxCtrlPicture(nullptr, page, 1000, 0);
+        picture->SetImageData(png);
+        page->AddControl(picture);
+        tpl->AddDesignerPage(page, std::move(record));
+        ASSERT_TRUE(tpl->OnSaveDocument(Path(QStringLiteral("Kép.vyx"))));
+    }
+    g_bDesignerMode = false;
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OpenDocument(Path(QStringLiteral("Kép.vyx")), true));
+    ASSERT_EQ(doc->m_DocumentPages.size(), 1u);
+    auto* shown = dynamic_cast<CVyxCtrlPicture*>(doc->GetDocumentPage(0)->FindControlByID(1000));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->ImageData(), png);
 }
 
 TEST_F(ContainerTest, EntryRulesOfContainersMadeHere)

@@ -9,12 +9,14 @@
 #include "pages/DesignerClipboard.h"
 #include "pages/DesignerLayout.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "pages/PageDialogs.h"
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -45,6 +47,11 @@ TEST(DesignerClipboardText, Utf16WithATerminatingZeroBothWays)
     EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b\0\0\0c\0", 8)), QStringLiteral("ab"));
     EXPECT_EQ(DecodeDesignerClipboardBytes(QByteArray("a\0b", 3)), QStringLiteral("a"));
     EXPECT_EQ(DecodeDesignerClipboardBytes({}), QString());
+    // Clipboard data above 64 MB is someone else's: ignored, not decoded.
+    QByteArray huge(kDesignerClipboardMaxBytes + 2, 'a');
+    EXPECT_EQ(DecodeDesignerClipboardBytes(huge), QString());
+    huge.chop(2);
+    EXPECT_EQ(DecodeDesignerClipboardBytes(huge).size(), kDesignerClipboardMaxBytes / 2);
 }
 
 TEST(DesignerClipboardPaste, OffsetGrowsOnlyForTheSameSourcePageOrDocument)
@@ -171,12 +178,15 @@ protected:
         }
         return rows;
     }
-    // Sets a page or document row's text and reports it as the grid does.
+    // Sets a page or document row's text and reports it as the properties pane does: a post to
+    // the page window naming what is shown.
     void EditRow(int id, const QString& text)
     {
         CMFCPropertyGridPropertyX* row = m_grid->FindItemByData(std::uintptr_t(id));
         ASSERT_NE(row, nullptr) << id;
         m_grid->CommitText(row, text);
+        CKvrEditorPageDlg::PostRefreshProperties(m_view ? m_view->PageWindow() : nullptr, m_grid.get(), row);
+        QCoreApplication::sendPostedEvents();
     }
     std::vector<CVyxCtrl*> Selected(CKvrEditorPageDlg& window)
     {
@@ -276,6 +286,97 @@ TEST_F(PageDesigner, AControlEditCountsOnlyForTheFirstSelectedControl)
     EXPECT_NE(a->m_strName, QStringLiteral("Uj"));
     window.OnRefreshProperties(a, name);
     EXPECT_EQ(a->m_strName, QStringLiteral("Uj"));
+}
+
+TEST_F(PageDesigner, GridEditsArePostedAndApplyOnlyToWhatIsStillShownAndSelected)
+{
+    CMFCPropertyGridCtrlX xmlGrid;
+    m_designer.xmlGrid = &xmlGrid;
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    auto* b = At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+
+    // A control shown fills both grids; the page shown empties the XML grid.
+    window.Tracker().AddControl(&window, a);
+    window.SetProperties();
+    QStringList groups;
+    for (int i = 0; i < xmlGrid.GetPropertyCount(); ++i)
+        groups << xmlGrid.GetProperty(i)->GetName();
+    EXPECT_EQ(groups.mid(0, 2), (QStringList{QStringLiteral("Objektum"), QStringLiteral("XML generálás")}));
+
+    // Commits the name row (id 3) of the grid and delivers the post after the step.
+    const auto edit = [&](CMFCPropertyGridCtrlX* grid, const QString& text, const std::function<void()>& between) {
+        CMFCPropertyGridPropertyX* row = grid->FindItemByData(3);
+        ASSERT_NE(row, nullptr);
+        row->SetValue(text);
+        CKvrEditorPageDlg::PostRefreshProperties(&window, grid, row);
+        if (between)
+            between();
+        QCoreApplication::sendPostedEvents();
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> setUp;
+        CMFCPropertyGridCtrlX* grid;
+        std::function<void()> between;
+        CVyxCtrl* applied; // null: nothing changes
+    };
+    const Case cases[] = {
+        {"first selected, properties grid", [&] {}, m_grid.get(), {}, a},
+        {"first selected, XML grid", [&] {}, &xmlGrid, {}, a},
+        {"hovered, not selected",
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.SetProperties(b);
+         },
+         m_grid.get(), {}, nullptr},
+        {"selection moved before the post arrived",
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.Tracker().AddControl(&window, a);
+             window.SetProperties();
+         },
+         m_grid.get(),
+         [&] {
+             window.Tracker().ClearSelection(true);
+             window.Tracker().AddControl(&window, b);
+             window.SetProperties();
+         },
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        const QString text = QStringLiteral("Név%1").arg(++n);
+        edit(c.grid, text, c.between);
+        EXPECT_EQ(a->m_strName == text, c.applied == a);
+        EXPECT_NE(b->m_strName, text);
+    }
+
+    // A post for a control deleted before it arrives changes nothing and reads nothing freed.
+    window.Tracker().ClearSelection(true);
+    window.Tracker().AddControl(&window, b);
+    window.SetProperties();
+    edit(m_grid.get(), QStringLiteral("Törölt"), [&] { window.DeleteSelection(); });
+    EXPECT_EQ(page->GetControlCount(), 1);
+    EXPECT_NE(a->m_strName, QStringLiteral("Törölt"));
+
+    // A page post that arrives after another page is shown: nothing.
+    DesignerPage(1);
+    window.Tracker().ClearSelection(true);
+    window.SetProperties();
+    CMFCPropertyGridPropertyX* name = m_grid->FindItemByData(124);
+    ASSERT_NE(name, nullptr);
+    name->SetValue(QStringLiteral("Régi oldal"));
+    CKvrEditorPageDlg::PostRefreshProperties(&window, m_grid.get(), name);
+    window.ChangePage(1, true, false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(page->m_strPageName.isEmpty());
+    EXPECT_TRUE(m_doc->m_DesignerPages[1]->m_strPageName.isEmpty());
+    m_designer.xmlGrid = nullptr;
 }
 
 TEST_F(PageDesigner, AddedControlsTakeTheirPlaceSizeAndAFreshId)
@@ -526,6 +627,28 @@ TEST_F(PageDesigner, WholePageKeepsOurVersionAndLeavesNoStaleSelection)
     window.repaint();
 }
 
+TEST_F(PageDesigner, WholePagePasteRefillsTheTreeSoTheStructureSurvivesTheNextSave)
+{
+    CDocPageSettings* source = DesignerPage(0);
+    At<CVyxCtrlCheck>(source, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlCheck>(source, 1002, 150, 50, 40, 20);
+    CDocPageSettings* target = DesignerPage(1);
+    At<CVyxCtrlCheck>(target, 1003, 50, 50, 40, 20);
+    pagetest::CFakeStructureTree tree;
+    m_designer.tree = &tree;
+    CKvrEditorPageDlg& window = Show();
+    window.OnEditCopypage();
+    window.ChangePage(1, true, false);
+    window.OnCommand(kCmdEditPaste);
+    ASSERT_EQ(target->GetControlCount(), 2);
+    // The structure save an arrow key or a drag makes reads the tree: the pasted controls.
+    window.SaveNodeStruct(false);
+    EXPECT_EQ(target->m_Children.size(), 2u);
+    for (CKvrNode* node : target->m_Children)
+        EXPECT_NE(std::find(target->m_Controls.begin(), target->m_Controls.end(), node), target->m_Controls.end());
+    m_designer.tree = nullptr;
+}
+
 TEST_F(PageDesigner, FillingModeCarriesValuesByNameAndType)
 {
     g_bDesignerMode = false;
@@ -614,6 +737,95 @@ TEST_F(PageDesigner, TabOrderByPositionAndByClicks)
     // A click beside every control ends the mode.
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(600, 600));
     EXPECT_FALSE(window.m_bShowTabOrder);
+}
+
+TEST_F(PageDesigner, SavingAndClosingEndTheTabOrderTheSelectionAndTheGrids)
+{
+    CMFCPropertyGridCtrlX xmlGrid;
+    m_designer.xmlGrid = &xmlGrid;
+    CDocPageSettings* page = DesignerPage(0);
+    auto* field = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    m_doc->m_eFormDocType = 3;
+    CKvrEditorPageDlg& window = Show();
+    const auto tabOrderAndSelection = [&] {
+        m_services.ScriptAnswer({platform::IDYES, false});
+        window.OnCommand(32856);
+        ASSERT_TRUE(window.m_bShowTabOrder);
+        window.Tracker().AddControl(&window, field);
+        window.SetProperties(field);
+        ASSERT_GT(xmlGrid.GetPropertyCount(), 0);
+    };
+    // Closing an unmodified document: the tab order ends and both grids are emptied.
+    tabOrderAndSelection();
+    m_doc->SetModifiedFlag(false);
+    EXPECT_TRUE(m_doc->SaveModified());
+    EXPECT_FALSE(window.m_bShowTabOrder);
+    EXPECT_EQ(m_grid->GetPropertyCount(), 0);
+    EXPECT_EQ(xmlGrid.GetPropertyCount(), 0);
+    EXPECT_EQ(m_designer.ShownControl(), nullptr);
+    // Saving: the tab order ends and the selection is cleared.
+    window.Tracker().ClearSelection(true);
+    tabOrderAndSelection();
+    QTemporaryDir dir;
+    m_doc->DoSave(dir.filePath(QStringLiteral("terv.vyx")), true);
+    EXPECT_FALSE(window.m_bShowTabOrder);
+    EXPECT_TRUE(Selected(window).empty());
+    m_designer.xmlGrid = nullptr;
+}
+
+TEST_F(PageDesigner, DesignerKeysComeBeforeTheFramesShortcuts)
+{
+    CDocPageSettings* page = DesignerPage(0);
+    auto* a = At<CVyxCtrlCheck>(page, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlCheck>(page, 1002, 150, 50, 40, 20);
+    CKvrEditorPageDlg& window = Show();
+    const int postCommand = platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND"));
+    const auto lastPosted = [&]() -> int {
+        const auto posted = m_services.Posted();
+        return !posted.empty() && posted.back().message == postCommand ? int(posted.back().wParam) : 0;
+    };
+
+    // Every key but a bare modifier is the page's: no frame shortcut sees it.
+    for (const QKeyCombination combination : {QKeyCombination(Qt::ControlModifier, Qt::Key_A),
+                                              QKeyCombination(Qt::ControlModifier, Qt::Key_Left),
+                                              QKeyCombination(Qt::Key_F1)}) {
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(), combination.keyboardModifiers());
+        override.ignore();
+        QApplication::sendEvent(&window, &override);
+        EXPECT_TRUE(override.isAccepted()) << combination.toCombined();
+    }
+    QKeyEvent modifierOnly(QEvent::ShortcutOverride, Qt::Key_Control, Qt::ControlModifier);
+    modifierOnly.ignore();
+    QApplication::sendEvent(&window, &modifierOnly);
+    EXPECT_FALSE(modifierOnly.isAccepted());
+
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"Ctrl+C copies the selection", Qt::Key_C, Qt::ControlModifier,
+         [&] { EXPECT_TRUE(DesignerClipboardText().contains(QStringLiteral("Mode=\"0\""))); }},
+        {"Ctrl+X cuts it", Qt::Key_X, Qt::ControlModifier, [&] { EXPECT_EQ(page->GetControlCount(), 1); }},
+        {"Ctrl+V pastes it back", Qt::Key_V, Qt::ControlModifier, [&] { EXPECT_EQ(page->GetControlCount(), 2); }},
+        {"Ctrl+Shift+C copies the page", Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier,
+         [&] { EXPECT_TRUE(DesignerClipboardText().contains(QStringLiteral("Mode=\"2\""))); }},
+        {"Ctrl+S saves through the frame", Qt::Key_S, Qt::ControlModifier, [&] { EXPECT_EQ(lastPosted(), 57603); }},
+        {"F1 is the frame's help", Qt::Key_F1, Qt::NoModifier, [&] { EXPECT_EQ(lastPosted(), 32863); }},
+        {"Ctrl+F opens the find dialog", Qt::Key_F, Qt::ControlModifier,
+         [&] { EXPECT_NE(window.FindDialog(), nullptr); }},
+    };
+    window.Tracker().AddControl(&window, a);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(&window, c.key, c.modifiers);
+        c.check();
+    }
+    if (CFindDlg* find = window.FindDialog())
+        find->close();
 }
 
 TEST_F(PageDesigner, DroppedToolsDeletionByIdAndTheModeSwitch)

@@ -90,10 +90,11 @@ TEST_F(PageFillingInput, KeysThePageTakesNeverReachTheFrame)
         selected = row.selection;
         EXPECT_EQ(Overridden(w, row.key, row.mods), row.taken) << row.key << " " << int(row.mods);
     }
-    // The designer routes its own keys.
+    // In designer mode every key is the page's, the frame's Ctrl+S and F1 included (it posts them).
     selected = 0;
     g_bDesignerMode = true;
-    EXPECT_FALSE(Overridden(w, Qt::Key_Down, Qt::NoModifier));
+    EXPECT_TRUE(Overridden(w, Qt::Key_Down, Qt::NoModifier));
+    EXPECT_TRUE(Overridden(w, Qt::Key_S, Qt::ControlModifier));
     g_bDesignerMode = false;
 
     // A frame action on Delete and one on Ctrl+F: neither fires while the page has the keys.

@@ -193,8 +193,25 @@ public:
     {
         return Add(parent, node);
     }
-    void SetItemText(HSTRUCTITEM, const QString&) override {}
-    void DeleteItem(HSTRUCTITEM) override {}
+    void SetItemText(HSTRUCTITEM item, const QString& text) override { m_texts[item] = text; }
+    std::map<HSTRUCTITEM, QString> m_texts; // the texts set after insertion
+    // The item and its descendants leave the tree (their slots stay, unreachable).
+    void DeleteItem(HSTRUCTITEM item) override
+    {
+        if (!item || item > m_items.size())
+            return;
+        std::vector<HSTRUCTITEM> work{item};
+        while (!work.empty()) {
+            const HSTRUCTITEM current = work.back();
+            work.pop_back();
+            for (HSTRUCTITEM i = 1; i <= m_items.size(); ++i)
+                if (m_items[i - 1].parent == current)
+                    work.push_back(i);
+            m_items[current - 1].parent = kDeletedItem;
+            m_items[current - 1].node = nullptr;
+        }
+    }
+    static constexpr HSTRUCTITEM kDeletedItem = ~HSTRUCTITEM(0);
     void SetItemNode(HSTRUCTITEM item, CKvrNode* node) override
     {
         if (item && item <= m_items.size())

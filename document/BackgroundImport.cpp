@@ -1,0 +1,487 @@
+// Template pages and their background pictures from another document: a PDF (pages drawn by the
+// installed reader), an enhanced metafile (one page as it is) or a word processor's document
+// (turned into a PDF by the installed converter). Every source page is read into new records
+// first; the document changes only once all of them are complete.
+
+#include "controls/IPageWindow.h"
+#include "core/Trace.h"
+#include "document/FormDocShell.h"
+#include "document/KvrEditorDoc.h"
+#include "document/PageBackgrounds.h"
+#include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/PageBackground.h"
+#include "pages/PageBackgroundSources.h"
+#include "platform/AppServices.h"
+#include "platform/NamedMessages.h"
+#include "widgets/CNewCtrlTypeDlg.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One source page, read completely before the document changes.
+struct CImportedPage
+{
+    float paperWidth = 0;
+    float paperHeight = 0;
+    float topMargin = 0;
+    QByteArray picture; // the page's metafile
+};
+
+// Why a source could not be read: the message's main text and its content.
+struct CImportFailure
+{
+    QString text;
+    QString content;
+};
+
+constexpr qint64 kImportMaxEmfBytes = 64 * 1024 * 1024;
+// Larger than any printed form (A0 is 1189 mm): a bigger page is refused, not drawn.
+constexpr double kImportMaxSideHm = 200000.0;
+// The page pictures keep below this many pixels; bigger pages are drawn at a lower resolution.
+constexpr double kImportMaxPixels = 40.0e6;
+
+// Points to hundredths of a millimetre, computed wide and stored as a float.
+float ImportPointsToHm(double points)
+{
+    return float(static_cast<long double>(points) * 2540.0L * 20.0L / 1440.0L);
+}
+
+const QString& ImportNoPageText()
+{
+    static const QString text = QStringLiteral("Nem lehet a dokumentumot a vágólapra másolni!");
+    return text;
+}
+
+bool ImportHasPrefix(const QString& path, const char* prefix, int length)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(length) == QByteArray(prefix, length);
+}
+
+bool ImportLooksLikeEmf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(44);
+    return head.size() == 44 && head.startsWith(QByteArray("\x01\x00\x00\x00", 4)) && head.mid(40, 4) == " EMF";
+}
+
+// True when the first rows of the picture are white (light grey from smoothing counts).
+bool ImportRowsBlank(const QImage& image, int rows)
+{
+    for (int y = 0; y < rows; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(line[x]) < 245)
+                return false;
+    }
+    return true;
+}
+
+// The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted).
+bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+{
+    const PageBackgroundSources::PdfRasterizer& rasterizer = PageBackgroundSources::GetPdfRasterizer();
+    if (!rasterizer) {
+        failure = {QStringLiteral("CreateInstance failed."),
+                   QStringLiteral("A PDF fájlok olvasása ebben a telepítésben nem érhető el.")};
+        return false;
+    }
+    QString error;
+    std::unique_ptr<IPdfPages> pdf = rasterizer(path, error);
+    if (!pdf) {
+        failure = {QStringLiteral("A PDF fájl nem olvasható."), error};
+        return false;
+    }
+    const int count = pdf->PageCount();
+    if (count <= 0) {
+        failure = {ImportNoPageText(), {}};
+        return false;
+    }
+    if (onlyPage >= count) {
+        failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
+        return false;
+    }
+    const int first = onlyPage >= 0 ? onlyPage : 0;
+    const int last = onlyPage >= 0 ? onlyPage : count - 1;
+    for (int i = first; i <= last; ++i) {
+        const QSizeF points = pdf->PagePointSize(i);
+        const double widthHm = ImportPointsToHm(points.width());
+        const double heightHm = ImportPointsToHm(points.height());
+        if (!(widthHm >= 1 && heightHm >= 1)) {
+            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+                       QStringLiteral("A(z) %1. oldal mérete hibás.").arg(i + 1)};
+            return false;
+        }
+        if (widthHm > kImportMaxSideHm || heightHm > kImportMaxSideHm) {
+            failure = {QStringLiteral("A forrás %1. oldala túl nagy.").arg(i + 1),
+                       QStringLiteral("Egy oldal legfeljebb 2 méter széles és magas lehet.")};
+            return false;
+        }
+        // The setting's resolution, lowered for pages that would make a huge picture.
+        const double widthIn = points.width() / 72.0;
+        const double heightIn = points.height() / 72.0;
+        double dpi = PageBackgroundSources::Dpi();
+        dpi = std::min(dpi, std::sqrt(kImportMaxPixels / (widthIn * heightIn)));
+        const QSize pixels(std::max(1, int(std::lround(widthIn * dpi))), std::max(1, int(std::lround(heightIn * dpi))));
+        QImage image = pdf->Render(i, pixels);
+        if (image.isNull()) {
+            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+                       QStringLiteral("A(z) %1. oldal nem rajzolható meg.").arg(i + 1)};
+            return false;
+        }
+        // On white, whatever background the reader leaves.
+        QImage page0(image.size(), QImage::Format_RGB32);
+        page0.fill(Qt::white);
+        {
+            QPainter painter(&page0);
+            painter.drawImage(0, 0, image);
+        }
+        CImportedPage page;
+        page.paperWidth = float(widthHm);
+        page.paperHeight = float(heightHm);
+        // The page picture stands at the top margin: it starts at the first text, and the blank
+        // band above it is cut off. Anything drawn in that band keeps the whole page (margin 0).
+        const double top = pdf->FirstTextTop(i);
+        const int cut = top > 0 ? std::min(page0.height() - 1, int(std::floor(top / 72.0 * dpi))) : 0;
+        double pictureHeightHm = heightHm;
+        if (cut > 0 && ImportRowsBlank(page0, cut)) {
+            page.topMargin = float(cut / dpi * 2540.0);
+            pictureHeightHm = heightHm - page.topMargin;
+            page0 = page0.copy(0, cut, page0.width(), page0.height() - cut);
+        }
+        page.picture =
+            MakeImageEmf(page0, QSize(int(std::lround(widthHm)), std::max(1, int(std::lround(pictureHeightHm)))));
+        if (page.picture.isEmpty()) {
+            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+                       QStringLiteral("A(z) %1. oldal képe nem készíthető el.").arg(i + 1)};
+            return false;
+        }
+        pages.push_back(std::move(page));
+    }
+    return true;
+}
+
+// A metafile is one page as it is; its paper is its frame.
+bool ImportEmf(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+{
+    const CImportFailure bad{QStringLiteral("Az EMF fájl hibás vagy nem olvasható."), {}};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kImportMaxEmfBytes) {
+        failure = bad;
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    QSize frame;
+    if (!CheckEmfHeader(bytes, &frame)) {
+        failure = bad;
+        return false;
+    }
+    if (frame.width() > kImportMaxSideHm || frame.height() > kImportMaxSideHm) {
+        failure = {QStringLiteral("A forrás 1. oldala túl nagy."),
+                   QStringLiteral("Egy oldal legfeljebb 2 méter széles és magas lehet.")};
+        return false;
+    }
+    if (onlyPage > 0) {
+        failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
+        return false;
+    }
+    CImportedPage page;
+    page.paperWidth = float(frame.width());
+    page.paperHeight = float(frame.height());
+    page.picture = bytes;
+    pages.push_back(std::move(page));
+    return true;
+}
+
+// A word processor's document through the converter into a temporary folder, removed on every path.
+bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+{
+    const PageBackgroundSources::WordToPdfConverter& converter = PageBackgroundSources::GetWordToPdfConverter();
+    if (!converter) {
+        failure = {QStringLiteral("CreateInstance failed."),
+                   QStringLiteral("Word-dokumentumhoz LibreOffice kell; PDF vagy EMF fájl választható.")};
+        return false;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        failure = {QStringLiteral("CreateInstance failed."), folder.errorString()};
+        return false;
+    }
+    WordConversionControl control;
+    std::unique_ptr<QProgressDialog> progress;
+    if (platform::AppServices() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("A dokumentum átalakítása PDF-fé..."),
+                                                     QStringLiteral("Mégse"), 0, 0);
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(700);
+        QProgressDialog* shown = progress.get();
+        control.cancelled = [shown]() { return shown->wasCanceled(); };
+    }
+    QString pdfPath = folder.path();
+    QString error;
+    const bool converted = converter(path, pdfPath, error, control);
+    progress.reset();
+    if (!converted) {
+        failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), error};
+        return false;
+    }
+    // Only a file inside our folder is read.
+    const QString inside = QFileInfo(pdfPath).canonicalFilePath();
+    if (inside.isEmpty() || !inside.startsWith(QFileInfo(folder.path()).canonicalFilePath() + u'/')) {
+        failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), {}};
+        return false;
+    }
+    return ImportPdf(inside, onlyPage, pages, failure);
+}
+
+// Reads the source by its content (PDF, metafile), else by the converter.
+bool ImportSource(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+{
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        failure = {QStringLiteral("A fájl nem található."), path};
+        return false;
+    }
+    if (info.size() == 0) {
+        failure = {ImportNoPageText(), {}};
+        return false;
+    }
+    const QString suffix = info.suffix().toLower();
+    if (ImportHasPrefix(path, "%PDF-", 5) || suffix == u"pdf")
+        return ImportPdf(path, onlyPage, pages, failure);
+    if (ImportLooksLikeEmf(path) || suffix == u"emf")
+        return ImportEmf(path, onlyPage, pages, failure);
+    return ImportWord(path, onlyPage, pages, failure);
+}
+
+// The geometry and pictures of one imported page given to a template page. The page picture
+// holds the header and footer, so their slots are emptied.
+void ImportApply(CDocPageSettings* page, const CImportedPage& source)
+{
+    page->m_fPaperWidth = source.paperWidth;
+    page->m_fPaperHeight = source.paperHeight;
+    page->m_nOrientation = source.paperWidth > source.paperHeight ? 2 : 1;
+    page->m_fLeftMargin = 0;
+    page->m_fRightMargin = 0;
+    page->m_fBottomMargin = 0;
+    page->m_fTopMargin = source.topMargin;
+    page->m_fHeaderHorPos = 0;
+    page->m_fHeaderVertPos = 0;
+    page->m_fFooterHorPos = 0;
+    page->m_fFooterVertPos = source.paperHeight;
+    page->m_bTemplate = true;
+    if (PageBackgrounds* record = page->m_pBackgrounds) {
+        record->SetMeta(PageBackgrounds::kPage, source.picture);
+        record->SetMeta(PageBackgrounds::kHeader, {});
+        record->SetMeta(PageBackgrounds::kFooter, {});
+        record->DropCaches();
+    }
+}
+
+CKvrEditorDoc::BackgroundOptionsAsker& ImportOptionsAsker()
+{
+    static CKvrEditorDoc::BackgroundOptionsAsker asker;
+    return asker;
+}
+
+const QString& ImportFilter()
+{
+    // The word-document filter of the open dialog, with the PDF and metafile sources.
+    static const QString filter = QStringLiteral(
+        "Word dokumentum (*.docx)|*.docx|Word 97-2003-as dokumentum (*.doc)|*.doc|PDF fájl (*.pdf)|*.pdf|"
+        "Windows metafájl (*.emf)|*.emf|Minden Fájl (*.*)|*.*||");
+    return filter;
+}
+
+} // namespace
+
+void CKvrEditorDoc::SetBackgroundOptionsAsker(BackgroundOptionsAsker asker) { ImportOptionsAsker() = std::move(asker); }
+
+// The source file and the options; empty when cancelled.
+static QString ImportChooseSource()
+{
+    IFormDocShell* shell = FormDocShell();
+    const QString path = shell ? shell->GetOpenFileName(QStringLiteral("Megnyitás"), {}, ImportFilter()) : QString();
+    if (path.isEmpty())
+        return {};
+    bool header = true;
+    bool body = true;
+    bool footer = true;
+    if (const auto& asker = ImportOptionsAsker()) {
+        if (!asker(header, body, footer))
+            return {};
+    } else {
+        CPicturesFromDocDlg dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return {};
+    }
+    return path;
+}
+
+bool CKvrEditorDoc::OnNewDocument()
+{
+    CTraceScope scope(u"CKvrEditorDoc::OnNewDocument");
+    const QString source = ImportChooseSource();
+    if (source.isEmpty())
+        return false;
+    platform::IAppServices* services = platform::AppServices();
+    if (services)
+        services->SetWaitCursor(true);
+    std::vector<CImportedPage> imported;
+    CImportFailure failure;
+    const bool read = ImportSource(source, -1, imported, failure);
+    if (services)
+        services->SetWaitCursor(false);
+    if (!read) {
+        ReportError(true, failure.text, failure.content);
+        return false;
+    }
+
+    for (size_t i = 0; i < imported.size(); ++i) {
+        if (services)
+            services->SetStatusText(QStringLiteral("Page: %1").arg(int(m_DesignerPages.size()) + 1));
+        auto record = std::make_unique<PageBackgrounds>();
+        auto* page = new CDocPageSettings(int(i), this, record.get());
+        ImportApply(page, imported[i]);
+        AddDesignerPage(page, std::move(record));
+    }
+    // The document pages, the node tree and the page bar follow the new template pages.
+    m_nCurrentPage = 0;
+    ResetToDefault(GetFirstPageWindow());
+    SetModifiedFlag(true);
+
+    // A form file already at the derived path is not taken over: saving asks for the place.
+    const QFileInfo info(source);
+    const QString target = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".vyx");
+    if (!QFileInfo::exists(target))
+        SetPathName(target, true);
+    SetTitle(info.completeBaseName());
+
+    if (services)
+        services->PostToMainThread(platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")),
+                                   std::uintptr_t(kCmdPageBase), 0);
+    return true;
+}
+
+bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
+{
+    CTraceScope scope(u"CKvrEditorDoc::ChangeBkgnd");
+    IPageWindow* window = GetFirstPageWindow();
+    auto* pageDlg = dynamic_cast<CKvrEditorPageDlg*>(window);
+    if (window)
+        window->EndEdit(false);
+    if (pageDlg) {
+        if (pageDlg->Hooks().clearSelection)
+            pageDlg->Hooks().clearSelection();
+        if (pageDlg->m_bShowTabOrder)
+            pageDlg->OnButtonTabOrder();
+    }
+    if (pageIndex >= int(m_DesignerPages.size()))
+        return false;
+
+    const QString source = ImportChooseSource();
+    if (source.isEmpty())
+        return false;
+    platform::IAppServices* services = platform::AppServices();
+    if (services)
+        services->SetWaitCursor(true);
+    std::vector<CImportedPage> imported;
+    CImportFailure failure;
+    const bool read = ImportSource(source, pageIndex, imported, failure);
+    if (services)
+        services->SetWaitCursor(false);
+    if (!read || imported.empty()) {
+        ReportError(true, read ? ImportNoPageText() : failure.text, read ? QString() : failure.content);
+        return false;
+    }
+
+    auto* navigator = dynamic_cast<IFormPageNavigator*>(window);
+    const int shown = navigator ? navigator->CurrentPageIndex() : m_nCurrentPage;
+    bool pagesChanged = false;
+    if (pageIndex >= 0) {
+        CDocPageSettings* page = m_DesignerPages[size_t(pageIndex)];
+        if (!page->m_pBackgrounds)
+            page->m_pBackgrounds = NewBackgrounds();
+        ImportApply(page, imported.front());
+    } else {
+        for (size_t i = 0; i < imported.size(); ++i) {
+            if (services)
+                services->SetStatusText(QStringLiteral("Page: %1").arg(int(i) + 1));
+            if (i < m_DesignerPages.size()) {
+                CDocPageSettings* page = m_DesignerPages[i];
+                if (!page->m_pBackgrounds)
+                    page->m_pBackgrounds = NewBackgrounds();
+                ImportApply(page, imported[i]);
+                continue;
+            }
+            auto record = std::make_unique<PageBackgrounds>();
+            auto* page = new CDocPageSettings(int(i), this, record.get());
+            ImportApply(page, imported[i]);
+            AddDesignerPage(page, std::move(record));
+            pagesChanged = true;
+        }
+        // A shorter source leaves fewer template pages.
+        if (m_DesignerPages.size() > imported.size()) {
+            if (navigator)
+                navigator->ForgetCurrentPage();
+            while (m_DesignerPages.size() > imported.size()) {
+                CDocPageSettings* page = m_DesignerPages.back();
+                m_DesignerPages.pop_back();
+                if (page->m_pParent) {
+                    page->m_pParent->RemoveChild(page);
+                    page->m_pParent = nullptr;
+                }
+                PageBackgrounds* record = page->m_pBackgrounds;
+                delete page;
+                const auto owned = std::find_if(m_PageBackgrounds.begin(), m_PageBackgrounds.end(),
+                                                [record](const auto& r) { return r.get() == record; });
+                if (owned != m_PageBackgrounds.end()) {
+                    (*owned)->Free();
+                    m_PageBackgrounds.erase(owned);
+                }
+            }
+            pagesChanged = true;
+        }
+    }
+    if (pagesChanged) {
+        // The document pages and the node tree follow the template pages.
+        ResetToDefault(window);
+    }
+    SetModifiedFlag(true);
+    const int count = int(m_DesignerPages.size());
+    const int index = shown >= 0 && shown < count ? shown : 0;
+    m_nCurrentPage = index;
+    ResetOutlookBar(index);
+    if (pageDlg)
+        pageDlg->ChangePage(index, true, true);
+    else if (navigator)
+        navigator->ShowPage(index);
+    return true;
+}
+
+void CKvrEditorDoc::OnEditChangeBkgnd() { ChangeBkgnd(-1); }
+
+void CKvrEditorDoc::OnEditChangeSelectedPage()
+{
+    auto* navigator = dynamic_cast<IFormPageNavigator*>(GetFirstPageWindow());
+    const int index = navigator ? navigator->CurrentPageIndex() : m_nCurrentPage;
+    if (index < 0 || index >= int(m_DesignerPages.size()))
+        return;
+    ChangeBkgnd(index);
+}

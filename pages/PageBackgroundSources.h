@@ -1,0 +1,61 @@
+#pragma once
+
+// Where page backgrounds come from besides metafiles: a PDF's pages as pictures and a word
+// processor's document turned into a PDF. Both are outside this library; the program installs
+// them (the PDF reader from the views library, the converter over the office runner) and tests
+// install fakes. Without them the import reports that the source kind cannot be read.
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// An opened PDF, read page by page (indexes from 0).
+class IPdfPages
+{
+public:
+    virtual ~IPdfPages() = default;
+    virtual int PageCount() const = 0;
+    // The page box in points (1/72 inch); empty for a page that cannot be read.
+    virtual QSizeF PagePointSize(int page) const = 0;
+    // The top of the page's first text in points from the page's top edge; negative when the
+    // page has no text.
+    virtual double FirstTextTop(int page) const = 0;
+    // The page drawn on white into an image of the pixel size; null when it cannot be drawn.
+    virtual QImage Render(int page, const QSize& pixels) const = 0;
+};
+
+// How a word processor's document is converted: the caller's limits.
+struct WordConversionControl
+{
+    // The longest the conversion may take; past it the converter ends its process and fails.
+    int timeoutMs = 120000;
+    // Polled while the conversion runs; true ends it (the converter then fails with its text).
+    std::function<bool()> cancelled;
+};
+
+class PageBackgroundSources
+{
+public:
+    // Opens a PDF; null with the reason in error for a file that is not a PDF, is damaged or
+    // encrypted.
+    using PdfRasterizer = std::function<std::unique_ptr<IPdfPages>(const QString& pdfPath, QString& error)>;
+    // Converts a ".doc", ".docx" or ".odt" (or another document the converter reads) to PDF.
+    // pdfPath comes in as an empty folder the caller owns and removes afterwards; the converter
+    // writes the PDF there and sets pdfPath to its file. False with the reason in error.
+    using WordToPdfConverter = std::function<bool(const QString& source, QString& pdfPath, QString& error,
+                                                  const WordConversionControl& control)>;
+
+    // Installs (empty uninstalls); returns nothing, the last one wins.
+    static void SetPdfRasterizer(PdfRasterizer rasterizer);
+    static void SetWordToPdfConverter(WordToPdfConverter converter);
+    static const PdfRasterizer& GetPdfRasterizer();
+    static const WordToPdfConverter& GetWordToPdfConverter();
+
+    // The resolution of the page pictures (dots per inch, 200 unless set; kept within 50…600).
+    static void SetDpi(int dpi);
+    static int Dpi();
+};
