@@ -191,7 +191,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         window->EndEdit(false);
     if (!g_bDesignerMode) {
         if (GetDocOrigin() == kDocOriginFenrow)
-            return DoSaveFenrow();
+            return DoSaveFenrow(path, replace);
         if (GetDocOrigin() == kDocOriginHost)
             return DoSaveForHost();
     }

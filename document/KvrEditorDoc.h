@@ -228,7 +228,7 @@ public:
     // "$HOME/.dorvan/SaveAs" when it is a folder; empty (after telling the user) otherwise.
     static QString getDorvanDir();
     // Hand-overs to the older document program and the automation host: hooks, false here.
-    virtual bool DoSaveFenrow() { return false; }
+    virtual bool DoSaveFenrow(const QString& path, bool replace); // FenrowSave.cpp: true when saved
     virtual bool DoSaveForHost() { return false; }
     // OnSaveDocument's checks of the target folder (exists, writable); false after the message.
     bool CheckSaveFolder(const QString& path);

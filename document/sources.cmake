@@ -74,3 +74,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TestReportNavigator.h
 )
+# Saving for the older document program.
+list(APPEND QUILLON_FORMS_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/FenrowSave.cpp
+)
