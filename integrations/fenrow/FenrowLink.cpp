@@ -4,6 +4,15 @@
 #include "integrations/fenrow/CDdeClient.h"
 #include "integrations/fenrow/CSharedBlock.h"
 
+namespace {
+
+QDBusConnection FenrowBus(const FenrowLinkOptions& options)
+{
+    return options.bus ? *options.bus : QDBusConnection::sessionBus();
+}
+
+} // namespace
+
 platform::IHostLink::ExchangeResult FenrowExchange(const QString& blockText, const QString& command, QString& answer,
                                                    const FenrowLinkOptions& options)
 {
@@ -11,12 +20,12 @@ platform::IHostLink::ExchangeResult FenrowExchange(const QString& blockText, con
     CTraceScope scope(u"FenrowExchange", u"Params: %s", command);
     answer.clear();
     CSharedBlock block;
-    if (!block.Open(QString::fromUtf16(platform::kSharedBlockName)) || !block.Write(blockText)) {
+    if (!block.Open(options.blockName) || !block.Write(blockText)) {
         TracePrint(u"%s", block.Error());
         return Result::Failed;
     }
     // The block stays open (and so in place) until the answer has been read.
-    CDdeClient client(QString::fromUtf16(kFenrowService), QString::fromUtf16(kFenrowTopic), options.bus);
+    CDdeClient client(QString::fromUtf16(kFenrowService), QString::fromUtf16(kFenrowTopic), FenrowBus(options));
     if (!client.IsAvailable())
         return Result::NotAvailable;
     const bool sent = client.Request(QString::fromUtf16(kFenrowTopic), command, nullptr, options.timeoutMs);
@@ -36,7 +45,7 @@ bool FenrowRequest(const QString& command, QString* reply, const FenrowLinkOptio
     CTraceScope scope(u"FenrowRequest", u"Params: %s", command);
     if (reply)
         reply->clear();
-    CDdeClient client(QString::fromUtf16(kFenrowService), QString::fromUtf16(kFenrowTopic), options.bus);
+    CDdeClient client(QString::fromUtf16(kFenrowService), QString::fromUtf16(kFenrowTopic), FenrowBus(options));
     if (!client.IsAvailable())
         return false;
     const bool sent = client.Request(QString::fromUtf16(kFenrowTopic), command, reply, options.timeoutMs);

@@ -9,11 +9,15 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct FenrowLinkOptions
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    // The bus of the peer; none: the session bus (reached only when a request is made).
+    std::optional<QDBusConnection> bus;
     int timeoutMs = 600000;
+    // The shared block's name (the same one the documents' commands carry).
+    QString blockName = QString::fromUtf16(platform::kSharedBlockName);
     // Called after every request that was sent (brings the main window to the front).
     std::function<void()> afterRequest;
 };
