@@ -151,7 +151,8 @@ TEST_F(FenrowSaveTest, NothingIsSavedWhenTheProgramOrItsAnswerFails)
         EXPECT_FALSE(m_doc->m_bSaved);
         EXPECT_EQ(m_doc->GetPathName(), pathBefore);
         EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).isEmpty());
-        const bool told = std::any_of(m_services.MessageBoxes().begin(), m_services.MessageBoxes().end(),
+        const std::vector<platform::TaskDialogParams> boxes = m_services.MessageBoxes();
+        const bool told = std::any_of(boxes.begin(), boxes.end(),
                                       [](const platform::TaskDialogParams& box) {
                                           return box.mainInstruction
                                                      == QStringLiteral("Nem sikerült a kapcsolódás az Fenrow.exe programhoz!")
