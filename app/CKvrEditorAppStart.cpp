@@ -341,7 +341,7 @@ bool CKvrEditorApp::StartNormal()
     // 11. The older document program's exchange; "-d": the document manager.
     InstallFenrowLink(HostLinkObject(), m_frame.get());
     if (m_designer)
-        StartDocumentManager(HostLinkObject(), *m_frame, m_profile);
+        StartDocumentManager(HostLinkObject(), *m_frame, m_profile, QCoreApplication::applicationDirPath());
     return true;
 }
 

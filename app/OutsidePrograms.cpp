@@ -10,7 +10,6 @@
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -65,12 +64,13 @@ void InstallFenrowLink(CAppHostLink& link, CMainFrame* frame)
     });
 }
 
-bool StartDocumentManager(CAppHostLink& link, CMainFrame& frame, const platform::CProfileStore& profile)
+bool StartDocumentManager(CAppHostLink& link, CMainFrame& frame, const platform::CProfileStore& profile,
+                          const QString& installFolder)
 {
     link.SetManager([] { return CKvrSarnetDll::Instance().IsLoaded(); }, &OutsideManagerExecute);
     SarnetSettings settings;
     // Only the program's own folder: a library from anywhere else would run with the user's rights.
-    settings.libraryFolder = QCoreApplication::applicationDirPath();
+    settings.libraryFolder = installFolder;
     const QString section = QStringLiteral("Sarnet");
     settings.serverFolder = profile.GetProfileString(section, QStringLiteral("ServerFolder"));
     settings.account = profile.GetProfileString(section, QStringLiteral("Account"));

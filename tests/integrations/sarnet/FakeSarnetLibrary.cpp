@@ -1,6 +1,7 @@
 // A stand-in for the document manager's library. Its behaviour comes from "behaviour.txt" beside
 // the loaded file (lines "Key=value": InitServer, Login, UserId, Result = the numbers returned;
-// Reply = the text Cif_Request hands back, "$SELF" = the loaded file's name); every call is
+// Reply = the text Cif_Request hands back, "$SELF" = the loaded file's name; Reply.<command> =
+// the reply to that command only); every call is
 // appended to "calls.log" there, one line each.
 
 #include "integrations/sarnet/KvrSarnetApi.h"
@@ -67,7 +68,8 @@ __attribute__((visibility("default"))) int Cif_Request(const KvrSarnetChar* inte
                                                        KvrSarnetReplyFn reply, void* context)
 {
     Log(QStringLiteral("Cif_Request %1|%2").arg(Text(interfaceName), Text(command)));
-    QString text = Setting("Reply", QString());
+    const QString name = Text(command).section(u' ', 0, 0);
+    QString text = Setting(("Reply." + name.toStdString()).c_str(), Setting("Reply", QString()));
     text.replace(QStringLiteral("$SELF"), QFileInfo(SelfPath()).fileName());
     if (reply)
         reply(context, reinterpret_cast<const KvrSarnetChar*>(text.utf16()), size_t(text.size()));

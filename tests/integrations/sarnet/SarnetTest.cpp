@@ -167,6 +167,32 @@ TEST_F(SarnetTest, ExportsThrowWhenNotLoadedOrMissing)
     }
 }
 
+TEST_F(SarnetTest, ALoadAfterAnUnloadLooksTheExportsUpAgain)
+{
+    // Two libraries in two folders: an address kept from the first would point into freed code.
+    QTemporaryDir second;
+    Install(QStringLiteral("KvrSarnetDll.so"));
+    Behave(QStringLiteral("Reply=first\n"));
+    ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(FAKE_SARNET_NOINITDB), second.filePath("KvrSarnetDll.so")));
+    QFile behaviour(second.filePath(QStringLiteral("behaviour.txt")));
+    ASSERT_TRUE(behaviour.open(QIODevice::WriteOnly));
+    behaviour.write("Reply=second\n");
+    behaviour.close();
+
+    CKvrSarnetDll dll;
+    QString reply;
+    ASSERT_TRUE(dll.InitializeDll(m_dir.path()));
+    dll.Cif_Request(QStringLiteral("Interface"), QStringLiteral("Who"), reply);
+    EXPECT_EQ(reply, QStringLiteral("first"));
+    dll.Doc_InitDB();
+    dll.Unload();
+    ASSERT_TRUE(dll.InitializeDll(second.path()));
+    dll.Cif_Request(QStringLiteral("Interface"), QStringLiteral("Who"), reply);
+    EXPECT_EQ(reply, QStringLiteral("second"));
+    EXPECT_THROW(dll.Doc_InitDB(), CDllException);
+    dll.Unload();
+}
+
 TEST_F(SarnetTest, CommandTableAndTheCommandTexts)
 {
     const std::pair<int, const char*> names[] = {{9, "AddFile"},       {18, "CheckInFileWithRS"}, {20, "CheckOut"},
