@@ -4,6 +4,8 @@
 // command-line text with the shell's quoting rules, the options ("-d", "-i", "-u", "-j", "-t",
 // "-w", "-f"), and the download-folder test of a path.
 
+#include "platform/CommandLineWords.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,18 +26,13 @@ enum eDocOrigin : int {
     eDocOriginChild = 12013,      // opened from inside another document
 };
 
-// The longest command-line text that is split; the rest of a longer text is ignored.
-inline constexpr int kMaxCommandLineLength = 65536;
 // The longest title taken from a file's base name.
 inline constexpr int kMaxTitleLength = 256;
 
-// Splits a command-line text into arguments: blanks and tabs separate, double quotes group
-// (a doubled quote inside quotes is one quote), 2n backslashes before a quote give n backslashes
-// and 2n+1 give n and a literal quote; other backslashes stand for themselves. An unbalanced
-// quote runs to the end of the text. Only the first kMaxCommandLineLength characters count.
-QStringList SplitCommandLine(QStringView text);
-// The inverse of SplitCommandLine: SplitCommandLine(JoinCommandLine(args)) == args.
-QString JoinCommandLine(const QStringList& args);
+// The shell's quoting rules (platform/CommandLineWords.h).
+using platform::JoinCommandLine;
+using platform::kMaxCommandLineLength;
+using platform::SplitCommandLine;
 
 // What one command line says.
 struct CCmdParams

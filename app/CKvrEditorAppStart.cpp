@@ -13,6 +13,7 @@
 #include "app/CMainFrameBlockDocs.h"
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
+#include "app/OutsidePrograms.h"
 #include "config/CConfig.h"
 #include "config/pickers/Lawyer.h"
 #include "config/pickers/LawyerHost.h"
@@ -351,12 +352,10 @@ bool CKvrEditorApp::StartNormal()
     // 10.
     if (!SystemInit())
         return false;
-    // 11. "-d": the document-manager plug-in is loaded only from the install folder; none is
-    // installed with this program.
-    if (m_designer) {
-        TracePrint(u"Call cKvrSarnetDll.InitializeDll( %s )", QCoreApplication::applicationDirPath());
-        TracePrint(u"cKvrSarnetDll.InitializeDll failed");
-    }
+    // 11. The older document program's exchange; "-d": the document manager.
+    InstallFenrowLink(HostLinkObject(), m_frame.get());
+    if (m_designer)
+        StartDocumentManager(HostLinkObject(), *m_frame, m_profile, QCoreApplication::applicationDirPath());
     return true;
 }
 
@@ -666,6 +665,8 @@ void CKvrEditorApp::JoinStartupWorker()
 int CKvrEditorApp::ExitInstance(int loopResult)
 {
     CTraceScope scope(u"CKvrEditorApp::ExitInstance");
+    // The document manager is signed out first.
+    StopDocumentManager(m_frame.get());
     // The worker first: it posts only, so joining cannot wait for a box.
     JoinStartupWorker();
     auto& messages = platform::CMainThreadMessages::Instance();

@@ -55,7 +55,7 @@ constexpr char16_t kMainFrameOpenFailed[] = u"A \"%s\" fájlt nem sikerült megn
 constexpr char16_t kMainFrameUnknownType[] = u"A megadott fájltípust a program nem tudja kezelni!";
 constexpr char16_t kMainFrameUseTyvol[] = u"A program szerkesztéséhez használja a 'Tyvol.exe' programot!";
 constexpr char16_t kMainFrameReadFailed[] = u"Az adatok beolvasása nem sikerült!";
-constexpr char16_t kMainFrameSarnetFailed[] = u"Nem sikerült a fájlt letölteni az Sarnetből!";
+constexpr char16_t kMainFrameSarnetFailed[] = u"Nem sikerült a fájlt letölteni az sarnetből!";
 
 // The last path component on either separator; empty for "", "." and "..".
 QString MainFrameSafeBaseName(const QString& entryName)
@@ -493,7 +493,7 @@ void CMainFrame::OnFileOpenSarnet()
         return;
     bool ok = false;
     const qint64 number = id.trimmed().toLongLong(&ok);
-    if (id.trimmed().isEmpty() || !ok || number == 0 || (number & (qint64(1) << 59))) {
+    if (id.trimmed().isEmpty() || !ok || number <= 0) {
         activateWindow();
         return;
     }

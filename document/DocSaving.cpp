@@ -224,7 +224,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     SaveEndPageModes(GetFirstPageWindow(), true);
     if (!g_bDesignerMode) {
         if (GetDocOrigin() == kDocOriginFenrow)
-            return DoSaveFenrow();
+            return DoSaveFenrow(path, replace);
         if (GetDocOrigin() == kDocOriginHost)
             return DoSaveForHost(path, replace);
     }

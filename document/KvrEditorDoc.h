@@ -228,7 +228,7 @@ public:
     // "$HOME/.dorvan/SaveAs" when it is a folder; empty (after telling the user) otherwise.
     static QString getDorvanDir();
     // Hand-overs to the older document program and the automation host: hooks, false here.
-    virtual bool DoSaveFenrow() { return false; }
+    virtual bool DoSaveFenrow(const QString& path, bool replace); // FenrowSave.cpp: true when saved
     // The automation host's save (document/DocHostLink.cpp): a path saves to the current path
     // and sends SaveDocToTovik; none (save as) saves nothing, leaves a rename pending and sends
     // SaveAsDocToTovik. Always true.

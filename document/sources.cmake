@@ -79,4 +79,5 @@ list(APPEND QUILLON_FORMS_SOURCES
 # The hand-over of automation, older-program and document-manager documents (platform::HostLink).
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DocHostLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FenrowSave.cpp
 )

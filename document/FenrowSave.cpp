@@ -1,0 +1,105 @@
+// Saving a form document that the older document program opened: the program is asked for the
+// target through the shared block, and the document saves itself where the answer says.
+
+#include "controls/IPageWindow.h"
+#include "core/Trace.h"
+#include "document/FormDocShell.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/DocPageSettings.h"
+#include "platform/AppServices.h"
+#include "platform/CommandLineWords.h"
+#include "platform/HostLink.h"
+#include "platform/Paths.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The path and the "-t" title of the older program's answer, read as the shell reads a command
+// line: a word starting with '-' is an option (only "-t" counts), any other is the path; without
+// a title the path's file name without extension.
+void FenrowAnswerPathAndTitle(const QString& answer, QString& path, QString& title)
+{
+    path.clear();
+    title.clear();
+    for (const QString& word : platform::SplitCommandLine(answer.trimmed())) {
+        if (!word.startsWith(u'-'))
+            path = platform::ToSlashes(word);
+        else if (word.left(2).toLower() == u"-t")
+            title = word.mid(2).trimmed();
+    }
+    if (!path.isEmpty() && title.isEmpty())
+        title = QFileInfo(path).completeBaseName().left(256);
+}
+
+void FenrowTellNotConnected()
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.mainInstruction = QStringLiteral("Nem sikerült a kapcsolódás az Fenrow.exe programhoz!");
+    params.icon = platform::TD_ERROR_ICON;
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    services->TaskDialog(params);
+}
+
+} // namespace
+
+bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
+{
+    CTraceScope scope(u"CKvrEditorDoc::DoSaveFenrow");
+    // The older program saves nothing itself: replacing is always what it asked for.
+    Q_UNUSED(replace);
+    const QString verb = path.isEmpty() ? QStringLiteral("SaveAsDoc") : QStringLiteral("SaveDoc");
+    const QString message = QStringLiteral("%1 \"%2\" -t\"%3\"").arg(verb, m_strOpenedPath, m_strOpenedTitle);
+    TracePrint(u"strMessage=%s", message);
+    TracePrint(u"Start DDE");
+    const QString command = QStringLiteral("%1 \"%2\"").arg(verb, QString::fromUtf16(platform::kSharedBlockName));
+    TracePrint(u"DDE command=\"%s\"", command);
+
+    using Result = platform::IHostLink::ExchangeResult;
+    platform::IHostLink* link = platform::HostLink();
+    QString answer;
+    const Result result = link ? link->Exchange(message, command, answer) : Result::NotAvailable;
+    if (result == Result::NotAvailable) {
+        FenrowTellNotConnected();
+        return false;
+    }
+    TracePrint(u"End DDE: result=%s answer=\"%s\"", result == Result::Ok ? QStringLiteral("true") : QStringLiteral("false"), answer);
+    if (result != Result::Ok)
+        return false;
+    TracePrint(u"strAnswer=%s", answer);
+
+    QString target = path;
+    QString newTitle = m_strFullTitle;
+    if (!answer.trimmed().isEmpty()) {
+        FenrowAnswerPathAndTitle(answer, target, newTitle);
+        m_strDocTitle = newTitle;
+        TracePrint(u"newName=\"%s\", strDocTitle=\"%s\"", target, m_strDocTitle);
+    }
+
+    // An answer without a path leaves nothing to save to; the document stays modified.
+    const bool saved = !target.isEmpty() && OnSaveDocument(target);
+    if (saved) {
+        m_bSaved = true;
+        SetPathName(target);
+    }
+    if (!target.isEmpty())
+        m_strOpenedPath = target;
+    SetTitle(newTitle);
+    m_strOpenedTitle = newTitle;
+    if (GetFirstPageWindow()) {
+        ResetOutlookBar(m_nCurrentPage);
+        for (CDocPageSettings* page : m_DocumentPages)
+            if (page)
+                page->CheckXml();
+    }
+    if (IFormDocShell* shell = FormDocShell())
+        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+    SetModifiedFlag(!saved);
+    return saved;
+}
