@@ -1,6 +1,7 @@
 // The start and the end of a run: InitInstance with its stages, the start-up worker,
 // ExitInstance, the recent-file list and the application's framework hooks.
 #include "app/CKvrEditorApp.h"
+#include "app/MainFrameWord.h"
 #include "app/CSetupDirDlg.h"
 #include "app/ProgramIcon.h"
 
@@ -323,6 +324,7 @@ bool CKvrEditorApp::StartNormal()
             });
     InstallVersionHandlers();
     AttachDocumentCommands(*m_frame);
+    InstallWordDocuments(*m_frame);
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));

@@ -335,9 +335,19 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
 
     if (IsWordDocKind(kind)) {
         TracePrint(u"eDocExt = eDocExtDoc");
-        // Word is not embedded on this platform: the desktop's program opens the file.
-        OpenWithShell(openPath);
-        return nullptr;
+        // Without LibreOffice, or with "Embedding Word" off, the desktop's program opens the file.
+        if (!theConfig.m_bEmbeddingWord || !theConfig.m_bWordAvailable || !m_documentFactories.count(kTplWord)) {
+            OpenWithShell(openPath);
+            return nullptr;
+        }
+        platform::CDocument* word = OpenTemplateDocument(kind, kTplWord, openPath, title, origin, outsideId, owner,
+                                                         package, formCode, version);
+        if (word && openPath != path)
+            word->SetPathName(path); // extracted from a container: saves go back to the container
+        if (word)
+            if (CChildFrame* child = ActiveChild())
+                emit child->frameActivated(true); // the caption bar shows the Word document's name
+        return word;
     }
     switch (kind) {
     case eDocExtPdf:
