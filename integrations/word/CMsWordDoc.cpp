@@ -91,6 +91,14 @@ QString MsWordReplaceExtension(const QString& path, const QString& extension)
     return stem + extension;
 }
 
+// A file that exists without its read-only state (the owner's write bit: the attribute the
+// save rules speak of, whoever runs the program).
+bool MsWordWritableFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && (file.permissions() & QFileDevice::WriteOwner);
+}
+
 // Copies a file into place through a temporary file beside the target.
 bool MsWordCopyFile(const QString& source, const QString& target, QString& error)
 {
@@ -277,9 +285,8 @@ void CMsWordDoc::SetTitle(const QString& title)
 
 bool CMsWordDoc::OnUpdateFileSave() const
 {
-    const QFileInfo file(GetPathName());
-    return !m_strDocId.isEmpty() && GetOrigin() != platform::eDocOriginDownload && !GetPathName().isEmpty() &&
-           file.isFile() && file.isWritable() && IsModified();
+    return !m_strDocId.isEmpty() && GetOrigin() != platform::eDocOriginDownload && MsWordWritableFile(GetPathName()) &&
+           IsModified();
 }
 
 void CMsWordDoc::OnFileSave()
@@ -319,7 +326,9 @@ bool CMsWordDoc::SaveModified()
         return true;
     IMsWordHost* host = MsWordHost();
     const bool both = !host || host->OwnAndCommonMode();
-    const QString name = !GetPathName().isEmpty() ? m_strFullName : GetTitle();
+    QString name = !GetPathName().isEmpty() ? m_strFullName : GetTitle();
+    if (name.isEmpty())
+        name = !GetTitle().isEmpty() ? GetTitle() : QFileInfo(GetPathName()).completeBaseName();
     QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
     question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
     question.replace(QStringLiteral("%1"), name);
@@ -348,8 +357,7 @@ bool CMsWordDoc::SaveModified()
 
 bool CMsWordDoc::DoFileSave()
 {
-    const QFileInfo file(GetPathName());
-    if (GetPathName().isEmpty() || !file.isFile() || !file.isWritable())
+    if (!MsWordWritableFile(GetPathName()))
         return DoSave({}, true);
     EditMetaData();
     return DoSave(GetPathName(), false);
@@ -556,11 +564,15 @@ bool CMsWordDoc::PrintTo(QPrinter& printer)
     for (int page = 0; page < pdf.pageCount(); ++page) {
         if (page > 0 && !printer.newPage())
             break;
+        // Each page fills the printable area; it is rendered at 300 dpi at most (a 1200-dpi A4
+        // page would need half a gigabyte).
         const QRect area = painter.viewport();
         const QSizeF points = pdf.pagePointSize(page);
-        QSize size = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
-        const QImage image = pdf.render(page, size);
-        painter.drawImage(QRect(area.topLeft(), size), image);
+        const QSize placed = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+        const double dpi = std::min(300, printer.resolution());
+        const QSize pixels = (points * dpi / 72.0).toSize().boundedTo(placed);
+        const QImage image = pdf.render(page, pixels);
+        painter.drawImage(QRect(area.topLeft(), placed), image);
     }
     painter.end();
     return true;
