@@ -15,6 +15,7 @@
 #include "pages/FormGlobals.h"
 #include "patterns/TaggedAddress.h"
 #include "platform/AppServices.h"
+#include "platform/BaseDoc.h"
 #include "platform/CodePages.h"
 #include "platform/ContainerKey.h"
 #include "platform/Format.h"
@@ -342,8 +343,12 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         }
         platform::CDocument* word = OpenTemplateDocument(kind, kTplWord, openPath, title, origin, outsideId, owner,
                                                          package, formCode, version);
-        if (word && openPath != path)
-            word->SetPathName(path); // extracted from a container: saves go back to the container
+        if (word && openPath != path) {
+            // Extracted from a container: saves go back to the container, with its "Meta.data".
+            word->SetPathName(path);
+            if (auto* base = dynamic_cast<platform::CBaseDoc*>(word); base && base->m_MetaData.isEmpty())
+                base->m_MetaData = package;
+        }
         if (word)
             if (CChildFrame* child = ActiveChild())
                 emit child->frameActivated(true); // the caption bar shows the Word document's name
