@@ -2,6 +2,7 @@
 // ExitInstance, the recent-file list and the application's framework hooks.
 #include "app/CKvrEditorApp.h"
 #include "integrations/http/OnlineUpdate.h"
+#include "app/MainFrameWord.h"
 #include "app/CSetupDirDlg.h"
 #include "app/ProgramIcon.h"
 
@@ -338,6 +339,7 @@ bool CKvrEditorApp::StartNormal()
     // bus for the automation host ends when the service could not take its name.
     if (!StartAutomation() && m_cmdInfo.runAutomation)
         return false;
+    InstallWordDocuments(*m_frame);
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));

@@ -1600,8 +1600,8 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     };
     const bool word = IsWordDocKind(kind);
     if (word) {
-        setShown(menuBar(), false);
-        setShown(m_captionDock, false);
+        // No program is embedded in place of the frame's menus: they stay, and the Word view's
+        // own toolbar stands for the bars.
         setShown(m_standardBar, false);
         setShown(m_ieBar, false);
         setShown(m_designerBar, false);

@@ -15,6 +15,7 @@
 #include "pages/FormGlobals.h"
 #include "patterns/TaggedAddress.h"
 #include "platform/AppServices.h"
+#include "platform/BaseDoc.h"
 #include "platform/CodePages.h"
 #include "platform/ContainerKey.h"
 #include "platform/Format.h"
@@ -336,9 +337,23 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
 
     if (IsWordDocKind(kind)) {
         TracePrint(u"eDocExt = eDocExtDoc");
-        // Word is not embedded on this platform: the desktop's program opens the file.
-        OpenWithShell(openPath);
-        return nullptr;
+        // Without LibreOffice, or with "Embedding Word" off, the desktop's program opens the file.
+        if (!theConfig.m_bEmbeddingWord || !theConfig.m_bWordAvailable || !m_documentFactories.count(kTplWord)) {
+            OpenWithShell(openPath);
+            return nullptr;
+        }
+        platform::CDocument* word = OpenTemplateDocument(kind, kTplWord, openPath, title, origin, outsideId, owner,
+                                                         package, formCode, version);
+        if (word && openPath != path) {
+            // Extracted from a container: saves go back to the container, with its "Meta.data".
+            word->SetPathName(path);
+            if (auto* base = dynamic_cast<platform::CBaseDoc*>(word); base && base->m_MetaData.isEmpty())
+                base->m_MetaData = package;
+        }
+        if (word)
+            if (CChildFrame* child = ActiveChild())
+                emit child->frameActivated(true); // the caption bar shows the Word document's name
+        return word;
     }
     switch (kind) {
     case eDocExtPdf:

@@ -387,7 +387,7 @@ TEST_F(MainFrameFixture, PanesFollowTheKindOfTheActiveDocument)
         bool menu, caption, standard, ie;
     };
     const Row rows[] = {
-        {QStringLiteral("/d/a.docx"), false, false, false, false},
+        {QStringLiteral("/d/a.docx"), true, true, false, false},
         {QStringLiteral("/d/a.vyx"), true, true, true, false},
         {QStringLiteral("/d/a.pdf"), true, true, false, false},
         {QStringLiteral("http://x.hu"), true, true, false, true},

@@ -1,0 +1,614 @@
+#include "integrations/word/CMsWordDoc.h"
+
+#include "config/CConfig.h"
+#include "core/Folders.h"
+#include "integrations/word/DocxProperties.h"
+#include "platform/AppServices.h"
+#include "platform/CodePages.h"
+#include "platform/ContainerKey.h"
+#include "platform/DocExt.h"
+#include "platform/Format.h"
+#include "platform/HostLink.h"
+#include "platform/LibreOfficeRunner.h"
+#include "platform/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+IMsWordHost* g_msWordHost = nullptr;
+
+const QString kMsWordIdProperty = QStringLiteral("KvrDocID");
+// The template's filter extension: titles lose it, a new name without a folder gets it.
+const QString kMsWordTemplateExt = QStringLiteral(".cwx");
+const QString kMsWordFilter = QStringLiteral(
+    "Word dokumentum (*.docx)|*.docx|Word 97-2003-as dokumentum (*.doc)|*.doc|Minden Fájl (*.*)|*.*||");
+// LibreOffice's filters for the Word formats the saves write.
+const QString kMsWordFormatDoc = QStringLiteral("doc:MS Word 97");
+const QString kMsWordFormatDocx = QStringLiteral("docx:MS Word 2007 XML");
+const QString kMsWordFormatText = QStringLiteral("txt:Text (encoded):UTF8");
+
+platform::TaskDialogAnswer MsWordAsk(const platform::TaskDialogParams& params)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return {platform::IDCANCEL, false};
+    platform::TaskDialogParams shown = params;
+    shown.title = services->DisplayName();
+    return services->TaskDialog(shown);
+}
+
+QString MsWordNewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+// The own documents button's text by the folder mode.
+QString MsWordOwnButton(bool ownAndCommon)
+{
+    return ownAndCommon ? QStringLiteral("Mentés a &'Saját dokumentumok' közé")
+                        : QStringLiteral("Mentés a &'Kitöltött dokumentumok' közé");
+}
+
+bool MsWordInFolder(const QString& lowerPath, QString folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return lowerPath.startsWith(folder.toLower());
+}
+
+// The kind of a save target: its extension's, 4 for web addresses, 0 when unknown.
+int MsWordTargetKind(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (lower.startsWith(QStringLiteral("www.")) || lower.startsWith(QStringLiteral("http:")))
+        return eDocExtHtm;
+    const int dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < path.lastIndexOf(u'/'))
+        return eDocExtNone;
+    int kind = eDocExtNone;
+    LookupDocExt(lower.mid(dot + 1), kind);
+    return kind;
+}
+
+QString MsWordReplaceExtension(const QString& path, const QString& extension)
+{
+    const int dot = path.lastIndexOf(u'.');
+    const QString stem = dot > path.lastIndexOf(u'/') ? path.left(dot) : path;
+    return stem + extension;
+}
+
+// A file that exists without its read-only state (the owner's write bit: the attribute the
+// save rules speak of, whoever runs the program).
+bool MsWordWritableFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isFile() && (file.permissions() & QFileDevice::WriteOwner);
+}
+
+// Copies a file into place through a temporary file beside the target.
+bool MsWordCopyFile(const QString& source, const QString& target, QString& error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        error = in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+IMsWordHost* MsWordHost()
+{
+    return g_msWordHost;
+}
+
+IMsWordHost* SetMsWordHost(IMsWordHost* host)
+{
+    return std::exchange(g_msWordHost, host);
+}
+
+CMsWordDoc::CMsWordDoc()
+{
+    if (IMsWordHost* host = MsWordHost())
+        m_bReadOnly = host->TakeReadOnlySwitch();
+}
+
+CMsWordDoc::~CMsWordDoc() = default;
+
+QString CMsWordDoc::TempFolder() const
+{
+    QString folder = theConfig.m_strTempDir.isEmpty() ? QDir::tempPath() : theConfig.m_strTempDir;
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder;
+}
+
+bool CMsWordDoc::ShowSaveMessage(const QString& main, const QString& content, int icon)
+{
+    platform::TaskDialogParams params;
+    params.mainInstruction = main;
+    params.content = content;
+    params.commonButtons = platform::TDCBF_OK_BUTTON;
+    params.icon = icon;
+    MsWordAsk(params);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool CMsWordDoc::OnOpenDocument(const QString& path)
+{
+    platform::CWaitCursorScope wait;
+    auto fail = [&](const QString& reason) {
+        platform::TaskDialogParams params;
+        params.mainInstruction = QStringLiteral("Can not open the doc:\n") + path;
+        params.content = reason;
+        params.commonButtons = platform::TDCBF_OK_BUTTON;
+        params.icon = platform::TD_ERROR_ICON;
+        MsWordAsk(params);
+        m_workDir.reset();
+        m_strWorkFile.clear();
+        m_strPreviewFile.clear();
+        return false;
+    };
+    const QFileInfo source(path);
+    if (!source.isFile() || !source.isReadable())
+        return fail(QStringLiteral("A fájl nem található vagy nem olvasható."));
+    m_workDir = std::make_unique<QTemporaryDir>(TempFolder() + QStringLiteral("quillon-word-XXXXXX"));
+    if (!m_workDir->isValid())
+        return fail(m_workDir->errorString());
+    // The working copy is a ".docx" under a fixed name: the desktop's program edits it, the
+    // identifier is kept in it, and every save converts it.
+    const QString base = source.completeBaseName().isEmpty() ? QStringLiteral("dokumentum") : source.completeBaseName();
+    m_strWorkFile = m_workDir->filePath(base + QStringLiteral(".docx"));
+    QString error;
+    if (source.suffix().compare(u"docx", Qt::CaseInsensitive) == 0) {
+        if (!MsWordCopyFile(path, m_strWorkFile, error))
+            return fail(error);
+    } else {
+        const auto made = platform::CLibreOfficeRunner().Convert(path, kMsWordFormatDocx, m_workDir->path(),
+                                                                 QFileInfo(m_strWorkFile).fileName());
+        if (!made.Ok())
+            return fail(made.error);
+    }
+    QString id;
+    if (!ReadDocxCustomProperty(m_strWorkFile, kMsWordIdProperty, id, error)) {
+        // A file that is no Word package does not open; a broken property part only loses the
+        // identifier (the save names the fault again and leaves the file alone).
+        if (!QFileInfo(m_strWorkFile).isFile() || error.startsWith(QStringLiteral("A fájl nem olvasható")))
+            return fail(error);
+        ShowSaveMessage(QStringLiteral("A dokumentum azonosítója nem olvasható."), error, platform::TD_WARNING_ICON);
+        id.clear();
+    }
+    m_strDocId = id.trimmed();
+    if (!RefreshPreview())
+        return fail(m_strPreviewError);
+    const QFileInfo work(m_strWorkFile);
+    m_workStamp = work.lastModified().toMSecsSinceEpoch();
+    m_workSize = work.size();
+    SetPathName(path);
+    SetModifiedFlag(false);
+
+    // Edits arrive as changes of the working copy; editors often write a new file and rename it,
+    // so the folder is watched, and a burst of changes is looked at once it settles.
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(400);
+    connect(m_settle, &QTimer::timeout, this, &CMsWordDoc::CheckWorkingFile);
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(m_workDir->path());
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_settle, qOverload<>(&QTimer::start));
+    return true;
+}
+
+bool CMsWordDoc::RefreshPreview()
+{
+    if (m_strWorkFile.isEmpty() || !m_workDir) {
+        m_strPreviewError = QStringLiteral("A dokumentum nincs megnyitva.");
+        emit previewChanged();
+        return false;
+    }
+    // The preview lives in a folder of its own: its changes are not edits of the document.
+    const QString folder = m_workDir->filePath(QStringLiteral("preview"));
+    const auto made = platform::CLibreOfficeRunner().Convert(m_strWorkFile, QStringLiteral("pdf"), folder,
+                                                             QStringLiteral("preview.pdf"));
+    if (!made.Ok()) {
+        m_strPreviewError = made.error;
+        emit previewChanged();
+        return false;
+    }
+    m_strPreviewFile = made.path;
+    m_strPreviewError.clear();
+    emit previewChanged();
+    return true;
+}
+
+void CMsWordDoc::CheckWorkingFile()
+{
+    const QFileInfo work(m_strWorkFile);
+    if (m_strWorkFile.isEmpty() || !work.isFile())
+        return;
+    const qint64 stamp = work.lastModified().toMSecsSinceEpoch();
+    if (stamp == m_workStamp && work.size() == m_workSize)
+        return;
+    m_workStamp = stamp;
+    m_workSize = work.size();
+    SetModifiedFlag(true);
+    RefreshPreview();
+    emit titleChanged(m_strFullName);
+}
+
+bool CMsWordDoc::OpenForEditing()
+{
+    platform::IAppServices* services = platform::AppServices();
+    return services && !m_strWorkFile.isEmpty() && services->OpenWithDesktop(m_strWorkFile);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Title
+
+void CMsWordDoc::SetTitle(const QString& title)
+{
+    QString name = title;
+    const int dot = name.lastIndexOf(u'.');
+    if (dot >= 0 && name.mid(dot).compare(kMsWordTemplateExt, Qt::CaseInsensitive) == 0)
+        name.truncate(dot);
+    m_strFullName = name;
+    CDocument::SetTitle(name.size() > 20 ? name.left(20) + QStringLiteral("...") : name);
+    emit titleChanged(m_strFullName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool CMsWordDoc::OnUpdateFileSave() const
+{
+    return !m_strDocId.isEmpty() && GetOrigin() != platform::eDocOriginDownload && MsWordWritableFile(GetPathName()) &&
+           IsModified();
+}
+
+void CMsWordDoc::OnFileSave()
+{
+    if (m_strDocId.isEmpty())
+        m_strDocId = MsWordNewId();
+    DoFileSave();
+}
+
+void CMsWordDoc::OnFileSaveAs()
+{
+    IMsWordHost* host = MsWordHost();
+    if (!host || host->AskSavePlace()) {
+        const bool both = !host || host->OwnAndCommonMode();
+        platform::TaskDialogParams params;
+        params.mainInstruction = QStringLiteral("Hová mentse a fájlt?");
+        params.icon = platform::TD_QUESTION_ICON;
+        params.commonButtons = platform::TDCBF_CANCEL_BUTTON;
+        params.buttons.push_back({platform::eDocOriginPrivate, MsWordOwnButton(both)});
+        if (both)
+            params.buttons.push_back(
+                {platform::eDocOriginCommon, QStringLiteral("Mentés a &'Közös dokumentumok' közé")});
+        params.buttons.push_back({platform::eDocOriginSystem, QStringLiteral("Mentés &tetszőleges helyre")});
+        const int answer = MsWordAsk(params).button;
+        if (answer != platform::eDocOriginPrivate && answer != platform::eDocOriginSystem &&
+            !(both && answer == platform::eDocOriginCommon))
+            return;
+        m_eDocOrigin = answer;
+    }
+    m_strDocId = MsWordNewId();
+    DoSave({}, true);
+}
+
+bool CMsWordDoc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    IMsWordHost* host = MsWordHost();
+    const bool both = !host || host->OwnAndCommonMode();
+    QString name = !GetPathName().isEmpty() ? m_strFullName : GetTitle();
+    if (name.isEmpty())
+        name = !GetTitle().isEmpty() ? GetTitle() : QFileInfo(GetPathName()).completeBaseName();
+    QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
+    question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
+    question.replace(QStringLiteral("%1"), name);
+    platform::TaskDialogParams params;
+    params.mainInstruction = question;
+    params.icon = platform::TD_QUESTION_ICON;
+    params.commonButtons = 0;
+    params.buttons.push_back({platform::eDocOriginPrivate, MsWordOwnButton(both)});
+    if (both)
+        params.buttons.push_back({platform::eDocOriginCommon, QStringLiteral("Mentés a &'Közös dokumentumok' közé")});
+    params.buttons.push_back({platform::eDocOriginSystem, QStringLiteral("Mentés &tetszőleges helyre")});
+    params.buttons.push_back({platform::IDNO, QStringLiteral("&Nem kell menteni")});
+    params.buttons.push_back({platform::IDCANCEL, QStringLiteral("A &szerkesztés folytatása")});
+    const int answer = MsWordAsk(params).button;
+    if (answer == platform::IDNO)
+        return true;
+    if (answer == platform::eDocOriginPrivate || answer == platform::eDocOriginSystem ||
+        (both && answer == platform::eDocOriginCommon)) {
+        m_eDocOrigin = answer;
+        if (m_strDocId.isEmpty())
+            m_strDocId = MsWordNewId();
+        return DoFileSave();
+    }
+    return false;
+}
+
+bool CMsWordDoc::DoFileSave()
+{
+    if (!MsWordWritableFile(GetPathName()))
+        return DoSave({}, true);
+    EditMetaData();
+    return DoSave(GetPathName(), false);
+}
+
+bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
+{
+    IMsWordHost* host = MsWordHost();
+    QString path = pathIn;
+    QString newTitle;
+    if (m_eDocOrigin == platform::eDocOriginDde && !(host && host->DesignerMode())) {
+        // The older document program saves its own documents: it answers with the place.
+        if (platform::IHostLink* link = platform::HostLink()) {
+            const QString command =
+                platform::FormatW(path.isEmpty() ? u"SaveAsDoc %s" : u"SaveDoc %s", GetPathName());
+            QString reply;
+            const bool sent = link->Request(command, &reply);
+            if (host)
+                host->SetToForeground();
+            if (!sent)
+                return false;
+            reply = reply.trimmed();
+            if (!reply.isEmpty() && host) {
+                host->ParseCommandLine(reply, path, newTitle);
+                replace = true;
+            }
+        }
+    } else if (path.isEmpty()) {
+        QString proposed = GetTitle();
+        const int cut = proposed.indexOf(QRegularExpression(QStringLiteral("[:/\\\\]")));
+        if (cut >= 0)
+            proposed.truncate(cut);
+        if (replace)
+            proposed += kMsWordTemplateExt;
+        QString folder;
+        GetOpenFileFolder(m_eDocOrigin, folder);
+        for (;;) {
+            const QString chosen = host ? host->GetSaveFileName(QStringLiteral("Mentés másként"), folder, proposed,
+                                                                kMsWordFilter)
+                                        : QString();
+            if (chosen.isEmpty())
+                return false;
+            path = chosen;
+            while (path.contains(QStringLiteral("..")))
+                path.replace(QStringLiteral(".."), QStringLiteral("."));
+            newTitle = QFileInfo(path).completeBaseName();
+            const QString root = m_eDocOrigin == platform::eDocOriginCommon    ? theConfig.m_strCommonDocumentsDir
+                                 : m_eDocOrigin == platform::eDocOriginPrivate ? theConfig.m_strUserDocumentsDir
+                                                                               : QString();
+            if (root.isEmpty() || IsPathInFolder(path, root))
+                break;
+            platform::TaskDialogParams ask;
+            ask.mainInstruction = platform::FormatW(u"A kiválasztott könyvtár nem tartozik a\n'%s' közé! ",
+                                                    m_eDocOrigin == platform::eDocOriginCommon
+                                                        ? QStringLiteral("Közös dokumentumok")
+                                                        : QStringLiteral("Saját dokumentumok"));
+            ask.content = QStringLiteral("Folytatja a mentést?");
+            ask.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+            ask.icon = platform::TD_WARNING_ICON;
+            if (MsWordAsk(ask).button == platform::IDYES)
+                break;
+            folder = QFileInfo(path).absolutePath();
+        }
+        if (!theConfig.m_strCommonDocumentsDir.isEmpty() && IsPathInFolder(path, theConfig.m_strCommonDocumentsDir))
+            m_eDocOrigin = platform::eDocOriginCommon;
+        else if (!theConfig.m_strUserDocumentsDir.isEmpty() && IsPathInFolder(path, theConfig.m_strUserDocumentsDir))
+            m_eDocOrigin = platform::eDocOriginPrivate;
+        else
+            m_eDocOrigin = platform::eDocOriginSystem;
+    }
+
+    EditMetaData();
+    // A failed save-as removes only a file it made itself: a file the user chose to replace
+    // stays as it was (every write goes through a temporary file).
+    const bool existed = QFileInfo::exists(path);
+    bool saved = false;
+    {
+        platform::CWaitCursorScope wait;
+        saved = OnSaveDocument(path);
+    }
+    if (!saved) {
+        if (pathIn.isEmpty() && !existed && !path.isEmpty())
+            QFile::remove(path);
+        return false;
+    }
+    if (replace)
+        SetPathName(path);
+    if (!newTitle.isEmpty())
+        SetTitle(newTitle);
+    else
+        emit titleChanged(m_strFullName);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool CMsWordDoc::OnSaveDocument(const QString& path)
+{
+    if (m_strWorkFile.isEmpty())
+        return false;
+    QString wordPath = path;
+    QString format;
+    switch (MsWordTargetKind(path)) {
+    case eDocExtDoc:
+        format = kMsWordFormatDoc;
+        break;
+    case eDocExtDocx:
+        format = kMsWordFormatDocx;
+        break;
+    case eDocExtVyx:
+    case eDocExtCwx:
+        wordPath = MsWordReplaceExtension(path, QStringLiteral(".doc"));
+        format = kMsWordFormatDoc;
+        break;
+    default:
+        return false;
+    }
+    const QString lower = path.toLower();
+    const bool inContainerFolders = MsWordInFolder(lower, theConfig.m_strCommonDocumentsDir) ||
+                                    MsWordInFolder(lower, theConfig.m_strUserDocumentsDir);
+    const QString temp = TempFolder();
+    if (inContainerFolders)
+        wordPath = temp + QFileInfo(wordPath).fileName();
+
+    auto failed = [this](const QString& text) {
+        return ShowSaveMessage(QStringLiteral("A dokumentum mentése nem sikerült!"), text, platform::TD_ERROR_ICON);
+    };
+    QString error;
+    if (!WriteDocxCustomProperty(m_strWorkFile, kMsWordIdProperty, m_strDocId, error))
+        return failed(error);
+    // Our own rewrite of the copy is no edit.
+    const QFileInfo work(m_strWorkFile);
+    m_workStamp = work.lastModified().toMSecsSinceEpoch();
+    m_workSize = work.size();
+
+    if (format == kMsWordFormatDocx) {
+        if (!MsWordCopyFile(m_strWorkFile, wordPath, error))
+            return failed(QStringLiteral("%1: %2").arg(wordPath, error));
+    } else {
+        const QFileInfo target(wordPath);
+        const auto made =
+            platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, target.absolutePath(), target.fileName());
+        if (!made.Ok())
+            return failed(made.error);
+    }
+    platform::IAppServices* services = platform::AppServices();
+    if (inContainerFolders && services)
+        services->AddTempFile(wordPath);
+    // The plain text beside it (its failure does not fail the save).
+    platform::CLibreOfficeRunner().Convert(m_strWorkFile, kMsWordFormatText, temp, QStringLiteral("TempTxt.txt"));
+
+    if (inContainerFolders) {
+        const QString container = MsWordReplaceExtension(path, QStringLiteral(".vyx"));
+        try {
+            CZipWriter writer(platform::ContainerObfuscation());
+            writer.SetLevel(CZipWriter::kLevelDefault);
+            writer.SetTime(QDateTime::currentDateTime());
+            QFile word(wordPath);
+            if (!word.open(QIODevice::ReadOnly))
+                throw CZipException(word.errorString());
+            writer.Add(QFileInfo(wordPath).fileName().toLower(), word.readAll());
+            if (!m_MetaData.isEmpty())
+                writer.Add(QStringLiteral("Meta.data"), m_MetaData);
+            writer.Add(QStringLiteral("KvrDocID.txt"), platform::WideToCp1250(m_strDocId));
+            const QByteArray bytes = writer.Finish();
+            QSaveFile out(container);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+                platform::TaskDialogParams params;
+                params.mainInstruction = out.errorString().left(256);
+                params.content = platform::FormatW(u"'%s' Error detected", QStringLiteral("CFileException"));
+                params.icon = platform::TD_ERROR_ICON;
+                MsWordAsk(params);
+                return false;
+            }
+        } catch (const CZipException& e) {
+            platform::TaskDialogParams params;
+            params.mainInstruction = e.Message().left(256);
+            params.content = platform::FormatW(u"'%s' Error detected", QStringLiteral("CZipException"));
+            params.icon = platform::TD_ERROR_ICON;
+            MsWordAsk(params);
+            return false;
+        }
+    }
+    // A plain Word file outside the documents folders is a finished save as well.
+    SetModifiedFlag(false);
+    emit titleChanged(m_strFullName);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+
+bool CMsWordDoc::PrintTo(QPrinter& printer)
+{
+    if (m_strPreviewFile.isEmpty())
+        return false;
+    QPdfDocument pdf;
+    if (pdf.load(m_strPreviewFile) != QPdfDocument::Error::None || pdf.pageCount() <= 0)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    for (int page = 0; page < pdf.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage())
+            break;
+        // Each page fills the printable area; it is rendered at 300 dpi at most (a 1200-dpi A4
+        // page would need half a gigabyte).
+        const QRect area = painter.viewport();
+        const QSizeF points = pdf.pagePointSize(page);
+        const QSize placed = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+        const double dpi = std::min(300, printer.resolution());
+        const QSize pixels = (points * dpi / 72.0).toSize().boundedTo(placed);
+        const QImage image = pdf.render(page, pixels);
+        painter.drawImage(QRect(area.topLeft(), placed), image);
+    }
+    painter.end();
+    return true;
+}
+
+bool CMsWordDoc::OnFilePrint(QWidget* parent)
+{
+    IMsWordHost* host = MsWordHost();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!host || !host->PreparePrinter(printer, true, parent))
+        return false;
+    return PrintTo(printer);
+}
+
+bool CMsWordDoc::PrintWordDocument(QWidget* parent)
+{
+    IMsWordHost* host = MsWordHost();
+    QPrinter printer(QPrinter::HighResolution);
+    if (!host || !host->PreparePrinter(printer, false, parent))
+        return false;
+    return PrintTo(printer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing
+
+void CMsWordDoc::OnCloseDocument()
+{
+    if (m_watcher)
+        m_watcher->disconnect(this);
+    delete m_watcher;
+    m_watcher = nullptr;
+    if (m_settle)
+        m_settle->stop();
+    m_workDir.reset();
+    m_strWorkFile.clear();
+    m_strPreviewFile.clear();
+    CDocument::OnCloseDocument();
+}

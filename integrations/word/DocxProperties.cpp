@@ -1,0 +1,321 @@
+#include "integrations/word/DocxProperties.h"
+
+#include "platform/ZipArchive.h"
+
+#include <QDateTime>
+#include <functional>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const QString kDocxCustomPart = QStringLiteral("docProps/custom.xml");
+const QString kDocxContentTypes = QStringLiteral("[Content_Types].xml");
+const QString kDocxRels = QStringLiteral("_rels/.rels");
+const QString kDocxCustomNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/custom-properties");
+const QString kDocxVtNs = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes");
+const QString kDocxCustomType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.custom-properties+xml");
+const QString kDocxCustomRel =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties");
+// The format id every user-defined property carries.
+const QString kDocxUserFmtId = QStringLiteral("{D5CDD505-2E9C-101B-9397-08002B2CF9AE}");
+
+QString DocxBadPart(const QString& part, const QXmlStreamReader& reader)
+{
+    return QStringLiteral("A dokumentum \"%1\" része hibás: %2 (%3. sor)")
+        .arg(part, reader.errorString())
+        .arg(reader.lineNumber());
+}
+
+// One pass over the property part: whether the property is there and the largest "pid".
+bool DocxScanCustom(const QByteArray& xml, const QString& name, bool& found, int& maxPid, QString* value,
+                    QString& error)
+{
+    QXmlStreamReader reader(xml);
+    found = false;
+    maxPid = 1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.name() != QLatin1String("property"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        maxPid = std::max(maxPid, attributes.value(QLatin1String("pid")).toInt());
+        if (found || attributes.value(QLatin1String("name")) != name)
+            continue;
+        found = true;
+        // The value is the text of the property's one child (vt:lpwstr, vt:i4 …).
+        while (reader.readNextStartElement()) {
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (value && value->isEmpty())
+                *value = text;
+        }
+    }
+    if (reader.hasError()) {
+        error = DocxBadPart(kDocxCustomPart, reader);
+        return false;
+    }
+    return true;
+}
+
+void DocxWriteProperty(QXmlStreamWriter& writer, const QString& name, const QString& value, int pid)
+{
+    writer.writeStartElement(kDocxCustomNs, QStringLiteral("property"));
+    writer.writeAttribute(QStringLiteral("fmtid"), kDocxUserFmtId);
+    writer.writeAttribute(QStringLiteral("pid"), QString::number(pid));
+    writer.writeAttribute(QStringLiteral("name"), name);
+    writer.writeTextElement(kDocxVtNs, QStringLiteral("lpwstr"), value);
+    writer.writeEndElement();
+}
+
+// The property part with the property set: copied token by token, the property's value
+// replaced, or the property appended at the end of the root.
+bool DocxRewriteCustom(const QByteArray& in, const QString& name, const QString& value, QByteArray& out,
+                       QString& error)
+{
+    bool found = false;
+    int maxPid = 1;
+    if (!DocxScanCustom(in, name, found, maxPid, nullptr, error))
+        return false;
+    QXmlStreamReader reader(in);
+    QXmlStreamWriter writer(&out);
+    int depth = 0;
+    int skipDepth = -1; // inside the replaced property: the depth of its children
+    bool done = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (skipDepth >= 0) {
+            if (reader.isStartElement())
+                ++skipDepth;
+            else if (reader.isEndElement() && skipDepth-- == 0) {
+                writer.writeEndElement();
+                --depth;
+            }
+            continue;
+        }
+        if (reader.isStartElement() && !done && reader.name() == QLatin1String("property") &&
+            reader.attributes().value(QLatin1String("name")) == name) {
+            writer.writeCurrentToken(reader);
+            ++depth;
+            writer.writeTextElement(kDocxVtNs, QStringLiteral("lpwstr"), value);
+            skipDepth = 0;
+            done = true;
+            continue;
+        }
+        if (reader.isEndElement() && depth == 1 && !done) {
+            DocxWriteProperty(writer, name, value, maxPid + 1);
+            done = true;
+        }
+        if (reader.isStartElement())
+            ++depth;
+        else if (reader.isEndElement())
+            --depth;
+        writer.writeCurrentToken(reader);
+    }
+    if (reader.hasError() || !done) {
+        error = DocxBadPart(kDocxCustomPart, reader);
+        return false;
+    }
+    return true;
+}
+
+QByteArray DocxNewCustom(const QString& name, const QString& value)
+{
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    writer.writeStartDocument(QStringLiteral("1.0"), true);
+    writer.writeNamespace(kDocxVtNs, QStringLiteral("vt"));
+    writer.writeDefaultNamespace(kDocxCustomNs);
+    writer.writeStartElement(kDocxCustomNs, QStringLiteral("Properties"));
+    DocxWriteProperty(writer, name, value, 2);
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return out;
+}
+
+// Inserts the element text before the closing tag of the root named rootName (any prefix),
+// unless the test finds what it needs already. The part must be well-formed.
+bool DocxEnsureEntry(QByteArray& part, const QString& partName, const QString& rootName,
+                     const std::function<bool(QXmlStreamReader&)>& present,
+                     const std::function<QString(QXmlStreamReader&)>& element, QString& error)
+{
+    QXmlStreamReader reader(part);
+    bool has = false;
+    QString insert;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && present(reader))
+            has = true;
+        if (reader.isStartElement()) {
+            const QString made = element(reader);
+            if (!made.isEmpty())
+                insert = made;
+        }
+    }
+    if (reader.hasError()) {
+        error = DocxBadPart(partName, reader);
+        return false;
+    }
+    if (has)
+        return true;
+    QString text = QString::fromUtf8(part);
+    static const QRegularExpression close(QStringLiteral("</([A-Za-z_][\\w.-]*:)?%1\\s*>"));
+    const QRegularExpression rootClose(close.pattern().arg(QRegularExpression::escape(rootName)));
+    qsizetype at = -1;
+    for (auto it = rootClose.globalMatch(text); it.hasNext();)
+        at = it.next().capturedStart();
+    if (at < 0) {
+        error = QStringLiteral("A dokumentum \"%1\" része hibás.").arg(partName);
+        return false;
+    }
+    text.insert(at, insert);
+    part = text.toUtf8();
+    return true;
+}
+
+struct DocxEntry
+{
+    QString name;
+    QByteArray data;
+};
+
+bool DocxReadAll(const QString& path, std::vector<DocxEntry>& entries, QString& error)
+{
+    CZipArchive archive;
+    if (!archive.OpenFile(path) || archive.FindFile(kDocxContentTypes) < 0) {
+        error = QStringLiteral("A fájl nem olvasható Word (docx) dokumentum: %1").arg(path);
+        return false;
+    }
+    try {
+        for (int i = 0; i < archive.Count(); ++i) {
+            DocxEntry entry{archive.GetFileName(i), {}};
+            archive.ExtractToMemory(i, entry.data);
+            entries.push_back(std::move(entry));
+        }
+    } catch (const CZipException& e) {
+        error = QStringLiteral("A Word dokumentum sérült: %1").arg(e.Message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadDocxCustomProperty(const QString& path, const QString& name, QString& value, QString& error)
+{
+    value.clear();
+    CZipArchive archive;
+    if (!archive.OpenFile(path) || archive.FindFile(kDocxContentTypes) < 0) {
+        error = QStringLiteral("A fájl nem olvasható Word (docx) dokumentum: %1").arg(path);
+        return false;
+    }
+    const int index = archive.FindFile(kDocxCustomPart);
+    if (index < 0)
+        return true;
+    QByteArray xml;
+    try {
+        archive.ExtractToMemory(index, xml);
+    } catch (const CZipException& e) {
+        error = QStringLiteral("A Word dokumentum sérült: %1").arg(e.Message());
+        return false;
+    }
+    bool found = false;
+    int maxPid = 0;
+    return DocxScanCustom(xml, name, found, maxPid, &value, error);
+}
+
+bool WriteDocxCustomProperty(const QString& path, const QString& name, const QString& value, QString& error)
+{
+    std::vector<DocxEntry> entries;
+    if (!DocxReadAll(path, entries, error))
+        return false;
+    bool hasCustom = false;
+    bool hasRels = false;
+    for (DocxEntry& entry : entries) {
+        if (entry.name == kDocxCustomPart) {
+            QByteArray out;
+            if (!DocxRewriteCustom(entry.data, name, value, out, error))
+                return false;
+            entry.data = out;
+            hasCustom = true;
+        } else if (entry.name == kDocxContentTypes) {
+            if (!DocxEnsureEntry(
+                    entry.data, kDocxContentTypes, QStringLiteral("Types"),
+                    [](QXmlStreamReader& r) {
+                        return r.name() == QLatin1String("Override") &&
+                               r.attributes().value(QLatin1String("PartName")) == u'/' + kDocxCustomPart;
+                    },
+                    [](QXmlStreamReader& r) {
+                        return r.name() == QLatin1String("Types")
+                                   ? QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>")
+                                         .arg(kDocxCustomPart, kDocxCustomType)
+                                   : QString();
+                    },
+                    error))
+                return false;
+        } else if (entry.name == kDocxRels) {
+            hasRels = true;
+        }
+    }
+    if (!hasRels) {
+        error = QStringLiteral("A dokumentum \"%1\" része hiányzik.").arg(kDocxRels);
+        return false;
+    }
+    for (DocxEntry& entry : entries) {
+        if (entry.name != kDocxRels)
+            continue;
+        // A new relationship id that the package does not use yet.
+        QSet<QString> ids;
+        {
+            QXmlStreamReader reader(entry.data);
+            while (!reader.atEnd())
+                if (reader.readNext() == QXmlStreamReader::StartElement)
+                    ids.insert(reader.attributes().value(QLatin1String("Id")).toString());
+        }
+        int n = 1;
+        while (ids.contains(QStringLiteral("rIdKvr%1").arg(n)))
+            ++n;
+        const QString id = QStringLiteral("rIdKvr%1").arg(n);
+        if (!DocxEnsureEntry(
+                entry.data, kDocxRels, QStringLiteral("Relationships"),
+                [](QXmlStreamReader& r) {
+                    return r.name() == QLatin1String("Relationship") &&
+                           r.attributes().value(QLatin1String("Type")) == kDocxCustomRel;
+                },
+                [&id](QXmlStreamReader& r) {
+                    return r.name() == QLatin1String("Relationships")
+                               ? QStringLiteral("<Relationship Id=\"%1\" Type=\"%2\" Target=\"%3\"/>")
+                                     .arg(id, kDocxCustomRel, kDocxCustomPart)
+                               : QString();
+                },
+                error))
+            return false;
+    }
+    if (!hasCustom)
+        entries.push_back({kDocxCustomPart, DocxNewCustom(name, value)});
+
+    QByteArray archive;
+    try {
+        CZipWriter writer({});
+        writer.SetLevel(CZipWriter::kLevelDefault);
+        writer.SetTime(QDateTime::currentDateTime());
+        for (const DocxEntry& entry : entries)
+            writer.Add(entry.name, entry.data);
+        archive = writer.Finish();
+    } catch (const CZipException& e) {
+        error = e.Message();
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
+        error = QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,119 @@
+// The Word road in the program's frame, over a fake "soffice": the desktop's program while
+// embedding is off; a Word document inside a container in the own documents folder opens in
+// the Word view under the container's path, an edit enables Save, and Save writes the container
+// back.
+#include "app/CMainFrame.h"
+#include "app/MainFrameWord.h"
+
+#include "config/CConfig.h"
+#include "integrations/word/CMsWordDoc.h"
+#include "integrations/word/CMsWordView.h"
+#include "pages/FormGlobals.h"
+#include "platform/ContainerKey.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/LibreOfficeRunner.h"
+#include "tests/integrations/WordTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using wordtest::CFakeSoffice;
+
+namespace {
+
+class WordRoadServices : public platform::CHeadlessAppServices
+{
+public:
+    using CHeadlessAppServices::CHeadlessAppServices;
+    bool OpenWithDesktop(const QString& pathOrUrl) override
+    {
+        shellOpened << pathOrUrl;
+        return true;
+    }
+    QStringList shellOpened;
+};
+
+} // namespace
+
+TEST(WordRoadTest, ContainerOpensInTheWordViewAndSavesBack)
+{
+    testsupport::CTempFolder folder;
+    WordRoadServices services(folder.Path(QStringLiteral("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    CFakeSoffice soffice;
+    platform::CLibreOfficeRunner::SetProgramOverride(soffice.Program());
+    g_bDesignerMode = false;
+    const QString own = folder.Path(QStringLiteral("own/"));
+    QDir().mkpath(own);
+    QDir().mkpath(folder.Path(QStringLiteral("temp")));
+    const auto saved = std::make_tuple(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir,
+                                       theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable);
+    theConfig.m_strUserDocumentsDir = own;
+    theConfig.m_strTempDir = folder.Path(QStringLiteral("temp/"));
+    {
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), true);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        InstallWordDocuments(*frame);
+
+        CZipWriter writer(platform::ContainerObfuscation());
+        writer.Add(QStringLiteral("bérlet.docx"),
+                   CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-road", 2))));
+        writer.Add(QStringLiteral("Meta.data"), "<MetaDatas/>");
+        const QString container = own + QStringLiteral("Bérlet.vyx");
+        QFile file(container);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writer.Finish());
+        file.close();
+
+        // Embedding off: the desktop's program gets the file.
+        theConfig.m_bWordAvailable = true;
+        theConfig.m_bEmbeddingWord = false;
+        EXPECT_EQ(frame->FileOpen(container, QStringLiteral("Bérlet"), platform::eDocOriginPrivate), nullptr);
+        ASSERT_EQ(services.shellOpened.size(), 1);
+        EXPECT_TRUE(services.shellOpened.front().endsWith(QStringLiteral("bérlet.docx")));
+
+        theConfig.m_bEmbeddingWord = true;
+        auto* doc = dynamic_cast<CMsWordDoc*>(
+            frame->FileOpen(container, QStringLiteral("Bérlet"), platform::eDocOriginPrivate));
+        ASSERT_NE(doc, nullptr);
+        CChildFrame* child = frame->ActiveChild();
+        ASSERT_NE(child, nullptr);
+        EXPECT_NE(qobject_cast<CMsWordView*>(child->ViewWidget()), nullptr);
+        EXPECT_EQ(doc->GetPathName(), container);
+        EXPECT_EQ(doc->m_strDocId, QStringLiteral("id-road"));
+        EXPECT_EQ(frame->CaptionText(), QStringLiteral("Bérlet"));
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+
+        // The desktop's program saved an edit of the working copy.
+        QFile work(doc->WorkingFile());
+        ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+        work.write(CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-road", 2)),
+                                          "Új bekezdés"));
+        work.close();
+        doc->CheckWorkingFile();
+        EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+        EXPECT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+        EXPECT_FALSE(doc->IsModified());
+        const auto entries = wordtest::ZipEntries(container, platform::ContainerObfuscation());
+        EXPECT_EQ(entries.size(), 3u);
+        EXPECT_EQ(entries.count(QStringLiteral("bérlet.doc")), 1u);
+        EXPECT_EQ(entries.at(QStringLiteral("KvrDocID.txt")), QByteArray("id-road"));
+        EXPECT_EQ(entries.at(QStringLiteral("Meta.data")), QByteArray("<MetaDatas/>"));
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+
+        // Closing an unmodified document asks nothing.
+        services.ClearMessageBoxes();
+        child->close();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); }));
+        EXPECT_TRUE(services.MessageBoxes().empty());
+    }
+    std::tie(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+             theConfig.m_bWordAvailable) = saved;
+    platform::CLibreOfficeRunner::SetProgramOverride({});
+    SetMsWordHost(nullptr);
+    platform::SetAppServices(previous);
+}

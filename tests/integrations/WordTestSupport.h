@@ -1,0 +1,179 @@
+#pragma once
+
+// A fake "soffice" for the Word and conversion tests: a shell script that records each run's
+// arguments in "argv.log" (runs separated by "---"), copies the profile settings it was given to
+// "profile.xcu", and for "--convert-to <ext>…" copies "fixed.<ext>" into the output folder
+// under the source's base name. A "mode" file beside it switches the behaviour: "fail" (exit 3),
+// "nothing" (exit 0, no file), "hang" (records its pid and a child's, then sleeps).
+
+#include "platform/ZipArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPdfWriter>
+#include <QPainter>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace wordtest {
+
+class CFakeSoffice
+{
+public:
+    CFakeSoffice() : m_dir(QDir::tempPath() + QStringLiteral("/quillon-fakelo-XXXXXX"))
+    {
+        Write(QStringLiteral("soffice"), R"SH(#!/bin/sh
+dir=$(dirname "$0")
+{ echo "---"; for a in "$@"; do echo "$a"; done; } >> "$dir/argv.log"
+mode=$(cat "$dir/mode" 2>/dev/null)
+case "$1" in -env:UserInstallation=file://*) prof="${1#-env:UserInstallation=file://}";; esac
+[ -n "$prof" ] && cp "$prof/user/registrymodifications.xcu" "$dir/profile.xcu" 2>/dev/null
+for a in "$@"; do
+  if [ "$a" = "--version" ]; then
+    [ "$mode" = "fail" ] && exit 1
+    echo "LibreOffice 7.4 (fake)"; exit 0
+  fi
+done
+case "$mode" in
+  hang) echo $$ > "$dir/pid"; sleep 30 & echo $! > "$dir/child"; wait; exit 0;;
+  fail) exit 3;;
+  nothing) exit 0;;
+esac
+fmt=""; out=""; src=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --convert-to) fmt="$2"; shift;;
+    --outdir) out="$2"; shift;;
+    -*) ;;
+    *) src="$1";;
+  esac
+  shift
+done
+ext="${fmt%%:*}"
+base=$(basename "$src"); base="${base%.*}"
+cp "$dir/fixed.$ext" "$out/$base.$ext"
+)SH");
+        QFile::setPermissions(Path(QStringLiteral("soffice")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        Write(QStringLiteral("fixed.pdf"), MakePdf(2));
+        Write(QStringLiteral("fixed.docx"), MakeDocx({}));
+        Write(QStringLiteral("fixed.doc"), "DOC-BYTES");
+        Write(QStringLiteral("fixed.txt"), "plain text");
+    }
+
+    QString Program() const { return Path(QStringLiteral("soffice")); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void Write(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(Path(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QByteArray Read(const QString& name) const
+    {
+        QFile file(Path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void SetMode(const QByteArray& mode) const { Write(QStringLiteral("mode"), mode); }
+    // Each run's arguments, in order.
+    std::vector<QStringList> Runs() const
+    {
+        std::vector<QStringList> runs;
+        for (const QString& line : QString::fromUtf8(Read(QStringLiteral("argv.log"))).split(u'\n')) {
+            if (line == QStringLiteral("---"))
+                runs.emplace_back();
+            else if (!runs.empty() && !line.isEmpty())
+                runs.back() << line;
+        }
+        return runs;
+    }
+    // The value after "--convert-to" of each conversion run.
+    QStringList Formats() const
+    {
+        QStringList formats;
+        for (const QStringList& run : Runs()) {
+            const qsizetype at = run.indexOf(QStringLiteral("--convert-to"));
+            if (at >= 0 && at + 1 < run.size())
+                formats << run.at(at + 1);
+        }
+        return formats;
+    }
+
+    // A PDF of the given number of A4 pages.
+    static QByteArray MakePdf(int pages)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.pdf"));
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            QPainter painter(&writer);
+            for (int i = 0; i < pages; ++i) {
+                if (i > 0)
+                    writer.newPage();
+                painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 24));
+                painter.drawText(QRect(400, 400, 8000, 1200), Qt::AlignLeft,
+                                 QStringLiteral("Adásvételi szerződés – %1. oldal").arg(i + 1));
+            }
+        }
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // A small Word package; customXml, when given, becomes "docProps/custom.xml".
+    static QByteArray MakeDocx(const QByteArray& customXml, const QByteArray& body = "Szöveg")
+    {
+        CZipWriter writer({});
+        writer.Add(QStringLiteral("[Content_Types].xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/word/document.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>");
+        writer.Add(QStringLiteral("_rels/.rels"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                   "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+        writer.Add(QStringLiteral("word/document.xml"),
+                   "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                   "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                   "<w:body><w:p><w:r><w:t>" + body + "</w:t></w:r></w:p></w:body></w:document>");
+        if (!customXml.isEmpty())
+            writer.Add(QStringLiteral("docProps/custom.xml"), customXml);
+        return writer.Finish();
+    }
+
+    static QByteArray CustomXml(const QByteArray& properties)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+               "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/custom-properties\" "
+               "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">" +
+               properties + "</Properties>";
+    }
+
+    static QByteArray Property(const char* name, const char* value, int pid)
+    {
+        return QByteArray("<property fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"") +
+               QByteArray::number(pid) + "\" name=\"" + name + "\"><vt:lpwstr>" + value + "</vt:lpwstr></property>";
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The entries of a ZIP file by name (password for containers).
+inline std::map<QString, QByteArray> ZipEntries(const QString& path, const QByteArray& password = {})
+{
+    std::map<QString, QByteArray> entries;
+    CZipArchive archive;
+    archive.SetPassword(password);
+    if (!archive.OpenFile(path))
+        return entries;
+    for (int i = 0; i < archive.Count(); ++i)
+        archive.ExtractToMemory(i, entries[archive.GetFileName(i)]);
+    return entries;
+}
+
+} // namespace wordtest
