@@ -109,13 +109,15 @@ struct DocumentBaseFixture : ::testing::Test
         return frame;
     }
 
-    // A form container written with the program's key; "Meta.data" when given.
+    // A form container written with the program's key (a form without a filing XML, so that
+    // nothing keeps it from being saved); "Meta.data" when given.
     QString Form(const QString& name, const QByteArray& meta = {})
     {
         CZipWriter writer(platform::ContainerObfuscation());
         writer.Add(QStringLiteral("Page00.emf"), "e");
-        writer.Add(QStringLiteral("Kerelem.xml"),
-                   testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml"))));
+        writer.Add(QStringLiteral("KvrDocID.txt"), "0f2c4a9e-5b1d-4c3e-9a7f-1d2e3f4a5b6c");
+        writer.Add(QStringLiteral("Urlap.xml"),
+                   testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/unknown-doctype.xml"))));
         if (!meta.isEmpty())
             writer.Add(QStringLiteral("Meta.data"), meta);
         return folder.Write(name, writer.Finish());

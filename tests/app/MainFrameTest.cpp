@@ -647,10 +647,13 @@ TEST_F(MainFrameFixture, SaveCommandReachesTheActiveFormWhileTheFrameIsItsShell)
         EXPECT_NE(FormDocShell(), nullptr);
         EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
         EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSaveAs).enabled);
+        // A saved form (it has its identifier) without a filing XML: its empty pages do not make
+        // it a read-only old form.
         const QString file = Container(QStringLiteral("Mentendő.vyx"),
                                        {{QStringLiteral("Page00.emf"), "e"},
-                                        {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
-                                                                            QStringLiteral("document/v450.xml")))}});
+                                        {QStringLiteral("KvrDocID.txt"), "0f2c4a9e-5b1d-4c3e-9a7f-1d2e3f4a5b6c"},
+                                        {QStringLiteral("Urlap.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                          QStringLiteral("document/unknown-doctype.xml")))}});
         platform::CDocument* doc = frame->FileOpen(file, {}, 12011);
         ASSERT_NE(doc, nullptr);
         // Nothing to save yet; the form's own rules decide.
