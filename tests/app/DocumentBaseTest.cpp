@@ -78,6 +78,24 @@ public:
     bool OnSaveDocument(const QString&) override { return true; }
 };
 
+// A document of an installed factory that notes what it knew while reading its file.
+class FactoryDoc : public platform::CDocument, public platform::CBaseDoc
+{
+public:
+    bool OnOpenDocument(const QString& path) override
+    {
+        originWhileOpening = GetOrigin();
+        idWhileOpening = m_DocId.value;
+        ownerWhileOpening = m_pOwner;
+        SetPathName(path);
+        return true;
+    }
+    bool OnSaveDocument(const QString&) override { return true; }
+    int originWhileOpening = 0;
+    qint64 idWhileOpening = 0;
+    QObject* ownerWhileOpening = nullptr;
+};
+
 const QByteArray kMeta = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<MetaDatas>\r\n"
                          " <Meta Name=\"Irat típusa\">Szerződés</Meta>\r\n</MetaDatas>\r\n";
 
@@ -234,6 +252,29 @@ TEST_F(DocumentBaseFixture, HandedOverFormsKeepTheirOriginAndItsSaveRules)
         }
         form->SetModifiedFlag(false);
     }
+}
+
+// Documents of the other templates get the same from the open as forms do.
+TEST_F(DocumentBaseFixture, FactoryDocumentsKnowTheirOriginBeforeTheyRead)
+{
+    auto frame = MakeFrame();
+    FactoryDoc* made = nullptr;
+    frame->SetDocumentFactory(CMainFrame::kTplPdf, [&](int, int, const QString&) {
+        auto doc = std::make_unique<FactoryDoc>();
+        made = doc.get();
+        return doc;
+    });
+    QObject owner;
+    const QString path = folder.Write(QStringLiteral("Határozat.pdf"), "%PDF-1.4");
+    platform::CDocument* doc = frame->FileOpen(path, QStringLiteral("Határozat"), 12008, QStringLiteral(" 31 "), &owner);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc, static_cast<platform::CDocument*>(made));
+    EXPECT_EQ(made->originWhileOpening, 12008);
+    EXPECT_EQ(made->idWhileOpening, 31);
+    EXPECT_EQ(made->ownerWhileOpening, &owner);
+    EXPECT_EQ(made->m_strOpenedPath, path);
+    EXPECT_EQ(made->m_strOpenedTitle, QStringLiteral("Határozat"));
+    EXPECT_EQ(frame->GetActiveDocOrigin(), 12008);
 }
 
 // Closing hands a form back to where it came from, with the id and saved flag the document
