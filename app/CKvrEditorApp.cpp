@@ -131,6 +131,7 @@ CKvrEditorApp::CKvrEditorApp(CProfileStore& profile, const QString& appTitle)
     XMLTree::SetApplicationTree(&m_documentTree);
     m_hostLink = std::make_unique<CAppHostLink>();
     platform::SetHostLink(m_hostLink.get());
+    InstallMetaDataEditor(true);
     // Every document path set with the recent-file flag (opened, saved as) is recorded.
     platform::CDocument::SetRecentFileSink([this](const QString& path) { AddToRecentFileList(path); });
     // ---- shell begin ----
@@ -143,6 +144,7 @@ CKvrEditorApp::~CKvrEditorApp()
     StopAutomation();
     if (platform::HostLink() == m_hostLink.get())
         platform::SetHostLink(nullptr);
+    InstallMetaDataEditor(false);
     // ---- mainframe begin ----
     JoinStartupWorker();
     RemoveVersionHandlers();

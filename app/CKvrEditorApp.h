@@ -403,6 +403,11 @@ public:
     void OnFileMetaData();
     // 33163: the folder kind question, then the metadata search dialog.
     void OnFileMetaSearch();
+    // The metadata sheet over a document's "Meta.data" (modal; nothing while the "Meta adatok"
+    // option is off); applied values are written into the buffer. Installed as the documents'
+    // metadata editor for the application's lifetime (AppMetaDataEditor.cpp).
+    void EditDocumentMetaData(QByteArray& metaData);
+    void InstallMetaDataEditor(bool install);
     // The folder kind question of the metadata commands: 12010, 12009, or 0 when closed.
     int AskDocumentFolderKind(const QString& mainInstruction);
     // The update rule of these commands; false for another command.

@@ -11,6 +11,7 @@
 #include "app/MainFrameFolders.h"
 #include "core/Trace.h"
 #include "pages/FormGlobals.h"
+#include "platform/BaseDoc.h"
 #include "platform/Document.h"
 #include "platform/Format.h"
 #include "platform/ProfileStore.h"
@@ -127,8 +128,17 @@ void CKvrEditorApp::OnFileMetaData()
     CChildFrame* child = frame ? frame->ActiveChild() : nullptr;
     if (child && child->Document()
         && (child->TemplateId() == CMainFrame::kTplForm || child->TemplateId() == CMainFrame::kTplSzerzodesminta)) {
-        if (m_editMetaData && m_editMetaData(child->Document()))
-            child->Document()->SetModifiedFlag(true);
+        if (m_editMetaData) {
+            if (m_editMetaData(child->Document()))
+                child->Document()->SetModifiedFlag(true);
+        } else if (platform::CBaseDoc* base = child->BaseDoc()) {
+            // The sheet reports no change itself: a changed buffer marks the document modified,
+            // so that closing it asks to save what the user applied.
+            const QByteArray before = base->m_MetaData;
+            base->EditMetaData();
+            if (base->m_MetaData != before)
+                child->Document()->SetModifiedFlag(true);
+        }
         return;
     }
     const int kind = AskDocumentFolderKind(QStringLiteral("Metaadatok megtekintése/módosítása"));

@@ -189,7 +189,7 @@ std::vector<int> CKvrEditorFrame::HiddenMenuCommandsFor(int origin, int type)
 std::vector<int> CKvrEditorFrame::HiddenMenuCommands() const
 {
     const auto* doc = dynamic_cast<const CKvrEditorDoc*>(Document());
-    return HiddenMenuCommandsFor(Record().origin, doc ? doc->m_eFormDocType : -1);
+    return HiddenMenuCommandsFor(DocOrigin(), doc ? doc->m_eFormDocType : -1);
 }
 
 // ---- the frame's panes as the page window asks for them

@@ -24,6 +24,7 @@
 #include "pages/KvrEditorView.h"
 #include "pages/PageZoom.h"
 #include "platform/AppServices.h"
+#include "platform/BaseDoc.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -305,7 +306,10 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>-", 0, nullptr, kMfBoth},
     {u"&Eszközök>&Bejelentkezés az Új Norvik® rendszerbe", 33178, nullptr, kMfBoth},
     {u"&Eszközök>&Kijelentkezés az Új Norvik® rendszerből", 33205, nullptr, kMfBoth},
+    {u"&Ablakok>&Következő ablak", 57654, u"Ctrl+Tab", kMfBoth},
     {u"&Ablakok>&Előző ablak", 57655, u"Ctrl+Shift+Tab", kMfBoth},
+    {u"&Ablakok>Á&tkapcsolás a következő ablakra", 57680, u"Ctrl+F6", kMfBoth},
+    {u"&Ablakok>Átka&pcsolás az előző ablakra", 57681, u"Ctrl+Shift+F6", kMfBoth},
     {u"&Ablakok>&Ablak bezárása", 57656, u"Ctrl+F4", kMfBoth},
     {u"&Ablakok>&Összes ablak bezárása", 57657, nullptr, kMfBoth},
     {u"&Ablakok>-", 0, nullptr, kMfBoth},
@@ -528,6 +532,17 @@ CChildFrame::~CChildFrame()
     }
     if (m_document)
         m_document->OnCloseDocument();
+}
+
+platform::CBaseDoc* CChildFrame::BaseDoc() const
+{
+    return dynamic_cast<platform::CBaseDoc*>(m_document.get());
+}
+
+int CChildFrame::DocOrigin() const
+{
+    const platform::CBaseDoc* base = BaseDoc();
+    return base ? base->GetOrigin() : platform::eDocOriginSystem;
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)
@@ -791,9 +806,11 @@ bool CMainFrame::OnCreate()
     connect(idle, &QTimer::timeout, this, [this] {
         UpdateCommandUI();
         UpdateFrameTitles();
+        // Another active frame, or its print preview starting or ending, sets the bars up anew.
         CChildFrame* child = ActiveChild();
         const bool noNav = child && child->NoNavigationBar();
-        UpdatePanesForActiveChild(child, noNav != m_lastNoNav);
+        const bool preview = child && child->m_bInPrintPreview;
+        UpdatePanesForActiveChild(child, noNav != m_lastNoNav || preview != m_lastPreview);
     });
     idle->start();
     return true;
@@ -1128,7 +1145,6 @@ void CMainFrame::UpdateFrameTitles()
             || child->windowTitle() == form->GetTitle())
             continue;
         child->setWindowTitle(form->GetTitle());
-        child->Record().title = form->GetTitle();
     }
     CChildFrame* active = ActiveChild();
     const QString title = active && !active->windowTitle().isEmpty()
@@ -1213,8 +1229,11 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
         break;
     case kCmdFileSave:
     case kCmdFileSaveAs: {
+        // The form's own rules: nothing to save while unmodified, no plain save of a downloaded
+        // form, no save under a new name for the automation host's form.
         CKvrEditorView* view = ActiveFormView();
-        s.enabled = view && view->GetDocument();
+        CKvrEditorDoc* doc = view ? view->GetDocument() : nullptr;
+        s.enabled = doc && doc->IsCommandEnabled(id, {true, view->IsPrintPreview()});
         break;
     }
     case kCmdFileOpen: {
@@ -1273,6 +1292,12 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdCloseWindow:
     case kCmdCloseAll:
         s.enabled = !Children().empty();
+        break;
+    case kCmdNextWindow:
+    case kCmdNextPane:
+    case kCmdPrevPane:
+        // Switching needs somewhere to go: two documents of any kind.
+        s.enabled = Children().size() >= 2;
         break;
     default:
         if (id >= kCmdLookFirst && id <= kCmdLookLast) {
@@ -1382,6 +1407,13 @@ bool CMainFrame::OnFrameCommand(int id)
         OnZoomOut();
         return true;
     case kCmdPrevWindow:
+        m_mdi->activatePreviousSubWindow();
+        return true;
+    case kCmdNextWindow:
+    case kCmdNextPane:
+        m_mdi->activateNextSubWindow();
+        return true;
+    case kCmdPrevPane:
         m_mdi->activatePreviousSubWindow();
         return true;
     case kCmdCloseWindow:
@@ -1579,6 +1611,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     m_lastChild = child;
     m_lastChildSet = true;
     m_lastNoNav = child && child->NoNavigationBar();
+    m_lastPreview = child && child->m_bInPrintPreview;
     const int kind = PaneKindOf(child);
     m_panesSettled = false;
     setUpdatesEnabled(false);
@@ -1656,7 +1689,7 @@ int CMainFrame::GetActiveDocOrigin() const
     case kTplWord:
     case kTplWeb:
     case kTplWebChild:
-        return child->Record().origin;
+        return child->DocOrigin();
     default:
         return eDocOriginSystem;
     }
@@ -1886,11 +1919,18 @@ void CMainFrame::OnViewChangeDesignerMode()
     // Every open form is saved as a unique copy in the working folder (never under its title),
     // closed and reopened in the other mode from that copy with its modified flag; a refused
     // save keeps the form and the mode.
+    // The reopened document carries on where the closed one stood: its outside id, owner,
+    // "Meta.data" (the designer's open reads no package), saved flag, opened path and title.
     struct Reopen
     {
         QString copy, oldPath, title;
-        int origin;
-        bool modified;
+        int origin = platform::eDocOriginSystem;
+        bool modified = false;
+        platform::DOCID_TYPE id;
+        QPointer<QObject> owner;
+        QByteArray metaData;
+        bool saved = false;
+        QString openedPath, openedTitle;
     };
     std::vector<Reopen> reopen;
     for (CChildFrame* child : Children()) {
@@ -1913,7 +1953,21 @@ void CMainFrame::OnViewChangeDesignerMode()
                 return;
             }
             doc->SetModifiedFlag(modified);
-            reopen.push_back({copy, doc->GetPathName(), doc->GetTitle(), child->Record().origin, modified});
+            Reopen r;
+            r.copy = copy;
+            r.oldPath = doc->GetPathName();
+            r.title = doc->GetTitle();
+            r.origin = child->DocOrigin();
+            r.modified = modified;
+            if (const platform::CBaseDoc* base = child->BaseDoc()) {
+                r.id = base->m_DocId;
+                r.owner = base->m_pOwner;
+                r.metaData = base->m_MetaData;
+                r.saved = base->m_bSaved;
+                r.openedPath = base->m_strOpenedPath;
+                r.openedTitle = base->m_strOpenedTitle;
+            }
+            reopen.push_back(r);
         } else if (!doc->SaveModified()) {
             return;
         }
@@ -1934,6 +1988,13 @@ void CMainFrame::OnViewChangeDesignerMode()
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
         doc->SetModifiedFlag(r.modified);
+        if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {
+            base->SetOrigin(r.origin, r.id.IsNone() ? nullptr : &r.id, r.owner);
+            base->m_MetaData = r.metaData;
+            base->m_bSaved = r.saved;
+            base->m_strOpenedPath = r.openedPath;
+            base->m_strOpenedTitle = r.openedTitle;
+        }
         if (CKvrEditorApp* app = CKvrEditorApp::Instance())
             app->AddTempFile(r.copy);
     }

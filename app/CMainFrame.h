@@ -47,7 +47,9 @@ class QMenuBar;
 class QToolBar;
 
 namespace platform {
+class CBaseDoc;
 class CDocument;
+struct DOCID_TYPE;
 class CFileChangeEvent;
 class CProfileStore;
 }
@@ -58,19 +60,9 @@ int DocKindOfPath(const QString& path);
 // True for the Word kinds (1, 2, 11, 12).
 bool IsWordDocKind(int kind);
 
-// Where a document came from and what it was opened with (the shell's record of a document):
-// origin, outside id, owner, opened path, title and the container's "Meta.data" package.
-struct CDocRecord
-{
-    int origin = 12011;
-    QString outsideId;
-    QObject* owner = nullptr;
-    QString openedPath;
-    QString title;
-    QByteArray package;
-};
-
-// One MDI child: the document (owned), its template id, its record and its view widget.
+// One MDI child: the document (owned), its template id and its view widget. Where the document
+// came from (origin, outside id, owner, opened path and title, "Meta.data") is the document's
+// own (its CBaseDoc part).
 class CChildFrame : public CBaseFrame
 {
     Q_OBJECT
@@ -80,8 +72,10 @@ public:
 
     int TemplateId() const { return m_templateId; }
     platform::CDocument* Document() const { return m_document.get(); }
-    CDocRecord& Record() { return m_record; }
-    const CDocRecord& Record() const { return m_record; }
+    // The document's CBaseDoc part; null for a document without one.
+    platform::CBaseDoc* BaseDoc() const;
+    // The document's origin; 12011 for a document without a CBaseDoc part.
+    int DocOrigin() const;
     // The child asks for no navigation bar (a view may set it).
     bool NoNavigationBar() const { return m_noNavigationBar; }
     void SetNoNavigationBar(bool on) { m_noNavigationBar = on; }
@@ -118,7 +112,6 @@ protected:
 private:
     int m_templateId;
     std::unique_ptr<platform::CDocument> m_document;
-    CDocRecord m_record;
     bool m_noNavigationBar = false;
     int m_navTabId = -1;
     bool m_closeWithoutAsking = false;
@@ -182,7 +175,10 @@ public:
         kCmdHelp = 32863,
         kCmdContents = 32891,
         kCmdAbout = 57664,
+        kCmdNextWindow = 57654,
         kCmdPrevWindow = 57655,
+        kCmdNextPane = 57680,
+        kCmdPrevPane = 57681,
         kCmdCloseWindow = 57656,
         kCmdCloseAll = 57657,
         kCmdSearchText = 33164,
@@ -254,7 +250,9 @@ public:
 
     // ---- documents
     // Opens a document of any kind; the document, or null (the reasons are traced, messages
-    // shown where the rules say so).
+    // shown where the rules say so). The document keeps origin, outside id (the document
+    // manager's number; empty or no number: none), owner, opened path, title and the
+    // container's "Meta.data".
     platform::CDocument* FileOpen(const QString& path, const QString& title, int origin,
                                   const QString& outsideId = {}, QObject* owner = nullptr);
     // Probes a container: kind (8 form, 9 contract template, 13 nonprofit, 1/2 Word extracted into
@@ -550,7 +548,7 @@ private:
     void ShowErrorBox(const QString& main, const QString& content = {}) const;
     bool OpenWithShell(const QString& path) const;
     platform::CDocument* OpenTemplateDocument(int kind, int templateId, const QString& path, const QString& title,
-                                              int origin, const QString& outsideId, QObject* owner,
+                                              int origin, const platform::DOCID_TYPE& id, QObject* owner,
                                               const QByteArray& package, int formCode, const QString& version);
 
     bool m_documentServer = false;
@@ -589,6 +587,7 @@ private:
     QPointer<QWidget> m_structureView;   // the form view the structure tree was filled from
     bool m_structureFollowed = false;
     bool m_lastNoNav = false;
+    bool m_lastPreview = false; // the print-preview flag of the child handled last
     bool m_closing = false;
     int m_paneUpdates = 0;
     int m_nextNavTabId = 0;

@@ -71,13 +71,12 @@ private:
     QLabel* m_hint;
 };
 
-// After a save the child's window, its record and its view show the document's new title.
+// After a save the child's window and its view show the document's new title.
 void BlockDocsFollowTitle(CMainFrame& frame, CChildFrame* child, const CBlockTreeDoc* doc)
 {
     if (!child || !doc || doc->GetTitle().isEmpty())
         return;
     child->setWindowTitle(doc->GetTitle());
-    child->Record().title = doc->GetTitle();
     if (auto* view = dynamic_cast<CBlockDocPlainView*>(child->ViewWidget()))
         view->ShowTitle(doc);
     frame.UpdateFrameTitles();

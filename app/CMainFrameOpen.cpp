@@ -242,7 +242,7 @@ bool CMainFrame::GetDocType(QString& path, int& kind, QByteArray* package, int& 
 // FileOpen
 
 platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, const QString& path,
-                                                      const QString& title, int origin, const QString& outsideId,
+                                                      const QString& title, int origin, const platform::DOCID_TYPE& id,
                                                       QObject* owner, const QByteArray& package, int formCode,
                                                       const QString& version)
 {
@@ -257,9 +257,6 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
             form = std::make_unique<CKvrEditorDoc>();
         }
         form->m_strSignRoot = theConfig.m_strSignDir;
-        // The origin is known to the document before it reads (the recent-file rule and the
-        // save dialog's folder depend on it).
-        form->SetDocOrigin(origin);
         document = std::move(form);
         failLine = QStringLiteral("CKvrEditorDoc::OnOpenDocument returned FALSE. Line = %1");
     } else {
@@ -276,6 +273,11 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
         failLine = QStringLiteral("OnOpenDocument returned FALSE. Line = %1");
     }
     platform::CDocument* doc = document.get();
+    // Origin, outside id and owner are the document's before it reads (the recent-file rule, the
+    // save rules and the hand-back on close depend on them), for every kind of document.
+    auto* base = dynamic_cast<platform::CBaseDoc*>(doc);
+    if (base)
+        base->SetOrigin(origin, id.IsNone() ? nullptr : &id, owner);
     bool opened = false;
     try {
         opened = doc->OnOpenDocument(path);
@@ -294,14 +296,15 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
     if (chosen.isEmpty())
         chosen = QFileInfo(path).completeBaseName();
     doc->SetTitle(chosen);
+    if (base) {
+        base->m_strOpenedPath = path;
+        base->m_strOpenedTitle = chosen;
+        // The container's "Meta.data" as the probe found it, so that the next save writes it
+        // back; a document that read its own (no probe ran) keeps it.
+        if (!package.isEmpty())
+            base->m_MetaData = package;
+    }
     CChildFrame* child = AddDocumentWindow(templateId, std::move(document), doc->GetTitle());
-    CDocRecord& record = child->Record();
-    record.origin = origin;
-    record.outsideId = outsideId;
-    record.owner = owner;
-    record.openedPath = path;
-    record.title = doc->GetTitle();
-    record.package = package;
     // "%d. oldal - %s" on the caption bar, centred.
     SetTextAndRedraw(platform::FormatW(u"%d. oldal - %s", 1, doc->GetTitle()), Qt::AlignHCenter);
     activateWindow();
@@ -325,6 +328,10 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         TracePrint(u"Unknown document kind: %s", path);
         return nullptr;
     }
+    // The document manager's id travels as text; anything but a number is no id.
+    bool numeric = false;
+    const qint64 number = outsideId.trimmed().toLongLong(&numeric);
+    const platform::DOCID_TYPE id = numeric ? platform::DOCID_TYPE(number) : platform::DOCID_TYPE();
     QString openPath = path;
     QByteArray package;
     int formCode = 9;
@@ -362,7 +369,7 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
             OpenWithShell(openPath);
             return nullptr;
         }
-        return OpenTemplateDocument(kind, kTplPdf, openPath, title, origin, outsideId, owner, package, formCode,
+        return OpenTemplateDocument(kind, kTplPdf, openPath, title, origin, id, owner, package, formCode,
                                     version);
     case eDocExtHtm:
     case eDocExtHtml:
@@ -383,11 +390,11 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
                 }
         }
         const int tpl = (kind == eDocExtXml && origin == eDocOriginChild) ? kTplWebChild : kTplWeb;
-        return OpenTemplateDocument(kind, tpl, openPath, title, origin, outsideId, owner, package, formCode, version);
+        return OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
     }
     case eDocExtVyx:
         TracePrint(u"eDocExt = eDocExtVyx");
-        return OpenTemplateDocument(kind, kTplForm, openPath, title, origin, outsideId, owner, package, formCode,
+        return OpenTemplateDocument(kind, kTplForm, openPath, title, origin, id, owner, package, formCode,
                                     version);
     case eDocExtSzerzodesminta:
     case eDocExtNonprofitNyomtatvany:
@@ -398,7 +405,7 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
             return nullptr;
         }
         return OpenTemplateDocument(kind, kind == eDocExtSzerzodesminta ? kTplSzerzodesminta : kTplNonprofit, openPath,
-                                    title, origin, outsideId, owner, package, formCode, version);
+                                    title, origin, id, owner, package, formCode, version);
     case eDocExtMdb:
         ShowErrorBox(QString::fromUtf16(kMainFrameUnknownType));
         OpenWithShell(openPath);
@@ -669,7 +676,6 @@ void CMainFrame::SetFilenameAndTitle(const QString& oldPath, const QString& newP
         // The document saves a pending save as under the new path itself.
         form->SetFilenameAndTitle(newPath, title);
         child->setWindowTitle(form->GetTitle());
-        child->Record().title = form->GetTitle();
         return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
+#include "widgets/CBaseFrame.h"
 #include "widgets/ColorEdit.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -407,6 +408,7 @@ void CVyxEditRichCtrl::contextMenuEvent(QContextMenuEvent* event)
 {
     setFocus();
     std::unique_ptr<QMenu> menu = BuildContextMenu();
+    CBaseFrame::PreparePopupMenu(this, menu.get());
     menu->exec(event->globalPos());
     event->accept();
 }

@@ -301,6 +301,10 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         target = SaveForceVyx(target);
     }
 
+    // The metadata sheet (while the user keeps metadata) before the container is written: what
+    // is applied there is saved now.
+    if (!g_bDesignerMode)
+        EditMetaData();
     const bool saved = OnSaveDocument(target);
     if (saved) {
         SetPathName(target);

@@ -34,6 +34,7 @@
 #include <QCursor>
 #include <QFileDialog>
 
+#include "widgets/CBaseFrame.h"
 #include "widgets/ProgramFileDialog.h"
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -891,6 +892,7 @@ void CKvrEditorPageDlg::contextMenuEvent(QContextMenuEvent* event)
         return; // no head: no menu
     SetContextControl(head);
     std::unique_ptr<QMenu> menu(CreateSectionMenu(this));
+    CBaseFrame::PreparePopupMenu(this, menu.get());
     menu->exec(event->globalPos());
 }
 

@@ -9,6 +9,7 @@
 #include "pages/DesignerCommands.h"
 #include "pages/DocPageSettings.h"
 #include "pages/NodeTreeRules.h"
+#include "widgets/CBaseFrame.h"
 
 #include <QAction>
 #include <QMenu>
@@ -102,6 +103,7 @@ void CKvrEditorPageDlg::DesignerContextMenu(const QPoint& client, const QPoint& 
             checked = state.checked;
         }
     });
+    CBaseFrame::PreparePopupMenu(this, menu.get());
     int command = 0;
     if (m_designerMenuRunner) {
         command = m_designerMenuRunner(*menu, global);

@@ -69,7 +69,7 @@ protected:
 } // namespace
 
 CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
-    : QScrollArea(parent)
+    : CBaseView(parent)
     , m_pDocument(document)
 {
     setObjectName(QStringLiteral("KvrEditorView"));
@@ -167,7 +167,7 @@ void CKvrEditorView::LayoutPage(bool redraw)
 
 void CKvrEditorView::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
+    CBaseView::resizeEvent(event);
     m_pStrip->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), m_pStrip->height());
     if (m_pPageWnd)
         LayoutPage(true);
@@ -181,7 +181,7 @@ bool CKvrEditorView::event(QEvent* e)
     if (e->type() == platform::CNamedMessageEvent::EventType() && m_pPageWnd
         && static_cast<platform::CNamedMessageEvent*>(e)->Message() == CKvrEditorPageDlg::ScreenDesignerMessage())
         return QCoreApplication::sendEvent(m_pPageWnd, e);
-    return QScrollArea::event(e);
+    return CBaseView::event(e);
 }
 
 // ---- caption

@@ -6,8 +6,7 @@
 // page, each page in its own paper orientation.
 
 #include "pages/KvrEditorPageDlg.h"
-
-#include <QScrollArea>
+#include "widgets/CBaseView.h"
 
 #include <memory>
 
@@ -24,7 +23,7 @@ class QPrinter;
 
 class CFormPrintPreviewDlg;
 
-class CKvrEditorView : public QScrollArea
+class CKvrEditorView : public CBaseView
 {
     Q_OBJECT
 public:
@@ -62,7 +61,8 @@ public:
     bool OnCommand(int command);
 
     // ---- printing
-    // The frame's print-preview flag (read by the page window's rules).
+    // Whether the view shows its print preview (read by the page window's rules); the frame's
+    // print-preview flag follows it.
     bool IsPrintPreview() const { return m_bPrintPreview; }
     // Ends any edit and fills the print information: page-range mode with the runs of changed
     // pages (not in designer mode), pages 1 … count, the current page.

@@ -9,6 +9,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
+#include "widgets/CBaseFrame.h"
 #include "widgets/CPrintInfoEx.h"
 
 #include <QPainter>
@@ -156,6 +157,7 @@ void CKvrEditorView::OnEndPrinting(bool preview)
     m_nPrintPage = -1;
     if (preview) {
         m_bPrintPreview = false;
+        CBaseFrame::SetPrintPreviewOf(this, false);
         ShowCaption();
     }
 }
@@ -282,6 +284,8 @@ void CKvrEditorView::OnFilePrintPreview()
     info.m_bPreview = true;
     PreparePrintInfo(info);
     m_bPrintPreview = true;
+    // The main frame's idle update sees the frame's flag and sets its bars up anew.
+    CBaseFrame::SetPrintPreviewOf(this, true);
     std::unique_ptr<CFormPrintPreviewDlg> dialog = MakePrintPreview(info);
     dialog->exec();
     dialog.reset();

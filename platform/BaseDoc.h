@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -48,7 +50,7 @@ public:
 
     // Called by the shell's open right after the document object is made, before its file is
     // read: the origin; the id when one is given (else the id stays); the owner (null clears).
-    void SetOrigin(int origin, const DOCID_TYPE* id = nullptr, void* owner = nullptr)
+    void SetOrigin(int origin, const DOCID_TYPE* id = nullptr, QObject* owner = nullptr)
     {
         m_eDocOrigin = origin;
         if (id)
@@ -61,7 +63,9 @@ public:
     int GetOrigin() const { return m_eDocOrigin; }
 
     // The metadata sheet over m_MetaData, shown modally when the program's "Meta adatok" option
-    // is on (the program installs the editor, which applies that rule); always false.
+    // is on (the program installs the editor, which applies that rule; without one nothing is
+    // shown). The applied values land in m_MetaData, so the save that follows stores them.
+    // Always false: callers leave the modified state as it is.
     using MetaDataEditor = std::function<void(QByteArray& metaData)>;
     static MetaDataEditor& MetaDataEditorHook()
     {
@@ -78,7 +82,8 @@ public:
 
     bool m_bSaved = false;       // whether the latest save with an outside origin succeeded
     DOCID_TYPE m_DocId;          // the document manager's id
-    void* m_pOwner = nullptr;    // the automation object that opened the document; not owned
+    QPointer<QObject> m_pOwner;  // the automation object that opened the document; not owned,
+                                 // null once it is gone
     QByteArray m_MetaData;       // "Meta.data", byte for byte
     QString m_strDocId;          // the document's own identifier (a lower-case GUID, no braces)
     QString m_strOpenedPath;     // the full path the document was opened under

@@ -20,11 +20,31 @@ void CBaseFrame::OnShowPopupMenu(QMenu* menu)
         return;
     const QList<QAction*> actions = menu->actions();
     for (QAction* action : actions)
-        if (action->data().toInt() == 33143) {
+        if (action->data().toInt() == 33143 || action->objectName() == QStringLiteral("33143")) {
             menu->removeAction(action);
             if (action->parent() == menu)
                 delete action;
         }
+}
+
+CBaseFrame* CBaseFrame::FrameOf(const QWidget* widget)
+{
+    for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget())
+        if (auto* frame = qobject_cast<CBaseFrame*>(w))
+            return frame;
+    return nullptr;
+}
+
+void CBaseFrame::PreparePopupMenu(const QWidget* view, QMenu* menu)
+{
+    if (CBaseFrame* frame = FrameOf(view))
+        frame->OnShowPopupMenu(menu);
+}
+
+void CBaseFrame::SetPrintPreviewOf(const QWidget* view, bool on)
+{
+    if (CBaseFrame* frame = FrameOf(view))
+        frame->m_bInPrintPreview = on;
 }
 
 void CBaseFrame::OnWindowStateChanged(Qt::WindowStates oldState, Qt::WindowStates newState)

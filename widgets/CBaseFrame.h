@@ -15,9 +15,17 @@ public:
     explicit CBaseFrame(QWidget* parent = nullptr);
     ~CBaseFrame() override;
 
-    // Called before a popup menu of the frame's view shows; the base removes 33143, which only
-    // form pages offer.
+    // Called before a popup menu of the frame's view shows; the base removes 33143 (an item
+    // carries its command as its data or as its object name).
     virtual void OnShowPopupMenu(QMenu* menu);
+
+    // The frame a widget lies in (the widget itself when it is one); null outside any frame.
+    static CBaseFrame* FrameOf(const QWidget* widget);
+    // A view's popup menu, just before it shows: passed through the frame's OnShowPopupMenu
+    // (nothing happens outside a frame).
+    static void PreparePopupMenu(const QWidget* view, QMenu* menu);
+    // The print-preview flag of the frame the view lies in (nothing outside a frame).
+    static void SetPrintPreviewOf(const QWidget* view, bool on);
 
     // Set while the frame's view shows its print preview.
     bool m_bInPrintPreview = false;

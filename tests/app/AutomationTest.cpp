@@ -147,8 +147,8 @@ TEST_F(Automation, OpenFileReadsItsParametersLikeACommandLineAndHasNoOwner)
                        {Sample(QStringLiteral("Egy.vyx")), QStringLiteral("-u -tCím")}).toBool());
     EXPECT_TRUE(m_frame->isVisible()) << "a hidden window is shown first";
     ASSERT_NE(m_frame->ActiveChild(), nullptr);
-    EXPECT_EQ(m_frame->ActiveChild()->Record().origin, 12007);
-    EXPECT_EQ(m_frame->ActiveChild()->Record().owner, nullptr);
+    EXPECT_EQ(m_frame->ActiveChild()->DocOrigin(), 12007);
+    EXPECT_EQ(m_frame->ActiveChild()->BaseDoc()->m_pOwner.data(), nullptr);
     EXPECT_EQ(ActiveForm()->GetTitle(), QStringLiteral("Cím"));
     // Saved for the host, but owned by nobody: no event.
     ActiveForm()->OnFileSaveAs();
@@ -156,7 +156,7 @@ TEST_F(Automation, OpenFileReadsItsParametersLikeACommandLineAndHasNoOwner)
     EXPECT_TRUE(events.events.empty());
 
     EXPECT_TRUE(Member(m_a, object, QStringLiteral("OpenFile"), {Sample(QStringLiteral("Ketto.vyx")), QString()}).toBool());
-    EXPECT_EQ(m_frame->ActiveChild()->Record().origin, 12011);
+    EXPECT_EQ(m_frame->ActiveChild()->DocOrigin(), 12011);
     EXPECT_FALSE(Member(m_a, object, QStringLiteral("OpenFile"),
                         {m_folder.Path(QStringLiteral("nincs.vyx")), QString()}).toBool());
 }
@@ -177,7 +177,7 @@ TEST_F(Automation, OpenFromTovikIsReadOnlyUnlessEditableAndLeavesNoSwitchBehind)
         ASSERT_NE(ActiveForm(), nullptr);
         EXPECT_EQ(ActiveForm()->m_bReadOnly, row.readOnly) << row.editable;
         EXPECT_EQ(ActiveForm()->GetTitle(), QStringLiteral("Fejléc"));
-        EXPECT_EQ(m_frame->ActiveChild()->Record().origin, 12007);
+        EXPECT_EQ(m_frame->ActiveChild()->DocOrigin(), 12007);
     }
     // A failed open answers 0 and must not leave the switch for the next form.
     EXPECT_EQ(Member(m_a, object, QStringLiteral("OpenFromTovik"),

@@ -12,7 +12,9 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "platform/ContainerKey.h"
 #include "platform/HeadlessAppServices.h"
+#include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -72,6 +74,26 @@ protected:
             QFile::setPermissions(m_path, QFile::permissions(m_path) | QFile::WriteOwner);
         }
         return Reopen();
+    }
+    // A copy of the sample that the user saved before (it carries its identifier), so that the
+    // plain save writes it in place; a fresh copy of a template only offers saving as.
+    void WriteUsersCopy(const QString& name)
+    {
+        m_path = m_folder.Path(name);
+        CZipArchive sample;
+        sample.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
+        CZipWriter copy(platform::ContainerObfuscation());
+        for (int i = 0; i < sample.Count(); ++i) {
+            QByteArray bytes;
+            sample.ExtractToMemory(i, bytes);
+            copy.Add(sample.GetFileName(i), bytes);
+        }
+        copy.Add(QStringLiteral("KvrDocID.txt"), "3c1e7b52-8a4d-4f0e-b2c9-6d5a1f0e9b47");
+        QFile out(m_path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = copy.Finish();
+        ASSERT_EQ(out.write(bytes), bytes.size());
     }
     CKvrEditorDoc* Reopen()
     {
@@ -233,6 +255,7 @@ TEST_F(FormRoad, EveryWayOfClosingAsksToSaveTypedValues)
 TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
 {
     MakeFrame();
+    WriteUsersCopy(QStringLiteral("Út.vyx"));
     CKvrEditorDoc* doc = OpenSample(QStringLiteral("Út.vyx"));
     ASSERT_NE(doc, nullptr);
     CKvrEditorPageDlg* window = Window();

@@ -132,7 +132,7 @@ struct KvrEditorFrameFixture : ::testing::Test
                                  CVyxCtrl** field = nullptr)
     {
         CChildFrame* child = frame.AddDocumentWindow(CMainFrame::kTplForm, MakeDoc(type, field), title);
-        child->Record().origin = origin;
+        dynamic_cast<CKvrEditorDoc*>(child->Document())->SetDocOrigin(origin);
         return dynamic_cast<CKvrEditorFrame*>(child);
     }
     static QMenu* Menu(CMainFrame& frame, const QString& name) { return frame.menuBar()->findChild<QMenu*>(name); }

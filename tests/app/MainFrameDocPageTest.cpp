@@ -315,7 +315,7 @@ TEST_F(DocPage, DoubleClickOpensTheFileWithItsFoldersOrigin)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     ASSERT_EQ(frame->Children().size(), 1u);
-    EXPECT_EQ(frame->ActiveChild()->Record().origin, 12010);
+    EXPECT_EQ(frame->ActiveChild()->DocOrigin(), 12010);
     EXPECT_EQ(frame->ActiveChild()->windowTitle(), u"Minta kérelem"_s);
 }
 

@@ -590,7 +590,9 @@ TEST_F(MainFrameFixture, ForeignDockStateIsIgnoredAndLayoutSaved)
     EXPECT_GT(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("OutlookBarWidth"), 0), 0);
 }
 
-TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
+// The document itself knows where it came from: origin, outside id, owner, opened path and title
+// and the container's "Meta.data".
+TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndItsOrigin)
 {
     auto frame = MakeFrame();
     frame->resize(1100, 720);
@@ -599,16 +601,22 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndRecord)
                                     {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
                                                                         QStringLiteral("document/v450.xml")))},
                                     {QStringLiteral("Meta.data"), "META"}});
-    platform::CDocument* doc = frame->FileOpen(file, {}, 12010, QStringLiteral("42"));
+    QObject owner;
+    platform::CDocument* doc = frame->FileOpen(file, {}, 12010, QStringLiteral("42"), &owner);
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(frame->Children().size(), 1u);
     CChildFrame* child = frame->ActiveChild();
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->TemplateId(), CMainFrame::kTplForm);
-    EXPECT_NE(dynamic_cast<CKvrEditorDoc*>(doc), nullptr);
-    EXPECT_EQ(child->Record().origin, 12010);
-    EXPECT_EQ(child->Record().outsideId, QStringLiteral("42"));
-    EXPECT_EQ(child->Record().package, QByteArray("META"));
+    auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(child->BaseDoc(), static_cast<platform::CBaseDoc*>(form));
+    EXPECT_EQ(form->GetOrigin(), 12010);
+    EXPECT_EQ(form->m_DocId.value, 42);
+    EXPECT_EQ(form->m_pOwner, &owner);
+    EXPECT_EQ(form->m_MetaData, QByteArray("META"));
+    EXPECT_EQ(form->m_strOpenedPath, file);
+    EXPECT_EQ(form->m_strOpenedTitle, doc->GetTitle());
     EXPECT_EQ(frame->GetActiveDocOrigin(), 12010);
     EXPECT_FALSE(doc->GetTitle().isEmpty());
     EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - %1").arg(doc->GetTitle()));
@@ -641,15 +649,20 @@ TEST_F(MainFrameFixture, SaveCommandReachesTheActiveFormWhileTheFrameIsItsShell)
         EXPECT_NE(FormDocShell(), nullptr);
         EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
         EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSaveAs).enabled);
+        // A saved form (it has its identifier) without a filing XML: its empty pages do not make
+        // it a read-only old form.
         const QString file = Container(QStringLiteral("Mentendő.vyx"),
                                        {{QStringLiteral("Page00.emf"), "e"},
-                                        {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
-                                                                            QStringLiteral("document/v450.xml")))}});
+                                        {QStringLiteral("KvrDocID.txt"), "0f2c4a9e-5b1d-4c3e-9a7f-1d2e3f4a5b6c"},
+                                        {QStringLiteral("Urlap.xml"), testsupport::ReadAll(testsupport::DataPath(
+                                                                          QStringLiteral("document/unknown-doctype.xml")))}});
         platform::CDocument* doc = frame->FileOpen(file, {}, 12011);
         ASSERT_NE(doc, nullptr);
-        EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+        // Nothing to save yet; the form's own rules decide.
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
         EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSaveAs).enabled);
         doc->SetModifiedFlag(true);
+        EXPECT_TRUE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
         const QByteArray before = testsupport::ReadAll(file);
         EXPECT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdFileSave));
         EXPECT_FALSE(doc->IsModified());
@@ -718,7 +731,7 @@ TEST_F(MainFrameFixture, FileOpenCommandAsksTheSourceAndChecksTheFolder)
     EXPECT_TRUE(filters[0].contains(QStringLiteral("Weblap (*.htm *.html *.mht)")));
     EXPECT_TRUE(filters[0].endsWith(QStringLiteral("Minden Fájl (*.*)")));
     ASSERT_EQ(frame->Children().size(), 1u);
-    EXPECT_EQ(frame->ActiveChild()->Record().origin, 12011);
+    EXPECT_EQ(frame->ActiveChild()->DocOrigin(), 12011);
     // Own documents: a file outside the folder asks; No shows the dialog again, Cancel ends.
     CTempFolder own;
     const QString savedRoot = theConfig.m_strUserDocumentsDir;

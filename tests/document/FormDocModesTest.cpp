@@ -146,8 +146,14 @@ TEST_F(FormDocModesTest, BaseDocumentDefaultsAndOrigin)
     EXPECT_FALSE(doc.m_bSaved);
 
     const platform::DOCID_TYPE id(42);
-    int owner = 0;
-    doc.SetOrigin(platform::eDocOriginManager, &id, &owner);
+    auto owner = std::make_unique<QObject>();
+    doc.SetOrigin(platform::eDocOriginManager, &id, owner.get());
+    EXPECT_EQ(doc.m_pOwner, owner.get());
+    // An owner that goes away is no dangling pointer in the document.
+    owner.reset();
+    EXPECT_EQ(doc.m_pOwner, nullptr);
+    QObject second;
+    doc.SetOrigin(platform::eDocOriginManager, nullptr, &second);
     doc.SetOrigin(platform::eDocOriginAutomation);
     EXPECT_EQ(doc.GetOrigin(), 12007);
     EXPECT_EQ(doc.m_DocId.value, 42); // no id given: the old one stays
