@@ -349,7 +349,7 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
             OpenWithShell(openPath);
             return nullptr;
         }
-        platform::CDocument* word = OpenTemplateDocument(kind, kTplWord, openPath, title, origin, outsideId, owner,
+        platform::CDocument* word = OpenTemplateDocument(kind, kTplWord, openPath, title, origin, id, owner,
                                                          package, formCode, version);
         if (word && openPath != path) {
             // Extracted from a container: saves go back to the container, with its "Meta.data".
