@@ -118,6 +118,7 @@ CCopyFromFenrowDlg::~CCopyFromFenrowDlg()
 int CCopyFromFenrowDlg::DoModal()
 {
     m_bModal = true;
+    OnInitDialog();
     return exec();
 }
 
@@ -219,7 +220,7 @@ bool CCopyFromFenrowDlg::OnInitDialog()
     auto place = [this](QWidget* w, int x, int y, int cx, int cy) {
         w->setGeometry(DialogUnitsX(x), DialogUnitsY(y), DialogUnitsX(cx), DialogUnitsY(cy));
     };
-    resize(DialogUnitsX(350), DialogUnitsY(224));
+    resize(DialogUnitsX(356), DialogUnitsY(224));
     setMinimumSize(size());
 
     m_databases = new QComboBox(this);
@@ -227,7 +228,7 @@ bool CCopyFromFenrowDlg::OnInitDialog()
     place(m_databases, 7, 7, 240, 13);
     m_search = new QPushButton(QStringLiteral("&Keresés"), this);
     m_search->setObjectName(QStringLiteral("11182"));
-    place(m_search, 254, 6, 89, 15);
+    place(m_search, 254, 6, 95, 15);
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("11183"));
     m_tree->setHeaderHidden(true);
@@ -236,19 +237,23 @@ bool CCopyFromFenrowDlg::OnInitDialog()
     place(m_tree, 7, 25, 240, 192);
     m_copyGroup = new QGroupBox(QStringLiteral("Másolás"), this);
     m_copyGroup->setObjectName(QStringLiteral("11187"));
-    place(m_copyGroup, 254, 25, 89, 62);
+    place(m_copyGroup, 254, 25, 95, 62);
     // The copy buttons sit in their group and move with it.
     m_copyOwn = new QPushButton(QStringLiteral("&Saját dokumentumok"), m_copyGroup);
     m_copyOwn->setObjectName(QStringLiteral("11184"));
-    place(m_copyOwn, 6, 15, 77, 15);
+    place(m_copyOwn, 5, 15, 85, 15);
     m_copyCommon = new QPushButton(QStringLiteral("K&özös dokumentumok"), m_copyGroup);
     m_copyCommon->setObjectName(QStringLiteral("11185"));
-    place(m_copyCommon, 6, 37, 77, 15);
+    place(m_copyCommon, 5, 37, 85, 15);
     m_cancel = new QPushButton(QStringLiteral("Ki&lépés"), this);
     m_cancel->setObjectName(QStringLiteral("2"));
-    place(m_cancel, 254, 202, 89, 15);
+    place(m_cancel, 254, 202, 95, 15);
     for (QPushButton* b : {m_search, m_copyOwn, m_copyCommon, m_cancel})
         b->setAutoDefault(false);
+    // Made while the dialog may already be showing (a plain exec()): shown with it or at once.
+    for (QWidget* w : {static_cast<QWidget*>(m_databases), static_cast<QWidget*>(m_search),
+                       static_cast<QWidget*>(m_tree), static_cast<QWidget*>(m_copyGroup), static_cast<QWidget*>(m_cancel)})
+        w->setVisible(true);
 
     m_layout.SetParent(this);
     using A = CAnchorLayout;
