@@ -14,6 +14,7 @@
 #include "platform/ZipArchive.h"
 #include "tests/support/DialogLook.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/TaskDialogDriver.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -460,4 +462,46 @@ TEST_F(FenrowCopyFixture, ModelessDialogOfTheFirstTimeConversion)
     EXPECT_EQ(checks, 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+// The program's two ways in: command 33181 runs the dialog modally over the search root of the
+// settings; a Yes to the first-time offer leaves a modeless one in the main frame's set.
+TEST_F(FenrowCopyFixture, MenuCommandAndFirstTimeOfferOpenTheDialog)
+{
+    const QString db = MakeFilledDb("keres/iroda", {{1, 0, "Irat", "1.pdf"}});
+    services.Profile().WriteProfileString("LocalSettings3", "FenrowSearchRoot", folder.Path("keres"));
+    CKvrEditorApp app(services.Profile());
+    app.LoadSettings(true);
+    app.SetProgramFolder(folder.Path("bin")); // no "Fenrow.ini": the same root serves
+    CMainFrame frame(QStringLiteral("Quillon"));
+    ASSERT_TRUE(frame.OnCreate());
+    app.SetMainWindow(&frame);
+
+    QStringList seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<CCopyFromFenrowDlg*>(QApplication::activeModalWidget())) {
+            seen << QStringLiteral("%1 %2").arg(dialog->m_bModal).arg(dialog->m_strDbPath);
+            dialog->reject();
+        }
+    });
+    poll.start(5);
+    EXPECT_TRUE(frame.OnCmdMsg(33181));
+    poll.stop();
+    EXPECT_EQ(seen, QStringList{"1 " + db});
+    EXPECT_TRUE(frame.m_copyFromFenrowDialogs.empty());
+
+    CDialogDriver driver;
+    driver.OnNext([](CXTaskDialog& d) { d.findChild<QPushButton*>(QStringLiteral("Button6"))->click(); });
+    EXPECT_TRUE(app.AskFirstTimeConversion());
+    ASSERT_EQ(frame.m_copyFromFenrowDialogs.size(), 1u);
+    QPointer<CCopyFromFenrowDlg> modeless = qobject_cast<CCopyFromFenrowDlg*>(frame.m_copyFromFenrowDialogs.front());
+    ASSERT_FALSE(modeless.isNull());
+    EXPECT_FALSE(modeless->m_bModal);
+    EXPECT_TRUE(modeless->isVisible());
+    EXPECT_EQ(modeless->m_strDbPath, db);
+    modeless->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(modeless.isNull());
+    EXPECT_TRUE(frame.m_copyFromFenrowDialogs.empty());
 }
