@@ -396,7 +396,7 @@ public:
     // 32915: starts the older program "Quillon_old" (beside this program, else on the search
     // path) with the working folder as current folder; a missing program gets a message.
     void OnAppStartOldPrg();
-    // 33181: the older document program's copy dialog (hook until it exists).
+    // 33181: the older document program's copy dialog, modal (the hook when set).
     void OnAppMorvaneDocuments();
     // 33162: the active form's or contract template's metadata sheet; otherwise the folder kind
     // question and the file dialog in metadata mode.

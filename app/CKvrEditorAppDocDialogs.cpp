@@ -2,6 +2,7 @@
 // dialog, the metadata sheet and the metadata search, with their update rules.
 
 #include "app/CAppSettings.h"
+#include "app/CCopyFromFenrowDlg.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CKvrFileDialog.h"
 #include "app/CMainFrame.h"
@@ -107,8 +108,12 @@ void CKvrEditorApp::OnAppStartOldPrg()
 
 void CKvrEditorApp::OnAppMorvaneDocuments()
 {
-    if (m_copyFromFenrowDlg)
+    if (m_copyFromFenrowDlg) {
         m_copyFromFenrowDlg(Settings().Flag(CAppSettings::optRefreshCheck));
+        return;
+    }
+    CCopyFromFenrowDlg dialog(Settings().Flag(CAppSettings::optRefreshCheck), CMainFrame::Instance());
+    dialog.DoModal();
 }
 
 int CKvrEditorApp::AskDocumentFolderKind(const QString& mainInstruction)

@@ -4,6 +4,7 @@
 #include "app/CKvrEditorApp.h"
 
 #include "app/CAppSettings.h"
+#include "app/CCopyFromFenrowDlg.h"
 #include "app/CMainFrame.h"
 #include "config/CConfig.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -154,6 +155,8 @@ bool CKvrEditorApp::AskFirstTimeConversion()
         return false;
     if (m_copyFromFenrowDialog)
         m_copyFromFenrowDialog(Settings().Flag(CAppSettings::optRefreshCheck), m_mainWindow);
+    else
+        (new CCopyFromFenrowDlg(Settings().Flag(CAppSettings::optRefreshCheck), m_mainWindow))->ShowModeless();
     return true;
 }
 

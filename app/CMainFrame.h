@@ -468,6 +468,9 @@ public:
     int OnOnlineUpdatePath(std::uintptr_t wParam, std::intptr_t lParam);
     // "RM_OPENTARTALOMJEGYZEK": opens the contents page.
     void OnOpenContents();
+    // The open modeless copy dialogs of the older document program's documents: each joins when
+    // it opens and leaves when its window is gone.
+    std::vector<QPointer<QWidget>> m_copyFromFenrowDialogs;
 
     // ---- documents page (CMainFrameDocPage.cpp)
     // Whether the common (347) / own (348) documents pane is switched on.

@@ -124,6 +124,11 @@ QString ReadForeignIni(const QString& path, const QString& section, const QStrin
 
 } // namespace
 
+QString CConfig::ReadForeignIniValue(const QString& path, const QString& section, const QString& key)
+{
+    return ReadForeignIni(path, section, key);
+}
+
 QString CConfig::InitErrorText(int code)
 {
     switch (code) {

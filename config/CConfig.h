@@ -24,6 +24,9 @@ public:
     static constexpr char16_t kInitFailedText[] = u"A program működéséhez szükséges könyvtárakat nem sikerült létrehozni!";
     // The application's text for an Init code; empty for a code without one.
     static QString InitErrorText(int code);
+    // One key of one section of another program's ini file, read as it stands (backslashes are
+    // no escapes there); empty when the file, the section or the key is missing.
+    static QString ReadForeignIniValue(const QString& path, const QString& section, const QString& key);
     // The whole message the application shows for a non-zero Init code: the main text, then the
     // code's text or, for a code without one, "Hibakód: <code>\nEllenőrizze a program telepítését!".
     static QString InitErrorMessage(int code);

@@ -404,18 +404,26 @@ void CMetaHandler::ApplyDescNames(const QStringList& names)
 
 QByteArray CMetaHandler::EntryBytes()
 {
+    std::vector<std::pair<QString, QString>> items;
+    for (const CMetaRow& row : Rows())
+        items.emplace_back(row.name, row.value);
+    return EntryBytesOf(items);
+}
+
+QByteArray CMetaHandler::EntryBytesOf(const std::vector<std::pair<QString, QString>>& items)
+{
     XMLTree& tree = MetaTree();
     MetaNodePtr root(tree.CreateNode(QStringLiteral("MetaDatas")));
-    int items = 0;
-    for (const CMetaRow& row : Rows()) {
-        if (row.name.isEmpty())
+    int written = 0;
+    for (const auto& [name, value] : items) {
+        if (name.isEmpty())
             continue;
-        XMLNode* meta = root->AppendChild(tree.CreateNode(QStringLiteral("Meta"), MetaNameAttribute(row.name)));
-        if (!row.value.isEmpty())
-            tree.SetText(meta, row.value);
-        ++items;
+        XMLNode* meta = root->AppendChild(tree.CreateNode(QStringLiteral("Meta"), MetaNameAttribute(name)));
+        if (!value.isEmpty())
+            tree.SetText(meta, value);
+        ++written;
     }
-    if (items == 0)
+    if (written == 0)
         return {};
     QString text;
     tree.ToString(root.get(), text, {}, u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0);

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -79,6 +80,9 @@ public:
     bool SaveMetaData(QIODevice* file);
     // The entry's bytes: "MetaDatas" with the named items in position order; empty when none.
     QByteArray EntryBytes();
+    // The entry's bytes for the items (name, value) in the order given; an item without a name
+    // is left out, one without a value written empty. Empty when no item is written.
+    static QByteArray EntryBytesOf(const std::vector<std::pair<QString, QString>>& items);
 
     // Reads the container's entry (values emptied first, so a document without one shows no
     // other document's values). The result of LoadMetaData; false when there is no entry or the

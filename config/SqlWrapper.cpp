@@ -896,13 +896,23 @@ Database::~Database()
 
 bool Database::open(const QString& path)
 {
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool Database::openReadOnly(const QString& path)
+{
+    return openWith(path, SQLITE_OPEN_READONLY);
+}
+
+bool Database::openWith(const QString& path, int mode)
+{
     close();
     if (sqlite3_threadsafe() == 0) {
         m_error = QStringLiteral("SQLite is built without thread support");
         throw Exception(QStringLiteral("Database::open: ") + m_error);
     }
     // Serialized mode: one connection may be shared by the worker and the interface thread.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    const int flags = mode | SQLITE_OPEN_FULLMUTEX;
     const QByteArray utf8 = path.toUtf8();
     m_result = sqlite3_open_v2(utf8.constData(), &m_db, flags, nullptr);
     if (m_result != SQLITE_OK) {

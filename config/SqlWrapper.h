@@ -409,6 +409,8 @@ public:
     // Opens (creating when missing) a file or ":memory:" in serialized mode; closes any open
     // connection first. Throws sql::Exception "Database::open: " + SQLite's message.
     bool open(const QString& path);
+    // Opens an existing file for reading only (never creates one); throws as open does.
+    bool openReadOnly(const QString& path);
     // Closes the connection, if any.
     void close();
     // Null when closed.
@@ -425,6 +427,8 @@ public:
     QString filePath() const;
 
 private:
+    bool openWith(const QString& path, int mode);
+
     sqlite3* m_db = nullptr;
     QString m_error;
     int m_result = 1;
