@@ -340,6 +340,7 @@ bool CKvrEditorApp::StartNormal()
     if (!StartAutomation() && m_cmdInfo.runAutomation)
         return false;
     InstallWordDocuments(*m_frame);
+    InstallPageBackgroundSources();
     m_mainframeCookies.push_back(platform::CMainThreadMessages::Instance().Subscribe(
         platform::RegisterNamedMessage(QStringLiteral("RM_SENDCOMMANDLINE")),
         [this](std::uintptr_t wParam, std::intptr_t) { OnSendCommandLine(wParam); }));

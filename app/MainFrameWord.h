@@ -8,3 +8,6 @@ class CMainFrame;
 
 // Installs everything once, at start-up, before the configuration probes its features.
 void InstallWordDocuments(CMainFrame& frame);
+
+// The page backgrounds' PDF reader and, when LibreOffice is found, their document converter.
+void InstallPageBackgroundSources();

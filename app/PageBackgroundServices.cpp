@@ -1,0 +1,63 @@
+// The program's sources of page backgrounds: PDF pages through Qt's PDF reader, and word
+// processor documents turned into PDF by the LibreOffice runner.
+
+#include "app/MainFrameWord.h"
+#include "pages/PageBackgroundSources.h"
+#include "platform/LibreOfficeRunner.h"
+
+#include <QPdfDocument>
+#include <QPdfSelection>
+
+namespace {
+
+class CAppPdfPages final : public IPdfPages
+{
+public:
+    int PageCount() const override { return m_document.pageCount(); }
+    QSizeF PagePointSize(int page) const override { return m_document.pagePointSize(page); }
+    double FirstTextTop(int page) const override
+    {
+        const QPdfSelection text = m_document.getAllText(page);
+        return text.isValid() && !text.text().trimmed().isEmpty() ? text.boundingRectangle().top() : -1;
+    }
+    QImage Render(int page, const QSize& pixels) const override { return m_document.render(page, pixels); }
+
+    bool Load(const QString& path) { return m_document.load(path) == QPdfDocument::Error::None; }
+
+private:
+    // QPdfDocument's readers are not const; the pages are only read.
+    mutable QPdfDocument m_document;
+};
+
+} // namespace
+
+void InstallPageBackgroundSources()
+{
+    PageBackgroundSources::SetPdfRasterizer([](const QString& pdfPath, QString& error) -> std::unique_ptr<IPdfPages> {
+        auto pages = std::make_unique<CAppPdfPages>();
+        if (!pages->Load(pdfPath) || pages->PageCount() < 1) {
+            error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(pdfPath);
+            return nullptr;
+        }
+        return pages;
+    });
+    // Without LibreOffice no converter is installed: the import says which sources it takes.
+    if (platform::CLibreOfficeRunner::FindProgram().isEmpty()) {
+        PageBackgroundSources::SetWordToPdfConverter({});
+        return;
+    }
+    PageBackgroundSources::SetWordToPdfConverter(
+        [](const QString& source, QString& pdfPath, QString& error, const WordConversionControl& control) {
+            platform::CLibreOfficeRunner runner;
+            runner.SetTimeout(control.timeoutMs);
+            if (control.cancelled)
+                runner.SetCancelCheck(control.cancelled);
+            const platform::CLibreOfficeRunner::Result result = runner.Convert(source, QStringLiteral("pdf"), pdfPath);
+            if (!result.Ok()) {
+                error = result.error;
+                return false;
+            }
+            pdfPath = result.path;
+            return true;
+        });
+}
