@@ -223,6 +223,7 @@ TaskDialogAnswer CKvrEditorApp::ShowTaskDialog(const TaskDialogParams& params, Q
     r.verificationChecked = params.verificationChecked;
     for (const TaskDialogButton& b : params.buttons)
         r.buttons.push_back({b.id, b.text});
+    r.defaultButton = params.defaultButton;
     TaskDialogAnswer answer = Run(r);
     if (params.verificationText.isEmpty())
         answer.verificationChecked = false;

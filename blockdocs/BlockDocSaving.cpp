@@ -29,9 +29,9 @@ enum : int {
 // The longest text the exchange block holds (bytes of the ANSI code page, terminator included).
 constexpr qsizetype kBlockExchangeBytes = 2048;
 
-// The first command button is the one Enter chooses.
+// The first command button is the one Enter chooses unless a default is named.
 int BlockSaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
-                 std::vector<platform::TaskDialogButton> buttons = {})
+                 std::vector<platform::TaskDialogButton> buttons = {}, int defaultButton = 0)
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
@@ -43,6 +43,7 @@ int BlockSaveAsk(const QString& instruction, const QString& content, int icon, i
     params.icon = icon;
     params.commonButtons = commonButtons;
     params.buttons = std::move(buttons);
+    params.defaultButton = defaultButton;
     return services->TaskDialog(params).button;
 }
 
@@ -361,7 +362,9 @@ bool CBlockTreeDoc::SaveModified()
     std::vector<platform::TaskDialogButton> buttons = BlockSaveFolderButtons();
     buttons.push_back({kBlockSaveNo, QStringLiteral("&Nem kell menteni")});
     buttons.push_back({kBlockSaveKeepEditing, QStringLiteral("A &szerkesztés folytatása")});
-    const int answer = BlockSaveAsk(question, {}, platform::TD_QUESTION_ICON, 0, std::move(buttons));
+    // Enter keeps the document open.
+    const int answer =
+        BlockSaveAsk(question, {}, platform::TD_QUESTION_ICON, 0, std::move(buttons), kBlockSaveKeepEditing);
     if (answer == kBlockSaveNo)
         return true;
     if (!BlockSaveIsDestination(answer))

@@ -61,6 +61,7 @@ struct TaskDialogParams
     QString verificationText;           // empty = no check box
     bool verificationChecked = false;   // initial state of the check box
     std::vector<TaskDialogButton> buttons;
+    int defaultButton = 0;              // 0 = the dialog's own default
 };
 
 // What the user answered: the button and, when a check box was shown, its state.

@@ -275,6 +275,7 @@ TEST_F(BlockDocSavingTest, CloseQuestionByButton)
     EXPECT_EQ(box.mainInstruction, u"Menti a(z) 'Társasági szerződés hosszú címmel' változtatásait?"_s);
     EXPECT_EQ(Buttons(box).back(), u"2 A &szerkesztés folytatása"_s);
     EXPECT_EQ(Buttons(box)[Buttons(box).size() - 2], u"7 &Nem kell menteni"_s);
+    EXPECT_EQ(box.defaultButton, 2); // Enter keeps the document open
 
     Answer(7);
     EXPECT_TRUE(m_doc->SaveModified());
