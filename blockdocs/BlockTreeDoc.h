@@ -265,6 +265,8 @@ public:
     bool HasMembersPane() const override { return true; }
     int OwnFileKind() const override;
     QString VersionGate() const override { return QStringLiteral("3.12.21"); }
+    // Brings every member-dependent block in line with the members; nothing yet.
+    virtual void UpdateAllMemberBlocks() {}
 };
 
 // Nonprofit forms.

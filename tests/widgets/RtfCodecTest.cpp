@@ -358,10 +358,10 @@ public:
 TEST(BaseDialogs, EscClosesOnlyWhereTheDialogAsksForIt)
 {
     TestPageDlg dlg;
-    EXPECT_TRUE(dlg.m_bProcessControls);
-    EXPECT_EQ(dlg.GetCurrentControl(), nullptr);
+    EXPECT_TRUE(dlg.m_bProcessControl);
+    EXPECT_EQ(dlg.GetSelControl(), nullptr);
     EXPECT_EQ(dlg.GetControl(0, 5), nullptr);
-    EXPECT_EQ(dlg.PasteClipboard(0, 1, true), -1);
+    EXPECT_EQ(dlg.PasteIntoControl(0, 1, true), -1);
     dlg.show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&dlg, &esc);

@@ -1,0 +1,327 @@
+#include "blockdocs/RichEditCtrlX.h"
+
+#include "blockdocs/Block.h"
+#include "blockdocs/BlockTreeDoc.h"
+#include "widgets/CBaseDialogEx.h"
+#include "widgets/RtfCodec.h"
+
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr TextRange kNotFound{-1, -1};
+
+// Case-sensitive search in the page text. Forward: the first match starting at or after from.
+// Backward: the last match lying wholly before from. -1 when there is none.
+int FindInText(const QString& text, QStringView what, int from, bool forward)
+{
+    const int length = int(text.size());
+    from = std::clamp(from, 0, length);
+    if (forward)
+        return int(text.indexOf(what, from));
+    const int last = from - int(what.size());
+    return last < 0 ? -1 : int(text.lastIndexOf(what, last));
+}
+
+// The 11 characters at start form a control opening: "@C", eight digits' room, "[".
+bool IsOpeningAt(const QString& text, int start)
+{
+    return start >= 0 && start + CRichEditCtrlX::kOpeningLength <= text.size() &&
+           text[start + CRichEditCtrlX::kOpeningLength - 1] == u'[';
+}
+
+TextRange FindBlockMarkerIn(const QString& text, int from, bool forward)
+{
+    int pos = from;
+    for (;;) {
+        const int tilde = FindInText(text, u"~", pos, forward);
+        if (tilde < 0)
+            return kNotFound;
+        const int at = FindInText(text, u"@B", tilde, false);
+        if (at >= 0 && tilde + 1 - at == CRichEditCtrlX::kBlockMarkerLength)
+            return {at, tilde + 1};
+        if (forward) {
+            pos = tilde + 1;
+        } else {
+            // No "@B" before this "~": none before any earlier one either. Otherwise the next
+            // earlier "~" is tried, so a stray "~" after a marker does not hide the marker.
+            if (at < 0)
+                return kNotFound;
+            pos = tilde;
+        }
+    }
+}
+
+TextRange FindControlMarkerIn(const QString& text, int from, bool forward)
+{
+    if (forward) {
+        int pos = from;
+        for (;;) {
+            const int open = FindInText(text, u"@C", pos, true);
+            if (open < 0)
+                return kNotFound;
+            if (IsOpeningAt(text, open)) {
+                const int close = FindInText(text, u"]C~", open, true);
+                if (close < 0)
+                    return {open, open};
+                return {open, close + CRichEditCtrlX::kClosingLength};
+            }
+            pos = open + 2;
+        }
+    }
+    const int close = FindInText(text, u"]C~", from, false);
+    if (close < 0)
+        return kNotFound;
+    int open = FindInText(text, u"@C", close, false);
+    while (open >= 0 && !IsOpeningAt(text, open))
+        open = FindInText(text, u"@C", open, false);
+    if (open < 0)
+        return kNotFound;
+    return {open, close + CRichEditCtrlX::kClosingLength};
+}
+
+bool IsFound(const TextRange& range)
+{
+    return range.first >= 0 && range.second > range.first;
+}
+
+} // namespace
+
+CRichEditCtrlX::CRichEditCtrlX(QWidget* parent) : CBaseRichEditCtrl(parent) {}
+
+CBasePageDlg* CRichEditCtrlX::PageWindow() const
+{
+    return qobject_cast<CBasePageDlg*>(parentWidget());
+}
+
+TextRange CRichEditCtrlX::FindBlockMarker(int from, bool forward) const
+{
+    return FindBlockMarkerIn(document()->toPlainText(), from, forward);
+}
+
+TextRange CRichEditCtrlX::FindControlMarker(int from, bool forward) const
+{
+    return FindControlMarkerIn(document()->toPlainText(), from, forward);
+}
+
+TextRange CRichEditCtrlX::FindBlockMarkerById(const CBlock* block) const
+{
+    // An ID beyond four hex digits has no marker in the page.
+    if (!block || block->ID < 0 || block->ID > 0xFFFF)
+        return kNotFound;
+    const QString marker = QString::asprintf("@B%04x~", unsigned(block->ID));
+    const int at = FindInText(document()->toPlainText(), marker, 0, true);
+    return at < 0 ? kNotFound : TextRange{at, at + kBlockMarkerLength};
+}
+
+TextRange CRichEditCtrlX::FindControlMarkerOf(int from, const CSzerCtrl* control) const
+{
+    if (!control || control->BlockID < 0 || control->BlockID > 0xFFFF || control->ID < 0 || control->ID > 0xFFFF)
+        return kNotFound;
+    const QString text = document()->toPlainText();
+    const QString opening = QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
+    const int open = FindInText(text, opening, from, true);
+    if (open < 0)
+        return kNotFound;
+    const int close = FindInText(text, u"]C~", open + kOpeningLength, true);
+    if (close < 0)
+        return {open, open + kOpeningLength};
+    return {open, close + kClosingLength};
+}
+
+TextRange CRichEditCtrlX::FindFirstOrLastControlMarker(bool first) const
+{
+    const QString text = document()->toPlainText();
+    return first ? FindControlMarkerIn(text, 0, true) : FindControlMarkerIn(text, int(text.size()), false);
+}
+
+TextRange CRichEditCtrlX::ControlAt(int position, bool inclusiveEnd) const
+{
+    const QString text = document()->toPlainText();
+    // Control by control from the first; each search starts at the previous control's end, so
+    // the walk always advances.
+    TextRange range = FindControlMarkerIn(text, 0, true);
+    while (IsFound(range) && range.first <= position) {
+        if (position < range.second || (inclusiveEnd && position == range.second))
+            return range;
+        range = FindControlMarkerIn(text, range.second, true);
+    }
+    return kNotFound;
+}
+
+int CRichEditCtrlX::BlockIdOf(const TextRange& marker) const
+{
+    if (marker.first < 0 || marker.second - marker.first != kBlockMarkerLength)
+        return -1;
+    const QString text = document()->toPlainText();
+    if (marker.second > text.size())
+        return -1;
+    bool ok = false;
+    const int id = text.mid(marker.first + 2, 4).toInt(&ok, 16);
+    return ok ? id : -1;
+}
+
+int CRichEditCtrlX::ClampCaret(int position)
+{
+    const TextRange range = ControlAt(position, true);
+    if (!IsFound(range))
+        return position;
+    const int caret = std::clamp(position, range.first + kOpeningLength, std::max(range.first + kOpeningLength, range.second - kClosingLength));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(caret);
+    setTextCursor(cursor);
+    return caret;
+}
+
+void CRichEditCtrlX::FormatRange(int start, int end, const QTextCharFormat& format)
+{
+    const int last = document()->characterCount() - 1;
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start >= end)
+        return;
+    // A cursor of its own: the user's selection stays as it is.
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+void CRichEditCtrlX::SetControlBold(const CSzerCtrl* control, bool bold)
+{
+    const TextRange range = FindControlMarkerOf(0, control);
+    if (!IsFound(range))
+        return;
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    FormatRange(range.first + kOpeningLength, range.second - kClosingLength, format);
+}
+
+void CRichEditCtrlX::SetControlUnderline(CSzerCtrl* control, bool on)
+{
+    if (!control)
+        return;
+    CSzerCtrl* partner = nullptr;
+    if (control->Collaborated != -1 && m_pDocument) {
+        if (CDataBlock* block = m_pDocument->m_DataMap.value(control->BlockID, nullptr)) {
+            if (control->Collaborated < 0 || control->Collaborated >= block->Controls.size())
+                throw std::invalid_argument("SetControlUnderline: partner control index out of range");
+            partner = block->Controls.at(control->Collaborated);
+        }
+    }
+    TextRange range = FindControlMarkerOf(0, control);
+    if (partner) {
+        const TextRange other = FindControlMarkerOf(0, partner);
+        if (!IsFound(range))
+            range = other;
+        else if (IsFound(other))
+            range = {std::min(range.first, other.first), std::max(range.second, other.second)};
+        partner->Underline = on;
+    }
+    control->Underline = on;
+    if (!IsFound(range))
+        return;
+    QTextCharFormat format;
+    format.setUnderlineStyle(on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
+    FormatRange(range.first, range.second, format);
+}
+
+void CRichEditCtrlX::SelectControl(const CSzerCtrl* control, bool wholeValue)
+{
+    const TextRange range = FindControlMarkerOf(0, control);
+    if (!IsFound(range))
+        return;
+    QTextCursor cursor = textCursor();
+    if (wholeValue && range.second - range.first >= kOpeningLength + kClosingLength) {
+        cursor.setPosition(range.first + kOpeningLength);
+        cursor.setPosition(range.second - kClosingLength, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(range.second);
+    }
+    setTextCursor(cursor);
+}
+
+TextRange CRichEditCtrlX::ControlOfSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const QString text = document()->toPlainText();
+    TextRange range = FindControlMarkerIn(text, 0, true);
+    while (IsFound(range) && range.second < cursor.selectionStart())
+        range = FindControlMarkerIn(text, range.second, true);
+    if (!IsFound(range) || cursor.selectionEnd() < range.first)
+        return kNotFound;
+    return range;
+}
+
+bool CRichEditCtrlX::MoveCaretIntoValue(bool toStart)
+{
+    const TextRange range = ControlOfSelection();
+    if (!IsFound(range) || range.second - range.first < kOpeningLength + kClosingLength)
+        return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(toStart ? range.first + kOpeningLength : range.second - kClosingLength);
+    setTextCursor(cursor);
+    return true;
+}
+
+bool CRichEditCtrlX::MoveCaretToValueStart()
+{
+    return MoveCaretIntoValue(true);
+}
+
+bool CRichEditCtrlX::MoveCaretToValueEnd()
+{
+    return MoveCaretIntoValue(false);
+}
+
+bool CRichEditCtrlX::DeleteSelection()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    const TextRange range = ControlOfSelection();
+    if (!IsFound(range))
+        return false;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    CSzerCtrl* control = nullptr;
+    if (start == range.first + kOpeningLength && end == range.second - kClosingLength) {
+        if (CBasePageDlg* page = PageWindow())
+            control = page->GetControl(range.first, range.second);
+    }
+    if (control) {
+        // The whole value: the template text comes back, no longer bold.
+        StreamInString(control->Text, SFF_SELECTION | SF_TEXT);
+        SetControlBold(control, false);
+    } else {
+        // Protected characters (the markers) are never removed by the user.
+        bool touchesProtected = false;
+        for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end && !touchesProtected; b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (fragment.position() < end && fragment.position() + fragment.length() > start &&
+                    fragment.charFormat().boolProperty(rtf::ProtectedProperty)) {
+                    touchesProtected = true;
+                    break;
+                }
+            }
+        }
+        if (touchesProtected) {
+            NotifyProtected(start, end - start);
+        } else {
+            cursor.removeSelectedText();
+        }
+    }
+    cursor = textCursor();
+    cursor.setPosition(std::min(start, document()->characterCount() - 1));
+    setTextCursor(cursor);
+    if (auto* contract = dynamic_cast<CSzerzodesmintaDoc*>(m_pDocument))
+        contract->UpdateAllMemberBlocks();
+    return true;
+}

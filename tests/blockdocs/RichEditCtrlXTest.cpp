@@ -1,0 +1,286 @@
+// The page's rich-edit control: marker searches over decoys, the caret clamp, bold and underline
+// of control values, selecting controls, Home/End inside values and deleting selections.
+
+#include "blockdocs/Block.h"
+#include "blockdocs/BlockTreeDoc.h"
+#include "blockdocs/RichEditCtrlX.h"
+#include "widgets/CBaseDialogEx.h"
+#include "widgets/RtfCodec.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct SearchCase
+{
+    const char16_t* text;
+    int from;
+    bool forward;
+    TextRange expected;
+};
+
+TEST(RichEditCtrlX, BlockMarkerSearchSkipsDecoys)
+{
+    const SearchCase cases[] = {
+        // A "~" of the text before the marker.
+        {u"a~b@B0001~c", 0, true, {3, 10}},
+        // "@B" four, five and seven characters before a "~" is text; six apart is the marker.
+        {u"@B01~ @B123~ @B00004~ @B0003~", 0, true, {22, 29}},
+        {u"@B01~ @B123~ @B00004~ @B0003~", 29, false, {22, 29}},
+        // Backward past a decoy "~" that follows the marker.
+        {u"@B0001~ x~ y", 12, false, {0, 7}},
+        // Backward with no "@B" anywhere before the "~".
+        {u"ab~cd", 5, false, {-1, -1}},
+        {u"ab~cd", 0, true, {-1, -1}},
+        // A position inside a block names the marker that closes it; after the last, none.
+        {u"one@B0001~two@B0002~", 11, true, {13, 20}},
+        {u"one@B0001~two@B0002~", 20, true, {-1, -1}},
+        {u"", 0, true, {-1, -1}},
+        {u"@B0001~", 99, false, {0, 7}},
+    };
+    CRichEditCtrlX edit;
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + " from " + std::to_string(c.from));
+        edit.StreamInString(QString::fromUtf16(c.text), SF_TEXT);
+        EXPECT_EQ(edit.FindBlockMarker(c.from, c.forward), c.expected);
+    }
+}
+
+TEST(RichEditCtrlX, ControlMarkerSearchSkipsOpeningsWithoutBracket)
+{
+    const SearchCase cases[] = {
+        // "@C" whose eleventh character is not "[" is text.
+        {u"@C00010002x @C00010003[v]C~", 0, true, {12, 27}},
+        {u"x@C00010000[ab]C~y", 18, false, {1, 17}},
+        {u"x@C00010000[ab]C~y @C0001 ]C~", 29, false, {1, 29}},
+        // An opening without a closing is an empty range: nothing found.
+        {u"@C00010000[ab", 0, true, {0, 0}},
+        {u"]C~ no opening", 14, false, {-1, -1}},
+        {u"@C00010000[ab]C~", 1, true, {-1, -1}},
+    };
+    CRichEditCtrlX edit;
+    for (const SearchCase& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString() + " from " + std::to_string(c.from));
+        edit.StreamInString(QString::fromUtf16(c.text), SF_TEXT);
+        EXPECT_EQ(edit.FindControlMarker(c.from, c.forward), c.expected);
+    }
+}
+
+TEST(RichEditCtrlX, MarkersOfBlocksAndControlsById)
+{
+    CRichEditCtrlX edit;
+    edit.StreamInString(u"@C00050000[a]C~ @C00050001[b]C~ @B0005~ @C00060001[c"_s, SF_TEXT);
+    CDataBlock block;
+    block.ID = 5;
+    EXPECT_EQ(edit.FindBlockMarkerById(&block), TextRange(32, 39));
+    EXPECT_EQ(edit.BlockIdOf({32, 39}), 5);
+    EXPECT_EQ(edit.BlockIdOf({0, 3}), -1);
+    // An ID past four hex digits has no marker, even where its digits stand in the text.
+    block.ID = 0x50000;
+    EXPECT_EQ(edit.FindBlockMarkerById(&block), TextRange(-1, -1));
+
+    CSzerCtrl control;
+    control.BlockID = 5;
+    control.ID = 1;
+    EXPECT_EQ(edit.FindControlMarkerOf(0, &control), TextRange(16, 31));
+    EXPECT_EQ(edit.FindControlMarkerOf(17, &control), TextRange(-1, -1));
+    // Without a closing: the opening alone.
+    control.BlockID = 6;
+    EXPECT_EQ(edit.FindControlMarkerOf(0, &control), TextRange(40, 51));
+
+    EXPECT_EQ(edit.FindFirstOrLastControlMarker(true), TextRange(0, 15));
+    EXPECT_EQ(edit.FindFirstOrLastControlMarker(false), TextRange(16, 31));
+    EXPECT_EQ(edit.ControlAt(15, false), TextRange(-1, -1));
+    EXPECT_EQ(edit.ControlAt(15, true), TextRange(0, 15));
+    EXPECT_EQ(edit.ControlAt(20, false), TextRange(16, 31));
+    EXPECT_EQ(edit.ControlAt(35, true), TextRange(-1, -1));
+}
+
+// A page with two controls of block 1 in hidden protected markers, written as RTF.
+const char kPage[] = "{\\rtf1\\ansi Name: {\\v\\protect @C00010000[}{\\b Kiss}{\\v\\protect ]C~} lives at "
+                     "{\\v\\protect @C00010001[}{\\b Budapest}{\\v\\protect ]C~}.{\\v\\protect @B0001~}\\par}";
+// Positions in the page above.
+constexpr int kFirstStart = 6, kFirstValue = 17, kFirstValueEnd = 21, kFirstEnd = 24;
+constexpr int kSecondStart = 34, kSecondValue = 45, kSecondValueEnd = 53, kSecondEnd = 56;
+
+class CountingDoc : public CSzerzodesmintaDoc
+{
+public:
+    void UpdateAllMemberBlocks() override { ++memberUpdates; }
+    int memberUpdates = 0;
+};
+
+class TestPage : public CBasePageDlg
+{
+public:
+    TestPage() : CBasePageDlg(276) {}
+    void RebuildPage() override {}
+    CSzerCtrl* GetControl(int start, int end) override
+    {
+        (void)end;
+        if (!block)
+            return nullptr;
+        if (start == kFirstStart)
+            return block->Controls.value(0);
+        if (start == kSecondStart)
+            return block->Controls.value(1);
+        return nullptr;
+    }
+    CDataBlock* block = nullptr;
+};
+
+class RichEditPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        block = new CDataBlock;
+        block->ID = 1;
+        for (int i = 0; i < 2; ++i) {
+            auto* control = new CSzerCtrl;
+            control->BlockID = 1;
+            control->ID = i;
+            control->Type = 1;
+            control->Text = i == 0 ? u"......"_s : u"cím"_s;
+            control->EditText = i == 0 ? u"Kiss"_s : u"Budapest"_s;
+            block->Controls.append(control);
+        }
+        doc.m_DataMap.insert(1, block);
+        page.block = block;
+        edit = new CRichEditCtrlX(&page);
+        edit->SetDocument(&doc);
+        ASSERT_GT(edit->StreamInString(QString::fromLatin1(kPage), SF_RTF), 0);
+        ASSERT_EQ(edit->toPlainText(), u"Name: @C00010000[Kiss]C~ lives at @C00010001[Budapest]C~.@B0001~"_s);
+    }
+    QTextCharFormat FormatAt(int position) const
+    {
+        QTextCursor cursor(edit->document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    }
+    void Select(int start, int end)
+    {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+    }
+    CSzerCtrl* Control(int i) const { return block->Controls.at(i); }
+
+    CountingDoc doc;
+    CDataBlock* block = nullptr; // owned by the document's map
+    TestPage page;
+    CRichEditCtrlX* edit = nullptr; // owned by the page
+};
+
+TEST_F(RichEditPage, CaretClampKeepsClicksInsideValues)
+{
+    const struct
+    {
+        int click, caret;
+    } cases[] = {
+        {kFirstStart, kFirstValue},        {kFirstStart + 5, kFirstValue}, {kFirstValue + 2, kFirstValue + 2},
+        {kFirstEnd, kFirstValueEnd},       {kFirstEnd - 1, kFirstValueEnd}, {kFirstEnd + 3, kFirstEnd + 3},
+        {kSecondStart + 1, kSecondValue},  {2, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        EXPECT_EQ(edit->ClampCaret(c.click), c.caret);
+        EXPECT_FALSE(edit->textCursor().hasSelection());
+    }
+}
+
+TEST_F(RichEditPage, BoldUnderlineAndSelectionOfControls)
+{
+    edit->SetControlBold(Control(0), false);
+    EXPECT_NE(FormatAt(kFirstValue).fontWeight(), QFont::Bold);
+    EXPECT_NE(FormatAt(kFirstValueEnd - 1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatAt(kSecondValue).fontWeight(), QFont::Bold);
+    edit->SetControlBold(Control(0), true);
+    EXPECT_EQ(FormatAt(kFirstValue).fontWeight(), QFont::Bold);
+    EXPECT_NE(FormatAt(kFirstStart).fontWeight(), QFont::Bold);
+    EXPECT_TRUE(FormatAt(kFirstStart).boolProperty(rtf::ProtectedProperty));
+
+    // The partner's range joins in: from the first control's start to the second's end.
+    Select(2, 3);
+    Control(0)->Collaborated = 1;
+    edit->SetControlUnderline(Control(0), true);
+    EXPECT_TRUE(Control(0)->Underline);
+    EXPECT_TRUE(Control(1)->Underline);
+    for (int at : {kFirstStart, kFirstValue, kFirstEnd + 2, kSecondValueEnd, kSecondEnd - 1})
+        EXPECT_TRUE(FormatAt(at).fontUnderline()) << at;
+    EXPECT_FALSE(FormatAt(kSecondEnd).fontUnderline());
+    EXPECT_FALSE(FormatAt(2).fontUnderline());
+    EXPECT_EQ(edit->textCursor().selectionStart(), 2); // the user's selection stays
+    EXPECT_EQ(edit->textCursor().selectionEnd(), 3);
+    edit->SetControlUnderline(Control(0), false);
+    EXPECT_FALSE(FormatAt(kFirstEnd + 2).fontUnderline());
+    EXPECT_FALSE(Control(1)->Underline);
+    Control(0)->Collaborated = 7;
+    EXPECT_THROW(edit->SetControlUnderline(Control(0), true), std::invalid_argument);
+
+    edit->SelectControl(Control(1), true);
+    EXPECT_EQ(edit->textCursor().selectionStart(), kSecondValue);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), kSecondValueEnd);
+    edit->SelectControl(Control(0), false);
+    EXPECT_FALSE(edit->textCursor().hasSelection());
+    EXPECT_EQ(edit->textCursor().position(), kFirstEnd);
+}
+
+TEST_F(RichEditPage, HomeAndEndStayInTheControl)
+{
+    Select(kFirstValue + 2, kFirstValue + 2);
+    EXPECT_TRUE(edit->MoveCaretToValueEnd());
+    EXPECT_EQ(edit->textCursor().position(), kFirstValueEnd);
+    EXPECT_TRUE(edit->MoveCaretToValueStart());
+    EXPECT_EQ(edit->textCursor().position(), kFirstValue);
+    // Between the controls the next one is not reached; after the last there is none.
+    Select(kFirstEnd + 3, kFirstEnd + 3);
+    EXPECT_FALSE(edit->MoveCaretToValueStart());
+    EXPECT_EQ(edit->textCursor().position(), kFirstEnd + 3);
+    Select(kSecondEnd + 1, kSecondEnd + 1);
+    EXPECT_FALSE(edit->MoveCaretToValueEnd());
+}
+
+TEST_F(RichEditPage, DeleteSelectionRestoresTemplateTextOrRemovesOnlyFreeText)
+{
+    Select(3, 3);
+    EXPECT_FALSE(edit->DeleteSelection());
+    Select(0, 3); // touches no control
+    EXPECT_FALSE(edit->DeleteSelection());
+    EXPECT_EQ(doc.memberUpdates, 0);
+
+    // Exactly the value: the template text, not bold, caret at the old start.
+    Select(kFirstValue, kFirstValueEnd);
+    EXPECT_TRUE(edit->DeleteSelection());
+    EXPECT_EQ(edit->toPlainText(), u"Name: @C00010000[......]C~ lives at @C00010001[Budapest]C~.@B0001~"_s);
+    EXPECT_NE(FormatAt(kFirstValue).fontWeight(), QFont::Bold);
+    EXPECT_EQ(edit->textCursor().position(), kFirstValue);
+    EXPECT_EQ(doc.memberUpdates, 1);
+
+    // Inside a value: only those characters go. ("......" is two longer than "Kiss".)
+    const int second = kSecondValue + 2;
+    Select(second + 1, second + 3);
+    EXPECT_TRUE(edit->DeleteSelection());
+    EXPECT_EQ(edit->toPlainText(), u"Name: @C00010000[......]C~ lives at @C00010001[Bapest]C~.@B0001~"_s);
+    EXPECT_EQ(edit->textCursor().position(), second + 1);
+
+    // Over a marker: refused, nothing removed.
+    int notices = 0;
+    QObject::connect(edit, &CBaseRichEditCtrl::protectedTextTouched, [&notices] { ++notices; });
+    const QString before = edit->toPlainText();
+    Select(second - 3, second + 1);
+    EXPECT_TRUE(edit->DeleteSelection());
+    EXPECT_EQ(edit->toPlainText(), before);
+    EXPECT_EQ(notices, 1);
+}
+
+} // namespace
