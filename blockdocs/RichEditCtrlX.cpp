@@ -5,6 +5,7 @@
 #include "widgets/CBaseDialogEx.h"
 #include "widgets/RtfCodec.h"
 
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -300,23 +301,7 @@ bool CRichEditCtrlX::DeleteSelection()
         StreamInString(control->Text, SFF_SELECTION | SF_TEXT);
         SetControlBold(control, false);
     } else {
-        // Protected characters (the markers) are never removed by the user.
-        bool touchesProtected = false;
-        for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end && !touchesProtected; b = b.next()) {
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.position() < end && fragment.position() + fragment.length() > start &&
-                    fragment.charFormat().boolProperty(rtf::ProtectedProperty)) {
-                    touchesProtected = true;
-                    break;
-                }
-            }
-        }
-        if (touchesProtected) {
-            NotifyProtected(start, end - start);
-        } else {
-            cursor.removeSelectedText();
-        }
+        RemoveUnprotected(start, end);
     }
     cursor = textCursor();
     cursor.setPosition(std::min(start, document()->characterCount() - 1));
@@ -324,4 +309,144 @@ bool CRichEditCtrlX::DeleteSelection()
     if (auto* contract = dynamic_cast<CSzerzodesmintaDoc*>(m_pDocument))
         contract->UpdateAllMemberBlocks();
     return true;
+}
+
+bool CRichEditCtrlX::RemoveUnprotected(int start, int end)
+{
+    const int last = document()->characterCount() - 1;
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start >= end)
+        return false;
+    // Protected characters (the markers) are never removed by the user.
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < end && fragment.position() + fragment.length() > start &&
+                fragment.charFormat().boolProperty(rtf::ProtectedProperty)) {
+                NotifyProtected(start, end - start);
+                return false;
+            }
+        }
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return true;
+}
+
+bool CRichEditCtrlX::IsBody() const
+{
+    return objectName() == QLatin1String(kBodyName);
+}
+
+void CRichEditCtrlX::GoToControl(bool forward)
+{
+    const QTextCursor cursor = textCursor();
+    const TextRange range = forward ? FindControlMarker(cursor.selectionEnd(), true)
+                                    : FindControlMarker(cursor.selectionStart(), false);
+    CBasePageDlg* page = PageWindow();
+    if (!IsFound(range) || !page)
+        return;
+    CSzerCtrl* control = page->GetControl(range.first, range.second);
+    if (!control)
+        return;
+    // The middle of the template text, kept inside the value.
+    const int valueStart = range.first + kOpeningLength;
+    const int valueEnd = std::max(valueStart, range.second - kClosingLength);
+    const int caret = std::clamp(valueStart + int(control->Text.size()) / 2, valueStart, valueEnd);
+    QTextCursor moved = textCursor();
+    moved.setPosition(caret);
+    setTextCursor(moved);
+    // An optional text is only selected on the tree, not entered.
+    page->m_bProcessControl = control->Type != 0;
+    page->OnSetSelOnTree(control->BlockID, caret);
+    page->m_bProcessControl = true;
+}
+
+bool CRichEditCtrlX::HandleKeyDown(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    CBasePageDlg* page = PageWindow();
+    switch (key) {
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (page)
+            page->PassKeyToView(key, modifiers);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(key == Qt::Key_Home ? MoveCaretToValueStart() : MoveCaretToValueEnd()) && page)
+            page->PassKeyToView(key, modifiers);
+        return true;
+    default:
+        break;
+    }
+    if (!IsBody())
+        return false;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        GoToControl(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_bWantReturn)
+            return false;
+        GoToControl(true);
+        return true;
+    case Qt::Key_Space: {
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        if (!selected || (selected->Type != 0 && selected->Type != 11))
+            return false;
+        page->OnSetSelOnTree(selected->BlockID, textCursor().selectionStart());
+        page->OnChangeControl(key, modifiers);
+        return true;
+    }
+    case Qt::Key_Delete: {
+        if (DeleteSelection())
+            return true;
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            RemoveUnprotected(cursor.selectionStart(), cursor.selectionEnd());
+            return true;
+        }
+        // The character after the caret: protected text is refused, anything else is removed
+        // as Backspace would from one position further on.
+        const int at = cursor.position();
+        if (at >= document()->characterCount() - 1)
+            return false;
+        QTextCursor next(document());
+        next.setPosition(at + 1);
+        if (next.charFormat().boolProperty(rtf::ProtectedProperty)) {
+            NotifyProtected(at, 1);
+            return true;
+        }
+        cursor.setPosition(at + 1);
+        setTextCursor(cursor);
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        if (!(selected && selected->IsUnchanged()))
+            RemoveUnprotected(at, at + 1);
+        return true;
+    }
+    case Qt::Key_Backspace: {
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        return selected && selected->IsUnchanged();
+    }
+    default:
+        return page && page->OnChangeControl(key, modifiers) != 0;
+    }
+}
+
+void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
+{
+    if (HandleKeyDown(event)) {
+        event->accept();
+        return;
+    }
+    CBaseRichEditCtrl::keyPressEvent(event);
 }

@@ -12,6 +12,7 @@ class CBasePageDlg;
 class CBlock;
 class CBlockTreeDoc;
 class CSzerCtrl;
+class QKeyEvent;
 class QTextCharFormat;
 
 // A text range (start, end), end exclusive; (-1, -1) when nothing was found.
@@ -75,7 +76,17 @@ public:
     // one that touches no control.
     bool DeleteSelection();
 
+    // ---- keys
+    // The object name of the page's editing body; the keys that edit act only there.
+    static constexpr const char* kBodyName = "11119";
+    bool IsBody() const;
+    // Enter is left to the standard handling (the nonprofit body); off by default.
+    void SetWantReturn(bool want) { m_bWantReturn = want; }
+    // The page's key rules; true when the key is used up (not passed to the editor).
+    bool HandleKeyDown(const QKeyEvent* event);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     // The page window this control belongs to (its parent); null when it has none.
     CBasePageDlg* PageWindow() const;
 
@@ -86,6 +97,11 @@ private:
     // reaches its start; (-1, -1) otherwise.
     TextRange ControlOfSelection() const;
     bool MoveCaretIntoValue(bool toStart);
+    // Removes a range as the user's edit: refused (and reported) when it holds protected text.
+    bool RemoveUnprotected(int start, int end);
+    // Tab, Shift+Tab and Enter: the caret into the next or previous control, the tree follows.
+    void GoToControl(bool forward);
+    bool m_bWantReturn = false;
 
     CBlockTreeDoc* m_pDocument = nullptr;
 

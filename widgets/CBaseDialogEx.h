@@ -74,6 +74,25 @@ public:
         (void)fromKeyboard;
         return -1;
     }
+    // The body control moved the selection to a block (and the caret); nothing in the base.
+    virtual void OnSetSelOnTree(int blockId, int caret)
+    {
+        (void)blockId;
+        (void)caret;
+    }
+    // A key for the selected control; nonzero when the page used it up. 0 in the base.
+    virtual int OnChangeControl(int key, Qt::KeyboardModifiers modifiers)
+    {
+        (void)key;
+        (void)modifiers;
+        return 0;
+    }
+    // A page key (Page Up/Down, Home, End) for the view that shows the page; nothing in the base.
+    virtual void PassKeyToView(int key, Qt::KeyboardModifiers modifiers)
+    {
+        (void)key;
+        (void)modifiers;
+    }
     // Rebuilds the page text from the document's blocks.
     virtual void RebuildPage() = 0;
 };

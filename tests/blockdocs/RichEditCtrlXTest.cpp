@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
+
+#include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -134,7 +137,25 @@ public:
             return block->Controls.value(1);
         return nullptr;
     }
+    CSzerCtrl* GetSelControl() override { return selected; }
+    void OnSetSelOnTree(int blockId, int caret) override
+    {
+        trees.push_back({blockId, caret});
+        processed.push_back(m_bProcessControl);
+    }
+    int OnChangeControl(int key, Qt::KeyboardModifiers) override
+    {
+        changes.push_back(key);
+        return changeAnswer;
+    }
+    void PassKeyToView(int key, Qt::KeyboardModifiers) override { viewKeys.push_back(key); }
+
     CDataBlock* block = nullptr;
+    CSzerCtrl* selected = nullptr;
+    int changeAnswer = 0;
+    std::vector<std::pair<int, int>> trees;
+    std::vector<bool> processed;
+    std::vector<int> changes, viewKeys;
 };
 
 class RichEditPage : public ::testing::Test
@@ -281,6 +302,83 @@ TEST_F(RichEditPage, DeleteSelectionRestoresTemplateTextOrRemovesOnlyFreeText)
     EXPECT_TRUE(edit->DeleteSelection());
     EXPECT_EQ(edit->toPlainText(), before);
     EXPECT_EQ(notices, 1);
+}
+
+bool Press(CRichEditCtrlX* edit, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    return edit->HandleKeyDown(&event);
+}
+
+TEST_F(RichEditPage, KeysOfTheBodyMoveBetweenControlsAndGuardValues)
+{
+    edit->setObjectName(QString::fromLatin1(CRichEditCtrlX::kBodyName));
+    // Tab: the middle of the next control's template text; an optional text is not entered.
+    Control(0)->Type = 0;
+    Select(0, 0);
+    EXPECT_TRUE(Press(edit, Qt::Key_Tab));
+    EXPECT_EQ(edit->textCursor().position(), kFirstValue + 3); // "......" / 2
+    ASSERT_EQ(page.trees.size(), 1u);
+    EXPECT_EQ(page.trees[0], std::make_pair(1, kFirstValue + 3));
+    EXPECT_FALSE(page.processed[0]);
+    EXPECT_TRUE(page.m_bProcessControl);
+    EXPECT_TRUE(Press(edit, Qt::Key_Return)); // like Tab in a contract page
+    EXPECT_EQ(edit->textCursor().position(), kSecondValue + 1);
+    EXPECT_TRUE(page.processed[1]);
+    // After the last control and before the first: consumed, nothing moves.
+    EXPECT_TRUE(Press(edit, Qt::Key_Tab));
+    EXPECT_EQ(page.trees.size(), 2u);
+    EXPECT_TRUE(Press(edit, Qt::Key_Tab, Qt::ShiftModifier));
+    EXPECT_EQ(edit->textCursor().position(), kFirstValue + 3);
+    Select(0, 0);
+    EXPECT_TRUE(Press(edit, Qt::Key_Backtab));
+    EXPECT_EQ(page.trees.size(), 3u);
+    edit->SetWantReturn(true);
+    EXPECT_FALSE(Press(edit, Qt::Key_Return));
+
+    // Page keys go to the view; Home and End only when outside a value.
+    EXPECT_TRUE(Press(edit, Qt::Key_PageDown));
+    EXPECT_TRUE(Press(edit, Qt::Key_Home));
+    Select(kSecondValue + 2, kSecondValue + 2);
+    EXPECT_TRUE(Press(edit, Qt::Key_End));
+    EXPECT_EQ(edit->textCursor().position(), kSecondValueEnd);
+    EXPECT_EQ(page.viewKeys, (std::vector<int>{Qt::Key_PageDown, Qt::Key_Home}));
+    EXPECT_TRUE(Press(edit, Qt::Key_Escape));
+
+    // Space and Backspace depend on the selected control; other keys ask the page.
+    EXPECT_FALSE(Press(edit, Qt::Key_Space));
+    page.selected = Control(0);
+    EXPECT_TRUE(Press(edit, Qt::Key_Space));
+    EXPECT_EQ(page.changes, (std::vector<int>{Qt::Key_Space}));
+    Control(0)->Type = 1;
+    Control(0)->EditText = Control(0)->Text;
+    EXPECT_TRUE(Press(edit, Qt::Key_Backspace));
+    Control(0)->EditText = u"Kiss"_s;
+    EXPECT_FALSE(Press(edit, Qt::Key_Backspace));
+    EXPECT_FALSE(Press(edit, Qt::Key_A));
+    page.changeAnswer = 1;
+    EXPECT_TRUE(Press(edit, Qt::Key_A));
+
+    // Delete: in front of a marker nothing goes; inside a filled value one character goes; in
+    // an unchanged value the caret only steps on.
+    const QString text = edit->toPlainText();
+    Select(kFirstValueEnd, kFirstValueEnd);
+    EXPECT_TRUE(Press(edit, Qt::Key_Delete));
+    EXPECT_EQ(edit->toPlainText(), text);
+    Select(kFirstValue, kFirstValue);
+    EXPECT_TRUE(Press(edit, Qt::Key_Delete));
+    EXPECT_EQ(edit->toPlainText(), QString(text).remove(kFirstValue, 1));
+    Control(0)->EditText = Control(0)->Text;
+    Select(kFirstValue, kFirstValue);
+    EXPECT_TRUE(Press(edit, Qt::Key_Delete));
+    EXPECT_EQ(edit->textCursor().position(), kFirstValue + 1);
+    EXPECT_EQ(edit->toPlainText(), QString(text).remove(kFirstValue, 1));
+
+    // Another instance takes none of the editing keys.
+    CRichEditCtrlX other(&page);
+    other.StreamInString(QString::fromLatin1(kPage), SF_RTF);
+    for (int key : {int(Qt::Key_Tab), int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Delete), int(Qt::Key_A)})
+        EXPECT_FALSE(Press(&other, key)) << key;
 }
 
 } // namespace
