@@ -2,10 +2,13 @@
 
 #include "blockdocs/Block.h"
 #include "blockdocs/BlockTreeDoc.h"
+#include "core/Trace.h"
 #include "widgets/CBaseDialogEx.h"
 #include "widgets/RtfCodec.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -442,11 +445,133 @@ bool CRichEditCtrlX::HandleKeyDown(const QKeyEvent* event)
     }
 }
 
+void CRichEditCtrlX::MakeBody()
+{
+    setObjectName(QString::fromLatin1(kBodyName));
+    // Undo would bring back or remove markers behind the filter's back; drops bring rich text.
+    document()->setUndoRedoEnabled(false);
+    setAcceptDrops(false);
+}
+
+bool CRichEditCtrlX::IsProtectedAt(int position) const
+{
+    if (position < 0 || position >= document()->characterCount() - 1)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1); // the format of the character before the cursor
+    return cursor.charFormat().boolProperty(rtf::ProtectedProperty);
+}
+
+bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)
+{
+    if (IsStreaming())
+        return true;
+    for (int at = start; at < end; ++at) {
+        if (IsProtectedAt(at)) {
+            NotifyProtected(start, end - start);
+            return false;
+        }
+    }
+    if (inserting && IsProtectedAt(start - 1) && IsProtectedAt(end)) {
+        // Between two markers only an empty control's value takes text.
+        const TextRange range = ControlAt(start, true);
+        if (!IsFound(range) || start != range.first + kOpeningLength || end != range.second - kClosingLength) {
+            NotifyProtected(start, end - start);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRichEditCtrlX::PlainTypingFormat()
+{
+    QTextCursor cursor = textCursor();
+    QTextCharFormat format = cursor.charFormat();
+    if (!format.hasProperty(rtf::ProtectedProperty) && !format.hasProperty(rtf::HiddenProperty))
+        return;
+    format.clearProperty(rtf::ProtectedProperty);
+    format.clearProperty(rtf::HiddenProperty);
+    cursor.setCharFormat(format);
+    setTextCursor(cursor);
+}
+
 void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
 {
-    if (HandleKeyDown(event)) {
+    try {
+        if (HandleKeyDown(event)) {
+            event->accept();
+            return;
+        }
+        if (IsBody()) {
+            QTextCursor cursor = textCursor();
+            const int start = cursor.selectionStart();
+            const int end = cursor.selectionEnd();
+            if (event->matches(QKeySequence::Paste)) {
+                // Only the page pastes, as plain text into the selected control.
+                if (CBasePageDlg* page = PageWindow())
+                    page->PasteIntoControl(start, end, true);
+                event->accept();
+                return;
+            }
+            if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+                event->accept();
+                return;
+            }
+            bool allowed = true;
+            if (event->matches(QKeySequence::Cut)) {
+                allowed = EditAllowed(start, end, false);
+            } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+                if (start == end) {
+                    QTextCursor word = cursor;
+                    const bool back = event->key() == Qt::Key_Backspace;
+                    const bool wholeWord = (event->modifiers() & Qt::ControlModifier) != 0;
+                    word.movePosition(back ? (wholeWord ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter)
+                                           : (wholeWord ? QTextCursor::EndOfWord : QTextCursor::NextCharacter),
+                                      QTextCursor::KeepAnchor);
+                    allowed = EditAllowed(word.selectionStart(), word.selectionEnd(), false);
+                } else {
+                    allowed = EditAllowed(start, end, false);
+                }
+            } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+                allowed = EditAllowed(start, end, true);
+                if (allowed)
+                    PlainTypingFormat();
+            }
+            if (!allowed) {
+                event->accept();
+                return;
+            }
+        }
+        CBaseRichEditCtrl::keyPressEvent(event);
+    } catch (const std::exception& error) {
+        // A broken page never takes the program down: the key is dropped.
+        TracePrint(u"CRichEditCtrlX: key skipped: %s\n", QString::fromUtf8(error.what()));
         event->accept();
-        return;
     }
-    CBaseRichEditCtrl::keyPressEvent(event);
+}
+
+void CRichEditCtrlX::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (IsBody() && !event->commitString().isEmpty()) {
+        const QTextCursor cursor = textCursor();
+        if (!EditAllowed(cursor.selectionStart(), cursor.selectionEnd(), true)) {
+            event->accept();
+            return;
+        }
+        PlainTypingFormat();
+    }
+    CBaseRichEditCtrl::inputMethodEvent(event);
+}
+
+bool CRichEditCtrlX::canInsertFromMimeData(const QMimeData* source) const
+{
+    return IsBody() ? false : CBaseRichEditCtrl::canInsertFromMimeData(source);
+}
+
+void CRichEditCtrlX::insertFromMimeData(const QMimeData* source)
+{
+    // The body takes pasted text only through the page (plain text into a control).
+    if (IsBody())
+        return;
+    CBaseRichEditCtrl::insertFromMimeData(source);
 }

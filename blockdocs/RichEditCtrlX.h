@@ -12,7 +12,9 @@ class CBasePageDlg;
 class CBlock;
 class CBlockTreeDoc;
 class CSzerCtrl;
+class QInputMethodEvent;
 class QKeyEvent;
+class QMimeData;
 class QTextCharFormat;
 
 // A text range (start, end), end exclusive; (-1, -1) when nothing was found.
@@ -84,9 +86,19 @@ public:
     void SetWantReturn(bool want) { m_bWantReturn = want; }
     // The page's key rules; true when the key is used up (not passed to the editor).
     bool HandleKeyDown(const QKeyEvent* event);
+    // Makes this control the page's editing body: the key rules and the protection of markers
+    // apply, drops and undo are off.
+    void MakeBody();
+    // The protection rule of the body for a user's edit replacing start..end by text (empty
+    // text: a removal). Refused (false, reported) when it removes a protected character or
+    // inserts between two protected characters outside a control's value.
+    bool EditAllowed(int start, int end, bool inserting);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
     // The page window this control belongs to (its parent); null when it has none.
     CBasePageDlg* PageWindow() const;
 
@@ -102,6 +114,9 @@ private:
     // Tab, Shift+Tab and Enter: the caret into the next or previous control, the tree follows.
     void GoToControl(bool forward);
     bool m_bWantReturn = false;
+    // Typed text never takes the hidden, protected format of a neighbouring marker.
+    void PlainTypingFormat();
+    bool IsProtectedAt(int position) const;
 
     CBlockTreeDoc* m_pDocument = nullptr;
 

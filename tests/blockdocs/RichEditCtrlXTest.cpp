@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 
 using namespace Qt::StringLiterals;
@@ -152,7 +153,14 @@ public:
 
     CDataBlock* block = nullptr;
     CSzerCtrl* selected = nullptr;
+    int PasteIntoControl(int selStart, int selEnd, bool fromKeyboard) override
+    {
+        pastes.push_back({selStart, selEnd});
+        (void)fromKeyboard;
+        return 0;
+    }
     int changeAnswer = 0;
+    std::vector<std::pair<int, int>> pastes;
     std::vector<std::pair<int, int>> trees;
     std::vector<bool> processed;
     std::vector<int> changes, viewKeys;
@@ -379,6 +387,62 @@ TEST_F(RichEditPage, KeysOfTheBodyMoveBetweenControlsAndGuardValues)
     other.StreamInString(QString::fromLatin1(kPage), SF_RTF);
     for (int key : {int(Qt::Key_Tab), int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Delete), int(Qt::Key_A)})
         EXPECT_FALSE(Press(&other, key)) << key;
+}
+
+// Sends a key through the control's own event handling (the key rules, then the protection).
+void Type(CRichEditCtrlX* edit, int key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(edit, &event);
+}
+
+TEST_F(RichEditPage, BodyRefusesEditsOfMarkersAndTypesIntoEmptyValues)
+{
+    edit->MakeBody();
+    int notices = 0;
+    QObject::connect(edit, &CBaseRichEditCtrl::protectedTextTouched, [&notices] { ++notices; });
+    const QString text = edit->toPlainText();
+    struct Case
+    {
+        int caret;
+        int key;
+        const char16_t* typed;
+        bool refused;
+    };
+    const Case cases[] = {
+        {kFirstValueEnd + 3, Qt::Key_Backspace, u"", true}, // the closing marker before the caret
+        {kFirstEnd - 1, Qt::Key_X, u"x", true},             // inside a marker
+        {2, Qt::Key_X, u"x", false},                        // free text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caret);
+        Select(c.caret, c.caret);
+        const int before = notices;
+        Type(edit, c.key, QString::fromUtf16(c.typed));
+        EXPECT_EQ(notices - before, c.refused ? 1 : 0);
+        EXPECT_EQ(edit->toPlainText() == text, c.refused);
+        edit->StreamInString(QString::fromLatin1(kPage), SF_RTF);
+    }
+
+    // Two markers side by side outside any value take nothing; an empty value takes typing,
+    // which shows (neither hidden nor protected).
+    edit->StreamInString(u"{\\rtf1\\ansi A{\\v\\protect @C00010000[}{\\v\\protect ]C~}{\\v\\protect @B0001~}B\\par}"_s, SF_RTF);
+    ASSERT_EQ(edit->toPlainText(), u"A@C00010000[]C~@B0001~B"_s);
+    Select(15, 15);
+    Type(edit, Qt::Key_X, u"x"_s);
+    EXPECT_EQ(edit->toPlainText(), u"A@C00010000[]C~@B0001~B"_s);
+    Select(12, 12);
+    Type(edit, Qt::Key_X, u"x"_s);
+    EXPECT_EQ(edit->toPlainText(), u"A@C00010000[x]C~@B0001~B"_s);
+    EXPECT_FALSE(FormatAt(12).boolProperty(rtf::ProtectedProperty));
+    EXPECT_FALSE(FormatAt(12).boolProperty(rtf::HiddenProperty));
+
+    // Paste goes to the page; drops and undo are off.
+    Select(12, 13);
+    Type(edit, Qt::Key_V, {}, Qt::ControlModifier);
+    EXPECT_EQ(page.pastes, (std::vector<std::pair<int, int>>{{12, 13}}));
+    EXPECT_FALSE(edit->acceptDrops());
+    EXPECT_FALSE(edit->document()->isUndoRedoEnabled());
 }
 
 } // namespace
