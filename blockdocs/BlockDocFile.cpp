@@ -364,7 +364,7 @@ bool CBlockTreeDoc::LoadVyx(const QString& path, bool messages)
             OnDeleteWholeDocument();
         } else {
             result = LoadDataFromXML(data);
-            ++m_nLastBlockID;
+            SetLastBlockID(qint64(m_nLastBlockID) + 1);
         }
     }
     root.reset();

@@ -168,7 +168,7 @@ bool CBlockTreeDoc::LoadDataFromXML(const XMLNode* dataElement)
     for (CDataBlock* block : std::as_const(old))
         delete block;
     m_DataMap.swap(map);
-    m_nLastBlockID = lastId + 1;
+    SetLastBlockID(qint64(lastId) + 1);
     m_bEmpty = empty;
     // Tree texts once every block is in place: a text depends only on the block and the
     // siblings before it, which are all there by now.
@@ -249,7 +249,7 @@ void CBlockTreeDoc::CopyTreeItem(HBLOCKITEM templateItem, HBLOCKITEM dataItem)
             continue;
         }
         auto* block = new CDataBlock(templateBlock->ID, item, templateBlock);
-        m_nLastBlockID = std::max(m_nLastBlockID, block->ID);
+        SetLastBlockID(std::max(m_nLastBlockID, block->ID));
         m_DataBlocks.push_back(block);
         m_DataMap.insert(block->ID, block);
         m_BlockTree.SetItemData(item, block);
@@ -331,6 +331,11 @@ void CBlockTreeDoc::NumberChildren(HBLOCKITEM parentItem, bool onlyRepeatable)
     }
 }
 
+void CBlockTreeDoc::SetLastBlockID(qint64 next)
+{
+    m_nLastBlockID = int(std::clamp<qint64>(next, -1, kMaxBlockID));
+}
+
 CDataBlock* CBlockTreeDoc::CreateOneDataBlock(HBLOCKITEM parentItem, HBLOCKITEM templateItem)
 {
     CTemplateBlock* templateBlock = GetTemplateBlock(templateItem);
@@ -347,9 +352,14 @@ CDataBlock* CBlockTreeDoc::CreateOneDataBlock(HBLOCKITEM parentItem, HBLOCKITEM 
             }
         }
     }
+    // The counter stops at kMaxBlockID: a larger ID would not fit the block's markers.
+    if (m_nLastBlockID >= kMaxBlockID) {
+        TracePrint(u"%s: block IDs used up (%d), no block added\n", TraceName(u"CreateDataBlock"), m_nLastBlockID);
+        return nullptr;
+    }
     HBLOCKITEM item = m_BlockTree.InsertItem(m_TemplateTree.GetItemText(templateItem), parentItem, position);
     auto* block = new CDataBlock(m_nLastBlockID, item, templateBlock);
-    ++m_nLastBlockID;
+    SetLastBlockID(qint64(block->ID) + 1);
     m_DataMap.insert(block->ID, block);
     m_BlockTree.SetItemData(item, block);
     UpdateTreeText(block);
@@ -657,13 +667,13 @@ void CBlockTreeDoc::BuildFreshDataTree()
         return;
     HBLOCKITEM root = m_BlockTree.InsertItem(m_TemplateTree.GetItemText(templateRoot), nullptr);
     auto* block = new CDataBlock(rootTemplate->ID, root, rootTemplate);
-    m_nLastBlockID = std::max(m_nLastBlockID, block->ID);
+    SetLastBlockID(std::max(m_nLastBlockID, block->ID));
     m_DataBlocks.push_back(block);
     m_DataMap.insert(block->ID, block);
     m_BlockTree.SetItemData(root, block);
     UpdateTreeText(block);
     CopyTreeItem(templateRoot, root);
-    ++m_nLastBlockID;
+    SetLastBlockID(qint64(m_nLastBlockID) + 1);
     m_BlockTree.Expand(root, true);
     m_BlockTree.Expand(m_BlockTree.GetChildItem(root), true);
 }

@@ -202,7 +202,9 @@ public:
     QHash<int, CTemplateBlock*> m_TemplateMap;
     std::vector<CDataBlock*> m_DataBlocks; // owned, pre-order
     QHash<int, CDataBlock*> m_DataMap;
+    // The next data-block ID to give; never above kMaxBlockID (block markers carry four hex digits).
     int m_nLastBlockID = -1;
+    static constexpr int kMaxBlockID = 0xFFFF;
     bool m_bEmpty = true;
     int m_bPageNumbering = 1;
     std::deque<bool> m_ExpandGuard;
@@ -225,7 +227,9 @@ private:
     HBLOCKITEM DataRootOr(HBLOCKITEM item) const { return item ? item : m_BlockTree.GetRootItem(); }
     HBLOCKITEM TemplateRootOr(HBLOCKITEM item) const { return item ? item : m_TemplateTree.GetRootItem(); }
     CDataBlock* DataBlockOf(HBLOCKITEM item) const { return static_cast<CDataBlock*>(m_BlockTree.GetItemData(item)); }
-    // Steps of CreateDataBlock for one block, without its descendants.
+    // Sets the ID counter to a value, held at kMaxBlockID so that stored large IDs cannot overflow it.
+    void SetLastBlockID(qint64 next);
+    // Steps of CreateDataBlock for one block, without its descendants; null when the IDs are used up.
     CDataBlock* CreateOneDataBlock(HBLOCKITEM parentItem, HBLOCKITEM templateItem);
     // Puts the blocks of a new subtree into m_DataBlocks at their pre-order place.
     void InsertIntoDataBlocks(HBLOCKITEM item);
@@ -261,6 +265,8 @@ public:
     bool HasMembersPane() const override { return true; }
     int OwnFileKind() const override;
     QString VersionGate() const override { return QStringLiteral("3.12.21"); }
+    // Brings every member-dependent block in line with the members; nothing yet.
+    virtual void UpdateAllMemberBlocks() {}
 };
 
 // Nonprofit forms.

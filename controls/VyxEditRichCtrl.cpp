@@ -209,57 +209,21 @@ int CVyxEditRichCtrl::ClientWidth() const
 
 std::vector<int> CVyxEditRichCtrl::LineStarts() const
 {
+    if (!m_lineModel)
+        return CBaseRichEditCtrl::LineStarts();
     const QString text = toPlainText();
     std::vector<int> starts{0};
-    if (m_lineModel) {
-        // The first line is narrower by the indent; the rest use the whole width.
-        const int width = ClientWidth();
-        const std::vector<int> first = m_lineModel->LineStarts(text, std::max(1, width - m_firstIndent), font());
-        if (first.size() <= 1)
-            return starts;
-        const int offset = first[1];
-        starts.push_back(offset);
-        const std::vector<int> rest = m_lineModel->LineStarts(text.mid(offset), width, font());
-        for (std::size_t i = 1; i < rest.size(); ++i)
-            starts.push_back(offset + rest[i]);
+    // The first line is narrower by the indent; the rest use the whole width.
+    const int width = ClientWidth();
+    const std::vector<int> first = m_lineModel->LineStarts(text, std::max(1, width - m_firstIndent), font());
+    if (first.size() <= 1)
         return starts;
-    }
-    // The document's own layout: every line of every paragraph.
-    // Laid out at the client width now, also while the editor (or its page) is hidden.
-    QTextDocument* doc = document();
-    if (lineWrapMode() == QTextEdit::WidgetWidth && doc->textWidth() != viewport()->width())
-        doc->setTextWidth(viewport()->width());
-    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
-    bool firstLine = true;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        (void)documentLayout->blockBoundingRect(b); // lays the block out
-        const QTextLayout* layout = b.layout();
-        const int lines = layout ? layout->lineCount() : 0;
-        if (lines == 0) {
-            if (!firstLine)
-                starts.push_back(b.position());
-            firstLine = false;
-            continue;
-        }
-        for (int i = 0; i < lines; ++i) {
-            const int at = b.position() + layout->lineAt(i).textStart();
-            if (!firstLine)
-                starts.push_back(at);
-            firstLine = false;
-        }
-    }
+    const int offset = first[1];
+    starts.push_back(offset);
+    const std::vector<int> rest = m_lineModel->LineStarts(text.mid(offset), width, font());
+    for (std::size_t i = 1; i < rest.size(); ++i)
+        starts.push_back(offset + rest[i]);
     return starts;
-}
-
-int CVyxEditRichCtrl::LineCount() const
-{
-    return int(LineStarts().size());
-}
-
-int CVyxEditRichCtrl::LineIndex(int line) const
-{
-    const std::vector<int> starts = LineStarts();
-    return line >= 0 && line < int(starts.size()) ? starts[std::size_t(line)] : -1;
 }
 
 QString CVyxEditRichCtrl::Line(int line) const

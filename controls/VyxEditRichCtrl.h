@@ -90,8 +90,6 @@ public:
     int TopMargin() const { return m_topMargin; }
     // The visual lines: by the line model when one is set, else by the document's own layout.
     void SetLineModel(std::shared_ptr<IEditLineModel> model);
-    int LineCount() const;
-    int LineIndex(int line) const; // first character of the line; −1 outside
     QString Line(int line) const;  // without its paragraph break
     int ClientWidth() const;
 
@@ -112,6 +110,8 @@ signals:
     void changeReported();
 
 protected:
+    // The line model's lines when one is set, else the document's (LineCount, LineIndex, ...).
+    std::vector<int> LineStarts() const override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -122,7 +122,6 @@ private:
     void OnChange();
     void ApplyLineLayout();
     IPageWindow* PageWindow() const;
-    std::vector<int> LineStarts() const;
 
     CVyxCtrlEdit* m_owner;
     std::uint32_t m_style = 0;

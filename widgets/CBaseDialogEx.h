@@ -49,13 +49,15 @@ class CBasePageDlg : public CBaseDialogEx
 public:
     CBasePageDlg(int templateId, QWidget* owningView = nullptr);
 
-    // False while the page's own code rewrites its text: clicks and edits inside control markers
-    // are then ignored by the derived dialogs.
-    bool m_bProcessControls = true;
+    // False while the page's own code moves the selection on the tree: the selected control is
+    // then not processed (entered) by the page.
+    bool m_bProcessControl = true;
 
-    // The page's current control; null in the base.
-    virtual CSzerCtrl* GetCurrentControl() { return nullptr; }
-    // The control whose marker covers the character range start..end; null in the base.
+    // The page's selected control; null in the base.
+    virtual CSzerCtrl* GetSelControl() { return nullptr; }
+    // Makes a control the selected one; nothing in the base.
+    virtual void SetSelControl(CSzerCtrl* control) { (void)control; }
+    // The control whose opening marker begins at start of the full range start..end; null in the base.
     virtual CSzerCtrl* GetControl(int start, int end)
     {
         (void)start;
@@ -64,13 +66,32 @@ public:
     }
     // Rewrites the text of one control in the page; nothing in the base.
     virtual void UpdateControlValue(CSzerCtrl* control) { (void)control; }
-    // Pastes the clipboard's text into the control under start..end; -1 (nothing pasted) in the base.
-    virtual int PasteClipboard(int start, int end, bool fromKeyboard)
+    // Pastes the clipboard's text into the selected control; -1 (nothing pasted) in the base.
+    virtual int PasteIntoControl(int selStart, int selEnd, bool fromKeyboard)
     {
-        (void)start;
-        (void)end;
+        (void)selStart;
+        (void)selEnd;
         (void)fromKeyboard;
         return -1;
+    }
+    // The body control moved the selection to a block (and the caret); nothing in the base.
+    virtual void OnSetSelOnTree(int blockId, int caret)
+    {
+        (void)blockId;
+        (void)caret;
+    }
+    // A key for the selected control; nonzero when the page used it up. 0 in the base.
+    virtual int OnChangeControl(int key, Qt::KeyboardModifiers modifiers)
+    {
+        (void)key;
+        (void)modifiers;
+        return 0;
+    }
+    // A page key (Page Up/Down, Home, End) for the view that shows the page; nothing in the base.
+    virtual void PassKeyToView(int key, Qt::KeyboardModifiers modifiers)
+    {
+        (void)key;
+        (void)modifiers;
     }
     // Rebuilds the page text from the document's blocks.
     virtual void RebuildPage() = 0;

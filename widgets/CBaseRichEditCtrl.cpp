@@ -3,12 +3,15 @@
 #include "core/HungarianChars.h"
 #include "widgets/RtfCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QIODevice>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -124,4 +127,99 @@ bool CBaseRichEditCtrl::NotifyProtected(int position, int length)
         return false;
     emit protectedTextTouched(position, length);
     return true;
+}
+
+std::vector<int> CBaseRichEditCtrl::LineStarts() const
+{
+    std::vector<int> starts{0};
+    QTextDocument* doc = document();
+    // Laid out at the client width now, also while the control (or its page) is hidden.
+    if (lineWrapMode() == QTextEdit::WidgetWidth && doc->textWidth() != viewport()->width())
+        doc->setTextWidth(viewport()->width());
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
+    bool firstLine = true;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        (void)documentLayout->blockBoundingRect(b); // lays the block out
+        const QTextLayout* layout = b.layout();
+        const int lines = layout ? layout->lineCount() : 0;
+        if (lines == 0) {
+            if (!firstLine)
+                starts.push_back(b.position());
+            firstLine = false;
+            continue;
+        }
+        for (int i = 0; i < lines; ++i) {
+            const int at = b.position() + layout->lineAt(i).textStart();
+            if (!firstLine)
+                starts.push_back(at);
+            firstLine = false;
+        }
+    }
+    return starts;
+}
+
+int CBaseRichEditCtrl::LineCount() const
+{
+    return int(LineStarts().size());
+}
+
+int CBaseRichEditCtrl::LineIndex(int line) const
+{
+    const std::vector<int> starts = LineStarts();
+    if (line < 0)
+        line = int(std::upper_bound(starts.begin(), starts.end(), textCursor().position()) - starts.begin()) - 1;
+    return line >= 0 && line < int(starts.size()) ? starts[std::size_t(line)] : -1;
+}
+
+int CBaseRichEditCtrl::LineFromChar(int position) const
+{
+    if (position < 0)
+        position = textCursor().position();
+    const std::vector<int> starts = LineStarts();
+    // The last line starting at or before the position; a wrapped line's end belongs to the next.
+    return std::max(0, int(std::upper_bound(starts.begin(), starts.end(), position) - starts.begin()) - 1);
+}
+
+int CBaseRichEditCtrl::CharFromPos(const QPoint& point) const
+{
+    QTextDocument* doc = document();
+    (void)LineStarts(); // lays the document out at the control's width
+    QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
+    // Document coordinates: the viewport point plus the scroll offsets.
+    const QPointF at(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
+    // The block whose box holds the point's height, or the nearest one above or below.
+    QTextBlock block = doc->begin();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        block = b;
+        if (at.y() < documentLayout->blockBoundingRect(b).bottom())
+            break;
+    }
+    const QRectF box = documentLayout->blockBoundingRect(block);
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return block.position();
+    const double y = at.y() - box.top();
+    QTextLine line = layout->lineAt(layout->lineCount() - 1);
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        if (y < layout->lineAt(i).rect().bottom()) {
+            line = layout->lineAt(i);
+            break;
+        }
+    }
+    // The character under the point, not the nearer edge; beyond the line's text, its last
+    // character (a paragraph's last line ends in its paragraph end), so the point stays on its line.
+    int last = line.textStart() + line.textLength();
+    if (line.lineNumber() + 1 < layout->lineCount() && line.textLength() > 0)
+        --last;
+    int inBlock = line.xToCursor(at.x() - box.left(), QTextLine::CursorOnCharacter);
+    inBlock = std::clamp(inBlock, line.textStart(), last);
+    return block.position() + inBlock;
+}
+
+QPoint CBaseRichEditCtrl::PosFromChar(int position) const
+{
+    (void)LineStarts(); // lays the document out at the control's width
+    QTextCursor cursor(document());
+    cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
+    return cursorRect(cursor).topLeft();
 }

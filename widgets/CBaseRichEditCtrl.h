@@ -6,6 +6,8 @@
 
 #include <QTextEdit>
 
+#include <vector>
+
 class QIODevice;
 
 // Stream formats (the rich-edit control's flags).
@@ -43,6 +45,20 @@ public:
     int m_nRequestedWidth = 0;
     int m_nRequestedHeight = 0;
 
+    // Visual lines (wrapped at the control's width). Positions count UTF-16 units and one for each
+    // paragraph end, as the document's cursor positions do.
+    // The number of lines; at least 1.
+    int LineCount() const;
+    // The first position of a line (a negative line: the caret's); -1 past the last line.
+    int LineIndex(int line) const;
+    // The line holding a position (a negative position: the caret's); past the end, the last line.
+    int LineFromChar(int position) const;
+    // The position of the character under a point of the viewport; a point beside or below the
+    // text gives the nearest line's nearest character.
+    int CharFromPos(const QPoint& point) const;
+    // The top-left viewport point of the character at a position (clamped into the text).
+    QPoint PosFromChar(int position) const;
+
     // True while a stream operation writes the content: protected-text notices are not raised.
     bool IsStreaming() const { return m_bStreaming; }
 
@@ -51,6 +67,9 @@ signals:
     void protectedTextTouched(int position, int length);
 
 protected:
+    // The first position of every visual line, in order, starting with 0. By default the
+    // document's own layout at the control's width, laid out now even while hidden.
+    virtual std::vector<int> LineStarts() const;
     // For derived editors: reports a change that touches protected text unless streaming; true
     // when the notice went out.
     bool NotifyProtected(int position, int length);

@@ -142,6 +142,52 @@ TEST_F(BlockTreeTest, FreshTreeInstantiatesEveryTemplateBlockOnce)
     EXPECT_EQ(Path(u"TársaságiSzerződés/Nincs"_s), nullptr);
 }
 
+TEST_F(BlockTreeTest, BlockIdCounterStopsBelowTheMarkerLimit)
+{
+    // A stored ID at or past the four-hex-digit limit still opens; the counter holds at 0xFFFF
+    // (no signed overflow for the largest int) and adding a block is refused without a trace.
+    struct Case
+    {
+        const char* stored;
+        int storedId;
+    };
+    const Case cases[] = {{"65535", 0xFFFF}, {"2147483647", 2147483647}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        XmlPtr data = ParseBlockXml(uR"(<Data><Block ID="0" TemplateID="0"><Controls/><Blocks>
+            <Block ID="1" TemplateID="1"><Controls/><Blocks><Block ID="2" TemplateID="2"><Controls/><Blocks>
+            <Block ID="%1" TemplateID="3"><Controls/></Block></Blocks></Block></Blocks></Block></Blocks></Block></Data>)"_s
+                                        .arg(QString::fromLatin1(c.stored)));
+        ASSERT_TRUE(doc.LoadDataFromXML(data.get()));
+        EXPECT_EQ(doc.m_nLastBlockID, 0xFFFF);
+        CDataBlock* member = doc.m_DataMap.value(c.storedId);
+        ASSERT_NE(member, nullptr);
+        CDataBlock* tagok = Path(u"TársaságiSzerződés/Tagok"_s);
+        EXPECT_EQ(doc.AddBlock(member), nullptr);
+        EXPECT_EQ(doc.m_BlockTree.GetChildCount(tagok->TreeItem), 1);
+        EXPECT_EQ(doc.m_DataBlocks.size(), 4u);
+        EXPECT_EQ(doc.m_DataMap.size(), 4);
+        EXPECT_EQ(doc.m_nLastBlockID, 0xFFFF);
+    }
+
+    // Counting up from below the limit gives 0xFFFE last and then refuses.
+    XmlPtr data = ParseBlockXml(uR"(<Data><Block ID="0" TemplateID="0"><Controls/><Blocks>
+        <Block ID="1" TemplateID="1"><Controls/><Blocks><Block ID="2" TemplateID="2"><Controls/><Blocks>
+        <Block ID="65532" TemplateID="5"><Controls/></Block></Blocks></Block></Blocks></Block></Blocks></Block></Data>)"_s);
+    ASSERT_TRUE(doc.LoadDataFromXML(data.get()));
+    EXPECT_EQ(doc.m_nLastBlockID, 0xFFFD);
+    CDataBlock* note = doc.m_DataMap.value(65532);
+    CDataBlock* copy = doc.AddBlock(note);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ID, 0xFFFD);
+    copy = doc.AddBlock(note);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->ID, 0xFFFE);
+    EXPECT_EQ(doc.AddBlock(note), nullptr);
+    EXPECT_EQ(doc.m_DataBlocks.size(), 6u);
+    ExpectConsistent();
+}
+
 TEST_F(BlockTreeTest, AddBlockPlacesCopiesAndNumbersRepeatables)
 {
     CDataBlock* first = Path(u"TársaságiSzerződés/Tagok/TagAdatai"_s);

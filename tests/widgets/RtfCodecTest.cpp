@@ -278,6 +278,55 @@ TEST(BaseRichEditCtrl, StreamsTextAndRtf)
     EXPECT_GT(edit.m_nRequestedHeight, 0);
 }
 
+TEST(BaseRichEditCtrl, VisualLinesAndPointsAgree)
+{
+    CBaseRichEditCtrl edit;
+    edit.resize(200, 300);
+    // A surrogate pair counts two positions and a paragraph end one.
+    edit.StreamInString(QStringLiteral("\U0001F600x\r\nyy\r\n\r\nz"), SF_TEXT);
+    EXPECT_EQ(edit.LineCount(), 4);
+    const int starts[] = {0, 4, 7, 8};
+    for (int line = 0; line < 4; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(edit.LineIndex(line), starts[line]);
+        EXPECT_EQ(edit.LineFromChar(starts[line]), line);
+    }
+    EXPECT_EQ(edit.LineIndex(4), -1);
+    EXPECT_EQ(edit.LineFromChar(3), 0); // the first paragraph's end
+    EXPECT_EQ(edit.LineFromChar(1000), 3);
+    QTextCursor caret = edit.textCursor();
+    caret.setPosition(5);
+    edit.setTextCursor(caret);
+    EXPECT_EQ(edit.LineFromChar(-1), 1);
+    EXPECT_EQ(edit.LineIndex(-1), 4);
+
+    // A wrapped paragraph: every line start maps to its line, the character before it to the
+    // line above, and each character's point back to the character.
+    QString words;
+    for (int i = 0; i < 40; ++i)
+        words += QStringLiteral("szó%1 ").arg(i);
+    edit.StreamInString(words + QStringLiteral("\r\nvége"), SF_TEXT);
+    const int lines = edit.LineCount();
+    ASSERT_GT(lines, 3);
+    for (int line = 1; line < lines; ++line) {
+        SCOPED_TRACE(line);
+        const int start = edit.LineIndex(line);
+        EXPECT_GT(start, edit.LineIndex(line - 1));
+        EXPECT_EQ(edit.LineFromChar(start), line);
+        EXPECT_EQ(edit.LineFromChar(start - 1), line - 1);
+        EXPECT_GT(edit.PosFromChar(start).y(), edit.PosFromChar(start - 1).y());
+    }
+    const int length = edit.document()->characterCount() - 1;
+    for (int position = 0; position < length; ++position)
+        EXPECT_EQ(edit.CharFromPos(edit.PosFromChar(position) + QPoint(1, 2)), position) << position;
+    // Right of a wrapped line: its last character, never the next line's first.
+    const QPoint secondLine = edit.PosFromChar(edit.LineIndex(1));
+    EXPECT_EQ(edit.CharFromPos(QPoint(195, secondLine.y() + 2)), edit.LineIndex(2) - 1);
+    // Left of the text and below it.
+    EXPECT_EQ(edit.CharFromPos(QPoint(-50, secondLine.y() + 2)), edit.LineIndex(1));
+    EXPECT_EQ(edit.CharFromPos(QPoint(0, 5000)), edit.LineIndex(lines - 1));
+}
+
 class ProtectingEdit : public CBaseRichEditCtrl
 {
 public:
@@ -309,10 +358,10 @@ public:
 TEST(BaseDialogs, EscClosesOnlyWhereTheDialogAsksForIt)
 {
     TestPageDlg dlg;
-    EXPECT_TRUE(dlg.m_bProcessControls);
-    EXPECT_EQ(dlg.GetCurrentControl(), nullptr);
+    EXPECT_TRUE(dlg.m_bProcessControl);
+    EXPECT_EQ(dlg.GetSelControl(), nullptr);
     EXPECT_EQ(dlg.GetControl(0, 5), nullptr);
-    EXPECT_EQ(dlg.PasteClipboard(0, 1, true), -1);
+    EXPECT_EQ(dlg.PasteIntoControl(0, 1, true), -1);
     dlg.show();
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&dlg, &esc);

@@ -1,0 +1,577 @@
+#include "blockdocs/RichEditCtrlX.h"
+
+#include "blockdocs/Block.h"
+#include "blockdocs/BlockTreeDoc.h"
+#include "core/Trace.h"
+#include "widgets/CBaseDialogEx.h"
+#include "widgets/RtfCodec.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr TextRange kNotFound{-1, -1};
+
+// Case-sensitive search in the page text. Forward: the first match starting at or after from.
+// Backward: the last match lying wholly before from. -1 when there is none.
+int FindInText(const QString& text, QStringView what, int from, bool forward)
+{
+    const int length = int(text.size());
+    from = std::clamp(from, 0, length);
+    if (forward)
+        return int(text.indexOf(what, from));
+    const int last = from - int(what.size());
+    return last < 0 ? -1 : int(text.lastIndexOf(what, last));
+}
+
+// The 11 characters at start form a control opening: "@C", eight digits' room, "[".
+bool IsOpeningAt(const QString& text, int start)
+{
+    return start >= 0 && start + CRichEditCtrlX::kOpeningLength <= text.size() &&
+           text[start + CRichEditCtrlX::kOpeningLength - 1] == u'[';
+}
+
+TextRange FindBlockMarkerIn(const QString& text, int from, bool forward)
+{
+    int pos = from;
+    for (;;) {
+        const int tilde = FindInText(text, u"~", pos, forward);
+        if (tilde < 0)
+            return kNotFound;
+        const int at = FindInText(text, u"@B", tilde, false);
+        if (at >= 0 && tilde + 1 - at == CRichEditCtrlX::kBlockMarkerLength)
+            return {at, tilde + 1};
+        if (forward) {
+            pos = tilde + 1;
+        } else {
+            // No "@B" before this "~": none before any earlier one either. Otherwise the next
+            // earlier "~" is tried, so a stray "~" after a marker does not hide the marker.
+            if (at < 0)
+                return kNotFound;
+            pos = tilde;
+        }
+    }
+}
+
+TextRange FindControlMarkerIn(const QString& text, int from, bool forward)
+{
+    if (forward) {
+        int pos = from;
+        for (;;) {
+            const int open = FindInText(text, u"@C", pos, true);
+            if (open < 0)
+                return kNotFound;
+            if (IsOpeningAt(text, open)) {
+                const int close = FindInText(text, u"]C~", open, true);
+                if (close < 0)
+                    return {open, open};
+                return {open, close + CRichEditCtrlX::kClosingLength};
+            }
+            pos = open + 2;
+        }
+    }
+    const int close = FindInText(text, u"]C~", from, false);
+    if (close < 0)
+        return kNotFound;
+    int open = FindInText(text, u"@C", close, false);
+    while (open >= 0 && !IsOpeningAt(text, open))
+        open = FindInText(text, u"@C", open, false);
+    if (open < 0)
+        return kNotFound;
+    return {open, close + CRichEditCtrlX::kClosingLength};
+}
+
+bool IsFound(const TextRange& range)
+{
+    return range.first >= 0 && range.second > range.first;
+}
+
+} // namespace
+
+CRichEditCtrlX::CRichEditCtrlX(QWidget* parent) : CBaseRichEditCtrl(parent) {}
+
+CBasePageDlg* CRichEditCtrlX::PageWindow() const
+{
+    return qobject_cast<CBasePageDlg*>(parentWidget());
+}
+
+TextRange CRichEditCtrlX::FindBlockMarker(int from, bool forward) const
+{
+    return FindBlockMarkerIn(document()->toPlainText(), from, forward);
+}
+
+TextRange CRichEditCtrlX::FindControlMarker(int from, bool forward) const
+{
+    return FindControlMarkerIn(document()->toPlainText(), from, forward);
+}
+
+TextRange CRichEditCtrlX::FindBlockMarkerById(const CBlock* block) const
+{
+    // An ID beyond four hex digits has no marker in the page.
+    if (!block || block->ID < 0 || block->ID > 0xFFFF)
+        return kNotFound;
+    const QString marker = QString::asprintf("@B%04x~", unsigned(block->ID));
+    const int at = FindInText(document()->toPlainText(), marker, 0, true);
+    return at < 0 ? kNotFound : TextRange{at, at + kBlockMarkerLength};
+}
+
+TextRange CRichEditCtrlX::FindControlMarkerOf(int from, const CSzerCtrl* control) const
+{
+    if (!control || control->BlockID < 0 || control->BlockID > 0xFFFF || control->ID < 0 || control->ID > 0xFFFF)
+        return kNotFound;
+    const QString text = document()->toPlainText();
+    const QString opening = QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
+    const int open = FindInText(text, opening, from, true);
+    if (open < 0)
+        return kNotFound;
+    const int close = FindInText(text, u"]C~", open + kOpeningLength, true);
+    if (close < 0)
+        return {open, open + kOpeningLength};
+    return {open, close + kClosingLength};
+}
+
+TextRange CRichEditCtrlX::FindFirstOrLastControlMarker(bool first) const
+{
+    const QString text = document()->toPlainText();
+    return first ? FindControlMarkerIn(text, 0, true) : FindControlMarkerIn(text, int(text.size()), false);
+}
+
+TextRange CRichEditCtrlX::ControlAt(int position, bool inclusiveEnd) const
+{
+    const QString text = document()->toPlainText();
+    // Control by control from the first; each search starts at the previous control's end, so
+    // the walk always advances.
+    TextRange range = FindControlMarkerIn(text, 0, true);
+    while (IsFound(range) && range.first <= position) {
+        if (position < range.second || (inclusiveEnd && position == range.second))
+            return range;
+        range = FindControlMarkerIn(text, range.second, true);
+    }
+    return kNotFound;
+}
+
+int CRichEditCtrlX::BlockIdOf(const TextRange& marker) const
+{
+    if (marker.first < 0 || marker.second - marker.first != kBlockMarkerLength)
+        return -1;
+    const QString text = document()->toPlainText();
+    if (marker.second > text.size())
+        return -1;
+    bool ok = false;
+    const int id = text.mid(marker.first + 2, 4).toInt(&ok, 16);
+    return ok ? id : -1;
+}
+
+int CRichEditCtrlX::ClampCaret(int position)
+{
+    const TextRange range = ControlAt(position, true);
+    if (!IsFound(range))
+        return position;
+    const int caret = std::clamp(position, range.first + kOpeningLength, std::max(range.first + kOpeningLength, range.second - kClosingLength));
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(caret);
+    setTextCursor(cursor);
+    return caret;
+}
+
+void CRichEditCtrlX::FormatRange(int start, int end, const QTextCharFormat& format)
+{
+    const int last = document()->characterCount() - 1;
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start >= end)
+        return;
+    // A cursor of its own: the user's selection stays as it is.
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+void CRichEditCtrlX::SetControlBold(const CSzerCtrl* control, bool bold)
+{
+    const TextRange range = FindControlMarkerOf(0, control);
+    if (!IsFound(range))
+        return;
+    QTextCharFormat format;
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    FormatRange(range.first + kOpeningLength, range.second - kClosingLength, format);
+}
+
+void CRichEditCtrlX::SetControlUnderline(CSzerCtrl* control, bool on)
+{
+    if (!control)
+        return;
+    CSzerCtrl* partner = nullptr;
+    if (control->Collaborated != -1 && m_pDocument) {
+        if (CDataBlock* block = m_pDocument->m_DataMap.value(control->BlockID, nullptr)) {
+            if (control->Collaborated < 0 || control->Collaborated >= block->Controls.size())
+                throw std::invalid_argument("SetControlUnderline: partner control index out of range");
+            partner = block->Controls.at(control->Collaborated);
+        }
+    }
+    TextRange range = FindControlMarkerOf(0, control);
+    if (partner) {
+        const TextRange other = FindControlMarkerOf(0, partner);
+        if (!IsFound(range))
+            range = other;
+        else if (IsFound(other))
+            range = {std::min(range.first, other.first), std::max(range.second, other.second)};
+        partner->Underline = on;
+    }
+    control->Underline = on;
+    if (!IsFound(range))
+        return;
+    QTextCharFormat format;
+    format.setUnderlineStyle(on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
+    FormatRange(range.first, range.second, format);
+}
+
+void CRichEditCtrlX::SelectControl(const CSzerCtrl* control, bool wholeValue)
+{
+    const TextRange range = FindControlMarkerOf(0, control);
+    if (!IsFound(range))
+        return;
+    QTextCursor cursor = textCursor();
+    if (wholeValue && range.second - range.first >= kOpeningLength + kClosingLength) {
+        cursor.setPosition(range.first + kOpeningLength);
+        cursor.setPosition(range.second - kClosingLength, QTextCursor::KeepAnchor);
+    } else {
+        cursor.setPosition(range.second);
+    }
+    setTextCursor(cursor);
+}
+
+TextRange CRichEditCtrlX::ControlOfSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    const QString text = document()->toPlainText();
+    TextRange range = FindControlMarkerIn(text, 0, true);
+    while (IsFound(range) && range.second < cursor.selectionStart())
+        range = FindControlMarkerIn(text, range.second, true);
+    if (!IsFound(range) || cursor.selectionEnd() < range.first)
+        return kNotFound;
+    return range;
+}
+
+bool CRichEditCtrlX::MoveCaretIntoValue(bool toStart)
+{
+    const TextRange range = ControlOfSelection();
+    if (!IsFound(range) || range.second - range.first < kOpeningLength + kClosingLength)
+        return false;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(toStart ? range.first + kOpeningLength : range.second - kClosingLength);
+    setTextCursor(cursor);
+    return true;
+}
+
+bool CRichEditCtrlX::MoveCaretToValueStart()
+{
+    return MoveCaretIntoValue(true);
+}
+
+bool CRichEditCtrlX::MoveCaretToValueEnd()
+{
+    return MoveCaretIntoValue(false);
+}
+
+bool CRichEditCtrlX::DeleteSelection()
+{
+    QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    const TextRange range = ControlOfSelection();
+    if (!IsFound(range))
+        return false;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    CSzerCtrl* control = nullptr;
+    if (start == range.first + kOpeningLength && end == range.second - kClosingLength) {
+        if (CBasePageDlg* page = PageWindow())
+            control = page->GetControl(range.first, range.second);
+    }
+    if (control) {
+        // The whole value: the template text comes back, no longer bold.
+        StreamInString(control->Text, SFF_SELECTION | SF_TEXT);
+        SetControlBold(control, false);
+    } else {
+        RemoveUnprotected(start, end);
+    }
+    cursor = textCursor();
+    cursor.setPosition(std::min(start, document()->characterCount() - 1));
+    setTextCursor(cursor);
+    if (auto* contract = dynamic_cast<CSzerzodesmintaDoc*>(m_pDocument))
+        contract->UpdateAllMemberBlocks();
+    return true;
+}
+
+bool CRichEditCtrlX::RemoveUnprotected(int start, int end)
+{
+    const int last = document()->characterCount() - 1;
+    start = std::clamp(start, 0, last);
+    end = std::clamp(end, 0, last);
+    if (start >= end)
+        return false;
+    // Protected characters (the markers) are never removed by the user.
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() < end && fragment.position() + fragment.length() > start &&
+                fragment.charFormat().boolProperty(rtf::ProtectedProperty)) {
+                NotifyProtected(start, end - start);
+                return false;
+            }
+        }
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    return true;
+}
+
+bool CRichEditCtrlX::IsBody() const
+{
+    return objectName() == QLatin1String(kBodyName);
+}
+
+void CRichEditCtrlX::GoToControl(bool forward)
+{
+    const QTextCursor cursor = textCursor();
+    const TextRange range = forward ? FindControlMarker(cursor.selectionEnd(), true)
+                                    : FindControlMarker(cursor.selectionStart(), false);
+    CBasePageDlg* page = PageWindow();
+    if (!IsFound(range) || !page)
+        return;
+    CSzerCtrl* control = page->GetControl(range.first, range.second);
+    if (!control)
+        return;
+    // The middle of the template text, kept inside the value.
+    const int valueStart = range.first + kOpeningLength;
+    const int valueEnd = std::max(valueStart, range.second - kClosingLength);
+    const int caret = std::clamp(valueStart + int(control->Text.size()) / 2, valueStart, valueEnd);
+    QTextCursor moved = textCursor();
+    moved.setPosition(caret);
+    setTextCursor(moved);
+    // An optional text is only selected on the tree, not entered.
+    page->m_bProcessControl = control->Type != 0;
+    page->OnSetSelOnTree(control->BlockID, caret);
+    page->m_bProcessControl = true;
+}
+
+bool CRichEditCtrlX::HandleKeyDown(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    CBasePageDlg* page = PageWindow();
+    switch (key) {
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (page)
+            page->PassKeyToView(key, modifiers);
+        return true;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (!(key == Qt::Key_Home ? MoveCaretToValueStart() : MoveCaretToValueEnd()) && page)
+            page->PassKeyToView(key, modifiers);
+        return true;
+    default:
+        break;
+    }
+    if (!IsBody())
+        return false;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        GoToControl(key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_bWantReturn)
+            return false;
+        GoToControl(true);
+        return true;
+    case Qt::Key_Space: {
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        if (!selected || (selected->Type != 0 && selected->Type != 11))
+            return false;
+        page->OnSetSelOnTree(selected->BlockID, textCursor().selectionStart());
+        page->OnChangeControl(key, modifiers);
+        return true;
+    }
+    case Qt::Key_Delete: {
+        if (DeleteSelection())
+            return true;
+        QTextCursor cursor = textCursor();
+        if (cursor.hasSelection()) {
+            RemoveUnprotected(cursor.selectionStart(), cursor.selectionEnd());
+            return true;
+        }
+        // The character after the caret: protected text is refused, anything else is removed
+        // as Backspace would from one position further on.
+        const int at = cursor.position();
+        if (at >= document()->characterCount() - 1)
+            return false;
+        QTextCursor next(document());
+        next.setPosition(at + 1);
+        if (next.charFormat().boolProperty(rtf::ProtectedProperty)) {
+            NotifyProtected(at, 1);
+            return true;
+        }
+        cursor.setPosition(at + 1);
+        setTextCursor(cursor);
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        if (!(selected && selected->IsUnchanged()))
+            RemoveUnprotected(at, at + 1);
+        return true;
+    }
+    case Qt::Key_Backspace: {
+        CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+        return selected && selected->IsUnchanged();
+    }
+    default:
+        return page && page->OnChangeControl(key, modifiers) != 0;
+    }
+}
+
+void CRichEditCtrlX::MakeBody()
+{
+    setObjectName(QString::fromLatin1(kBodyName));
+    // Undo would bring back or remove markers behind the filter's back; drops bring rich text.
+    document()->setUndoRedoEnabled(false);
+    setAcceptDrops(false);
+}
+
+bool CRichEditCtrlX::IsProtectedAt(int position) const
+{
+    if (position < 0 || position >= document()->characterCount() - 1)
+        return false;
+    QTextCursor cursor(document());
+    cursor.setPosition(position + 1); // the format of the character before the cursor
+    return cursor.charFormat().boolProperty(rtf::ProtectedProperty);
+}
+
+bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)
+{
+    if (IsStreaming())
+        return true;
+    for (int at = start; at < end; ++at) {
+        if (IsProtectedAt(at)) {
+            NotifyProtected(start, end - start);
+            return false;
+        }
+    }
+    if (inserting && IsProtectedAt(start - 1) && IsProtectedAt(end)) {
+        // Between two markers only an empty control's value takes text.
+        const TextRange range = ControlAt(start, true);
+        if (!IsFound(range) || start != range.first + kOpeningLength || end != range.second - kClosingLength) {
+            NotifyProtected(start, end - start);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CRichEditCtrlX::PlainTypingFormat()
+{
+    QTextCursor cursor = textCursor();
+    QTextCharFormat format = cursor.charFormat();
+    if (!format.hasProperty(rtf::ProtectedProperty) && !format.hasProperty(rtf::HiddenProperty))
+        return;
+    format.clearProperty(rtf::ProtectedProperty);
+    format.clearProperty(rtf::HiddenProperty);
+    cursor.setCharFormat(format);
+    setTextCursor(cursor);
+}
+
+void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
+{
+    try {
+        if (HandleKeyDown(event)) {
+            event->accept();
+            return;
+        }
+        if (IsBody()) {
+            QTextCursor cursor = textCursor();
+            const int start = cursor.selectionStart();
+            const int end = cursor.selectionEnd();
+            if (event->matches(QKeySequence::Paste)) {
+                // Only the page pastes, as plain text into the selected control.
+                if (CBasePageDlg* page = PageWindow())
+                    page->PasteIntoControl(start, end, true);
+                event->accept();
+                return;
+            }
+            if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+                event->accept();
+                return;
+            }
+            bool allowed = true;
+            if (event->matches(QKeySequence::Cut)) {
+                allowed = EditAllowed(start, end, false);
+            } else if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+                if (start == end) {
+                    QTextCursor word = cursor;
+                    const bool back = event->key() == Qt::Key_Backspace;
+                    const bool wholeWord = (event->modifiers() & Qt::ControlModifier) != 0;
+                    word.movePosition(back ? (wholeWord ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter)
+                                           : (wholeWord ? QTextCursor::EndOfWord : QTextCursor::NextCharacter),
+                                      QTextCursor::KeepAnchor);
+                    allowed = EditAllowed(word.selectionStart(), word.selectionEnd(), false);
+                } else {
+                    allowed = EditAllowed(start, end, false);
+                }
+            } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+                allowed = EditAllowed(start, end, true);
+                if (allowed)
+                    PlainTypingFormat();
+            }
+            if (!allowed) {
+                event->accept();
+                return;
+            }
+        }
+        CBaseRichEditCtrl::keyPressEvent(event);
+    } catch (const std::exception& error) {
+        // A broken page never takes the program down: the key is dropped.
+        TracePrint(u"CRichEditCtrlX: key skipped: %s\n", QString::fromUtf8(error.what()));
+        event->accept();
+    }
+}
+
+void CRichEditCtrlX::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (IsBody() && !event->commitString().isEmpty()) {
+        const QTextCursor cursor = textCursor();
+        if (!EditAllowed(cursor.selectionStart(), cursor.selectionEnd(), true)) {
+            event->accept();
+            return;
+        }
+        PlainTypingFormat();
+    }
+    CBaseRichEditCtrl::inputMethodEvent(event);
+}
+
+bool CRichEditCtrlX::canInsertFromMimeData(const QMimeData* source) const
+{
+    return IsBody() ? false : CBaseRichEditCtrl::canInsertFromMimeData(source);
+}
+
+void CRichEditCtrlX::insertFromMimeData(const QMimeData* source)
+{
+    // The body takes pasted text only through the page (plain text into a control).
+    if (IsBody())
+        return;
+    CBaseRichEditCtrl::insertFromMimeData(source);
+}

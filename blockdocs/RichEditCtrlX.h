@@ -1,0 +1,125 @@
+#pragma once
+
+// The rich-edit control of a block-document page. The page text carries hidden, protected
+// markers: "@Bxxxx~" closes the text of a block, "@Cbbbbcccc[" … "]C~" wraps the value of a
+// control. The control finds those markers and keeps the caret inside control values.
+
+#include "widgets/CBaseRichEditCtrl.h"
+
+#include <utility>
+
+class CBasePageDlg;
+class CBlock;
+class CBlockTreeDoc;
+class CSzerCtrl;
+class QInputMethodEvent;
+class QKeyEvent;
+class QMimeData;
+class QTextCharFormat;
+
+// A text range (start, end), end exclusive; (-1, -1) when nothing was found.
+using TextRange = std::pair<int, int>;
+
+class CRichEditCtrlX : public CBaseRichEditCtrl
+{
+    Q_OBJECT
+public:
+    explicit CRichEditCtrlX(QWidget* parent = nullptr);
+
+    // Lengths of a control's opening and closing markers: its value is (start + 11, end - 3).
+    static constexpr int kOpeningLength = 11;
+    static constexpr int kClosingLength = 3;
+    static constexpr int kBlockMarkerLength = 7;
+
+    // The document whose data blocks the page shows (partners of underlined controls); not owned.
+    void SetDocument(CBlockTreeDoc* document) { m_pDocument = document; }
+
+    // ---- marker search (every instance)
+    // The block marker nearest a position in the direction; (-1, -1) when none.
+    TextRange FindBlockMarker(int from, bool forward) const;
+    // A control's full range, opening to closing marker; (-1, -1) when none, an empty range at
+    // the opening when it has no closing.
+    TextRange FindControlMarker(int from, bool forward) const;
+    // The marker of a block, searched over the whole text; (-1, -1) when missing or the ID does
+    // not fit four hex digits.
+    TextRange FindBlockMarkerById(const CBlock* block) const;
+    // A control's full range searched forward from a position; [opening start, opening end)
+    // without a closing; (-1, -1) when the opening is missing.
+    TextRange FindControlMarkerOf(int from, const CSzerCtrl* control) const;
+    // The first control of the text, or the last; (-1, -1) when there is none.
+    TextRange FindFirstOrLastControlMarker(bool first) const;
+    // The control holding a position: start <= position < end, or <= end with inclusiveEnd;
+    // (-1, -1) when none does.
+    TextRange ControlAt(int position, bool inclusiveEnd) const;
+    // The block ID read from a block marker's four digits; -1 when the range is no marker.
+    int BlockIdOf(const TextRange& marker) const;
+
+    // Forces a caret inside a control (start <= position <= end) into its value range and
+    // empties the selection there; the new caret position (the position itself outside controls).
+    int ClampCaret(int position);
+
+    // ---- control value display
+    // Bold on or off over the control's value; nothing when its markers are missing.
+    void SetControlBold(const CSzerCtrl* control, bool bold);
+    // Single underline on or off over the control and its partner (Collaborated, looked up in
+    // the document's data blocks); both Underline flags follow. Throws std::invalid_argument for
+    // a partner index outside the block's controls.
+    void SetControlUnderline(CSzerCtrl* control, bool on);
+    // Selects the control's value, or puts the caret after its closing marker.
+    void SelectControl(const CSzerCtrl* control, bool wholeValue);
+
+    // ---- editing steps of the keys
+    // Home and End inside a control: the caret to its value start (end); false when the
+    // selection is in no control.
+    bool MoveCaretToValueStart();
+    bool MoveCaretToValueEnd();
+    // Deletes the selection: exactly a control's value restores its template text (not bold),
+    // anything else is removed unless it holds protected text. False for an empty selection or
+    // one that touches no control.
+    bool DeleteSelection();
+
+    // ---- keys
+    // The object name of the page's editing body; the keys that edit act only there.
+    static constexpr const char* kBodyName = "11119";
+    bool IsBody() const;
+    // Enter is left to the standard handling (the nonprofit body); off by default.
+    void SetWantReturn(bool want) { m_bWantReturn = want; }
+    // The page's key rules; true when the key is used up (not passed to the editor).
+    bool HandleKeyDown(const QKeyEvent* event);
+    // Makes this control the page's editing body: the key rules and the protection of markers
+    // apply, drops and undo are off.
+    void MakeBody();
+    // The protection rule of the body for a user's edit replacing start..end by text (empty
+    // text: a removal). Refused (false, reported) when it removes a protected character or
+    // inserts between two protected characters outside a control's value.
+    bool EditAllowed(int start, int end, bool inserting);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    // The page window this control belongs to (its parent); null when it has none.
+    CBasePageDlg* PageWindow() const;
+
+private:
+    // Formats a range with one character format, outside the protection rules.
+    void FormatRange(int start, int end, const QTextCharFormat& format);
+    // The first control whose end is at or after the selection start, when the selection's end
+    // reaches its start; (-1, -1) otherwise.
+    TextRange ControlOfSelection() const;
+    bool MoveCaretIntoValue(bool toStart);
+    // Removes a range as the user's edit: refused (and reported) when it holds protected text.
+    bool RemoveUnprotected(int start, int end);
+    // Tab, Shift+Tab and Enter: the caret into the next or previous control, the tree follows.
+    void GoToControl(bool forward);
+    bool m_bWantReturn = false;
+    // Typed text never takes the hidden, protected format of a neighbouring marker.
+    void PlainTypingFormat();
+    bool IsProtectedAt(int position) const;
+
+    CBlockTreeDoc* m_pDocument = nullptr;
+
+public:
+    bool m_bDblClk = false;
+};
