@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -445,6 +446,12 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
+    // The in-place editors opened on the page are watched for the page's own keys.
+    if (e->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
     if (HandleDesignerEvent(e) || HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {
