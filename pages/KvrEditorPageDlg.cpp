@@ -2,6 +2,7 @@
 
 #include "pages/KvrEditorPageDlg.h"
 
+#include "config/pickers/TreePickers.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
@@ -138,6 +139,16 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
 {
     // No field is edited any more: the next Tab starts from the keyboard control.
     const QPointer<QWidget> self(this);
+    // The open popup of the page goes, else the open picker: hidden now, destroyed once the
+    // event that ended the edit is done (the popup may be the one reporting), and forgotten.
+    if (QWidget* popup = m_pEditorWnd ? m_pEditorWnd.data() : static_cast<QWidget*>(m_pPickerWnd.data())) {
+        popup->hide();
+        popup->deleteLater();
+        if (m_pEditorWnd)
+            m_pEditorWnd = nullptr;
+        else
+            m_pPickerWnd = nullptr;
+    }
     CVyxCtrl* edited = m_pCurrentControl;
     m_pCurrentControl = nullptr;
     if (!m_pCurPage)

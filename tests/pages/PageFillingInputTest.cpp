@@ -157,9 +157,10 @@ TEST_F(PageFillingInput, KeysTypedInAnOpenEditorReachThePageOrTheFrame)
         QTest::keyClick(editor, Qt::Key(row.key), row.mods);
         Pump();
         if (row.key == Qt::Key_F) {
-            EXPECT_NE(w.FindDialog(), nullptr);
+            ASSERT_NE(w.FindDialog(), nullptr);
+            w.FindDialog()->TextCombo()->lineEdit()->setText(QStringLiteral("szilva"));
         }
-        if (row.key == Qt::Key_F3) { // nothing searched for: the dialog's step reports it
+        if (row.key == Qt::Key_F3) { // no match: the dialog's step reports it
             EXPECT_EQ(m_services.MessageBoxes().size(), 1u);
         }
         if (field->m_pEditor) {
