@@ -2,6 +2,7 @@
 
 #include "pages/KvrEditorPageDlg.h"
 
+#include "config/pickers/TreePickers.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
@@ -20,6 +21,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -137,6 +139,16 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
 {
     // No field is edited any more: the next Tab starts from the keyboard control.
     const QPointer<QWidget> self(this);
+    // The open popup of the page goes, else the open picker: hidden now, destroyed once the
+    // event that ended the edit is done (the popup may be the one reporting), and forgotten.
+    if (QWidget* popup = m_pEditorWnd ? m_pEditorWnd.data() : static_cast<QWidget*>(m_pPickerWnd.data())) {
+        popup->hide();
+        popup->deleteLater();
+        if (m_pEditorWnd)
+            m_pEditorWnd = nullptr;
+        else
+            m_pPickerWnd = nullptr;
+    }
     CVyxCtrl* edited = m_pCurrentControl;
     m_pCurrentControl = nullptr;
     if (!m_pCurPage)
@@ -445,6 +457,12 @@ QString CKvrEditorPageDlg::ToolTipAt(const QPoint& point, QRect* rect) const
 
 bool CKvrEditorPageDlg::event(QEvent* e)
 {
+    // The in-place editors opened on the page are watched for the page's own keys.
+    if (e->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(e)->child();
+        if (child && child->isWidgetType())
+            child->installEventFilter(this);
+    }
     if (HandleDesignerEvent(e) || HandleInputEvent(e) || HandlePageCommandMessage(e))
         return true;
     if (e->type() == QEvent::ToolTip) {

@@ -426,6 +426,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    // Keys typed in an in-place editor pass the page's keys after the editor's own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -445,6 +447,9 @@ private:
     void ApplyAttachmentSelection(class XMLNode* element);
     // Tab/Backtab and the input messages, before QWidget's focus chain; true when handled.
     bool HandleInputEvent(QEvent* event);
+    // Filling mode: a key of an in-place editor that the page takes (section check and reset,
+    // find, find next); run when asked, true when the page takes it.
+    bool EditorKeyForPage(const QKeyEvent* key, bool run);
     // The page's field edits ended under the paint lock (EndEdit's middle part); their result.
     bool EndPageEdits(bool cancel);
     // The designer's Ctrl keys (copy, paste, cut, find, save) and F1; false for other keys.

@@ -5,6 +5,7 @@
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlRadio.h"
+#include "controls/VyxEditRichCtrl.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -233,6 +234,43 @@ bool CKvrEditorPageDlg::HandleFillingKey(int key, Qt::KeyboardModifiers modifier
         return false;
     }
     return false;
+}
+
+bool CKvrEditorPageDlg::EditorKeyForPage(const QKeyEvent* key, bool run)
+{
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier) {
+        const int command = key->key() == Qt::Key_F   ? int(kCmdEditFind)
+                            : key->key() == Qt::Key_E ? int(kCmdCheckSection)
+                            : key->key() == Qt::Key_T ? int(kCmdDeleteSection)
+                                                      : 0;
+        if (command != 0 && run)
+            OnPageCommand(command);
+        return command != 0;
+    }
+    if (key->key() == Qt::Key_F3 && mods == Qt::NoModifier && !m_pFindDlg.isNull()) {
+        if (run)
+            m_pFindDlg->OnFindNext();
+        return true;
+    }
+    // Everything else (F1, Ctrl+S, Ctrl+O, Ctrl+P …) goes on to the frame's shortcuts as on the page.
+    return false;
+}
+
+bool CKvrEditorPageDlg::eventFilter(QObject* watched, QEvent* e)
+{
+    const bool keyEvent = e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress;
+    if (!keyEvent || g_bDesignerMode || !m_pCurPage
+        || !(dynamic_cast<CColorEdit*>(watched) || dynamic_cast<CVyxEditRichCtrl*>(watched)))
+        return QWidget::eventFilter(watched, e);
+    // None of these keys is in the editors' own key table, so taking them first keeps that order.
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (!EditorKeyForPage(key, false))
+        return QWidget::eventFilter(watched, e);
+    key->accept();
+    if (e->type() == QEvent::KeyPress)
+        EditorKeyForPage(key, true);
+    return true;
 }
 
 void CKvrEditorPageDlg::OnFillingMouseMove()

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -359,6 +360,40 @@ TEST_F(PageCmds, ATreePickerCancelledWritesNothingAndAChoiceWritesItsResult)
     EXPECT_EQ(field->m_pEditor->Text(), QStringLiteral("Alapí"));
 }
 
+// Ending an edit destroys the open popup first, the picker only when no popup is open; nothing
+// keeps pointing at either (the sanitizer build catches a late use).
+TEST_F(PageCmds, EndingAnEditDestroysThePopupElseThePicker)
+{
+    Tree(QStringLiteral("#Caption=Mellékletek\n#OutLevel=1\n#OutFormat=%L40;\nOkiratok\n\tAlapító okirat\n"), 32);
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* field = Field(page, 1001, QStringLiteral("Melléklet"), kEditMellekletNeve, 0);
+    CKvrEditorPageDlg& w = Show();
+    ASSERT_TRUE(field->Edit(true, true));
+    w.SetCurrentControl(field);
+    auto* button = new QToolButton(&w);
+    button->setObjectName(QStringLiteral("987"));
+    w.OnLookupCommand(987);
+    const QPointer<QWidget> picker(w.PickerWindow());
+    ASSERT_FALSE(picker.isNull());
+    w.SendCommand(986);
+    const QPointer<QWidget> popup(w.EditorWindow());
+    ASSERT_FALSE(popup.isNull());
+
+    w.EndEdit(false);
+    EXPECT_EQ(w.EditorWindow(), nullptr);
+    EXPECT_EQ(w.PickerWindow(), picker.data()); // kept while a popup was open
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull()) << "destroyed, not only hidden";
+    ASSERT_FALSE(picker.isNull());
+
+    w.EndEdit(false);
+    EXPECT_EQ(w.PickerWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(picker.isNull());
+    w.EndEdit(false); // nothing left to destroy
+    w.OnEndEditMessage(); // a late close report finds nothing
+}
+
 TEST_F(PageCmds, CourtPickerFillsTheNameOnlyFromTheNameField)
 {
     CConfig::ParseListDefinition(*m_config,
@@ -400,9 +435,7 @@ TEST_F(PageCmds, CourtPickerFillsTheNameOnlyFromTheNameField)
     Pump();
     EXPECT_EQ(name->m_strValue, QStringLiteral("Fővárosi"));
     EXPECT_TRUE(page->m_bChanged);
-    // Closing the picker ends it without writing.
-    w.PickerWindow()->close();
-    Pump();
+    // The choice ended the edit, and with it the picker.
     EXPECT_EQ(w.PickerWindow(), nullptr);
     EXPECT_EQ(name->m_pEditor, nullptr); // the choice ended the edit
     EXPECT_EQ(name->m_strValue, QStringLiteral("Fővárosi"));

@@ -10,6 +10,7 @@
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "pages/PageDialogs.h"
+#include "widgets/ColorEdit.h"
 #include "widgets/CHistoryCombo.h"
 
 #include <QAction>
@@ -120,6 +121,53 @@ TEST_F(PageFillingInput, KeysThePageTakesNeverReachTheFrame)
     // F3 is now the dialog's.
     EXPECT_TRUE(Overridden(w, Qt::Key_F3, Qt::NoModifier));
     w.Hooks().selectionCount = nullptr;
+}
+
+// An open editor keeps its own keys and passes the page's on: the section keys and find are
+// taken before the frame's shortcuts (the text stays), F3 with the find dialog open is its next
+// step, and save and help are left to the frame's shortcuts as on the page.
+TEST_F(PageFillingInput, KeysTypedInAnOpenEditorReachThePageOrTheFrame)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEdit* field = Field(page, 1001, QStringLiteral("alma"), 0);
+    CKvrEditorPageDlg& w = Show();
+    g_bDesignerMode = false;
+    const struct
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool toFrame;
+    } rows[] = {
+        {Qt::Key_E, Qt::ControlModifier, false}, {Qt::Key_T, Qt::ControlModifier, false},
+        {Qt::Key_F, Qt::ControlModifier, false}, {Qt::Key_F3, Qt::NoModifier, false}, // find dialog open by now
+        {Qt::Key_S, Qt::ControlModifier, true},  {Qt::Key_F1, Qt::NoModifier, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QKeySequence(row.key | int(row.mods)).toString().toStdString());
+        if (!field->m_pEditor) {
+            ASSERT_TRUE(field->SetActive(true));
+        }
+        CColorEdit* editor = field->m_pEditor;
+        ASSERT_NE(editor, nullptr);
+        QKeyEvent probe(QEvent::ShortcutOverride, row.key, row.mods);
+        probe.ignore();
+        QApplication::sendEvent(editor, &probe);
+        EXPECT_EQ(probe.isAccepted(), !row.toFrame);
+        m_services.ClearMessageBoxes();
+        QTest::keyClick(editor, Qt::Key(row.key), row.mods);
+        Pump();
+        if (row.key == Qt::Key_F) {
+            ASSERT_NE(w.FindDialog(), nullptr);
+            w.FindDialog()->TextCombo()->lineEdit()->setText(QStringLiteral("szilva"));
+        }
+        if (row.key == Qt::Key_F3) { // no match: the dialog's step reports it
+            EXPECT_EQ(m_services.MessageBoxes().size(), 1u);
+        }
+        if (field->m_pEditor) {
+            EXPECT_EQ(field->m_pEditor->toPlainText(), QStringLiteral("alma"));
+        }
+    }
+    w.EndEdit(false);
 }
 
 TEST_F(PageFillingInput, ArrowsWithNothingSelectedDoNotScrollAndDeleteMarksOnlyASelection)
