@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+class IBlockPageWindow;
 class QObject;
 class QTreeView;
 class XMLNode;
@@ -54,6 +55,8 @@ public:
     // The page dialog shows or hides its page-number control.
     virtual void ShowPageNumber(bool show) = 0;
     virtual bool IsInPrintPreview() const = 0;
+    // The page window of the document's first view; null when there is none.
+    virtual IBlockPageWindow* PageWindow() { return nullptr; }
 };
 
 // Enabled and checked state of a menu command.

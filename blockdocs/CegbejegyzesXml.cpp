@@ -4,6 +4,7 @@
 #include "blockdocs/CegbejegyzesXml.h"
 
 #include "blockdocs/SzerzodesmintaRequestXml.h"
+#include "core/XMLTree.h"
 
 using requestxml::Read;
 using requestxml::Write;

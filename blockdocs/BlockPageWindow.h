@@ -1,0 +1,118 @@
+#pragma once
+
+// The page window of a block document and what it and its view ask of each other. The page
+// window (one implementation for contract templates and nonprofit forms) lays the document's
+// data blocks out on pages and edits them; the view hosts it, scrolls, zooms and prints. The
+// member logic of the company-form documents and the printing reach the page window through the
+// same interface.
+
+#include <QHash>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CBlockTreeDoc;
+class CDataBlock;
+class CRichEditCtrlX;
+class CSzerCtrl;
+class QPoint;
+class QWidget;
+
+// One laid-out page. The record does not own its blocks; the block map is keyed by block ID, so
+// a record may outlive a block it names: compare IDs, never dereference a block of a stale page.
+class CBlockPageData
+{
+public:
+    virtual ~CBlockPageData() = default;
+
+    int m_nFirstBlock = -1;               // index in m_DataBlocks of the page's first block
+    std::vector<CDataBlock*> m_Blocks;     // the blocks on the page, in document order
+    QHash<int, CDataBlock*> m_BlockMap;    // the same blocks by ID
+    int m_nFootnoteTop = 0;               // device units: top of the footnote area
+    QSize m_BodySize;                     // HIMETRIC
+    QSize m_FootnoteSize;                 // HIMETRIC
+    QSize m_PageNumberSize;               // HIMETRIC
+    CSzerCtrl* m_pSelControl = nullptr;   // the selected control on this page
+    CDataBlock* m_pSelBlock = nullptr;    // the selected block on this page
+    QRect m_rcColor;                      // highlight, page-window coordinates; empty: none
+    QString m_strBody;                    // the page's body as RTF
+    QString m_strFootnotes;               // the page's footnotes as RTF
+    int m_nPageNumber = 0;                // 1 for the first page
+};
+using CSzerzodesmintaPageData = CBlockPageData;
+using CNonprofitNyomtatvanyPageData = CBlockPageData;
+
+// What the page window needs of the view that hosts it.
+class IBlockPageView
+{
+public:
+    virtual ~IBlockPageView() = default;
+    // The zoom factor last applied (1.0 = 100 %).
+    virtual double Zoom() const = 0;
+    // The size of the view's visible area, in pixels.
+    virtual QSize ClientSize() const = 0;
+    virtual QPoint ScrollPosition() const = 0;
+    virtual void ScrollTo(const QPoint& position) = 0;
+    // The first page from which the pagination no longer matches the document's blocks; -1.
+    virtual int GetChangedPage() = 0;
+    // The block selected on the block tree becomes the page's selected block.
+    virtual void TreeSelChanged() = 0;
+};
+
+// The page window, as its view, the printing and the member logic see it.
+class IBlockPageWindow
+{
+public:
+    virtual ~IBlockPageWindow() = default;
+
+    virtual QWidget* PageWidget() = 0;
+    // The visible body control (object name "11119").
+    virtual CRichEditCtrlX* BodyCtrl() = 0;
+    virtual CBlockTreeDoc* Document() const = 0;
+
+    // ---- pages
+    virtual int PageCount() const = 0;
+    // The record of a page; null outside 0 … PageCount() − 1.
+    virtual CBlockPageData* PageAt(int index) const = 0;
+    // The index of the shown page (m_nCurPage) and its record (m_pCurPage; null before the first
+    // page is shown).
+    virtual int CurPage() const = 0;
+    virtual CBlockPageData* CurPageData() const = 0;
+    // The page-number RTF of a record.
+    virtual QString GetPageNumberRtf(const CBlockPageData& page) const = 0;
+    // The index of the first page holding the block's ID; -1.
+    virtual int PageOfBlock(const CDataBlock* block) const = 0;
+
+    // ---- layout
+    virtual void ChangePage(int index, bool force) = 0;
+    virtual void GoToBlock(CDataBlock* block) = 0;
+    virtual void RepaginateAll() = 0;
+    virtual void RepaginateFrom(int firstPage, int lastChangedPage) = 0;
+    virtual void CommonAddDeleteBlock(bool showPage) = 0;
+    // Zoom factor (1.0 = 100 %).
+    virtual void SetEnlarge(double zoom) = 0;
+    virtual void CalculateColorBlockRect(CDataBlock* block) = 0;
+    virtual void RefreshBlockRects() = 0;
+
+    // ---- editing
+    // Selects the block with that ID on the block tree; the page's answer.
+    virtual int SetSelOnTree(int blockId) = 0;
+    virtual CSzerCtrl* GetSelControl() = 0;
+    // Rewrites a control's text in the body (null: the selected control).
+    virtual void UpdateControlValue(CSzerCtrl* control) = 0;
+    // 57636: the find dialog.
+    virtual void OnEditFind() = 0;
+};
+
+// Creates the page window of a family (template id 119: contract templates, 120: nonprofit
+// forms) as a child of the parent widget, hosted by the view. The program installs the real
+// page window; tests may install their own.
+using BlockPageWindowFactory =
+    std::function<IBlockPageWindow*(int templateId, CBlockTreeDoc* document, IBlockPageView* view, QWidget* parent)>;
+void SetBlockPageWindowFactory(BlockPageWindowFactory factory);
+// Null when no factory is installed.
+IBlockPageWindow* CreateBlockPageWindow(int templateId, CBlockTreeDoc* document, IBlockPageView* view,
+                                        QWidget* parent);
