@@ -72,6 +72,8 @@ public:
     // The visible body control (object name "11119").
     virtual CRichEditCtrlX* BodyCtrl() = 0;
     virtual CBlockTreeDoc* Document() const = 0;
+    // The view that hosts the page window.
+    virtual IBlockPageView* View() const = 0;
 
     // ---- pages
     virtual int PageCount() const = 0;

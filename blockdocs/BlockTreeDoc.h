@@ -268,6 +268,8 @@ public:
     bool HasMembersPane() const override { return true; }
     int OwnFileKind() const override;
     QString VersionGate() const override { return QStringLiteral("3.12.21"); }
+    // Brings the blocks linked to a member block in line with it; nothing yet.
+    virtual void UpdateMemberBlocks(CDataBlock* block) { (void)block; }
     // Brings every member-dependent block in line with the members; nothing yet.
     virtual void UpdateAllMemberBlocks() {}
 };
