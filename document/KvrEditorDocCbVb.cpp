@@ -1,0 +1,5 @@
+#include "document/KvrEditorDocCbVb.h"
+
+CKvrEditorDocCbVb::CKvrEditorDocCbVb() = default;
+
+CKvrEditorDocCbVb::~CKvrEditorDocCbVb() = default;
