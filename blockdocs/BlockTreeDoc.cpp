@@ -494,6 +494,7 @@ void CBlockTreeDoc::RemoveTreeItem(HBLOCKITEM item)
     m_DataBlocks.erase(std::remove_if(m_DataBlocks.begin(), m_DataBlocks.end(),
                                       [&](CDataBlock* block) { return removed.contains(block); }),
                        m_DataBlocks.end());
+    OnBlocksRemoved(removed);
     for (CDataBlock* block : std::as_const(removed)) {
         const auto it = m_DataMap.constFind(block->ID);
         if (it != m_DataMap.constEnd() && *it == block)

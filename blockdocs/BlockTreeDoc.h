@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <deque>
@@ -24,10 +25,13 @@
 #include <memory>
 #include <vector>
 
+class IBlockMembersPane;
 class IBlockPageWindow;
 class QObject;
 class QTreeView;
 class XMLNode;
+class CSzerzodesmintaXml;
+class CKvrEditorDoc;
 
 // What the tree operations need of the document's views, frame and lifecycle. Implemented by
 // the document's windows; every call may be a no-op when the window is not there.
@@ -57,6 +61,8 @@ public:
     virtual bool IsInPrintPreview() const = 0;
     // The page window of the document's first view; null when there is none.
     virtual IBlockPageWindow* PageWindow() { return nullptr; }
+    // Contract templates: the members pane of the document's frame; null when there is none.
+    virtual IBlockMembersPane* MembersPane() { return nullptr; }
 };
 
 // Enabled and checked state of a menu command.
@@ -113,6 +119,9 @@ public:
     // Removes the item's subtree from the tree and the indexes and deletes its blocks.
     void RemoveTreeItem(HBLOCKITEM item);
     virtual void RemoveDataBlock(CDataBlock* block, int refreshFlag);
+    // Told before the blocks of a removed subtree are deleted (they are out of m_DataBlocks):
+    // whoever keeps pointers to blocks drops them here.
+    virtual void OnBlocksRemoved(const QSet<CDataBlock*>& removed) { (void)removed; }
     // Resets the item's block and every block below it to their template's fields.
     void CopyControlsFromTemplate(HBLOCKITEM item);
     // Gives the target subtree the values of the source subtree.
@@ -268,11 +277,115 @@ public:
     bool HasMembersPane() const override { return true; }
     int OwnFileKind() const override;
     QString VersionGate() const override { return QStringLiteral("3.12.21"); }
-    // Brings the blocks linked to a member block in line with it; nothing yet.
-    virtual void UpdateMemberBlocks(CDataBlock* block) { (void)block; }
-    // Brings every member-dependent block in line with the members; nothing yet.
-    virtual void UpdateAllMemberBlocks() {}
+
+    // ---- company forms: members, filling, import and merging (BlockMembers.cpp,
+    // BlockImport.cpp, BlockMerge.cpp). The company form's rules come from its form code.
+
+    // Brings the members pane and the blocks linked to a member block (contribution, share,
+    // profit split, voting right) in line with it; nothing for a block that is no member.
+    virtual void UpdateMemberBlocks(CDataBlock* block);
+    // UpdateMemberBlocks for every member; nothing when the member container is missing.
+    virtual void UpdateAllMemberBlocks();
+    // Deletes a block with its linked blocks and its members-pane row (guarded).
+    void RemoveDataBlock(CDataBlock* block, int refreshFlag) override;
+    // Drops every member link to a removed block.
+    void OnBlocksRemoved(const QSet<CDataBlock*>& removed) override;
+    // A new mapper for a request whose first element has the name; null for the generic form
+    // or another name. The caller owns it.
+    virtual std::unique_ptr<CSzerzodesmintaXml> CreateXmlMapper(const QString& elementName);
+    // The template's data as a new request element built from the request element (the caller
+    // owns it); null (after the mismatch message) for another company form or without a mapper.
+    virtual XMLNode* GetXML(const XMLNode* requestElement);
+    // Merges the sections of codes first … last of the change request source into target.
+    virtual void MergeChangeRequest(XMLNode* target, const XMLNode* source, int first, int last);
+
+    // The block of the target's list that a member fills (force: the list's first block), a copy
+    // appended when every block is filled; null without a target or when no block can be added.
+    CDataBlock* GetNextEmptyBlock(CDataBlock* member, CDataBlock* target, bool force);
+    // The same walk for an activity text; null when no block can be had.
+    CDataBlock* GetNextEmptyActivityBlock(CDataBlock* target, const QString& text, bool force);
+    // Fills the document from a request tree (its root's first child is the request); false
+    // with the document unchanged for another company form or without a mapper.
+    bool FillFromFilingXml(XMLNode* requestRoot);
+    // Runs the mapper's import over the request tree, re-lays out the pages and shows the note.
+    void ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* requestRoot);
+    // Reads a filing-request or company-data XML file into the document; false (after a message)
+    // when it cannot be read or does not fit. clearFirst: the document is emptied once the file
+    // has been read and checked, right before the import.
+    bool FileFromPradixXml(const QString& path, bool clearFirst = false);
+
+    // The data import commands: 32882 reads an XML file, 33132 fills from a company form, 32881
+    // downloads the company data of a registration number.
+    static constexpr int kCmdReadXmlDocument = 32882;
+    static constexpr int kCmdDataTransfer = 33132;
+    static constexpr int kCmdFilePradix = 32881;
+    void OnFileReadXmlDocument();
+    void OnDataTransfer();
+    void OnFilePradix();
+    // 32881 is off while the form designer is on; the others are always on.
+    bool OnImportCommand(int id);
+    bool OnUpdateImportCommand(int id, CBlockCmdState& state) const;
+
+    // The member rules of a company form (null for the generic form); see BlockMembers.cpp.
+    struct CMemberRules;
+    const CMemberRules* MemberRules() const;
+
+protected:
+    // The save question of the import commands; false: cancelled. discard is set when the
+    // user answered No: the changes are dropped only when the import replaces the data.
+    bool AskSaveBeforeImport(bool& discard);
+    // Empties the document for an import; discard: the user already let the changes go. False
+    // when the document was not emptied (the user kept it).
+    bool ClearForImport(bool discard);
+    // FillFromFilingXml with a step run once the request was checked, right before the import;
+    // when that step answers false nothing is imported.
+    bool FillFromFilingXml(XMLNode* requestRoot, const std::function<bool()>& beforeImport);
+    // Every member's links found again by name (no block added) and its pane row brought up to date.
+    void RelinkMembers();
+    // The layout after blocks were added: the page window re-lays out from the changed page.
+    void RelayoutChangedPages();
+    // The member container's children (every container of the form, in order).
+    std::vector<CDataBlock*> MemberBlocks() const;
 };
+
+// The members pane of a contract template's frame, as the member logic uses it.
+class IBlockMembersPane
+{
+public:
+    virtual ~IBlockMembersPane() = default;
+    // Adds, renames or removes the member's row; true only when a row was added.
+    virtual bool UpdateMember(CDataBlock* member, int group) = 0;
+    // Removes the block's row (nothing when it has none).
+    virtual void RemoveMember(CDataBlock* block) = 0;
+    virtual void RemoveAllMembers() = 0;
+    // After a row was added: shows the pane by the frame's "Ta&gok nevei" command (33184) while
+    // its auto-show flag is set and the pane is hidden.
+    virtual void AutoShow() = 0;
+};
+
+// What the data import commands need of the program's windows and services. Every hook may be
+// empty: the command then behaves as if the user cancelled or the service failed.
+struct CBlockImportHooks
+{
+    // An open-file dialog: title, filter ("…|*.xml||"), default extension; empty: cancelled.
+    std::function<QString(const QString& title, const QString& filter, const QString& defExt)> chooseFile;
+    // The kind of a file (8 form document, 9 contract template, other) and its form sub-kind;
+    // false when the file is of no known kind.
+    std::function<bool(const QString& path, int& kind, int& subKind)> getDocType;
+    // Opens a form document without a frame (sub-kind 0/1: the company-form class) with the
+    // origin; null when it does not open.
+    std::function<std::unique_ptr<CKvrEditorDoc>(const QString& path, int subKind, int origin)> openFormDocument;
+    // The registration-number dialog; false: cancelled.
+    std::function<bool(QString& number)> askRegistrationNumber;
+    // Downloads the company data of the number into the path; false after its own message.
+    std::function<bool(const QString& number, const QString& path)> downloadCompanyData;
+    // Brings the main window to the front.
+    std::function<void()> toForeground;
+};
+// The program's hooks (installed at start-up; tests set their own).
+CBlockImportHooks& BlockImportHooks();
+// Installs the contract templates as the source a company-registration form takes data from.
+void InstallContractTemplateSource();
 
 // Nonprofit forms.
 class CNonprofitNyomtatvanyDoc : public CBlockTreeDoc

@@ -88,7 +88,7 @@ public:
     // The index of the first document page with that PageId; -1.
     int GetPageIdxFromCmd(std::uint16_t pageId) const;
     // Whether a company-data element of the registry XML belongs to the company-form code.
-    bool CompareCompanyForm(const XMLNode* node, const QString& formCode) const;
+    static bool CompareCompanyForm(const XMLNode* node, const QString& formCode);
     int m_nCurrentPage = 0;
 
     // ---- controls

@@ -941,11 +941,12 @@ int CKvrEditorDoc::GetPageIdxFromCmd(std::uint16_t pageId) const
     return -1;
 }
 
-bool CKvrEditorDoc::CompareCompanyForm(const XMLNode* node, const QString& formCode) const
+bool CKvrEditorDoc::CompareCompanyForm(const XMLNode* node, const QString& formCode)
 {
     if (!node)
         return false;
-    XMLTree& tree = Xml();
+    // Reads only the element: callable without a form document (contract templates use it).
+    static const XMLTree tree(nullptr, true);
     QString form;
     tree.GetAttribute(node, u"Cégforma", form);
     if (form == formCode)
