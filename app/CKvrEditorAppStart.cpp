@@ -29,6 +29,7 @@
 #include "document/SchemaFiles.h"
 #include "integrations/http/DownloadFile.h"
 #include "integrations/online/CNorvikWq.h"
+#include "app/BlockDocImportCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorTreeCtrl.h"
@@ -304,6 +305,7 @@ bool CKvrEditorApp::StartNormal()
     }
     SetMainWindow(m_frame.get());
     InstallBlockDocuments(*m_frame);
+    InstallBlockDocImportCommands(*m_frame);
     m_frame->InstallViews();
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;

@@ -257,6 +257,8 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"XML fájl &kezelése>Szerződésmintából PDF kü&ldése Dorvanba", 59690, nullptr, kMfBoth},
     {u"XML fájl &kezelése>XML fájl &küldése Dorvanba", 59689, nullptr, kMfBoth},
     {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
+    {u"Adat&beolvasás>Kitöltés cég&nyomtatványból", 33132, nullptr, kMfBoth},
+    {u"Adat&beolvasás>&Automatikus cégadatkitöltés", 32881, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},

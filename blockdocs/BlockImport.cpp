@@ -20,6 +20,7 @@
 #include "patterns/TaggedAddress.h"
 #include "platform/AppServices.h"
 #include "platform/BaseDoc.h"
+#include "platform/CodePages.h"
 #include "platform/HostLink.h"
 #include "platform/ProfileStore.h"
 
@@ -273,17 +274,41 @@ bool CSzerzodesmintaDoc::FileFromPradixXml(const QString& path, bool clearFirst)
         ImportError(kImportReadFailed);
         return false;
     }
-    const QString leading = ImportLeadingText(file.read(4096), 1024);
-    file.close();
+    const QByteArray head = file.read(4096);
+    const QString leading = ImportLeadingText(head, 1024);
     const bool companyData = leading.contains(QStringLiteral("<Nyomtatvány"));
 
+    // A file with a byte-order mark or a declaration is read by them; one with neither (the
+    // service's company data may come so) is UTF-8 when its bytes are, else Windows-1250.
     XMLNode* parsed = nullptr;
-    if (ImportTree().LoadFile(path, parsed) != 0 || !parsed) {
+    int status = -1;
+    const bool marked = head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF") ||
+                        head.trimmed().startsWith("<?xml");
+    if (marked) {
+        file.close();
+        status = ImportTree().LoadFile(path, parsed);
+    } else {
+        file.seek(0);
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QString text = QString::fromUtf8(bytes);
+        if (text.contains(QChar::ReplacementCharacter))
+            text = platform::Cp1250ToWide(bytes);
+        status = ImportTree().Parse(text, parsed);
+    }
+    if (status != 0 || !parsed) {
         ImportTree().DeleteNode(parsed);
         ImportError(kImportReadFailed);
         return false;
     }
     ImportTreePtr root(parsed);
+    // A request file's root is the request itself: it goes below a root of its own, as in the
+    // company-data files.
+    if (root->GetName() == kImportRegistration || root->GetName() == kImportChange) {
+        ImportTreePtr wrapper(ImportTree().CreateNode(QStringLiteral("Nyomtatvány")));
+        wrapper->AppendChild(root.release());
+        root = std::move(wrapper);
+    }
     if (companyData) {
         // The online service's company data carry no namespace prefixes; below a prefixed root
         // the request and its groups are prefixed one by one.

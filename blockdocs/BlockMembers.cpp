@@ -257,6 +257,10 @@ void CSzerzodesmintaDoc::UpdateAllMemberBlocks()
 
 void CSzerzodesmintaDoc::OnBlocksRemoved(const QSet<CDataBlock*>& removed)
 {
+    // The pane keeps blocks too: a member block removed by any route loses its row.
+    if (IBlockMembersPane* pane = MemberRules() && Host() ? Host()->MembersPane() : nullptr)
+        for (CDataBlock* block : removed)
+            pane->RemoveMember(block);
     for (CDataBlock* block : m_DataBlocks)
         for (CDataBlock*& linked : block->LinkedBlocks)
             if (linked && removed.contains(linked))
