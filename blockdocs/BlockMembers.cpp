@@ -281,8 +281,6 @@ void CSzerzodesmintaDoc::RemoveDataBlock(CDataBlock* block, int refreshFlag)
     CTraceScope scope(TraceName(u"RemoveDataBlock"));
     {
         CMembersGuard guard(m_ExpandGuard);
-        HBLOCKITEM parentItem = block->TreeItem ? m_BlockTree.GetParentItem(block->TreeItem) : nullptr;
-        const QString parentPath = GetBlockPath(static_cast<CDataBlock*>(m_BlockTree.GetItemData(parentItem)));
         CMembersTreeLock lock(m_BlockTree);
         IBlockMembersPane* pane = Host() ? Host()->MembersPane() : nullptr;
         // The block's row goes first: deleting may shift another member's values into it.
@@ -301,9 +299,6 @@ void CSzerzodesmintaDoc::RemoveDataBlock(CDataBlock* block, int refreshFlag)
         for (CDataBlock* member : MemberBlocks())
             member->LinkedBlocks.clear();
         RestoreExpansion(nullptr);
-        if (!parentPath.isEmpty())
-            if (CDataBlock* parent = FindBlockByPath(parentPath); parent && Host())
-                Host()->RefreshControls(parent);
     }
     RelinkMembers();
 }
