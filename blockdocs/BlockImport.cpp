@@ -219,8 +219,10 @@ bool CSzerzodesmintaDoc::FillFromFilingXml(XMLNode* requestRoot, const std::func
         showPageAgain();
         return false;
     }
-    ImportWithMapper(*mapper, requestRoot);
+    const bool imported = ImportWithMapper(*mapper, requestRoot);
     mapper.reset();
+    if (!imported)
+        return false;
     if (Host())
         Host()->RemoveAllMembers();
     UpdateAllMemberBlocks();
@@ -228,7 +230,7 @@ bool CSzerzodesmintaDoc::FillFromFilingXml(XMLNode* requestRoot, const std::func
     return true;
 }
 
-void CSzerzodesmintaDoc::ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* requestRoot)
+bool CSzerzodesmintaDoc::ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* requestRoot)
 {
     CTraceScope scope(TraceName(u"ImportWithMapper"));
     bool failed = false;
@@ -246,7 +248,7 @@ void CSzerzodesmintaDoc::ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* r
         // Nothing half-filled stays: the document is empty again.
         ImportResetAfterFailure(*this);
         ImportError(kImportReadFailed);
-        return;
+        return false;
     }
     ReorgDataBlocks(nullptr);
     if (Host())
@@ -261,9 +263,10 @@ void CSzerzodesmintaDoc::ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* r
             services->Profile().WriteProfileInt(kImportNoteSection, kImportNoteKey, 0);
     }
     SetModifiedFlag(true);
+    return true;
 }
 
-bool CSzerzodesmintaDoc::FileFromPradixXml(const QString& path, bool clearFirst)
+bool CSzerzodesmintaDoc::FileFromPradixXml(const QString& path, bool clearFirst, bool discardChanges)
 {
     CTraceScope scope(u"CSzerzodesmintaDoc::FileFromPradixXml", u"Params: %s", path);
     platform::CWaitCursorScope wait;
@@ -320,7 +323,7 @@ bool CSzerzodesmintaDoc::FileFromPradixXml(const QString& path, bool clearFirst)
     SplitTaggedAddresses(root.get());
     if (!clearFirst)
         return FillFromFilingXml(root.get());
-    return FillFromFilingXml(root.get(), [this] { return ClearForImport(true); });
+    return FillFromFilingXml(root.get(), [this, discardChanges] { return ClearForImport(discardChanges); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,7 +378,7 @@ void CSzerzodesmintaDoc::OnFileReadXmlDocument()
                                           : QString();
     if (path.isEmpty())
         return;
-    FileFromPradixXml(path, true);
+    FileFromPradixXml(path, true, discard);
 }
 
 void CSzerzodesmintaDoc::OnDataTransfer()
@@ -511,7 +514,8 @@ void CSzerzodesmintaDoc::OnFilePradix()
     }
     if (platform::IAppServices* services = platform::AppServices())
         services->AddTempFile(path);
-    FileFromPradixXml(path, true);
+    // No save question of its own: emptying the document asks as it always does.
+    FileFromPradixXml(path, true, false);
 }
 
 bool CSzerzodesmintaDoc::OnImportCommand(int id)

@@ -307,12 +307,13 @@ public:
     // Fills the document from a request tree (its root's first child is the request); false
     // with the document unchanged for another company form or without a mapper.
     bool FillFromFilingXml(XMLNode* requestRoot);
-    // Runs the mapper's import over the request tree, re-lays out the pages and shows the note.
-    void ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* requestRoot);
+    // Runs the mapper's import over the request tree, re-lays out the pages and shows the note;
+    // false (the document emptied, the message shown) when the mapper failed.
+    bool ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* requestRoot);
     // Reads a filing-request or company-data XML file into the document; false (after a message)
     // when it cannot be read or does not fit. clearFirst: the document is emptied once the file
-    // has been read and checked, right before the import.
-    bool FileFromPradixXml(const QString& path, bool clearFirst = false);
+    // has been read and checked, right before the import (discardChanges: without asking again).
+    bool FileFromPradixXml(const QString& path, bool clearFirst = false, bool discardChanges = false);
 
     // The data import commands: 32882 reads an XML file, 33132 fills from a company form, 32881
     // downloads the company data of a registration number.

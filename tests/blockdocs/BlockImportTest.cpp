@@ -181,6 +181,11 @@ TEST_F(BlockImportTest, BadFilesLeaveTheDocumentAsItWas)
         EXPECT_TRUE(f->doc->IsModified());
         EXPECT_EQ(services->WaitCursorDepth(), 0);
     }
+    // A request of another company form: the noted page is shown again.
+    auto f = KftDoc();
+    f->host.withPageWindow = true;
+    EXPECT_FALSE(f->doc->FileFromPradixXml(Fixture(u"zrt_ck.xml"_s)));
+    EXPECT_EQ(f->host.pageWindow.shown, QList<int>{3});
 }
 
 TEST_F(BlockImportTest, SaveQuestionCancelAndNo)
@@ -261,6 +266,28 @@ TEST_F(BlockImportTest, RegistrationNumbersAreCheckedBeforeAnything)
                       QFileDevice::Permissions{});
             EXPECT_TRUE(services->TempFiles().Files().contains(file.absoluteFilePath()));
         }
+    }
+    // The document's own question before it is emptied: kept when the user keeps editing.
+    {
+        auto kept = KftDoc();
+        kept->doc->m_strBusinessType = u"09"_s;
+        SetCompanyName(*kept, u"Marad Kft."_s);
+        kept->doc->SetModifiedFlag(true);
+        kept->host.saveAnswer = false;
+        BlockImportHooks().askRegistrationNumber = [](QString& number) {
+            number = u"0109000001"_s;
+            return true;
+        };
+        BlockImportHooks().downloadCompanyData = [](const QString&, const QString& path) {
+            QFile file(path);
+            return file.open(QIODevice::NewOnly) &&
+                   file.write("<Nyomtatvány><CégbejegyzésiKérelem Cégforma=\"09\"/></Nyomtatvány>") > 0;
+        };
+        services->ClearMessageBoxes();
+        kept->doc->OnFilePradix();
+        EXPECT_EQ(CompanyName(*kept), u"Marad Kft."_s);
+        EXPECT_TRUE(kept->doc->IsModified());
+        EXPECT_TRUE(Instructions().isEmpty());
     }
     // A failed download: its own message only; a reported success without a file: the message.
     auto f = KftDoc();
@@ -450,7 +477,7 @@ TEST_F(BlockImportTest, MapperFailureLeavesNothingHalfFilled)
     XmlPtr root(XMLTree::Shared().CreateNode(u"Nyomtatvány"_s));
     root->AppendChild(XMLTree::Shared().CreateNode(u"ck:CégbejegyzésiKérelem"_s));
     ThrowingMapper mapper(f->doc.get());
-    f->doc->ImportWithMapper(mapper, root.get());
+    EXPECT_FALSE(f->doc->ImportWithMapper(mapper, root.get()));
     EXPECT_EQ(Instructions(), QStringList{kReadFailed});
     EXPECT_EQ(CompanyName(*f), QString());
 }

@@ -40,6 +40,20 @@ TEST(BlockMembersTest, KftMemberLinksFollowNameRenameAndSecondMember)
     EXPECT_EQ(f.Names(u"TagokTörzsbetétje"_s).size(), 2);
 }
 
+TEST(BlockMembersTest, CopiesAreLaidOutFromTheChangedPage)
+{
+    FormDoc f(18);
+    f.host.withPageWindow = true;
+    f.Set(u"Tagok"_s, 0, u"Név"_s, u"Aba"_s);
+    CDataBlock* second = f.Set(u"Tagok"_s, 1, u"Név"_s, u"Bod"_s);
+    f.doc->UpdateAllMemberBlocks();
+    // The first member takes the lists' first blocks; the second one's four copies are laid out.
+    EXPECT_EQ(f.host.pageWindow.repaginated, (QList<int>{202, 202, 202, 202}));
+    f.host.pageWindow.repaginated.clear();
+    f.doc->UpdateMemberBlocks(second);
+    EXPECT_TRUE(f.host.pageWindow.repaginated.isEmpty());
+}
+
 TEST(BlockMembersTest, MemberWithoutNameGetsNoLinksAndClearsItsBlocks)
 {
     FormDoc f(18);

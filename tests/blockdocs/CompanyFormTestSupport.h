@@ -4,7 +4,10 @@
 
 #include "BlockTestSupport.h"
 
+#include "blockdocs/BlockPageWindow.h"
 #include "blockdocs/BlockTreeDoc.h"
+
+#include <QPoint>
 
 #include <QStringList>
 
@@ -111,10 +114,50 @@ public:
     int autoShows = 0;
 };
 
+// A page window and view that record the layout calls the document makes.
+class RecordingPageWindow : public IBlockPageWindow, public IBlockPageView
+{
+public:
+    QWidget* PageWidget() override { return nullptr; }
+    CRichEditCtrlX* BodyCtrl() override { return nullptr; }
+    CBlockTreeDoc* Document() const override { return nullptr; }
+    IBlockPageView* View() const override { return const_cast<RecordingPageWindow*>(this); }
+    int PageCount() const override { return 5; }
+    CBlockPageData* PageAt(int) const override { return nullptr; }
+    int CurPage() const override { return curPage; }
+    CBlockPageData* CurPageData() const override { return nullptr; }
+    QString GetPageNumberRtf(const CBlockPageData&) const override { return {}; }
+    int PageOfBlock(const CDataBlock*) const override { return -1; }
+    void ChangePage(int index, bool) override { shown << index; }
+    void GoToBlock(CDataBlock*) override {}
+    void RepaginateAll() override {}
+    void RepaginateFrom(int first, int last) override { repaginated << first * 100 + last; }
+    void CommonAddDeleteBlock(bool) override {}
+    void SetEnlarge(double) override {}
+    void CalculateColorBlockRect(CDataBlock*) override {}
+    void RefreshBlockRects() override {}
+    int SetSelOnTree(int) override { return 0; }
+    CSzerCtrl* GetSelControl() override { return nullptr; }
+    void UpdateControlValue(CSzerCtrl*) override {}
+    void OnEditFind() override {}
+    // The view.
+    double Zoom() const override { return 1.0; }
+    QSize ClientSize() const override { return {}; }
+    QPoint ScrollPosition() const override { return {}; }
+    void ScrollTo(const QPoint&) override {}
+    int GetChangedPage() override { return changedPage; }
+    void TreeSelChanged() override {}
+
+    int curPage = 3;
+    int changedPage = 2;
+    QList<int> shown;
+    QList<int> repaginated; // first * 100 + last
+};
+
 class RecordingHost : public IBlockDocHost
 {
 public:
-    bool SaveModified() override { return true; }
+    bool SaveModified() override { return saveAnswer; }
     void ResetCreationTime() override {}
     void SaveFocus() override {}
     void RestoreFocus() override {}
@@ -130,8 +173,12 @@ public:
     void ShowPageNumber(bool) override {}
     bool IsInPrintPreview() const override { return false; }
     IBlockMembersPane* MembersPane() override { return withPane ? &pane : nullptr; }
+    IBlockPageWindow* PageWindow() override { return withPageWindow ? &pageWindow : nullptr; }
 
     RecordingPane pane;
+    RecordingPageWindow pageWindow;
+    bool withPageWindow = false;
+    bool saveAnswer = true;
     bool withPane = true;
     int refreshed = 0, addDeletes = 0, rebuilt = 0;
 };
