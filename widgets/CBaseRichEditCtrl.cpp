@@ -22,9 +22,8 @@
 
 namespace {
 
-// Draws hidden runs as nothing: transparent, squeezed to the smallest stretch and spacing the
-// font engine takes (well under 1/64 px a character). The formats live in the layout only, so
-// the document keeps its own and RTF written out is unchanged.
+// Draws hidden runs as nothing: transparent and squeezed to no advance. The formats live in the
+// layout only, so the document keeps its own and RTF written out is unchanged.
 class CHiddenTextHighlighter : public QSyntaxHighlighter
 {
 public:
@@ -48,9 +47,11 @@ private:
         QTextCharFormat format;
         format.setForeground(QColor(0, 0, 0, 0));
         format.setFontStretch(1);
-        // 0 % means "unchanged" to the font engine; the smallest step it keeps is 1/64 %.
+        // Spacing is a percentage of the advance; 0 % means "unchanged" to the font engine, and
+        // any step above it leaves 1/64 px a character, so the advance is taken away by one
+        // step more than all of it (the engine's fixed-point result is then zero).
         format.setFontLetterSpacingType(QFont::PercentageSpacing);
-        format.setFontLetterSpacing(1.0 / 64);
+        format.setFontLetterSpacing(-1.0 / 64);
         format.setFontUnderline(false);
         format.setFontStrikeOut(false);
         return format;
