@@ -2,6 +2,7 @@
 #include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
 #include "app/ProgramIcon.h"
+#include "widgets/CBaseRichEditCtrl.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quillon"));
     // The main window and every dialog carry the program's icon.
     InstallProgramIcon();
+    // Rich texts name Windows fonts: they draw in the metric-compatible free ones.
+    CBaseRichEditCtrl::InstallFontSubstitutions();
     // Qt's own menus and dialogs speak the program's language.
     CKvrEditorApp::InstallQtTranslations();
     CGuiAppServices services;

@@ -6,13 +6,21 @@
 #include "widgets/CBaseDialogEx.h"
 #include "widgets/RtfCodec.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <stdexcept>
@@ -574,4 +582,234 @@ void CRichEditCtrlX::insertFromMimeData(const QMimeData* source)
     if (IsBody())
         return;
     CBaseRichEditCtrl::insertFromMimeData(source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse of the body
+
+int CRichEditCtrlX::KeepCaretInValue(int position)
+{
+    const TextRange range = ControlAt(position, true);
+    const QTextCursor cursor = textCursor();
+    if (IsFound(range)) {
+        const int valueStart = range.first + kOpeningLength;
+        const int valueEnd = std::max(valueStart, range.second - kClosingLength);
+        // A selection made inside the value (dragged, or kept for the menu) is the user's.
+        if (cursor.hasSelection() && cursor.selectionStart() >= valueStart && cursor.selectionEnd() <= valueEnd)
+            return cursor.position();
+        return ClampCaret(position);
+    }
+    return cursor.position();
+}
+
+bool CRichEditCtrlX::BodyButtonUp(const QPoint& point)
+{
+    if (m_bDblClk) {
+        // The release that ends a double click: the click was handled.
+        m_bDblClk = false;
+        return false;
+    }
+    const int position = CharFromPos(point);
+    // The block is the one whose marker follows the start of the clicked line.
+    const int lineStart = CharFromPos(QPoint(0, point.y()));
+    const TextRange marker = FindBlockMarker(lineStart, true);
+    const int blockId = BlockIdOf(marker);
+    CBasePageDlg* page = PageWindow();
+    // A line with no block after it (the page's tail): nothing to select, the release is an
+    // ordinary one.
+    if (blockId < 0 || !page)
+        return true;
+    page->OnLButtonUp(mapTo(page, point));
+    const int caret = KeepCaretInValue(position);
+    page->OnSetSelOnTree(blockId, caret);
+    return true;
+}
+
+void CRichEditCtrlX::mousePressEvent(QMouseEvent* event)
+{
+    try {
+        if (IsBody() && event->button() == Qt::LeftButton) {
+            m_bDblClk = false;
+            // A press inside the selection would start dragging text out of the page: it
+            // becomes a plain click.
+            QTextCursor cursor = textCursor();
+            if (cursor.hasSelection() && !(event->modifiers() & Qt::ShiftModifier)) {
+                const int at = CharFromPos(event->position().toPoint());
+                if (at >= cursor.selectionStart() && at < cursor.selectionEnd()) {
+                    cursor.setPosition(at);
+                    setTextCursor(cursor);
+                }
+            }
+        }
+        CBaseRichEditCtrl::mousePressEvent(event);
+    } catch (const std::exception& error) {
+        TracePrint(u"CRichEditCtrlX: button press skipped: %s\n", QString::fromUtf8(error.what()));
+        event->accept();
+    }
+}
+
+void CRichEditCtrlX::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    try {
+        if (IsBody() && event->button() == Qt::LeftButton) {
+            m_bDblClk = true;
+            const TextRange range = ControlAt(CharFromPos(event->position().toPoint()), true);
+            CBasePageDlg* page = PageWindow();
+            CSzerCtrl* control = IsFound(range) && page ? page->GetControl(range.first, range.second) : nullptr;
+            if (control && control == page->GetSelControl() && range.second - range.first >= kOpeningLength + kClosingLength) {
+                // The selected control's whole value, in place of a word.
+                QTextCursor cursor = textCursor();
+                cursor.setPosition(range.first + kOpeningLength);
+                cursor.setPosition(range.second - kClosingLength, QTextCursor::KeepAnchor);
+                setTextCursor(cursor);
+                event->accept();
+                return;
+            }
+        }
+        CBaseRichEditCtrl::mouseDoubleClickEvent(event);
+    } catch (const std::exception& error) {
+        TracePrint(u"CRichEditCtrlX: double click skipped: %s\n", QString::fromUtf8(error.what()));
+        event->accept();
+    }
+}
+
+void CRichEditCtrlX::mouseReleaseEvent(QMouseEvent* event)
+{
+    try {
+        if (event->button() == Qt::LeftButton) {
+            // Only the body reacts to a release; the page's other controls take it silently.
+            if (!IsBody() || !BodyButtonUp(event->position().toPoint())) {
+                event->accept();
+                return;
+            }
+        }
+        CBaseRichEditCtrl::mouseReleaseEvent(event);
+    } catch (const std::exception& error) {
+        TracePrint(u"CRichEditCtrlX: button release skipped: %s\n", QString::fromUtf8(error.what()));
+        event->accept();
+    }
+}
+
+bool CRichEditCtrlX::CanPasteText() const
+{
+    if (isReadOnly())
+        return false;
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;
+    return data && data->hasText();
+}
+
+std::unique_ptr<QMenu> CRichEditCtrlX::ContextMenuAt(const QPoint& point)
+{
+    CBasePageDlg* page = PageWindow();
+    if (!IsBody() || !page)
+        return nullptr;
+    const int position = CharFromPos(point);
+    const TextRange range = ControlAt(position, false);
+    if (!IsFound(range))
+        return nullptr;
+    CSzerCtrl* control = page->GetControl(range.first, range.second);
+    // Optional texts, addresses and exclusive options are chosen by other means.
+    if (!control || control->Type == 0 || control->Type == 5 || control->Type == 9 || control->Type == 11)
+        return nullptr;
+    const int blockId = BlockIdOf(FindBlockMarker(position, true));
+    if (blockId < 0)
+        return nullptr;
+    const int caret = KeepCaretInValue(position);
+    page->OnSetSelOnTree(blockId, caret);
+
+    const bool filled = textCursor().hasSelection() && control->EditText != control->Text;
+    auto menu = std::make_unique<QMenu>(this);
+    const struct
+    {
+        const char16_t* text;
+        int id;
+        bool enabled;
+    } items[] = {
+        {u"Másol", ID_COPY, filled},
+        {u"Kivág", ID_CUT, filled},
+        {u"Töröl", ID_CLEAR, filled},
+        {u"Beilleszt", ID_PASTE, CanPasteText()},
+    };
+    for (const auto& item : items) {
+        QAction* action = menu->addAction(QString::fromUtf16(item.text));
+        action->setData(item.id);
+        action->setEnabled(item.enabled);
+    }
+    return menu;
+}
+
+void CRichEditCtrlX::contextMenuEvent(QContextMenuEvent* event)
+{
+    // Only the body has a menu; the page's other controls show none, as the system's rich
+    // edit does.
+    event->accept();
+    if (!IsBody())
+        return;
+    try {
+        const std::unique_ptr<QMenu> menu = ContextMenuAt(event->pos());
+        if (!menu)
+            return;
+        const QPointer<CRichEditCtrlX> self(this);
+        QAction* chosen = menu->exec(event->globalPos());
+        // The page may have rebuilt its controls while the menu was open.
+        if (chosen && self)
+            OnCommand(chosen->data().toInt());
+    } catch (const std::exception& error) {
+        TracePrint(u"CRichEditCtrlX: context menu skipped: %s\n", QString::fromUtf8(error.what()));
+    }
+}
+
+void CRichEditCtrlX::ClearSelectedValue()
+{
+    CBasePageDlg* page = PageWindow();
+    if (!page)
+        return;
+    const QTextCursor cursor = textCursor();
+    CSzerCtrl* control = page->GetControl(cursor.selectionStart() - kOpeningLength, cursor.selectionEnd() + kClosingLength);
+    if (!control)
+        return;
+    control->EditText = control->Text;
+    page->UpdateControlValue(control);
+    const TextRange range = FindControlMarkerOf(0, control);
+    if (!IsFound(range))
+        return;
+    QTextCursor middle = textCursor();
+    middle.setPosition(((range.first + kOpeningLength) + (range.second - kClosingLength)) / 2);
+    setTextCursor(middle);
+}
+
+bool CRichEditCtrlX::OnCommand(int id)
+{
+    switch (id) {
+    case ID_COPY:
+        copy();
+        return true;
+    case ID_CUT:
+        copy();
+        ClearSelectedValue();
+        return true;
+    case ID_CLEAR:
+        ClearSelectedValue();
+        return true;
+    case ID_PASTE:
+        if (CBasePageDlg* page = PageWindow()) {
+            const QTextCursor cursor = textCursor();
+            page->PasteIntoControl(cursor.selectionStart(), cursor.selectionEnd(), false);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CRichEditCtrlX::wheelEvent(QWheelEvent* event)
+{
+    // The view scrolls the page; the control itself never scrolls.
+    if (CBasePageDlg* page = PageWindow()) {
+        page->PassWheelToView(event->angleDelta(), event->modifiers());
+        event->accept();
+        return;
+    }
+    CBaseRichEditCtrl::wheelEvent(event);
 }

@@ -6,13 +6,18 @@
 
 #include "widgets/CBaseRichEditCtrl.h"
 
+#include <memory>
 #include <utility>
 
 class CBasePageDlg;
+class QMenu;
 class CBlock;
 class CBlockTreeDoc;
 class CSzerCtrl;
+class QContextMenuEvent;
 class QInputMethodEvent;
+class QMouseEvent;
+class QWheelEvent;
 class QKeyEvent;
 class QMimeData;
 class QTextCharFormat;
@@ -89,6 +94,29 @@ public:
     // Makes this control the page's editing body: the key rules and the protection of markers
     // apply, drops and undo are off.
     void MakeBody();
+    // ---- mouse (body only)
+    // Command ids of the context menu: the clipboard messages.
+    enum : int
+    {
+        ID_CUT = 768,
+        ID_COPY = 769,
+        ID_PASTE = 770,
+        ID_CLEAR = 771,
+    };
+    // The context menu for a viewport point of the body: selects the clicked block on the page
+    // window and keeps the caret in the control's value. Null (nothing done) outside the body,
+    // outside a control, over optional-text, address and exclusive-option controls, or without a
+    // block marker after the point. Each action's data is its command id.
+    std::unique_ptr<QMenu> ContextMenuAt(const QPoint& point);
+    // Runs a context-menu command; false for an id that is none of the four.
+    bool OnCommand(int id);
+    // True when the clipboard holds text the body may take (through the page window).
+    bool CanPasteText() const;
+    // The left-button release of the body at a viewport point: ends a double click, or tells the
+    // page window (the release and the block of the clicked line) and keeps the caret in a
+    // control's value. True when the editor's default handling is to run after it.
+    bool BodyButtonUp(const QPoint& point);
+
     // The protection rule of the body for a user's edit replacing start..end by text (empty
     // text: a removal). Refused (false, reported) when it removes a protected character or
     // inserts between two protected characters outside a control's value.
@@ -96,6 +124,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -117,6 +150,11 @@ private:
     // Typed text never takes the hidden, protected format of a neighbouring marker.
     void PlainTypingFormat();
     bool IsProtectedAt(int position) const;
+    // A click inside a control: a selection lying within its value stays, otherwise the caret
+    // is clamped there; the caret position after it.
+    int KeepCaretInValue(int position);
+    // Resets the value of the control whose value the selection is, as "Töröl" does.
+    void ClearSelectedValue();
 
     CBlockTreeDoc* m_pDocument = nullptr;
 

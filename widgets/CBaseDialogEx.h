@@ -93,6 +93,16 @@ public:
         (void)key;
         (void)modifiers;
     }
+    // A wheel turn over the page's rich-edit controls, for the view that scrolls the page;
+    // nothing in the base.
+    virtual void PassWheelToView(const QPoint& angleDelta, Qt::KeyboardModifiers modifiers)
+    {
+        (void)angleDelta;
+        (void)modifiers;
+    }
+    // A copy of the left-button release in the body control, at a point of the page window;
+    // nothing in the base.
+    virtual void OnLButtonUp(const QPoint& point) { (void)point; }
     // Rebuilds the page text from the document's blocks.
     virtual void RebuildPage() = 0;
 };

@@ -4,9 +4,13 @@
 #include "widgets/RtfCodec.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QIODevice>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,10 +20,250 @@
 #include <algorithm>
 #include <cmath>
 
-CBaseRichEditCtrl::CBaseRichEditCtrl(QWidget* parent) : QTextEdit(parent) {}
+namespace {
+
+// Draws hidden runs as nothing: transparent and squeezed to no advance. The formats live in the
+// layout only, so the document keeps its own and RTF written out is unchanged.
+class CHiddenTextHighlighter : public QSyntaxHighlighter
+{
+public:
+    explicit CHiddenTextHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        (void)text;
+        const QTextBlock block = currentBlock();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().boolProperty(rtf::HiddenProperty))
+                setFormat(fragment.position() - block.position(), fragment.length(), HiddenDisplay());
+        }
+    }
+
+private:
+    static QTextCharFormat HiddenDisplay()
+    {
+        QTextCharFormat format;
+        format.setForeground(QColor(0, 0, 0, 0));
+        format.setFontStretch(1);
+        // Spacing is a percentage of the advance; 0 % means "unchanged" to the font engine, and
+        // any step above it leaves 1/64 px a character, so the advance is taken away by one
+        // step more than all of it (the engine's fixed-point result is then zero).
+        format.setFontLetterSpacingType(QFont::PercentageSpacing);
+        format.setFontLetterSpacing(-1.0 / 64);
+        format.setFontUnderline(false);
+        format.setFontStrikeOut(false);
+        return format;
+    }
+};
+
+// Zoom ratios the control accepts, as the system's rich edit does.
+constexpr double kMinZoom = 1.0 / 64;
+constexpr double kMaxZoom = 64.0;
+
+} // namespace
+
+CBaseRichEditCtrl::CBaseRichEditCtrl(QWidget* parent) : QTextEdit(parent)
+{
+    HideHiddenText(document());
+    // After the editor's own handler (connected in its constructor): the scroll ranges of a
+    // zoomed control are set last.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { AdjustZoomedScrollBars(); });
+    // The editor repaints unzoomed rectangles; a zoomed control repaints whole.
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { RepaintWhenZoomed(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { RepaintWhenZoomed(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { RepaintWhenZoomed(); });
+}
+
+void CBaseRichEditCtrl::HideHiddenText(QTextDocument* document)
+{
+    if (!document || document->findChild<CHiddenTextHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto* highlighter = new CHiddenTextHighlighter(document);
+    highlighter->rehighlight();
+}
+
+void CBaseRichEditCtrl::InstallFontSubstitutions()
+{
+    static const QString serif = QStringLiteral("Liberation Serif");
+    for (const QString& family : {QStringLiteral("Times New Roman CE"), QStringLiteral("Times New Roman")}) {
+        if (!QFont::substitutes(family).contains(serif))
+            QFont::insertSubstitution(family, serif);
+    }
+}
+
+bool CBaseRichEditCtrl::SetZoom(int numerator, int denominator)
+{
+    double zoom = 1.0;
+    if (numerator != 0 || denominator != 0) {
+        if (numerator <= 0 || denominator <= 0)
+            return false;
+        zoom = double(numerator) / denominator;
+        if (zoom < kMinZoom || zoom > kMaxZoom)
+            return false;
+    }
+    if (zoom == m_dZoom)
+        return true;
+    m_dZoom = zoom;
+    ApplyZoom();
+    return true;
+}
+
+void CBaseRichEditCtrl::SetZoomIgnored(bool ignored)
+{
+    if (ignored == m_bZoomIgnored)
+        return;
+    m_bZoomIgnored = ignored;
+    ApplyZoom();
+}
+
+void CBaseRichEditCtrl::ApplyZoom()
+{
+    EnsureLayoutWidth();
+    if (EffectiveZoom() == 1.0) {
+        // The editor's own ranges come back with the next size change; set them now from the
+        // unscaled document.
+        const QSizeF size = document()->size();
+        verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.height())) - viewport()->height()));
+        horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(size.width())) - viewport()->width()));
+    }
+    AdjustZoomedScrollBars();
+    viewport()->update();
+}
+
+double CBaseRichEditCtrl::LayoutWidth() const
+{
+    return viewport()->width() / EffectiveZoom();
+}
+
+void CBaseRichEditCtrl::EnsureLayoutWidth() const
+{
+    if (lineWrapMode() != QTextEdit::WidgetWidth)
+        return;
+    QTextDocument* doc = document();
+    const double width = LayoutWidth();
+    if (doc->textWidth() != width)
+        doc->setTextWidth(width);
+}
+
+void CBaseRichEditCtrl::AdjustZoomedScrollBars()
+{
+    const double zoom = EffectiveZoom();
+    if (zoom == 1.0)
+        return;
+    const QSizeF size = document()->size() * zoom;
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, int(std::ceil(size.height())) - viewport()->height()));
+    vertical->setPageStep(viewport()->height());
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, int(std::ceil(size.width())) - viewport()->width()));
+    horizontal->setPageStep(viewport()->width());
+}
+
+void CBaseRichEditCtrl::RepaintWhenZoomed()
+{
+    if (EffectiveZoom() != 1.0)
+        viewport()->update();
+}
+
+QPointF CBaseRichEditCtrl::ViewportToDocument(const QPointF& point) const
+{
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return (point + offset) / EffectiveZoom();
+}
+
+QPointF CBaseRichEditCtrl::DocumentToViewport(const QPointF& point) const
+{
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return point * EffectiveZoom() - offset;
+}
+
+void CBaseRichEditCtrl::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    if (EffectiveZoom() != 1.0) {
+        EnsureLayoutWidth();
+        AdjustZoomedScrollBars();
+    }
+}
+
+void CBaseRichEditCtrl::paintEvent(QPaintEvent* event)
+{
+    const double zoom = EffectiveZoom();
+    if (zoom == 1.0) {
+        QTextEdit::paintEvent(event);
+        return;
+    }
+    // The document's own drawing under a scaled painter: the cursor, the selection and the
+    // extra selections as the editor shows them.
+    QPainter painter(viewport());
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    painter.translate(-offset);
+    painter.scale(zoom, zoom);
+    const QRectF clip(QRectF(event->rect()).translated(offset).topLeft() / zoom, QRectF(event->rect()).size() / zoom);
+    painter.setClipRect(clip.adjusted(-1, -1, 1, 1));
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = palette();
+    context.clip = clip;
+    const QTextCursor cursor = textCursor();
+    if (hasFocus() && (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)))
+        context.cursorPosition = cursor.position();
+    for (const QTextEdit::ExtraSelection& extra : extraSelections())
+        context.selections.append({extra.cursor, extra.format});
+    if (cursor.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    document()->documentLayout()->draw(&painter, context);
+}
+
+
+template <typename Handler>
+void CBaseRichEditCtrl::ForwardZoomedMouse(QMouseEvent* event, Handler handler)
+{
+    if (EffectiveZoom() == 1.0) {
+        handler(event);
+        return;
+    }
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // The same event with its point moved to where the unzoomed editor expects it.
+    QMouseEvent mapped(event->type(), ViewportToDocument(event->position()) - offset, event->scenePosition(),
+                       event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                       event->pointingDevice());
+    mapped.setTimestamp(event->timestamp());
+    handler(&mapped);
+    event->setAccepted(mapped.isAccepted());
+}
+
+void CBaseRichEditCtrl::mousePressEvent(QMouseEvent* event)
+{
+    ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mousePressEvent(e); });
+}
+
+void CBaseRichEditCtrl::mouseMoveEvent(QMouseEvent* event)
+{
+    ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mouseMoveEvent(e); });
+}
+
+void CBaseRichEditCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mouseReleaseEvent(e); });
+}
+
+void CBaseRichEditCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mouseDoubleClickEvent(e); });
+}
 
 long CBaseRichEditCtrl::StreamInString(const QString& text, int format)
 {
+    HideHiddenText(document()); // a document set from outside gets the hidden-text display too
     m_bStreaming = true;
     const auto lower = qScopeGuard([this] { m_bStreaming = false; });
     QTextCursor cursor = textCursor();
@@ -97,6 +341,7 @@ long CBaseRichEditCtrl::StreamOutToFile(QIODevice& file) const
 
 int CBaseRichEditCtrl::SetTextEx(const QString& text, int flags)
 {
+    HideHiddenText(document());
     m_bStreaming = true;
     const auto lower = qScopeGuard([this] { m_bStreaming = false; });
     const QByteArray bytes = WideToLatin2(text);
@@ -115,7 +360,8 @@ int CBaseRichEditCtrl::SetTextEx(const QString& text, int flags)
 
 void CBaseRichEditCtrl::RequestResize()
 {
-    const QSizeF doc = document()->size();
+    EnsureLayoutWidth();
+    const QSizeF doc = document()->size() * EffectiveZoom();
     const int frame = 2 * frameWidth();
     m_nRequestedWidth = int(std::ceil(doc.width())) + frame;
     m_nRequestedHeight = int(std::ceil(doc.height())) + frame;
@@ -133,9 +379,8 @@ std::vector<int> CBaseRichEditCtrl::LineStarts() const
 {
     std::vector<int> starts{0};
     QTextDocument* doc = document();
-    // Laid out at the client width now, also while the control (or its page) is hidden.
-    if (lineWrapMode() == QTextEdit::WidgetWidth && doc->textWidth() != viewport()->width())
-        doc->setTextWidth(viewport()->width());
+    // Laid out at the client width (unzoomed) now, also while the control (or its page) is hidden.
+    EnsureLayoutWidth();
     QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
     bool firstLine = true;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -185,8 +430,8 @@ int CBaseRichEditCtrl::CharFromPos(const QPoint& point) const
     QTextDocument* doc = document();
     (void)LineStarts(); // lays the document out at the control's width
     QAbstractTextDocumentLayout* documentLayout = doc->documentLayout();
-    // Document coordinates: the viewport point plus the scroll offsets.
-    const QPointF at(point.x() + horizontalScrollBar()->value(), point.y() + verticalScrollBar()->value());
+    // Document coordinates: the viewport point plus the scroll offsets, unzoomed.
+    const QPointF at = ViewportToDocument(QPointF(point));
     // The block whose box holds the point's height, or the nearest one above or below.
     QTextBlock block = doc->begin();
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
@@ -221,5 +466,7 @@ QPoint CBaseRichEditCtrl::PosFromChar(int position) const
     (void)LineStarts(); // lays the document out at the control's width
     QTextCursor cursor(document());
     cursor.setPosition(std::clamp(position, 0, document()->characterCount() - 1));
-    return cursorRect(cursor).topLeft();
+    // The editor's rectangle is unzoomed and scrolled: back to the document, then zoomed.
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return DocumentToViewport(QPointF(cursorRect(cursor).topLeft()) + offset).toPoint();
 }

@@ -3,12 +3,19 @@
 // The base of the program's rich-edit controls (the text field's rich in-place editor, the ruler
 // editor, the rich-edit controls of block pages), over QTextEdit: strings and files streamed in and
 // out in the formats the program uses, and the size the control last asked for.
+//
+// Hidden text (RTF \v) stays in the document and is written back hidden, but draws nothing and
+// takes (next to) no width. Zoom is a display scale: the text is laid out at the control's width
+// divided by the zoom and drawn scaled, so line breaks match an unzoomed control of the page's
+// width; points of the viewport are mapped back for the mouse and the line calls.
 
 #include <QTextEdit>
 
 #include <vector>
 
 class QIODevice;
+class QSyntaxHighlighter;
+class QTextDocument;
 
 // Stream formats (the rich-edit control's flags).
 inline constexpr int SF_TEXT = 0x0001;
@@ -40,7 +47,8 @@ public:
     // program's 8-bit table; text starting with "{\rtf" is read as RTF. Returns 1, 0 when RTF fails.
     int SetTextEx(const QString& text, int flags);
 
-    // Stores the size the content asks for (document size plus frame) in the two members.
+    // Stores the size the content asks for in the two members: the text laid out at the control's
+    // width, scaled by the zoom, plus the frame.
     void RequestResize();
     int m_nRequestedWidth = 0;
     int m_nRequestedHeight = 0;
@@ -53,11 +61,33 @@ public:
     int LineIndex(int line) const;
     // The line holding a position (a negative position: the caret's); past the end, the last line.
     int LineFromChar(int position) const;
-    // The position of the character under a point of the viewport; a point beside or below the
-    // text gives the nearest line's nearest character.
+    // The position of the character under a point of the viewport (zoomed pixels); a point beside
+    // or below the text gives the nearest line's nearest character.
     int CharFromPos(const QPoint& point) const;
-    // The top-left viewport point of the character at a position (clamped into the text).
+    // The top-left viewport point (zoomed pixels) of the character at a position (clamped into
+    // the text).
     QPoint PosFromChar(int position) const;
+
+    // ---- zoom (a display scale; the document's formats never change)
+    // Sets the zoom to numerator / denominator; 0 / 0 turns it off (100 %). False, with nothing
+    // changed, for a ratio outside 1/64 … 64 or a negative or lone zero term.
+    bool SetZoom(int numerator, int denominator);
+    // The zoom set (1.0 = 100 %), also while it is ignored.
+    double Zoom() const { return m_dZoom; }
+    // Measuring controls lay out, measure and draw at 100 % whatever zoom is set.
+    void SetZoomIgnored(bool ignored);
+    bool IsZoomIgnored() const { return m_bZoomIgnored; }
+    // The scale the control applies now: 1.0 while the zoom is ignored.
+    double EffectiveZoom() const { return m_bZoomIgnored ? 1.0 : m_dZoom; }
+
+    // Makes the hidden text of any document draw nothing and take no width (the controls do it
+    // for their own document; printing and exports may use it on a copy). The helper belongs to
+    // the document; calling it twice is harmless.
+    static void HideHiddenText(QTextDocument* document);
+    // The fonts the program's rich texts name that Linux lacks are drawn in the metric-compatible
+    // free fonts ("Times New Roman CE" and "Times New Roman" in Liberation Serif). Called once at
+    // start-up; repeating it is harmless.
+    static void InstallFontSubstitutions();
 
     // True while a stream operation writes the content: protected-text notices are not raised.
     bool IsStreaming() const { return m_bStreaming; }
@@ -67,6 +97,21 @@ signals:
     void protectedTextTouched(int position, int length);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Mouse events reach the editor with their points mapped back to unzoomed text.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // A viewport point (zoomed pixels) in document coordinates, and back.
+    QPointF ViewportToDocument(const QPointF& point) const;
+    QPointF DocumentToViewport(const QPointF& point) const;
+    // The width the document is laid out at: the viewport's divided by the zoom.
+    double LayoutWidth() const;
+    // Lays the document out at LayoutWidth when it wraps at the control's width.
+    void EnsureLayoutWidth() const;
+
     // The first position of every visual line, in order, starting with 0. By default the
     // document's own layout at the control's width, laid out now even while hidden.
     virtual std::vector<int> LineStarts() const;
@@ -75,5 +120,15 @@ protected:
     bool NotifyProtected(int position, int length);
 
 private:
+    // Applies the effective zoom: layout width, scroll ranges, a full repaint.
+    void ApplyZoom();
+    // Hands a mouse event to the editor's handler with its point mapped back to unzoomed text.
+    template <typename Handler>
+    void ForwardZoomedMouse(QMouseEvent* event, Handler handler);
+    void AdjustZoomedScrollBars();
+    void RepaintWhenZoomed();
+
     bool m_bStreaming = false;
+    double m_dZoom = 1.0;
+    bool m_bZoomIgnored = false;
 };

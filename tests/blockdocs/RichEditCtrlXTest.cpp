@@ -16,8 +16,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -150,6 +157,9 @@ public:
         return changeAnswer;
     }
     void PassKeyToView(int key, Qt::KeyboardModifiers) override { viewKeys.push_back(key); }
+    void PassWheelToView(const QPoint& delta, Qt::KeyboardModifiers) override { wheels.push_back(delta); }
+    void OnLButtonUp(const QPoint& point) override { buttonUps.push_back(point); }
+    void UpdateControlValue(CSzerCtrl* control) override { updates.push_back(control); }
 
     CDataBlock* block = nullptr;
     CSzerCtrl* selected = nullptr;
@@ -164,6 +174,8 @@ public:
     std::vector<std::pair<int, int>> trees;
     std::vector<bool> processed;
     std::vector<int> changes, viewKeys;
+    std::vector<QPoint> wheels, buttonUps;
+    std::vector<CSzerCtrl*> updates;
 };
 
 class RichEditPage : public ::testing::Test
@@ -443,6 +455,206 @@ TEST_F(RichEditPage, BodyRefusesEditsOfMarkersAndTypesIntoEmptyValues)
     EXPECT_EQ(page.pastes, (std::vector<std::pair<int, int>>{{12, 13}}));
     EXPECT_FALSE(edit->acceptDrops());
     EXPECT_FALSE(edit->document()->isUndoRedoEnabled());
+}
+
+// The viewport point inside the character at a position.
+QPoint PointOf(const CRichEditCtrlX* edit, int position)
+{
+    return edit->PosFromChar(position) + QPoint(1, 2);
+}
+
+TEST_F(RichEditPage, ContextMenuStatesFollowControlSelectionAndClipboard)
+{
+    edit->MakeBody();
+    edit->resize(800, 200);
+    struct Case
+    {
+        const char* name;
+        int type;
+        bool filled;        // EditText differs from Text
+        int selStart, selEnd; // the selection before the click
+        bool clipboardText;
+        bool menu;
+        bool copyCutClear, paste;
+    };
+    const Case cases[] = {
+        {"filled, value selected", 1, true, kFirstValue, kFirstValueEnd, true, true, true, true},
+        {"filled, part selected", 1, true, kFirstValue + 1, kFirstValue + 3, false, true, true, false},
+        {"unchanged value", 1, false, kFirstValue, kFirstValueEnd, true, true, false, true},
+        {"no selection", 1, true, kFirstValue + 1, kFirstValue + 1, false, true, false, false},
+        {"selection outside the value", 1, true, 0, 3, true, true, false, true},
+        {"optional text", 0, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+        {"address", 5, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+        {"other address", 9, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+        {"exclusive option", 11, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Control(0)->Type = c.type;
+        Control(0)->EditText = c.filled ? u"Kiss"_s : Control(0)->Text;
+        if (c.clipboardText)
+            QGuiApplication::clipboard()->setText(u"vágólap"_s);
+        else
+            QGuiApplication::clipboard()->clear();
+        Select(c.selStart, c.selEnd);
+        page.trees.clear();
+        const std::unique_ptr<QMenu> menu = edit->ContextMenuAt(PointOf(edit, kFirstValue + 2));
+        ASSERT_EQ(menu != nullptr, c.menu);
+        if (!menu) {
+            EXPECT_TRUE(page.trees.empty());
+            continue;
+        }
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 4);
+        const struct
+        {
+            const char16_t* text;
+            int id;
+            bool enabled;
+        } expected[] = {{u"Másol", 769, c.copyCutClear},
+                        {u"Kivág", 768, c.copyCutClear},
+                        {u"Töröl", 771, c.copyCutClear},
+                        {u"Beilleszt", 770, c.paste}};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(actions[i]->text(), QString::fromUtf16(expected[i].text));
+            EXPECT_EQ(actions[i]->data().toInt(), expected[i].id);
+            EXPECT_EQ(actions[i]->isEnabled(), expected[i].enabled) << i;
+        }
+        // The clicked block goes to the page window with a caret inside the value.
+        ASSERT_EQ(page.trees.size(), 1u);
+        EXPECT_EQ(page.trees[0].first, 1);
+        EXPECT_GE(page.trees[0].second, kFirstValue);
+        EXPECT_LE(page.trees[0].second, kFirstValueEnd);
+    }
+    // Outside every control, and in a page instance that is not the body: no menu.
+    Control(0)->Type = 1;
+    EXPECT_EQ(edit->ContextMenuAt(PointOf(edit, 2)), nullptr);
+    CRichEditCtrlX footnote(&page);
+    footnote.resize(800, 200);
+    footnote.StreamInString(QString::fromLatin1(kPage), SF_RTF);
+    EXPECT_EQ(footnote.ContextMenuAt(PointOf(&footnote, kFirstValue + 2)), nullptr);
+}
+
+TEST_F(RichEditPage, ContextMenuCommandsResetValuesAndPasteThroughThePage)
+{
+    edit->MakeBody();
+    // "Töröl" on the whole value: the template text comes back through the page window and the
+    // caret goes to the middle of the value.
+    Select(kFirstValue, kFirstValueEnd);
+    EXPECT_TRUE(edit->OnCommand(CRichEditCtrlX::ID_CLEAR));
+    EXPECT_EQ(Control(0)->EditText, Control(0)->Text);
+    ASSERT_EQ(page.updates.size(), 1u);
+    EXPECT_EQ(page.updates[0], Control(0));
+    EXPECT_EQ(edit->textCursor().position(), (kFirstValue + kFirstValueEnd) / 2);
+
+    // "Kivág": the value is copied first.
+    QGuiApplication::clipboard()->clear();
+    Select(kSecondValue, kSecondValueEnd);
+    EXPECT_TRUE(edit->OnCommand(CRichEditCtrlX::ID_CUT));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Budapest"_s);
+    EXPECT_EQ(Control(1)->EditText, Control(1)->Text);
+
+    // A selection that is not a control's value: nothing is reset.
+    page.updates.clear();
+    Select(kSecondValue + 1, kSecondValue + 2);
+    EXPECT_TRUE(edit->OnCommand(CRichEditCtrlX::ID_CLEAR));
+    EXPECT_TRUE(page.updates.empty());
+
+    // "Beilleszt" asks the page, not from the keyboard.
+    EXPECT_TRUE(edit->OnCommand(CRichEditCtrlX::ID_PASTE));
+    EXPECT_EQ(page.pastes, (std::vector<std::pair<int, int>>{{kSecondValue + 1, kSecondValue + 2}}));
+    EXPECT_FALSE(edit->OnCommand(1234));
+}
+
+TEST_F(RichEditPage, ButtonReleaseSelectsTheLinesBlockOrRunsTheDefault)
+{
+    edit->MakeBody();
+    edit->resize(800, 300);
+    // A second paragraph after the block's marker: its line has no block after it.
+    edit->StreamInString(QString::fromLatin1(kPage).replace("\\par}", "\\par tail text\\par}"), SF_RTF);
+    ASSERT_TRUE(edit->toPlainText().endsWith(u"@B0001~\ntail text"_s));
+    const int tail = int(edit->toPlainText().indexOf(u"tail"_s));
+    struct Case
+    {
+        const char* name;
+        int click;
+        bool doubleClicked;
+        bool notified; // the page window hears of the release and the block
+        int caret;     // the caret afterwards; -1: not checked
+        bool defaultRuns;
+    };
+    const Case cases[] = {
+        {"free text of the block", 2, false, true, 2, true},
+        {"opening marker", kFirstStart + 2, false, true, kFirstValue, true},
+        {"inside a value", kSecondValue + 3, false, true, kSecondValue + 3, true},
+        {"line without a block", tail + 2, false, false, -1, true},
+        {"release after a double click", kFirstValue + 1, true, false, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.trees.clear();
+        page.buttonUps.clear();
+        Select(c.click, c.click);
+        edit->m_bDblClk = c.doubleClicked;
+        EXPECT_EQ(edit->BodyButtonUp(PointOf(edit, c.click)), c.defaultRuns);
+        EXPECT_FALSE(edit->m_bDblClk);
+        EXPECT_EQ(page.buttonUps.size(), c.notified ? 1u : 0u);
+        ASSERT_EQ(page.trees.size(), c.notified ? 1u : 0u);
+        if (c.notified) {
+            EXPECT_EQ(page.trees[0], std::make_pair(1, c.caret));
+            EXPECT_EQ(edit->textCursor().position(), c.caret);
+            EXPECT_EQ(page.buttonUps[0], edit->mapTo(&page, PointOf(edit, c.click)));
+        }
+    }
+
+    // Through the events: a drag inside a value keeps its selection; the release is told.
+    page.trees.clear();
+    const QPoint from = PointOf(edit, kSecondValue + 1), to = PointOf(edit, kSecondValue + 4);
+    QMouseEvent press(QEvent::MouseButtonPress, from, edit->viewport()->mapToGlobal(from), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit->viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, to, edit->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(edit->viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, edit->viewport()->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit->viewport(), &release);
+    EXPECT_EQ(edit->textCursor().selectionStart(), kSecondValue + 1);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), kSecondValue + 4);
+    EXPECT_EQ(page.trees.size(), 1u);
+}
+
+TEST_F(RichEditPage, DoubleClickSelectsTheSelectedControlsValue)
+{
+    edit->MakeBody();
+    edit->resize(800, 200);
+    const QPoint at = PointOf(edit, kSecondValue + 2);
+    auto doubleClick = [&] {
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, edit->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit->viewport(), &event);
+    };
+    // The selected control: its whole value; another one: the word under the pointer.
+    page.selected = Control(1);
+    doubleClick();
+    EXPECT_TRUE(edit->m_bDblClk);
+    EXPECT_EQ(edit->textCursor().selectionStart(), kSecondValue);
+    EXPECT_EQ(edit->textCursor().selectionEnd(), kSecondValueEnd);
+    page.selected = Control(0);
+    Select(0, 0);
+    doubleClick();
+    EXPECT_TRUE(edit->textCursor().hasSelection());
+    EXPECT_EQ(edit->textCursor().selectedText().contains(u"Budapest"_s), true);
+    EXPECT_FALSE(edit->BodyButtonUp(at)); // the release that ends it does nothing more
+}
+
+TEST_F(RichEditPage, WheelGoesToTheView)
+{
+    edit->MakeBody();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(edit->viewport(), &wheel);
+    EXPECT_EQ(page.wheels, (std::vector<QPoint>{QPoint(0, -120)}));
 }
 
 } // namespace
