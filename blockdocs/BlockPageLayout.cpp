@@ -227,8 +227,10 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
         // 9. The template block's footnote, once per page.
         if (showFootnotes && templ && !templ->Footer.isEmpty() && footnotes.FindBlockMarkerById(templ).first < 0) {
             if (footnotes.document()->isEmpty()) {
-                footnotes.SetTextEx(QString(40, QChar(0x2014)) + u'\r', ST_DEFAULT);
+                // The grey separator line: 40 em dashes (inserted as Unicode text, as the
+                // program's 8-bit table has no em dash).
                 QTextCursor all(footnotes.document());
+                all.insertText(QString(40, QChar(0x2014)) + u'\n');
                 all.select(QTextCursor::Document);
                 QTextCharFormat grey;
                 grey.setForeground(QColor(128, 128, 128));
