@@ -8,6 +8,7 @@
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
 
+#include <QCoreApplication>
 #include <QPoint>
 #include <QTextDocument>
 #include <QToolButton>
@@ -459,6 +460,58 @@ TEST_F(BlockPageTest, DeleteButtonFollowsCopiesAndUserValues)
     EXPECT_EQ(page->GetSelControl(), nullptr);
     EXPECT_FALSE(page->CanDeleteBlock(false));
     doc.m_DataMap.insert(1, block);
+}
+
+} // namespace
+
+namespace {
+
+// The shipped sample: its headings, copies, footnotes and page-tall block paginate; with
+// QUILLON_SHOT_DIR set the pages are saved as pictures (100 % and 200 %, footnotes on and off,
+// a highlighted block) for a look by eye.
+TEST(BlockPageSample, SamplePaginatesAndDraws)
+{
+    CKftSzerzodesmintaDoc doc;
+    ASSERT_TRUE(doc.LoadVyx(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), false));
+    FakePageView view;
+    QWidget host;
+    host.resize(1000, 1200);
+    CSzerzodesmintaPageDlg page(&doc, &view, &host);
+    page.OnInitDialog();
+    page.ChangePage(0, true);
+    ASSERT_GE(page.PageCount(), 3);
+    CDataBlock* copy = doc.m_DataMap.value(11);
+    CDataBlock* tall = doc.m_DataMap.value(10);
+    ASSERT_TRUE(copy && tall);
+    EXPECT_TRUE(copy->AddOn);
+    // The page-tall block stands alone on its page.
+    const int tallPage = page.PageOfBlock(tall);
+    ASSERT_GE(tallPage, 0);
+    EXPECT_EQ(page.PageAt(tallPage)->m_Blocks.size(), 1u);
+    page.GoToBlock(copy);
+    EXPECT_TRUE(page.m_Body->document()->toPlainText().contains(u"@C000b0000[Nagy Béla]C~"_s));
+    EXPECT_FALSE(page.CurPageData()->m_rcColor.isEmpty());
+
+    const QString dir = qEnvironmentVariable("QUILLON_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    host.show();
+    const auto shot = [&](const QString& name) {
+        QCoreApplication::processEvents();
+        page.grab().save(dir + u'/' + name + u".png"_s);
+    };
+    shot(u"page1_100"_s);
+    page.SetEnlarge(2.0);
+    shot(u"page1_200"_s);
+    page.SetEnlarge(1.0);
+    SetBlockFootnotesHiddenGetter([](int) { return true; });
+    page.OnShowFootnotes();
+    page.GoToBlock(copy);
+    shot(u"page1_nofootnotes"_s);
+    SetBlockFootnotesHiddenGetter(nullptr);
+    page.OnShowFootnotes();
+    page.ChangePage(tallPage, false);
+    shot(u"tall"_s);
 }
 
 } // namespace
