@@ -610,7 +610,7 @@ void CBlockPageDlg::OnShowFootnotes()
             }
             a = InitBlocks(a, *m_Pages[std::size_t(i)]);
         }
-        while (int(m_Pages.size()) > std::max(i, 1) || (i == 0 && !m_Pages.empty() && count == 0))
+        while (int(m_Pages.size()) > i)
             m_Pages.pop_back();
         m_pCurPage = nullptr;
         ChangePage(0, true);

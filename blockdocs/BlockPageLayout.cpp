@@ -14,7 +14,9 @@
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <exception>
@@ -333,16 +335,24 @@ void CBlockPageDlg::MeasurePageNumber(CRichEditCtrlX& control, QRect& rect, CBlo
 void CBlockPageDlg::TrimLeadingSpaces(CRichEditCtrlX& control)
 {
     const QSignalBlocker signalsOff(&control);
-    for (int line = control.LineCount() - 1; line >= 0; --line) {
-        const int start = control.LineIndex(line);
-        if (start < 0)
-            continue;
-        const QString text = control.document()->toRawText();
-        int k = start;
+    // The line starts are taken once: removing blanks from a later line moves no earlier one.
+    (void)control.LineCount(); // lays the text out at the control's width
+    std::vector<int> starts;
+    for (QTextBlock block = control.document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const int lines = layout ? layout->lineCount() : 0;
+        if (lines == 0)
+            starts.push_back(block.position());
+        for (int i = 0; i < lines; ++i)
+            starts.push_back(block.position() + layout->lineAt(i).textStart());
+    }
+    const QString text = control.document()->toRawText();
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        int k = *it;
         while (k < text.size() && text[k] == u' ')
             ++k;
-        if (k > start)
-            LayoutReplace(control, start, k, QString());
+        if (k > *it)
+            LayoutReplace(control, *it, k, QString());
     }
 }
 
