@@ -271,7 +271,7 @@ void CBlockPageDlg::SetControlZoom(CRichEditCtrlX& control, int percent)
 int CBlockPageDlg::PageGap() const
 {
     // 3 mm between the view's edge and the page.
-    return HimetricToDP(logicalDpiX(), logicalDpiY(), QPoint(300, 0)).x();
+    return HimetricToDP(m_dpiX, m_dpiY, QPoint(300, 0)).x();
 }
 
 bool CBlockPageDlg::OnInitDialog()
@@ -281,9 +281,12 @@ bool CBlockPageDlg::OnInitDialog()
         return true;
     m_bInitialised = true;
     Guarded(u"OnInitDialog", [&] {
+        // The client DC's resolution, taken once.
+        m_dpiX = logicalDpiX();
+        m_dpiY = logicalDpiY();
         const CBlockTreeDoc& doc = *m_pDoc;
         m_geometry = ComputeBlockPageGeometry(doc.m_PaperWidth, doc.m_PaperHeight, doc.m_LeftMargin, doc.m_TopMargin,
-                                              doc.m_RightMargin, doc.m_BottomMargin, logicalDpiX(), logicalDpiY());
+                                              doc.m_RightMargin, doc.m_BottomMargin, m_dpiX, m_dpiY);
         m_rcText = m_geometry.text;
         m_rcPageNumber = m_geometry.pageNumber;
         const double zoom = m_pView ? m_pView->Zoom() : 1.0;
@@ -434,12 +437,23 @@ void CBlockPageDlg::ChangePage(int index, bool force)
         m_pCurPage = m_Pages[std::size_t(index)].get();
         InitBlocks(m_pCurPage->m_nFirstBlock, *m_pCurPage);
 
-        const int dpiX = logicalDpiX(), dpiY = logicalDpiY();
+        const int dpiX = m_dpiX, dpiY = m_dpiY;
         PlaceControl(*m_Body, QRect(m_rcText.topLeft(), HimetricToDP(dpiX, dpiY, m_pCurPage->m_BodySize)));
-        m_Body->StreamInString(m_pCurPage->m_strBody, SF_RTF);
+        {
+            // One layout of the page's text instead of one per inserted piece.
+            QTextCursor group(m_Body->document());
+            group.beginEditBlock();
+            m_Body->StreamInString(m_pCurPage->m_strBody, SF_RTF);
+            group.endEditBlock();
+        }
         const QSize footnoteSize = HimetricToDP(dpiX, dpiY, m_pCurPage->m_FootnoteSize);
         PlaceControl(*m_Footnotes, QRect(QPoint(m_rcText.x(), BPBottom(m_rcText) - footnoteSize.height()), footnoteSize));
-        m_Footnotes->StreamInString(m_pCurPage->m_strFootnotes, SF_RTF);
+        {
+            QTextCursor group(m_Footnotes->document());
+            group.beginEditBlock();
+            m_Footnotes->StreamInString(m_pCurPage->m_strFootnotes, SF_RTF);
+            group.endEditBlock();
+        }
         m_PageNumber->StreamInString(GetPageNumberRtf(*m_pCurPage), SF_RTF);
 
         ApplyZoom();

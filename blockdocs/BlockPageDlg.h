@@ -195,6 +195,7 @@ private:
     CBlockTreeDoc* m_pDoc;
     IBlockPageView* m_pView;
     bool m_bInitialised = false;
+    int m_dpiX = 96, m_dpiY = 96;
 };
 
 class CSzerzodesmintaPageDlg : public CBlockPageDlg

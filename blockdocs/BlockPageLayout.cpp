@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -62,6 +63,20 @@ int LastMarkerEnd(const CRichEditCtrlX& control)
     const TextRange marker = control.FindBlockMarker(LayoutEnd(control), false);
     return marker.first >= 0 ? marker.second : 0;
 }
+
+// Groups the page's own edits of one step: the document lays itself out once when the group
+// ends instead of after every inserted piece.
+class LayoutEditGroup
+{
+public:
+    explicit LayoutEditGroup(QTextDocument* document) : m_cursor(document) { m_cursor.beginEditBlock(); }
+    ~LayoutEditGroup() { m_cursor.endEditBlock(); }
+    LayoutEditGroup(const LayoutEditGroup&) = delete;
+    LayoutEditGroup& operator=(const LayoutEditGroup&) = delete;
+
+private:
+    QTextCursor m_cursor;
+};
 
 QString LayoutHex4(int value)
 {
@@ -172,6 +187,7 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
         const int lineStart = std::max(0, body.LineIndex(body.LineCount() - 1));
 
         if (block && templ) {
+            const LayoutEditGroup group(body.document());
             // 2.-4. The header, without footnote references while footnotes are hidden, with
             // the markers of this block's own ID.
             QString header = templ->Header;
@@ -228,6 +244,7 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
 
         // 9. The template block's footnote, once per page.
         if (showFootnotes && templ && !templ->Footer.isEmpty() && footnotes.FindBlockMarkerById(templ).first < 0) {
+            std::optional<LayoutEditGroup> group(std::in_place, footnotes.document());
             if (footnotes.document()->isEmpty()) {
                 // The grey separator line: 40 em dashes (inserted as Unicode text, as the
                 // program's 8-bit table has no em dash).
@@ -242,6 +259,7 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
             }
             LayoutCaretTo(footnotes, LayoutEnd(footnotes));
             footnotes.StreamInString(templ->Footer, SF_RTF | SFF_SELECTION);
+            group.reset();
             TrimLeadingSpaces(footnotes);
             MeasureFootnotes(footnotes, footnoteRect, page);
         }
@@ -304,7 +322,7 @@ void CBlockPageDlg::MeasureBody(CRichEditCtrlX& control, QRect& rect, CBlockPage
     control.RequestResize();
     rect = QRect(rect.x(), rect.y(), std::max(control.m_nRequestedWidth, rect.width()), control.m_nRequestedHeight);
     PlaceControl(control, rect);
-    page.m_BodySize = DPToHimetric(logicalDpiX(), logicalDpiY(), rect.size());
+    page.m_BodySize = DPToHimetric(m_dpiX, m_dpiY, rect.size());
 }
 
 void CBlockPageDlg::MeasureFootnotes(CRichEditCtrlX& control, QRect& rect, CBlockPageData& page)
@@ -316,7 +334,7 @@ void CBlockPageDlg::MeasureFootnotes(CRichEditCtrlX& control, QRect& rect, CBloc
     const int height = control.m_nRequestedHeight;
     rect = QRect(rect.x(), bottom - height, std::max(control.m_nRequestedWidth, rect.width()), height);
     PlaceControl(control, rect);
-    page.m_FootnoteSize = DPToHimetric(logicalDpiX(), logicalDpiY(), rect.size());
+    page.m_FootnoteSize = DPToHimetric(m_dpiX, m_dpiY, rect.size());
     page.m_nFootnoteTop = rect.y();
 }
 
@@ -329,7 +347,7 @@ void CBlockPageDlg::MeasurePageNumber(CRichEditCtrlX& control, QRect& rect, CBlo
     const int height = control.m_nRequestedHeight;
     rect = QRect(rect.x(), bottom - height, std::max(control.m_nRequestedWidth, rect.width()), height);
     PlaceControl(control, rect);
-    page.m_PageNumberSize = DPToHimetric(logicalDpiX(), logicalDpiY(), rect.size());
+    page.m_PageNumberSize = DPToHimetric(m_dpiX, m_dpiY, rect.size());
 }
 
 void CBlockPageDlg::TrimLeadingSpaces(CRichEditCtrlX& control)
