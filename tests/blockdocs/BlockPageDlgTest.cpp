@@ -318,6 +318,47 @@ TEST_F(BlockPageTest, RepaginateFromKeepsLaterRecordsWhoseFirstBlockStayed)
         EXPECT_EQ(page->PageAt(i)->m_strBody == u"unchanged"_s, i < 2 || i > 3) << i;
         EXPECT_EQ(page->PageAt(i)->m_nFirstBlock, i == 0 ? 0 : i + 1) << i;
     }
+
+    // Fewer blocks: footnote repagination drops the surplus records and numbers stay in order.
+    for (int id = 10; id >= 6; --id) {
+        CDataBlock* block = doc.m_DataMap.take(id);
+        doc.m_DataBlocks.pop_back();
+        doc.m_BlockTree.DeleteItem(block->TreeItem);
+        delete block;
+    }
+    page->OnShowFootnotes();
+    ASSERT_EQ(page->PageCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(page->PageAt(i)->m_nPageNumber, i + 1);
+}
+
+TEST_F(BlockPageTest, FactoryBuildsEachFamilyWithItsTraits)
+{
+    const QString header = Rtf(u"Tag: "_s + Field(1, 0, u"......"_s) + u"\\par "_s + Marker(1));
+    LoadTemplates({{1, header, {}, uR"(<Control ID="0" Name="Név" Type="1"><Text>......</Text></Control>)"_s}});
+    CDataBlock* root = AddData(0, 0, nullptr);
+    CDataBlock* block = AddData(1, 1, root);
+    block->AddOn = true;
+    InstallBlockPageWindows();
+    IBlockPageWindow* window = CreateBlockPageWindow(120, &doc, &view, &host);
+    SetBlockPageWindowFactory(nullptr);
+    auto* nonprofit = dynamic_cast<CNonprofitNyomtatvanyPageDlg*>(window);
+    ASSERT_NE(nonprofit, nullptr);
+    page.reset(nonprofit);
+    EXPECT_EQ(page->PageCount(), 1);
+    EXPECT_EQ(page->findChildren<CRichEditCtrlX*>().size(), 6);
+    for (const char* name : {"11119", "11120", "11225", "11144", "11145", "11224"})
+        EXPECT_NE(page->findChild<CRichEditCtrlX*>(QString::fromLatin1(name)), nullptr) << name;
+    CBlockPageData record;
+    record.m_nPageNumber = 3;
+    EXPECT_EQ(page->GetPageNumberRtf(record),
+              uR"({\rtf1\fbidis\ansi\ansicpg1250\deff0\deflang1038\deflangfe1038\deftab708{\fonttbl{\f0\froman\fprq2\fcharset238{\*\fname Times New Roman;}Times New Roman CE;}}\viewkind4\uc1\pard\ltrpar\keep\qc\protect\f0\fs24 3\par})"_s);
+    page->ChangePage(0, true);
+    EXPECT_EQ(page->m_PageNumber->document()->toPlainText(), u"1"_s);
+    // Nonprofit forms align the buttons with the highlight's top.
+    page->GoToBlock(block);
+    EXPECT_FALSE(page->m_btnDeleteBlock->isHidden());
+    EXPECT_EQ(page->m_btnDeleteBlock->y(), page->CurPageData()->m_rcColor.y());
 }
 
 TEST_F(BlockPageTest, ZoomScalesThePageButNotThePagination)
