@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -95,6 +96,11 @@ void SetBlockPageCaptionHook(std::function<void(const QString& text)> hook)
 
 void InstallBlockPageWindows()
 {
+    // The templates' fonts draw in the metric-compatible free serif (unless the program already
+    // substitutes them).
+    for (const QString& family : {QStringLiteral("Times New Roman CE"), QStringLiteral("Times New Roman")})
+        if (QFont::substitutes(family).isEmpty())
+            QFont::insertSubstitution(family, QStringLiteral("Liberation Serif"));
     SetBlockPageWindowFactory(
         [](int templateId, CBlockTreeDoc* document, IBlockPageView* view, QWidget* parent) -> IBlockPageWindow* {
             if (!document)

@@ -67,7 +67,8 @@ void SetBlockFootnotesHiddenGetter(std::function<bool(int templateId)> getter);
 bool BlockFootnotesHidden(int templateId);
 // Sets the main window's caption-bar text (centred); without a hook the text goes nowhere.
 void SetBlockPageCaptionHook(std::function<void(const QString& text)> hook);
-// Registers the real page windows with SetBlockPageWindowFactory.
+// Registers the real page windows with SetBlockPageWindowFactory and maps the templates' Times New
+// Roman (CE) to Liberation Serif when nothing maps it yet.
 void InstallBlockPageWindows();
 
 class CBlockPageDlg : public CBasePageDlg, public IBlockPageWindow

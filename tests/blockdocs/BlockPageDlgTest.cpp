@@ -512,6 +512,8 @@ namespace {
 // a highlighted block) for a look by eye.
 TEST(BlockPageSample, SamplePaginatesAndDraws)
 {
+    InstallBlockPageWindows();
+    SetBlockPageWindowFactory(nullptr);
     CKftSzerzodesmintaDoc doc;
     ASSERT_TRUE(doc.LoadVyx(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), false));
     FakePageView view;
