@@ -1,0 +1,217 @@
+#pragma once
+
+// The page window of a block document: lays the document's data blocks out on pages (text with
+// hidden markers in rich-edit controls, footnotes, page numbers), shows one page at the view's
+// zoom and highlights the selected block with its subtree. Contract templates and nonprofit
+// forms share this one implementation; their differences are the family traits below.
+//
+// Pagination always runs at 100 %: the three hidden measuring controls ignore the zoom, so the
+// pages do not change with it. The visible controls draw at the zoom; the blocks' Top and Height
+// and the highlight rectangles are device units of the visible body at the current zoom.
+
+#include "blockdocs/BlockPageWindow.h"
+#include "widgets/CBaseDialogEx.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CBlockPageFind;
+class CBlockTreeDoc;
+class CDataBlock;
+class CRichEditCtrlX;
+class CSzerCtrl;
+class QToolButton;
+struct CBlockTreeItem;
+
+// What sets the two families apart.
+struct CBlockPageFamily
+{
+    int templateId;             // 119 contract templates, 120 nonprofit forms
+    const char16_t* className;  // the trace scopes' class name
+    bool nonprofit;             // Enter in the body, buttons aligned to the highlight's top,
+                                // RefreshBlockRects repaginates
+};
+
+// The page geometry in device units at 100 %: the page, the text area and the page-number area.
+struct CBlockPageGeometry
+{
+    QSize page;
+    QRect text;
+    QRect pageNumber;
+};
+
+// Computes the geometry from the document's paper size and margins (HIMETRIC) for a device of
+// dpiX × dpiY dots per inch. 0 × 0 is A4; a size that is not a positive finite number takes the
+// A4 value, a huge one is held at 5 m; margins that are not finite or negative count as 0 and are
+// narrowed so that a text area of at least 1 cm remains. Never fails.
+CBlockPageGeometry ComputeBlockPageGeometry(double paperWidth, double paperHeight, double leftMargin,
+                                            double topMargin, double rightMargin, double bottomMargin, int dpiX,
+                                            int dpiY);
+// A rectangle at a zoom percentage: left and top rounded down, right and bottom up; below 100 %
+// both sides move out by 2 pixels.
+QRect ZoomBlockPageRect(const QRect& rect, int zoomPercent);
+
+// Removes the first number list (a blank, digits and commas) after each "\super" of RTF text, up
+// to the run's "\nosupersub": footnote references disappear while footnotes are hidden.
+QString StripFootnoteReferences(const QString& rtf);
+
+// The program installs these at start-up; blockdocs does not reach the application itself.
+// Whether footnotes are hidden for a family (template id 119 or 120); without a getter they are
+// shown.
+void SetBlockFootnotesHiddenGetter(std::function<bool(int templateId)> getter);
+bool BlockFootnotesHidden(int templateId);
+// Sets the main window's caption-bar text (centred); without a hook the text goes nowhere.
+void SetBlockPageCaptionHook(std::function<void(const QString& text)> hook);
+// Registers the real page windows with SetBlockPageWindowFactory and maps the templates' Times New
+// Roman (CE) to Liberation Serif when nothing maps it yet.
+void InstallBlockPageWindows();
+
+class CBlockPageDlg : public CBasePageDlg, public IBlockPageWindow
+{
+    Q_OBJECT
+public:
+    // Builds the page window as a child of parent; the document and the view must outlive it.
+    // Call OnInitDialog once before use (the factory does).
+    CBlockPageDlg(const CBlockPageFamily& family, CBlockTreeDoc* document, IBlockPageView* view,
+                  QWidget* parent);
+    ~CBlockPageDlg() override;
+
+    // Object names of the six controls.
+    static constexpr int kIdBody = 11119, kIdFootnotes = 11120, kIdPageNumber = 11225, kIdMeasureBody = 11144,
+                         kIdMeasureFootnotes = 11145, kIdMeasurePageNumber = 11224;
+    static constexpr int kIdAddBlock = 33129, kIdDeleteBlock = 33130;
+    static constexpr int kCmdShowFootnotes = 33182;
+    // The highlight of the selected block.
+    static QColor HighlightColor() { return QColor(255, 255, 192); }
+
+    const CBlockPageFamily& Family() const { return m_family; }
+
+    // Creates the controls, computes the geometry and paginates the document; true.
+    bool OnInitDialog();
+
+    // ---- IBlockPageWindow
+    QWidget* PageWidget() override { return this; }
+    CRichEditCtrlX* BodyCtrl() override { return m_Body; }
+    CBlockTreeDoc* Document() const override { return m_pDoc; }
+    IBlockPageView* View() const override { return m_pView; }
+    int PageCount() const override { return int(m_Pages.size()); }
+    CBlockPageData* PageAt(int index) const override;
+    int CurPage() const override { return m_nCurPage; }
+    CBlockPageData* CurPageData() const override { return m_pCurPage; }
+    QString GetPageNumberRtf(const CBlockPageData& page) const override;
+    int PageOfBlock(const CDataBlock* block) const override;
+    void ChangePage(int index, bool force) override;
+    void GoToBlock(CDataBlock* block) override;
+    void RepaginateAll() override;
+    void RepaginateFrom(int firstPage, int lastChangedPage) override;
+    void CommonAddDeleteBlock(bool showPage) override;
+    void SetEnlarge(double zoom) override;
+    void CalculateColorBlockRect(CDataBlock* block) override;
+    void RefreshBlockRects() override;
+    int SetSelOnTree(int blockId) override;
+    CSzerCtrl* GetSelControl() override;
+    void UpdateControlValue(CSzerCtrl* control) override;
+    void OnEditFind() override;
+
+    // ---- CBasePageDlg
+    // The control whose opening starts the field range start..end on the shown page; null.
+    CSzerCtrl* GetControl(int start, int end) override;
+    // The shown page's selected control becomes control (null: none); the previous one is
+    // unlinked from its pick list and editor.
+    void SetSelControl(CSzerCtrl* control) override;
+    // Lays the shown page out again.
+    void RebuildPage() override;
+
+    // ---- layout steps
+    // Lays one page out from the block index; the next block index (always past first while
+    // blocks remain).
+    int InitBlocks(int first, CBlockPageData& page);
+    // Fills the measuring controls from the block index until the page is full; the next index.
+    int LayoutBlocks(int start, CBlockPageData& page, int pass);
+    // Size a control to its content inside the rectangle (which becomes the occupied one).
+    void MeasureBody(CRichEditCtrlX& control, QRect& rect, CBlockPageData& page);
+    void MeasureFootnotes(CRichEditCtrlX& control, QRect& rect, CBlockPageData& page);
+    void MeasurePageNumber(CRichEditCtrlX& control, QRect& rect, CBlockPageData& page);
+    // Deletes the blanks that begin each line of the control.
+    void TrimLeadingSpaces(CRichEditCtrlX& control);
+    // Top, Height and FirstLine of the page's blocks from their markers in the body; height < 0:
+    // asked of the body.
+    void CalcBlockExtents(CBlockPageData& page, CRichEditCtrlX& body, CRichEditCtrlX& footnotes, int height);
+    // 33182: repaginates after the footnote setting changed and shows the first page.
+    void OnShowFootnotes();
+    // Places the page and its controls at m_nZoom; needs a shown page.
+    void ApplyZoom();
+    // Grows a page's highlight over the subtree below the item (client rectangle K).
+    void ExtendColorRect(CBlockTreeItem* item, const QRect& client);
+    // True when the selected block may be deleted (a copy, or a user value in one of its
+    // fields); false while the family's guard is set. Shows or hides the delete button.
+    bool CanDeleteBlock(bool recalculate);
+    // Whether footnotes are hidden now (the program's setting for the family).
+    bool FootnotesHidden() const;
+
+    // ---- state (read by the view, printing and tests)
+    std::vector<std::unique_ptr<CBlockPageData>> m_Pages;
+    CRichEditCtrlX* m_Body = nullptr;
+    CRichEditCtrlX* m_Footnotes = nullptr;
+    CRichEditCtrlX* m_PageNumber = nullptr;
+    CBlockPageData* m_pCurPage = nullptr;
+    int m_nZoom = 100;
+    CRichEditCtrlX* m_MeasureBody = nullptr;
+    CRichEditCtrlX* m_MeasureFootnotes = nullptr;
+    CRichEditCtrlX* m_MeasurePageNumber = nullptr;
+    int m_nCurPage = 0;
+    CBlockPageGeometry m_geometry; // 100 %
+    QRect m_rcText, m_rcTextZoomed, m_rcPageNumber, m_rcPageNumberZoomed;
+    QToolButton* m_btnAddBlock = nullptr;
+    QToolButton* m_btnDeleteBlock = nullptr;
+    int m_nFindStart = -1, m_nFindEnd = -1;
+    // The find over the pages; made on the first 57636, a child of the page window.
+    QPointer<CBlockPageFind> m_pFind;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString TraceName(const char16_t* operation) const;
+    // Runs one step of a handler; an exception is traced and the step skipped.
+    void Guarded(const char16_t* operation, const std::function<void()>& step);
+    CRichEditCtrlX* CreateControl(int id, bool multiline, bool visible);
+    // Moves a control; the measuring controls lay out at that width at once.
+    void PlaceControl(CRichEditCtrlX& control, const QRect& rect);
+    void SetControlZoom(CRichEditCtrlX& control, int percent);
+    // The record of the block's ID on the shown page; null.
+    CDataBlock* ShownBlock(int id) const;
+    // The shown page's selected block when it is still alive; null.
+    CDataBlock* LiveSelBlock() const;
+    void SelectTreeItem(CBlockTreeItem* item);
+    void SetCaption(int index);
+    void StorePageText();
+    void PlaceButtons();
+    int PageGap() const;
+
+    CBlockPageFamily m_family;
+    CBlockTreeDoc* m_pDoc;
+    IBlockPageView* m_pView;
+    bool m_bInitialised = false;
+    int m_dpiX = 96, m_dpiY = 96;
+};
+
+class CSzerzodesmintaPageDlg : public CBlockPageDlg
+{
+    Q_OBJECT
+public:
+    CSzerzodesmintaPageDlg(CBlockTreeDoc* document, IBlockPageView* view, QWidget* parent);
+};
+
+class CNonprofitNyomtatvanyPageDlg : public CBlockPageDlg
+{
+    Q_OBJECT
+public:
+    CNonprofitNyomtatvanyPageDlg(CBlockTreeDoc* document, IBlockPageView* view, QWidget* parent);
+};
