@@ -1,11 +1,14 @@
 #pragma once
 
 // What the controls' designer operations need of the program: the property grid of the
-// designer's properties pane, the record of the control whose properties it shows, the
-// designer's structure tree, a document's own structure tree and the filing-XML checker. The
-// program installs one object at start-up; without it the designer operations do nothing.
+// designer's properties pane (and showing that pane), the record of the control whose
+// properties it shows, the designer's structure tree, a document's own structure tree and the
+// filing-XML checker. The program installs one object at start-up; without it the designer
+// operations do nothing.
 
 #include <QStringList>
+
+#include <functional>
 
 class CKvrEditorDoc;
 class CMFCPropertyGridCtrlX;
@@ -49,6 +52,8 @@ public:
     virtual IStructureTree* DocumentStructureTree(CKvrEditorDoc* doc) const = 0;
     // The checker of the control check; null: the check does nothing.
     virtual IControlChecker* Checker() const = 0;
+    // Shows the program's properties pane; nothing when the program has none.
+    virtual void ShowPropertiesPane() {}
 };
 
 // The installed services; null before the program installs them (and in most tests).
@@ -71,6 +76,11 @@ public:
         return documentTree;
     }
     IControlChecker* Checker() const override { return checker; }
+    void ShowPropertiesPane() override
+    {
+        if (showPropertiesPane)
+            showPropertiesPane();
+    }
 
     CMFCPropertyGridCtrlX* grid = nullptr;
     CMFCPropertyGridCtrlX* xmlGrid = nullptr;
@@ -78,4 +88,5 @@ public:
     IStructureTree* tree = nullptr;
     IStructureTree* documentTree = nullptr;
     IControlChecker* checker = nullptr;
+    std::function<void()> showPropertiesPane;
 };

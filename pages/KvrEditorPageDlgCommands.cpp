@@ -7,6 +7,7 @@
 #include "config/pickers/SelectChamber.h"
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
@@ -885,9 +886,35 @@ void CKvrEditorPageDlg::contextMenuEvent(QContextMenuEvent* event)
         QWidget::contextMenuEvent(event);
         return;
     }
-    const QPoint at = event->pos();
-    CVyxCtrl* head = GetHeadAtPoint(&at);
     event->accept();
+    const QPointer<CKvrEditorPageDlg> self(this);
+    EndEdit(false);
+    if (!self || !m_pCurPage)
+        return;
+    const QPoint at = event->pos();
+    // The document server's inspection: Shift+Ctrl (no Alt) shows the properties pane with the
+    // control under the point, or the page's own properties; no menu.
+    const CConfig* config = m_pConfig ? m_pConfig : &theConfig;
+    const Qt::KeyboardModifiers keys = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (config->m_bDocumentServerMode && keys == (Qt::ShiftModifier | Qt::ControlModifier)) {
+        if (IDesignerServices* services = DesignerServices())
+            services->ShowPropertiesPane();
+        if (!self || !m_pCurPage)
+            return;
+        CVyxCtrl* hit = nullptr;
+        for (int i = 0; i < m_pCurPage->GetControlCount() && !hit; ++i)
+            if (CVyxCtrl* control = m_pCurPage->GetControl(i))
+                hit = control->HitTest(at.x(), at.y()) ? control : nullptr;
+        if (hit)
+            SetProperties(hit);
+        else
+            SetProperties();
+        QCursor::setPos(event->globalPos());
+        return;
+    }
+    if (m_pDocument && m_pDocument->m_bReadOnly)
+        return;
+    CVyxCtrl* head = GetHeadAtPoint(&at);
     if (!head)
         return; // no head: no menu
     SetContextControl(head);

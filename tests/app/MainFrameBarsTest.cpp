@@ -6,6 +6,8 @@
 
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "controls/IDesignerServices.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Document.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -33,6 +36,7 @@
 #include <QMenu>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -398,6 +402,47 @@ TEST_F(BarsFixture, CaptionButtonTasksAndTreeReachTheFrame)
     frame->SaveLayout();
     EXPECT_EQ(services.Profile().GetProfileInt(QStringLiteral("LocalSettings3"), QStringLiteral("PropertiesColumnWidth"), 0),
               133);
+}
+
+TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWithoutAMenu)
+{
+    CKvrEditorApp app(services.Profile());
+    CKvrEditorApp::InstallFormServices();
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    for (const bool server : {false, true}) {
+        SCOPED_TRACE(server ? "document server" : "plain");
+        theConfig.m_bDocumentServerMode = server;
+        auto frame = MakeFrame(server);
+        CKvrEditorApp::AttachDesignerGrid(frame->PropertiesHost(), [f = frame.get()]() -> CKvrEditorPageDlg* {
+            CKvrEditorView* view = f->ActiveFormView();
+            return view ? view->PageWindow() : nullptr;
+        });
+        ASSERT_NE(frame->FileOpen(QStringLiteral(QUILLON_MINTA_VYX), {}, 12011), nullptr);
+        CKvrEditorView* view = frame->ActiveFormView();
+        ASSERT_NE(view, nullptr);
+        CKvrEditorPageDlg* page = view->PageWindow();
+        ASSERT_FALSE(frame->PropertiesBar()->isVisible());
+        QString menu;
+        QTimer::singleShot(0, [&menu] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menu = popup->objectName();
+                popup->close();
+            }
+        });
+        const QPoint at(200, 200);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, page->mapToGlobal(at),
+                                Qt::ShiftModifier | Qt::ControlModifier);
+        QApplication::sendEvent(page, &click);
+        QCoreApplication::processEvents();
+        if (server)
+            EXPECT_TRUE(menu.isEmpty());
+        EXPECT_EQ(frame->PropertiesBar()->isVisible(), server);
+        frame.reset();
+        // The services forget the pane with its frame.
+        EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);
+        DesignerServices()->ShowPropertiesPane();
+    }
+    theConfig.m_bDocumentServerMode = oldServer;
 }
 
 // Only for looking at: QUILLON_SHOTS names a folder for the pictures (run under a real display).

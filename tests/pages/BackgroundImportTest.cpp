@@ -498,6 +498,13 @@ TEST_F(BackgroundImportTest, ShotOfAnImportedPageWithTheXmlGrid)
     EXPECT_GT(bar->XmlGrid()->GetPropertyCount(), 0);
     host.grab().save(shots + QStringLiteral("/background-import.png"));
     window.Tracker().ClearSelection(true);
+    // The landscape page and the small one.
+    for (int index : {1, 2}) {
+        window.ChangePage(index, true, false);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        host.grab().save(shots + QStringLiteral("/background-import-%1.png").arg(index + 1));
+    }
     SetDesignerServices(nullptr);
     view.reset();
 }

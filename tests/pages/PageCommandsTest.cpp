@@ -7,6 +7,7 @@
 #include "config/pickers/SelectChamber.h"
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
@@ -42,6 +43,8 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <vector>
 
 #include <unistd.h>
 
@@ -1099,6 +1102,86 @@ TEST_F(PageCmds, RightClickOnAHeadOpensTheSectionMenu)
     QApplication::sendEvent(&w, &on);
     EXPECT_EQ(w.ContextControl(), head);
     EXPECT_EQ(shown, QStringLiteral("345"));
+}
+
+TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServerMode)
+{
+    m_doc->m_eFormDocType = 1;
+    CDocPageSettings* page = NewPage(1);
+    auto* head = Group(page, 1001, QStringLiteral("ck:Tag"), kTagHead);
+    head->m_rcPos = CVyxRect{1000, 28000, 15000, 20000};
+    page->AddChild(head);
+    CKvrEditorPageDlg& w = Show();
+    CDesignerServices services;
+    int paneShown = 0;
+    services.showPropertiesPane = [&] { ++paneShown; };
+    IDesignerServices* previous = DesignerServices();
+    SetDesignerServices(&services);
+    std::vector<bool> endEdits;
+    w.Hooks().endEdit = [&](CDocPageSettings*, int, bool cancel) {
+        endEdits.push_back(cancel);
+        return true;
+    };
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    struct Case
+    {
+        const char* name;
+        bool server;
+        bool readOnly;
+        Qt::KeyboardModifiers keys;
+        bool menu;
+        bool pane;
+    };
+    const Case cases[] = {
+        {"plain", false, false, Qt::NoModifier, true, false},
+        {"read-only", false, true, Qt::NoModifier, false, false},
+        {"Shift+Ctrl outside server mode", false, false, shiftCtrl, true, false},
+        {"server, no keys", true, false, Qt::NoModifier, true, false},
+        {"server, Shift+Ctrl", true, false, shiftCtrl, false, true},
+        {"server, Shift+Ctrl on a read-only document", true, true, shiftCtrl, false, true},
+        {"server, Shift+Ctrl+Alt", true, false, shiftCtrl | Qt::AltModifier, true, false},
+        {"server, Ctrl only", true, false, Qt::ControlModifier, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_config->m_bDocumentServerMode = c.server;
+        m_doc->m_bReadOnly = c.readOnly;
+        w.SetContextControl(nullptr);
+        endEdits.clear();
+        paneShown = 0;
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup->objectName();
+                popup->close();
+            }
+        });
+        QContextMenuEvent on(QContextMenuEvent::Mouse, QPoint(200, 100), w.mapToGlobal(QPoint(200, 100)), c.keys);
+        QApplication::sendEvent(&w, &on);
+        QCoreApplication::processEvents(); // a timer left by a case without a menu fires here
+        EXPECT_EQ(endEdits, std::vector<bool>{false}); // the edit ends first, whatever follows
+        EXPECT_EQ(shown, c.menu ? QStringLiteral("345") : QString());
+        EXPECT_EQ(w.ContextControl(), c.menu ? head : nullptr);
+        EXPECT_EQ(paneShown, c.pane ? 1 : 0);
+        EXPECT_EQ(services.shown, nullptr); // the grids show nothing outside designer mode
+    }
+    // Without the program's services the inspection still shows no menu.
+    SetDesignerServices(nullptr);
+    m_config->m_bDocumentServerMode = true;
+    m_doc->m_bReadOnly = false;
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = popup->objectName();
+            popup->close();
+        }
+    });
+    QContextMenuEvent on(QContextMenuEvent::Mouse, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)), shiftCtrl);
+    QApplication::sendEvent(&w, &on);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.isEmpty());
+    SetDesignerServices(previous);
+    w.Hooks().endEdit = nullptr;
 }
 
 TEST_F(PageCmds, APageWindowGoingWithAnOpenEditorLeavesNoDanglingEditor)
