@@ -5,6 +5,8 @@
 #include "core/Trace.h"
 #include "widgets/RtfCodec.h"
 
+#include <QHash>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -73,15 +75,66 @@ void RenderTrimFirstLine(QTextDocument* doc)
     cursor.removeSelectedText();
 }
 
+// The markers of a copy: the block marker and the opening of every control position carry the
+// template block's ID; they are rewritten to the copy's, in place and in their own format.
+void RenderRenumberMarkers(QTextDocument* doc, int templateId, int blockId, int controlCount)
+{
+    const QString text = doc->toPlainText();
+    const QString from = QString::asprintf("%04x", unsigned(templateId));
+    const QString to = QString::asprintf("%04x", unsigned(blockId));
+    std::vector<std::pair<int, QString>> edits;
+    const QString blockMarker = QStringLiteral("@B") + from + QLatin1Char('~');
+    for (int at = int(text.indexOf(blockMarker)); at >= 0; at = int(text.indexOf(blockMarker, at + 1)))
+        edits.emplace_back(at + 2, to);
+    for (int k = 0; k < controlCount; ++k) {
+        const QString opening = QString::asprintf("@C%04x%04x[", unsigned(templateId), unsigned(k));
+        for (int at = int(text.indexOf(opening)); at >= 0; at = int(text.indexOf(opening, at + 1)))
+            edits.emplace_back(at + 2, to);
+    }
+    // From the last to the first, so that a longer ID does not move the positions still to come.
+    std::sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [at, id] : edits) {
+        QTextCursor probe(doc);
+        probe.setPosition(at + 1);
+        const QTextCharFormat format = probe.charFormat();
+        QTextCursor cursor(doc);
+        cursor.setPosition(at);
+        cursor.setPosition(at + int(from.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(id, format);
+    }
+}
+
+// The template text of a block parsed once per render: copies of one template share it.
+const QTextDocumentFragment& RenderParsedHeader(const CTemplateBlock* templ,
+                                                QHash<const CTemplateBlock*, QTextDocumentFragment>& cache,
+                                                CRichEditCtrlX& reader)
+{
+    auto it = cache.find(templ);
+    if (it == cache.end()) {
+        reader.document()->clear();
+        reader.StreamInString(templ->Header, SF_RTF);
+        QTextCursor all(reader.document());
+        all.select(QTextCursor::Document);
+        it = cache.insert(templ, all.selection());
+    }
+    return it.value();
+}
+
 // The steps of one block in a scratch edit that holds only that block: its template text with
 // the markers of a copy, the first line trimmed, the values written, the optional texts
 // underlined. Every search runs over the one block, so a long document costs no more per
 // block than a short one.
-void RenderOneBlock(CDataBlock* block, CRichEditCtrlX& scratch)
+void RenderOneBlock(CDataBlock* block, const QTextDocumentFragment& header, CRichEditCtrlX& scratch)
 {
     QTextDocument* doc = scratch.document();
     doc->clear();
-    scratch.StreamInString(blockrender::BlockHeaderFor(*block), SF_RTF);
+    // One edit block: cursors skip their line measuring and the document reports once.
+    QTextCursor batch(doc);
+    batch.beginEditBlock();
+    const auto endBatch = qScopeGuard([&batch] { batch.endEditBlock(); });
+    QTextCursor(doc).insertFragment(header);
+    if (block->ID != block->Template->ID)
+        RenderRenumberMarkers(doc, block->Template->ID, block->ID, int(block->Controls.size()));
     RenderTrimFirstLine(doc);
     for (CSzerCtrl* control : block->Controls) {
         if (!control)
@@ -114,6 +167,55 @@ int RenderLastMarkerEnd(const CRichEditCtrlX& edit)
 {
     const TextRange marker = edit.FindBlockMarker(edit.document()->characterCount(), false);
     return marker.first >= 0 ? marker.second : -1;
+}
+
+// Appends the blocks of the subtree to the edit, in tree order: an explicit stack, children
+// pushed last first, so the depth of the tree costs no call stack.
+void RenderSubtree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX& edit)
+{
+    QTextDocument* target = edit.document();
+    CRichEditCtrlX scratch;
+    scratch.setUndoRedoEnabled(false);
+    scratch.SetDocument(document);
+    CRichEditCtrlX reader;
+    reader.setUndoRedoEnabled(false);
+    QHash<const CTemplateBlock*, QTextDocumentFragment> headers;
+    int markerEnd = RenderLastMarkerEnd(edit);
+    // The whole subtree goes in as one edit: no layout or signal per block.
+    QTextCursor batch(target);
+    batch.beginEditBlock();
+    const auto endBatch = qScopeGuard([&batch] { batch.endEditBlock(); });
+
+    std::vector<HBLOCKITEM> stack{item};
+    while (!stack.empty()) {
+        HBLOCKITEM current = stack.back();
+        stack.pop_back();
+        const std::vector<HBLOCKITEM>& children = document->m_BlockTree.Children(current);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back(*child);
+        CDataBlock* block = document->GetBlockFromItem(current);
+        if (!block || !block->Template)
+            continue;
+
+        // Whatever follows the last block's marker gives way to one paragraph end; the block
+        // starts on a line of its own. Text without a marker is kept.
+        QTextCursor cursor(target);
+        cursor.movePosition(QTextCursor::End);
+        if (target->characterCount() > 1) {
+            if (markerEnd >= 0)
+                cursor.setPosition(markerEnd, QTextCursor::KeepAnchor);
+            cursor.insertText(QStringLiteral("\n"));
+        }
+        const int start = cursor.position();
+
+        RenderOneBlock(block, RenderParsedHeader(block->Template, headers, reader), scratch);
+        QTextCursor all(scratch.document());
+        all.select(QTextCursor::Document);
+        cursor.insertFragment(all.selection());
+        const int blockMarker = RenderLastMarkerEnd(scratch);
+        if (blockMarker >= 0)
+            markerEnd = start + blockMarker;
+    }
 }
 
 // Removes the ranges (start, end) from the document, the last first; overlapping and touching
@@ -199,64 +301,17 @@ std::vector<std::pair<int, int>> RenderSuperscriptRanges(const QTextDocument* do
 namespace blockrender
 {
 
-QString BlockHeaderFor(const CDataBlock& block)
-{
-    if (!block.Template)
-        return {};
-    QString header = block.Template->Header;
-    const int from = block.Template->ID;
-    const int to = block.ID;
-    if (from == to)
-        return header;
-    header.replace(QString::asprintf("@B%04x~", unsigned(from)), QString::asprintf("@B%04x~", unsigned(to)));
-    for (int k = 0; k < block.Controls.size(); ++k)
-        header.replace(QString::asprintf("@C%04x%04x[", unsigned(from), unsigned(k)),
-                       QString::asprintf("@C%04x%04x[", unsigned(to), unsigned(k)));
-    return header;
-}
-
 void RenderBlockTree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX* edit)
 {
     if (!document || !item || !edit)
         return;
     CTraceScope scope(RenderTraceName(document, u"RenderBlockTree"));
     QTextDocument* target = edit->document();
-    CRichEditCtrlX scratch;
-    scratch.setUndoRedoEnabled(false);
-    scratch.SetDocument(document);
-    int markerEnd = RenderLastMarkerEnd(*edit);
-
-    // Pre-order over the subtree: an explicit stack, children pushed last first.
-    std::vector<HBLOCKITEM> stack{item};
-    while (!stack.empty()) {
-        HBLOCKITEM current = stack.back();
-        stack.pop_back();
-        const std::vector<HBLOCKITEM>& children = document->m_BlockTree.Children(current);
-        for (auto child = children.rbegin(); child != children.rend(); ++child)
-            stack.push_back(*child);
-        CDataBlock* block = document->GetBlockFromItem(current);
-        if (!block || !block->Template)
-            continue;
-
-        // Whatever follows the last block's marker gives way to one paragraph end; the block
-        // starts on a line of its own. Text without a marker is kept.
-        QTextCursor cursor(target);
-        cursor.movePosition(QTextCursor::End);
-        if (target->characterCount() > 1) {
-            if (markerEnd >= 0)
-                cursor.setPosition(markerEnd, QTextCursor::KeepAnchor);
-            cursor.insertText(QStringLiteral("\n"));
-        }
-        const int start = cursor.position();
-
-        RenderOneBlock(block, scratch);
-        QTextCursor all(scratch.document());
-        all.select(QTextCursor::Document);
-        cursor.insertFragment(all.selection());
-        const int blockMarker = RenderLastMarkerEnd(scratch);
-        if (blockMarker >= 0)
-            markerEnd = start + blockMarker;
-    }
+    // Nothing of the rendering is undone step by step.
+    const bool undo = target->isUndoRedoEnabled();
+    target->setUndoRedoEnabled(false);
+    RenderSubtree(document, item, *edit);
+    target->setUndoRedoEnabled(undo);
     // The control takes the size its text asks for.
     edit->RequestResize();
     edit->resize(std::max(edit->width(), edit->m_nRequestedWidth), edit->m_nRequestedHeight);

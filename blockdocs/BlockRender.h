@@ -26,8 +26,4 @@ bool PrepareTmpEdit(CBlockTreeDoc* document, CDataBlock* block, CRichEditCtrlX* 
 // (numbers and letters of types 2 and 3 not bold), underlined optional texts underlined again.
 // Walks the subtree without recursion; an item without a block adds nothing of its own.
 void RenderBlockTree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX* edit);
-// The template text of a data block with the markers rewritten from the template block's ID to
-// the block's (the block marker and the opening of every control position); the text as it
-// stands when the IDs are equal or either does not fit four hex digits.
-QString BlockHeaderFor(const CDataBlock& block);
 } // namespace blockrender
