@@ -2,6 +2,7 @@
 // small tree helpers other parts call on it.
 
 #include "blockdocs/BlockDocumentFile.h"
+#include "blockdocs/BlockRtfExport.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/BlockTreeModel.h"
 
@@ -51,13 +52,13 @@ QTreeView* LifecycleTreeView(CBlockItemTree* tree, const QString& name)
 
 CBlockTreeDoc::ExportHook& CBlockTreeDoc::RtfExportHook()
 {
-    static ExportHook hook;
+    static ExportHook hook = blockexport::SaveRtfFile;
     return hook;
 }
 
 CBlockTreeDoc::ExportHook& CBlockTreeDoc::WordExportHook()
 {
-    static ExportHook hook;
+    static ExportHook hook = blockexport::SaveWithWord;
     return hook;
 }
 

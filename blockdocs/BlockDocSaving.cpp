@@ -3,6 +3,7 @@
 // question and what the hosts are told when the document closes.
 
 #include "blockdocs/BlockDocumentFile.h"
+#include "blockdocs/BlockRtfExport.h"
 #include "blockdocs/BlockTreeDoc.h"
 
 #include "core/Folders.h"
@@ -241,7 +242,8 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
         const QString program = platform::AppServices() ? platform::AppServices()->DisplayName() : QString();
         QString filter = QStringLiteral("%1 Fájlok (*.vyx)|*.vyx|Minden Fájl (*.*)|*.*||").arg(program);
         const QString tail = QStringLiteral("Minden Fájl (*.*)|*.*||");
-        if (WordExportHook())
+        // The converted kinds are offered only while a converter answers.
+        if (WordExportHook() && blockexport::WordExportOffered())
             filter.replace(tail, QStringLiteral("Word dokumentum (*.docx)|*.docx|Word 97-2003-as dokumentum "
                                                 "(*.doc)|*.doc|Minden Fájl (*.*)|*.*||"));
         filter.replace(tail, QStringLiteral("Rich Text formátum (*.rtf)|*.rtf|Minden Fájl (*.*)|*.*||"));

@@ -1,18 +1,369 @@
 #include "blockdocs/BlockPrinting.h"
 
+#include "blockdocs/BlockPageWindow.h"
+#include "blockdocs/BlockTreeDoc.h"
+#include "core/HungarianChars.h"
+#include "core/Trace.h"
+#include "document/FormDocShell.h"
+#include "platform/AppServices.h"
+#include "widgets/CBaseFrame.h"
+#include "widgets/CPrintInfoEx.h"
+#include "widgets/RtfCodec.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// The paper when the document gives none: A4 in 0.01 mm.
+constexpr double kPrintA4Width = 21000;
+constexpr double kPrintA4Height = 29700;
+constexpr int kTwipsPerInch = 1440;
+
+// The rich texts are laid out as on the screen at 96 dpi (15 twips a pixel) and scaled to the
+// printer, so that the lines break where the page window broke them.
+const QImage& PrintLayoutDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.setDotsPerMeterX(3780);
+        image.setDotsPerMeterY(3780);
+        return image;
+    }();
+    return device;
+}
+
+// Disables a window for the lifetime of the scope, also when an exception leaves it.
+class BlockPrintDisableGuard
+{
+public:
+    explicit BlockPrintDisableGuard(QWidget* window) : m_window(window)
+    {
+        if (m_window)
+            m_window->setEnabled(false);
+    }
+    ~BlockPrintDisableGuard()
+    {
+        if (m_window)
+            m_window->setEnabled(true);
+    }
+    BlockPrintDisableGuard(const BlockPrintDisableGuard&) = delete;
+    BlockPrintDisableGuard& operator=(const BlockPrintDisableGuard&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+// A rectangle in twips from the sheet's corner.
+struct PrintTwipsRect
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// Formats page RTF into a rectangle of the printer page: laid out at the rectangle's width,
+// what does not fit below it is cut off.
+void PrintRtfInto(QPainter& painter, const QPrinter& printer, const QString& rtf, const PrintTwipsRect& rect)
+{
+    if (rtf.isEmpty() || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(const_cast<QImage*>(&PrintLayoutDevice()));
+    doc.setDocumentMargin(0);
+    if (!CRtfReader::Read(WideToLatin2(rtf), doc))
+        return;
+    const double width = double(rect.right - rect.left) / rtf::TwipsPerPixel;
+    const double height = double(rect.bottom - rect.top) / rtf::TwipsPerPixel;
+    doc.setTextWidth(width);
+    const double toDeviceX = double(printer.logicalDpiX()) / kTwipsPerInch;
+    const double toDeviceY = double(printer.logicalDpiY()) / kTwipsPerInch;
+    painter.save();
+    painter.translate(rect.left * toDeviceX, rect.top * toDeviceY);
+    painter.scale(toDeviceX * rtf::TwipsPerPixel, toDeviceY * rtf::TwipsPerPixel);
+    doc.drawContents(&painter, QRectF(0, 0, width, height));
+    painter.restore();
+}
+
+void PrintShowMessage(const QString& text)
+{
+    platform::ShowMessageBox(text, platform::TDCBF_OK_BUTTON, platform::TD_ERROR_ICON);
+}
+
+} // namespace
+
 namespace blockprint
 {
+
+int HimetricToTwips(double hundredthsMm)
+{
+    return int(std::lround(hundredthsMm * kTwipsPerInch / 2540.0));
+}
+
+CBlockDocPrinter::CBlockDocPrinter(IBlockPageWindow& page, QWidget* view) : m_page(page), m_view(view)
+{
+    m_caption = [](const QString& text) {
+        if (IFormDocShell* shell = FormDocShell())
+            shell->SetMainCaption(text);
+    };
+}
+
+bool CBlockDocPrinter::RunDialog(QDialog& dialog)
+{
+    return m_runDialog ? m_runDialog(dialog) : dialog.exec() == QDialog::Accepted;
+}
+
+QString CBlockDocPrinter::CaptionText() const
+{
+    const CBlockTreeDoc* doc = m_page.Document();
+    return QStringLiteral("%1. oldal - %2").arg(m_page.CurPage() + 1).arg(doc ? doc->GetTitle() : QString());
+}
+
+void CBlockDocPrinter::PreparePrintInfo(CPrintInfoEx& info)
+{
+    const int count = m_page.PageCount();
+    info.SetMinPage(1);
+    info.SetMaxPage(count);
+    info.m_nCurPage = m_page.CurPage() + 1;
+    info.m_bCurrentPageMode = false;
+    info.m_bPageRangeMode = false;
+    info.m_pageRanges.clear();
+
+    // The sheet is the document's paper; positions count from its corner.
+    double width = kPrintA4Width;
+    double height = kPrintA4Height;
+    if (const CBlockTreeDoc* doc = m_page.Document(); doc && (doc->m_PaperWidth > 0 || doc->m_PaperHeight > 0)) {
+        width = doc->m_PaperWidth;
+        height = doc->m_PaperHeight;
+    }
+    QPrinter& printer = info.Printer();
+    if (width > 0 && height > 0) {
+        const QPageSize size(QSizeF(width / 100.0, height / 100.0), QPageSize::Millimeter);
+        printer.setPageLayout(QPageLayout(size, width > height ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                          QMarginsF(0, 0, 0, 0)));
+    }
+    printer.setFullPage(true);
+    printer.setFromTo(0, 0);
+    printer.setPrintRange(QPrinter::AllPages);
+}
+
+bool CBlockDocPrinter::OnPreparePrinting(CPrintInfoEx& info)
+{
+    CTraceScope scope(u"CBlockDocPrinter::OnPreparePrinting");
+    PreparePrintInfo(info);
+    if (info.m_bPreview)
+        return true;
+    if (info.GetMaxPage() < 1)
+        return false;
+    QPrintDialog& dialog = info.Dialog();
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setMinMax(1, info.GetMaxPage());
+    if (!RunDialog(dialog))
+        return false;
+    QPrinter& printer = info.Printer();
+    info.m_bPageRangeMode = printer.printRange() == QPrinter::PageRange;
+    info.m_bCurrentPageMode = printer.printRange() == QPrinter::CurrentPage;
+    if (info.m_bPageRangeMode)
+        info.m_pageRanges = printer.pageRanges();
+    if (info.m_bCurrentPageMode) {
+        info.SetMinPage(info.m_nCurPage);
+        info.SetMaxPage(info.m_nCurPage);
+    }
+    return true;
+}
+
+void CBlockDocPrinter::OnBeginPrinting()
+{
+    if (m_page.PageCount() > 0)
+        m_page.ChangePage(m_page.CurPage(), false);
+}
+
+std::vector<int> CBlockDocPrinter::JobSequence(CPrintInfoEx& info) const
+{
+    const int count = m_page.PageCount();
+    std::vector<std::pair<int, int>> ranges;
+    if (info.m_bCurrentPageMode) {
+        ranges.emplace_back(info.m_nCurPage, info.m_nCurPage);
+    } else if (info.m_bPageRangeMode) {
+        for (const QPageRanges::Range& range : info.m_pageRanges.toRangeList())
+            ranges.emplace_back(range.from, range.to);
+    } else {
+        ranges.emplace_back(info.GetMinPage(), info.GetMaxPage());
+    }
+    const QPrinter& printer = info.Printer();
+    const bool duplex = printer.duplex() != QPrinter::DuplexNone;
+    // Every uncollated page of a duplex job gets a sheet of its own.
+    return PrintSequence(ranges, count, printer.copyCount(), printer.collateCopies(), duplex, true);
+}
+
+void CBlockDocPrinter::OnPrint(QPainter& painter, QPrinter& printer, int pageNumber)
+{
+    const CBlockPageData* page = m_page.PageAt(pageNumber - 1);
+    if (!page)
+        throw std::invalid_argument("OnPrint: the page window has no such page");
+    const CBlockTreeDoc* doc = m_page.Document();
+    double paperWidth = kPrintA4Width;
+    double paperHeight = kPrintA4Height;
+    double leftMargin = 0, topMargin = 0, rightMargin = 0, bottomMargin = 0;
+    bool numbering = false;
+    if (doc) {
+        if (doc->m_PaperWidth > 0 || doc->m_PaperHeight > 0) {
+            paperWidth = doc->m_PaperWidth;
+            paperHeight = doc->m_PaperHeight;
+        }
+        leftMargin = doc->m_LeftMargin;
+        topMargin = doc->m_TopMargin;
+        rightMargin = doc->m_RightMargin;
+        bottomMargin = doc->m_BottomMargin;
+        numbering = doc->m_bPageNumbering != 0;
+    }
+    // The text area in twips from the sheet's corner.
+    PrintTwipsRect text;
+    text.left = HimetricToTwips(std::round(leftMargin));
+    text.top = HimetricToTwips(std::round(topMargin));
+    text.right = text.left + HimetricToTwips(std::round(paperWidth - leftMargin - rightMargin));
+    text.bottom = text.top + HimetricToTwips(std::round(paperHeight - topMargin - bottomMargin));
+
+    PrintRtfInto(painter, printer, page->m_strBody, text);
+
+    PrintTwipsRect footnotes = text;
+    footnotes.top = text.bottom - HimetricToTwips(page->m_FootnoteSize.height());
+    PrintRtfInto(painter, printer, page->m_strFootnotes, footnotes);
+
+    if (numbering) {
+        // The number ends at the middle of the bottom margin.
+        PrintTwipsRect number = text;
+        number.top = text.bottom + HimetricToTwips(bottomMargin / 2 - page->m_PageNumberSize.height());
+        number.bottom = text.bottom + HimetricToTwips(bottomMargin / 2);
+        PrintRtfInto(painter, printer, m_page.GetPageNumberRtf(*page), number);
+    }
+}
+
+bool CBlockDocPrinter::RunJob(QPrinter& printer, const std::vector<int>& sequence, bool preview)
+{
+    printer.setFullPage(true);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (!preview)
+            PrintShowMessage(QStringLiteral("Could not start print job."));
+        return false;
+    }
+    bool aborted = false;
+    bool first = true;
+    for (int pageNumber : sequence) {
+        // A page the printer refuses aborts the job.
+        if (!first && !printer.newPage()) {
+            aborted = true;
+            break;
+        }
+        first = false;
+        if (pageNumber <= 0)
+            continue; // a blank back
+        try {
+            OnPrint(painter, printer, pageNumber);
+        } catch (const std::invalid_argument& error) {
+            TracePrint(u"CBlockDocPrinter::RunJob: %S", error.what());
+            aborted = true;
+            break;
+        }
+    }
+    if (aborted)
+        printer.abort();
+    painter.end();
+    return !aborted;
+}
+
+bool CBlockDocPrinter::PrintDocument(CPrintInfoEx& info)
+{
+    CTraceScope scope(u"CBlockDocPrinter::PrintDocument");
+    QPrinter& printer = info.Printer();
+    const CBlockTreeDoc* doc = m_page.Document();
+    printer.setDocName(doc ? doc->GetTitle() : (m_view ? m_view->window()->windowTitle() : QString()));
+    OnBeginPrinting();
+    const std::vector<int> sequence = JobSequence(info);
+    if (sequence.empty()) {
+        PrintShowMessage(QStringLiteral("A megadott tartományban nincs nyomtatható oldal."));
+        OnEndPrinting(false);
+        return false;
+    }
+    // Copies are in the sequence: the printer makes one of each sheet.
+    const int copies = printer.copyCount();
+    printer.setCopyCount(1);
+    bool ok = false;
+    {
+        QWidget* window = m_view ? m_view->window() : nullptr;
+        BlockPrintDisableGuard disabled(window);
+        ok = RunJob(printer, sequence, false);
+    }
+    printer.setCopyCount(copies);
+    OnEndPrinting(false);
+    return ok;
+}
+
+void CBlockDocPrinter::OnEndPrinting(bool preview)
+{
+    if (!preview)
+        return;
+    CBaseFrame::SetPrintPreviewOf(m_view, false);
+    if (m_caption)
+        m_caption(CaptionText());
+}
+
+bool CBlockDocPrinter::OnFilePrint()
+{
+    CPrintInfoEx info(m_view);
+    if (!OnPreparePrinting(info))
+        return false;
+    return PrintDocument(info);
+}
+
+bool CBlockDocPrinter::OnFilePrintPreview()
+{
+    CTraceScope scope(u"CBlockDocPrinter::OnFilePrintPreview");
+    CPrintInfoEx info(m_view);
+    info.m_bPreview = true;
+    if (!OnPreparePrinting(info) || m_page.PageCount() < 1)
+        return false;
+    OnBeginPrinting();
+    CBaseFrame::SetPrintPreviewOf(m_view, true);
+    {
+        QPrintPreviewDialog dialog(&info.Printer(), m_view);
+        dialog.setObjectName(QStringLiteral("BlockPrintPreview"));
+        dialog.setWindowTitle(QStringLiteral("Nyomtatási kép"));
+        if (const QWidget* top = m_view ? m_view->window() : nullptr)
+            dialog.resize(top->size());
+        // Every page, in order; printing from the preview prints them all.
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) {
+            std::vector<int> pages;
+            for (int p = 1; p <= m_page.PageCount(); ++p)
+                pages.push_back(p);
+            RunJob(*printer, pages, true);
+        });
+        RunDialog(dialog);
+    }
+    OnEndPrinting(true);
+    return true;
+}
+
 bool PrintBlockDocument(IBlockPageWindow& page, QWidget* parent)
 {
-    (void)page;
-    (void)parent;
-    return false;
+    CBlockDocPrinter printer(page, parent);
+    return printer.OnFilePrint();
 }
 
 bool PreviewBlockDocument(IBlockPageWindow& page, QWidget* parent)
 {
-    (void)page;
-    (void)parent;
-    return false;
+    CBlockDocPrinter printer(page, parent);
+    return printer.OnFilePrintPreview();
 }
+
 } // namespace blockprint

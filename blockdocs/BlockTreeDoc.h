@@ -196,7 +196,8 @@ public:
     bool CanFileSaveAs() const;
     bool SaveModified() override;
     void OnCloseDocument() override;
-    // The RTF export and the Word conversions; false until the export lands.
+    // The RTF export and the converted kinds (Word documents); the program's own by default,
+    // replaceable by tools and tests.
     using ExportHook = std::function<bool(CBlockTreeDoc& doc, const QString& path)>;
     static ExportHook& RtfExportHook();
     static ExportHook& WordExportHook();

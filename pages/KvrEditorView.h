@@ -72,10 +72,6 @@ public:
     // Prints what the print information chose into its printer; false when the job could not
     // start ("Could not start print job." shown) or was aborted.
     bool PrintDocument(CPrintInfoEx& info);
-    // The page numbers (1-based) a job prints, in order, copies and blank duplex backs
-    // included (0 stands for a blank page); pages outside 1 … count are skipped.
-    static std::vector<int> PrintSequence(const std::vector<std::pair<int, int>>& ranges, int pageCount,
-                                          int copies, bool collate, bool duplex);
     // The menu commands: the print dialog and the job; the preview window.
     void OnFilePrint();
     void OnFilePrintPreview();

@@ -101,36 +101,6 @@ bool CKvrEditorView::OnPreparePrinting(CPrintInfoEx& info)
     return true;
 }
 
-std::vector<int> CKvrEditorView::PrintSequence(const std::vector<std::pair<int, int>>& ranges, int pageCount,
-                                               int copies, bool collate, bool duplex)
-{
-    std::vector<int> pages;
-    for (const auto& [from, to] : ranges) {
-        const int step = to < from ? -1 : 1;
-        for (int p = from;; p += step) {
-            // Pages outside the document are skipped, never clamped into repeats.
-            if (p >= 1 && p <= pageCount)
-                pages.push_back(p);
-            if (p == to)
-                break;
-        }
-    }
-    std::vector<int> sequence;
-    copies = std::max(1, copies);
-    if (collate) {
-        // Each copy goes round all ranges; a duplex copy of an odd count gets a blank back.
-        for (int c = 0; c < copies; ++c) {
-            sequence.insert(sequence.end(), pages.begin(), pages.end());
-            if (duplex && pages.size() % 2 == 1)
-                sequence.push_back(0);
-        }
-    } else {
-        for (int p : pages)
-            sequence.insert(sequence.end(), copies, p);
-    }
-    return sequence;
-}
-
 void CKvrEditorView::OnPrepareDC(QPrinter& printer, int pageNumber)
 {
     if (!m_pDocument)
@@ -217,7 +187,7 @@ bool CKvrEditorView::PrintDocument(CPrintInfoEx& info)
     const bool collate = printer.collateCopies();
     const bool duplex = printer.duplex() != QPrinter::DuplexNone;
     printer.setCopyCount(1);
-    const std::vector<int> sequence = PrintSequence(ranges, count, copies, collate, duplex);
+    const std::vector<int> sequence = ::PrintSequence(ranges, count, copies, collate, duplex);
 
     m_pPrintPage = nullptr;
     m_nPrintPage = -1;

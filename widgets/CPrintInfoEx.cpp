@@ -3,6 +3,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include <algorithm>
+
 CPrintInfoEx::CPrintInfoEx(QWidget* parent)
     : m_parent(parent), m_printer(std::make_unique<QPrinter>())
 {
@@ -24,4 +26,42 @@ QPrintDialog& CPrintInfoEx::Dialog()
         m_dialog->setMinMax(m_minPage, m_maxPage);
     }
     return *m_dialog;
+}
+
+std::vector<int> PrintSequence(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies,
+                               bool collate, bool duplex, bool sheetPerPage)
+{
+    std::vector<int> pages;
+    for (const auto& [from, to] : ranges) {
+        const int step = to < from ? -1 : 1;
+        // Only the part of the range that meets the document is walked: a range like
+        // 1-2000000000 costs no more than the document's pages.
+        const int first = step > 0 ? std::max(from, 1) : std::min(from, pageCount);
+        const int last = step > 0 ? std::min(to, pageCount) : std::max(to, 1);
+        if ((step > 0 && first > last) || (step < 0 && first < last))
+            continue;
+        for (int p = first;; p += step) {
+            pages.push_back(p);
+            if (p == last)
+                break;
+        }
+    }
+    std::vector<int> sequence;
+    copies = std::max(1, copies);
+    if (collate) {
+        for (int c = 0; c < copies; ++c) {
+            sequence.insert(sequence.end(), pages.begin(), pages.end());
+            if (duplex && pages.size() % 2 == 1)
+                sequence.push_back(0);
+        }
+    } else {
+        for (int p : pages) {
+            for (int c = 0; c < copies; ++c) {
+                sequence.push_back(p);
+                if (duplex && sheetPerPage)
+                    sequence.push_back(0);
+            }
+        }
+    }
+    return sequence;
 }

@@ -7,6 +7,8 @@
 #include <QPageRanges>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPrintDialog;
 class QPrinter;
@@ -47,3 +49,12 @@ private:
     int m_minPage = 1;
     int m_maxPage = 0xFFFF;
 };
+
+// The page numbers (1-based) a print job prints, in order, copies and blank backs included (0
+// stands for a blank page). Each range runs downward when its end is below its start; pages
+// outside 1 … pageCount are skipped, never clamped into repeats. Collated: each copy goes round
+// all ranges, and on a duplex printer a copy of an odd number of pages gets a blank back.
+// Uncollated: each page its copies in a row; with sheetPerPage a duplex printer gives every
+// printed page a sheet of its own (a blank back after each). Empty when nothing is in range.
+std::vector<int> PrintSequence(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies,
+                               bool collate, bool duplex, bool sheetPerPage = false);

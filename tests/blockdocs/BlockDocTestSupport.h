@@ -5,6 +5,7 @@
 // containers built entry by entry.
 
 #include "blockdocs/BlockDocumentFile.h"
+#include "blockdocs/BlockRtfExport.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "core/Folders.h"
 #include "document/FormDocShell.h"
@@ -185,6 +186,12 @@ protected:
         m_previousShell = SetFormDocShell(&m_shell);
         SetOpenFileRootProvider([this](int kind) { return m_shell.DocumentFolderRoot(kind); });
         platform::SetHostLink(&m_link);
+        // The file routes are tested without the exports; each test installs what it needs.
+        m_rtfHook = CBlockTreeDoc::RtfExportHook();
+        m_wordHook = CBlockTreeDoc::WordExportHook();
+        CBlockTreeDoc::RtfExportHook() = nullptr;
+        CBlockTreeDoc::WordExportHook() = nullptr;
+        blockexport::SetDocConverter(&m_converter);
     }
     void TearDown() override
     {
@@ -192,8 +199,9 @@ protected:
         SetOpenFileRootProvider(nullptr);
         SetFormDocShell(m_previousShell);
         platform::SetAppServices(m_previousServices);
-        CBlockTreeDoc::RtfExportHook() = nullptr;
-        CBlockTreeDoc::WordExportHook() = nullptr;
+        CBlockTreeDoc::RtfExportHook() = m_rtfHook;
+        CBlockTreeDoc::WordExportHook() = m_wordHook;
+        blockexport::SetDocConverter(nullptr);
     }
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -222,6 +230,18 @@ protected:
     CScriptedBlockShell m_shell;
     IFormDocShell* m_previousShell = nullptr;
     CRecordingHostLink m_link;
+    CBlockTreeDoc::ExportHook m_rtfHook;
+    CBlockTreeDoc::ExportHook m_wordHook;
+    // A converter that is there and converts nothing.
+    class CIdleConverter : public blockexport::IBlockDocConverter
+    {
+    public:
+        bool Available() override { return true; }
+        QString Convert(const QString&, const QString&, const QString&, const QString&) override
+        {
+            return u"nincs átalakító"_s;
+        }
+    } m_converter;
 };
 
 } // namespace blockdoctest

@@ -474,28 +474,6 @@ TEST(PageWindowScroll, DistancesThatBringARectangleIntoView)
     }
 }
 
-TEST(PagePrinting, SequencesOfRangesCopiesAndDuplexBacks)
-{
-    using Seq = std::vector<int>;
-    const struct
-    {
-        std::vector<std::pair<int, int>> ranges;
-        int copies;
-        bool collate, duplex;
-        Seq expected;
-    } cases[] = {
-        {{{2, 3}, {5, 5}}, 1, true, false, {2, 3, 5}},
-        {{{2, 3}, {5, 5}}, 2, true, false, {2, 3, 5, 2, 3, 5}}, // each copy goes round all ranges
-        {{{2, 3}, {5, 5}}, 2, false, false, {2, 2, 3, 3, 5, 5}},
-        {{{3, 1}}, 1, true, false, {3, 2, 1}},
-        {{{1, 3}}, 2, true, true, {1, 2, 3, 0, 1, 2, 3, 0}}, // blank back after an odd copy
-        {{{1, 2}}, 2, true, true, {1, 2, 1, 2}},
-        {{{0, 2}, {6, 7}}, 1, true, false, {1, 2}},          // outside 1 … 5: skipped
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CKvrEditorView::PrintSequence(c.ranges, 5, c.copies, c.collate, c.duplex), c.expected);
-}
-
 TEST_F(PageWindow, PrintsChangedRangesInTheirOrientationToPdf)
 {
     for (std::uint16_t id = 1; id <= 5; ++id)

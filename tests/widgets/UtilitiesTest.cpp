@@ -158,3 +158,33 @@ TEST(CPrintInfoEx, PageRangeAndDialog)
     EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintToFile));
     EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
 }
+
+// The page order of print jobs, shared by the form view and the block-document views.
+TEST(PrintSequence, RangesCopiesAndDuplexBacks)
+{
+    using Seq = std::vector<int>;
+    const struct
+    {
+        std::vector<std::pair<int, int>> ranges;
+        int copies;
+        bool collate, duplex, sheetPerPage;
+        Seq expected;
+    } cases[] = {
+        {{{2, 3}, {5, 5}}, 1, true, false, false, {2, 3, 5}},
+        {{{2, 3}, {5, 5}}, 2, true, false, false, {2, 3, 5, 2, 3, 5}}, // each copy goes round all ranges
+        {{{2, 3}, {5, 5}}, 2, false, false, false, {2, 2, 3, 3, 5, 5}},
+        {{{3, 1}}, 1, true, false, false, {3, 2, 1}},
+        {{{5, 3}}, 1, true, false, true, {5, 4, 3}},
+        {{{1, 3}}, 2, true, true, false, {1, 2, 3, 0, 1, 2, 3, 0}}, // blank back after an odd copy
+        {{{1, 3}}, 1, true, true, true, {1, 2, 3, 0}},
+        {{{1, 2}}, 2, true, true, false, {1, 2, 1, 2}},
+        {{{1, 3}}, 1, false, true, false, {1, 2, 3}},
+        {{{1, 3}}, 1, false, true, true, {1, 0, 2, 0, 3, 0}}, // each page on a sheet of its own
+        {{{0, 2}, {6, 7}}, 1, true, false, false, {1, 2}},    // outside 1 … 5: skipped
+        {{{7, 4}}, 1, true, false, false, {5, 4}},
+        {{{0, 0}}, 1, true, true, true, {}},
+        {{{1, 2000000000}}, 1, true, false, false, {1, 2, 3, 4, 5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PrintSequence(c.ranges, 5, c.copies, c.collate, c.duplex, c.sheetPerPage), c.expected);
+}
