@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
 #include "document/KvrEditorDocCbVb.h"
+#include "widgets/CTreeCtrlEx.h"
 #include "pages/ErrorListPane.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"

@@ -88,7 +88,7 @@ public:
     }
 
     // The items of the pages linked into a head through ticked InsertInHead boxes, walked with a
-    // work list; each page once (a ring of links ends).
+    // work list and a visited set.
     void LinkedPages(CDocPageSettings* first, const QString& firstPath, CKvrNode* firstFilter)
     {
         struct Work
@@ -98,11 +98,12 @@ public:
             CKvrNode* filter;
         };
         std::deque<Work> work{{first, firstPath, firstFilter}};
-        std::unordered_set<const CDocPageSettings*> visited;
+        // A page is walked once below each head that links it (a ring of links ends).
+        std::set<std::pair<const CDocPageSettings*, const CKvrNode*>> visited;
         while (!work.empty()) {
             const Work w = work.front();
             work.pop_front();
-            if (!w.page || !visited.insert(w.page).second)
+            if (!w.page || !visited.insert({w.page, w.filter}).second)
                 continue;
             for (CVyxCtrl* control : w.page->m_Controls) {
                 auto* box = dynamic_cast<CVyxCtrlCheck*>(control);

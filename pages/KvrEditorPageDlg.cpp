@@ -12,6 +12,7 @@
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"

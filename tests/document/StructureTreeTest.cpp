@@ -17,6 +17,9 @@
 #include "tests/pages/PageViewTestSupport.h"
 
 #include <QApplication>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
 
 #include <set>
 
@@ -209,8 +212,8 @@ TEST_F(StructureTreeTest, HeadsSubheadsAttachmentChainsAndLinkedPagesHaveTheirPa
     Head(a1, 100, QStringLiteral("melleklet:Mellékletek"));
     LinkBox(a2, 99, CVyxCtrlCheck::kHeadNormal, a1, nullptr); // the ring
     Head(a2, 100, QStringLiteral("melleklet:Mellékletek"));
-    // A head with linked pages: one head on the first, three on the second; the second page's
-    // own box links back to the first (a ring of links).
+    // A head with linked pages: one head on the first, three on the second; each of the two
+    // links the other below its first head (a ring of links).
     CVyxCtrl* owner = nullptr;
     CDocPageSettings* ownerPage = SectionPage(6, QStringLiteral("Tulajdonos"));
     Head(ownerPage, 100, QStringLiteral("t:Tulajdonos"), QStringLiteral("7"), QStringLiteral("1"), &owner);
@@ -218,10 +221,11 @@ TEST_F(StructureTreeTest, HeadsSubheadsAttachmentChainsAndLinkedPagesHaveTheirPa
     CDocPageSettings* three = NewPage(8);
     LinkBox(ownerPage, 110, CVyxCtrlCheck::kHeadInsertInHead, one, owner)->AddChild(one);
     LinkBox(ownerPage, 111, CVyxCtrlCheck::kHeadInsertInHead, three, owner)->AddChild(three);
-    Head(one, 100, QStringLiteral("t:Képviselő"));
+    CVyxCtrl* agent = Head(one, 100, QStringLiteral("t:Képviselő"));
     for (std::uint16_t id : {100, 104, 108})
         Head(three, id, QStringLiteral("t:Cím"));
-    LinkBox(three, 120, CVyxCtrlCheck::kHeadInsertInHead, one, nullptr);
+    LinkBox(one, 120, CVyxCtrlCheck::kHeadInsertInHead, three, agent);
+    LinkBox(three, 120, CVyxCtrlCheck::kHeadInsertInHead, one, three->FindControlByID(100));
 
     m_doc->ResetOutlookBar(0);
     const QString root = Root();
@@ -247,6 +251,11 @@ TEST_F(StructureTreeTest, HeadsSubheadsAttachmentChainsAndLinkedPagesHaveTheirPa
         own + QStringLiteral("/1. ") + cim,
         own + QStringLiteral("/2. ") + cim,
         own + QStringLiteral("/3. ") + cim,
+        // The ring: each page once more below the other's first head, then the walk ends.
+        own + u'/' + CbVbLabels(QStringLiteral("t:Képviselő")) + QStringLiteral("/1. ") + cim,
+        own + u'/' + CbVbLabels(QStringLiteral("t:Képviselő")) + QStringLiteral("/2. ") + cim,
+        own + u'/' + CbVbLabels(QStringLiteral("t:Képviselő")) + QStringLiteral("/3. ") + cim,
+        own + QStringLiteral("/1. ") + cim + u'/' + CbVbLabels(QStringLiteral("t:Képviselő")),
     };
     CTreeCtrlEx* tree = Doc().StructureTreeCtrl();
     ASSERT_NE(tree, nullptr);
@@ -416,6 +425,48 @@ TEST_F(StructureTreeTest, ReadOnlyDocumentShowsTheTreeWithoutImages)
     EXPECT_GT(Paths().size(), 3);
 }
 
+TEST_F(StructureTreeTest, FilledDocumentOpensWithItsPaneBarAndTree)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A template of two pages, saved in designer mode, then filled and saved as a document.
+    const QString tpl = dir.filePath(QStringLiteral("Minta.vyx"));
+    {
+        g_bDesignerMode = true;
+        CKvrEditorDoc doc;
+        doc.m_eFormDocType = kFormUnknown;
+        for (int i = 0; i < 2; ++i) {
+            auto record = std::make_unique<PageBackgrounds>();
+            auto* page = new CDocPageSettings(i, &doc, record.get());
+            page->m_strPageName = QStringLiteral("Oldal %1").arg(i + 1);
+            auto* edit = new CVyxCtrlEdit(nullptr, page, std::uint16_t(1000 + i), 0);
+            edit->SetName(QStringLiteral("Mező%1").arg(i));
+            page->AddControl(edit);
+            doc.AddDesignerPage(page, std::move(record));
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(tpl)) << qPrintable(doc.m_strLastError);
+        g_bDesignerMode = false;
+    }
+    const QString filled = dir.filePath(QStringLiteral("Kitöltött.vyx"));
+    {
+        CKvrEditorDoc doc;
+        ASSERT_TRUE(doc.OpenDocument(tpl, false)) << qPrintable(doc.m_strLastError);
+        ASSERT_TRUE(doc.OnSaveDocument(filled)) << qPrintable(doc.m_strLastError);
+    }
+    ASSERT_TRUE(m_doc->OnOpenDocument(filled)) << qPrintable(m_doc->m_strLastError);
+    // The pane is the document's one navigation-bar page, under the document's title.
+    ASSERT_NE(Doc().Pane(), nullptr);
+    ASSERT_EQ(m_shell.pages.size(), 1u);
+    EXPECT_EQ(m_shell.pages[0], Doc().Pane());
+    EXPECT_EQ(Doc().Pane()->count(), 2);
+    ASSERT_NE(Doc().StructureTreeCtrl(), nullptr);
+    ASSERT_NE(m_doc->PageBar(), nullptr);
+    EXPECT_EQ(m_doc->PageBar()->GetButtonCount(), 2);
+    EXPECT_TRUE(m_doc->m_bTreeRefresh);
+    EXPECT_FALSE(m_shell.captions.isEmpty());
+    EXPECT_TRUE(m_shell.relabels.isEmpty() || m_shell.relabels.last().endsWith(m_doc->m_strFullTitle));
+}
+
 // ---------------------------------------------------------------------------------------------
 // The page window's routes
 
@@ -512,4 +563,46 @@ TEST_F(StructureTreeTest, EditedSubheadNumberIsRenumberedThroughTheDocument)
     EXPECT_EQ(serials[1]->GetValue(), QStringLiteral("5"));
     // The tree was rebuilt: the head carries a new item id.
     EXPECT_NE(m_doc->m_DocumentPages[0]->FindControlByID(1000)->m_hTreeItem, before);
+}
+
+// Only for looking at: QUILLON_SHOTS names the folder the picture goes to.
+TEST_F(StructureTreeTest, PaneBesideTheFormForTheEye)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
+    CVyxCtrl* sub = nullptr;
+    CDocPageSettings* first = SectionPage(1, QStringLiteral("Tagok"));
+    Head(first, 100, QStringLiteral("r13:KépviseletreJogosultak"), QStringLiteral("13"), QStringLiteral("1"), &sub)
+        ->m_rcPos = CVyxRect{2540, 29700 - 2540, 18000, 29700 - 9000};
+    Head(SectionPage(2, QStringLiteral("Tagok")), 100, QStringLiteral("r13:KépviseletreJogosultak"), QStringLiteral("13"),
+         QStringLiteral("2"));
+    CDocPageSettings* main = SectionPage(3, QStringLiteral("Mellékletek"));
+    CDocPageSettings* more = SectionPage(4, QStringLiteral("$$Mellékletek"));
+    LinkBox(main, 99, CVyxCtrlCheck::kHeadNormal, more, nullptr);
+    Head(main, 100, QStringLiteral("melleklet:Mellékletek"));
+    Head(more, 100, QStringLiteral("melleklet:Mellékletek"));
+    m_doc->SetTitle(QStringLiteral("Cégbejegyzési kérelem"));
+    m_doc->ResetOutlookBar(0);
+    QSplitter window;
+    window.resize(1200, 800);
+    window.addWidget(Doc().Pane());
+    m_view = std::make_unique<CKvrEditorView>(m_doc.get());
+    window.addWidget(m_view.get());
+    window.setSizes({300, 900});
+    window.show();
+    m_view->OnInitialUpdate();
+    Doc().Pane()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    m_view->PageWindow()->OnLButtonDown(QPoint(200, 150));
+    m_view->PageWindow()->OnLButtonUp(QPoint(200, 150));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Doc().NodeOfItem(Doc().StructureTreeCtrl()->GetSelectedItem()), sub);
+    ASSERT_TRUE(window.grab().save(shots + QStringLiteral("/structure-tree.png")));
+    Doc().Pane()->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.grab().save(shots + QStringLiteral("/structure-pagebar.png")));
+    // The pane goes with the document, the view before it.
+    Doc().Pane()->setParent(nullptr);
+    m_view->setParent(nullptr);
 }
