@@ -2,8 +2,6 @@
 
 #include "pages/KvrEditorPageDlg.h"
 
-#include "document/KvrEditorDocCbVb.h"
-
 #include "config/pickers/TreePickers.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
