@@ -453,6 +453,10 @@ TEST_F(StructureTreeTest, FilledDocumentOpensWithItsPaneBarAndTree)
         ASSERT_TRUE(doc.OpenDocument(tpl, false)) << qPrintable(doc.m_strLastError);
         ASSERT_TRUE(doc.OnSaveDocument(filled)) << qPrintable(doc.m_strLastError);
     }
+    // Only this document's pages count (the helper documents above are gone).
+    m_shell.pages.clear();
+    m_shell.labels.clear();
+    m_shell.captions.clear();
     ASSERT_TRUE(m_doc->OnOpenDocument(filled)) << qPrintable(m_doc->m_strLastError);
     // The pane is the document's one navigation-bar page, under the document's title.
     ASSERT_NE(Doc().Pane(), nullptr);
