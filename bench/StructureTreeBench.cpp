@@ -9,6 +9,7 @@
 #include "document/KvrEditorDocCbVb.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "widgets/CTreeCtrlEx.h"
 
 #include <benchmark/benchmark.h>
 
