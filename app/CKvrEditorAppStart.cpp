@@ -24,6 +24,7 @@
 #include "controls/VyxCtrl.h"
 #include "controls/XmlCheckerAdapter.h"
 #include "core/Trace.h"
+#include "document/KvrEditorDocCbVb.h"
 #include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
 #include "document/SchemaFiles.h"
@@ -307,6 +308,12 @@ bool CKvrEditorApp::StartNormal()
     InstallBlockDocuments(*m_frame);
     InstallBlockDocImportCommands(*m_frame);
     m_frame->InstallViews();
+    // Company-registration and change-registration requests open as company-form documents.
+    m_frame->SetFormDocFactory([](const QString& className) -> std::unique_ptr<CKvrEditorDoc> {
+        if (className == u"CKvrEditorDocCbVb")
+            return std::make_unique<CKvrEditorDocCbVb>();
+        return std::make_unique<CKvrEditorDoc>();
+    });
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
         return view ? view->PageWindow() : nullptr;

@@ -5,6 +5,8 @@
 
 #include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
+#include "widgets/CTreeCtrlEx.h"
 #include "pages/ErrorListPane.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
@@ -51,6 +53,8 @@ CKvrEditorFrame::~CKvrEditorFrame()
         window->SetFramePanes(nullptr);
         window->SetErrorPane(nullptr);
     }
+    if (auto* company = dynamic_cast<CKvrEditorDocCbVb*>(Document()))
+        company->SetTreeNotify({});
     // The view and the panes go now, before the base destroys the document: an activity field
     // being edited lets go of the pane's list while both still exist.
     if (QWidget* inner = widget()) {
@@ -112,6 +116,19 @@ void CKvrEditorFrame::SetView(QWidget* view)
         window->SetErrorPane(m_pErrorPane);
         window->SetFramePanes(this);
     }
+    FollowDocumentTree();
+}
+
+void CKvrEditorFrame::FollowDocumentTree()
+{
+    // A company form's structure tree lives in the navigation bar; this frame follows the
+    // user's choices in it as it follows its own shortcuts tree.
+    auto* company = dynamic_cast<CKvrEditorDocCbVb*>(Document());
+    if (!company || !company->StructureTreeCtrl())
+        return;
+    m_pShortcutsTree = company->StructureTreeCtrl();
+    m_nodeOfItem = [company](QTreeWidgetItem* item) { return company->NodeOfItem(item); };
+    company->SetTreeNotify([this](QTreeWidgetItem* item) { OnShortcutsTreeClick(item); });
 }
 
 QWidget* CKvrEditorFrame::ViewWidget() const

@@ -79,6 +79,9 @@ public:
     // tree-selection lock is raised.
     bool OnShortcutsTreeClick(QTreeWidgetItem* item);
     void SetBlockView(IActivityBlockView* view);
+    // A company-form document's structure tree (in the navigation bar) reports the user's
+    // choices to this frame; nothing for other documents or before the tree exists.
+    void FollowDocumentTree();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

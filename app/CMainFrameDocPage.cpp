@@ -9,6 +9,7 @@
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
+#include "document/KvrEditorDocCbVb.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
 #include "pages/FormGlobals.h"
@@ -383,7 +384,11 @@ int CMainFrame::NavigationTabOf(CChildFrame* child) const
     // The form's tab is the one its page bar was added as (the documents page never is).
     int id = form->m_nShortcutsPage;
     const auto it = m_navPages.find(id);
-    if (it == m_navPages.end() || !it->second || !form->PageBar() || it->second != form->PageBar()->Widget())
+    // A company form's page is its tabbed pane (the tree and the page bar), others' the page bar.
+    QWidget* page = form->PageBar() ? form->PageBar()->Widget() : nullptr;
+    if (auto* company = dynamic_cast<CKvrEditorDocCbVb*>(form); company && company->Pane())
+        page = company->Pane();
+    if (it == m_navPages.end() || !it->second || !page || it->second != page)
         id = -1;
     if (child->NavigationTabId() != id)
         child->SetNavigationTabId(id);

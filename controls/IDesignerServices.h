@@ -70,11 +70,8 @@ public:
     CVyxCtrl* ShownControl() const override { return shown; }
     void SetShownControl(CVyxCtrl* control) override { shown = control; }
     IStructureTree* StructureTree() const override { return tree; }
-    IStructureTree* DocumentStructureTree(CKvrEditorDoc* doc) const override
-    {
-        (void)doc;
-        return documentTree;
-    }
+    // The tree set below, else the company-form document's own tree (null for other documents).
+    IStructureTree* DocumentStructureTree(CKvrEditorDoc* doc) const override;
     IControlChecker* Checker() const override { return checker; }
     void ShowPropertiesPane() override
     {

@@ -159,13 +159,17 @@ bool CVyxCtrlCheck::OnClicked()
         return false;
     SetCheckState(!m_bChecked, true);
     const bool result = SetSummary();
+    m_nLastHeadIndex = -1;
     if (InsertsHead())
-        if (CKvrEditorDoc* document = GetDocument())
-            if (document->OnHeadCheckChanged(this) < 0) {
+        if (CKvrEditorDoc* document = GetDocument()) {
+            // The page concerned goes on to the page window, which shows it.
+            m_nLastHeadIndex = document->OnHeadCheckChanged(this);
+            if (m_nLastHeadIndex < 0) {
                 // The document refused: the box (and its chain) goes back.
                 SetCheckState(!m_bChecked, true);
                 SetSummary();
             }
+        }
     return result;
 }
 

@@ -75,6 +75,9 @@ public:
     std::vector<CVyxCtrlCheck*> ChainBoxes() const;
     // A Standard box that is NewSubHead or InsertInHead: its clicks go to the document.
     bool InsertsHead() const;
+    // The page index the document's head operation gave for the last click on this box (the
+    // page window shows that page); -1 when the last click inserted or removed nothing.
+    int LastHeadIndex() const { return m_nLastHeadIndex; }
 
     // ---- states and summaries (VyxCtrlCheckState.cpp)
     // Sets the state and returns the previous one. An AfaCountryBailiffDelivery box only
@@ -163,6 +166,7 @@ public:
     CKvrNode::ControlId m_idConnected{};           // next box of the mirror chain; 0 = none
     std::map<std::uint32_t, double> m_mapContributions; // summary parts by whole ControlId
     mutable QString m_strXmlAttrText;              // the last GetXmlAttrValue result
+    int m_nLastHeadIndex = -1;                     // see LastHeadIndex
     // The box's link list is the node's ControlledBy list (m_ControlRefs): the heads or pages
     // it inserted, saved with the page data.
 };

@@ -6,6 +6,7 @@
 
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
@@ -478,6 +479,13 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
     archive.Close();
     if (!ok)
         return false;
+    // A document opened for the user: the submitter head from the selected lawyer when still
+    // empty, and the main window's caption with the title the document has so far.
+    if (interactive) {
+        FillSubmitterData();
+        if (IFormDocShell* shell = FormDocShell())
+            shell->SetMainCaption(GetTitle());
+    }
     SetTitle(m_strOpenTitle);
     m_bTreeRefresh = true;
     // Every form opened for the user gets its page bar, saved documents too (a fresh one built
@@ -889,6 +897,11 @@ bool CKvrEditorDoc::LoadDatas(XMLNode* section, int modifyId, int businessTypeId
             if (CVyxCtrl* form = businessTypeId >= 0 ? page->FindControlByID(std::uint16_t(businessTypeId)) : nullptr)
                 form->SetDefault(companyForm);
         }
+        // Company registrations: the VAT page's "d-pont-nev" box chain takes its state from its
+        // own filing-XML value again.
+        if (m_eFormDocType == kFormCompanyRegistration && page->m_strPageName == u"Áfa-nyilatkozat/c - h pontok")
+            if (auto* box = dynamic_cast<CVyxCtrlCheck*>(page->FindControlByXmlName(QStringLiteral("d-pont-nev"))))
+                box->SetStateFromText(box->FormatXmlValue(true), true);
     }
     ++m_nNextPageId;
     return true;

@@ -10,6 +10,7 @@
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
+#include "pages/KvrEditorPageDlg.h"
 #include "pages/FormGlobals.h"
 #include "patterns/TaggedAddress.h"
 #include "platform/AppServices.h"
@@ -87,7 +88,9 @@ void CKvrEditorDoc::CopyAddressActivity(CDocPageSettings* page)
 
 void CKvrEditorDoc::CheckSubheadNumber(CVyxCtrl* control)
 {
-    (void)control;
+    // The page window checks the number and renumbers the heads that follow.
+    if (auto* window = dynamic_cast<CKvrEditorPageDlg*>(GetFirstPageWindow()))
+        window->CheckSubheadNumber(control, false);
 }
 
 void CKvrEditorDoc::UpdatePageButton(CDocPageSettings* page, int commandId, bool indexForm, bool current)

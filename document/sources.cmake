@@ -6,6 +6,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/BackgroundImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ContractTemplateSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocCbVb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CbVbStructureTree.cpp
 )
 # The form context, the designer switch and command rules, the schema files.
 list(APPEND QUILLON_FORMS_SOURCES

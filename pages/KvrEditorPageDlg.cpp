@@ -10,6 +10,7 @@
 #include "widgets/ColorEdit.h"
 #include "core/GeneralHelpers.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
@@ -731,6 +732,7 @@ void CKvrEditorPageDlg::InitialUpdate()
         for (CDocPageSettings* page : *list)
             page->SetParentWnd(this);
     m_pDocument->SetFirstPageWindow(this);
+    PrepareCompanyForm();
     // The text size the document was saved with (read before this window existed).
     if (m_pDocument->m_nTextSize >= kCmdTextSmallest && m_pDocument->m_nTextSize <= kCmdTextLargest)
         m_nTextSize = m_pDocument->m_nTextSize;
@@ -799,6 +801,9 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
     case kCmdDeleteCurrentPage:
         state.enabled = !(m_pView && m_pView->IsPrintPreview()) && m_pDocument && !m_pDocument->m_bReadOnly
                         && !m_pDocument->m_bLegacy && !g_bDesignerMode && m_pCurPage && m_pCurPage->m_bModified;
+        // A company form's first page stays while its company-data view is open.
+        if (auto* company = dynamic_cast<const CKvrEditorDocCbVb*>(m_pDocument))
+            state.enabled = state.enabled && company->IsDeleteCurrentPageEnabled(m_nCurPage);
         return true;
     case kCmdTextSmallest:
     case kCmdTextSmaller:

@@ -250,6 +250,25 @@ public:
     static int ChangePageThrowIdMessage();
     static int ChangePageThrowControlMessage();
 
+    // ---- heads in the document's structure tree (KvrEditorPageDlgHeadRoutes.cpp)
+    // A release's head: the sub-head (or head) of the first head of the page hit by the point is
+    // selected in the structure tree of a company-form document; nothing elsewhere.
+    void SelectHeadAtPoint(const QPoint& point);
+    // The head of an editable control (with sequences, else without) selected in the tree.
+    void SelectControlHead(CVyxCtrl* control);
+    // The head's sub-head item, else its own, selected under the frame's tree-selection lock;
+    // false when the document has no tree or neither has an item.
+    bool SelectHeadInStructureTree(CVyxCtrl* head);
+    // After a click toggled a check box or a radio button: a head box's page shown (company
+    // forms rebuild the node structure and select the new head first), any other box (a radio:
+    // the first of its chain) checked in the error pane; then the page counts as modified and
+    // is redrawn. False (nothing done) for another control type.
+    bool OnHeadBoxClicked(CVyxCtrl* control);
+    // The structure tree of a company-form document rebuilt (after renumbering or attachments).
+    void RefreshStructureTree();
+    // The first display of a company-form document: its hooks and its address copy.
+    void PrepareCompanyForm();
+
     // ---- page commands (KvrEditorPageDlgCommands.cpp)
     // The look-up buttons 995, 994, 993, 988, 987, 986; false for another command.
     bool OnLookupCommand(int command);

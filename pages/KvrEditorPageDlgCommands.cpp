@@ -630,6 +630,7 @@ void CKvrEditorPageDlg::ApplyAttachmentSelection(XMLNode* element)
     m_pCurPage = m_pDocument->GetPage(m_nCurPage);
     m_paintLock.Unlock(this, false);
     m_pDocument->Xml().DeleteNode(element);
+    RefreshStructureTree();
     setUpdatesEnabled(true);
     if (m_pCurPage)
         m_pCurPage->CheckXml();
@@ -918,6 +919,7 @@ void CKvrEditorPageDlg::contextMenuEvent(QContextMenuEvent* event)
     if (!head)
         return; // no head: no menu
     SetContextControl(head);
+    SelectHeadInStructureTree(head);
     std::unique_ptr<QMenu> menu(CreateSectionMenu(this));
     CBaseFrame::PreparePopupMenu(this, menu.get());
     menu->exec(event->globalPos());
@@ -1161,8 +1163,10 @@ void CKvrEditorPageDlg::CheckSubheadNumber(CVyxCtrl* control, bool force)
         PageCmdPropagateSorszam(*m_pDocument, head, running);
         ++running;
     }
-    if (m_pDocument->IsCompanyFormDocument())
+    if (m_pDocument->IsCompanyFormDocument()) {
         m_pDocument->LoadNodeStruct();
+        RefreshStructureTree();
+    }
 }
 
 // ---- find

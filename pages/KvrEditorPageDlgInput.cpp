@@ -441,6 +441,7 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     }
     if (g_bDesignerMode && m_bShowTabOrder)
         return;
+    SelectHeadAtPoint(point);
     CVyxCtrl* control = m_pCurPage->ControlFromPoint(point.x(), point.y(), false);
     EndEdit(false);
     if (!m_pCurPage)
@@ -453,6 +454,8 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
         setFocus();
         return;
     }
+    if (control->IsEditable())
+        SelectControlHead(control);
     if (m_pDocument && m_pDocument->m_bReadOnly)
         return;
     if (!control->OnClicked())
@@ -470,6 +473,11 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
         break;
     case kVyxCheck:
     case kVyxRadio:
+        // A head box shows the page it inserted; any other box or radio is checked in the
+        // error pane.
+        if (!OnHeadBoxClicked(control))
+            SetCurrentPageModified(true);
+        return;
     case kVyxDialog:
         SetCurrentPageModified(true);
         break;

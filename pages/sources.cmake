@@ -12,6 +12,7 @@ list(APPEND QUILLON_FORMS_SOURCES
 list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlg.h
+  ${CMAKE_CURRENT_LIST_DIR}/KvrEditorPageDlgHeadRoutes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorView.h
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorViewPrint.cpp
