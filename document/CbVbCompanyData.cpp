@@ -328,7 +328,8 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
 
     // 8.
     if (!name.isEmpty()) {
-        CleanPathComponents(name);
+        // One file-name component: a separator in the name never makes the title a path.
+        name = CleanFileName(name, QStringLiteral("dokumentum"));
         SetTitle(name);
         if (IFormDocShell* shell = FormDocShell())
             shell->SetMainCaption(QStringLiteral("1. oldal - %1").arg(name));
@@ -533,7 +534,10 @@ void CbVbIntoApplicant(CKvrEditorDoc& doc, XMLNode* copyFrom, QStringView childN
     CVyxCtrl* target = doc.FindFirstHead(it, QStringLiteral("ck:KérelmezőAdatai"));
     if (!target || !copyFrom)
         return;
+    // An applicant without data builds nothing on its own: then its whole (empty) element.
     CbVbBuilt built(target->BuildXML(doc.Xml(), nullptr, false));
+    if (!built.node)
+        built.node = target->BuildXML(doc.Xml(), nullptr, true);
     if (!built.node)
         return;
     XMLNode* copy = copyFrom->Clone();
