@@ -27,9 +27,22 @@ namespace {
 const QString kTransferMismatch =
     QStringLiteral("A betöltendő fájlban lévő adatok nem felelnek meg a beolvasott dokumentum-sablonnak!");
 
+int TransferBox(const QString& text, int buttons, int icon)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return platform::IDCANCEL;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.mainInstruction = text;
+    params.commonButtons = buttons;
+    params.icon = icon;
+    return services->TaskDialog(params).button;
+}
+
 void TransferError(const QString& text)
 {
-    platform::ShowMessageBox(text, platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+    TransferBox(text, platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
 }
 
 // The source path the older document program chose; empty when it gave none.
@@ -66,12 +79,12 @@ std::unique_ptr<CKvrEditorDoc> TransferOpenSource(const QString& path, bool comp
     return opened ? std::move(doc) : nullptr;
 }
 
-XMLNode* TransferBuild(CKvrEditorDoc& source)
+XMLNode* TransferBuild(CKvrEditorDoc& document, bool full)
 {
     CKvrEditorDocCbVb::CompanyFormServices& services = CKvrEditorDocCbVb::Services();
     if (services.buildFilingXml)
-        return services.buildFilingXml(source);
-    return source.MakingXmlDocument(false);
+        return services.buildFilingXml(document, full);
+    return document.MakingXmlDocument(full);
 }
 
 std::unique_ptr<CKvrEditorDoc> TransferOpen(const QString& path, bool companyForm, bool mergeSource)
@@ -218,7 +231,7 @@ void CKvrEditorDocCbVb::OnDataTransfer()
             "beküldhető kérelem készíthető."));
         return;
     case 14: case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22:
-        if (platform::ShowMessageBox(
+        if (TransferBox(
                 QStringLiteral("Régi típusú szerződéminta betöltése hibás működést eredményezhet/ Folytatjuk a betöltést?"),
                 platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_ERROR_ICON)
             != platform::IDYES)
@@ -254,7 +267,7 @@ XMLNode* CKvrEditorDocCbVb::OpenCompanyFormXml(const QString& path, int kind)
     const bool suits = sourceRequest ? thisRequest : sourceType == m_eFormDocType;
     if (!suits || !::HasFilingXml(sourceType))
         return nullptr;
-    return TransferBuild(*source);
+    return TransferBuild(*source, false);
 }
 
 XMLNode* CKvrEditorDocCbVb::FillFromContractTemplate(const QString& path, int origin, int kind)
@@ -264,7 +277,7 @@ XMLNode* CKvrEditorDocCbVb::FillFromContractTemplate(const QString& path, int or
         return nullptr;
     XMLTree& tree = Xml();
     // 1.
-    XMLNode* xml = MakingFullXmlDocument();
+    XMLNode* xml = TransferBuild(*this, true);
     XMLNode* request = TransferRequest(xml, m_eFormDocType);
     if (!xml || !request) {
         tree.DeleteNode(xml);
@@ -316,7 +329,7 @@ void CKvrEditorDocCbVb::OnMergeDocuments()
             break; // what was merged before stays
         if (source->m_eFormDocType != m_eFormDocType)
             continue;
-        XMLNode* xml = TransferBuild(*source);
+        XMLNode* xml = TransferBuild(*source, false);
         source.reset();
         XMLNode* request = TransferRequest(xml, m_eFormDocType);
         if (request) {

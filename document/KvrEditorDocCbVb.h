@@ -52,9 +52,9 @@ public:
         // reads the file itself.
         std::function<std::unique_ptr<CKvrEditorDoc>(const QString& path, bool companyForm, bool mergeSource)>
             openFormSource;
-        // The filing XML of an opened source (a new parentless root); null when none. Default:
-        // the document's own build.
-        std::function<XMLNode*(CKvrEditorDoc& source)> buildFilingXml;
+        // The filing XML of a document (a source, or with full this form for a contract
+        // template), a new parentless root; null when none. Default: the document's own build.
+        std::function<XMLNode*(CKvrEditorDoc& document, bool full)> buildFilingXml;
         // The bar chambers' addresses by chamber name (reference list 4, the name a bound
         // value); every matching address.
         std::function<QStringList(const QString& chamberName)> chamberAddresses;
