@@ -257,6 +257,9 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"XML fájl &kezelése>Szerződésmintából PDF kü&ldése Dorvanba", 59690, nullptr, kMfBoth},
     {u"XML fájl &kezelése>XML fájl &küldése Dorvanba", 59689, nullptr, kMfBoth},
     {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
+    {u"Adat&beolvasás>&Automatikus cégadatkitöltés", 32881, nullptr, kMfBoth},
+    {u"Adat&beolvasás>&Kitöltés cégnyomtatványból", 33132, nullptr, kMfBoth},
+    {u"Adat&beolvasás>&Dokumentumok összevonása", 33167, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
@@ -1539,6 +1542,10 @@ std::vector<CChildFrame*> CMainFrame::Children() const
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
         if (auto* child = qobject_cast<CChildFrame*>(w))
             out.push_back(child);
+    if (m_mdiSecond)
+        for (QMdiSubWindow* w : m_mdiSecond->subWindowList(QMdiArea::CreationOrder))
+            if (auto* child = qobject_cast<CChildFrame*>(w))
+                out.push_back(child);
     return out;
 }
 
