@@ -759,17 +759,19 @@ TEST_F(MainFrameFixture, AutomationRenameAndValues)
                                                                         QStringLiteral("document/v450.xml")))}});
     platform::CDocument* doc = frame->FileOpen(form, {}, 12007);
     ASSERT_NE(doc, nullptr);
-    // The host renames after a save as.
+    // The host renames after a save as: saved under the new path, which becomes the document's.
     dynamic_cast<CKvrEditorDoc*>(doc)->m_bPendingRename = true;
-    frame->SetFilenameAndTitle(form, QStringLiteral("/uj/hely.vyx"), QStringLiteral("Új cím"));
-    EXPECT_EQ(doc->GetPathName(), QStringLiteral("/uj/hely.vyx"));
+    const QString renamed = folder.Path(QStringLiteral("hely.vyx"));
+    frame->SetFilenameAndTitle(form, renamed, QStringLiteral("Új cím"));
+    EXPECT_EQ(doc->GetPathName(), renamed);
+    EXPECT_TRUE(QFileInfo::exists(renamed));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("Új cím"));
     QString filled;
     frame->SetValuesFiller([&](CKvrEditorDoc*, const QString& values) {
         filled = values;
         return true;
     });
-    EXPECT_TRUE(frame->FillDocumentFromValues(QStringLiteral("/uj/hely.vyx"), QStringLiteral("<Values/>")));
+    EXPECT_TRUE(frame->FillDocumentFromValues(renamed, QStringLiteral("<Values/>")));
     EXPECT_EQ(filled, QStringLiteral("<Values/>"));
     EXPECT_FALSE(frame->FillDocumentFromValues(QStringLiteral("/mas/hely.vyx"), QStringLiteral("<Values/>")));
     // The File Open command is off while an automation document is active.
