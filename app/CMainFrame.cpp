@@ -51,6 +51,7 @@
 #include <QLinearGradient>
 #include <QHelpEvent>
 #include <QMdiArea>
+#include <QSplitter>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -661,7 +662,12 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     area->setDocumentMode(true);
     area->setTabPosition(QTabWidget::North);
     m_mdi = area;
-    setCentralWidget(area);
+    // The tab groups: the first always, a second beside it while a child is placed there.
+    auto* groups = new QSplitter(Qt::Horizontal, this);
+    groups->setObjectName(QStringLiteral("TabGroups"));
+    groups->setChildrenCollapsible(false);
+    groups->addWidget(area);
+    setCentralWidget(groups);
     m_backColor = palette().color(QPalette::Mid);
     resize(1024, 720);
     g_mainFrameInstance = this;

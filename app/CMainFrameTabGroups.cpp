@@ -6,6 +6,8 @@
 #include <QMdiArea>
 #include <QSplitter>
 
+#include <algorithm>
+
 namespace {
 
 // The width the second group takes beside a form's group of that width.
@@ -35,14 +37,12 @@ void CMainFrame::PlaceBesideForm(CChildFrame* child, CChildFrame* form)
     const int childGroup = TabGroupOf(child);
     if (formGroup < 0 || childGroup < 0)
         return;
+    auto* splitter = qobject_cast<QSplitter*>(m_mdi->parentWidget());
+    if (!splitter)
+        return;
     if (!m_mdiSecond) {
         // One group: a new group at the right edge of the form's.
         const int width = m_mdi->width();
-        auto* splitter = new QSplitter(Qt::Horizontal);
-        splitter->setObjectName(QStringLiteral("TabGroups"));
-        splitter->setChildrenCollapsible(false);
-        takeCentralWidget();
-        splitter->addWidget(m_mdi);
         auto* second = new QMdiArea;
         second->setObjectName(QStringLiteral("MdiArea2"));
         second->setViewMode(QMdiArea::TabbedView);
@@ -51,10 +51,12 @@ void CMainFrame::PlaceBesideForm(CChildFrame* child, CChildFrame* form)
         second->setDocumentMode(true);
         second->setTabPosition(QTabWidget::North);
         splitter->addWidget(second);
-        setCentralWidget(splitter);
         m_mdiSecond = second;
+        // The form's group takes later growth; the new one its share now.
+        splitter->setStretchFactor(0, 1);
+        splitter->setStretchFactor(1, 0);
         const int right = TabGroupsSecondWidth(width);
-        splitter->setSizes({width - right, right});
+        splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
         // The group goes when its last child has gone.
         connect(second, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
             QMetaObject::invokeMethod(
@@ -62,12 +64,10 @@ void CMainFrame::PlaceBesideForm(CChildFrame* child, CChildFrame* form)
                 [this] {
                     if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
                         return;
-                    QWidget* splitter = takeCentralWidget();
+                    QMdiArea* gone = m_mdiSecond;
                     m_mdiSecond = nullptr;
-                    m_mdi->setParent(nullptr);
-                    setCentralWidget(m_mdi);
-                    m_mdi->show();
-                    splitter->deleteLater();
+                    gone->hide();
+                    gone->deleteLater();
                 },
                 Qt::QueuedConnection);
         });
