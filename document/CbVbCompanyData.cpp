@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -82,6 +83,39 @@ void CbVbStore(CKvrEditorDoc& doc, CVyxCtrl* target, XMLNode* element)
 {
     target->SetFromXML(doc.Xml(), element);
     target->CheckXml(nullptr);
+}
+
+// Every namespace prefix used in the tree gets a declaration on the root, so that the view's
+// browser reads the file as namespace-correct XML (the registry's files name their prefixes
+// without declaring them). Declarations already there stay; a walk, no recursion.
+void CbVbDeclarePrefixes(XMLTree& tree, XMLNode* root)
+{
+    QSet<QString> prefixes;
+    std::vector<const XMLNode*> stack{root};
+    const auto note = [&](const QString& name) {
+        const qsizetype colon = name.indexOf(u':');
+        if (colon > 0 && !name.startsWith(u"xmlns") && !name.startsWith(u"xml:"))
+            prefixes.insert(name.left(colon));
+    };
+    while (!stack.empty()) {
+        const XMLNode* node = stack.back();
+        stack.pop_back();
+        if (!node || !node->IsElement())
+            continue;
+        note(node->GetName());
+        for (const QString& attribute : XMLTree::AttributeNames(node->GetAttributes()))
+            note(attribute);
+        for (int i = 0; i < node->GetChildCount(); ++i)
+            stack.push_back(node->GetChild(i));
+    }
+    QStringList sorted(prefixes.begin(), prefixes.end());
+    sorted.sort();
+    for (const QString& prefix : sorted) {
+        const QString attribute = QStringLiteral("xmlns:") + prefix;
+        QString existing;
+        if (tree.GetAttribute(root, attribute, existing) != 0)
+            tree.SetAttribute(root, attribute, QStringLiteral("urn:quillon:cegadat:") + prefix);
+    }
 }
 
 } // namespace
@@ -312,6 +346,7 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
     SplitTaggedAddresses(root.get());
     const QString header = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                           "<?xml-stylesheet type=\"text/xsl\" href=\"Pemdor.xslt\"?>\r\n");
+    CbVbDeclarePrefixes(tree, root.get());
     if (tree.SaveFile(root.get(), path, {}, header) != 0)
         TracePrint(u"The company-data file could not be rewritten: %s", path);
 

@@ -136,6 +136,9 @@ TEST_F(CbVbCompanyDataTest, ADownloadedFileFillsTheDataSheetAndOpensBesideTheFor
                                  "<?xml-stylesheet type=\"text/xsl\" href=\"Pemdor.xslt\"?>\r\n<ny:Nyomtatvány"));
     EXPECT_TRUE(written.contains(u"Új &lt;Név&gt; Kft"));
     EXPECT_FALSE(written.contains(u"Dr. Ügyvéd"));
+    // Every prefix is declared, so a browser reads it as namespace-correct XML.
+    for (const char* prefix : {"ny", "vk", "r2", "r3", "nev", "cgjsz"})
+        EXPECT_TRUE(written.contains(QStringLiteral("xmlns:%1=\"").arg(QString::fromUtf8(prefix)))) << prefix;
 
     // The short name, cleaned for a file name, is the title and the view's title.
     ASSERT_EQ(m_views.size(), 1u);
