@@ -290,9 +290,17 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
     const QString folder = XmlImportTempFolder();
     if (!folder.isEmpty() && QFileInfo(path).isFile()
         && QFileInfo(path).absoluteDir().canonicalPath() != QDir(folder).canonicalPath()) {
+        // The name is made exclusively; the bytes go into that very file.
         const QString copy = MakeTempFileName(folder, QStringLiteral("xml"), QStringLiteral("vbk"), -1);
-        QFile::remove(copy); // made empty and exclusively: the copy takes its place at once
-        if (copy.isEmpty() || !QFile::copy(path, copy)) {
+        QFile source(path);
+        QFile target(copy);
+        const bool copied = !copy.isEmpty() && source.open(QIODevice::ReadOnly)
+                            && target.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                            && target.write(source.readAll()) >= 0 && target.flush();
+        target.close();
+        if (!copied) {
+            if (!copy.isEmpty())
+                QFile::remove(copy);
             CbVbError(kCbVbReadFailed);
             return false;
         }
