@@ -12,6 +12,7 @@
 #include "app/CInstanceChecker.h"
 #include "app/CMainFrame.h"
 #include "app/CMainFrameBlockDocs.h"
+#include "app/CompanyFormCommands.h"
 #include "app/CSplashWnd.h"
 #include "app/FilingCommandHooks.h"
 #include "app/OutsidePrograms.h"
@@ -329,6 +330,7 @@ bool CKvrEditorApp::StartNormal()
     m_lawyer = std::make_unique<CLawyer>();
     m_lawyer->SetHost(m_lawyerHost.get());
     AttachLawyer(*m_lawyer, *m_frame, &Settings());
+    InstallCompanyFormCommands(*m_frame, m_lawyer.get());
     m_frame->setAcceptDrops(true);
     m_frame->RebuildRecentMenu(RecentFiles());
     // DDE commands wait in the frame's cache until the start is over.
@@ -490,6 +492,7 @@ void CKvrEditorApp::RemoveFormServices()
     CKvrEditorDoc::SetCompanyDataFolder(QString());
     TestReportDlgFactory() = {};
     RemoveFilingCommandHooks();
+    RemoveCompanyFormCommands();
     if (DesignerServices() == &AppStartDesignerServices())
         SetDesignerServices(nullptr);
 }

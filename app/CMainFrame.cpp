@@ -51,6 +51,7 @@
 #include <QLinearGradient>
 #include <QHelpEvent>
 #include <QMdiArea>
+#include <QSplitter>
 #include <QMouseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -257,8 +258,9 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"XML fájl &kezelése>Szerződésmintából PDF kü&ldése Dorvanba", 59690, nullptr, kMfBoth},
     {u"XML fájl &kezelése>XML fájl &küldése Dorvanba", 59689, nullptr, kMfBoth},
     {u"Adat&beolvasás>XML &fájl beolvasása", 32882, nullptr, kMfBoth},
-    {u"Adat&beolvasás>Kitöltés cég&nyomtatványból", 33132, nullptr, kMfBoth},
     {u"Adat&beolvasás>&Automatikus cégadatkitöltés", 32881, nullptr, kMfBoth},
+    {u"Adat&beolvasás>Kitöltés cég&nyomtatványból", 33132, nullptr, kMfBoth},
+    {u"Adat&beolvasás>&Dokumentumok összevonása", 33167, nullptr, kMfBoth},
     {u"&Nézet>&Állapotsor", 59393, nullptr, kMfBoth},
     {u"&Nézet>No&rmál eszköztár", 59392, nullptr, kMfBoth},
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
@@ -660,7 +662,12 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     area->setDocumentMode(true);
     area->setTabPosition(QTabWidget::North);
     m_mdi = area;
-    setCentralWidget(area);
+    // The tab groups: the first always, a second beside it while a child is placed there.
+    auto* groups = new QSplitter(Qt::Horizontal, this);
+    groups->setObjectName(QStringLiteral("TabGroups"));
+    groups->setChildrenCollapsible(false);
+    groups->addWidget(area);
+    setCentralWidget(groups);
     m_backColor = palette().color(QPalette::Mid);
     resize(1024, 720);
     g_mainFrameInstance = this;
@@ -1541,6 +1548,10 @@ std::vector<CChildFrame*> CMainFrame::Children() const
     for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
         if (auto* child = qobject_cast<CChildFrame*>(w))
             out.push_back(child);
+    if (m_mdiSecond)
+        for (QMdiSubWindow* w : m_mdiSecond->subWindowList(QMdiArea::CreationOrder))
+            if (auto* child = qobject_cast<CChildFrame*>(w))
+                out.push_back(child);
     return out;
 }
 

@@ -331,6 +331,13 @@ public:
     CKvrEditorView* ActiveFormView() const;
     std::vector<CChildFrame*> Children() const;
     QMdiArea* MdiArea() const { return m_mdi; }
+    // A second tab group right of the first (made on first use, gone when emptied) takes the
+    // child beside the form: 680 pixels wide when the form's group is at least 1360, else half;
+    // with two groups the child moves to the group the form is not in (CMainFrameTabGroups.cpp).
+    void PlaceBesideForm(CChildFrame* child, CChildFrame* form);
+    // The tab group of a child: 0 the first, 1 the second, -1 none.
+    int TabGroupOf(const CChildFrame* child) const;
+    QMdiArea* SecondMdiArea() const { return m_mdiSecond; }
 
     // ---- panes
     // The kind of a child for the pane rules: none without a child, web for "www."/"http:",
@@ -557,6 +564,7 @@ private:
     bool m_documentServer = false;
     QString m_title;
     QMdiArea* m_mdi = nullptr;
+    QMdiArea* m_mdiSecond = nullptr; // the second tab group (owned by the splitter); null while there is one
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_ieBar = nullptr;
     QToolBar* m_designerBar = nullptr; // 157, document-server mode only

@@ -12,6 +12,9 @@
 #include "platform/Format.h"
 #include "platform/HostLink.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <exception>
 
@@ -73,16 +76,22 @@ bool CKvrEditorDoc::DoSaveForHost(const QString& path, bool replace)
     if (IFormDocShell* shell = FormDocShell())
         shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
     SetModifiedFlag(!saved);
-    return true;
+    // A save as only starts the host's rename; a save answers whether the file was written, so
+    // that a close never drops changes that did not reach the disk.
+    return path.isEmpty() || saved;
 }
 
 void CKvrEditorDoc::SetFilenameAndTitle(const QString& newPath, const QString& title)
 {
     CTraceScope scope(u"CKvrEditorDoc::SetFilenameAndTitle", u"Params: %s, %s", newPath, title);
     if (!g_bDesignerMode && m_eDocOrigin == platform::eDocOriginAutomation && m_bPendingRename) {
-        const bool saved = !newPath.isEmpty() && OnSaveDocument(newPath);
+        // Only an absolute path in an existing folder is saved to; any other leaves the
+        // document where it was.
+        const QFileInfo info(newPath);
+        const bool usable = !newPath.isEmpty() && info.isAbsolute() && info.absoluteDir().exists();
+        const bool saved = usable && OnSaveDocument(newPath);
         m_bSaved = saved;
-        if (!newPath.isEmpty())
+        if (saved)
             SetPathName(newPath);
         if (saved)
             SetModifiedFlag(false);

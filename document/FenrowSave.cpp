@@ -7,10 +7,12 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "platform/AppServices.h"
+#include "platform/CodePages.h"
 #include "platform/CommandLineWords.h"
 #include "platform/HostLink.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -34,6 +36,30 @@ void FenrowAnswerPathAndTitle(const QString& answer, QString& path, QString& tit
         title = QFileInfo(path).completeBaseName().left(256);
 }
 
+// The shared block's size, its closing zero included.
+constexpr qsizetype kFenrowBlockSize = 2048;
+
+// A text as one always-quoted word of a command line (the shell's joining rules, so quotes and
+// backslashes inside it survive the other side's splitting).
+QString FenrowQuoted(const QString& text)
+{
+    const QString word = platform::JoinCommandLine({text});
+    if (word.startsWith(u'"'))
+        return word;
+    // A plain word has no quotes; only backslashes before the closing quote are doubled.
+    qsizetype trailing = 0;
+    while (trailing < word.size() && word[word.size() - 1 - trailing] == u'\\')
+        ++trailing;
+    return u'"' + word + QString(trailing, u'\\') + u'"';
+}
+
+// Where a save may go: an absolute path whose folder exists.
+bool FenrowUsableTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.isAbsolute() && info.absoluteDir().exists();
+}
+
 void FenrowTellNotConnected()
 {
     platform::IAppServices* services = platform::AppServices();
@@ -55,8 +81,14 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
     // The older program saves nothing itself: replacing is always what it asked for.
     Q_UNUSED(replace);
     const QString verb = path.isEmpty() ? QStringLiteral("SaveAsDoc") : QStringLiteral("SaveDoc");
-    const QString message = QStringLiteral("%1 \"%2\" -t\"%3\"").arg(verb, m_strOpenedPath, m_strOpenedTitle);
+    const QString message =
+        verb + u' ' + FenrowQuoted(m_strOpenedPath) + QStringLiteral(" -t") + FenrowQuoted(m_strOpenedTitle);
     TracePrint(u"strMessage=%s", message);
+    // The block holds 2048 bytes with the closing zero: a longer request would arrive cut.
+    if (platform::WideToCp1250(message).size() >= kFenrowBlockSize) {
+        TracePrint(u"The request does not fit the shared block");
+        return false;
+    }
     TracePrint(u"Start DDE");
     const QString command = QStringLiteral("%1 \"%2\"").arg(verb, QString::fromUtf16(platform::kSharedBlockName));
     TracePrint(u"DDE command=\"%s\"", command);
@@ -82,7 +114,10 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
         TracePrint(u"newName=\"%s\", strDocTitle=\"%s\"", target, m_strDocTitle);
     }
 
-    // An answer without a path leaves nothing to save to; the document stays modified.
+    // An answer without a usable path (absolute, in an existing folder) leaves nothing to save
+    // to; the document stays modified.
+    if (!FenrowUsableTarget(target))
+        target.clear();
     const bool saved = !target.isEmpty() && OnSaveDocument(target);
     if (saved) {
         m_bSaved = true;

@@ -231,7 +231,7 @@ public:
     virtual bool DoSaveFenrow(const QString& path, bool replace); // FenrowSave.cpp: true when saved
     // The automation host's save (document/DocHostLink.cpp): a path saves to the current path
     // and sends SaveDocToTovik; none (save as) saves nothing, leaves a rename pending and sends
-    // SaveAsDocToTovik. Always true.
+    // SaveAsDocToTovik. True for a save as, else whether the file was written.
     virtual bool DoSaveForHost(const QString& path, bool replace);
     // The host's rename: a pending save as of an automation document (designer off) is saved
     // under newPath, which becomes its path; in every case the title is taken and nothing stays

@@ -19,8 +19,14 @@ class CCbVbTreeCtrl;
 class CKvrEditorPageDlg;
 class CTreeCtrlEx;
 class QTreeWidgetItem;
+#include "platform/HtmlChildLink.h"
 
-class CKvrEditorDocCbVb : public CKvrEditorDoc
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class CKvrEditorDocCbVb : public CKvrEditorDoc, public platform::CHtmlChildParent
 {
 public:
     CKvrEditorDocCbVb();
@@ -93,6 +99,108 @@ public:
 
     // ---- company-data fill, data transfer, merging, outside hosts
 
+    // What the program gives the commands below (installed at start-up; tests install fakes).
+    // An entry left unset counts as failed or cancelled; the two source entries have defaults.
+    struct CompanyFormServices
+    {
+        // Downloads the company's registry data into the file, showing its own messages; false
+        // on failure.
+        std::function<bool(const QString& number, const QString& path)> downloadCompanyData;
+        // The registration-number dialog, started with the number; false when cancelled.
+        std::function<bool(QString& number)> askRegistrationNumber;
+        // Extracts the company-data stylesheet into the folder; false when it cannot.
+        std::function<bool(const QString& folder)> extractStylesheet;
+        // Opens the file as the form's company-data view beside the form and links it to the
+        // form; the view's child side, or null when nothing opened.
+        std::function<platform::CHtmlChild*(CKvrEditorDocCbVb& form, const QString& path, const QString& title)>
+            openCompanyDataView;
+        // The kind and form type of a document file (the shell's probe, which shows its own
+        // message); false when the file is no document the shell knows.
+        std::function<bool(const QString& path, int& kind, int& formType)> getDocType;
+        // The open dialog of a source document; empty when cancelled.
+        std::function<QString(const QString& title, const QString& filter)> chooseSourceFile;
+        // The append dialog titled with the document's title: the files in order; false when
+        // it is not closed with OK.
+        std::function<bool(const QString& title, QStringList& files)> chooseMergeFiles;
+        // Opens a source form document without a window (a company form for kinds 0 and 1,
+        // merge sources marked as such); null when it does not open. Default: the document
+        // reads the file itself.
+        std::function<std::unique_ptr<CKvrEditorDoc>(const QString& path, bool companyForm, bool mergeSource)>
+            openFormSource;
+        // The filing XML of a document (a source, or with full this form for a contract
+        // template), a new parentless root; null when none. Default: the document's own build.
+        std::function<XMLNode*(CKvrEditorDoc& document, bool full)> buildFilingXml;
+        // The bar chambers' addresses by chamber name (reference list 4, the name a bound
+        // value); every matching address.
+        std::function<QStringList(const QString& chamberName)> chamberAddresses;
+        // Adds the legal representative described by the element and makes it the current one.
+        std::function<void(XMLTree& tree, XMLNode* element)> addRepresentative;
+    };
+    static void SetCompanyFormServices(CompanyFormServices services);
+    static CompanyFormServices& Services();
+
+    // One row of the hint shown with the company-data view, by selection mode (0 none, 1 marking
+    // for deletion, 2 marking for reading in).
+    struct CompanyDataHint
+    {
+        const char16_t* settingsValue; // the remembered answer's value name; null = no hint
+        const char16_t* title;
+        const char16_t* mainInstruction;
+        const char16_t* content;
+    };
+    static const CompanyDataHint& CompanyDataHintTable(int mode);
+
+    // Command 32881: the registration number from the form (or the dialog), the download, the
+    // stylesheet, then FileFromPradixXml in selection mode 1. Its rule: form view, writable,
+    // designer off, change registration and selection mode not 1.
+    void OnFilePradix();
+    bool CanFilePradix() const;
+    // Reads a company-data file into the form: data sheet filled, file rewritten beside itself
+    // with the stylesheet header, the view opened beside the form. False (message shown) when
+    // the file cannot be read.
+    bool FileFromPradixXml(const QString& path) override;
+    // A check box "section.n" of the company-data view: ticked copies that sub-section into the
+    // form, unticked removes it. Names without a number above 0 are ignored.
+    void OnHtmlClicked(const QString& name, bool checked) override;
+    // The company-data view closes: the company-data XML is let go.
+    void OnHtmlChildClosed() override;
+    // The company-data XML read last; null when no view is open.
+    XMLNode* CompanyDataXml() const { return m_pCompanyDataXml.get(); }
+
+    // Name and seat kept equal between the applicant and the company's name and seat sections
+    // of company registrations: on the page of the first applicant head (called when the page
+    // window shows the document first) or on one page (after an edit).
+    void CopyAddressActivity();
+    void CopyAddressActivity(CDocPageSettings* page) override;
+    void ProcessKerelmezoAdatai(CVyxCtrl* head);
+    void ProcessCegnev(CVyxCtrl* head);
+    void ProcessCegSzekhelye(CVyxCtrl* head);
+
+    // Command 33132: fills the form from another company form or a contract template. Its
+    // rule: form view, writable, designer off.
+    void OnDataTransfer();
+    bool CanDataTransfer() const;
+    // Command 33167: merges document files of the same form type and company form into this
+    // one. Its rule: writable.
+    void OnMergeDocuments();
+    bool CanMergeDocuments() const;
+    // The filing XML of a form document of the kind (0, 1, 8) that suits this form; a new root
+    // in this document's tree, or null.
+    XMLNode* OpenCompanyFormXml(const QString& path, int kind);
+    // This document's filing XML with a contract template's request element in place of its
+    // own; null (after the message where one is due) when the template does not load or fit.
+    XMLNode* FillFromContractTemplate(const QString& path, int origin, int kind);
+    // A new file "<folder>/<prefix>%04x.<extension>" made empty and exclusively (number -1: a
+    // random one, tried a bounded number of times); empty when none could be made.
+    static QString MakeTempFileName(const QString& folder, const QString& extension, const QString& prefix,
+                                    int number);
+
+    // The automation host's values (element paths named by the controls' OmbrelName) filled
+    // into the form; false when the text has no root.
+    bool FillFromValuesXml(const QString& values);
+    // The lawyer's one-line address from its eleven parts.
+    static QString JoinLawyerAddress(const QStringList& parts);
+
 private:
     // ---- structure tree and navigation pane
     void RemoveTree();
@@ -105,4 +213,17 @@ private:
     std::function<void(QTreeWidgetItem*)> m_treeNotify;
 
     // ---- company-data fill, data transfer, merging, outside hosts
+    // Builds the filing XML of this form and writes it with the transfer header to a new
+    // temporary file, then reads that file into the form; false when nothing was read.
+    bool TransferXml(XMLNode* xml, int readerKind);
+    // The registration number typed into the first page's number fields.
+    QString ReadRegistrationNumber(bool& fieldFound) const;
+    // The view placed beside the form and the hint shown (the view's back-link is set).
+    void ShowCompanyDataView(const QString& path, const QString& title);
+
+    struct XmlNodeDeleter
+    {
+        void operator()(XMLNode* node) const;
+    };
+    std::unique_ptr<XMLNode, XmlNodeDeleter> m_pCompanyDataXml; // the company-data XML shown in the view
 };

@@ -7,6 +7,9 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ContractTemplateSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KvrEditorDocCbVb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CbVbStructureTree.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CbVbCompanyData.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CbVbDataTransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CbVbHostLink.cpp
 )
 # The form context, the designer switch and command rules, the schema files.
 list(APPEND QUILLON_FORMS_SOURCES

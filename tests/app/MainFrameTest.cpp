@@ -759,21 +759,60 @@ TEST_F(MainFrameFixture, AutomationRenameAndValues)
                                                                         QStringLiteral("document/v450.xml")))}});
     platform::CDocument* doc = frame->FileOpen(form, {}, 12007);
     ASSERT_NE(doc, nullptr);
-    // The host renames after a save as.
+    // The host renames after a save as: saved under the new path, which becomes the document's.
     dynamic_cast<CKvrEditorDoc*>(doc)->m_bPendingRename = true;
-    frame->SetFilenameAndTitle(form, QStringLiteral("/uj/hely.vyx"), QStringLiteral("Új cím"));
-    EXPECT_EQ(doc->GetPathName(), QStringLiteral("/uj/hely.vyx"));
+    const QString renamed = folder.Path(QStringLiteral("hely.vyx"));
+    frame->SetFilenameAndTitle(form, renamed, QStringLiteral("Új cím"));
+    EXPECT_EQ(doc->GetPathName(), renamed);
+    EXPECT_TRUE(QFileInfo::exists(renamed));
     EXPECT_EQ(doc->GetTitle(), QStringLiteral("Új cím"));
     QString filled;
     frame->SetValuesFiller([&](CKvrEditorDoc*, const QString& values) {
         filled = values;
         return true;
     });
-    EXPECT_TRUE(frame->FillDocumentFromValues(QStringLiteral("/uj/hely.vyx"), QStringLiteral("<Values/>")));
+    EXPECT_TRUE(frame->FillDocumentFromValues(renamed, QStringLiteral("<Values/>")));
     EXPECT_EQ(filled, QStringLiteral("<Values/>"));
     EXPECT_FALSE(frame->FillDocumentFromValues(QStringLiteral("/mas/hely.vyx"), QStringLiteral("<Values/>")));
     // The File Open command is off while an automation document is active.
     EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileOpen).enabled);
+}
+
+TEST_F(MainFrameFixture, ADataViewBesideAFormOpensASecondTabGroup)
+{
+    // A wide group gives 680 pixels, a narrower one half its width.
+    for (int frameWidth : {1700, 1000}) {
+        SCOPED_TRACE(frameWidth);
+        auto frame = MakeFrame();
+        frame->resize(frameWidth, 700);
+        QCoreApplication::processEvents();
+        CChildFrame* form = frame->AddDocumentWindow(CMainFrame::kTplWeb, std::make_unique<ScriptedDoc>(true), QStringLiteral("Űrlap"));
+        CChildFrame* view = frame->AddDocumentWindow(CMainFrame::kTplWeb, std::make_unique<ScriptedDoc>(true), QStringLiteral("Cégadatok"));
+        const int groupWidth = frame->MdiArea()->width();
+        frame->PlaceBesideForm(view, form);
+        ASSERT_NE(frame->SecondMdiArea(), nullptr);
+        EXPECT_EQ(frame->TabGroupOf(form), 0);
+        EXPECT_EQ(frame->TabGroupOf(view), 1);
+        EXPECT_EQ(frame->Children().size(), 2u);
+        const int expected = groupWidth >= 1360 ? 680 : groupWidth / 2;
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(frame->SecondMdiArea()->width(), expected, 8);
+        // Placed again: it stays; the form's group keeps the form active.
+        frame->PlaceBesideForm(view, form);
+        EXPECT_EQ(frame->TabGroupOf(view), 1);
+        // With two groups a child in the form's group moves to the other one.
+        CChildFrame* third = frame->AddDocumentWindow(CMainFrame::kTplWeb, std::make_unique<ScriptedDoc>(true), QStringLiteral("Másik"));
+        frame->PlaceBesideForm(third, form);
+        EXPECT_EQ(frame->TabGroupOf(third), 1);
+        // Closing the second group's children removes the group.
+        third->close();
+        view->close();
+        for (int i = 0; i < 5 && frame->SecondMdiArea(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(frame->SecondMdiArea(), nullptr);
+        EXPECT_EQ(frame->TabGroupOf(form), 0);
+        EXPECT_EQ(frame->Children().size(), 1u);
+    }
 }
 
 TEST_F(MainFrameFixture, DesignerSwitchKeepsTheFormWhenItsCopyCannotBeSaved)

@@ -81,7 +81,7 @@ protected:
         m_previousLink = platform::HostLink();
         platform::SetHostLink(&m_link);
         g_bDesignerMode = false;
-        m_doc.SetPathName(QStringLiteral("/host/Kérelem.vyx"), false);
+        m_doc.SetPathName(QStringLiteral("/tmp/Kérelem.vyx"), false);
         m_doc.SetDocOrigin(platform::eDocOriginAutomation);
         m_doc.m_pOwner = &m_owner;
         m_doc.SetModifiedFlag(true);
@@ -105,18 +105,19 @@ TEST_F(DocHostLink, PlainSaveWritesTheCurrentPathAndTellsTheOwner)
 {
     // The given path is not where the host's document goes: its current path is.
     EXPECT_TRUE(m_doc.DoSave(QStringLiteral("/elsewhere/x.vyx"), true));
-    EXPECT_EQ(m_doc.written, std::vector<QString>{QStringLiteral("/host/Kérelem.vyx")});
+    EXPECT_EQ(m_doc.written, std::vector<QString>{QStringLiteral("/tmp/Kérelem.vyx")});
     EXPECT_TRUE(m_doc.m_bSaved);
     EXPECT_FALSE(m_doc.IsModified());
     ASSERT_EQ(m_link.calls.size(), 1u);
     EXPECT_EQ(m_link.calls[0].what, QStringLiteral("SaveDoc"));
     EXPECT_EQ(m_link.calls[0].owner, &m_owner);
-    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/host/Kérelem.vyx"));
+    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/tmp/Kérelem.vyx"));
 
-    // A failed write: the host is still told, the flags say so, and the answer is still true.
+    // A failed write: the host is still told, the flags say so, and the save answers false so
+    // that a close keeps the changes.
     m_doc.writeResult = false;
     m_doc.SetModifiedFlag(true);
-    EXPECT_TRUE(m_doc.DoSave(m_doc.GetPathName(), true));
+    EXPECT_FALSE(m_doc.DoSave(m_doc.GetPathName(), true));
     EXPECT_FALSE(m_doc.m_bSaved);
     EXPECT_TRUE(m_doc.IsModified());
     EXPECT_EQ(m_link.calls.size(), 2u);
@@ -130,21 +131,21 @@ TEST_F(DocHostLink, SaveAsWritesNothingAndWaitsForTheHostsRename)
     EXPECT_TRUE(m_doc.IsModified());
     ASSERT_EQ(m_link.calls.size(), 1u);
     EXPECT_EQ(m_link.calls[0].what, QStringLiteral("SaveAsDoc"));
-    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/host/Kérelem.vyx"));
+    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/tmp/Kérelem.vyx"));
 
     // The host answers: saved under the new path, which becomes the document's.
-    m_doc.SetFilenameAndTitle(QStringLiteral("/host/Új.vyx"), QStringLiteral("Új cím"));
-    EXPECT_EQ(m_doc.written, std::vector<QString>{QStringLiteral("/host/Új.vyx")});
-    EXPECT_EQ(m_doc.GetPathName(), QStringLiteral("/host/Új.vyx"));
+    m_doc.SetFilenameAndTitle(QStringLiteral("/tmp/Új.vyx"), QStringLiteral("Új cím"));
+    EXPECT_EQ(m_doc.written, std::vector<QString>{QStringLiteral("/tmp/Új.vyx")});
+    EXPECT_EQ(m_doc.GetPathName(), QStringLiteral("/tmp/Új.vyx"));
     EXPECT_EQ(m_doc.m_strFullTitle, QStringLiteral("Új cím"));
     EXPECT_TRUE(m_doc.m_bSaved);
     EXPECT_FALSE(m_doc.IsModified());
     EXPECT_FALSE(m_doc.m_bPendingRename);
 
     // A second rename without a save as only takes the title.
-    m_doc.SetFilenameAndTitle(QStringLiteral("/host/Más.vyx"), QStringLiteral("Harmadik"));
+    m_doc.SetFilenameAndTitle(QStringLiteral("/tmp/Más.vyx"), QStringLiteral("Harmadik"));
     EXPECT_EQ(m_doc.written.size(), 1u);
-    EXPECT_EQ(m_doc.GetPathName(), QStringLiteral("/host/Új.vyx"));
+    EXPECT_EQ(m_doc.GetPathName(), QStringLiteral("/tmp/Új.vyx"));
     EXPECT_EQ(m_doc.m_strFullTitle, QStringLiteral("Harmadik"));
 }
 
@@ -162,15 +163,33 @@ TEST_F(DocHostLink, RenameSavesOnlyForAPendingAutomationDocumentOutsideTheDesign
     };
     for (const Case& c : cases) {
         HostLinkDoc doc;
-        doc.SetPathName(QStringLiteral("/host/a.vyx"), false);
+        doc.SetPathName(QStringLiteral("/tmp/a.vyx"), false);
         doc.SetDocOrigin(c.origin);
         doc.m_bPendingRename = true;
         g_bDesignerMode = c.designer;
-        doc.SetFilenameAndTitle(QStringLiteral("/host/b.vyx"), QStringLiteral("B"));
+        doc.SetFilenameAndTitle(QStringLiteral("/tmp/b.vyx"), QStringLiteral("B"));
         g_bDesignerMode = false;
         EXPECT_EQ(!doc.written.empty(), c.written) << c.origin << c.designer;
-        EXPECT_EQ(doc.GetPathName(), c.written ? QStringLiteral("/host/b.vyx") : QStringLiteral("/host/a.vyx"));
+        EXPECT_EQ(doc.GetPathName(), c.written ? QStringLiteral("/tmp/b.vyx") : QStringLiteral("/tmp/a.vyx"));
         EXPECT_EQ(doc.m_strFullTitle, QStringLiteral("B"));
+        EXPECT_FALSE(doc.m_bPendingRename);
+    }
+}
+
+TEST_F(DocHostLink, RenameToARelativePathOrAMissingFolderSavesNothing)
+{
+    for (const QString& target : {QStringLiteral("relativ.vyx"), QStringLiteral("/tmp/nincs-ilyen-mappa-63/b.vyx"),
+                                  QString()}) {
+        HostLinkDoc doc;
+        doc.SetPathName(QStringLiteral("/tmp/a.vyx"), false);
+        doc.SetDocOrigin(platform::eDocOriginAutomation);
+        doc.m_bPendingRename = true;
+        doc.SetModifiedFlag(true);
+        doc.SetFilenameAndTitle(target, QStringLiteral("B"));
+        EXPECT_TRUE(doc.written.empty()) << target.toStdString();
+        EXPECT_EQ(doc.GetPathName(), QStringLiteral("/tmp/a.vyx"));
+        EXPECT_FALSE(doc.m_bSaved);
+        EXPECT_TRUE(doc.IsModified());
         EXPECT_FALSE(doc.m_bPendingRename);
     }
 }
@@ -256,14 +275,14 @@ TEST_F(DocHostLink, ClosingHandsBackOnlyOutsideTheDesigner)
     EXPECT_TRUE(m_link.calls.empty());
     g_bDesignerMode = false;
     HostLinkDoc other;
-    other.SetPathName(QStringLiteral("/host/b.vyx"), false);
+    other.SetPathName(QStringLiteral("/tmp/b.vyx"), false);
     other.SetDocOrigin(platform::eDocOriginAutomation);
     other.m_pOwner = &m_owner;
     other.m_bSaved = true;
     other.OnCloseDocument();
     ASSERT_EQ(m_link.calls.size(), 1u);
     EXPECT_EQ(m_link.calls[0].what, QStringLiteral("CloseDoc"));
-    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/host/b.vyx"));
+    EXPECT_EQ(m_link.calls[0].text, QStringLiteral("/tmp/b.vyx"));
 }
 
 } // namespace

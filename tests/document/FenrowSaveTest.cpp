@@ -3,6 +3,7 @@
 // answer leave behind.
 
 #include "document/DocSaving.h"
+#include "platform/CommandLineWords.h"
 #include "platform/HostLink.h"
 #include "tests/pages/PageTestSupport.h"
 
@@ -137,6 +138,8 @@ TEST_F(FenrowSaveTest, NothingIsSavedWhenTheProgramOrItsAnswerFails)
         {"request failed", platform::IHostLink::ExchangeResult::Failed, {}, false},
         {"folder missing", platform::IHostLink::ExchangeResult::Ok, QStringLiteral("\"%1/nincs/x.vyx\""), false},
         {"options only", platform::IHostLink::ExchangeResult::Ok, QStringLiteral("-tCím"), false},
+        {"relative path", platform::IHostLink::ExchangeResult::Ok, QStringLiteral("\"x.vyx\" -tCím"), false},
+        {"parent steps", platform::IHostLink::ExchangeResult::Ok, QStringLiteral("..\\x.vyx"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +169,36 @@ TEST_F(FenrowSaveTest, NothingIsSavedWhenTheProgramOrItsAnswerFails)
     m_services.ClearMessageBoxes();
     EXPECT_FALSE(m_doc->DoSave({}, true));
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+}
+
+TEST_F(FenrowSaveTest, TheRequestQuotesPathAndTitleAsOneWordEach)
+{
+    // A title with quotes and a path ending in a backslash stay one word each on the other side.
+    m_doc->m_strOpenedPath = QStringLiteral("C:\\Fenrow\\");
+    m_doc->m_strOpenedTitle = QStringLiteral("Cím \" -tx \"vége");
+    m_fenrow.result = platform::IHostLink::ExchangeResult::Failed;
+    EXPECT_FALSE(m_doc->DoSave({}, true));
+    ASSERT_EQ(m_fenrow.blocks.size(), 1u);
+    const QString block = m_fenrow.blocks[0];
+    EXPECT_EQ(block, QStringLiteral("SaveAsDoc \"C:\\Fenrow\\\\\" -t\"Cím \\\" -tx \\\"vége\""));
+    const QStringList words = platform::SplitCommandLine(block);
+    EXPECT_EQ(words, (QStringList{QStringLiteral("SaveAsDoc"), QStringLiteral("C:\\Fenrow\\"),
+                                  QStringLiteral("-tCím \" -tx \"vége")}));
+}
+
+TEST_F(FenrowSaveTest, ARequestLongerThanTheBlockIsNotSent)
+{
+    // 2047 bytes of Windows-1250 fit with the closing zero; one more does not.
+    const QString prefix = QStringLiteral("SaveAsDoc \"\" -t\"");
+    m_doc->m_strOpenedPath.clear();
+    m_doc->m_strOpenedTitle = QString(2047 - prefix.size() - 1, u'é');
+    m_fenrow.result = platform::IHostLink::ExchangeResult::Failed;
+    EXPECT_FALSE(m_doc->DoSave({}, true));
+    EXPECT_EQ(m_fenrow.blocks.size(), 1u);
+    m_doc->m_strOpenedTitle += u'é';
+    EXPECT_FALSE(m_doc->DoSave({}, true));
+    EXPECT_EQ(m_fenrow.blocks.size(), 1u);
+    EXPECT_TRUE(m_doc->IsModified());
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// Filling a company form from the automation host's values: element paths named by the controls'
+// OmbrelName, the lawyer's address joined from its parts, the bar chamber's address looked up by
+// its name, and a legal representative handed over with the values.
+
+#include "document/KvrEditorDocCbVb.h"
+
+#include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlCheck.h"
+#include "core/Trace.h"
+#include "core/XMLTree.h"
+#include "pages/DocPageSettings.h"
+
+namespace {
+
+// The eleven address parts of the values, in the order they are joined.
+const char16_t* const kValuesAddressPaths[] = {
+    u"UGYVED/ORSZAG", u"UGYVED/IRSZ",     u"UGYVED/VAROS",     u"UGYVED/KER", u"UGYVED/KOZTERULET", u"UGYVED/JELLEG",
+    u"UGYVED/HAZSZAM", u"UGYVED/EPULET", u"UGYVED/LEPCSOHAZ", u"UGYVED/SZINT", u"UGYVED/AJTO",
+};
+
+} // namespace
+
+QString CKvrEditorDocCbVb::JoinLawyerAddress(const QStringList& parts)
+{
+    // Each piece only when its part is not empty.
+    static const struct
+    {
+        const char16_t* before;
+        const char16_t* after;
+    } pieces[] = {
+        {u"", u"-"}, {u"", u" "}, {u"", u""}, {u" ", u". ker."}, {u" ", u""}, {u" ", u""},
+        {u" ", u"."}, {u" ", u" ép."}, {u" ", u" lh."}, {u" ", u" em."}, {u" ", u""},
+    };
+    QString address;
+    for (int i = 0; i < 11 && i < parts.size(); ++i)
+        if (!parts[i].isEmpty())
+            address += QString::fromUtf16(pieces[i].before) + parts[i] + QString::fromUtf16(pieces[i].after);
+    return address;
+}
+
+bool CKvrEditorDocCbVb::FillFromValuesXml(const QString& values)
+{
+    CTraceScope scope(u"CKvrEditorDocCbVb::FillFromValuesXml");
+    XMLTree& tree = Xml();
+    // 1.
+    XMLNode* parsed = nullptr;
+    if (tree.Parse(values, parsed) != 0 || !parsed) {
+        tree.DeleteNode(parsed);
+        return false;
+    }
+    std::unique_ptr<XMLNode, XmlNodeDeleter> root(parsed);
+
+    // 2.
+    QStringList parts;
+    for (const char16_t* path : kValuesAddressPaths) {
+        QString part;
+        tree.GetPathText(root.get(), part, QStringView(path));
+        parts.append(part);
+    }
+    const QString address = JoinLawyerAddress(parts);
+
+    // 3.
+    CompanyFormServices& services = Services();
+    if (XMLNode* representative = KvrNodeFindChildElement(root.get(), u"JogiKépviselőAdatai"))
+        if (services.addRepresentative)
+            services.addRepresentative(tree, representative);
+
+    // 4.
+    QString chamberName;
+    tree.GetPathText(root.get(), chamberName, u"UGYVED/KAMARA");
+    for (CDocPageSettings* page : m_DocumentPages) {
+        if (!page)
+            continue;
+        const std::vector<CVyxCtrl*> controls = page->m_Controls;
+        for (CVyxCtrl* control : controls) {
+            const QString& path = control->m_strOmbrelName;
+            if (path.isEmpty())
+                continue;
+            QString value;
+            bool fullValue = false;
+            if (path == u"UGYVED/KAMARA_CIM") {
+                // Only one chamber of that name gives an address.
+                const QStringList found =
+                    services.chamberAddresses && !chamberName.isEmpty() ? services.chamberAddresses(chamberName)
+                                                                        : QStringList();
+                if (found.size() != 1)
+                    continue;
+                value = found.front();
+                fullValue = true;
+            } else if (path == u"UGYVED/CIM") {
+                value = address;
+                fullValue = true;
+            }
+            XMLNode* element = nullptr;
+            if (tree.FindNode(root.get(), element, path) == 0 && element) {
+                switch (control->m_nType) {
+                case kVyxEdit:
+                case kVyxMultiEdit:
+                case kVyxDate:
+                    control->SetFromXML(tree, element);
+                    break;
+                case kVyxCheck: {
+                    QString text;
+                    tree.GetText(element, text);
+                    if (auto* check = dynamic_cast<CVyxCtrlCheck*>(control)) {
+                        check->SetState(text.trimmed().compare(u"True", Qt::CaseInsensitive) == 0, true);
+                        page->SetModified();
+                    }
+                    break;
+                }
+                case kVyxRadio: {
+                    QString text;
+                    tree.GetText(element, text);
+                    if (text.trimmed() == u"True") {
+                        control->OnClicked();
+                        page->SetModified();
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+            } else if (fullValue) {
+                control->SetFullValue(value);
+            }
+        }
+    }
+    // 5.
+    SetModifiedFlag(true);
+    return true;
+}
