@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QTreeView>
 
@@ -33,16 +34,19 @@ QImage BlockFrameFooterImage(int bitmap)
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    // The sheet is off-white so that only the corners take the bar's colour.
+    painter.fillRect(2, 0, 12, 16, QColor(0xFA, 0xFA, 0xF5));
     painter.setPen(QColor(0x40, 0x40, 0x40));
     painter.drawRect(2, 0, 11, 15);
     painter.setPen(QColor(0x70, 0x70, 0x70));
-    for (int y = 3; y <= 8; y += 2)
+    for (int y = 3; y <= 7; y += 2)
         painter.drawLine(4, y, 11, y);
     painter.setPen(QColor(0x1F, 0x5F, 0xBF));
+    painter.drawLine(4, 10, 11, 10);
     painter.drawLine(4, 12, 9, 12);
     if (bitmap == CAppSettings::kBitmapFooterOn) {
-        painter.setPen(QColor(0xC0, 0x20, 0x20));
-        painter.drawLine(3, 14, 12, 10);
+        painter.setPen(QPen(QColor(0xC0, 0x20, 0x20), 1.5));
+        painter.drawLine(3, 14, 12, 8);
     }
     return image;
 }
@@ -479,6 +483,7 @@ void CSzerzodesmintaFrame::OnViewActivities()
     }
     m_pActivitiesPane->show();
     m_bAutoShowActivities = false;
+    FitPanes();
 }
 
 void CSzerzodesmintaFrame::OnViewMembers()
@@ -489,6 +494,21 @@ void CSzerzodesmintaFrame::OnViewMembers()
     }
     m_pMembersPane->show();
     m_bAutoShowMembers = false;
+    FitPanes();
+}
+
+void CSzerzodesmintaFrame::FitPanes()
+{
+    // A docked pane shown at its minimum width gets a readable one; two panes sharing a dock area
+    // give the members a third of it.
+    for (QDockWidget* pane : {static_cast<QDockWidget*>(m_pActivitiesPane), static_cast<QDockWidget*>(m_pMembersPane)})
+        if (!pane->isHidden() && !pane->isFloating() && pane->width() < kPaneWidth)
+            resizeDocks({pane}, {kPaneWidth}, Qt::Horizontal);
+    if (m_pActivitiesPane->isHidden() || m_pMembersPane->isHidden() || m_pActivitiesPane->isFloating() ||
+        m_pMembersPane->isFloating() || dockWidgetArea(m_pActivitiesPane) != dockWidgetArea(m_pMembersPane))
+        return;
+    const int height = std::max(m_pActivitiesPane->height() + m_pMembersPane->height(), 300);
+    resizeDocks({m_pActivitiesPane, m_pMembersPane}, {height - height / 3, height / 3}, Qt::Vertical);
 }
 
 void CSzerzodesmintaFrame::OnUpdateViewActivities(bool& enabled, int& checked) const

@@ -139,6 +139,9 @@ private:
     CMembersPaneDialog* m_pMembersPane = nullptr;
     std::unique_ptr<MembersLink> m_pMembersLink;
     std::unique_ptr<ActivitiesLink> m_pActivitiesLink;
+    // The width a pane gets when it is first shown docked.
+    static constexpr int kPaneWidth = 280;
+    void FitPanes();
     // The page's place kept across a dock layout.
     void KeepPagePlace();
     void RestorePagePlace();

@@ -10,6 +10,7 @@
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/BlockTreeModel.h"
 #include "pages/FormGlobals.h"
+#include "pages/PageZoom.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/NamedMessages.h"
 #include "tests/blockdocs/FakeBlockPageWindow.h"
@@ -190,6 +191,11 @@ TEST_F(BlockDocFrameTest, AFrameActiveAgainAppliesTheZoomOnce)
     EXPECT_EQ(page->zooms.size(), zooms + 1);
     frame->OnMDIActivate(true);
     EXPECT_EQ(page->zooms.size(), zooms + 1);
+
+    // The main window's zoom reaches the block view too.
+    ASSERT_TRUE(pagezoom::ApplyZoom(QStringLiteral("150%"), m_frame.get()));
+    ASSERT_EQ(page->zooms.size(), zooms + 2);
+    EXPECT_EQ(page->zooms.back(), 1.5);
 }
 
 TEST_F(BlockDocFrameTest, TheTreeAndTheMembersPaneSelectOnThePage)
