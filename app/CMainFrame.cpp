@@ -266,6 +266,8 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Nézet>&Navigációs pult", 32817, nullptr, kMfBoth},
     {u"&Nézet>&Fejléc", 32816, nullptr, kMfBoth},
     {u"&Nézet>Te&vékenységi körök", 33183, nullptr, kMfBoth},
+    {u"&Nézet>T&agok nevei", 33184, nullptr, kMfBoth},
+    {u"&Nézet>&Lábjegyzetek megmutatása/kikapcsolása", 33182, nullptr, kMfBoth},
     {u"&Nézet>&Tulajdonságok megmutatása/elrejtése", 32836, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>Tervezői &eszközök", 32911, nullptr, CMainFrame::kMenuSetServer},
     {u"&Nézet>Nagy &ikonok az eszköztáron", 59409, nullptr, kMfBoth},
@@ -306,6 +308,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
     {u"&Eszközök>Me&taadatok használata", 33180, nullptr, kMfBoth},
+    {u"&Eszközök>&Oldalszámozás használata", 33214, nullptr, kMfBoth},
     {u"&Eszközök>F&rissítés automatikus észlelése/keresése", 33206, nullptr, kMfBoth},
     {u"&Eszközök>-", 0, nullptr, kMfBoth},
     {u"&Eszközök>&Bejelentkezés az Új Norvik® rendszerbe", 33178, nullptr, kMfBoth},
@@ -547,6 +550,32 @@ int CChildFrame::DocOrigin() const
 {
     const platform::CBaseDoc* base = BaseDoc();
     return base ? base->GetOrigin() : platform::eDocOriginSystem;
+}
+
+bool CChildFrame::OnChildCommand(int id)
+{
+    auto* content = dynamic_cast<IChildFrameContent*>(ViewWidget());
+    return content && content->OnChildCommand(id);
+}
+
+bool CChildFrame::QueryChildCommand(int id, bool& enabled, int& checked) const
+{
+    const auto* content = dynamic_cast<const IChildFrameContent*>(ViewWidget());
+    return content && content->QueryChildCommand(id, enabled, checked);
+}
+
+std::vector<int> CChildFrame::HiddenMenuCommands() const
+{
+    const auto* content = dynamic_cast<const IChildFrameContent*>(ViewWidget());
+    return content ? content->HiddenMenuCommands() : std::vector<int>{};
+}
+
+void CChildFrame::OnShowPopupMenu(QMenu* menu)
+{
+    if (auto* content = dynamic_cast<IChildFrameContent*>(ViewWidget()))
+        content->OnShowPopupMenu(menu);
+    else
+        CBaseFrame::OnShowPopupMenu(menu);
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

@@ -60,6 +60,21 @@ int DocKindOfPath(const QString& path);
 // True for the Word kinds (1, 2, 11, 12).
 bool IsWordDocKind(int kind);
 
+// A window a view factory puts into its child (a frame of its own with panes around the view):
+// the child asks it for its menu filter, its popup-menu rule and its commands.
+class IChildFrameContent
+{
+public:
+    virtual ~IChildFrameContent() = default;
+    virtual std::vector<int> HiddenMenuCommands() const = 0;
+    // A popup menu of the child's views, just before it shows.
+    virtual void OnShowPopupMenu(QMenu* menu) = 0;
+    // A command of the window (its view first); false when it does not know it.
+    virtual bool OnChildCommand(int id) = 0;
+    // Its update rule (checked: -1 not checkable, 0 off, 1 on); false when it does not know it.
+    virtual bool QueryChildCommand(int id, bool& enabled, int& checked) const = 0;
+};
+
 // One MDI child: the document (owned), its template id and its view widget. Where the document
 // came from (origin, outside id, owner, opened path and title, "Meta.data") is the document's
 // own (its CBaseDoc part).
@@ -89,22 +104,15 @@ public:
     virtual void SetView(QWidget* view) { setWidget(view); }
     virtual QWidget* ViewWidget() const { return widget(); }
     // A command the child frame handles itself (before the view); false when it does not know it.
-    virtual bool OnChildCommand(int id)
-    {
-        (void)id;
-        return false;
-    }
+    // The base asks the view widget when it is a frame of its own (IChildFrameContent).
+    virtual bool OnChildCommand(int id);
     // Its update rule (checked: -1 not checkable, 0 off, 1 on); false when it does not know it.
-    virtual bool QueryChildCommand(int id, bool& enabled, int& checked) const
-    {
-        (void)id;
-        (void)enabled;
-        (void)checked;
-        return false;
-    }
+    virtual bool QueryChildCommand(int id, bool& enabled, int& checked) const;
     // The menu commands hidden while this child is active (computed at each showing of a menu;
     // 57616 stands for the whole recent-file list).
-    virtual std::vector<int> HiddenMenuCommands() const { return {}; }
+    virtual std::vector<int> HiddenMenuCommands() const;
+    // The view widget's own popup rule when it has one, else the base frame's.
+    void OnShowPopupMenu(QMenu* menu) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -293,6 +301,10 @@ public:
     // Makes the view widget of a child; default: a plain view showing the title.
     using ViewFactory = std::function<QWidget*(CChildFrame* child)>;
     void SetViewFactory(int templateId, ViewFactory factory) { m_viewFactories[templateId] = std::move(factory); }
+    // Runs after a document of the template opened in its child and was shown (the block
+    // documents finish their frame and unlock their view there).
+    using OpenedHook = std::function<void(CChildFrame* child)>;
+    void SetOpenedHook(int templateId, OpenedHook hook) { m_openedHooks[templateId] = std::move(hook); }
     // Makes the document of a template other than the form's (PDF, Word, web pages, block
     // documents); a template without one, or a null answer, is refused.
     using DocumentFactory =
@@ -609,6 +621,7 @@ private:
 
     FormDocFactory m_formDocFactory;
     std::map<int, ViewFactory> m_viewFactories;
+    std::map<int, OpenedHook> m_openedHooks;
     std::map<int, DocumentFactory> m_documentFactories;
     ArchiveProbe m_nonprofitProbe;
     XmlFiller m_xmlFiller;

@@ -1,19 +1,24 @@
 // The block documents in the main frame: creating them by template and form code, probing
-// nonprofit containers, their view until the block-document view exists, and the routing of
-// Save and Save As to the active block document.
+// nonprofit containers, their frames and views, the footnote switch, and the routing of Save and
+// Save As to the active block document.
 
 #include "app/CMainFrameBlockDocs.h"
 
+#include "app/BlockDocFrame.h"
+#include "app/CAppSettings.h"
+#include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "blockdocs/BlockDocView.h"
 #include "blockdocs/BlockDocumentFile.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "platform/ContainerKey.h"
+#include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
+#include "widgets/CMFCCaptionBarX.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPointer>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -33,53 +38,30 @@ int BlockDocsFormCodeOf(const QString& path)
     }
 }
 
-// The view of a block document until its page view is installed: the title and the hint that
-// the blocks are on the navigation bar's page; the block tree goes there at once.
-class CBlockDocPlainView : public QWidget
-{
-public:
-    explicit CBlockDocPlainView(CBlockTreeDoc* doc) : m_title(new QLabel(this)), m_hint(new QLabel(this))
-    {
-        setObjectName(QStringLiteral("BlockDocView"));
-        setAutoFillBackground(true);
-        QPalette look = palette();
-        look.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF9));
-        setPalette(look);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(40, 30, 40, 30);
-        QFont font = m_title->font();
-        font.setPointSize(14);
-        font.setBold(true);
-        m_title->setFont(font);
-        m_title->setWordWrap(true);
-        m_hint->setWordWrap(true);
-        layout->addWidget(m_title);
-        layout->addWidget(m_hint);
-        layout->addStretch(1);
-        ShowTitle(doc);
-        doc->ShowBlockTree();
-    }
-    // The texts follow the document's title (a save may rename it).
-    void ShowTitle(const CBlockTreeDoc* doc)
-    {
-        m_title->setText(doc->m_strBaseTitle);
-        m_hint->setText(QStringLiteral("A dokumentum blokkjai a navigációs sáv „%1” lapján láthatók.").arg(doc->GetTitle()));
-    }
-
-private:
-    QLabel* m_title;
-    QLabel* m_hint;
-};
-
 // After a save the child's window and its view show the document's new title.
 void BlockDocsFollowTitle(CMainFrame& frame, CChildFrame* child, const CBlockTreeDoc* doc)
 {
     if (!child || !doc || doc->GetTitle().isEmpty())
         return;
     child->setWindowTitle(doc->GetTitle());
-    if (auto* view = dynamic_cast<CBlockDocPlainView*>(child->ViewWidget()))
-        view->ShowTitle(doc);
+    if (CBlockDocFrame* blockFrame = CBlockDocFrame::Of(child))
+        blockFrame->View()->OnActivateView(true);
     frame.UpdateFrameTitles();
+}
+
+// The footnote switch of a family changed: its frames' buttons and page windows follow.
+void BlockDocsFooterChanged(CMainFrame& frame, int templateId)
+{
+    for (CChildFrame* child : frame.Children()) {
+        CBlockDocFrame* blockFrame = CBlockDocFrame::Of(child);
+        if (!blockFrame || blockFrame->TemplateId() != templateId)
+            continue;
+        blockFrame->UpdateFooterButton();
+        if (IBlockPageWindow* page = blockFrame->PageWindow(); page && page->PageWidget()) {
+            platform::CNamedMessageEvent command(CBlockDocView::CommandMessage(), CBlockDocFrame::kCmdViewFooter, 0);
+            QCoreApplication::sendEvent(page->PageWidget(), &command);
+        }
+    }
 }
 
 } // namespace
@@ -104,11 +86,56 @@ void InstallBlockDocuments(CMainFrame& frame)
         int formCode = 0;
         return GetNonprofitDocType(archive, kind, package, formCode, version);
     });
-    for (int templateId : {CMainFrame::kTplSzerzodesminta, CMainFrame::kTplNonprofit})
-        frame.SetViewFactory(templateId, [](CChildFrame* child) -> QWidget* {
+    // The frame of each family around its view; the view is made and initially updated here and
+    // stays locked until the opening ends.
+    for (int templateId : {CMainFrame::kTplSzerzodesminta, CMainFrame::kTplNonprofit}) {
+        frame.SetViewFactory(templateId, [templateId](CChildFrame* child) -> QWidget* {
             CBlockTreeDoc* doc = BlockDocumentOf(child);
-            return doc ? new CBlockDocPlainView(doc) : nullptr;
+            if (!doc)
+                return nullptr;
+            CBlockDocFrame* blockFrame = templateId == CMainFrame::kTplSzerzodesminta
+                                             ? static_cast<CBlockDocFrame*>(new CSzerzodesmintaFrame(doc, child))
+                                             : new CNonprofitNyomtatvanyFrame(doc, child);
+            blockFrame->View()->OnInitialUpdate();
+            return blockFrame;
         });
+        // After the opening: maximised, the frame's end of the opening, the view unlocked.
+        frame.SetOpenedHook(templateId, [](CChildFrame* child) {
+            CBlockDocFrame* blockFrame = CBlockDocFrame::Of(child);
+            if (!blockFrame)
+                return;
+            child->showMaximized();
+            blockFrame->OnDocumentOpened(blockFrame->Document(), true);
+            blockFrame->View()->LockLayout(false);
+        });
+    }
+
+    // The views reach the main window's caption bar and page colour.
+    CBlockDocView::Hooks hooks;
+    hooks.removeCaptionButton = [guard = QPointer<CMainFrame>(&frame)] {
+        if (guard && guard->CaptionBar() && guard->CaptionBar()->HasButton())
+            guard->CaptionBar()->RemoveButtonAndRedraw();
+    };
+    CBlockDocView::SetHooks(std::move(hooks));
+
+    // The footnote switch of a family: every frame of it relabels its button and its page window
+    // lays the footnotes out again.
+    if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+        QObject::connect(&app->Settings(), &CAppSettings::footerChanged, &frame,
+                         [guard = QPointer<CMainFrame>(&frame)](int templateId, bool) {
+                             if (guard)
+                                 BlockDocsFooterChanged(*guard, templateId);
+                         });
+    // The block documents' commands in the menus are off while another kind of document is active.
+    frame.AddUpdateTarget([guard = QPointer<CMainFrame>(&frame)](int id, CMainFrame::CommandState& state) {
+        if (!guard || (id != CBlockDocFrame::kCmdViewFooter && id != CBlockDocFrame::kCmdViewMembers &&
+                       id != CBlockTreeDoc::kCmdUsePageNumbering && id != CBlockDocView::kCmdMembersList))
+            return false;
+        if (CBlockDocFrame::Of(guard->ActiveChild()))
+            return false;
+        state.enabled = false;
+        return true;
+    });
 
     // Save and Save As of the active block document, with their update rules.
     QPointer<CMainFrame> guard(&frame);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The block documents (contract templates, template 119; nonprofit forms, template 120) in the
-// main frame: their document factory, the nonprofit probe of containers, their view and the
-// Save and Save As commands routed to the active block document.
+// main frame: their document factory, the nonprofit probe of containers, their frames and views,
+// the footnote switch and the Save and Save As commands routed to the active block document.
 
 class CMainFrame;
 class CBlockTreeDoc;

@@ -312,6 +312,8 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
     if (child->ViewWidget())
         child->ViewWidget()->setFocus();
     UpdatePanesForActiveChild(child, true);
+    if (const auto hook = m_openedHooks.find(templateId); hook != m_openedHooks.end() && hook->second)
+        hook->second(child);
     return doc;
 }
 

@@ -779,7 +779,7 @@ bool CKvrEditorPageDlg::UpdateCommand(int command, CCmdState& state) const
         state.enabled = g_bDesignerMode && m_pCurPage && m_pCurPage->GetControlCount() > 0;
         return true;
     case kCmdEditFind:
-        state.enabled = true;
+        OnUpdateEditFind(state);
         return true;
     case kCmdBtnCourt:
     case kCmdBtnSignpath:

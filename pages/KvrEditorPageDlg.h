@@ -299,6 +299,8 @@ public:
     // 994: the signer certificate chosen by the file chooser.
     void OnSignerCertificate();
     void OnEditFind();                   // 57636, Ctrl+F
+    // The update rule of 57636: always enabled (the block views use it too).
+    static void OnUpdateEditFind(CCmdState& state);
     void OnEditResetselectedsubhead();   // 32889
     void OnCheckSection();               // 33192
     void OnDeleteSection();              // 32890

@@ -1171,6 +1171,11 @@ void CKvrEditorPageDlg::CheckSubheadNumber(CVyxCtrl* control, bool force)
 
 // ---- find
 
+void CKvrEditorPageDlg::OnUpdateEditFind(CCmdState& state)
+{
+    state.enabled = true;
+}
+
 void CKvrEditorPageDlg::OnEditFind()
 {
     if (m_pFindDlg)

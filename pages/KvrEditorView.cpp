@@ -34,39 +34,36 @@ int FormViewMarginPixels(int dpi)
     return (300 * dpi + 1270) / 2540;
 }
 
-// The view background colour of the main frame and the page's drop shadow.
-class FormViewCanvas : public QWidget
-{
-public:
-    explicit FormViewCanvas(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("KvrEditorViewCanvas"));
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, QColor(0x8C, 0x8C, 0x8C));
-        setPalette(p);
-    }
-    QWidget* page = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!page || !page->isVisible())
-            return;
-        QPainter painter(this);
-        const QRect r = page->geometry().adjusted(-2, -2, 0, 0);
-        const int depth = std::max(1, g_nPageShadow);
-        // The shadow on the right and below, fading from dark to the background.
-        for (int i = 0; i < depth; ++i) {
-            const int alpha = 110 * (depth - i) / depth;
-            painter.setPen(QColor(0, 0, 0, alpha));
-            painter.drawLine(r.right() + 1 + i, r.top() + depth, r.right() + 1 + i, r.bottom() + 1 + i);
-            painter.drawLine(r.left() + depth, r.bottom() + 1 + i, r.right() + i, r.bottom() + 1 + i);
-        }
-    }
-};
-
 } // namespace
+
+CPageCanvas::CPageCanvas(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    SetBackground(QColor(0x8C, 0x8C, 0x8C));
+}
+
+void CPageCanvas::SetBackground(const QColor& colour)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+}
+
+void CPageCanvas::paintEvent(QPaintEvent*)
+{
+    if (!m_page || !m_page->isVisible())
+        return;
+    QPainter painter(this);
+    const QRect r = m_page->geometry().adjusted(-2, -2, 0, 0);
+    const int depth = std::max(1, g_nPageShadow);
+    // The shadow on the right and below, fading from dark to the background.
+    for (int i = 0; i < depth; ++i) {
+        const int alpha = 110 * (depth - i) / depth;
+        painter.setPen(QColor(0, 0, 0, alpha));
+        painter.drawLine(r.right() + 1 + i, r.top() + depth, r.right() + 1 + i, r.bottom() + 1 + i);
+        painter.drawLine(r.left() + depth, r.bottom() + 1 + i, r.right() + i, r.bottom() + 1 + i);
+    }
+}
 
 CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
     : CBaseView(parent)
@@ -83,11 +80,12 @@ CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
     if (g_nPageShadow <= 0)
         g_nPageShadow = FormViewMarginPixels(dpi);
 
-    auto* canvas = new FormViewCanvas(this);
+    auto* canvas = new CPageCanvas(this);
+    canvas->setObjectName(QStringLiteral("KvrEditorViewCanvas"));
     m_pCanvas = canvas;
     m_pPageWnd = new CKvrEditorPageDlg(this, canvas);
     m_pPageWnd->SetDocument(document);
-    canvas->page = m_pPageWnd;
+    canvas->SetPage(m_pPageWnd);
     setWidget(canvas);
     canvas->resize(1, 1);
     m_pPageWnd->hide();
@@ -146,23 +144,29 @@ QPoint CKvrEditorView::PagePosition(const QSize& client, const QSize& page, int 
 
 void CKvrEditorView::LayoutPage(bool redraw)
 {
-    const int m = g_nPageMargin;
-    const QSize page = m_pPageWnd->size();
-    const QSize client = viewport()->size();
+    LayoutPageOnCanvas(this, m_pCanvas, m_pPageWnd, g_nPageMargin, redraw);
+}
+
+void CKvrEditorView::LayoutPageOnCanvas(QScrollArea* view, QWidget* canvas, QWidget* pageWindow, int m, bool redraw)
+{
+    if (!view || !canvas || !pageWindow)
+        return;
+    const QSize page = pageWindow->size();
+    const QSize client = view->viewport()->size();
     // The scroll size is the page plus three margins; a larger client fills the canvas.
     const QSize scroll(page.width() + m + 2 * m, page.height() + m + 2 * m);
-    m_pCanvas->resize(std::max(scroll.width(), client.width()), std::max(scroll.height(), client.height()));
+    canvas->resize(std::max(scroll.width(), client.width()), std::max(scroll.height(), client.height()));
     // The scroll bars follow the new size now, not on a later pass that would repaint again.
     // (Showing a scroll bar asks for one more layout pass: a few rounds settle it.)
     for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    horizontalScrollBar()->setValue(0);
-    verticalScrollBar()->setValue(0);
+    view->horizontalScrollBar()->setValue(0);
+    view->verticalScrollBar()->setValue(0);
     // The client size the scroll bars leave.
-    const QSize visible = viewport()->size();
-    m_pPageWnd->move(PagePosition(visible, page, m));
+    const QSize visible = view->viewport()->size();
+    pageWindow->move(PagePosition(visible, page, m));
     if (redraw)
-        m_pCanvas->update(QRegion(m_pCanvas->rect()).subtracted(m_pPageWnd->geometry()));
+        canvas->update(QRegion(canvas->rect()).subtracted(pageWindow->geometry()));
 }
 
 void CKvrEditorView::resizeEvent(QResizeEvent* event)
@@ -196,6 +200,11 @@ QString CKvrEditorView::CaptionText() const
 void CKvrEditorView::SetCaptionHook(std::function<void(const QString&)> hook)
 {
     FormViewCaptionHook() = std::move(hook);
+}
+
+const std::function<void(const QString&)>& CKvrEditorView::CaptionHook()
+{
+    return FormViewCaptionHook();
 }
 
 QString CKvrEditorView::StripText() const

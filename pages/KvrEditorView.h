@@ -22,6 +22,26 @@ class QMdiSubWindow;
 class QPrinter;
 
 class CFormPrintPreviewDlg;
+class QScrollArea;
+
+// The sheet behind a page window in a scrolling view: the view's background colour and the
+// page's drop shadow (depth g_nPageShadow) on its right and bottom. The form view and the block
+// views share it.
+class CPageCanvas : public QWidget
+{
+public:
+    explicit CPageCanvas(QWidget* parent);
+    // The page window whose shadow is drawn (null: none).
+    void SetPage(QWidget* page) { m_page = page; }
+    QWidget* Page() const { return m_page; }
+    void SetBackground(const QColor& colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_page = nullptr;
+};
 
 class CKvrEditorView : public CBaseView
 {
@@ -47,10 +67,16 @@ public:
     // Where the page window goes for a client size: M when the client is narrower than the
     // page plus M, else centred (the same vertically).
     static QPoint PagePosition(const QSize& client, const QSize& page, int margin);
+    // The layout of a page on its canvas in a scroll area: the scroll size is the page plus
+    // three margins (the canvas fills a larger client), both scroll bars go to 0 and the page is
+    // placed by PagePosition. The form view and the block views share it.
+    static void LayoutPageOnCanvas(QScrollArea* view, QWidget* canvas, QWidget* page, int margin, bool redraw);
     // The caption text "%d. oldal - %s" of the current page (the caption bar, or the view's
     // own strip until the main frame installs its caption bar).
     QString CaptionText() const;
     static void SetCaptionHook(std::function<void(const QString&)> hook);
+    // The main window's page caption as installed (empty: none); the block views use it too.
+    static const std::function<void(const QString&)>& CaptionHook();
     QString StripText() const;
     void ShowCaption();
     // The view became the active one.

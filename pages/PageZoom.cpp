@@ -2,6 +2,7 @@
 
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 #include "platform/AppServices.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -69,6 +70,14 @@ bool ApplyZoom(const QString& entry, QWidget* root)
         for (CKvrEditorPageDlg* page : root->findChildren<CKvrEditorPageDlg*>()) {
             platform::CNamedMessageEvent event(message, 0, 0);
             QCoreApplication::sendEvent(page, &event);
+        }
+        // The block documents' views zoom their pages themselves (the form view's page window
+        // had it above).
+        for (CBaseView* view : root->findChildren<CBaseView*>()) {
+            if (qobject_cast<CKvrEditorView*>(view))
+                continue;
+            platform::CNamedMessageEvent event(message, 0, 0);
+            QCoreApplication::sendEvent(view, &event);
         }
     }
     return true;
