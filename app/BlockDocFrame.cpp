@@ -77,8 +77,12 @@ public:
     {
         return block ? m_frame.Document()->GetBlockPath(block) : QString();
     }
-    // Filling a block from a member belongs to the company-form documents' member logic.
-    CDataBlock* GetNextEmptyBlock(CDataBlock*, CDataBlock*) override { return nullptr; }
+    // The block of the target's list that the member fills (a copy added when all are filled).
+    CDataBlock* GetNextEmptyBlock(CDataBlock* member, CDataBlock* target) override
+    {
+        auto* doc = dynamic_cast<CSzerzodesmintaDoc*>(m_frame.Document());
+        return doc ? doc->GetNextEmptyBlock(member, target, false) : nullptr;
+    }
     void SetModified() override { m_frame.Document()->SetModifiedFlag(true); }
     void CollapseSelection() override
     {
@@ -119,8 +123,13 @@ public:
     {
         return block ? m_frame.Document()->GetBlockPath(static_cast<const CDataBlock*>(block)) : QString();
     }
-    // Filling the next empty activity block belongs to the company-form documents' logic.
-    Block GetNextEmptyActivityBlock(Block, const QString&) override { return nullptr; }
+    // The activity list's next empty block for the text (a copy added when all are filled).
+    Block GetNextEmptyActivityBlock(Block target, const QString& text) override
+    {
+        auto* doc = dynamic_cast<CSzerzodesmintaDoc*>(m_frame.Document());
+        auto* block = const_cast<CDataBlock*>(static_cast<const CDataBlock*>(target));
+        return doc ? doc->GetNextEmptyActivityBlock(block, text, false) : nullptr;
+    }
     int BlockId(Block block) override { return block ? static_cast<const CDataBlock*>(block)->ID : -1; }
     void SetModified() override { m_frame.Document()->SetModifiedFlag(true); }
     void SetEnlarge(bool enlarge) override
@@ -527,6 +536,14 @@ void CSzerzodesmintaFrame::ShowActivitiesAutomatically()
 {
     if (m_bAutoShowActivities && m_pActivitiesPane->isHidden())
         OnViewActivities();
+}
+
+IBlockMembersPane* CSzerzodesmintaFrame::MembersPane()
+{
+    if (!m_pMembersAdapter)
+        m_pMembersAdapter = std::make_unique<CBlockMembersPaneAdapter>(
+            m_pMembersPane, [this] { return m_bAutoShowMembers; }, [this] { ShowMembersAutomatically(); });
+    return m_pMembersAdapter.get();
 }
 
 void CSzerzodesmintaFrame::ShowMembersAutomatically()

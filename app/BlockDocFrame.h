@@ -8,6 +8,7 @@
 // again, follows the block tree's selection and filters the main window's menus.
 
 #include "app/CMainFrame.h"
+#include "app/BlockMembersPaneAdapter.h"
 #include "app/CMembersPaneDialog.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "pages/TeaorPaneDialog.h"
@@ -104,7 +105,9 @@ public:
     ~CSzerzodesmintaFrame() override;
 
     CTeaorPaneDialog* ActivitiesPane() const { return m_pActivitiesPane; }
-    CMembersPaneDialog* MembersPane() const { return m_pMembersPane; }
+    CMembersPaneDialog* MembersPaneDialog() const { return m_pMembersPane; }
+    // The members pane as the document's member logic sees it.
+    IBlockMembersPane* MembersPane() override;
 
     void OnDocumentOpened(CBlockTreeDoc* document, bool makeVisible) override;
     // 33183 and 33184: the pane hidden when shown, else shown (its auto-show flag cleared).
@@ -139,6 +142,7 @@ private:
     CMembersPaneDialog* m_pMembersPane = nullptr;
     std::unique_ptr<MembersLink> m_pMembersLink;
     std::unique_ptr<ActivitiesLink> m_pActivitiesLink;
+    std::unique_ptr<CBlockMembersPaneAdapter> m_pMembersAdapter;
     // The width a pane gets when it is first shown docked.
     static constexpr int kPaneWidth = 280;
     void FitPanes();

@@ -20,6 +20,7 @@
 #include "platform/ProfileStore.h"
 #include "widgets/ProgramFileDialog.h"
 
+#include <QEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>

@@ -9,8 +9,10 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 #include "blockdocs/BlockDocView.h"
+#include "blockdocs/BlockPageDlg.h"
 #include "blockdocs/BlockDocumentFile.h"
 #include "blockdocs/BlockTreeDoc.h"
+#include "pages/KvrEditorView.h"
 #include "platform/ContainerKey.h"
 #include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
@@ -57,10 +59,9 @@ void BlockDocsFooterChanged(CMainFrame& frame, int templateId)
         if (!blockFrame || blockFrame->TemplateId() != templateId)
             continue;
         blockFrame->UpdateFooterButton();
-        if (IBlockPageWindow* page = blockFrame->PageWindow(); page && page->PageWidget()) {
-            platform::CNamedMessageEvent command(CBlockDocView::CommandMessage(), CBlockDocFrame::kCmdViewFooter, 0);
-            QCoreApplication::sendEvent(page->PageWidget(), &command);
-        }
+        // 33182 to the page window: its pages are laid out again with or without footnotes.
+        if (auto* page = dynamic_cast<CBlockPageDlg*>(blockFrame->PageWindow()))
+            page->OnShowFootnotes();
     }
 }
 
@@ -117,6 +118,17 @@ void InstallBlockDocuments(CMainFrame& frame)
             guard->CaptionBar()->RemoveButtonAndRedraw();
     };
     CBlockDocView::SetHooks(std::move(hooks));
+
+    // The page windows: their factory, the family's footnote switch and the caption bar's text.
+    InstallBlockPageWindows();
+    SetBlockFootnotesHiddenGetter([](int templateId) {
+        CKvrEditorApp* app = CKvrEditorApp::Instance();
+        return app && app->Settings().FooterHidden(templateId);
+    });
+    SetBlockPageCaptionHook([](const QString& text) {
+        if (const auto& caption = CKvrEditorView::CaptionHook())
+            caption(text);
+    });
 
     // The footnote switch of a family: every frame of it relabels its button and its page window
     // lays the footnotes out again.

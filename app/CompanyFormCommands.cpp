@@ -104,6 +104,13 @@ void InstallCompanyFormCommands(CMainFrame& frame, CLawyer* lawyer)
             guard->PlaceBesideForm(CfChildOf(*guard, page), formChild);
         return page;
     };
+    services.closeCompanyDataView = [guard](platform::CHtmlChild* view) {
+        auto* page = dynamic_cast<CWebBrowserDoc*>(view);
+        if (!guard || !page)
+            return;
+        if (CChildFrame* child = CfChildOf(*guard, page))
+            child->close();
+    };
     services.getDocType = [guard](const QString& path, int& kind, int& formType) {
         if (!guard)
             return false;

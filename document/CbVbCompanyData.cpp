@@ -429,6 +429,22 @@ void CKvrEditorDocCbVb::OnHtmlChildClosed()
     m_pCompanyDataXml.reset();
 }
 
+void CKvrEditorDocCbVb::CloseCompanyDataView()
+{
+    platform::CHtmlChild* view = HtmlChild();
+    if (!view)
+        return;
+    view->UnlinkHtmlParent();
+    if (Services().closeCompanyDataView)
+        Services().closeCompanyDataView(view);
+    FreeCompanyDataXml();
+}
+
+void CKvrEditorDocCbVb::FreeCompanyDataXml()
+{
+    m_pCompanyDataXml.reset();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The view's check boxes
 

@@ -78,15 +78,12 @@ public:
     // The page window's hooks of this document: the first head of a shown page selected in the
     // tree, and the page bar's button of a page marked current or not.
     void InstallPageWindowHooks(CKvrEditorPageDlg* window);
-    // The address and activity copy at the first display (no page: from the applicant's head).
-    using CKvrEditorDoc::CopyAddressActivity;
-    void CopyAddressActivity() { CopyAddressActivity(nullptr); }
     // The company-data view (the company-data fill opens it): whether one is open, and closing
-    // it (its back-pointer cleared first). Nothing here.
-    virtual bool HasCompanyDataView() const { return false; }
-    virtual void CloseCompanyDataView() {}
-    // Frees the company-data XML kept in the document's XML tree; nothing here.
-    virtual void FreeCompanyDataXml() {}
+    // it (its back-pointer cleared first).
+    bool HasCompanyDataView() const { return HtmlChild() != nullptr; }
+    void CloseCompanyDataView();
+    // Frees the company-data XML kept in the document's XML tree.
+    void FreeCompanyDataXml();
     // Command 32862 on the page: off on the first page while the company-data view is open.
     bool IsDeleteCurrentPageEnabled(int pageIndex) const;
     // The active tab under "LocalSettings3" / "ActiveTab" (one value for all documents); the
@@ -114,6 +111,9 @@ public:
         // form; the view's child side, or null when nothing opened.
         std::function<platform::CHtmlChild*(CKvrEditorDocCbVb& form, const QString& path, const QString& title)>
             openCompanyDataView;
+        // Closes the window of a company-data view already unlinked from the form; unset: the
+        // view stays open without its form.
+        std::function<void(platform::CHtmlChild* view)> closeCompanyDataView;
         // The kind and form type of a document file (the shell's probe, which shows its own
         // message); false when the file is no document the shell knows.
         std::function<bool(const QString& path, int& kind, int& formType)> getDocType;

@@ -89,14 +89,14 @@ TEST_F(BlockDocFrameTest, OpeningEndsInAnUnlockedViewUnderTheCaptionBarWithThePa
     EXPECT_EQ(bar->GetButtonAlignment(), CMFCCaptionBarX::ALIGN_RIGHT);
 
     ASSERT_NE(frame->ActivitiesPane(), nullptr);
-    ASSERT_NE(frame->MembersPane(), nullptr);
+    ASSERT_NE(frame->MembersPaneDialog(), nullptr);
     EXPECT_EQ(frame->ActivitiesPane()->objectName(), QStringLiteral("369"));
-    EXPECT_EQ(frame->MembersPane()->objectName(), QStringLiteral("370"));
+    EXPECT_EQ(frame->MembersPaneDialog()->objectName(), QStringLiteral("370"));
     EXPECT_TRUE(frame->ActivitiesPane()->isHidden());
-    EXPECT_TRUE(frame->MembersPane()->isHidden());
-    EXPECT_EQ(frame->MembersPane()->minimumSize(), QSize(50, 100));
+    EXPECT_TRUE(frame->MembersPaneDialog()->isHidden());
+    EXPECT_EQ(frame->MembersPaneDialog()->minimumSize(), QSize(50, 100));
     // The Kft's member headings.
-    EXPECT_EQ(frame->MembersPane()->Headings(), CMembersPaneDialog::HeadingsOf(18 - 13));
+    EXPECT_EQ(frame->MembersPaneDialog()->Headings(), CMembersPaneDialog::HeadingsOf(18 - 13));
     EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("1. oldal - Szerződés"));
     // The document's host is the frame.
     EXPECT_EQ(frame->Document()->m_nFormCode, 18);
@@ -115,7 +115,7 @@ TEST_F(BlockDocFrameTest, APaneOpensByItselfOnlyUntilItsCommandOpenedIt)
     };
     const Pane panes[] = {
         {33183, frame->ActivitiesPane(), &frame->m_bAutoShowActivities, &CSzerzodesmintaFrame::ShowActivitiesAutomatically},
-        {33184, frame->MembersPane(), &frame->m_bAutoShowMembers, &CSzerzodesmintaFrame::ShowMembersAutomatically},
+        {33184, frame->MembersPaneDialog(), &frame->m_bAutoShowMembers, &CSzerzodesmintaFrame::ShowMembersAutomatically},
     };
     for (const Pane& p : panes) {
         SCOPED_TRACE(p.command);
@@ -132,7 +132,7 @@ TEST_F(BlockDocFrameTest, APaneOpensByItselfOnlyUntilItsCommandOpenedIt)
     }
     // 33142 of the view opens the members pane as 33184 does.
     ASSERT_TRUE(m_frame->OnCmdMsg(CBlockDocView::kCmdMembersList));
-    EXPECT_FALSE(frame->MembersPane()->isHidden());
+    EXPECT_FALSE(frame->MembersPaneDialog()->isHidden());
 }
 
 TEST_F(BlockDocFrameTest, MenusOfAnAutomationDocumentLackSaveAsAndAlwaysTheBlockCommands)

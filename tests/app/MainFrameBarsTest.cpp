@@ -434,8 +434,9 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWi
                                 Qt::ShiftModifier | Qt::ControlModifier);
         QApplication::sendEvent(page, &click);
         QCoreApplication::processEvents();
-        if (server)
+        if (server) {
             EXPECT_TRUE(menu.isEmpty());
+        }
         EXPECT_EQ(frame->PropertiesBar()->isVisible(), server);
         frame.reset();
         // The services forget the pane with its frame.
