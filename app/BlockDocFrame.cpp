@@ -482,6 +482,7 @@ void CSzerzodesmintaFrame::OnDocumentOpened(CBlockTreeDoc* document, bool makeVi
     m_pMembersPane->hide();
     // The members take a third of a dock area the two panes share.
     resizeDocks({m_pActivitiesPane, m_pMembersPane}, {67, 33}, Qt::Vertical);
+    m_bOpened = true;
 }
 
 void CSzerzodesmintaFrame::OnViewActivities()
@@ -542,7 +543,7 @@ IBlockMembersPane* CSzerzodesmintaFrame::MembersPane()
 {
     if (!m_pMembersAdapter)
         m_pMembersAdapter = std::make_unique<CBlockMembersPaneAdapter>(
-            m_pMembersPane, [this] { return m_bAutoShowMembers; }, [this] { ShowMembersAutomatically(); });
+            m_pMembersPane, [this] { return m_bAutoShowMembers && m_bOpened; }, [this] { ShowMembersAutomatically(); });
     return m_pMembersAdapter.get();
 }
 

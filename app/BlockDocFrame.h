@@ -143,6 +143,9 @@ private:
     std::unique_ptr<MembersLink> m_pMembersLink;
     std::unique_ptr<ActivitiesLink> m_pActivitiesLink;
     std::unique_ptr<CBlockMembersPaneAdapter> m_pMembersAdapter;
+    // Set when the opening has ended: the members found while the document opens fill the pane
+    // without opening it (the opening hides the panes anyway), so the auto-show stays for the user.
+    bool m_bOpened = false;
     // The width a pane gets when it is first shown docked.
     static constexpr int kPaneWidth = 280;
     void FitPanes();

@@ -42,6 +42,8 @@ protected:
         m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
         ASSERT_TRUE(m_frame->OnCreate());
         InstallBlockDocuments(*m_frame);
+        // The frames are tested over the recording page window, not the real one.
+        m_pages.Install();
     }
     void TearDown() override
     {

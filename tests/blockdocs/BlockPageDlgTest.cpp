@@ -65,7 +65,7 @@ QString Lines(int id, int n)
     return Rtf(text + Marker(id));
 }
 
-struct TemplateSpec
+struct TemplateDef
 {
     int id;
     QString header;
@@ -89,16 +89,16 @@ protected:
     }
 
     // Flat template: root 0 with the given blocks as its children.
-    void LoadTemplates(const std::vector<TemplateSpec>& specs, const QString& rootHeader = {})
+    void LoadTemplates(const std::vector<TemplateDef>& defs, const QString& rootHeader = {})
     {
         QString xml = u"<Template><Block ID=\"0\" Type=\"0\"><Settings><Name>Gyökér</Name><Header>"_s +
                       Escape(rootHeader.isEmpty() ? Rtf(Marker(0)) : rootHeader) +
                       u"</Header></Settings><Controls/><Blocks>"_s;
-        for (const TemplateSpec& spec : specs)
+        for (const TemplateDef& def : defs)
             xml += QString::asprintf("<Block ID=\"%d\" Type=\"2\" EnableCopy=\"1\"><Settings><Name>B%d</Name><Header>",
-                                     spec.id, spec.id) +
-                   Escape(spec.header) + u"</Header><Footer>"_s + Escape(spec.footer) + u"</Footer></Settings><Controls>"_s +
-                   spec.controls + u"</Controls></Block>"_s;
+                                     def.id, def.id) +
+                   Escape(def.header) + u"</Header><Footer>"_s + Escape(def.footer) + u"</Footer></Settings><Controls>"_s +
+                   def.controls + u"</Controls></Block>"_s;
         xml += u"</Blocks></Block></Template>"_s;
         XmlPtr templ = ParseBlockXml(xml);
         ASSERT_TRUE(doc.LoadTemplateFromXML(templ.get()));
@@ -297,10 +297,10 @@ TEST_F(BlockPageTest, RepaginateFromKeepsLaterRecordsWhoseFirstBlockStayed)
     doc.m_PaperWidth = 21000;
     doc.m_PaperHeight = 300 * 2540 / 96 + 2000;
     doc.m_TopMargin = doc.m_BottomMargin = 1000;
-    std::vector<TemplateSpec> specs;
+    std::vector<TemplateDef> defs;
     for (int id = 1; id <= 10; ++id)
-        specs.push_back({id, Lines(id, 9), {}, {}});
-    LoadTemplates(specs);
+        defs.push_back({id, Lines(id, 9), {}, {}});
+    LoadTemplates(defs);
     CDataBlock* root = AddData(0, 0, nullptr);
     for (int id = 1; id <= 10; ++id)
         AddData(id, id, root);
@@ -426,10 +426,10 @@ TEST_F(BlockPageTest, BadInputPaginatesEveryBlockOnce)
         QString(),                                                           // empty header
         u"nem RTF szöveg @B0005~"_s,                                         // no RTF at all
     };
-    std::vector<TemplateSpec> specs;
+    std::vector<TemplateDef> defs;
     for (int i = 0; i < 5; ++i)
-        specs.push_back({i + 1, broken[i], broken[(i + 1) % 5], {}});
-    LoadTemplates(specs, Rtf(u"{\\v @B"_s));
+        defs.push_back({i + 1, broken[i], broken[(i + 1) % 5], {}});
+    LoadTemplates(defs, Rtf(u"{\\v @B"_s));
     doc.m_PaperWidth = -1;
     doc.m_PaperHeight = std::numeric_limits<float>::quiet_NaN();
     doc.m_LeftMargin = 1e9f;

@@ -100,7 +100,9 @@ private:
 class FakePageWindowFactory
 {
 public:
-    FakePageWindowFactory()
+    FakePageWindowFactory() { Install(); }
+    // Installs this factory again (after the program installed the real page windows).
+    void Install()
     {
         SetBlockPageWindowFactory([this](int templateId, CBlockTreeDoc* document, IBlockPageView* view, QWidget* parent) {
             last = new FakeBlockPageWindow(document, view, parent);

@@ -37,7 +37,7 @@ public:
 };
 
 // A source document as the shell would open it: its form type, and the filing XML it builds.
-struct SourceSpec
+struct SourceDef
 {
     bool opens = true;
     int formType = kFormChangeRegistration;
@@ -101,12 +101,12 @@ protected:
         };
         services.openFormSource = [this](const QString& path, bool companyForm, bool mergeSource) {
             m_opened << QStringLiteral("%1|%2|%3").arg(QFileInfo(path).fileName()).arg(companyForm).arg(mergeSource);
-            const SourceSpec spec = m_sources.count(path) ? m_sources[path] : SourceSpec{};
-            if (!spec.opens)
+            const SourceDef def = m_sources.count(path) ? m_sources[path] : SourceDef{};
+            if (!def.opens)
                 return std::unique_ptr<CKvrEditorDoc>();
             auto doc = std::make_unique<CKvrEditorDoc>();
-            doc->m_eFormDocType = spec.formType;
-            m_built[doc.get()] = spec.xml;
+            doc->m_eFormDocType = def.formType;
+            m_built[doc.get()] = def.xml;
             return doc;
         };
         services.buildFilingXml = [this](CKvrEditorDoc& source, bool full) {
@@ -152,7 +152,7 @@ protected:
     QString m_ownXml = RequestXml(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("09"), QStringLiteral("Saját"));
     int m_kind = kFormChangeRegistration;
     bool m_kindKnown = true;
-    std::map<QString, SourceSpec> m_sources;
+    std::map<QString, SourceDef> m_sources;
     std::map<const CKvrEditorDoc*, QString> m_built;
     QStringList m_dialogs;
     QStringList m_probed;
@@ -169,7 +169,7 @@ TEST_F(CbVbTransferTest, SourceKindsTable)
         QString file;
         int kind;
         bool known;
-        SourceSpec source;
+        SourceDef source;
         int templateAnswer; // 0: no question expected
         QStringList boxes;  // first 40 characters of each
         bool opened;
