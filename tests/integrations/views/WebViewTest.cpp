@@ -236,10 +236,15 @@ TEST_F(WebViewTest, LinksOnProgramPagesDownloadAndOpen)
     EXPECT_FALSE(lastOk);
     const QUrl missing(Base() + QStringLiteral("hianyzik.vyx"));
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return view->url() == missing && loads > 0; }));
-    int byBrowser = 0;
-    for (const FakeHttpRequest& r : server.Requests())
-        byBrowser += r.target.endsWith("/hianyzik.vyx") && r.Header("User-Agent").contains("QtWebEngine");
-    EXPECT_EQ(byBrowser, 1);
+    // The server may record the browser's request after the page has loaded.
+    const auto byBrowser = [&] {
+        int count = 0;
+        for (const FakeHttpRequest& r : server.Requests())
+            count += r.target.endsWith("/hianyzik.vyx") && r.Header("User-Agent").contains("QtWebEngine");
+        return count;
+    };
+    testsupport::ProcessEventsUntil([&] { return byBrowser() >= 1; });
+    EXPECT_EQ(byBrowser(), 1);
     EXPECT_EQ(host.downloads.size(), 3u);
     EXPECT_EQ(host.opens.size(), 2u);
 
