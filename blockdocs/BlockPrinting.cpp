@@ -44,27 +44,6 @@ const QImage& PrintLayoutDevice()
     return device;
 }
 
-// Disables a window for the lifetime of the scope, also when an exception leaves it.
-class BlockPrintDisableGuard
-{
-public:
-    explicit BlockPrintDisableGuard(QWidget* window) : m_window(window)
-    {
-        if (m_window)
-            m_window->setEnabled(false);
-    }
-    ~BlockPrintDisableGuard()
-    {
-        if (m_window)
-            m_window->setEnabled(true);
-    }
-    BlockPrintDisableGuard(const BlockPrintDisableGuard&) = delete;
-    BlockPrintDisableGuard& operator=(const BlockPrintDisableGuard&) = delete;
-
-private:
-    QPointer<QWidget> m_window;
-};
-
 // A rectangle in twips from the sheet's corner.
 struct PrintTwipsRect
 {
@@ -301,7 +280,7 @@ bool CBlockDocPrinter::PrintDocument(CPrintInfoEx& info)
     bool ok = false;
     {
         QWidget* window = m_view ? m_view->window() : nullptr;
-        BlockPrintDisableGuard disabled(window);
+        CPrintDisableScope disabled(window);
         ok = RunJob(printer, sequence, false);
     }
     printer.setCopyCount(copies);

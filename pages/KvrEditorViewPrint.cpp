@@ -19,31 +19,6 @@
 #include <QTimer>
 #include <QPrinter>
 
-namespace {
-
-// Disables a window for the lifetime of the scope, also when an exception leaves it.
-class FormPrintDisableGuard
-{
-public:
-    explicit FormPrintDisableGuard(QWidget* window) : m_window(window)
-    {
-        if (m_window)
-            m_window->setEnabled(false);
-    }
-    ~FormPrintDisableGuard()
-    {
-        if (m_window)
-            m_window->setEnabled(true);
-    }
-    FormPrintDisableGuard(const FormPrintDisableGuard&) = delete;
-    FormPrintDisableGuard& operator=(const FormPrintDisableGuard&) = delete;
-
-private:
-    QWidget* m_window;
-};
-
-} // namespace
-
 void CKvrEditorView::PreparePrintInfo(CPrintInfoEx& info)
 {
     m_pPageWnd->EndEdit(true);
@@ -193,7 +168,7 @@ bool CKvrEditorView::PrintDocument(CPrintInfoEx& info)
     m_nPrintPage = -1;
     bool ok = false;
     {
-        FormPrintDisableGuard disabled(window() != this ? window() : nullptr);
+        CPrintDisableScope disabled(window() != this ? window() : nullptr);
         ok = RunJob(printer, info, sequence);
     }
     printer.setCopyCount(copies);

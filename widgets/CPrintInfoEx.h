@@ -5,6 +5,8 @@
 
 #include <QByteArray>
 #include <QPageRanges>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <utility>
@@ -58,3 +60,25 @@ private:
 // printed page a sheet of its own (a blank back after each). Empty when nothing is in range.
 std::vector<int> PrintSequence(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies,
                                bool collate, bool duplex, bool sheetPerPage = false);
+
+// Disables a window while a print job runs, also when an exception leaves the scope; a window
+// destroyed meanwhile is left alone.
+class CPrintDisableScope
+{
+public:
+    explicit CPrintDisableScope(QWidget* window) : m_window(window)
+    {
+        if (m_window)
+            m_window->setEnabled(false);
+    }
+    ~CPrintDisableScope()
+    {
+        if (m_window)
+            m_window->setEnabled(true);
+    }
+    CPrintDisableScope(const CPrintDisableScope&) = delete;
+    CPrintDisableScope& operator=(const CPrintDisableScope&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
