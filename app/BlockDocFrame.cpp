@@ -2,6 +2,7 @@
 // activation, the block tree's selection, the docking layout, menus and the document's host.
 
 #include "app/BlockDocFrame.h"
+#include "app/BlockPaneLinks.h"
 
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
@@ -167,6 +168,8 @@ CBlockDocFrame::CBlockDocFrame(int templateId, CBlockTreeDoc* document, CChildFr
         m_pDocument->SetHost(this);
     if (child)
         connect(child, &CBaseFrame::frameActivated, this, &CBlockDocFrame::OnMDIActivate);
+    // The links look the panes up when asked: the contract templates' frame makes them later.
+    m_pPaneLinks = CreateBlockPaneLinks(*this);
 }
 
 CBlockDocFrame::~CBlockDocFrame()

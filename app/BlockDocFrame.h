@@ -80,6 +80,7 @@ public:
     void ShowPageNumber(bool show) override;
     bool IsInPrintPreview() const override;
     IBlockPageWindow* PageWindow() override;
+    IBlockPaneLinks* PaneLinks() override { return m_pPaneLinks.get(); }
 
 protected:
     CBlockDocFrame(int templateId, CBlockTreeDoc* document, CChildFrame* child, CBlockDocView* view);
@@ -93,6 +94,8 @@ private:
     CMFCCaptionBarX* m_pCaptionBar = nullptr;
     QPointer<QWidget> m_pSavedFocus;
     bool m_bWasActive = false;
+    // Made by the frame's constructor (CreateBlockPaneLinks).
+    std::unique_ptr<IBlockPaneLinks> m_pPaneLinks;
 };
 
 class CSzerzodesmintaFrame final : public CBlockDocFrame

@@ -342,6 +342,8 @@ bool CBlockPageDlg::OnInitDialog()
         }
         m_btnAddBlock->move(m_geometry.page.width() - m_btnAddBlock->width(), 0);
         m_btnDeleteBlock->move(m_geometry.page.width() - m_btnDeleteBlock->width(), m_btnAddBlock->height());
+        ConnectEditing();
+        ConnectCommands();
     });
     return true;
 }
@@ -823,119 +825,6 @@ void CBlockPageDlg::paintEvent(QPaintEvent* event)
         painter.fillRect(m_pCurPage->m_rcColor, HighlightColor());
 }
 
-// ---------------------------------------------------------------------------------------------
-// Selected control
-
-CSzerCtrl* CBlockPageDlg::GetSelControl()
-{
-    if (!m_pCurPage || !m_pCurPage->m_pSelControl)
-        return nullptr;
-    // Alive only while a block of the shown page still holds it.
-    for (auto it = m_pCurPage->m_BlockMap.cbegin(); it != m_pCurPage->m_BlockMap.cend(); ++it)
-        if (const CDataBlock* block = m_pDoc->m_DataMap.value(it.key(), nullptr);
-            block && block->HasControl(m_pCurPage->m_pSelControl))
-            return m_pCurPage->m_pSelControl;
-    m_pCurPage->m_pSelControl = nullptr;
-    return nullptr;
-}
-
-CSzerCtrl* CBlockPageDlg::GetControl(int start, int end)
-{
-    CTraceScope scope(TraceName(u"GetControl"));
-    if (!m_pCurPage || end - start <= 13 || start < 0)
-        return nullptr;
-    const QString opening = m_Body->document()->toPlainText().mid(start, CRichEditCtrlX::kOpeningLength);
-    std::uint32_t value = 0;
-    int digits = 0;
-    for (int i = 2; i < opening.size() && digits < 8; ++i, ++digits) {
-        const int digit = QStringView(opening).mid(i, 1).toInt(nullptr, 16);
-        const QChar c = opening[i];
-        if (!c.isDigit() && !((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
-            break;
-        value = value * 16 + std::uint32_t(digit);
-    }
-    if (digits == 0)
-        return nullptr;
-    CDataBlock* block = ShownBlock(int(value >> 16));
-    if (!block)
-        return nullptr;
-    for (CSzerCtrl* control : block->Controls)
-        if (control && control->ID == int(value & 0xFFFF))
-            return control;
-    return nullptr;
-}
-
-void CBlockPageDlg::SetSelControl(CSzerCtrl* control)
-{
-    CTraceScope scope(TraceName(u"SetSelControl"));
-    Guarded(u"SetSelControl", [&] {
-        if (!m_pCurPage)
-            return;
-        CSzerCtrl* previous = GetSelControl();
-        if (previous && previous != control) {
-            if (auto* contract = dynamic_cast<CSzerzodesmintaDoc*>(m_pDoc); contract && !m_family.nonprofit)
-                if (CDataBlock* block = ShownBlock(previous->BlockID))
-                    contract->UpdateMemberBlocks(block);
-            if (previous->ListCtrl) {
-                previous->ListCtrl->ClearOwner(previous);
-                previous->ListCtrl = nullptr;
-            }
-            previous->EditWnd = nullptr;
-        }
-        m_pCurPage->m_pSelControl = control;
-    });
-}
-
-void CBlockPageDlg::UpdateControlValue(CSzerCtrl* control)
-{
-    CTraceScope scope(TraceName(u"UpdateControlValue"));
-    Guarded(u"UpdateControlValue", [&] {
-        if (!control)
-            control = GetSelControl();
-        if (!control || !m_Body)
-            return;
-        const TextRange field = m_Body->FindControlMarkerOf(0, control);
-        if (field.first < 0 || field.second - field.first < 14)
-            return;
-        if (control->Type == 0 || control->Type == 11) {
-            m_Body->SetControlUnderline(control, control->Underline);
-            return;
-        }
-        CSzerCtrl* selected = m_pCurPage ? m_pCurPage->m_pSelControl : nullptr;
-        if (m_pCurPage)
-            m_pCurPage->m_pSelControl = nullptr;
-        QTextCursor cursor(m_Body->document());
-        cursor.setPosition(field.first + CRichEditCtrlX::kOpeningLength);
-        cursor.setPosition(field.second - CRichEditCtrlX::kClosingLength, QTextCursor::KeepAnchor);
-        m_Body->setTextCursor(cursor);
-        m_Body->StreamInString(control->EditText, SF_TEXT | SF_UNICODE | SFF_SELECTION);
-        m_Body->SetControlBold(control, control->EditText != control->Text);
-        if (CDataBlock* block = ShownBlock(control->BlockID))
-            m_pDoc->UpdateTreeText(block);
-        if (m_pCurPage)
-            m_pCurPage->m_pSelControl = selected;
-    });
-}
-
-int CBlockPageDlg::SetSelOnTree(int blockId)
-{
-    CTraceScope scope(TraceName(u"SetSelOnTree"), u"Params: DataBlockId=%d", blockId);
-    Guarded(u"SetSelOnTree", [&] {
-        for (const auto& page : m_Pages) {
-            if (!page->m_BlockMap.contains(blockId))
-                continue;
-            if (CDataBlock* block = m_pDoc->m_DataMap.value(blockId, nullptr))
-                SelectTreeItem(block->TreeItem);
-            if (m_Body)
-                m_Body->setFocus();
-            return;
-        }
-        if (m_pCurPage)
-            CalculateColorBlockRect(LiveSelBlock());
-    });
-    return 0;
-}
-
 void CBlockPageDlg::OnEditFind()
 {
     CTraceScope scope(TraceName(u"OnEditFind"));
@@ -947,4 +836,16 @@ void CBlockPageDlg::OnEditFind()
 void CBlockPageDlg::RebuildPage()
 {
     ChangePage(m_nCurPage, true);
+}
+
+void CBlockPageDlg::PassKeyToView(int key, Qt::KeyboardModifiers modifiers)
+{
+    (void)key;
+    (void)modifiers;
+}
+
+void CBlockPageDlg::PassWheelToView(const QPoint& angleDelta, Qt::KeyboardModifiers modifiers)
+{
+    (void)angleDelta;
+    (void)modifiers;
 }

@@ -9,6 +9,7 @@
 // pages do not change with it. The visible controls draw at the zoom; the blocks' Top and Height
 // and the highlight rectangles are device units of the visible body at the current zoom.
 
+#include "blockdocs/Block.h"
 #include "blockdocs/BlockPageWindow.h"
 #include "widgets/CBaseDialogEx.h"
 
@@ -26,6 +27,8 @@ class CBlockTreeDoc;
 class CDataBlock;
 class CRichEditCtrlX;
 class CSzerCtrl;
+class QDate;
+class QEnterEvent;
 class QToolButton;
 struct CBlockTreeItem;
 
@@ -72,7 +75,7 @@ void SetBlockPageCaptionHook(std::function<void(const QString& text)> hook);
 // Roman (CE) to Liberation Serif when nothing maps it yet.
 void InstallBlockPageWindows();
 
-class CBlockPageDlg : public CBasePageDlg, public IBlockPageWindow
+class CBlockPageDlg : public CBasePageDlg, public IBlockPageWindow, public IBlockEditWindow
 {
     Q_OBJECT
 public:
@@ -127,6 +130,48 @@ public:
     void SetSelControl(CSzerCtrl* control) override;
     // Lays the shown page out again.
     void RebuildPage() override;
+    // Page Up, Page Down, Home and End of the body turn the view's pages; a wheel turn over the
+    // page's controls scrolls the view.
+    void PassKeyToView(int key, Qt::KeyboardModifiers modifiers) override;
+    void PassWheelToView(const QPoint& angleDelta, Qt::KeyboardModifiers modifiers) override;
+
+    // ---- editing the fields in the page (BlockPageEdit.cpp)
+    void UpdateBlockControls(CDataBlock* block) override;
+    CDataBlock* BlockFromPoint(const QPoint& point, bool notify) override;
+    // A click or key at a text position of the block: the field there is selected and, by its
+    // Type, chosen, dated, opened or selected for typing. False when no field holds the position.
+    bool ProcessControl(CDataBlock* block, int position);
+    // "RM_SETSELONTREE" of the body: the block becomes the selected one and its field is processed.
+    void OnSetSelOnTree(int blockId, int caret) override;
+    // A left-button release at a point of the page window: a click beside a block selects it.
+    void OnLButtonUp(const QPoint& point) override;
+    // "RM_RESTORECONTROL": the selected field shows its template text again.
+    void OnRestoreControl();
+    // "RM_CHANGECONTROL": a key for the selected field; nonzero when it was used up.
+    int OnChangeControl(int key, Qt::KeyboardModifiers modifiers) override;
+    // The body's text changed: the selected field's value follows it.
+    void OnEnChangeHeader();
+    // Ctrl+C, Ctrl+X and Ctrl+V inside the selected field; nonzero when handled.
+    int CopyFromControl(int start, int end);
+    int CutFromControl(int start, int end);
+    int PasteIntoControl(int start, int end, bool test) override;
+    // Fills a date field (Types 8 and 10; null: the selected field) with the date (null: the
+    // document's creation time).
+    void SetDateValue(const QDate* date, CSzerCtrl* control);
+    // ---- IBlockEditWindow: a pick list chose the selected field's value.
+    void OnControlValueChosen() override;
+
+    // ---- block commands, page number and hover (BlockPageCommands.cpp)
+    // 33129: a copy of the selected block after it, selected.
+    void OnAddBlock();
+    CDataBlock* AddBlock(CDataBlock* block, bool showPage) override;
+    // 33130: the selected block deleted, its parent selected.
+    void OnDeleteBlock();
+    void OnUpdateAddBlock(bool& enabled);
+    void OnUpdateDeleteBlock(bool& enabled);
+    void ShowPageNumber() override;
+    bool OnPageCommand(int id) override;
+    bool OnUpdatePageCommand(int id, bool& enabled) override;
 
     // ---- layout steps
     // Lays one page out from the block index; the next block index (always past first while
@@ -176,8 +221,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Named messages of the body and the program (BlockPageEdit.cpp).
+    bool event(QEvent* event) override;
+    // Ctrl+C, Ctrl+V and Ctrl+X typed while the page window has the focus go to the body
+    // (BlockPageEdit.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
+    // The pointer over the page window activates the document's window (BlockPageCommands.cpp).
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Connects the body's change and protection signals (BlockPageEdit.cpp); the buttons and the
+    // mouse tracking (BlockPageCommands.cpp). OnInitDialog calls both once.
+    void ConnectEditing();
+    void ConnectCommands();
     QString TraceName(const char16_t* operation) const;
     // Runs one step of a handler; an exception is traced and the step skipped.
     void Guarded(const char16_t* operation, const std::function<void()>& step);
@@ -194,6 +253,11 @@ private:
     void StorePageText();
     void PlaceButtons();
     int PageGap() const;
+
+    // ---- state of the field editing (BlockPageEdit.cpp)
+
+    // ---- state of the block commands and the hover (BlockPageCommands.cpp)
+    int m_nHoverTimer = 0; // the running hover timer's id; 0: none
 
     CBlockPageFamily m_family;
     CBlockTreeDoc* m_pDoc;

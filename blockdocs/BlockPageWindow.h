@@ -18,6 +18,7 @@ class CBlockTreeDoc;
 class CDataBlock;
 class CRichEditCtrlX;
 class CSzerCtrl;
+class IBlockPickList;
 class QPoint;
 class QWidget;
 
@@ -60,6 +61,36 @@ public:
     virtual int GetChangedPage() = 0;
     // The block selected on the block tree becomes the page's selected block.
     virtual void TreeSelChanged() = 0;
+    // The view's widget: page keys and wheel turns of the page go to it, and the page posts its
+    // named messages (the address command 992 as "WM_COMMAND", "RM_CHANGECONTROL") there. Null
+    // when the view is no widget.
+    virtual QWidget* ViewWidget() { return nullptr; }
+};
+
+// The frame's pick-list panes as the page's selected field reaches them. Contract templates link
+// activity-code and member-name fields to the lists; nonprofit forms only maximise the window.
+class IBlockPaneLinks
+{
+public:
+    enum class Pane
+    {
+        Activities, // "Tevékenységi körök", shown by 33183
+        Members,    // "Tagok nevei", shown by 33184
+    };
+    virtual ~IBlockPaneLinks() = default;
+    // The pane's list as a field's pick list; null when the frame has no such pane.
+    virtual IBlockPickList* PickList(Pane pane) = 0;
+    // The number of rows in the pane's list (0 without the pane).
+    virtual int RowCount(Pane pane) const = 0;
+    // The field the pane's list reports a choice to (null: none).
+    virtual void SetCurrentControl(Pane pane, CSzerCtrl* control) = 0;
+    // Whether the frame opens the pane by itself, and whether the pane is shown now.
+    virtual bool ShowsAutomatically(Pane pane) const = 0;
+    virtual bool IsShown(Pane pane) const = 0;
+    // Runs the frame's command that shows the pane (33183 activities, 33184 members).
+    virtual void RunShowCommand(Pane pane) = 0;
+    // Shows the program's main window maximised.
+    virtual void MaximiseMainWindow() = 0;
 };
 
 // The page window, as its view, the printing and the member logic see it.
@@ -107,6 +138,40 @@ public:
     virtual void UpdateControlValue(CSzerCtrl* control) = 0;
     // 57636: the find dialog.
     virtual void OnEditFind() = 0;
+    // Rewrites every field of a block on the shown page.
+    virtual void UpdateBlockControls(CDataBlock* block) { (void)block; }
+    // The block of the shown page under a point of the page window (its body's rows); null. With
+    // notify, the view is told to select it ("RM_SETSELONTREE").
+    virtual CDataBlock* BlockFromPoint(const QPoint& point, bool notify)
+    {
+        (void)point;
+        (void)notify;
+        return nullptr;
+    }
+
+    // ---- block commands
+    // Adds a further copy of the block among its siblings and shows its page (showPage); the new
+    // block, null when the document adds none.
+    virtual CDataBlock* AddBlock(CDataBlock* block, bool showPage)
+    {
+        (void)block;
+        (void)showPage;
+        return nullptr;
+    }
+    // Shows or hides the page number by the document's switch.
+    virtual void ShowPageNumber() {}
+    // The page window's menu commands (33129 add block, 33130 delete block); false for others.
+    virtual bool OnPageCommand(int id)
+    {
+        (void)id;
+        return false;
+    }
+    virtual bool OnUpdatePageCommand(int id, bool& enabled)
+    {
+        (void)id;
+        (void)enabled;
+        return false;
+    }
 };
 
 // Creates the page window of a family (template id 119: contract templates, 120: nonprofit

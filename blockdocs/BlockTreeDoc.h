@@ -27,6 +27,7 @@
 
 class IBlockMembersPane;
 class IBlockPageWindow;
+class IBlockPaneLinks;
 class QObject;
 class QTreeView;
 class XMLNode;
@@ -63,6 +64,8 @@ public:
     virtual IBlockPageWindow* PageWindow() { return nullptr; }
     // Contract templates: the members pane of the document's frame; null when there is none.
     virtual IBlockMembersPane* MembersPane() { return nullptr; }
+    // The frame's pick-list panes as the page's fields reach them; null when there are none.
+    virtual IBlockPaneLinks* PaneLinks() { return nullptr; }
 };
 
 // Enabled and checked state of a menu command.
