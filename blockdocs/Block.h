@@ -46,6 +46,14 @@ public:
     // Asks the document to fill the block being edited on that page from the member block
     // (the document's next-empty-block search with its force flag set).
     virtual void FillEditedBlockFromMember(CDataBlock* member) = 0;
+    // Selects and shows the first row whose cell in the column begins with the text (the list's
+    // own prefix search); the row, -1 when none. Lists without rows find nothing.
+    virtual int FindItemByPrefix(const QString& text, int column)
+    {
+        (void)text;
+        (void)column;
+        return -1;
+    }
 };
 
 // The window that edits a field on a page (the page's rich-edit control and its page dialog).
