@@ -369,8 +369,7 @@ void CBlockDocFrame::RefreshControls(CDataBlock* block)
     // Only the fields of a block on the shown page are in its body.
     if (!block || !shown || shown->m_BlockMap.value(block->ID) != block)
         return;
-    for (CSzerCtrl* control : std::as_const(block->Controls))
-        page->UpdateControlValue(control);
+    page->UpdateBlockControls(block);
 }
 
 void CBlockDocFrame::CommonAddDeleteBlock(int refreshFlag)
@@ -404,9 +403,9 @@ void CBlockDocFrame::SetFrameCaption(const QString& caption)
 void CBlockDocFrame::ShowPageNumber(bool show)
 {
     (void)show;
-    // The page window draws the page number by the document's switch: the shown page anew.
+    // The page window shows its page number by the document's switch.
     if (IBlockPageWindow* page = PageWindow())
-        page->ChangePage(page->CurPage(), true);
+        page->ShowPageNumber();
 }
 
 bool CBlockDocFrame::IsInPrintPreview() const

@@ -480,6 +480,10 @@ bool CBlockDocView::OnCommand(int id)
     case kCmdAddress:
         OnBtnClickedAdress();
         return true;
+    case kCmdAddBlock:
+    case kCmdDeleteBlock:
+        // The page window acts on its selected block.
+        return m_pPage && m_pPage->OnPageCommand(id);
     default:
         return false;
     }
@@ -515,6 +519,14 @@ bool CBlockDocView::OnUpdateCommand(int id, CBlockCmdState& state) const
     case kCmdFilePrintPreview:
         state.enabled = m_pPage && count > 0;
         return true;
+    case kCmdAddBlock:
+    case kCmdDeleteBlock: {
+        bool enabled = false;
+        if (!m_pPage || !m_pPage->OnUpdatePageCommand(id, enabled))
+            enabled = false;
+        state.enabled = enabled;
+        return true;
+    }
     default:
         return false;
     }

@@ -34,6 +34,8 @@ public:
         kCmdLastPage = 33188,
         kCmdMembersList = 33142,
         kCmdAddress = 992,
+        kCmdAddBlock = 33129,
+        kCmdDeleteBlock = 33130,
         kCmdEditFind = 57636,
         kCmdFilePrint = 57607,
         kCmdFilePrintPreview = 57609,
@@ -107,6 +109,7 @@ public:
     // do or the shown page is out of range. Page records are compared by block ID only.
     int GetChangedPage() override;
     void TreeSelChanged() override;
+    QWidget* ViewWidget() override { return this; }
 
     // ---- what the program installs
     struct Hooks

@@ -9,7 +9,10 @@
 #include "core/Trace.h"
 #include "platform/Format.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
@@ -840,12 +843,25 @@ void CBlockPageDlg::RebuildPage()
 
 void CBlockPageDlg::PassKeyToView(int key, Qt::KeyboardModifiers modifiers)
 {
-    (void)key;
-    (void)modifiers;
+    // The view turns the pages; the key reaches it as if typed there.
+    QWidget* view = m_pView ? m_pView->ViewWidget() : nullptr;
+    if (!view)
+        return;
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(view, &event);
 }
 
 void CBlockPageDlg::PassWheelToView(const QPoint& angleDelta, Qt::KeyboardModifiers modifiers)
 {
-    (void)angleDelta;
-    (void)modifiers;
+    // The view scrolls the page: the turn goes to its viewport as if made there.
+    QWidget* view = m_pView ? m_pView->ViewWidget() : nullptr;
+    if (!view)
+        return;
+    QWidget* target = view;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        target = area->viewport();
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angleDelta, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &event);
 }

@@ -9,6 +9,8 @@
 #include "blockdocs/RichEditCtrlX.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPoint>
 #include <QTextDocument>
 #include <QToolButton>
@@ -33,11 +35,25 @@ public:
     void ScrollTo(const QPoint& position) override { scroll = position; }
     int GetChangedPage() override { return changedPage; }
     void TreeSelChanged() override { ++treeSelChanged; }
+    QWidget* ViewWidget() override { return widget; }
 
+    QWidget* widget = nullptr;
     double zoom = 1.0;
     QPoint scroll{5, 5};
     int changedPage = -1;
     int treeSelChanged = 0;
+};
+
+// A view widget that records the keys and wheel turns it receives.
+class RecordingViewWidget : public QWidget
+{
+public:
+    std::vector<int> keys;
+    std::vector<QPoint> wheels;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
+    void wheelEvent(QWheelEvent* event) override { wheels.push_back(event->angleDelta()); }
 };
 
 QString Rtf(const QString& body)
@@ -558,3 +574,25 @@ TEST(BlockPageSample, SamplePaginatesAndDraws)
 }
 
 } // namespace
+
+TEST_F(BlockPageTest, PageKeysAndWheelTurnsOfTheBodyReachTheView)
+{
+    LoadTemplates({{1, Lines(1, 3), {}, {}}});
+    AddData(1, 1, AddData(0, 0, nullptr));
+    RecordingViewWidget viewWidget;
+    view.widget = &viewWidget;
+    Open();
+    page->m_Body->setFocus();
+    for (int key : {int(Qt::Key_PageDown), int(Qt::Key_PageUp)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(page->m_Body, &press);
+    }
+    EXPECT_EQ(viewWidget.keys, (std::vector<int>{Qt::Key_PageDown, Qt::Key_PageUp}));
+
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, page->m_Body->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(page->m_Body->viewport(), &wheel);
+    ASSERT_EQ(viewWidget.wheels.size(), 1u);
+    EXPECT_EQ(viewWidget.wheels.front(), QPoint(0, -120));
+}
