@@ -224,3 +224,37 @@ TEST_F(BlockDocFrameTest, TheTreeAndTheMembersPaneSelectOnThePage)
 }
 
 } // namespace
+
+TEST_F(BlockDocFrameTest, BlockCommandsPageNumberAndRefreshReachThePageWindow)
+{
+    CSzerzodesmintaFrame* frame = Open(QStringLiteral("Parancsok.vyx"));
+    ASSERT_NE(frame, nullptr);
+    auto* page = m_pages.last;
+    ASSERT_NE(page, nullptr);
+
+    // 33129 and 33130 follow the page window's update and run there only while enabled.
+    page->enabledCommand = 33130;
+    bool enabled = true;
+    int checked = -1;
+    ASSERT_TRUE(frame->QueryChildCommand(33129, enabled, checked));
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(frame->QueryChildCommand(33130, enabled, checked));
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(frame->OnChildCommand(33129));
+    EXPECT_TRUE(frame->OnChildCommand(33130));
+    EXPECT_EQ(page->commands, std::vector<int>{33130});
+
+    // The document's page-number switch and its field refresh reach the page window.
+    frame->ShowPageNumber(true);
+    EXPECT_EQ(page->pageNumberShows, 1);
+    CBlockTreeDoc* doc = frame->Document();
+    ASSERT_FALSE(doc->m_DataBlocks.empty());
+    CDataBlock* block = doc->m_DataBlocks.front();
+    if (page->CurPageData() == nullptr) {
+        page->pages.push_back(std::make_unique<CBlockPageData>());
+        page->current = int(page->pages.size()) - 1;
+    }
+    page->CurPageData()->m_BlockMap.insert(block->ID, block);
+    frame->RefreshControls(block);
+    EXPECT_EQ(page->refreshedBlocks, std::vector<CDataBlock*>{block});
+}

@@ -78,6 +78,18 @@ public:
     CSzerCtrl* GetSelControl() override { return selControl; }
     void UpdateControlValue(CSzerCtrl* control) override { updated.push_back(control); }
     void OnEditFind() override { ++finds; }
+    void UpdateBlockControls(CDataBlock* block) override { refreshedBlocks.push_back(block); }
+    void ShowPageNumber() override { ++pageNumberShows; }
+    bool OnPageCommand(int id) override
+    {
+        commands.push_back(id);
+        return true;
+    }
+    bool OnUpdatePageCommand(int id, bool& enabled) override
+    {
+        enabled = id == enabledCommand;
+        return true;
+    }
 
     std::vector<std::unique_ptr<CBlockPageData>> pages;
     int current = 0;
@@ -89,6 +101,10 @@ public:
     CSzerCtrl* selControl = nullptr;
     int repaginations = 0;
     int finds = 0;
+    std::vector<CDataBlock*> refreshedBlocks;
+    int pageNumberShows = 0;
+    std::vector<int> commands;
+    int enabledCommand = 0;
 
 private:
     CBlockTreeDoc* m_document;
