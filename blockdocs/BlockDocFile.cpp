@@ -48,17 +48,14 @@ struct BlockFileWriteError
 platform::TaskDialogAnswer BlockFileAsk(const QString& instruction, const QString& content, int icon, int buttons,
                                         const QString& verification = {})
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return {platform::IDYES, false};
     platform::TaskDialogParams params;
-    params.title = services->DisplayName();
     params.mainInstruction = instruction;
     params.content = content;
     params.icon = icon;
     params.commonButtons = buttons;
     params.verificationText = verification;
-    return services->TaskDialog(params);
+    // Nobody to ask (no program services): the question counts as answered yes.
+    return platform::ShowTaskDialog(std::move(params), {platform::IDYES, false});
 }
 
 void BlockFileError(const QString& instruction, const QString& content = {})

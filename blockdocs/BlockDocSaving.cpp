@@ -34,18 +34,14 @@ constexpr qsizetype kBlockExchangeBytes = 2048;
 int BlockSaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
                  std::vector<platform::TaskDialogButton> buttons = {}, int defaultButton = 0)
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return platform::IDCANCEL;
     platform::TaskDialogParams params;
-    params.title = services->DisplayName();
     params.mainInstruction = instruction;
     params.content = content;
     params.icon = icon;
     params.commonButtons = commonButtons;
     params.buttons = std::move(buttons);
     params.defaultButton = defaultButton;
-    return services->TaskDialog(params).button;
+    return platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false}).button;
 }
 
 bool BlockSaveCommonInUse()

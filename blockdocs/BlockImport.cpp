@@ -46,17 +46,13 @@ constexpr qint64 kImportMaxFileSize = 64 * 1024 * 1024;
 platform::TaskDialogAnswer ImportBox(const QString& instruction, const QString& content, int buttons, int icon,
                                      const QString& verification = {})
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return {platform::IDCANCEL, false};
     platform::TaskDialogParams params;
-    params.title = services->DisplayName();
     params.mainInstruction = instruction;
     params.content = content;
     params.commonButtons = buttons;
     params.icon = icon;
     params.verificationText = verification;
-    return services->TaskDialog(params);
+    return platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false});
 }
 
 void ImportError(const QString& instruction, const QString& content = {})

@@ -40,19 +40,14 @@ QString SaveProgramTitle()
 int SaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
             std::vector<platform::TaskDialogButton> buttons)
 {
-    platform::IAppServices* services = platform::AppServices();
-    if (!services)
-        return platform::IDCANCEL;
     platform::TaskDialogParams params;
-    params.title = services->DisplayName();
     params.mainInstruction = instruction;
     params.content = content;
     params.icon = icon;
     params.commonButtons = commonButtons;
     params.buttons = std::move(buttons);
-    return services->TaskDialog(params).button;
+    return platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false}).button;
 }
-
 
 // The path with its file name's extension replaced by ".vyx" (added when it has none); only the
 // file name is looked at, never a dot of a folder.

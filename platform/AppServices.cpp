@@ -58,15 +58,20 @@ IAppServices* AppServices()
 
 int ShowMessageBox(const QString& text, int commonButtons, int icon)
 {
-    IAppServices* services = AppServices();
-    if (!services)
-        return IDCANCEL;
     TaskDialogParams params;
-    params.title = services->DisplayName();
     params.content = text;
     params.commonButtons = commonButtons;
     params.icon = icon;
-    return services->TaskDialog(params).button;
+    return ShowTaskDialog(std::move(params), {IDCANCEL, false}).button;
+}
+
+TaskDialogAnswer ShowTaskDialog(TaskDialogParams params, TaskDialogAnswer withoutServices)
+{
+    IAppServices* services = AppServices();
+    if (!services)
+        return withoutServices;
+    params.title = services->DisplayName();
+    return services->TaskDialog(params);
 }
 
 IAppServices* SetAppServices(IAppServices* services)

@@ -118,6 +118,9 @@ IAppServices* SetAppServices(IAppServices* services);
 // The program's message box with the display name as its title: the text, the common buttons
 // and the icon. Returns the chosen button; IDCANCEL when no services are installed.
 int ShowMessageBox(const QString& text, int commonButtons, int icon);
+// The program's task dialog with the display name as its title (the params' title is replaced).
+// Without installed services nobody can answer: the given answer is returned.
+TaskDialogAnswer ShowTaskDialog(TaskDialogParams params, TaskDialogAnswer withoutServices);
 
 // The temporary files registered with AddTempFile: each path once, all deleted by DeleteAll
 // or by the destructor. Thread-safe.
