@@ -368,14 +368,17 @@ const CMemberCopyRow kMemberCopyRows[] = {
 
 } // namespace
 
-// The walk of both drop targets: the first child of the target's list that is empty (force: the
-// first child), a copy of the last one added when none is; the list is found again by its path
-// after every addition.
+// The walk of both drop targets: the first child of the target's list that is empty, a copy of
+// the last one added when none is; the list is found again by its path after every addition.
+// Forced (a choice made for the block being edited), the target itself is filled: taking the
+// list's first block would overwrite another member's data.
 static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* target, bool force,
                                         const std::function<void()>& relayout)
 {
     if (!target || !target->TreeItem)
         return nullptr;
+    if (force)
+        return target;
     HBLOCKITEM parentItem = doc.m_BlockTree.GetParentItem(target->TreeItem);
     auto* parent = static_cast<CDataBlock*>(doc.m_BlockTree.GetItemData(parentItem));
     const QString parentPath = doc.GetBlockPath(parent);
@@ -386,7 +389,7 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
             auto* child = static_cast<CDataBlock*>(doc.m_BlockTree.GetItemData(item));
             if (!child)
                 continue;
-            if (force || child->IsEmpty())
+            if (child->IsEmpty())
                 return child;
             last = child;
         }

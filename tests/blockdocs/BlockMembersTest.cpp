@@ -214,11 +214,14 @@ TEST(BlockMembersTest, NextEmptyBlockCopiesPersonOrCompany)
     EXPECT_EQ(copy->FindControl(u"KépviselőLakcíme"_s)->GetDisplayText(), u"Győr"_s);
     EXPECT_EQ(f.Names(u"Tagok"_s).size(), 3);
 
-    // Forced: the list's first block is overwritten, not the target.
+    // Forced (a member chosen for the block being edited): the target is filled, and the list's
+    // first block keeps its own member.
     const std::vector<CDataBlock*> members = f.Children(u"Tagok"_s);
+    const QString firstName = members.front()->FindControl(u"Név"_s)->GetDisplayText();
     CDataBlock* forced = f.doc->GetNextEmptyBlock(person, members.back(), true);
-    EXPECT_EQ(forced, members.front());
-    EXPECT_EQ(f.Names(u"Tagok"_s).back(), u"Beta Zrt."_s);
+    EXPECT_EQ(forced, members.back());
+    EXPECT_EQ(f.Names(u"Tagok"_s).back(), u"Kiss Anna"_s);
+    EXPECT_EQ(members.front()->FindControl(u"Név"_s)->GetDisplayText(), firstName);
     EXPECT_EQ(forced->FindControl(u"Lakcím"_s)->GetDisplayText(), u"Vác, Fő utca 1."_s);
 
     EXPECT_EQ(f.doc->GetNextEmptyBlock(person, nullptr, false), nullptr);
