@@ -473,6 +473,9 @@ CSzerzodesmintaFrame::~CSzerzodesmintaFrame()
     m_pMembersPane->SaveState({}, CMembersPaneDialog::kPaneId, -1);
     m_pActivitiesPane->SetBlockView(nullptr);
     m_pMembersPane->SetBlockView(nullptr);
+    // The docks hide while the window is taken down: no page place is kept for a frame that goes.
+    for (QDockWidget* dock : findChildren<QDockWidget*>())
+        disconnect(dock, nullptr, this, nullptr);
 }
 
 void CSzerzodesmintaFrame::OnDocumentOpened(CBlockTreeDoc* document, bool makeVisible)

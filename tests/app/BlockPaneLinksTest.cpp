@@ -113,13 +113,8 @@ protected:
         platform::SetAppServices(m_previous);
         g_dZoom = 1.0;
     }
-    // The frame goes as from the program's child window, which hides it first.
-    void CloseFrame()
-    {
-        if (frame)
-            frame->hide();
-        frame.reset();
-    }
+    // A shown frame deleted as it stands: its docks hide while it goes.
+    void CloseFrame() { frame.reset(); }
     CMFCListCtrlX* ListOf(Pane pane) const
     {
         return pane == Pane::Activities ? frame->ActivitiesPane()->List() : frame->MembersPaneDialog()->List();
