@@ -274,6 +274,8 @@ private:
     bool RelayoutIfGrown(CSzerCtrl* control, int anchorOffset, int positionOffset);
     // A release on the page window itself (beside the body) selects the block beside it.
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Set while the page formats or writes fields itself: the body's change is no user's edit.
+    int m_nPageWrites = 0;
 
     // ---- state of the block commands and the hover (BlockPageCommands.cpp)
     int m_nHoverTimer = 0; // the running hover timer's id; 0: none

@@ -88,6 +88,19 @@ bool EditFound(const TextRange& range)
     return range.first >= 0 && range.second - range.first >= CRichEditCtrlX::kOpeningLength + CRichEditCtrlX::kClosingLength;
 }
 
+// Counts the page's own writes into the body for the duration of a scope.
+class EditWriteScope
+{
+public:
+    explicit EditWriteScope(int& count) : m_count(count) { ++m_count; }
+    ~EditWriteScope() { --m_count; }
+    EditWriteScope(const EditWriteScope&) = delete;
+    EditWriteScope& operator=(const EditWriteScope&) = delete;
+
+private:
+    int& m_count;
+};
+
 // The value of a field as the user sees it: paragraph ends as line feeds.
 QString EditFieldValue(const CRichEditCtrlX& body, const TextRange& field)
 {
@@ -267,6 +280,7 @@ void CBlockPageDlg::UpdateControlValue(CSzerCtrl* control)
         const TextRange field = m_Body->FindControlMarkerOf(0, control);
         if (!EditFound(field))
             return;
+        const EditWriteScope writing(m_nPageWrites);
         if (control->Type == 0 || control->Type == 11) {
             // Options show what is stored; only a click chooses one.
             m_Body->SetControlUnderline(control, control->Underline);
@@ -517,9 +531,11 @@ bool CBlockPageDlg::ProcessControl(CDataBlock* block, int position)
         CDataBlock* owner = ShownBlock(control->BlockID);
         if (!owner)
             owner = block;
+        const bool option = control->Type == 0 || control->Type == 11;
         // 5. By the field's kind.
         switch (control->Type) {
         case 0: {
+            const EditWriteScope writing(m_nPageWrites);
             m_Body->SetControlUnderline(control, !control->Underline);
             if (m_family.nonprofit)
                 break;
@@ -556,14 +572,22 @@ bool CBlockPageDlg::ProcessControl(CDataBlock* block, int position)
             if (control->IsUnchanged() && control->LPARAM != 0 && BlockAutomaticDate())
                 SetDateValue(nullptr, nullptr);
             break;
-        case 11:
+        case 11: {
+            const EditWriteScope writing(m_nPageWrites);
             ChooseOption(owner, control);
             break;
+        }
         default:
             // Typing replaces the template text.
             if (m_family.nonprofit || control->IsUnchanged())
                 m_Body->SelectControl(control, true);
             break;
+        }
+        if (option) {
+            // A choice made or taken back is a change of the document.
+            m_pDoc->SetModifiedFlag(true);
+            if (!control->IsUnchanged())
+                m_pDoc->m_bEmpty = false;
         }
         result = true;
     });
@@ -589,6 +613,9 @@ void CBlockPageDlg::OnRestoreControl()
         const TextRange field = m_Body->FindControlMarkerOf(0, control);
         if (!EditFound(field))
             return;
+        const EditWriteScope writing(m_nPageWrites);
+        if (control->EditText != control->Text)
+            m_pDoc->SetModifiedFlag(true);
         QTextCursor cursor(m_Body->document());
         cursor.setPosition(field.first + CRichEditCtrlX::kOpeningLength);
         cursor.setPosition(field.second - CRichEditCtrlX::kClosingLength, QTextCursor::KeepAnchor);
@@ -607,7 +634,7 @@ void CBlockPageDlg::OnRestoreControl()
 void CBlockPageDlg::OnEnChangeHeader()
 {
     // Text the page writes itself (a page shown, a value put in) is no user's edit.
-    if (!m_Body || m_Body->IsStreaming() || !m_pCurPage)
+    if (!m_Body || m_Body->IsStreaming() || m_nPageWrites > 0 || !m_pCurPage)
         return;
     bool& guard = g_editChangeGuard[m_family.nonprofit ? 1 : 0];
     if (guard)

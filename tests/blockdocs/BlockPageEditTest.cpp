@@ -403,8 +403,12 @@ TEST_F(BlockPageEditTest, OptionalTextsExcludeBySharedNamePrefixInContractTempla
                  {0, u"_D"_s, u"öt"_s}}}},
               std::move(document));
         Open();
+        doc->m_bEmpty = true;
         for (int k : c.clicks)
             Click(Ctrl(1, k));
+        // Choosing is an edit, and the first choice is the document's first value.
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_FALSE(doc->m_bEmpty);
         for (int k = 0; k < 5; ++k) {
             EXPECT_EQ(Ctrl(1, k)->Underline, c.chosen[std::size_t(k)]) << k;
             EXPECT_EQ(Underlined(Ctrl(1, k)), c.chosen[std::size_t(k)]) << k;
