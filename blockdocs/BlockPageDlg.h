@@ -71,6 +71,11 @@ void SetBlockFootnotesHiddenGetter(std::function<bool(int templateId)> getter);
 bool BlockFootnotesHidden(int templateId);
 // Sets the main window's caption-bar text (centred); without a hook the text goes nowhere.
 void SetBlockPageCaptionHook(std::function<void(const QString& text)> hook);
+// Whether a click on an unfilled date field fills in the date (the program's "Automatic Date"
+// option). Without a getter the profile's "Automatic Date" value of "LocalSettings3" decides
+// (off when there is no profile).
+void SetBlockAutomaticDateGetter(std::function<bool()> getter);
+bool BlockAutomaticDate();
 // Registers the real page windows with SetBlockPageWindowFactory and maps the templates' Times New
 // Roman (CE) to Liberation Serif when nothing maps it yet.
 void InstallBlockPageWindows();
@@ -255,6 +260,22 @@ private:
     int PageGap() const;
 
     // ---- state of the field editing (BlockPageEdit.cpp)
+    // The frame's pick-list panes; null without a host or panes.
+    IBlockPaneLinks* PaneLinks() const;
+    // Makes the pane's list the field's pick list and this window its editor.
+    void LinkFieldToPane(CSzerCtrl* control, IBlockPaneLinks& links, IBlockPaneLinks::Pane pane);
+    // Whether a member-name field of the selected block may take names from the members pane.
+    bool MemberNameLinkable() const;
+    // Chooses an exclusive option of the block: the other options of its ring lose their mark.
+    void ChooseOption(CDataBlock* block, CSzerCtrl* control);
+    // When the body's text grew past its height: the shown page laid out again and the pages
+    // after it repaginated, the selection kept at the same offsets from the control's field
+    // start. False (nothing done) while the text fits.
+    bool RelayoutIfGrown(CSzerCtrl* control, int anchorOffset, int positionOffset);
+    // A release on the page window itself (beside the body) selects the block beside it.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    // Set while the page formats or writes fields itself: the body's change is no user's edit.
+    int m_nPageWrites = 0;
 
     // ---- state of the block commands and the hover (BlockPageCommands.cpp)
     int m_nHoverTimer = 0; // the running hover timer's id; 0: none
