@@ -8,6 +8,7 @@
 #include "config/pickers/Lawyer.h"
 #include "config/pickers/LawyerHost.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlDate.h"
 #include "controls/IPageWindow.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
@@ -166,9 +167,16 @@ void AttachLawyer(CLawyer& lawyer, CMainFrame& frame, CAppSettings* settings)
     CKvrEditorDoc::SetRepresentativeSource([guard](XMLTree& tree, bool newLayout) -> XMLNode* {
         return guard ? guard->CurrentLawyerXml(tree, newLayout ? 1 : 0) : nullptr;
     });
+    // Place-and-date fields begin with the current lawyer's place ("Hely").
+    CVyxCtrlDate::s_currentPlaceHook = [guard]() -> QString {
+        const sql::Record* current = guard ? guard->CurrentLawyer() : nullptr;
+        const auto* place = current ? current->getValue(QStringLiteral("Hely")) : nullptr;
+        return place ? place->text() : QString();
+    };
 }
 
 void DetachLawyer()
 {
+    CVyxCtrlDate::s_currentPlaceHook = nullptr;
     CKvrEditorDoc::SetRepresentativeSource({});
 }

@@ -125,6 +125,10 @@ void InstallBlockDocuments(CMainFrame& frame)
         CKvrEditorApp* app = CKvrEditorApp::Instance();
         return app && app->Settings().FooterHidden(templateId);
     });
+    SetBlockAutomaticDateGetter([] {
+        CKvrEditorApp* app = CKvrEditorApp::Instance();
+        return app && app->Settings().Flag(CAppSettings::optAutomaticDate);
+    });
     SetBlockPageCaptionHook([](const QString& text) {
         if (const auto& caption = CKvrEditorView::CaptionHook())
             caption(text);

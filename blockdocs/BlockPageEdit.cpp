@@ -76,13 +76,6 @@ bool EditCtrlDown()
     return CKvrEditorPageDlg::IsCtrlKeyDown() && !(modifiers & (Qt::AltModifier | Qt::ShiftModifier));
 }
 
-// The document's host is the document's own business; the page reaches the frame's panes
-// through it.
-struct EditHostAccess : CBlockTreeDoc
-{
-    static IBlockDocHost* Of(const CBlockTreeDoc* doc) { return doc ? (doc->*(&EditHostAccess::Host))() : nullptr; }
-};
-
 bool EditFound(const TextRange& range)
 {
     return range.first >= 0 && range.second - range.first >= CRichEditCtrlX::kOpeningLength + CRichEditCtrlX::kClosingLength;
@@ -183,7 +176,8 @@ CSzerCtrl* CBlockPageDlg::GetControl(int start, int end)
 
 IBlockPaneLinks* CBlockPageDlg::PaneLinks() const
 {
-    IBlockDocHost* host = EditHostAccess::Of(m_pDoc);
+    // The page reaches the frame's panes through the document's host.
+    IBlockDocHost* host = m_pDoc ? m_pDoc->Host() : nullptr;
     return host ? host->PaneLinks() : nullptr;
 }
 

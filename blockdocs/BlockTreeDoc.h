@@ -92,6 +92,8 @@ public:
     virtual bool HasMembersPane() const { return false; }
     // The host of the document's windows; null: none (nothing is refreshed).
     void SetHost(IBlockDocHost* host) { m_host = host; }
+    // The frame that hosts the document; null before one is set.
+    IBlockDocHost* Host() const { return m_host; }
 
     // ---- building and writing
     // Builds the template tree from the first "Block" child of the element; false with nothing
@@ -237,7 +239,6 @@ public:
 
 protected:
     QString TraceName(const char16_t* operation) const;
-    IBlockDocHost* Host() const { return m_host; }
 
 private:
     HBLOCKITEM DataRootOr(HBLOCKITEM item) const { return item ? item : m_BlockTree.GetRootItem(); }
