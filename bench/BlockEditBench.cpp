@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kEditBenchSections = 60;
+constexpr int kEditBenchSections = 75;
 constexpr int kEditBenchClauses = 19;
 // The text find next looks for: only the document's last clause holds it.
 const QString kEditBenchNeedle = QStringLiteral("Zárómegjegyzés");
@@ -239,6 +239,7 @@ void BM_BlockEditFieldGrowsALine(benchmark::State& state)
     // One edit brings a line's worth of text into the field: the block grows by a line and the
     // blocks after it move on.
     const QString line(80, u'1');
+    int grown = 0;
     for (auto _ : state) {
         state.PauseTiming();
         CSzerCtrl* field = session.SelectField(10);
@@ -247,13 +248,17 @@ void BM_BlockEditFieldGrowsALine(benchmark::State& state)
             state.SkipWithError("no filled field on the page");
             break;
         }
+        const int before = session.page->m_Body->document()->characterCount();
         session.Type(Qt::Key_1, line);
         state.PauseTiming();
+        grown = session.page->m_Body->document()->characterCount() - before;
         // The field gets its short value back for the next round.
         field->EditText = QStringLiteral("Kovács János");
         session.page->ChangePage(10, true);
         state.ResumeTiming();
     }
+    // The characters the edit added to the body (0: the body refused the text).
+    state.counters["typed"] = grown;
 }
 BENCHMARK(BM_BlockEditFieldGrowsALine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
