@@ -502,6 +502,21 @@ TEST(BlockPageCommandsSample, SampleHoldsEveryFieldKind)
     EXPECT_GE(page.PageCount(), 3);
     for (const CDataBlock* block : doc.m_DataBlocks)
         EXPECT_GE(page.PageOfBlock(block), 0) << block->ID;
+
+    // With QUILLON_SHOT_DIR set: the pages holding the new field kinds, with an added copy
+    // selected (both buttons beside it), saved as pictures for a look by eye.
+    const QString dir = qEnvironmentVariable("QUILLON_SHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    host.resize(1000, 1200);
+    host.show();
+    for (int id : {11, 15, 18, 20}) {
+        CDataBlock* block = doc.m_DataMap.value(id);
+        ASSERT_NE(block, nullptr);
+        page.GoToBlock(block);
+        QCoreApplication::processEvents();
+        page.grab().save(dir + QString::asprintf("/commands_block%d.png", id));
+    }
 }
 
 } // namespace
