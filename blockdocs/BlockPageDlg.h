@@ -279,6 +279,20 @@ private:
 
     // ---- state of the block commands and the hover (BlockPageCommands.cpp)
     int m_nHoverTimer = 0; // the running hover timer's id; 0: none
+    bool m_bCommandUpdatePending = false; // a button update is queued for the next loop turn
+    // Runs the two buttons' update handlers on the next turn of the event loop (once however
+    // often asked before it).
+    void ScheduleCommandUpdate();
+    void UpdateCommandButtons();
+    // True when a page record still names a block the document no longer has.
+    bool PagesNameDeletedBlocks() const;
+    // Whether the pointer may activate windows now, and whether it is over the page.
+    bool HoverAllowed() const;
+    bool PointerOverPage() const;
+    // The pointer is over the page: its document's window becomes the active one and the
+    // hover timer (re)starts. StopHover kills the timer.
+    void HoverOver();
+    void StopHover();
 
     CBlockPageFamily m_family;
     CBlockTreeDoc* m_pDoc;
