@@ -322,6 +322,16 @@ bool CRichEditCtrlX::DeleteSelection()
     return true;
 }
 
+bool CRichEditCtrlX::OutsideValue(int start, int end) const
+{
+    // Only a field's value takes the user's edits in the body: the text around the fields is
+    // the template's, never stored, so an edit there would be lost.
+    if (!IsBody())
+        return false;
+    const TextRange range = ControlAt(start, true);
+    return !IsFound(range) || start < range.first + kOpeningLength || end > range.second - kClosingLength;
+}
+
 bool CRichEditCtrlX::RemoveUnprotected(int start, int end)
 {
     const int last = document()->characterCount() - 1;
@@ -329,6 +339,10 @@ bool CRichEditCtrlX::RemoveUnprotected(int start, int end)
     end = std::clamp(end, 0, last);
     if (start >= end)
         return false;
+    if (OutsideValue(start, end)) {
+        NotifyProtected(start, end - start);
+        return false;
+    }
     // Protected characters (the markers) are never removed by the user.
     for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -474,6 +488,10 @@ bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)
 {
     if (IsStreaming())
         return true;
+    if (OutsideValue(start, end)) {
+        NotifyProtected(start, end - start);
+        return false;
+    }
     for (int at = start; at < end; ++at) {
         if (IsProtectedAt(at)) {
             NotifyProtected(start, end - start);
@@ -540,6 +558,8 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
                 } else {
                     allowed = EditAllowed(start, end, false);
                 }
+            } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_bWantReturn) {
+                allowed = EditAllowed(start, end, true);
             } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
                 allowed = EditAllowed(start, end, true);
                 if (allowed)

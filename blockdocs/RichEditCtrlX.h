@@ -118,8 +118,9 @@ public:
     bool BodyButtonUp(const QPoint& point);
 
     // The protection rule of the body for a user's edit replacing start..end by text (empty
-    // text: a removal). Refused (false, reported) when it removes a protected character or
-    // inserts between two protected characters outside a control's value.
+    // text: a removal). Refused (false, reported) when it reaches outside a control's value in
+    // the body, removes a protected character or inserts between two protected characters
+    // outside a control's value.
     bool EditAllowed(int start, int end, bool inserting);
 
 protected:
@@ -142,7 +143,10 @@ private:
     // reaches its start; (-1, -1) otherwise.
     TextRange ControlOfSelection() const;
     bool MoveCaretIntoValue(bool toStart);
-    // Removes a range as the user's edit: refused (and reported) when it holds protected text.
+    // True for an edit of the body that reaches outside one control's value.
+    bool OutsideValue(int start, int end) const;
+    // Removes a range as the user's edit: refused (and reported) when it holds protected text
+    // or reaches outside a control's value in the body.
     bool RemoveUnprotected(int start, int end);
     // Tab, Shift+Tab and Enter: the caret into the next or previous control, the tree follows.
     void GoToControl(bool forward);

@@ -424,7 +424,10 @@ TEST_F(RichEditPage, BodyRefusesEditsOfMarkersAndTypesIntoEmptyValues)
     const Case cases[] = {
         {kFirstValueEnd + 3, Qt::Key_Backspace, u"", true}, // the closing marker before the caret
         {kFirstEnd - 1, Qt::Key_X, u"x", true},             // inside a marker
-        {2, Qt::Key_X, u"x", false},                        // free text
+        {2, Qt::Key_X, u"x", true},                         // the template's text around the fields
+        {kSecondEnd + 2, Qt::Key_Delete, u"", true},        // the same, removed
+        {kFirstValueEnd, Qt::Key_X, u"x", false},           // a value's end
+        {kSecondValue, Qt::Key_Delete, u"", false},         // inside a value
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caret);
