@@ -244,7 +244,7 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Szerkesztés>&Másolás", 57634, nullptr, kMfBoth},
     {u"&Szerkesztés>&Beillesztés", 57637, nullptr, kMfBoth},
     {u"&Szerkesztés>Az összes kije&lölése", 57642, nullptr, kMfBoth},
-    {u"&Szerkesztés>Kere&sés...", 57636, nullptr, kMfBoth},
+    {u"&Szerkesztés>Kere&sés...", 57636, u"Ctrl+F", kMfBoth},
     {u"&Szerkesztés>-", 0, nullptr, kMfBoth},
     {u"&Szerkesztés>&Üres oldal beszúrása", 32898, nullptr, CMainFrame::kMenuSetServer},
     {u"&Szerkesztés>Üres &oldal hozzáadása", 32899, nullptr, CMainFrame::kMenuSetServer},
