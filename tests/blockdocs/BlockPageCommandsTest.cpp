@@ -22,6 +22,9 @@
 #include <set>
 
 using namespace Qt::StringLiterals;
+using blocktest::EscapeXml;
+using blocktest::FieldRtf;
+using blocktest::PageRtf;
 using blocktest::ParseBlockXml;
 using blocktest::XmlPtr;
 
@@ -42,39 +45,20 @@ public:
 };
 
 // The document's frame as far as block changes go: the page lays itself out again.
-class CommandsDocHost : public IBlockDocHost
+class CommandsDocHost : public blocktest::QuietDocHost
 {
 public:
-    bool SaveModified() override { return true; }
-    void ResetCreationTime() override {}
-    void SaveFocus() override {}
-    void RestoreFocus() override {}
-    void RefreshControls(CDataBlock*) override {}
     void CommonAddDeleteBlock(int refreshFlag) override
     {
         if (page)
             page->CommonAddDeleteBlock(refreshFlag != 0);
     }
-    bool RebuildPages() override { return false; }
-    void RemoveAllMembers() override {}
-    void SetFrameCaption(const QString&) override {}
-    void ShowPageNumber(bool) override {}
-    bool IsInPrintPreview() const override { return false; }
     IBlockPageWindow* PageWindow() override { return page; }
 
     IBlockPageWindow* page = nullptr;
 };
 
-QString CmdRtf(const QString& body)
-{
-    return uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s + body + u"}"_s;
-}
 
-QString CmdField(int block, int control, const QString& text)
-{
-    return QString::asprintf("{\\v\\protect @C%04x%04x[}", unsigned(block), unsigned(control)) + text +
-           u"{\\v\\protect ]C~}"_s;
-}
 
 // A header of n lines of text, the block's fields on one line, then its marker.
 QString CmdHeader(int id, int lines, const QStringList& fields = {})
@@ -83,16 +67,12 @@ QString CmdHeader(int id, int lines, const QStringList& fields = {})
     for (int i = 0; i < lines; ++i)
         text += QString::asprintf("Sor %d.\\par ", i + 1);
     for (int i = 0; i < fields.size(); ++i)
-        text += CmdField(id, i, fields[i]) + u' ';
+        text += FieldRtf(id, i, fields[i]) + u' ';
     if (!fields.isEmpty())
         text += u"\\par "_s;
-    return CmdRtf(text + QString::asprintf("{\\v\\protect @B%04x~}", unsigned(id)));
+    return PageRtf(text + QString::asprintf("{\\v\\protect @B%04x~}", unsigned(id)));
 }
 
-QString CmdEscape(QString text)
-{
-    return text.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s);
-}
 
 QString CmdControl(int id, int type, const QString& text)
 {
@@ -108,7 +88,7 @@ QString CommandsTemplate()
                           const QString& children = {}) {
         return QString::asprintf(R"(<Block ID="%d" Type="%d" EnableCopy="%d"><Settings><Name>B%d</Name><Header>)", id,
                                  type, copy ? 1 : 0, id) +
-               CmdEscape(header) + u"</Header></Settings><Controls>"_s + controls + u"</Controls>"_s +
+               EscapeXml(header) + u"</Header></Settings><Controls>"_s + controls + u"</Controls>"_s +
                (children.isEmpty() ? QString() : u"<Blocks>"_s + children + u"</Blocks>"_s) + u"</Block>"_s;
     };
     const QString member = block(2, 2, true, CmdHeader(2, 40, {u"......"_s, u"1."_s, u"a)"_s}),
@@ -116,7 +96,7 @@ QString CommandsTemplate()
     const QString container = block(1, 1, false, CmdHeader(1, 10), {}, member);
     const QString fixed = block(3, 2, false, CmdHeader(3, 2, {u"......"_s}), CmdControl(0, 1, u"......"_s));
     const QString closing = block(4, 0, false, CmdHeader(4, 2, {u"......"_s}), CmdControl(0, 1, u"......"_s));
-    return u"<Template>"_s + block(0, 0, false, CmdRtf(u"{\\v\\protect @B0000~}"_s), {}, container + fixed + closing) +
+    return u"<Template>"_s + block(0, 0, false, PageRtf(u"{\\v\\protect @B0000~}"_s), {}, container + fixed + closing) +
            u"</Template>"_s;
 }
 

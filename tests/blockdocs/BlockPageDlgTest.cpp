@@ -21,6 +21,10 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using blocktest::BlockMarker;
+using blocktest::EscapeXml;
+using blocktest::FieldRtf;
+using blocktest::PageRtf;
 using blocktest::ParseBlockXml;
 using blocktest::XmlPtr;
 
@@ -56,21 +60,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override { wheels.push_back(event->angleDelta()); }
 };
 
-QString Rtf(const QString& body)
-{
-    return uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s + body + u"}"_s;
-}
 
-QString Marker(int id)
-{
-    return QString::asprintf("{\\v\\protect @B%04x~}", unsigned(id));
-}
 
-QString Field(int block, int control, const QString& text)
-{
-    return QString::asprintf("{\\v\\protect @C%04x%04x[}", unsigned(block), unsigned(control)) + text +
-           u"{\\v\\protect ]C~}"_s;
-}
 
 // A block's text of n lines ending in its marker.
 QString Lines(int id, int n)
@@ -78,7 +69,7 @@ QString Lines(int id, int n)
     QString text;
     for (int i = 0; i < n; ++i)
         text += QString::asprintf("Sor %d.\\par ", i + 1);
-    return Rtf(text + Marker(id));
+    return PageRtf(text + BlockMarker(id));
 }
 
 struct TemplateDef
@@ -89,10 +80,6 @@ struct TemplateDef
     QString controls; // <Control> elements
 };
 
-QString Escape(QString text)
-{
-    return text.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s);
-}
 
 class BlockPageTest : public ::testing::Test
 {
@@ -108,12 +95,12 @@ protected:
     void LoadTemplates(const std::vector<TemplateDef>& defs, const QString& rootHeader = {})
     {
         QString xml = u"<Template><Block ID=\"0\" Type=\"0\"><Settings><Name>Gyökér</Name><Header>"_s +
-                      Escape(rootHeader.isEmpty() ? Rtf(Marker(0)) : rootHeader) +
+                      EscapeXml(rootHeader.isEmpty() ? PageRtf(BlockMarker(0)) : rootHeader) +
                       u"</Header></Settings><Controls/><Blocks>"_s;
         for (const TemplateDef& def : defs)
             xml += QString::asprintf("<Block ID=\"%d\" Type=\"2\" EnableCopy=\"1\"><Settings><Name>B%d</Name><Header>",
                                      def.id, def.id) +
-                   Escape(def.header) + u"</Header><Footer>"_s + Escape(def.footer) + u"</Footer></Settings><Controls>"_s +
+                   EscapeXml(def.header) + u"</Header><Footer>"_s + EscapeXml(def.footer) + u"</Footer></Settings><Controls>"_s +
                    def.controls + u"</Controls></Block>"_s;
         xml += u"</Blocks></Block></Template>"_s;
         XmlPtr templ = ParseBlockXml(xml);
@@ -160,9 +147,9 @@ protected:
 
 TEST_F(BlockPageTest, CopyCarriesItsOwnMarkersAndSharesTheTemplateFootnoteOncePerPage)
 {
-    const QString header = Rtf(u"Név: "_s + Field(2, 0, u"......"_s) + u" Cím: "_s + Field(2, 1, u"......"_s) +
-                               u"\\par "_s + Marker(2));
-    const QString footer = Rtf(u"Lábjegyzet a tagokhoz.\\par "_s + Marker(2));
+    const QString header = PageRtf(u"Név: "_s + FieldRtf(2, 0, u"......"_s) + u" Cím: "_s + FieldRtf(2, 1, u"......"_s) +
+                               u"\\par "_s + BlockMarker(2));
+    const QString footer = PageRtf(u"Lábjegyzet a tagokhoz.\\par "_s + BlockMarker(2));
     LoadTemplates({{2, header, footer,
                     uR"(<Control ID="0" Name="Név" Type="1"><Text>......</Text></Control><Control ID="1" Name="Cím" Type="1"><Text>......</Text></Control>)"_s}});
     CDataBlock* root = AddData(0, 0, nullptr);
@@ -189,8 +176,8 @@ TEST_F(BlockPageTest, CopyCarriesItsOwnMarkersAndSharesTheTemplateFootnoteOncePe
 
 TEST_F(BlockPageTest, HiddenFootnotesLoseReferencesAndTheFootnoteArea)
 {
-    const QString header = Rtf(u"Szöveg{\\super 12,13\\nosupersub} vége.\\par "_s + Marker(1));
-    LoadTemplates({{1, header, Rtf(u"Jegyzet\\par "_s + Marker(1)), {}}});
+    const QString header = PageRtf(u"Szöveg{\\super 12,13\\nosupersub} vége.\\par "_s + BlockMarker(1));
+    LoadTemplates({{1, header, PageRtf(u"Jegyzet\\par "_s + BlockMarker(1)), {}}});
     AddData(1, 1, AddData(0, 0, nullptr));
     SetBlockFootnotesHiddenGetter([](int templateId) { return templateId == 119; });
     Open();
@@ -350,7 +337,7 @@ TEST_F(BlockPageTest, RepaginateFromKeepsLaterRecordsWhoseFirstBlockStayed)
 
 TEST_F(BlockPageTest, FactoryBuildsEachFamilyWithItsTraits)
 {
-    const QString header = Rtf(u"Tag: "_s + Field(1, 0, u"......"_s) + u"\\par "_s + Marker(1));
+    const QString header = PageRtf(u"Tag: "_s + FieldRtf(1, 0, u"......"_s) + u"\\par "_s + BlockMarker(1));
     LoadTemplates({{1, header, {}, uR"(<Control ID="0" Name="Név" Type="1"><Text>......</Text></Control>)"_s}});
     CDataBlock* root = AddData(0, 0, nullptr);
     CDataBlock* block = AddData(1, 1, root);
@@ -379,7 +366,7 @@ TEST_F(BlockPageTest, FactoryBuildsEachFamilyWithItsTraits)
 
 TEST_F(BlockPageTest, ZoomScalesThePageButNotThePagination)
 {
-    const QString header = Rtf(u"Cégnév: "_s + Field(1, 0, u"......"_s) + u"\\par "_s + Marker(1));
+    const QString header = PageRtf(u"Cégnév: "_s + FieldRtf(1, 0, u"......"_s) + u"\\par "_s + BlockMarker(1));
     LoadTemplates({{1, header, {}, uR"(<Control ID="0" Name="Cégnév" Type="1"><Text>......</Text></Control>)"_s},
                    {2, Lines(2, 30), {}, {}}, {3, Lines(3, 30), {}, {}}});
     CDataBlock* root = AddData(0, 0, nullptr);
@@ -412,7 +399,7 @@ TEST_F(BlockPageTest, ZoomScalesThePageButNotThePagination)
 
 TEST_F(BlockPageTest, IdsBeyondFourHexDigitsOpenWithTheirStepsSkipped)
 {
-    const QString header = Rtf(u"Adat: "_s + Field(1, 0, u"......"_s) + u"\\par "_s + Marker(1));
+    const QString header = PageRtf(u"Adat: "_s + FieldRtf(1, 0, u"......"_s) + u"\\par "_s + BlockMarker(1));
     LoadTemplates({{1, header, {}, uR"(<Control ID="0" Name="Adat" Type="1"><Text>......</Text></Control>)"_s}});
     CDataBlock* root = AddData(0, 0, nullptr);
     CDataBlock* last = AddData(0xFFFF, 1, root);
@@ -436,8 +423,8 @@ TEST_F(BlockPageTest, IdsBeyondFourHexDigitsOpenWithTheirStepsSkipped)
 TEST_F(BlockPageTest, BadInputPaginatesEveryBlockOnce)
 {
     const QString broken[] = {
-        Rtf(u"Nincs jelölő\\par "_s),                                         // header without a marker
-        Rtf(u"Darabolt {\\v @B00}{\\v\\protect 02~}"_s),                     // marker split across groups
+        PageRtf(u"Nincs jelölő\\par "_s),                                         // header without a marker
+        PageRtf(u"Darabolt {\\v @B00}{\\v\\protect 02~}"_s),                     // marker split across groups
         uR"({\rtf1 {\b nyitva {\i mélyen)"_s,                                 // broken RTF
         QString(),                                                           // empty header
         u"nem RTF szöveg @B0005~"_s,                                         // no RTF at all
@@ -445,7 +432,7 @@ TEST_F(BlockPageTest, BadInputPaginatesEveryBlockOnce)
     std::vector<TemplateDef> defs;
     for (int i = 0; i < 5; ++i)
         defs.push_back({i + 1, broken[i], broken[(i + 1) % 5], {}});
-    LoadTemplates(defs, Rtf(u"{\\v @B"_s));
+    LoadTemplates(defs, PageRtf(u"{\\v @B"_s));
     doc.m_PaperWidth = -1;
     doc.m_PaperHeight = std::numeric_limits<float>::quiet_NaN();
     doc.m_LeftMargin = 1e9f;
@@ -494,7 +481,7 @@ TEST_F(BlockPageTest, HighlightWalksADeepTreeWithoutRecursion)
 
 TEST_F(BlockPageTest, DeleteButtonFollowsCopiesAndUserValues)
 {
-    const QString header = Rtf(u"Tag: "_s + Field(1, 0, u"......"_s) + u"\\par "_s + Marker(1));
+    const QString header = PageRtf(u"Tag: "_s + FieldRtf(1, 0, u"......"_s) + u"\\par "_s + BlockMarker(1));
     LoadTemplates({{1, header, {}, uR"(<Control ID="0" Name="Név" Type="1"><Text>......</Text></Control>)"_s}});
     CDataBlock* root = AddData(0, 0, nullptr);
     CDataBlock* block = AddData(1, 1, root);

@@ -27,6 +27,10 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
+using blocktest::BlockMarker;
+using blocktest::EscapeXml;
+using blocktest::FieldRtf;
+using blocktest::PageRtf;
 using blocktest::ParseBlockXml;
 using blocktest::XmlPtr;
 
@@ -111,44 +115,16 @@ private:
     EditPageView& m_view;
 };
 
-class EditDocHost : public IBlockDocHost
+class EditDocHost : public blocktest::QuietDocHost
 {
 public:
-    bool SaveModified() override { return true; }
-    void ResetCreationTime() override {}
-    void SaveFocus() override {}
-    void RestoreFocus() override {}
-    void RefreshControls(CDataBlock*) override {}
-    void CommonAddDeleteBlock(int) override {}
-    bool RebuildPages() override { return false; }
-    void RemoveAllMembers() override {}
-    void SetFrameCaption(const QString&) override {}
-    void ShowPageNumber(bool) override {}
-    bool IsInPrintPreview() const override { return false; }
     IBlockPaneLinks* PaneLinks() override { return links; }
     IBlockPaneLinks* links = nullptr;
 };
 
-QString Rtf(const QString& body)
-{
-    return uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s + body + u"}"_s;
-}
 
-QString Marker(int id)
-{
-    return QString::asprintf("{\\v\\protect @B%04x~}", unsigned(id));
-}
 
-QString Field(int block, int control, const QString& text)
-{
-    return QString::asprintf("{\\v\\protect @C%04x%04x[}", unsigned(block), unsigned(control)) + text +
-           u"{\\v\\protect ]C~}"_s;
-}
 
-QString Escape(QString text)
-{
-    return text.replace(u'&', u"&amp;"_s).replace(u'<', u"&lt;"_s);
-}
 
 // One field of a template block: its Type, name, template text and extra elements.
 struct FieldDef
@@ -193,21 +169,21 @@ protected:
                 QString controls;
                 for (int k = 0; k < int(def.fields.size()); ++k) {
                     const FieldDef& f = def.fields[std::size_t(k)];
-                    body += f.name + u": "_s + Field(def.id, k, f.text) + u" "_s;
+                    body += f.name + u": "_s + FieldRtf(def.id, k, f.text) + u" "_s;
                     controls += QString::asprintf("<Control ID=\"%d\" Type=\"%d\" Name=\"", k, f.type) + f.name +
-                                u"\"><Text>"_s + Escape(f.text) + u"</Text>"_s + f.extra + u"</Control>"_s;
+                                u"\"><Text>"_s + EscapeXml(f.text) + u"</Text>"_s + f.extra + u"</Control>"_s;
                 }
                 for (int l = 0; l < def.lines; ++l)
                     body += QString::asprintf("\\par Sor %d.", l + 1);
                 xml += QString::asprintf("<Block ID=\"%d\" Type=\"2\" EnableCopy=\"1\"><Settings><Name>", def.id) +
                        def.name + u"</Name><TextOnTree>"_s + def.textOnTree + u"</TextOnTree><Header>"_s +
-                       Escape(Rtf(body + u"\\par "_s + Marker(def.id))) + u"</Header></Settings><Controls>"_s +
+                       EscapeXml(PageRtf(body + u"\\par "_s + BlockMarker(def.id))) + u"</Header></Settings><Controls>"_s +
                        controls + u"</Controls><Blocks>"_s + children(def.id) + u"</Blocks></Block>"_s;
             }
             return xml;
         };
         const QString xml = u"<Template><Block ID=\"0\" Type=\"0\"><Settings><Name>Gyökér</Name><Header>"_s +
-                            Escape(Rtf(Marker(0))) + u"</Header></Settings><Controls/><Blocks>"_s + children(0) +
+                            EscapeXml(PageRtf(BlockMarker(0))) + u"</Header></Settings><Controls/><Blocks>"_s + children(0) +
                             u"</Blocks></Block></Template>"_s;
         XmlPtr templ = ParseBlockXml(xml);
         ASSERT_TRUE(doc->LoadTemplateFromXML(templ.get()));
