@@ -23,14 +23,6 @@
 
 namespace {
 
-// Re-entry guard of the add command's update handler, one per family: showing the button lays
-// the highlight out again, which must not run the handler a second time.
-bool& BlockAddUpdateGuard(bool nonprofit)
-{
-    static bool guards[2] = {false, false};
-    return guards[nonprofit ? 1 : 0];
-}
-
 // The pointer rests this long before the page looks again whether it is still there.
 constexpr int kHoverIntervalMs = 300;
 
@@ -102,7 +94,7 @@ bool CBlockPageDlg::OnUpdatePageCommand(int id, bool& enabled)
 
 void CBlockPageDlg::OnUpdateAddBlock(bool& enabled)
 {
-    bool& guard = BlockAddUpdateGuard(m_family.nonprofit);
+    bool& guard = AddButtonGuard(m_family.nonprofit);
     if (guard) {
         enabled = false;
         return;

@@ -713,13 +713,13 @@ void CBlockPageDlg::CalculateColorBlockRect(CDataBlock* block)
                 if (!record->m_rcColor.isEmpty())
                     record->m_rcColor.translate(0, bodyTop);
         }
-        const int family = m_family.nonprofit ? 1 : 0;
         CDataBlock* selected = LiveSelBlock();
-        if (m_btnAddBlock && !g_addButtonGuard[family]) {
-            g_addButtonGuard[family] = true;
+        bool& addGuard = AddButtonGuard(m_family.nonprofit);
+        if (m_btnAddBlock && !addGuard) {
+            addGuard = true;
             const bool copyable = selected && selected->Template && selected->Template->EnableCopy;
             m_btnAddBlock->setVisible(copyable);
-            g_addButtonGuard[family] = false;
+            addGuard = false;
         }
         CanDeleteBlock(false);
         PlaceButtons();
@@ -748,6 +748,11 @@ void CBlockPageDlg::ExtendColorRect(CBlockTreeItem* item, const QRect& client)
         }
         work.insert(work.end(), current->children.rbegin(), current->children.rend());
     }
+}
+
+bool& CBlockPageDlg::AddButtonGuard(bool nonprofit)
+{
+    return g_addButtonGuard[nonprofit ? 1 : 0];
 }
 
 void CBlockPageDlg::PlaceButtons()

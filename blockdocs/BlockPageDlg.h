@@ -257,6 +257,10 @@ private:
     void SetCaption(int index);
     void StorePageText();
     void PlaceButtons();
+    // The add button's re-entry guard, one per family and shared by every page window of it:
+    // showing the button lays the highlight out again, which must not set the button a second
+    // time.
+    static bool& AddButtonGuard(bool nonprofit);
     int PageGap() const;
 
     // ---- state of the field editing (BlockPageEdit.cpp)
