@@ -104,6 +104,16 @@ QString EditFieldValue(const CRichEditCtrlX& body, const TextRange& field)
     return value;
 }
 
+// Selects anchor … position in the body, both held inside its text.
+void EditSelect(CRichEditCtrlX& body, int anchor, int position)
+{
+    const int last = std::max(0, body.document()->characterCount() - 1);
+    QTextCursor cursor(body.document());
+    cursor.setPosition(std::clamp(anchor, 0, last));
+    cursor.setPosition(std::clamp(position, 0, last), QTextCursor::KeepAnchor);
+    body.setTextCursor(cursor);
+}
+
 // The block's control at a list position; null outside the list.
 CSzerCtrl* EditControlAt(const CDataBlock* block, int index)
 {
@@ -617,11 +627,7 @@ void CBlockPageDlg::OnRestoreControl()
         m_Body->StreamInString(control->Text, SF_TEXT | SF_UNICODE | SFF_SELECTION);
         control->EditText = control->Text;
         m_Body->SetControlBold(control, false);
-        const int last = std::max(0, m_Body->document()->characterCount() - 1);
-        QTextCursor restored(m_Body->document());
-        restored.setPosition(std::min(kept.anchor(), last));
-        restored.setPosition(std::min(kept.position(), last), QTextCursor::KeepAnchor);
-        m_Body->setTextCursor(restored);
+        EditSelect(*m_Body, kept.anchor(), kept.position());
     });
 }
 
@@ -672,11 +678,7 @@ void CBlockPageDlg::OnEnChangeHeader()
         if (RelayoutIfGrown(control, anchorOffset, positionOffset))
             return;
         m_Body->setFocus();
-        const int last = std::max(0, m_Body->document()->characterCount() - 1);
-        QTextCursor restored(m_Body->document());
-        restored.setPosition(std::clamp(kept.anchor(), 0, last));
-        restored.setPosition(std::clamp(kept.position(), 0, last), QTextCursor::KeepAnchor);
-        m_Body->setTextCursor(restored);
+        EditSelect(*m_Body, kept.anchor(), kept.position());
     });
     guard = false;
 }
@@ -734,11 +736,7 @@ bool CBlockPageDlg::RelayoutIfGrown(CSzerCtrl* control, int anchorOffset, int po
     const TextRange field = m_Body->FindControlMarkerOf(0, control);
     if (!EditFound(field))
         return true;
-    const int last = std::max(0, m_Body->document()->characterCount() - 1);
-    QTextCursor restored(m_Body->document());
-    restored.setPosition(std::clamp(field.first + anchorOffset, 0, last));
-    restored.setPosition(std::clamp(field.first + positionOffset, 0, last), QTextCursor::KeepAnchor);
-    m_Body->setTextCursor(restored);
+    EditSelect(*m_Body, field.first + anchorOffset, field.first + positionOffset);
     return true;
 }
 
