@@ -312,9 +312,10 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
         CVyxCtrl* now = window->GetKeyboardControl();
         if (!now || now == visited.back())
             break; // Tab does not wrap: the last field stays
-        if (now->m_nType == kVyxCheck || now->m_nType == kVyxRadio)
+        if (now->m_nType == kVyxCheck || now->m_nType == kVyxRadio) {
             EXPECT_EQ(QCursor::pos(), window->mapToGlobal(now->GetRect().Normalized().ToQRect().center()))
                 << "the pointer waits on the box reached by Tab";
+        }
         visited.push_back(now);
     }
     CVyxCtrlDate::s_askHook = nullptr;
@@ -811,8 +812,12 @@ TEST_F(FormRoad, DesignerExitRightAfterSaveDoesNotAskAgain)
     QTest::keyClick(window, Qt::Key_Right);
     QCoreApplication::processEvents();
     doc->SetModifiedFlag(true);
+    // The tab-order display left on: the save switches it off first.
+    window->OnCommand(32856);
+    ASSERT_TRUE(window->m_bShowTabOrder);
     m_services.ClearMessageBoxes();
     EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    EXPECT_FALSE(window->m_bShowTabOrder);
     QCoreApplication::processEvents();
     window->repaint();
     QCoreApplication::processEvents();
