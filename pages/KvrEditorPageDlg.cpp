@@ -143,8 +143,15 @@ bool CKvrEditorPageDlg::EndEdit(bool cancel)
     // The open popup of the page goes, else the open picker: hidden now, destroyed once the
     // event that ended the edit is done (the popup may be the one reporting), and forgotten.
     if (QWidget* popup = m_pEditorWnd ? m_pEditorWnd.data() : static_cast<QWidget*>(m_pPickerWnd.data())) {
+        // A picker window the user worked in leaves the keyboard with this window, not with
+        // nobody (the window manager may not hand it back).
+        const bool hadKeyboard = popup->isWindow() && popup->isActiveWindow();
         popup->hide();
         popup->deleteLater();
+        if (hadKeyboard && window()) {
+            window()->activateWindow();
+            setFocus(Qt::OtherFocusReason);
+        }
         if (m_pEditorWnd)
             m_pEditorWnd = nullptr;
         else
