@@ -35,6 +35,7 @@
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -721,6 +722,13 @@ TEST_F(FormRoad, AnEmptyDocumentContainerSaysTheFileIsBroken)
                 said << box.mainInstruction + u'|' + box.content;
             EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
             EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("Hibás vagy sérült fájl."))) << said.join(u'\n').toStdString();
+            // The status bar told the reading and its end; no progress bar is left behind.
+            const QStringList status = m_services.StatusTexts();
+            EXPECT_TRUE(status.contains(QStringLiteral("Fájl olvasás"))) << status.join(u',').toStdString();
+            ASSERT_FALSE(status.isEmpty());
+            EXPECT_EQ(status.last(), QStringLiteral("Kész"));
+            for (QProgressBar* bar : m_frame->findChildren<QProgressBar*>())
+                EXPECT_FALSE(bar->isVisible());
         }
     }
 }
