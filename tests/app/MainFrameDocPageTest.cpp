@@ -12,6 +12,7 @@
 #include "pages/KvrEditorView.h"
 #include "platform/CFileChangeEvent.h"
 #include "platform/HeadlessAppServices.h"
+#include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CBaseDialogEx.h"
@@ -248,10 +249,17 @@ TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
     m_home.Write(u"Saját/Új kérelem.vyx"_s, "x");
     EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return TreeHas(own, u"Új kérelem.vyx"_s); }));
 
+    // The watcher's message for the new file is delivered (after the frame's own handler) and
+    // the tree still lacks the file.
+    int delivered = 0;
+    platform::CMainThreadMessages& messages = platform::CMainThreadMessages::Instance();
+    const int cookie = messages.Subscribe(platform::RegisterNamedMessage(u"RM_REFRESHTREE"_s),
+                                          [&](std::uintptr_t, std::intptr_t) { ++delivered; });
     g_bDesignerMode = true;
     m_home.Write(u"Saját/Tervezés közben.vyx"_s, "x");
     frame->RefreshShellTree(-1, true);
-    QTest::qWait(300);
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return delivered > 0; }));
+    messages.Unsubscribe(cookie);
     EXPECT_FALSE(TreeHas(own, u"Tervezés közben.vyx"_s));
     g_bDesignerMode = false;
     frame->RefreshShellTree(12010, true);
