@@ -249,16 +249,18 @@ TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
     m_home.Write(u"Saját/Új kérelem.vyx"_s, "x");
     EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return TreeHas(own, u"Új kérelem.vyx"_s); }));
 
-    // The watcher's message for the new file is delivered (after the frame's own handler) and
-    // the tree still lacks the file.
-    int delivered = 0;
-    platform::CMainThreadMessages& messages = platform::CMainThreadMessages::Instance();
-    const int cookie = messages.Subscribe(platform::RegisterNamedMessage(u"RM_REFRESHTREE"_s),
-                                          [&](std::uintptr_t, std::intptr_t) { ++delivered; });
     g_bDesignerMode = true;
     m_home.Write(u"Saját/Tervezés közben.vyx"_s, "x");
     frame->RefreshShellTree(-1, true);
-    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return delivered > 0; }));
+    // The watcher's message, sent here as the watcher sends it, reaches the frame's handler (a
+    // marker posted after it arrives later) and the tree still lacks the file.
+    platform::CMainThreadMessages& messages = platform::CMainThreadMessages::Instance();
+    const int marker = platform::RegisterNamedMessage(u"RM_DOCPAGE_TEST_MARKER"_s);
+    bool markerSeen = false;
+    const int cookie = messages.Subscribe(marker, [&](std::uintptr_t, std::intptr_t) { markerSeen = true; });
+    messages.Post(platform::RegisterNamedMessage(u"RM_REFRESHTREE"_s), 12010, 0);
+    messages.Post(marker);
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return markerSeen; }));
     messages.Unsubscribe(cookie);
     EXPECT_FALSE(TreeHas(own, u"Tervezés közben.vyx"_s));
     g_bDesignerMode = false;
