@@ -420,14 +420,14 @@ TEST_F(OnlineContentsTest, LinksFromTheServiceAreNamesOrWebAddresses)
 {
     // The pages run with script and file access: a name that would be a script or another
     // place leaves its entry out of the page and the rows; the rest of the page is built.
-    m_service->SetCenter(1, R"({"children":[{"text":"Iratok","children":[
+    m_service->SetCenter(1, R"json({"children":[{"text":"Iratok","children":[
         {"text":"Rendes","fn":"RENDES.DOC","type":"DOC0"},
         {"text":"Szkript","fn":"JavaScript:alert('x')","type":"DOC0"},
         {"text":"Adat","fn":"data:text/html,<b>x</b>","type":"DOC0"},
         {"text":"Fájl","fn":"file:///etc/passwd","type":"DOC0"},
         {"text":"Másik gép","fn":"//gep/irat.doc","type":"DOC0"},
         {"text":"Idézőjel","fn":"a\"b'c.doc","type":"DOC0"},
-        {"text":"Weblap","fn":"https://norvik.example/Lap.doc","type":"DOC0"}]}]})");
+        {"text":"Weblap","fn":"https://norvik.example/Lap.doc","type":"DOC0"}]}]})json");
     ASSERT_TRUE(Build());
     const QString page = ReadPage(theConfig.m_strContentsPage);
     EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"rendes.doc\">Rendes</a>"))) << page.toStdString();

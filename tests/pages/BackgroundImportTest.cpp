@@ -432,7 +432,7 @@ TEST_F(BackgroundImportTest, WordDocumentsGoThroughTheConverterAndItsFolderIsRem
     EXPECT_EQ(m_doc->m_DesignerPages.size(), 3u);
     EXPECT_EQ(seenSource, word);
     EXPECT_EQ(seenTimeout, 120000);
-    EXPECT_TRUE(hadCancel) << "a cancel is offered where a window can show the progress"
+    EXPECT_TRUE(hadCancel) << "a cancel is offered where a window can show the progress";
     EXPECT_FALSE(seenFolder.isEmpty());
     EXPECT_FALSE(QDir(seenFolder).exists());
     EXPECT_EQ(m_doc->GetPathName(), m_dir.filePath(QStringLiteral("beadvány.vyx")));
