@@ -76,16 +76,24 @@ enum class DocsWrite { Written, Skipped, Failed };
 } // namespace
 
 // Writes the bytes to the target through a temporary file renamed into place; an existing
-// target is replaced only after the user agreed. error receives the reason of a failure.
+// target is replaced only after the user agreed. A symbolic link at the target (a dangling one
+// too) counts as existing and is never written through: in a shared folder it may have been
+// planted to lead the write elsewhere. error receives the reason of a failure.
 static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const QByteArray& bytes, QString& error)
 {
-    if (QFileInfo::exists(target)) {
+    const bool link = QFileInfo(target).isSymLink();
+    if (link || QFileInfo::exists(target)) {
         const int answer = app.TaskDialog(nullptr, app.AppTitle(),
                                           platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target),
                                           platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON,
                                           platform::TD_WARNING_ICON);
         if (answer != platform::IDYES)
             return DocsWrite::Skipped;
+        if (link) {
+            TracePrint(u"Import refused: the target is a symbolic link: %s", target);
+            error = QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
+            return DocsWrite::Failed;
+        }
         QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
     }
     QSaveFile out(target);

@@ -56,6 +56,18 @@ QStringList MainFrameViewsTrustedHosts(platform::CProfileStore* profile)
     return hosts;
 }
 
+// The address a link of the program's pages is fetched from: over https only. "www." addresses
+// and plain-http ones are asked for over https (a download over http could be changed on the
+// way); when that fails the browser is given the link as the page had it.
+QString MainFrameSecureAddress(const QString& url)
+{
+    if (url.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive))
+        return QStringLiteral("https://") + url.mid(7);
+    if (!url.contains(QStringLiteral("://")))
+        return QStringLiteral("https://") + url;
+    return url;
+}
+
 class MainFrameWebHost final : public QObject, public IWebViewHost
 {
 public:
@@ -119,10 +131,7 @@ public:
     QStringList TrustedHosts() const override { return m_hosts(); }
     int Download(const QString& url, QString& localPath) override
     {
-        QString address = url;
-        if (!address.contains(QStringLiteral("://")))
-            address.prepend(QStringLiteral("http://"));
-        return DownloadFile(address, localPath, theConfig.m_strTempDir, 60);
+        return DownloadFile(MainFrameSecureAddress(url), localPath, theConfig.m_strTempDir, 60);
     }
     int BuildResultPage(const QString& term, int page, const QString& path) override
     {

@@ -165,6 +165,14 @@ bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& ol
     return false;
 }
 
+int CDocumentsRelocation::CopyTreeCounted(const QString& oldFolder, const QString& folder)
+{
+    int links = 0;
+    const int result = CIOFileSystem::CopyTree(oldFolder + u'*', folder, true, false, &links);
+    m_skippedLinks += links;
+    return result;
+}
+
 bool CDocumentsRelocation::MoveOwnDocuments(const QString& folder, bool copy)
 {
     platform::CProfileStore ini(m_paths.localIni);
@@ -178,7 +186,7 @@ bool CDocumentsRelocation::MoveOwnDocuments(const QString& folder, bool copy)
                            QStringLiteral("A 'Saját dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
             return false;
         m_host.SaveTreeState(12010);
-        if (!old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+        if (!old.isEmpty() && CopyTreeCounted(old, folder) != 0) {
             Fail(QStringLiteral("Hiba lépett fel a saját dumentumok másolása során!"), kRelocCallAdmin);
             return false;
         }
@@ -204,7 +212,7 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
     if (!PrepareFolder(folder,
                        QStringLiteral("Az 'Átmeneti dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
         return false;
-    if (!old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+    if (!old.isEmpty() && CopyTreeCounted(old, folder) != 0) {
         Fail(QStringLiteral("Hiba lépett fel az átmeneti dumentumok másolása során!"), kRelocCallAdmin);
         return false;
     }
@@ -225,7 +233,7 @@ bool CDocumentsRelocation::MoveCommonDocuments(const QString& folder, bool copy)
                        QStringLiteral("A 'Közös dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
         return false;
     m_host.SaveTreeState(12009);
-    if (copy && !old.isEmpty() && CIOFileSystem::CopyTree(old + u'*', folder, true, false) != 0) {
+    if (copy && !old.isEmpty() && CopyTreeCounted(old, folder) != 0) {
         Fail(QStringLiteral("Hiba lépett fel a közös dumentumok másolása során!"), kRelocCallAdmin);
         return false;
     }
@@ -285,6 +293,7 @@ bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
     CTraceScope scope(u"CKvrEditorApp::OnAppMoveDocuments");
     m_host.StopWatching();
     m_commonMoved = m_dbMoved = m_reported = false;
+    m_skippedLinks = 0;
     // Every way out restarts the watcher on the roots as they stand then.
     struct Restart
     {
@@ -295,12 +304,21 @@ bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
                     MoveTempDocuments(RelocWithSlash(values.tempDocuments)) &&
                     MoveCommonDocuments(RelocWithSlash(values.commonDocuments), values.copyCommon) &&
                     MoveCommonDb(RelocWithSlash(values.commonDb));
+    // Links the copies left out are told, with the closing message or on their own.
+    const QString links = m_skippedLinks > 0
+        ? QStringLiteral("A másoláskor %1 szimbolikus hivatkozás (link) kimaradt: ezeket a program nem másolja át.")
+              .arg(m_skippedLinks)
+        : QString();
     if (ok && (m_dbMoved || m_commonMoved)) {
-        m_host.ShowMessage(QStringLiteral("A közös dokumentumok és/vagy a közös adatbázis áthelyezése sikerült!"),
-                           QStringLiteral("Kérem ellenőrizze, hogy az új könyvtárakhoz minden felhasználónak meglegyen a "
-                                          "szükség szerinti jogosultsága (módosítás, írás, olvasás, törlés)!"),
+        QString content = QStringLiteral("Kérem ellenőrizze, hogy az új könyvtárakhoz minden felhasználónak meglegyen a "
+                                         "szükség szerinti jogosultsága (módosítás, írás, olvasás, törlés)!");
+        if (!links.isEmpty())
+            content += QStringLiteral("\n\n") + links;
+        m_host.ShowMessage(QStringLiteral("A közös dokumentumok és/vagy a közös adatbázis áthelyezése sikerült!"), content,
                            false);
         m_reported = true;
+    } else if (ok && !links.isEmpty()) {
+        m_host.ShowMessage(links, QString(), false);
     }
     return ok;
 }

@@ -65,6 +65,8 @@ public:
     bool Run(const CDocumentsMoveValues& values);
     // True when a success message was shown (the common documents or the database moved).
     bool ReportedSuccess() const { return m_reported; }
+    // The symbolic links the copies of the last run skipped.
+    int SkippedLinks() const { return m_skippedLinks; }
 
     // Merges the common database at source into the one at target in one transaction: lawyers
     // by name, users by computer and user, this user's selected lawyer by name. 0 on success;
@@ -84,10 +86,13 @@ private:
     // copy into itself.
     bool RefuseNested(const QString& folder, const QString& oldFolder);
     void Fail(const QString& mainInstruction, const QString& content);
+    // CopyTree of the old folder's whole tree, its skipped links added to the run's count.
+    int CopyTreeCounted(const QString& oldFolder, const QString& folder);
 
     IDocumentsRelocationHost& m_host;
     CRelocationPaths& m_paths;
     bool m_commonMoved = false;
     bool m_dbMoved = false;
     bool m_reported = false;
+    int m_skippedLinks = 0;
 };

@@ -192,3 +192,26 @@ function(quillon_add_fuzz name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   target_link_options(${target} PRIVATE -fsanitize=fuzzer)
 endfunction()
+
+# quillon_look_tests(<environment variable> <gtest names...>)
+# Tests that only make pictures for the eye (they skip without their environment variable) carry
+# the label "look"; without that variable at test time they are not run, so the default test
+# list holds only tests that can fail. Call once per folder, after the tests that hold them;
+# several groups may follow each other, each led by its variable.
+function(quillon_look_tests)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/look_tests.cmake")
+  set(content "")
+  set(variable "")
+  foreach(item IN LISTS ARGN)
+    if(item MATCHES "^QUILLON_[A-Z_]+$")
+      set(variable "${item}")
+      continue()
+    endif()
+    string(APPEND content "set_tests_properties([=[${item}]=] PROPERTIES LABELS look)\n"
+                          "if(NOT DEFINED ENV{${variable}})\n"
+                          "  set_tests_properties([=[${item}]=] PROPERTIES DISABLED TRUE)\n"
+                          "endif()\n")
+  endforeach()
+  file(WRITE "${script}" "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()

@@ -242,8 +242,9 @@ bool IsPathInFolder(const QString& path, const QString& folder)
     const QStringList folderParts = Components(CanonicalPath(folder));
     if (folderParts.size() > pathParts.size())
         return false;
+    // Exactly: on Linux a folder differently cased is another folder, possibly another user's.
     for (qsizetype i = 0; i < folderParts.size(); ++i)
-        if (pathParts.at(i).compare(folderParts.at(i), Qt::CaseInsensitive) != 0)
+        if (pathParts.at(i) != folderParts.at(i))
             return false;
     return true;
 }

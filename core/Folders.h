@@ -33,7 +33,7 @@ bool IsFolderWritable(const QString& folder);
 // removes every subfolder; the pattern's folder stays. 0, or -1 at the first failure.
 int DeleteFolderContents(const QString& pattern, bool recursive);
 // True when the path lies in the folder or is the folder. Both are compared as canonical
-// absolute paths ("..", "." and symbolic links resolved), component by component, ignoring case.
+// absolute paths ("..", "." and symbolic links resolved), component by component, exactly (case counts).
 bool IsPathInFolder(const QString& path, const QString& folder);
 // Keeps the root ("/", a stored drive or "//server/share"), removes from each component the
 // characters file names cannot hold (\ / : * ? " < > | and controls), drops empty, "." and

@@ -5,6 +5,7 @@
 #include "core/Folders.h"
 #include "core/GeneralHelpers.h"
 #include "core/HungarianChars.h"
+#include "core/PageLinks.h"
 #include "core/Trace.h"
 #include "legaldb/LegalDb.h"
 #include "legaldb/LegalDbContents.h"
@@ -450,6 +451,12 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             const int level = int(tokens[0].count(u'.'));
             QString id = prefix + tokens[0];
             id.replace(u'.', u'-');
+            // The id goes into a heading's script call: a code that gives anything but digits and
+            // '-' could end the call's quotes.
+            if (heading && !IsSafePageId(id)) {
+                TracePrint(u"Fejléc kihagyva, hibás kód: %s", tokens[0]);
+                continue;
+            }
             int slot = level;
             if (slot >= int(levels.size())) {
                 // A line deeper than the last heading allows goes under the deepest block.
@@ -485,6 +492,11 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
                 levels[slot] = node;
             }
             const QString name = tokens[3].toLower();
+            // The name becomes a link of a page that runs script: only a plain name or a web address.
+            if (!IsSafePageLink(name)) {
+                TracePrint(u"Dokumentum kihagyva, a neve nem egyszerű fájlnév: %s", name);
+                continue;
+            }
             node->Add(QStringLiteral("li"))->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), name)->AddText(title);
             if (!names.contains(name)) {
                 names.insert(name);
@@ -594,6 +606,10 @@ int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, cons
     list->Add(QStringLiteral("br"));
     for (int i = firstHit; i < endHit; ++i) {
         const Hit& hit = found[std::size_t(i)];
+        if (!IsSafePageLink(hit.name)) {
+            TracePrint(u"Találat kihagyva, a neve nem egyszerű fájlnév: %s", hit.name);
+            continue;
+        }
         OfflineNode* link = list->Add(QStringLiteral("li"))->Add(QStringLiteral("a"));
         link->Set(QStringLiteral("href"), hit.name.toLower());
         if (!hit.description.isEmpty()) {

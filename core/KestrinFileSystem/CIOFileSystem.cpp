@@ -1,6 +1,7 @@
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 
 #include "core/KvrException.h"
+#include "core/Trace.h"
 #include "platform/CodePages.h"
 
 #include <QFile>
@@ -39,6 +40,11 @@ int StatMode(const QString& path, bool follow = true)
 bool IsFolderMode(int mode)
 {
     return mode != -1 && (mode & S_IFMT) == S_IFDIR;
+}
+
+bool IsLinkMode(int mode)
+{
+    return mode != -1 && (mode & S_IFMT) == S_IFLNK;
 }
 
 } // namespace
@@ -344,8 +350,17 @@ int CIOFileSystem::CreateDirTreeA(const QByteArray& path)
 }
 
 int CIOFileSystem::CopyTree(const QString& sourcePattern, const QString& targetFolder, bool recurse,
-                            bool skipNumbered)
+                            bool skipNumbered, int* skippedLinks)
 {
+    if (skippedLinks)
+        *skippedLinks = 0;
+    // Links are never copied nor written through: one planted in a shared folder would copy a
+    // private file into it, or lead the copy to a file outside the target.
+    const auto skipLink = [skippedLinks](const QString& path) {
+        TracePrint(u"CopyTree: symbolic link skipped: %s", path);
+        if (skippedLinks)
+            ++*skippedLinks;
+    };
     QString pattern = sourcePattern, target = targetFolder;
     SlashToBackslashW(pattern);
     QString folder, mask;
@@ -366,13 +381,21 @@ int CIOFileSystem::CopyTree(const QString& sourcePattern, const QString& targetF
             if (name == u"." || name == u"..")
                 continue;
             const QString to = job.target + name;
+            if (finder.LastIsLink()) {
+                skipLink(full);
+                continue;
+            }
+            if (IsLinkMode(StatMode(to, false))) {
+                skipLink(to);
+                continue;
+            }
             if (!isFolder) {
                 if (CopyFileTo(full, to) != 0)
                     return -1;
                 ChmodW(to, 0x80);
                 continue;
             }
-            if (!recurse || finder.LastIsLink())
+            if (!recurse)
                 continue;
             if (job.skipNumbered && (name == u"1" || name == u"2" || name == u"3" || name == u"4"))
                 continue;

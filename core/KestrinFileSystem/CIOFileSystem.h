@@ -56,8 +56,10 @@ public:
     static int CreateDirTreeA(const QByteArray& path);
     // Copies the files matching the pattern's mask into the target folder and, with recurse,
     // its subfolders (skipNumbered skips the top-level folders "1".."4"). A missing source is
-    // success. Symbolic links to folders are not followed.
-    static int CopyTree(const QString& sourcePattern, const QString& targetFolder, bool recurse, bool skipNumbered);
+    // success. Symbolic links are skipped, in the source and at the target, never followed nor
+    // written through; each is traced and counted into skippedLinks (when given).
+    static int CopyTree(const QString& sourcePattern, const QString& targetFolder, bool recurse, bool skipNumbered,
+                        int* skippedLinks = nullptr);
     // Deletes the matching files and, with recurse, the subfolders with all they hold; the
     // pattern's own folder stays. Symbolic links are removed, never followed.
     static int DeleteTree(const QString& pattern, bool recurse);

@@ -133,6 +133,8 @@ KestrinWendix::KestrinWendix()
 KestrinWendix::~KestrinWendix()
 {
     CloseConnection();
+    if (m_curlFolder)
+        m_curlFolder->setAutoRemove(!keepCurlFiles);
 }
 
 void KestrinWendix::CloseConnection()

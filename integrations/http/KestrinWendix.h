@@ -10,8 +10,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
 #include <cstdint>
 
 // Progress of one download. Its owner sets cancelled to stop a running download (read between
@@ -117,6 +119,11 @@ public:
     // to the environment variable QUILLON_CA_FILE.
     QString caFile;
 
+    // The curl program's private folder (mode 0700 in the temporary folder, made on first use):
+    // its run logs and request bodies. Removed with the object unless keepCurlFiles; empty
+    // before the first use or when it cannot be made.
+    QString CurlFolder() const;
+
     // The status texts of the two transports.
     static const QByteArray& TextConnecting(bool curlProgram);
     static const QByteArray& TextDownloading(bool curlProgram);
@@ -134,7 +141,9 @@ private:
     template <typename... A>
     void Log(int level, const char16_t* format, const A&... args) const;
     QString CurlProgram() const;
-    QString TempFile(const char* format) const;
+    // A file of the curl program's private folder (see CurlFolder); empty when the folder
+    // cannot be made.
+    QString TempFile(const char* format);
 
     // The libcurl handles kept between Init and CloseConnection (the multi handle keeps the
     // connection alive between two commands).
@@ -142,6 +151,7 @@ private:
     void* m_multi = nullptr;
     QString m_server;
     int m_port = 80;
+    std::unique_ptr<QTemporaryDir> m_curlFolder;
 };
 
 template <typename... A>

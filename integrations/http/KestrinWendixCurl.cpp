@@ -1,6 +1,9 @@
 // The curl-program transport of KestrinWendix: the request runs as the external curl program,
 // started with an argument vector (no shell, no quoting to break out of); credentials reach it
 // as a configuration on its standard input, never on its command line or in its run log.
+// Request bodies (a login's password among them) go through a file only the user can read,
+// never on the command line that every user of the computer sees; that file and the run log
+// live in a private folder of their own.
 
 #include "integrations/http/CurlExitTexts.h"
 #include "integrations/http/KestrinWendix.h"
@@ -62,12 +65,26 @@ QString KestrinWendix::CurlProgram() const
     return curlPath.isEmpty() ? QStringLiteral("curl") : QString::fromLocal8Bit(curlPath);
 }
 
-QString KestrinWendix::TempFile(const char* pattern) const
+QString KestrinWendix::CurlFolder() const
 {
+    return m_curlFolder && m_curlFolder->isValid() ? m_curlFolder->path() : QString();
+}
+
+QString KestrinWendix::TempFile(const char* pattern)
+{
+    if (!m_curlFolder) {
+        // A folder of a name nobody can guess, readable by the user only (QTemporaryDir makes
+        // it with mode 0700): no one else can read a body or plant a file in its place.
+        const QString temp = platform::KnownFolderPath(platform::KnownFolder::Temp);
+        platform::EnsureFolder(temp);
+        m_curlFolder = std::make_unique<QTemporaryDir>(platform::JoinPath(temp, QStringLiteral("quillon-curl-XXXXXX")));
+        if (!m_curlFolder->isValid())
+            Log(JOURNAL_ERROR, u"KvrWendix nem tudta letrehozni a sajat atmeneti konyvtarat (%s).", temp);
+    }
+    if (!m_curlFolder->isValid())
+        return {};
     const QString suffix = QStringLiteral("_p%1_t%2").arg(unsigned(getpid())).arg(unsigned(gettid()));
-    const QString folder = platform::KnownFolderPath(platform::KnownFolder::Temp);
-    platform::EnsureFolder(folder);
-    return platform::JoinPath(folder, QString::fromLatin1(pattern).arg(suffix));
+    return platform::JoinPath(m_curlFolder->path(), QString::fromLatin1(pattern).arg(suffix));
 }
 
 int KestrinWendix::InitCurl(const QString& server, const QString& port)
@@ -75,6 +92,8 @@ int KestrinWendix::InitCurl(const QString& server, const QString& port)
     Show(TextConnecting(true));
     CloseConnection();
     const QString resultFile = TempFile("curl_kvr_output%1.txt");
+    if (resultFile.isEmpty())
+        return -1;
     const QStringList arguments{QStringLiteral("-V")};
     const QString commandLine = CurlDisplayLine(CurlProgram(), arguments);
     QProcess process;
@@ -107,11 +126,13 @@ int KestrinWendix::InitCurl(const QString& server, const QString& port)
 }
 
 int KestrinWendix::CommandCurl(const QString& requestLine, const QString& outputFile, const QByteArray* body,
-                               bool bodyByLength, const QString& headers)
+                               bool /*bodyByLength: every body goes through the file*/, const QString& headers)
 {
     const QString runLog = TempFile("curl_kvr_output1%1.txt");
     const QString secondFile = TempFile("curl_kvr_output2%1.txt");
     const QString bodyFile = TempFile("curl_kvr_input%1.txt");
+    if (runLog.isEmpty())
+        return -1;
 
     const KvrRequestLine line = ParseRequestLine(requestLine);
     Log(JOURNAL_INFO, u"KvrWendix letoltesi feladat: <%s>.", line.path);
@@ -162,24 +183,20 @@ int KestrinWendix::CommandCurl(const QString& requestLine, const QString& output
     bool ok = true;
     bool usedBodyFile = false;
     if (body) {
-        // Long bodies, bodies given by length and bodies that curl would take for a file name
-        // ("@…") go through the body file, readable by the user only.
-        if (bodyByLength || body->size() + 1 > 2047 || body->startsWith('@')) {
-            QFile::remove(bodyFile);
-            QFile file(bodyFile);
-            usedBodyFile = true;
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
-                           QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-                Log(JOURNAL_ERROR, u"KvrWendix fajl nyitasi hiba! (%S)", bodyFile);
-                ok = false;
-            } else if (file.write(*body) != body->size()) {
-                Log(JOURNAL_ERROR, u"KvrWendix fajl irasi hiba hiba! (%S)", bodyFile);
-                ok = false;
-            }
-            arguments << QStringLiteral("--data-binary") << u'@' + platform::ToSlashes(bodyFile);
-        } else {
-            arguments << QStringLiteral("--data-ascii") << QString::fromLatin1(*body);
+        // Every body goes through the body file (mode 0600 in the private folder), sent as it
+        // stands: short ones too, since a login's body carries the password.
+        QFile::remove(bodyFile);
+        QFile file(bodyFile);
+        usedBodyFile = true;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            Log(JOURNAL_ERROR, u"KvrWendix fajl nyitasi hiba! (%S)", bodyFile);
+            ok = false;
+        } else if (file.write(*body) != body->size() || !file.flush()) {
+            Log(JOURNAL_ERROR, u"KvrWendix fajl irasi hiba hiba! (%S)", bodyFile);
+            ok = false;
         }
+        arguments << QStringLiteral("--data-binary") << u'@' + platform::ToSlashes(bodyFile);
     }
 
     QString commandLine = CurlDisplayLine(CurlProgram(), arguments);

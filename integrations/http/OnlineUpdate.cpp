@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -282,6 +283,18 @@ unsigned OnlineUpdateCheckThread(void* argument)
     return 0;
 }
 
+bool OnlineUpdateLinkAllowed(const QString& link, bool checkSecure, const QString& checkHost)
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) != 0 ||
+        url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    QString host = checkHost;
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    return checkSecure || url.host().compare(host, Qt::CaseInsensitive) == 0;
+}
+
 int LoadOnlineUpdateData(const QString& product, const QString& closeDate, std::int32_t build, QString& link,
                          const QString& folder, int receiveTimeoutSeconds, KvrWindowProgress* progress,
                          const ProxySettings* proxy)
@@ -348,6 +361,12 @@ int LoadOnlineUpdateData(const QString& product, const QString& closeDate, std::
                 link = second.mid(linkKey.size(), 149);
                 if (link.isEmpty()) {
                     journal.Write(QStringLiteral("Nincs elerheto szoftverfrissites."), JOURNAL_INFO);
+                    result = 1;
+                } else if (!OnlineUpdateLinkAllowed(link, secure, server)) {
+                    // The installer is run by the user: it comes only over https, and an answer
+                    // that came over plain http may point only back to its own host.
+                    journal.Write(QStringLiteral("A frissites cime nem fogadhato el: %1").arg(link), JOURNAL_ERROR);
+                    link.clear();
                     result = 1;
                 } else {
                     result = 0;

@@ -83,8 +83,13 @@ bool StartOnlineUpdateCheck(OnlineUpdateHelper& helper, const QString& versionFi
 // Frees the request.
 unsigned OnlineUpdateCheckThread(void* request);
 
+// Whether an update link may be downloaded: an https address with a host (no user part); when
+// the check itself ran over plain http (checkSecure false), only on the check's host.
+bool OnlineUpdateLinkAllowed(const QString& link, bool checkSecure, const QString& checkHost);
+
 // Asks the update server whether a newer installer exists. 0 and link set when one was named,
-// 1 when the server has no update, 2 on any failure. The folder takes the journal
+// 1 when the server has no update or named a link OnlineUpdateLinkAllowed refuses (journalled,
+// link empty), 2 on any failure. The folder takes the journal
 // ("dnljournal" + product + ".ini", "onlineupdate.log") and the reply file (deleted afterwards).
 int LoadOnlineUpdateData(const QString& product, const QString& closeDate, std::int32_t build, QString& link,
                          const QString& folder, int receiveTimeoutSeconds, KvrWindowProgress* progress = nullptr,

@@ -9,6 +9,7 @@
 #include "core/JsonValue.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/KvrJournal.h"
+#include "core/PageLinks.h"
 #include "core/Trace.h"
 #include "core/XMLEntity.h"
 #include "core/XMLTree.h"
@@ -399,6 +400,11 @@ bool CNorvikWq::BuildCenterNode(const XMLTree& tree, const DbInfo& db, JsonValue
             const QString kind = type->AsString();
             if (kind.compare(QStringLiteral("DEMO"), Qt::CaseInsensitive) == 0)
                 continue;
+            // The name becomes a link of a page that runs script: only a plain name or a web address.
+            if (!IsSafePageLink(file)) {
+                TracePrint(u"Contents entry left out, its file name is no plain name: %s", file);
+                continue;
+            }
             if (level.current->GetName() != QStringLiteral("ul")) {
                 XMLNode* list = ContentsAppend(tree, level.current, QStringLiteral("ul"));
                 tree.SetAttribute(list, u"class", QStringLiteral("%1szint").arg(level.depth - 2));
@@ -557,6 +563,10 @@ int CNorvikWq::GetTextResults(const QString& keyword, int page, int* hitCount, c
                 docId = QStringLiteral("Ismeretlen.doc");
             if (label.isEmpty())
                 label = QStringLiteral("???");
+            if (!IsSafePageLink(docId)) {
+                TracePrint(u"Search hit left out, its document id is no plain name: %s", docId);
+                continue;
+            }
             XMLNode* a = ContentsAppend(tree, ContentsAppend(tree, list, QStringLiteral("li")), QStringLiteral("a"), label);
             tree.SetAttribute(a, u"href", docId);
             if (documents && !ContentsHasRow(*documents, docId))

@@ -23,6 +23,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 namespace {
 
@@ -172,10 +173,55 @@ bool CWebBrowserView::ShowResultPage(QWidget* view, int hits, bool refreshed)
 // ---------------------------------------------------------------------------------------------
 // Navigation
 
+bool CWebBrowserView::IsTrustedLocalPage(const QUrl& url) const
+{
+    if (!url.isLocalFile())
+        return false;
+    IWebViewHost* host = WebViewHost();
+    if (!host)
+        return false;
+    const QString own =
+        m_document && m_document->GetOrigin() == platform::eDocOriginChild ? m_document->GetPathName() : QString();
+    return CWebLinkRouter::IsTrustedSource(url.toString(QUrl::FullyEncoded), host->PageFolders(), own, {});
+}
+
+void CWebBrowserView::ApplyPageTrust(const QUrl& url)
+{
+    // A local file the program did not write (a page received from others, a planted .xml with
+    // its stylesheet) runs no script and reads neither other files nor remote addresses: it
+    // could otherwise read any file of the user and send it away. Its own local images go too.
+    // The program's own pages keep script, file access and the channel; remote pages keep script.
+    QWebEngineSettings* settings = m_page->settings();
+    const bool restricted = url.isLocalFile() && !IsTrustedLocalPage(url);
+    if (restricted) {
+        settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    } else {
+        settings->resetAttribute(QWebEngineSettings::JavascriptEnabled);
+        settings->resetAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls);
+        settings->resetAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls);
+    }
+    if (restricted != m_restricted)
+        TracePrint(restricted ? u"Page shown without script and file access: %s" : u"Page shown with script: %s",
+                   url.toDisplayString());
+    m_restricted = restricted;
+}
+
 bool CWebBrowserView::OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
     if (!isMainFrame)
         return true;
+    // Every page the frame goes on to show, however it came (first load, reload, history, link),
+    // gets the rights of the address being loaded.
+    const bool follow = DecideNavigation(url, type);
+    if (follow)
+        ApplyPageTrust(url);
+    return follow;
+}
+
+bool CWebBrowserView::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type)
+{
     if (!m_followOnce.isEmpty() && url == m_followOnce) {
         m_followOnce.clear();
         return true;

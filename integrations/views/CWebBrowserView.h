@@ -98,14 +98,23 @@ public:
     // Prints the shown page (waits until the engine has printed); false on failure.
     bool PrintTo(QPrinter* printer);
 
-    // The navigation decision (public for the page; tests call it too).
+    // The navigation decision (public for the page; tests call it too). A main-frame navigation
+    // that goes ahead also sets the page's rights for the address (see ApplyPageTrust).
     bool OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
+    // Whether the shown page runs restricted: a local file outside the program's page folders
+    // and not the document's own data page (no script, no file or remote access).
+    bool IsRestricted() const { return m_restricted; }
 
 signals:
     // A link download ended (ok: the document was opened).
     void downloadFinished(bool ok);
 
 private:
+    bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
+    // A local file in one of the host's page folders or the child's own data page; false
+    // without a host.
+    bool IsTrustedLocalPage(const QUrl& url) const;
+    void ApplyPageTrust(const QUrl& url);
     void OnDocumentComplete(bool ok);
     void OnCheckBoxClicked(const QString& name, bool checked);
     void OnMouseMoved();
@@ -124,6 +133,7 @@ private:
     CWebPageState m_pageState;
     bool m_loading = false;
     bool m_downloading = false;
+    bool m_restricted = false;
     CWebBrowserFrame* m_frameLink = nullptr;
     // An address the browser follows once without asking the router (a failed download).
     QUrl m_followOnce;

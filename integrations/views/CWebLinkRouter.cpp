@@ -76,8 +76,8 @@ bool CWebLinkRouter::IsTrustedSource(const QString& pageUrl, const QStringList& 
                 return true;
         return false;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https"))
+    // Remote pages only over https: a plain-http page of the host could come from anyone on the way.
+    if (url.scheme().toLower() != QStringLiteral("https"))
         return false;
     const QString host = url.host().toLower();
     return !host.isEmpty() && hosts.contains(host);

@@ -54,7 +54,7 @@ public:
     // receives what follows a '?' at index 1 or later (the path then ends before it).
     static QString LocalPathOfUrl(const QString& decoded, QString* title);
     // Whether a page may make the program act: a file in one of the program's page folders, the
-    // page given as own (a form's data page), or an http(s) page of one of the hosts.
+    // page given as own (a form's data page), or an https page of one of the hosts.
     static bool IsTrustedSource(const QString& pageUrl, const QStringList& pageFolders, const QString& ownPath,
                                 const QStringList& hosts);
     // The path with its file name (extension kept) replaced by the title made into one plain

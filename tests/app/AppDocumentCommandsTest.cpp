@@ -4,6 +4,7 @@
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "config/CConfig.h"
 #include "pages/FormGlobals.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
@@ -11,16 +12,24 @@
 #include "tests/widgets/TaskDialogDriver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -190,4 +199,98 @@ TEST_F(DocCommandsFixture, AboutBoxHasTheLinkAndTheIcon)
     EXPECT_TRUE(link->text().contains("https://example.hu/quillon"));
     EXPECT_TRUE(link->openExternalLinks());
     EXPECT_FALSE(box->windowIcon().isNull());
+}
+
+namespace {
+
+// Runs the action once on the next modal window that is no task dialog (the real file and search
+// dialogs); one still open after it is closed so that a broken test ends.
+class ModalDriver
+{
+public:
+    explicit ModalDriver(std::function<void(QWidget&)> action) : m_action(std::move(action))
+    {
+        m_poll.setInterval(5);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || qobject_cast<CXTaskDialog*>(modal) || !modal->isVisible() || m_done)
+                return;
+            m_done = true;
+            m_action(*modal);
+            if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+                dialog->done(-99);
+        });
+        m_poll.start();
+    }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<void(QWidget&)> m_action;
+    QTimer m_poll;
+    bool m_done = false;
+};
+
+} // namespace
+
+TEST_F(DocCommandsFixture, MetadataCommandsOpenTheRealDialogs)
+{
+    CKvrEditorApp app(services.Profile());
+    app.LoadSettings(true);
+    CMainFrame frame(QStringLiteral("Quillon"));
+    ASSERT_TRUE(frame.OnCreate());
+    const QString own = folder.Path(QStringLiteral("sajat/"));
+    QDir().mkpath(own);
+    folder.Write(QStringLiteral("sajat/kerelem.vyx"), "x");
+    folder.Write(QStringLiteral("sajat/level.txt"), "y");
+    const QString savedOwn = theConfig.m_strUserDocumentsDir;
+    const QString savedDb = theConfig.m_strCommonDbFile;
+    theConfig.m_strUserDocumentsDir = own;
+    theConfig.m_strCommonDbFile = folder.Path(QStringLiteral("common.db"));
+    CDialogDriver driver;
+
+    // The metadata command without a form: the file dialog in metadata mode at the own root.
+    driver.OnNext([](CXTaskDialog& box) { ClickKind(box, 12010); });
+    QString title;
+    QString shownFolder;
+    {
+        ModalDriver files([&](QWidget& window) {
+            title = window.windowTitle();
+            if (auto* dialog = qobject_cast<QFileDialog*>(&window))
+                shownFolder = dialog->directory().absolutePath();
+            if (auto* dialog = qobject_cast<QDialog*>(&window))
+                dialog->reject();
+        });
+        app.OnFileMetaData();
+        EXPECT_TRUE(files.Done());
+    }
+    EXPECT_EQ(title, QStringLiteral("Metaadatok"));
+    EXPECT_EQ(QDir(shownFolder), QDir(own));
+
+    // The search: the user types a name part and starts it; the found file is listed.
+    driver.OnNext([](CXTaskDialog& box) { ClickKind(box, 12010); });
+    QStringList found;
+    QString searchTitle;
+    {
+        ModalDriver search([&](QWidget& window) {
+            searchTitle = window.windowTitle();
+            auto* filter = window.findChild<QLineEdit*>(QStringLiteral("11158"));
+            auto* start = window.findChild<QPushButton*>(QStringLiteral("11047"));
+            auto* list = window.findChild<QListWidget*>(QStringLiteral("11160"));
+            auto* close = window.findChild<QPushButton*>(QStringLiteral("2"));
+            ASSERT_TRUE(filter && start && list && close);
+            QTest::keyClicks(filter, QStringLiteral("kere"));
+            QTest::mouseClick(start, Qt::LeftButton);
+            for (int i = 0; i < list->count(); ++i)
+                found << list->item(i)->text();
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        app.OnFileMetaSearch();
+        EXPECT_TRUE(search.Done());
+    }
+    EXPECT_EQ(searchTitle, QStringLiteral("Keresés metaadatok között"));
+    EXPECT_EQ(found, QStringList{QStringLiteral("kerelem.vyx")});
+    EXPECT_EQ(driver.Driven(), 2);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    theConfig.m_strUserDocumentsDir = savedOwn;
+    theConfig.m_strCommonDbFile = savedDb;
 }

@@ -15,9 +15,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using testsupport::CTempFolder;
 using testsupport::ReadAll;
@@ -128,12 +131,14 @@ public:
     }
     void SaveTreeState(int kind) override { calls << QStringLiteral("save %1").arg(kind); }
     void RefreshTree(int kind) override { calls << QStringLiteral("refresh %1").arg(kind); }
-    void ShowMessage(const QString& mainInstruction, const QString&, bool error) override
+    void ShowMessage(const QString& mainInstruction, const QString& content, bool error) override
     {
         messages << (error ? QStringLiteral("E:") : QStringLiteral("I:")) + mainInstruction;
+        contents << content;
     }
     QStringList calls;
     QStringList messages;
+    QStringList contents;
 };
 
 struct RelocationFixture : ::testing::Test
@@ -381,4 +386,78 @@ TEST_F(ImportExportFixture, ExportTakesTheWordEntryUnderItsBaseNameOnly)
     Answer(platform::IDCLOSE, QStringLiteral("Fájl megnyitási hiba"));
     app.OnFileExport();
     EXPECT_EQ(QDir(target).entryList(QDir::Files).size(), 2);
+}
+
+// Links planted in a shared folder: the import never writes through one (a dangling one too is
+// an existing target, asked about and then refused); the relocation's copies skip every link
+// and say how many.
+TEST_F(ImportExportFixture, ImportNeverWritesThroughALink)
+{
+    const QString outside = folder.Write(QStringLiteral("docs/private.txt"), "titok");
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), QFile::encodeName(target + QStringLiteral("a.vyx")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(folder.Path(QStringLiteral("docs/none"))).constData(),
+                        QFile::encodeName(target + QStringLiteral("b.vyx")).constData()),
+              0);
+    for (const char* name : {"a", "b"}) {
+        SCOPED_TRACE(name);
+        chosen = {folder.Write(QStringLiteral("in/%1.vyx").arg(QString::fromLatin1(name)), "beírt")};
+        Answer(platform::IDYES, QStringLiteral("%1.vyx' fájl már létezik. Felülírja?").arg(QString::fromLatin1(name)));
+        Answer(platform::IDCLOSE, QStringLiteral("szimbolikus hivatkozás"));
+        app.OnFileImport();
+        EXPECT_TRUE(QFileInfo(target + QString::fromLatin1(name) + QStringLiteral(".vyx")).isSymLink());
+    }
+    EXPECT_EQ(driver.Driven(), 4);
+    EXPECT_EQ(ReadAll(outside), QByteArray("titok"));
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("docs/none"))));
+    // Declined: nothing is written and nothing more is said.
+    chosen = {folder.Path(QStringLiteral("in/a.vyx"))};
+    Answer(platform::IDNO, QStringLiteral("Felülírja?"));
+    app.OnFileImport();
+    EXPECT_EQ(ReadAll(outside), QByteArray("titok"));
+}
+
+TEST_F(RelocationFixture, CopiesSkipLinksAndTheClosingMessageCountsThem)
+{
+    // In the own folder: a link to a private file outside the tree and a dangling one; in the
+    // temporary folder one more. The common documents move too, so the closing message shows.
+    const QString secret = folder.Write(QStringLiteral("secret.txt"), "titok");
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(paths.ownRoot + QStringLiteral("sub/b.vyx")).constData()), 0);
+    ASSERT_EQ(::symlink("nincs-ilyen", QFile::encodeName(paths.ownRoot + QStringLiteral("lost.vyx")).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(paths.tempDir + QStringLiteral("t.vyx")).constData()), 0);
+    folder.Write(QStringLiteral("temp/rendes.vyx"), "temp");
+    CDocumentsMoveValues values = Unchanged();
+    values.ownDocuments = folder.Path(QStringLiteral("moved/own"));
+    values.copyOwn = true;
+    values.tempDocuments = folder.Path(QStringLiteral("moved/temp"));
+    values.commonDocuments = folder.Path(QStringLiteral("moved/common"));
+    values.copyCommon = true;
+    CDocumentsRelocation relocation(host, paths);
+    ASSERT_TRUE(relocation.Run(values)) << host.messages.join(u'\n').toStdString();
+    EXPECT_EQ(relocation.SkippedLinks(), 3);
+    EXPECT_EQ(ReadAll(folder.Path(QStringLiteral("moved/own/sub/a.vyx"))), QByteArray("own"));
+    EXPECT_EQ(ReadAll(folder.Path(QStringLiteral("moved/temp/rendes.vyx"))), QByteArray("temp"));
+    for (const char* gone : {"moved/own/sub/b.vyx", "moved/own/lost.vyx", "moved/temp/t.vyx"}) {
+        const QFileInfo info(folder.Path(QString::fromLatin1(gone)));
+        EXPECT_FALSE(info.exists() || info.isSymLink()) << gone;
+    }
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith(QStringLiteral("I:A közös dokumentumok")));
+    EXPECT_TRUE(host.contents.back().contains(QStringLiteral("3 szimbolikus hivatkozás (link) kimaradt")))
+        << host.contents.back().toStdString();
+
+    // Only the own documents, one link: the count is said on its own. A link already standing
+    // at the new place is neither followed nor replaced.
+    const QString second = folder.Path(QStringLiteral("again/own/"));
+    QDir().mkpath(second + QStringLiteral("sub"));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(second + QStringLiteral("sub/a.vyx")).constData()), 0);
+    host.messages.clear();
+    values = Unchanged();
+    values.ownDocuments = second;
+    values.copyOwn = true;
+    CDocumentsRelocation again(host, paths);
+    ASSERT_TRUE(again.Run(values));
+    EXPECT_EQ(again.SkippedLinks(), 1);
+    EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
+    EXPECT_EQ(host.messages, QStringList{QStringLiteral("I:A másoláskor 1 szimbolikus hivatkozás (link) kimaradt: ezeket a "
+                                                        "program nem másolja át.")});
 }

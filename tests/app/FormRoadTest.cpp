@@ -232,7 +232,8 @@ TEST_F(FormRoad, EveryWayOfClosingAsksToSaveTypedValues)
             case CloseWindow:
                 ASSERT_NE(m_frame->Action(CMainFrame::kCmdCloseWindow), nullptr);
                 EXPECT_EQ(m_frame->Action(CMainFrame::kCmdCloseWindow)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F4")));
-                QTest::qWait(400); // the idle update enables the frame's commands
+                // The idle update enables the frame's commands.
+                ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Action(CMainFrame::kCmdCloseWindow)->isEnabled(); }));
                 // The key itself: no other shortcut of the frame or the window may claim it.
                 QTest::keyClick(Focus() ? Focus() : m_frame.get(), Qt::Key_F4, Qt::ControlModifier);
                 break;

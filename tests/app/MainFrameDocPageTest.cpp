@@ -12,6 +12,7 @@
 #include "pages/KvrEditorView.h"
 #include "platform/CFileChangeEvent.h"
 #include "platform/HeadlessAppServices.h"
+#include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CBaseDialogEx.h"
@@ -251,7 +252,16 @@ TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
     g_bDesignerMode = true;
     m_home.Write(u"Saját/Tervezés közben.vyx"_s, "x");
     frame->RefreshShellTree(-1, true);
-    QTest::qWait(300);
+    // The watcher's message, sent here as the watcher sends it, reaches the frame's handler (a
+    // marker posted after it arrives later) and the tree still lacks the file.
+    platform::CMainThreadMessages& messages = platform::CMainThreadMessages::Instance();
+    const int marker = platform::RegisterNamedMessage(u"RM_DOCPAGE_TEST_MARKER"_s);
+    bool markerSeen = false;
+    const int cookie = messages.Subscribe(marker, [&](std::uintptr_t, std::intptr_t) { markerSeen = true; });
+    messages.Post(platform::RegisterNamedMessage(u"RM_REFRESHTREE"_s), 12010, 0);
+    messages.Post(marker);
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return markerSeen; }));
+    messages.Unsubscribe(cookie);
     EXPECT_FALSE(TreeHas(own, u"Tervezés közben.vyx"_s));
     g_bDesignerMode = false;
     frame->RefreshShellTree(12010, true);

@@ -217,141 +217,136 @@ protected:
 
 } // namespace
 
-TEST_F(FormMappingCheck, KftOfficersAndMembers)
-{
-    const XMLNode* request =
-        Request(FormOfficer(u"Kiss Anna"_s, u"ügyvezető"_s) + FormOfficer(u"Nagy Béla"_s, u"ügyvezető"_s),
-                u"<r0109:KftTagokAdatai rovat=\"45\">"_s + FormPerson(u"r0109"_s, u"Kiss Anna"_s) +
-                    u"</r0109:KftTagokAdatai>"_s);
-    ASSERT_TRUE(request);
-    auto roundTrip = [&](const XMLNode* from) {
-        auto doc = Doc("kft_copies.xml");
-        CFormCheckMapper<CKftCommonXml> mapper(&doc->doc, 0);
-        mapper.sections = {
-            {u"r13:KépviseletreJogosultak"_s,
-             {[&](const XMLNode* s) { mapper.ImportSignatories(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportKepviseletreJogosultak(o, s); }}},
-            {u"r0109:KftTagokAdatai"_s,
-             {[&](const XMLNode* s) { mapper.ImportTagok(s); }, [&](XMLNode* o, const XMLNode* s) { mapper.ExportTagok(o, s); }}},
-        };
-        mapper.ImportFromXml(from);
-        EXPECT_EQ(doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s, u"Nagy Béla"_s}));
-        EXPECT_EQ(doc->ChildTexts(u"Tagok"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s}));
-        return mapper.ExportToXml(from);
-    };
-    std::unique_ptr<XMLNode> exported = roundTrip(request);
-    ASSERT_TRUE(exported);
-    // Imported back, the same blocks.
-    std::unique_ptr<XMLNode> again = roundTrip(exported.get());
-    EXPECT_EQ(mappingtest::WriteRequest(again.get()), mappingtest::WriteRequest(exported.get()));
-    EXPECT_EQ(Check(std::move(exported)), OfficerFindings(2) + MemberFindings(u"r0109:KftTagokAdatai|45/1"_s));
-}
-
-TEST_F(FormMappingCheck, ZrtBoardManagementTypeAndShares)
+// Each company form: its sections imported into its contract template and exported again; a
+// second round gives the same request, and the content rules find only what no template keeps.
+TEST_F(FormMappingCheck, FormsRoundTripAndCheck)
 {
     const QString shares = u"<r1010:RészvényekSzámaNévértéke rovat=\"54\"><r1010:Alrovat sorszám=\"1\"><reszveny:RészvényAdatok>"
                            u"<reszveny:Részvényfajta>Törzsrészvény</reszveny:Részvényfajta><db:Darab>10000</db:Darab>"
                            u"<nevertek:Névérték>500</nevertek:Névérték><pn:Pénznem>HUF</pn:Pénznem>"
                            u"<szovegesen:Szövegesen>Ötmillió</szovegesen:Szövegesen></reszveny:RészvényAdatok></r1010:Alrovat>"
                            u"</r1010:RészvényekSzámaNévértéke>"_s;
-    const XMLNode* request = Request(FormOfficer(u"Elnök Elek"_s, u"igazgatósági tag"_s) +
-                                         FormOfficer(u"Tag Antal"_s, u"igazgatósági tag"_s) +
-                                         FormOfficer(u"Tag Béla"_s, u"igazgatósági tag"_s),
-                                     u"<r0910:ÜgyvezetésTípusa rovat=\"53\"><r0910:Alrovat sorszám=\"1\"><Típus>igazgatóság"
-                                     u"</Típus></r0910:Alrovat></r0910:ÜgyvezetésTípusa>"_s +
-                                         shares);
-    ASSERT_TRUE(request);
-    auto roundTrip = [&](const XMLNode* from) {
-        auto doc = Doc("zrt.xml");
-        CFormCheckMapper<CZrtCommonXml> mapper(&doc->doc, 0);
-        mapper.sections = {
-            {u"r13:KépviseletreJogosultak"_s,
-             {[&](const XMLNode* s) { mapper.ImportSignatories(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportKepviseletreJogosultak(o, s); }}},
-            {u"r0910:ÜgyvezetésTípusa"_s,
-             {[&](const XMLNode* s) { mapper.ImportUgyvezetesTipusa(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportUgyvezetesTipusa(o, s); }}},
-            {u"r1010:RészvényekSzámaNévértéke"_s,
-             {[&](const XMLNode* s) { mapper.ImportReszvenyekSzama(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportReszvenyekSzama(o, s); }}},
-        };
-        mapper.ImportFromXml(from);
-        EXPECT_EQ(doc->Text(u"IgazgatóságVezérigazgató/IgazgatóságiElnökAdatai"_s, u"Név"_s), u"Elnök Elek"_s);
-        EXPECT_EQ(doc->ChildTexts(u"IgazgatóságVezérigazgató/IgazgatóságiTagok"_s, u"Név"_s),
-                  (QStringList{u"Tag Antal"_s, u"Tag Béla"_s}));
-        EXPECT_TRUE(doc->Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Igazgatóság"_s)->Underline);
-        EXPECT_EQ(doc->Text(u"Törzstőke/TörzsRészvények"_s, u"Darab"_s), u"10000"_s);
-        EXPECT_EQ(doc->Text(u"Törzstőke/TörzsRészvények"_s, u"Névérték"_s), u"500"_s);
-        return mapper.ExportToXml(from);
+    using RoundTrip = std::function<std::unique_ptr<XMLNode>(mappingtest::CMappingDoc& doc, const XMLNode* from)>;
+    struct Case
+    {
+        const char* name;
+        QString representatives; // null: as the complete request has them
+        QString formSections;
+        const char* fixture;
+        // Imports the request into the template, checks what the import shows, exports it again.
+        RoundTrip roundTrip;
+        QStringList findings;
     };
-    std::unique_ptr<XMLNode> exported = roundTrip(request);
-    ASSERT_TRUE(exported);
-    // The share data come back as authored.
-    XMLNode* written = nullptr;
-    ASSERT_EQ(XMLTree::Shared().FindNode(exported.get(), written, u"ck:CégformátólFüggőAdatok/r1010:RészvényekSzámaNévértéke"), 0);
-    EXPECT_EQ(mappingtest::WriteRequest(written), mappingtest::WriteRequest(mappingtest::ParseRequest(shares).get()));
-    std::unique_ptr<XMLNode> again = roundTrip(exported.get());
-    EXPECT_EQ(mappingtest::WriteRequest(again.get()), mappingtest::WriteRequest(exported.get()));
-    // The management type and the shares pass as they are.
-    EXPECT_EQ(Check(std::move(exported)), OfficerFindings(3));
-}
-
-TEST_F(FormMappingCheck, BtPartners)
-{
-    const XMLNode* request = Request(
-        {},
-        u"<r0106:BetétiTársaságBeltagja rovat=\"41\">"_s + FormPerson(u"r0106"_s, u"Kiss Anna"_s) +
-            u"</r0106:BetétiTársaságBeltagja><r0206:BetétiTársaságKültagja rovat=\"42\"><r0206:Alrovat sorszám=\"1\">"_s +
-            rulestest::CompanyReference() + u"</r0206:Alrovat></r0206:BetétiTársaságKültagja>"_s);
-    ASSERT_TRUE(request);
-    auto roundTrip = [&](const XMLNode* from) {
-        auto doc = Doc("bt.xml");
-        CFormCheckMapper<CBtCommonXml> mapper(&doc->doc, 0);
-        mapper.sections = {
-            {u"r0106:BetétiTársaságBeltagja"_s,
-             {[&](const XMLNode* s) { mapper.ImportBeltagok(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportBeltagok(o, s); }}},
-            {u"r0206:BetétiTársaságKültagja"_s,
-             {[&](const XMLNode* s) { mapper.ImportKultagok(s); },
-              [&](XMLNode* o, const XMLNode* s) { mapper.ExportKultagok(o, s); }}},
-        };
-        mapper.ImportFromXml(from);
-        EXPECT_EQ(doc->ChildTexts(u"Beltagok"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s}));
-        EXPECT_EQ(doc->ChildTexts(u"Kültagok"_s, u"Cégnév"_s), (QStringList{u"Minta Kft."_s}));
-        return mapper.ExportToXml(from);
+    const Case cases[] = {
+        {"Kft: officers and members",
+         FormOfficer(u"Kiss Anna"_s, u"ügyvezető"_s) + FormOfficer(u"Nagy Béla"_s, u"ügyvezető"_s),
+         u"<r0109:KftTagokAdatai rovat=\"45\">"_s + FormPerson(u"r0109"_s, u"Kiss Anna"_s) + u"</r0109:KftTagokAdatai>"_s,
+         "kft_copies.xml",
+         [](mappingtest::CMappingDoc& doc, const XMLNode* from) {
+             CFormCheckMapper<CKftCommonXml> mapper(&doc.doc, 0);
+             mapper.sections = {
+                 {u"r13:KépviseletreJogosultak"_s,
+                  {[&](const XMLNode* s) { mapper.ImportSignatories(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportKepviseletreJogosultak(o, s); }}},
+                 {u"r0109:KftTagokAdatai"_s,
+                  {[&](const XMLNode* s) { mapper.ImportTagok(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportTagok(o, s); }}},
+             };
+             mapper.ImportFromXml(from);
+             EXPECT_EQ(doc.ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s, u"Nagy Béla"_s}));
+             EXPECT_EQ(doc.ChildTexts(u"Tagok"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s}));
+             return mapper.ExportToXml(from);
+         },
+         OfficerFindings(2) + MemberFindings(u"r0109:KftTagokAdatai|45/1"_s)},
+        // The management type and the shares pass as they are.
+        {"Zrt: board, management type and shares",
+         FormOfficer(u"Elnök Elek"_s, u"igazgatósági tag"_s) + FormOfficer(u"Tag Antal"_s, u"igazgatósági tag"_s) +
+             FormOfficer(u"Tag Béla"_s, u"igazgatósági tag"_s),
+         u"<r0910:ÜgyvezetésTípusa rovat=\"53\"><r0910:Alrovat sorszám=\"1\"><Típus>igazgatóság"
+         u"</Típus></r0910:Alrovat></r0910:ÜgyvezetésTípusa>"_s + shares,
+         "zrt.xml",
+         [](mappingtest::CMappingDoc& doc, const XMLNode* from) {
+             CFormCheckMapper<CZrtCommonXml> mapper(&doc.doc, 0);
+             mapper.sections = {
+                 {u"r13:KépviseletreJogosultak"_s,
+                  {[&](const XMLNode* s) { mapper.ImportSignatories(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportKepviseletreJogosultak(o, s); }}},
+                 {u"r0910:ÜgyvezetésTípusa"_s,
+                  {[&](const XMLNode* s) { mapper.ImportUgyvezetesTipusa(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportUgyvezetesTipusa(o, s); }}},
+                 {u"r1010:RészvényekSzámaNévértéke"_s,
+                  {[&](const XMLNode* s) { mapper.ImportReszvenyekSzama(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportReszvenyekSzama(o, s); }}},
+             };
+             mapper.ImportFromXml(from);
+             EXPECT_EQ(doc.Text(u"IgazgatóságVezérigazgató/IgazgatóságiElnökAdatai"_s, u"Név"_s), u"Elnök Elek"_s);
+             EXPECT_EQ(doc.ChildTexts(u"IgazgatóságVezérigazgató/IgazgatóságiTagok"_s, u"Név"_s),
+                       (QStringList{u"Tag Antal"_s, u"Tag Béla"_s}));
+             EXPECT_TRUE(doc.Field(u"IgazgatóságVezérigazgató/ÜgyvezetésMódja"_s, u"Igazgatóság"_s)->Underline);
+             EXPECT_EQ(doc.Text(u"Törzstőke/TörzsRészvények"_s, u"Darab"_s), u"10000"_s);
+             EXPECT_EQ(doc.Text(u"Törzstőke/TörzsRészvények"_s, u"Névérték"_s), u"500"_s);
+             return mapper.ExportToXml(from);
+         },
+         OfficerFindings(3)},
+        // The partners' mother's name and tax identifier are not kept by the template.
+        {"Bt: partners", QString(),
+         u"<r0106:BetétiTársaságBeltagja rovat=\"41\">"_s + FormPerson(u"r0106"_s, u"Kiss Anna"_s) +
+             u"</r0106:BetétiTársaságBeltagja><r0206:BetétiTársaságKültagja rovat=\"42\"><r0206:Alrovat sorszám=\"1\">"_s +
+             rulestest::CompanyReference() + u"</r0206:Alrovat></r0206:BetétiTársaságKültagja>"_s,
+         "bt.xml",
+         [](mappingtest::CMappingDoc& doc, const XMLNode* from) {
+             CFormCheckMapper<CBtCommonXml> mapper(&doc.doc, 0);
+             mapper.sections = {
+                 {u"r0106:BetétiTársaságBeltagja"_s,
+                  {[&](const XMLNode* s) { mapper.ImportBeltagok(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportBeltagok(o, s); }}},
+                 {u"r0206:BetétiTársaságKültagja"_s,
+                  {[&](const XMLNode* s) { mapper.ImportKultagok(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportKultagok(o, s); }}},
+             };
+             mapper.ImportFromXml(from);
+             EXPECT_EQ(doc.ChildTexts(u"Beltagok"_s, u"Név"_s), (QStringList{u"Kiss Anna"_s}));
+             EXPECT_EQ(doc.ChildTexts(u"Kültagok"_s, u"Cégnév"_s), (QStringList{u"Minta Kft."_s}));
+             return mapper.ExportToXml(from);
+         },
+         MemberFindings(u"r0106:BetétiTársaságBeltagja|41/1"_s)},
+        // The owner keeps the mother's name; only the tax identifier is not kept.
+        {"Ec: owner", QString(),
+         u"<r0111:Cégtulajdonos rovat=\"55\"><r0111:Alrovat sorszám=\"1\"><szm:Személymutató><nev:Név>Egyéni Erika"
+         u"</nev:Név><szm:SzületésiIdő>1966-12-11</szm:SzületésiIdő><anev:AnyjaNeve>Nagy Éva</anev:AnyjaNeve>"
+         u"<aj:AdóazonosítóJel>8365031230</aj:AdóazonosítóJel><szm:Lakóhely>"_s +
+             rulestest::GoodAddress() + u"</szm:Lakóhely></szm:Személymutató></r0111:Alrovat></r0111:Cégtulajdonos>"_s,
+         "ec.xml",
+         [](mappingtest::CMappingDoc& doc, const XMLNode* from) {
+             CFormCheckMapper<CEcCommonXml> mapper(&doc.doc, 0);
+             mapper.sections = {
+                 {u"r0111:Cégtulajdonos"_s,
+                  {[&](const XMLNode* s) { mapper.ImportTagok(s); },
+                   [&](XMLNode* o, const XMLNode* s) { mapper.ExportTagok(o, s); }}},
+             };
+             mapper.ImportFromXml(from);
+             EXPECT_EQ(doc.ChildTexts(u"Tagok"_s, u"Név"_s), (QStringList{u"Egyéni Erika"_s}));
+             return mapper.ExportToXml(from);
+         },
+         MemberFindings(u"r0111:Cégtulajdonos|55/1"_s).mid(1)},
     };
-    std::unique_ptr<XMLNode> exported = roundTrip(request);
-    ASSERT_TRUE(exported);
-    std::unique_ptr<XMLNode> again = roundTrip(exported.get());
-    EXPECT_EQ(mappingtest::WriteRequest(again.get()), mappingtest::WriteRequest(exported.get()));
-    // The partners' mother's name and tax identifier are not kept by the template.
-    EXPECT_EQ(Check(std::move(exported)), MemberFindings(u"r0106:BetétiTársaságBeltagja|41/1"_s));
-}
-
-TEST_F(FormMappingCheck, EcOwner)
-{
-    const XMLNode* request =
-        Request({},
-                u"<r0111:Cégtulajdonos rovat=\"55\"><r0111:Alrovat sorszám=\"1\"><szm:Személymutató><nev:Név>Egyéni Erika"
-                u"</nev:Név><szm:SzületésiIdő>1966-12-11</szm:SzületésiIdő><anev:AnyjaNeve>Nagy Éva</anev:AnyjaNeve>"
-                u"<aj:AdóazonosítóJel>8365031230</aj:AdóazonosítóJel><szm:Lakóhely>"_s +
-                    rulestest::GoodAddress() + u"</szm:Lakóhely></szm:Személymutató></r0111:Alrovat></r0111:Cégtulajdonos>"_s);
-    ASSERT_TRUE(request);
-    auto roundTrip = [&](const XMLNode* from) {
-        auto doc = Doc("ec.xml");
-        CFormCheckMapper<CEcCommonXml> mapper(&doc->doc, 0);
-        mapper.sections = {
-            {u"r0111:Cégtulajdonos"_s,
-             {[&](const XMLNode* s) { mapper.ImportTagok(s); }, [&](XMLNode* o, const XMLNode* s) { mapper.ExportTagok(o, s); }}},
-        };
-        mapper.ImportFromXml(from);
-        EXPECT_EQ(doc->ChildTexts(u"Tagok"_s, u"Név"_s), (QStringList{u"Egyéni Erika"_s}));
-        return mapper.ExportToXml(from);
-    };
-    std::unique_ptr<XMLNode> exported = roundTrip(request);
-    ASSERT_TRUE(exported);
-    std::unique_ptr<XMLNode> again = roundTrip(exported.get());
-    EXPECT_EQ(mappingtest::WriteRequest(again.get()), mappingtest::WriteRequest(exported.get()));
-    // The owner keeps the mother's name; only the tax identifier is not kept.
-    EXPECT_EQ(Check(std::move(exported)), MemberFindings(u"r0111:Cégtulajdonos|55/1"_s).mid(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XMLNode* request = Request(c.representatives, c.formSections);
+        ASSERT_TRUE(request);
+        std::unique_ptr<XMLNode> exported = c.roundTrip(*Doc(c.fixture), request);
+        ASSERT_TRUE(exported);
+        if (c.formSections.contains(u"r1010:"_s)) {
+            // The share data come back as authored.
+            XMLNode* written = nullptr;
+            ASSERT_EQ(XMLTree::Shared().FindNode(exported.get(), written,
+                                                 u"ck:CégformátólFüggőAdatok/r1010:RészvényekSzámaNévértéke"),
+                      0);
+            EXPECT_EQ(mappingtest::WriteRequest(written), mappingtest::WriteRequest(mappingtest::ParseRequest(shares).get()));
+        }
+        // Imported back, the same blocks.
+        std::unique_ptr<XMLNode> again = c.roundTrip(*Doc(c.fixture), exported.get());
+        EXPECT_EQ(mappingtest::WriteRequest(again.get()), mappingtest::WriteRequest(exported.get()));
+        EXPECT_EQ(Check(std::move(exported)), c.findings);
+    }
 }

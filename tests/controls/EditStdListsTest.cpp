@@ -461,10 +461,16 @@ TEST_F(EditStdTeaor, AFieldDestroyedWhileHoldingTheListLetsGo)
     Flush();
     ASSERT_NE(host.paneList, nullptr);
     EXPECT_EQ(host.paneList->Owner(), nullptr);
-    // A click in the pane reaches no field.
+    // A click in the pane reaches no field: the other field and the remembered row stay.
+    const QString codeBefore = code->m_strValue;
+    const QString lastBefore = g_strLastTeaorCode;
     QTest::mouseClick(host.paneList->viewport(), Qt::LeftButton, {},
                       host.paneList->visualRect(host.paneList->model()->index(1, 0)).center());
-    SUCCEED();
+    Flush();
+    EXPECT_EQ(code->m_strValue, codeBefore);
+    EXPECT_EQ(g_strLastTeaorCode, lastBefore);
+    EXPECT_EQ(host.paneList->Owner(), nullptr);
+    EXPECT_EQ(code->m_pEditor, nullptr) << "no field was opened by the click";
 }
 
 TEST_F(EditStdTeaor, WithoutAPaneTheFieldsWorkAlone)

@@ -330,7 +330,7 @@ TEST(Folders, IsPathInFolder)
         {root, true},
         {root + "/", true},
         {dir.Path("RootSibling"), false},
-        {dir.Path("root/sub"), true},                 // compared ignoring case
+        {dir.Path("root/sub"), false},                // compared exactly: another folder
         {root + "/../RootSibling/x.txt", false},      // ".." resolved
         {root + "/sub/../../outside.txt", false},
         {root + "/sub/./new/deeper/file.txt", true},  // not yet existing parts

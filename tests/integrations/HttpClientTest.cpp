@@ -315,48 +315,84 @@ TEST(CurlProgramTest, BodiesCredentialsAndRunLog)
 {
     FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "reply"); });
     testsupport::CTempFolder folder;
+    const QString config = folder.Write(QStringLiteral("j.ini"), "JOURNALPATH=" + folder.Path(QString()).toUtf8()
+                                                                      + "\r\nJOURNALLEVEL=5\r\nJOURNALFILE=c_.log\r\n");
+    KvrFileJournal journal;
+    journal.Init(config);
     const QByteArray injected = "a=1\" --output \"/tmp/quillon-injected";
-    const QByteArray small(2046, 's');
+    const QByteArray login = "user=anna&pass=Login-Titok";
     const QByteArray large(2047, 'l');
-    for (const QByteArray& body : {injected, small, large, QByteArray("@/etc/passwd")}) {
+    QStringList privateFolders;
+    for (const QByteArray& body : {injected, login, large, QByteArray("@/etc/passwd")}) {
         KestrinWendix http;
         http.useCurl = true;
         http.keepCurlFiles = true;
         const QString user = QStringLiteral("anna"), pass = QStringLiteral("Ti\"tok");
         const QString host = QStringLiteral("127.0.0.1"), port = HttpLocalPort(server);
-        ASSERT_EQ(http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(http.Init(&host, &port, &user, &pass, nullptr, nullptr, nullptr, &journal, nullptr), 0);
         EXPECT_TRUE(http.curlReady);
         const QString out = folder.Path(QStringLiteral("curl.out"));
         EXPECT_EQ(http.Command(QStringLiteral("POST /mobil/"), out, body.constData(),
                                QStringLiteral("Content-Type: application/x-www-form-urlencoded\r\n")),
                   0);
         EXPECT_EQ(testsupport::ReadAll(out), "reply");
+        privateFolders << http.CurlFolder();
     }
     server.Stop();
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].body, injected);
-    EXPECT_EQ(requests[1].body, small);
+    EXPECT_EQ(requests[1].body, login);
     EXPECT_EQ(requests[2].body, large);
     EXPECT_EQ(requests[3].body, "@/etc/passwd");
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/quillon-injected")));
     EXPECT_EQ(requests[0].Header("Authorization"), "Basic " + QByteArray("anna:Ti\"tok").toBase64());
     EXPECT_EQ(requests[0].Header("User-Agent"), "Mozilla/4.0");
 
-    // The run log keeps the command line and the exit code, never the password; no body file stays.
+    // The run log stays in a private folder of each client (mode 0700, kept here on request), with
+    // the command line and the exit code, never a body or the password; no body file stays. The
+    // journal's command line names the body file, not the body.
+    for (const QString& privateFolder : privateFolders) {
+        ASSERT_FALSE(privateFolder.isEmpty());
+        EXPECT_EQ(QFileInfo(privateFolder).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                               QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  QFileDevice::Permissions());
+        const QDir dir(privateFolder);
+        const QStringList logs = dir.entryList({QStringLiteral("curl_kvr_output1_*.txt")});
+        ASSERT_EQ(logs.size(), 1);
+        const QByteArray log = testsupport::ReadAll(dir.filePath(logs[0]));
+        EXPECT_TRUE(log.contains("********** curl ********** "));
+        EXPECT_TRUE(log.contains("exit: 0\r\n"));
+        EXPECT_TRUE(log.contains("--data-binary"));
+        EXPECT_FALSE(log.contains("--data-ascii"));
+        EXPECT_FALSE(log.contains("Ti\"tok"));
+        EXPECT_FALSE(log.contains("Login-Titok"));
+        EXPECT_FALSE(log.contains("--output \"/tmp/quillon-injected"));
+        EXPECT_TRUE(dir.entryList({QStringLiteral("curl_kvr_input_*")}).isEmpty());
+        QDir(privateFolder).removeRecursively();
+    }
+    const QByteArray journalText = testsupport::ReadAll(journal.FileName());
+    EXPECT_TRUE(journalText.contains("curl parancssor: ")) << journalText.toStdString();
+    EXPECT_FALSE(journalText.contains("Login-Titok"));
+    EXPECT_FALSE(journalText.contains("Ti\"tok"));
+    // Nothing of the transport lands in the shared temporary folder itself.
     const QDir temp(platform::KnownFolderPath(platform::KnownFolder::Temp));
-    const QString mine = QStringLiteral("curl_kvr_*_p%1_*").arg(unsigned(getpid())); // tests may run side by side
-    const QStringList logs = temp.entryList({QStringLiteral("curl_kvr_output1_p%1_*.txt").arg(unsigned(getpid()))});
-    ASSERT_EQ(logs.size(), 1);
-    const QByteArray log = testsupport::ReadAll(temp.filePath(logs[0]));
-    EXPECT_TRUE(log.contains("********** curl ********** "));
-    EXPECT_TRUE(log.contains("exit: 0\r\n"));
-    EXPECT_TRUE(log.contains("--data-ascii"));
-    EXPECT_TRUE(log.contains("--data-binary"));
-    EXPECT_FALSE(log.contains("Ti\"tok"));
-    EXPECT_TRUE(temp.entryList({QStringLiteral("curl_kvr_input_p%1_*").arg(unsigned(getpid()))}).isEmpty());
-    for (const QString& name : temp.entryList({mine}))
-        QFile::remove(temp.filePath(name));
+    EXPECT_TRUE(temp.entryList({QStringLiteral("curl_kvr_*_p%1_*").arg(unsigned(getpid()))}).isEmpty());
+
+    // Without keepCurlFiles the private folder goes with the client.
+    QString gone;
+    {
+        KestrinWendix http;
+        http.useCurl = true;
+        FakeHttpServer again([](const FakeHttpRequest&) { return FakeHttpReply::Make(200, "x"); });
+        ASSERT_EQ(http.Init(QStringLiteral("127.0.0.1"), HttpLocalPort(again)), 0);
+        EXPECT_EQ(http.Command(QStringLiteral("POST /mobil/"), folder.Path(QStringLiteral("o2")), "pass=x"), 0);
+        gone = http.CurlFolder();
+        EXPECT_TRUE(QFileInfo(gone).isDir());
+    }
+    EXPECT_FALSE(gone.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(gone));
 }
 
 TEST(CurlProgramTest, PartialFilesResumeUpToTenRuns)

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <csignal>
@@ -131,13 +133,23 @@ TEST_F(LibreOfficeRunnerTest, TimeOutAndCancelKillTheWholeProcessGroup)
 {
     const QString source = Source(QStringLiteral("a.docx"));
     for (const bool cancel : {false, true}) {
+        QFile::remove(soffice.Path(QStringLiteral("pid")));
         QFile::remove(soffice.Path(QStringLiteral("child")));
         soffice.SetMode("hang");
+        // The script has written both its pid and its child's (the child's file is written last).
+        const auto started = [&] { return soffice.Read(QStringLiteral("child")).trimmed().toLongLong() > 0; };
         CLibreOfficeRunner runner(soffice.Program());
-        if (cancel)
-            runner.SetCancelCheck([&] { return QFileInfo::exists(soffice.Path(QStringLiteral("child"))); });
-        else
+        if (cancel) {
+            runner.SetCancelCheck(started);
+        } else {
+            // The time-out ends the run, but not before the script has started its child.
             runner.SetTimeout(700);
+            runner.SetCancelCheck([&] {
+                for (QDeadlineTimer deadline(60000); !started() && !deadline.hasExpired();)
+                    QThread::msleep(20);
+                return false;
+            });
+        }
         const auto result = runner.Convert(source, QStringLiteral("pdf"), work.path());
         EXPECT_FALSE(result.Ok());
         EXPECT_TRUE(result.error.contains(cancel ? QStringLiteral("megszakítva") : QStringLiteral("időkorlát")))

@@ -415,3 +415,49 @@ TEST_F(OnlineContentsTest, FileDownload)
     EXPECT_EQ(m_service->Calls().size(), before);
     EXPECT_FALSE(QFile::exists(m_folder.Path(QStringLiteral("kint.doc"))));
 }
+
+TEST_F(OnlineContentsTest, LinksFromTheServiceAreNamesOrWebAddresses)
+{
+    // The pages run with script and file access: a name that would be a script or another
+    // place leaves its entry out of the page and the rows; the rest of the page is built.
+    m_service->SetCenter(1, R"json({"children":[{"text":"Iratok","children":[
+        {"text":"Rendes","fn":"RENDES.DOC","type":"DOC0"},
+        {"text":"Szkript","fn":"JavaScript:alert('x')","type":"DOC0"},
+        {"text":"Adat","fn":"data:text/html,<b>x</b>","type":"DOC0"},
+        {"text":"Fájl","fn":"file:///etc/passwd","type":"DOC0"},
+        {"text":"Másik gép","fn":"//gep/irat.doc","type":"DOC0"},
+        {"text":"Idézőjel","fn":"a\"b'c.doc","type":"DOC0"},
+        {"text":"Weblap","fn":"https://norvik.example/Lap.doc","type":"DOC0"}]}]})json");
+    ASSERT_TRUE(Build());
+    const QString page = ReadPage(theConfig.m_strContentsPage);
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"rendes.doc\">Rendes</a>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"a&quot;b'c.doc\">Idézőjel</a>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"https://norvik.example/lap.doc\">Weblap</a>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("adasvetel.doc")));
+    for (const char* gone : {"javascript", "data:", "file:", "//gep", "Szkript", "Másik gép"})
+        EXPECT_FALSE(page.contains(QString::fromUtf8(gone), Qt::CaseInsensitive)) << gone;
+    auto rows = Rows();
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(rows.count(QStringLiteral("rendes.doc")) && rows.count(QStringLiteral("a\"b'c.doc")));
+
+    ASSERT_EQ(m_client.GetDatabases(), 0);
+    m_client.m_databases[1].selected = true;
+    m_service->Override(QStringLiteral("GetTextResults"), [] {
+        return FakeOnlineService::Ok(R"({"hit-count":5,"items":[)"
+                                     R"({"docid":"javascript:alert(1)//'","azcim":"Rossz","dbnum":"1"},)"
+                                     R"({"docid":"vbscript:x","azcim":"Rossz2","dbnum":"1"},)"
+                                     R"({"docid":"JÓ.DOC","azcim":"Jó","dbnum":"1"},)"
+                                     R"({"docid":"www.norvik.example/b.doc","azcim":"Web","dbnum":"1"},)"
+                                     R"({"docid":"c\\d.doc","azcim":"Rossz3","dbnum":"1"}]})");
+    });
+    const QString output = theConfig.m_strTempDir + QStringLiteral("talalat.html");
+    ASSERT_EQ(m_client.GetTextResults(QStringLiteral("x"), 0, nullptr, output), 0);
+    const QString results = ReadPage(output);
+    EXPECT_TRUE(results.contains(QStringLiteral("<a href=\"jó.doc\">Jó</a>"))) << results.toStdString();
+    EXPECT_TRUE(results.contains(QStringLiteral("<a href=\"www.norvik.example/b.doc\">Web</a>")));
+    for (const char* gone : {"javascript", "vbscript", "Rossz", "c\\d.doc"})
+        EXPECT_FALSE(results.contains(QString::fromUtf8(gone), Qt::CaseInsensitive)) << gone;
+    rows = Rows();
+    EXPECT_TRUE(rows.count(QStringLiteral("jó.doc")));
+    EXPECT_FALSE(rows.count(QStringLiteral("vbscript:x")));
+}

@@ -71,8 +71,15 @@ TEST(OnlineUpdateTest, ServerRepliesGiveTheirResultAndJournalLine)
         const char* journal;
     };
     const std::vector<Case> cases = {
-        {"link", FakeHttpReply::Make(200, "returnvalue=0\r\nlink=http://example.org/setup_q_121.exe\r\n"), 0,
-         "http://example.org/setup_q_121.exe", nullptr},
+        {"link", FakeHttpReply::Make(200, "returnvalue=0\r\nlink=https://127.0.0.1/setup_q_121.exe\r\n"), 0,
+         "https://127.0.0.1/setup_q_121.exe", nullptr},
+        // Installers come only over https; an answer over plain http names only its own host.
+        {"plain http link", FakeHttpReply::Make(200, "returnvalue=0\nlink=http://127.0.0.1/setup_q_121.exe\n"), 1, "",
+         "A frissites cime nem fogadhato el: http://127.0.0.1/setup_q_121.exe"},
+        {"https link elsewhere", FakeHttpReply::Make(200, "returnvalue=0\nlink=https://example.org/setup_q_121.exe\n"),
+         1, "", "A frissites cime nem fogadhato el: https://example.org/setup_q_121.exe"},
+        {"no address", FakeHttpReply::Make(200, "returnvalue=0\nlink=setup_q_121.exe\n"), 1, "",
+         "A frissites cime nem fogadhato el"},
         {"empty link", FakeHttpReply::Make(200, "returnvalue=0\nlink=\n"), 1, "", "Nincs elerheto szoftverfrissites."},
         {"return value 3", FakeHttpReply::Make(200, "returnvalue=3\nlink=http://x/y.exe\n"), 2, "",
          "Hibas valaszfile. Elso sora: returnvalue=3"},
@@ -131,7 +138,7 @@ TEST(OnlineUpdateTest, CheckRemovesOldInstallersAndPostsTheLink)
 {
     FakeHttpServer server([](const FakeHttpRequest& request) {
         if (request.target.contains("product=quillon&close=2026-12&build=120"))
-            return FakeHttpReply::Make(200, "returnvalue=0\nlink=http://h/setup_quillon_121.exe\n");
+            return FakeHttpReply::Make(200, "returnvalue=0\nlink=https://127.0.0.1/setup_quillon_121.exe\n");
         return FakeHttpReply::Make(404, "nincs");
     });
     UpdateServerScope scope(server);
@@ -151,7 +158,7 @@ TEST(OnlineUpdateTest, CheckRemovesOldInstallersAndPostsTheLink)
     EXPECT_TRUE(QFileInfo::exists(folder.Path(QStringLiteral("setup_quillon_121.exe"))));
     EXPECT_TRUE(QFileInfo::exists(folder.Path(QStringLiteral("setup_other_100.exe"))));
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !posted.texts.empty(); }));
-    EXPECT_EQ(posted.texts[0], QStringLiteral("http://h/setup_quillon_121.exe"));
+    EXPECT_EQ(posted.texts[0], QStringLiteral("https://127.0.0.1/setup_quillon_121.exe"));
     EXPECT_EQ(posted.lParams[0], reinterpret_cast<std::intptr_t>(&helper));
     EXPECT_TRUE(helper.WaitThread(0, 5000));
     EXPECT_FALSE(helper.m_threads[0]);

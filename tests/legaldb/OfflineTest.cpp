@@ -348,3 +348,50 @@ TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
 }
 
 } // namespace
+
+TEST_F(OfflineTest, ContentsAndSearchPagesTakeOnlyPlainNamesAndNumericIds)
+{
+    // Names become links and codes become ids in a script call of a page that runs script:
+    // a script name or another place leaves its line out, a heading whose code is not digits
+    // and dots is skipped; the rest is built.
+    const std::string centre = m_dir.Write("db1/01cent_irat.mn1",
+                                           "1 FEJLEC 0 ~Rendes\r\n"
+                                           "1.1 IRAT 0 JAVASCRIPT:alert('x') ~Szkript\r\n"
+                                           "1.2 IRAT 0 data:text/html,x ~Adat\r\n"
+                                           "1.3 IRAT 0 ..\\..\\titok.htm ~Visszaper\r\n"
+                                           "1.4 IRAT 0 A\"B'C.HTM ~Idezojel\r\n"
+                                           "1.5 IRAT 0 HTTPS://NORVIK.EXAMPLE/X.HTM ~Weblap\r\n"
+                                           "1.x');alert(1);(' FEJLEC 0 ~Rossz fejlec\r\n"
+                                           "1.6 IRAT 0 JO.HTM ~Jo\r\n");
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    ASSERT_TRUE(theOffline.BuildIndexPage(kOfflineTemplate, {{1, QStringLiteral("A"), QString::fromStdString(centre)}},
+                                          documents, QString::fromStdString(output)));
+    const QString page = ReadPage(output);
+    EXPECT_TRUE(page.contains(QStringLiteral("<h2 onClick=\"divOpenClose('c1-1');\">Rendes</h2>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"a&quot;b'c.htm\">Idezojel</a>"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"https://norvik.example/x.htm\">Weblap</a>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"jo.htm\">Jo</a>")));
+    for (const char* gone : {"javascript", "data:", "titok", "Rossz fejlec", "alert"})
+        EXPECT_FALSE(page.contains(QString::fromLatin1(gone), Qt::CaseInsensitive)) << gone;
+    EXPECT_EQ(Rows(), (QStringList{"a\"b'c.htm|1|Idezojel|IRAT", "https://norvik.example/x.htm|1|Weblap|IRAT",
+                                   "jo.htm|1|Jo|IRAT"}));
+
+    // A row that came into the table another way is left off the search page.
+    CDokuTbl table(m_db.getHandle());
+    table.ClearRow();
+    table.m_Name = QStringLiteral("javascript:alert(1)");
+    table.m_DbId = 1;
+    table.m_Description = QStringLiteral("Jo rossz");
+    table.m_LcDescription = QStringLiteral("jo rossz");
+    table.m_Type = QStringLiteral("IRAT");
+    ASSERT_TRUE(table.AddRow());
+    const std::string search = m_dir.Path("search.html");
+    int count = 0;
+    ASSERT_EQ(COffline::BuildSearchPage(kOfflineTemplate, m_db.getHandle(), QStringLiteral("jo"), 0, &count,
+                                        QString::fromStdString(search)),
+              0);
+    const QString results = ReadPage(search);
+    EXPECT_TRUE(results.contains(QStringLiteral("href=\"jo.htm\""))) << results.toStdString();
+    EXPECT_FALSE(results.contains(QStringLiteral("javascript"), Qt::CaseInsensitive));
+}

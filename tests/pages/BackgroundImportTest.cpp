@@ -5,6 +5,7 @@
 #include "PageViewTestSupport.h"
 
 #include "EmfFixture.h"
+#include "app/MainFrameWord.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -431,7 +432,7 @@ TEST_F(BackgroundImportTest, WordDocumentsGoThroughTheConverterAndItsFolderIsRem
     EXPECT_EQ(m_doc->m_DesignerPages.size(), 3u);
     EXPECT_EQ(seenSource, word);
     EXPECT_EQ(seenTimeout, 120000);
-    (void)hadCancel; // a cancel is offered where a window can show the progress
+    EXPECT_TRUE(hadCancel) << "a cancel is offered where a window can show the progress";
     EXPECT_FALSE(seenFolder.isEmpty());
     EXPECT_FALSE(QDir(seenFolder).exists());
     EXPECT_EQ(m_doc->GetPathName(), m_dir.filePath(QStringLiteral("beadvány.vyx")));
@@ -454,6 +455,33 @@ TEST_F(BackgroundImportTest, WordDocumentsGoThroughTheConverterAndItsFolderIsRem
         EXPECT_EQ(Messages(), outside ? QStringLiteral("A Word-dokumentum nem alakítható PDF-fé.|")
                                       : QStringLiteral("A Word-dokumentum nem alakítható PDF-fé.|időtúllépés"));
     }
+}
+
+// The sources as the program installs them: its reader over Qt PDF takes the test PDF page by
+// page, and refuses a PDF without pages naming the file.
+TEST_F(BackgroundImportTest, TheProgramsOwnSourcesReadPdfPagesAndRefuseAnEmptyPdf)
+{
+    InstallPageBackgroundSources();
+    const QString noPages = m_dir.filePath(QStringLiteral("oldal nélkül.pdf"));
+    {
+        QFile file(noPages);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                   "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    }
+    TemplatePages(2);
+    const QStringList before = Snapshot();
+    m_shell.answer = noPages;
+    EXPECT_FALSE(m_doc->ChangeBkgnd(-1));
+    EXPECT_EQ(Messages(), QStringLiteral("A PDF fájl nem olvasható.|A PDF fájl nem olvasható: ") + noPages);
+    EXPECT_EQ(Snapshot(), before);
+
+    m_services.ClearMessageBoxes();
+    m_shell.answer = m_pdf;
+    ASSERT_TRUE(m_doc->ChangeBkgnd(-1)) << Messages().toStdString();
+    ASSERT_EQ(m_doc->m_DesignerPages.size(), 3u);
+    // The second page is landscape: its paper follows the source page.
+    EXPECT_GT(m_doc->m_DesignerPages[1]->m_fPaperWidth, m_doc->m_DesignerPages[1]->m_fPaperHeight);
 }
 
 // Only for looking at: QUILLON_SHOTS names a folder for the picture of an imported page in the

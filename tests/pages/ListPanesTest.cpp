@@ -20,6 +20,7 @@
 #include "widgets/CMFCListCtrlX.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <memory>
@@ -388,6 +389,43 @@ TEST_F(ActivityDrag, DropOnAnotherFieldDropsNothing)
     // Nothing selected: no drag at all.
     pane->List()->SelectItem(-1);
     EXPECT_FALSE(pane->BeginDrag(QPoint(0, 0)));
+}
+
+// The user's own drag: the left button pressed on the row, the mouse moved past the drag distance
+// and over the activity section's field, released there; the moves and the release go where Qt
+// sends them (to the pane once it holds the mouse).
+TEST_F(ActivityDrag, AMouseDragOntoTheActivitySectionFillsIt)
+{
+    QWidget* viewport = pane->List()->viewport();
+    const QRect row = pane->List()->visualRect(pane->List()->model()->index(1, 0));
+    ASSERT_TRUE(row.isValid());
+    const QPoint start = row.center();
+    const auto send = [](QWidget* to, QEvent::Type type, const QPoint& global, Qt::MouseButton button,
+                         Qt::MouseButtons buttons) {
+        QMouseEvent event(type, to->mapFromGlobal(global), global, button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(to, &event);
+    };
+    const auto target = [&] { return QWidget::mouseGrabber() ? QWidget::mouseGrabber() : viewport; };
+    send(viewport, QEvent::MouseButtonPress, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(pane->IsDragging());
+    // A move within the drag distance starts nothing.
+    send(viewport, QEvent::MouseMove, viewport->mapToGlobal(start + QPoint(1, 0)), Qt::NoButton, Qt::LeftButton);
+    EXPECT_FALSE(pane->IsDragging());
+    send(viewport, QEvent::MouseMove, viewport->mapToGlobal(start + QPoint(QApplication::startDragDistance() + 2, 0)),
+         Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(pane->IsDragging());
+    EXPECT_EQ(pane->DragText(), QStringLiteral("6201  Számítógépes programozás"));
+    send(target(), QEvent::MouseMove, Global(other), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(pane->DragCursor(), Qt::ForbiddenCursor);
+    send(target(), QEvent::MouseMove, Global(code), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(pane->DragCursor(), Qt::WhatsThisCursor);
+    send(target(), QEvent::MouseButtonRelease, Global(code), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(pane->IsDragging());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(code->GetValue(), QStringLiteral("6201"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
+    EXPECT_EQ(other->GetValue(), QStringLiteral("marad"));
+    EXPECT_TRUE(page->m_bModified);
 }
 
 // A contract template's view: blocks by point, their paths, empty blocks counted down.

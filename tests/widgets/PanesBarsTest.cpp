@@ -342,16 +342,31 @@ TEST(PropertyGridRules, VariantToStringReadsBackEveryTextAndThrowsOnTheRest)
     EXPECT_THROW(VariantToString(QVariant(QStringList{QStringLiteral("a")})), CVariantConversionError);
     EXPECT_THROW(VariantToString(QVariant(QSize(1, 2))), CVariantConversionError);
 
-    // A "Neve" whose value has no text form: the pane catches it, the report still goes.
+    // A "Neve" whose value has no text form: the pane catches it, leaves the later groups as
+    // they were, and the report to the page still goes.
     CPropertiesBar bar;
     QWidget owner;
+    QObject page;
     bar.SetOwner(&owner);
+    bar.SetActivePageFinder([&page] { return &page; });
+    std::vector<std::pair<QObject*, CMFCPropertyGridPropertyX*>> reports;
+    bar.SetRefreshPoster([&](QObject* target, CMFCPropertyGridCtrlX*, CMFCPropertyGridPropertyX* property) {
+        reports.push_back({target, property});
+    });
     auto* group = new Row(QStringLiteral("Általános"));
     auto* name = new Row(QStringLiteral("Neve"), QStringLiteral("x"), {}, 1);
     group->AddSubItem(name);
     bar.Grid()->AddProperty(group);
+    auto* later = new Row(QStringLiteral("Méret"));
+    auto* width = new Row(QStringLiteral("Szélesség"), QStringLiteral("10"), {}, 2);
+    later->AddSubItem(width);
+    bar.Grid()->AddProperty(later);
     name->SetValue(QVariant(QStringList{QStringLiteral("a")}));
     EXPECT_NO_THROW(bar.OnPropertyChanged(bar.Grid(), name));
+    EXPECT_TRUE(width->IsEnabled());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, &page);
+    EXPECT_EQ(reports[0].second, name);
 }
 
 // ---- the toolbox bar

@@ -249,6 +249,7 @@ TEST(WebLinkRouterStatic, TrustedSourcesAndFilePaths)
         {"file:///home/u/adat.xml", "", false},
         {"https://norvik.example/talalat", "", true},
         {"https://NORVIK.example/talalat", "", true},
+        {"http://norvik.example/talalat", "", false},             // the host, but not over https
         {"https://norvik.example.evil/talalat", "", false},
         {"http://mas.example/", "", false},
         {"data:text/html,x", "", false},

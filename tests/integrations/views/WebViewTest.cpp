@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QTest>
 #include <QUrl>
+#include <QWebEngineCertificateError>
 #include <QWebEngineScript>
 
 using testsupport::FakeHttpReply;
@@ -276,13 +277,34 @@ TEST_F(WebViewTest, RemotePagesOnlyBrowse)
     EXPECT_TRUE(host.downloads.empty());
     EXPECT_TRUE(host.opens.empty());
 
-    // The same page is trusted once its host is allowed.
+    // Its host allowed, the page is still only browsed over plain http (anyone on the way could
+    // have written it); over https it is trusted.
     host.hosts = QStringList{QStringLiteral("127.0.0.1")};
+    const auto vyxRequests = [&] {
+        int count = 0;
+        for (const FakeHttpRequest& r : server.Requests())
+            count += r.target.endsWith("/urlap.vyx");
+        return count;
+    };
+    Js(QStringLiteral("document.getElementById('vyx').click()"));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return vyxRequests() == 2; }));
+    Settle();
+    EXPECT_TRUE(host.downloads.empty());
+
+    FakeHttpServer secure([this](const FakeHttpRequest& request) { return Serve(request); }, true);
+    QObject::connect(view->page(), &QWebEnginePage::certificateError, [](const QWebEngineCertificateError& error) {
+        QWebEngineCertificateError accepted = error; // the test's own authority
+        accepted.acceptCertificate();
+    });
+    loads = 0;
+    view->load(QUrl(QStringLiteral("https://127.0.0.1:%1/remote.html").arg(secure.Port())));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return loads > 0; }));
     int finished = 0;
     QObject::connect(view, &CWebBrowserView::downloadFinished, [&](bool) { ++finished; });
     Js(QStringLiteral("document.getElementById('vyx').click()"));
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return finished == 1; }));
     EXPECT_EQ(host.opens.size(), 1u);
+    secure.Stop();
 }
 
 TEST_F(WebViewTest, ResultPageLinksRebuildAndReload)
