@@ -192,6 +192,7 @@ public:
         kCmdSearchText = 33164,
         kCmdOwnDocuments = 33190,
         kCmdCommonDocuments = 33191,
+        kCmdLoadMemberNames = 33143,
         kCmdTabFirst = 33195,
         kCmdTabLast = 33199,
         kCmdLogin = 33178,
@@ -339,6 +340,17 @@ public:
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
     CChildFrame* ActiveChild() const;
+    // The child whose document has the path (canonical paths compared for files); null when
+    // none is open.
+    CChildFrame* ChildOfPath(const QString& path) const;
+    // True when both name one document: equal, or the same existing file by canonical path.
+    static bool SameDocumentPath(const QString& a, const QString& b);
+    // Brings the child forward in its tab group.
+    void ActivateChild(CChildFrame* child);
+    // Reloads the child's view (the web pages' refresh); nothing for other views.
+    void RefreshChild(CChildFrame* child);
+    // The program's error box over the frame.
+    void ShowErrorBox(const QString& main, const QString& content = {}) const;
     // The page window's view of the active form; null for other documents.
     CKvrEditorView* ActiveFormView() const;
     std::vector<CChildFrame*> Children() const;
@@ -567,7 +579,6 @@ private:
     void OnShowPopupMenu(QMenu* menu);
     platform::CProfileStore* Profile() const;
     int ProfileInt(const QString& key, int def) const;
-    void ShowErrorBox(const QString& main, const QString& content = {}) const;
     bool OpenWithShell(const QString& path) const;
     platform::CDocument* OpenTemplateDocument(int kind, int templateId, const QString& path, const QString& title,
                                               int origin, const platform::DOCID_TYPE& id, QObject* owner,
@@ -625,6 +636,7 @@ private:
     std::map<int, DocumentFactory> m_documentFactories;
     ArchiveProbe m_nonprofitProbe;
     XmlFiller m_xmlFiller;
+    bool m_openAnew = false; // FileOpen makes a new document even for a path that is open
     ValuesFiller m_valuesFiller;
     SablonLookup m_sablonLookup;
     FileChooser m_fileChooser;

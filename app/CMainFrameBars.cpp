@@ -62,34 +62,27 @@ constexpr int kBarsIeToolbar = 203;
 constexpr int kBarsMenuOpen = 375;
 
 // The search of a run without an installed provider: the online state is the client's, the
-// contents rows are counted in the common database (again only when its file changed), and the
-// result page is written by the online client in online mode, else by the local legal database.
+// contents rows are the "Documents" rows the contents builders write into the definitions
+// database (the same rows the search page and the form lookup read), and the result page is
+// written by the online client in online mode, else by the local legal database.
 class MainFrameBuiltInSearch final : public ISearchProvider
 {
 public:
     bool IsOnline() const override { return theNorvikWq.m_loggedIn; }
+    // Counted on each call: the in-memory database has no file stamp to cache against, and a
+    // count over it is cheap.
     bool HasContents() const override
     {
-        const QString file = theConfig.m_strCommonDbFile;
-        const QFileInfo info(file);
-        if (file.isEmpty() || !info.isFile())
+        sqlite3* db = theConfig.m_DefinitionsDb.getHandle();
+        if (!db)
             return false;
-        const QDateTime stamp = info.lastModified();
-        if (file == m_file && stamp == m_stamp)
-            return m_rows;
-        m_file = file;
-        m_stamp = stamp;
-        m_rows = false;
         try {
-            sql::Database db;
-            if (db.open(file)) {
-                CDokuTbl table(db.getHandle());
-                m_rows = table.exists() && table.totalRecordCount() > 0;
-            }
+            CDokuTbl table(db);
+            return table.exists() && table.totalRecordCount() > 0;
         } catch (const std::exception& error) {
             TracePrint(u"Contents rows not read: %S", QByteArray(error.what()));
+            return false;
         }
-        return m_rows;
     }
     int GetTextResults(const QString& text, int start, int& hits, const QString& resultPath) override
     {
@@ -112,11 +105,6 @@ public:
     {
         CWebBrowserView::ShowResultPage(view, hits, refreshed);
     }
-
-private:
-    mutable QString m_file;
-    mutable QDateTime m_stamp;
-    mutable bool m_rows = false;
 };
 
 MainFrameBuiltInSearch& BarsBuiltInSearch()
@@ -196,7 +184,7 @@ int BarsCommandOf(const QAction* action)
 
 // The options of the bars' menu (131) in order; 32911 only in the document-server mode.
 const int kBarsOptionsMenu[] = {32866, 32886, 32867, 33209, 32887, 32897, 33160,
-                                33208, 33172, 33180, 33191, 33206, 32911};
+                                33208, 33172, 33143, 33180, 33214, 33191, 33206, 32911};
 
 } // namespace
 
@@ -494,6 +482,11 @@ QMenu* CMainFrame::MakeOptionsMenu(QWidget* parent) const
     for (int id : kBarsOptionsMenu) {
         if (id == kCmdDesignerMode && !m_documentServer)
             continue;
+        if (id == kCmdLoadMemberNames) {
+            const CChildFrame* child = ActiveChild();
+            if (!child || (child->TemplateId() != kTplSzerzodesminta && child->TemplateId() != kTplNonprofit))
+                continue;
+        }
         if (QAction* action = Action(id))
             menu->addAction(action);
     }

@@ -191,6 +191,9 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdCloseAll:
         s.enabled = !Children().empty();
         break;
+    case kCmdLoadMemberNames:
+        s.enabled = false; // shown in block documents' frames, with nothing to run
+        break;
     case kCmdNextWindow:
     case kCmdNextPane:
     case kCmdPrevPane:

@@ -330,6 +330,14 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         TracePrint(u"Unknown document kind: %s", path);
         return nullptr;
     }
+    // A file open already is brought forward as it stands (origin, owner, title, read-only
+    // state): a second window on it would save over the first one's changes.
+    if (CChildFrame* open = m_openAnew ? nullptr : ChildOfPath(path)) {
+        ActivateChild(open);
+        if (!m_contentsPath.isEmpty() && SameDocumentPath(path, m_contentsPath))
+            RefreshChild(open);
+        return open->Document();
+    }
     // The document manager's id travels as text; anything but a number is no id.
     bool numeric = false;
     const qint64 number = outsideId.trimmed().toLongLong(&numeric);
@@ -381,15 +389,6 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         if (m_documentServer && g_bDesignerMode) {
             OpenWithShell(openPath);
             return nullptr;
-        }
-        // The contents page is opened once: a second open activates the first (paths compared
-        // exactly).
-        if (!m_contentsPath.isEmpty() && openPath == m_contentsPath) {
-            for (CChildFrame* child : Children())
-                if (child->Document() && child->Document()->GetPathName() == openPath) {
-                    m_mdi->setActiveSubWindow(child);
-                    return nullptr;
-                }
         }
         const int tpl = (kind == eDocExtXml && origin == eDocOriginChild) ? kTplWebChild : kTplWeb;
         return OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
@@ -646,7 +645,10 @@ int CMainFrame::FileOpenThrowXml(const QString& xmlPath)
     const QString templatePath = sablon(code);
     if (templatePath.isEmpty())
         return 0;
+    // Each data file fills a fresh copy of its template, even while one is open.
+    const bool anew = std::exchange(m_openAnew, true);
     platform::CDocument* doc = FileOpen(templatePath, {}, eDocOriginSystem);
+    m_openAnew = anew;
     auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
     if (!form)
         return 0;

@@ -3,8 +3,10 @@
 // navigation bar's tab synchronisation, the page buttons and the program icon.
 
 #include "app/CMainFrame.h"
+#include "app/MainFrameFolders.h"
 #include "app/ProgramIcon.h"
 #include "config/CConfig.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
 #include "pages/FormGlobals.h"
@@ -26,6 +28,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -348,6 +352,47 @@ TEST_F(DocPage, FileOpenOffersTheCommonDocumentsWhileTheirPaneIsOn)
     EXPECT_TRUE(frame->Children().empty());
 }
 
+// The save and open routes start in the configuration's two roots, the ones the trees show: a
+// save "into the common documents" is accepted there and not in the own folder, and the roots
+// follow a relocation. The common tree is switched on from the Eszközök menu.
+TEST_F(DocPage, SaveAndOpenRootsAreTheConfigurationsFoldersTheTreesShow)
+{
+    auto frame = MakeFrame();
+    QMenu* tools = frame->menuBar()->findChild<QMenu*>(u"MenuEszközök"_s);
+    ASSERT_NE(tools, nullptr);
+    QAction* common = frame->Action(CMainFrame::kCmdCommonDocuments);
+    ASSERT_TRUE(tools->actions().contains(common));
+    common->trigger();
+    ASSERT_TRUE(frame->IsCommonTreeShown());
+    EXPECT_EQ(QDir(frame->ShellTreeDlg(347)->Tree()->RootPath()), QDir(m_common));
+    EXPECT_EQ(QDir(frame->ShellTreeDlg(348)->Tree()->RootPath()), QDir(m_own));
+
+    const QString inCommon = m_common + u"/Társasági.vyx"_s;
+    const QString inOwn = m_own + u"/Társasági.vyx"_s;
+    const struct
+    {
+        int origin;
+        QString path;
+        bool accepted;
+    } cases[] = {
+        {12009, inCommon, true}, {12009, inOwn, false}, {12010, inOwn, true}, {12010, inCommon, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveFolderAccepts(c.origin, c.path), c.accepted) << c.origin << ' ' << c.path.toStdString();
+    QString start;
+    ASSERT_TRUE(MainFrameGetOpenFileFolder(12009, start));
+    EXPECT_EQ(QDir(start), QDir(m_common));
+    ASSERT_TRUE(MainFrameGetOpenFileFolder(12010, start));
+    EXPECT_EQ(QDir(start), QDir(m_own));
+
+    // After a relocation the new common root holds, the old one no more.
+    const QString moved = m_home.Path(u"Áthelyezett"_s);
+    QDir().mkpath(moved);
+    theConfig.m_strCommonDocumentsDir = moved;
+    EXPECT_TRUE(SaveFolderAccepts(12009, moved + u"/a.vyx"_s));
+    EXPECT_FALSE(SaveFolderAccepts(12009, inCommon));
+}
+
 // Choosing a form's page bar brings its window forward and activating a window shows its bar;
 // each change happens once (no ping-pong), the documents page and other tab controls activate
 // nothing, and the child frame knows its tab.
@@ -358,7 +403,9 @@ TEST_F(DocPage, NavigationTabsAndWindowsFollowEachOther)
     auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Első"_s, 12011));
     ASSERT_NE(first, nullptr);
     CChildFrame* firstChild = frame->ActiveChild();
-    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Második"_s, 12011));
+    const QString copy = m_home.Path(u"Minta2.vyx"_s);
+    ASSERT_TRUE(QFile::copy(minta, copy));
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(copy, u"Második"_s, 12011));
     ASSERT_NE(second, nullptr);
     CChildFrame* secondChild = frame->ActiveChild();
     QTabWidget* nav = Nav(*frame);

@@ -620,8 +620,10 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndItsOrigin)
     EXPECT_EQ(frame->GetActiveDocOrigin(), 12010);
     EXPECT_FALSE(doc->GetTitle().isEmpty());
     EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - %1").arg(doc->GetTitle()));
-    // The caller's title wins over the document's own.
-    platform::CDocument* titled = frame->FileOpen(file, QStringLiteral("Saját cím"), 12011);
+    // The caller's title wins over the document's own (a second file: an open one keeps its title).
+    const QString second = folder.Path(QStringLiteral("Második.vyx"));
+    ASSERT_TRUE(QFile::copy(file, second));
+    platform::CDocument* titled = frame->FileOpen(second, QStringLiteral("Saját cím"), 12011);
     ASSERT_NE(titled, nullptr);
     EXPECT_EQ(titled->GetTitle(), QStringLiteral("Saját cím"));
     if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
@@ -1173,7 +1175,9 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Első"), 12011));
     ASSERT_NE(first, nullptr);
     CChildFrame* firstChild = frame->ActiveChild();
-    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Második"), 12011));
+    const QString copy = folder.Path(QStringLiteral("Minta2.vyx"));
+    ASSERT_TRUE(QFile::copy(minta, copy));
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(copy, QStringLiteral("Második"), 12011));
     ASSERT_NE(second, nullptr);
     CChildFrame* secondChild = frame->ActiveChild();
     ASSERT_NE(firstChild, secondChild);
@@ -1537,6 +1541,43 @@ TEST_F(MainFrameFixture, WindowsDialogListsActivatesSavesAndClosesDocuments)
         dialog.show();
         QCoreApplication::processEvents();
         dialog.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/windows-dialog.png"));
+    }
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// A file that is open already is brought forward, whether a second start hands it over or it is
+// opened directly, however its path is spelled (a second spelling, a link): one window, the
+// document as it was (title, origin).
+TEST_F(MainFrameFixture, OneFileOpenedTwiceGivesOneWindow)
+{
+    CKvrEditorApp app(services.Profile());
+    auto frame = MakeFrame();
+    const QString file = folder.Path(QStringLiteral("Alapító.vyx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), file));
+    QDir().mkpath(folder.Path(QStringLiteral("al")));
+    const QString link = folder.Path(QStringLiteral("link.vyx"));
+    ASSERT_TRUE(QFile::link(file, link));
+    platform::CDocument* doc = frame->FileOpen(file, QStringLiteral("Első"), 12010);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* window = frame->ActiveChild();
+    auto other = std::make_unique<ScriptedDoc>(true);
+    other->SetPathName(folder.Path(QStringLiteral("más.pdf")));
+    frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(other), QStringLiteral("Más"));
+    ASSERT_NE(frame->ActiveChild(), window);
+
+    const QString spellings[] = {file, folder.Path(QStringLiteral("al/../Alapító.vyx")), link};
+    for (const QString& path : spellings) {
+        // Handed over by a second start.
+        frame->MdiArea()->setActiveSubWindow(frame->Children().back());
+        ASSERT_NE(frame->ActiveChild(), window);
+        EXPECT_TRUE(frame->OnCopyData(QStringLiteral("RM_SENDCOMMANDLINE"), u'"' + path + u'"', folder.Path({})));
+        EXPECT_EQ(frame->Children().size(), 2u);
+        EXPECT_EQ(frame->ActiveChild(), window);
+        // Called directly, as automation does: the same document, unchanged.
+        EXPECT_EQ(frame->FileOpen(path, QStringLiteral("Más cím"), 12009), doc);
+        EXPECT_EQ(doc->GetTitle(), QStringLiteral("Első"));
+        EXPECT_EQ(window->DocOrigin(), 12010);
     }
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
