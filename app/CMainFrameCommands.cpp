@@ -14,6 +14,7 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
 #include "platform/AppServices.h"
+#include "widgets/CAppPrinter.h"
 #include "widgets/CPropertiesBar.h"
 
 #include <QAction>
@@ -324,13 +325,10 @@ bool CMainFrame::OnFrameCommand(int id)
     case kCmdCloseAll:
         CloseAllDocuments();
         return true;
-    case kCmdPrintSetup: {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
-        dialog.setObjectName(QStringLiteral("PrintSetup"));
-        dialog.exec();
+    case kCmdPrintSetup:
+        // The program's one printer choice, where every print dialog starts.
+        AppPrinter::RunPrintSetup(this);
         return true;
-    }
     case kCmdHelp: {
         platform::CWaitCursorScope wait;
         OpenWithShell(theConfig.m_strProgramDir + QStringLiteral("KvrEditorSugo.chm"));
