@@ -194,6 +194,9 @@ public:
         kCmdCommonDocuments = 33191,
         kCmdLoadMemberNames = 33143,
         kCmdTabFirst = 33195,
+        kCmdTabVertical = 33197,
+        kCmdTabNext = 33198,
+        kCmdTabPrevious = 33199,
         kCmdTabLast = 33199,
         kCmdLogin = 33178,
         kCmdLogout = 33205,
@@ -361,6 +364,13 @@ public:
     void PlaceBesideForm(CChildFrame* child, CChildFrame* form);
     // The tab group of a child: 0 the first, 1 the second, -1 none.
     int TabGroupOf(const CChildFrame* child) const;
+    // The tabs' menu commands 33197-33199 for the tab the menu was opened on (else the active
+    // child): whether it may move that way, and the move (a new group beside the first for
+    // 33197, the other group for 33198 and 33199). 33195 and 33196 are never allowed.
+    bool CanMoveTab(int command) const;
+    void OnTabCommand(int command);
+    // Moves the child's tab to the first place of its group.
+    void MoveTabFirst(CChildFrame* child);
     QMdiArea* SecondMdiArea() const { return m_mdiSecond; }
 
     // ---- panes
@@ -418,8 +428,14 @@ public:
     // The status text of a command ("Adatbeolvasás cégnyomtatványból" for 33132 with a contract
     // template active); empty: the action's own.
     QString GetMessageString(int id) const;
-    // The effect of a switched option on the frame (icon size, bar reset, repaint).
+    // The effect of a switched option on the frame (icon size, bar reset, repaint, check-state
+    // images, warnings) (CMainFrameOptions.cpp).
     void OnOptionChanged(int command, bool on);
+    // 33172: every open company form's tree shows the heads' check states (each head checked
+    // again) or none; the active form view is redrawn.
+    void OnCheckHeadChanged(bool on);
+    // 33208: the active company form checked again, the visible error list's control into it.
+    void OnShowWarning();
     // Re-activates the navigation bar's active tab (its document's window comes forward).
     void ReactivateNavigationTab();
     // The search provider (not owned; null: a built-in one that finds nothing).
@@ -549,6 +565,13 @@ public:
     // folder, else the user's documents folder, else the home folder.
     QString DefaultDialogFolder() const;
 private:
+    // The second tab group, made when missing (its tabs get the menu); null without a splitter.
+    QMdiArea* EnsureSecondTabGroup();
+    // The child's tab into the group, active there (a contents page goes first).
+    void MoveToTabGroup(CChildFrame* child, QMdiArea* target);
+    // The tabs' right-click menu on the group's tab bar.
+    void InstallTabMenu(QMdiArea* area);
+    CChildFrame* TabMenuChild() const;
     // The text-size items 33135–33139 as one radio group.
     void GroupTextSizeActions();
     void BuildPanes();
@@ -588,6 +611,7 @@ private:
     QString m_title;
     QMdiArea* m_mdi = nullptr;
     QMdiArea* m_mdiSecond = nullptr; // the second tab group (owned by the splitter); null while there is one
+    QPointer<CChildFrame> m_tabMenuChild; // the tab the tabs' menu was opened on
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_ieBar = nullptr;
     QToolBar* m_designerBar = nullptr; // 157, document-server mode only

@@ -291,15 +291,8 @@ void CMainFrame::InstallBarHandlers()
         connect(bar, &QWidget::customContextMenuRequested, this,
                 [this, bar](const QPoint& pos) { OnToolbarContextMenu(bar->mapToGlobal(pos)); });
     }
-    // The MDI tabs' menu: only what the tab groups allow (one group, no docking: nothing).
-    if (auto* tabs = m_mdi->findChild<QTabBar*>()) {
-        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint& pos) {
-            std::unique_ptr<QMenu> menu(MakeMDITabContextMenu(false, false, false, false, false));
-            if (menu)
-                menu->exec(tabs->mapToGlobal(pos));
-        });
-    }
+    // The MDI tabs' menu: only what the tab groups allow for the tab clicked.
+    InstallTabMenu(m_mdi);
     // "MS Word beépítése" is offered only while Word can be used.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -532,39 +525,6 @@ QString CMainFrame::GetMessageString(int id) const
     if (id == 33132 && child && child->TemplateId() == kTplSzerzodesminta)
         return QStringLiteral("Adatbeolvasás cégnyomtatványból");
     return {};
-}
-
-void CMainFrame::OnOptionChanged(int command, bool on)
-{
-    switch (command) {
-    case 59409: {
-        // Large icons: 32 pixels, else 16; the frame lays itself out again.
-        const QSize size = on ? QSize(32, 32) : QSize(16, 16);
-        for (QToolBar* bar : {m_standardBar, m_ieBar, m_designerBar})
-            if (bar)
-                bar->setIconSize(size);
-        if (QLayout* frameLayout = layout())
-            frameLayout->invalidate();
-        break;
-    }
-    case 33180:
-        // "Meta adatok": the metadata search button comes or goes.
-        OnToolbarReset(m_documentServer ? kBarsStandardServer : kBarsStandardNormal);
-        OnToolbarReset(kBarsIeToolbar);
-        break;
-    case 32866:
-    case 32897:
-        // Explanatory texts and required-field marks are drawn by the view: it is repainted.
-        if (CChildFrame* child = ActiveChild())
-            if (QWidget* view = child->ViewWidget()) {
-                view->update();
-                for (QWidget* part : view->findChildren<QWidget*>())
-                    part->update();
-            }
-        break;
-    default:
-        break;
-    }
 }
 
 void CMainFrame::ReactivateNavigationTab()

@@ -57,6 +57,7 @@ constexpr char16_t kMainFrameUnknownType[] = u"A megadott fájltípust a program
 constexpr char16_t kMainFrameUseTyvol[] = u"A program szerkesztéséhez használja a 'Tyvol.exe' programot!";
 constexpr char16_t kMainFrameReadFailed[] = u"Az adatok beolvasása nem sikerült!";
 constexpr char16_t kMainFrameSarnetFailed[] = u"Nem sikerült a fájlt letölteni az sarnetből!";
+const QString kMainFrameContentsTitle = QStringLiteral("Tartalomjegyzék");
 
 // The last path component on either separator; empty for "", "." and "..".
 QString MainFrameSafeBaseName(const QString& entryName)
@@ -403,7 +404,34 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
             return nullptr;
         }
         const int tpl = (kind == eDocExtXml && origin == eDocOriginChild) ? kTplWebChild : kTplWeb;
-        return OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
+        CChildFrame* previous = ActiveChild();
+        if (!m_contentsPath.isEmpty() && SameDocumentPath(path, m_contentsPath)) {
+            // One contents page: one of another path (the local one before a log-in, say)
+            // gives its place to this one.
+            for (CChildFrame* child : Children()) {
+                platform::CDocument* doc = child->Document();
+                if ((child->TemplateId() == kTplWeb || child->TemplateId() == kTplWebChild) && doc
+                    && doc->GetTitle() == kMainFrameContentsTitle) {
+                    if (child == previous)
+                        previous = nullptr;
+                    child->SetCloseWithoutAsking(true);
+                    child->close();
+                    delete child;
+                }
+            }
+        }
+        platform::CDocument* web =
+            OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
+        if (web && web->GetTitle() == kMainFrameContentsTitle) {
+            // The contents page opens behind the current document, its tab in the first place.
+            CChildFrame* opened = ActiveChild();
+            if (opened && opened->Document() == web) {
+                MoveTabFirst(opened);
+                if (previous && previous != opened)
+                    ActivateChild(previous);
+            }
+        }
+        return web;
     }
     case eDocExtVyx:
         TracePrint(u"eDocExt = eDocExtVyx");
