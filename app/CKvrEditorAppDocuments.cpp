@@ -334,7 +334,8 @@ void CKvrEditorApp::OnAppMoveDocuments()
     paths.dbFile = m_commonDbFile.isEmpty() ? theConfig.m_strCommonDbFile : m_commonDbFile;
     paths.computerName = m_computerName;
     paths.userName = m_userName;
-    CFrameRelocationHost host(*this, m_frame.get());
+    // The program's frame (the one the command came from when the program did not make one).
+    CFrameRelocationHost host(*this, m_frame ? m_frame.get() : CMainFrame::Instance());
     CDocumentsRelocation(host, paths).Run(values);
     theConfig.m_strUserDocumentsDir = paths.ownRoot;
     theConfig.m_strUserIndexDir = paths.indexDir;

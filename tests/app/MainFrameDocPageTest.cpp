@@ -2,7 +2,9 @@
 // the folder watcher's refresh, opening by double click and from the File Open command), the
 // navigation bar's tab synchronisation, the page buttons and the program icon.
 
+#include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/DocumentsRelocation.h"
 #include "app/MainFrameFolders.h"
 #include "app/ProgramIcon.h"
 #include "config/CConfig.h"
@@ -503,4 +505,59 @@ TEST(ProgramIconTest, DrawnAtEverySizeAndInstalled)
     CBaseDialogEx dialog(129);
     EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     EXPECT_FALSE(dialog.windowIcon().isNull());
+}
+
+// After a relocation of the own documents the documents page shows the new folder, with the
+// folders the user had opened open again.
+TEST_F(DocPage, RelocatedOwnDocumentsShowTheNewFolderWithItsOpenedFolders)
+{
+    CKvrEditorApp app(Profile());
+    auto frame = MakeFrame();
+    const QString moved = m_home.Path(u"Új hely"_s);
+    QDir().mkpath(moved);
+    m_home.Write(u"Új hely/Csak itt.vyx"_s, "x");
+    const QString temp = m_home.Path(u"Átmeneti/"_s);
+    const QString db = m_home.Path(u"Adatbázis/"_s);
+    QDir().mkpath(temp);
+    QDir().mkpath(db);
+    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
+    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
+    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
+    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+
+    CShellTreeDlg* own = frame->ShellTreeDlg(348);
+    ASSERT_NE(own, nullptr);
+    own->Tree()->Refresh(false);
+    HTREEITEM root = own->Tree()->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    QTreeWidgetItem* folder = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            folder = root->child(i);
+    ASSERT_NE(folder, nullptr);
+    folder->setExpanded(true);
+
+    app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
+        values = {moved, temp, m_common + u'/', db, true, false};
+        return true;
+    };
+    app.OnAppMoveDocuments();
+    EXPECT_EQ(theConfig.m_strUserDocumentsDir, moved + u'/');
+    EXPECT_TRUE(CMainFrame::SameDocumentPath(own->Tree()->RootPath(), moved)) << own->Tree()->RootPath().toStdString();
+    EXPECT_TRUE(TreeHas(own, u"Csak itt.vyx"_s)) << "the new folder's own file";
+    root = own->Tree()->GetRootItem();
+    bool reopened = false;
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            reopened = root->child(i)->isExpanded();
+    EXPECT_TRUE(reopened) << "the folder the user had opened is open again";
+
+    theConfig.m_strLocalIni = savedLocal;
+    theConfig.m_strCommonIni = savedCommon;
+    theConfig.m_strTempDir = savedTemp;
+    theConfig.m_strCommonDbDir = savedDb;
 }
