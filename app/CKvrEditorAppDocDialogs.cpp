@@ -122,8 +122,9 @@ int CKvrEditorApp::AskDocumentFolderKind(const QString& mainInstruction)
         {eDocOriginPrivate, QStringLiteral("&Saját dokumentumok metaadatai")},
         {eDocOriginCommon, QStringLiteral("&Közös dokumentumok metaadatai")},
     };
-    const int answer = TaskDialog(nullptr, m_appTitle, mainInstruction, 0, platform::TD_QUESTION_ICON, {}, 0, nullptr,
-                                  buttons, eDocOriginPrivate);
+    // Cancel ends the question: Esc and the close box answer it.
+    const int answer = TaskDialog(nullptr, m_appTitle, mainInstruction, platform::TDCBF_CANCEL_BUTTON,
+                                  platform::TD_QUESTION_ICON, {}, 0, nullptr, buttons, eDocOriginPrivate);
     return answer == eDocOriginPrivate || answer == eDocOriginCommon ? answer : 0;
 }
 

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 constexpr int kCmdImport = 33157;
@@ -290,12 +293,24 @@ public:
         if (m_frame)
             m_frame->SaveShellTreeState(kind);
     }
+    // The trees show the configuration's roots, which change only once the move is done: a
+    // moved tree is refreshed then (RefreshMovedTrees).
     void RefreshTree(int kind) override
+    {
+        if (std::find(m_moved.begin(), m_moved.end(), kind) == m_moved.end())
+            m_moved.push_back(kind);
+    }
+    // Each moved tree built again from its new root, without the old expanded folders, then its
+    // saved state restored.
+    void RefreshMovedTrees()
     {
         if (!m_frame)
             return;
-        m_frame->RefreshShellTree(kind, true);
-        m_frame->LoadShellTreeState(kind);
+        for (int kind : m_moved) {
+            m_frame->RefreshShellTree(kind, false);
+            m_frame->LoadShellTreeState(kind);
+        }
+        m_moved.clear();
     }
     void ShowMessage(const QString& mainInstruction, const QString& content, bool error) override
     {
@@ -306,6 +321,7 @@ public:
 private:
     CKvrEditorApp& m_app;
     CMainFrame* m_frame;
+    std::vector<int> m_moved;
 };
 
 } // namespace
@@ -326,7 +342,8 @@ void CKvrEditorApp::OnAppMoveDocuments()
     paths.dbFile = m_commonDbFile.isEmpty() ? theConfig.m_strCommonDbFile : m_commonDbFile;
     paths.computerName = m_computerName;
     paths.userName = m_userName;
-    CFrameRelocationHost host(*this, m_frame.get());
+    // The program's frame (the one the command came from when the program did not make one).
+    CFrameRelocationHost host(*this, m_frame ? m_frame.get() : CMainFrame::Instance());
     CDocumentsRelocation(host, paths).Run(values);
     theConfig.m_strUserDocumentsDir = paths.ownRoot;
     theConfig.m_strUserIndexDir = paths.indexDir;
@@ -336,6 +353,7 @@ void CKvrEditorApp::OnAppMoveDocuments()
     theConfig.m_strCommonDbFile = paths.dbFile;
     if (!m_commonDbFile.isEmpty())
         SetCommonDb(paths.dbFolder, paths.dbFile);
+    host.RefreshMovedTrees();
 }
 
 void CKvrEditorApp::AttachDocumentCommands(CMainFrame& frame)

@@ -10,6 +10,7 @@
 #include "config/CConfig.h"
 #include "controls/VyxCtrlGroup.h"
 #include "core/Trace.h"
+#include "pages/FormGlobals.h"
 #include "platform/CXdgFileTypes.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
@@ -117,13 +118,19 @@ CAppSettings& CKvrEditorApp::Settings()
     if (!m_settings) {
         m_settings = std::make_unique<CAppSettings>(m_profile, ProgramPath());
         m_settings->SetWordAvailable([] { return theConfig.m_bWordAvailable; });
-        // The remarks of the forms' information blocks follow "Megjegyzések": switched off, an
-        // open remark closes.
+        // The remarks of the forms' information blocks follow "Megjegyzések": switched off
+        // outside the designer, an open remark closes. "MS Word beépítése" decides how the next
+        // Word document opens (never embedded while Word is missing).
         QObject::connect(m_settings.get(), &CAppSettings::optionChanged, m_settings.get(), [](int command, bool on) {
-            if (CAppSettings::OptionOfCommand(command) != CAppSettings::optRemark)
+            const int option = CAppSettings::OptionOfCommand(command);
+            if (option == CAppSettings::optEmbeddingWord) {
+                theConfig.m_bEmbeddingWord = on && theConfig.m_bWordAvailable;
+                return;
+            }
+            if (option != CAppSettings::optRemark)
                 return;
             g_bGroupShowRemarks = on;
-            if (!on)
+            if (!on && !g_bDesignerMode)
                 CVyxCtrlGroup::CloseFootNoteDlg();
         });
     }

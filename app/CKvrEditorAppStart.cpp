@@ -124,8 +124,10 @@ void AppStartShowNoDocumentsBox()
     CKvrEditorApp* app = CKvrEditorApp::Instance();
     if (!app)
         return;
-    app->TaskDialog(app->MainFrame(), app->AppTitle(), QStringLiteral("Nem érhetők el kitölthető dokumentumok."),
-                    platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
+    // Only the contents page is missing: the user's own documents open as ever.
+    app->TaskDialog(app->MainFrame(), app->AppTitle(), QStringLiteral("A tartalomjegyzék nem érhető el."),
+                    platform::TDCBF_CLOSE_BUTTON, platform::TD_WARNING_ICON,
+                    QStringLiteral("A saját és a közös dokumentumok ettől függetlenül megnyithatók és kitölthetők."));
 }
 
 } // namespace

@@ -173,11 +173,14 @@ bool VersionCloseAllDocuments(CMainFrame* frame)
     for (CChildFrame* child : frame->Children())
         if (platform::CDocument* doc = child->Document(); doc && !doc->SaveModified())
             return false;
+    // Closed and destroyed now, not after the log-in dialog's own event loop: each document's
+    // page on the navigation bar goes with its window.
     for (CChildFrame* child : frame->Children()) {
         if (platform::CDocument* doc = child->Document())
             doc->SetModifiedFlag(false);
         child->SetCloseWithoutAsking(true);
         child->close();
+        delete child;
     }
     return true;
 }

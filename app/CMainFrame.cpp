@@ -8,6 +8,7 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrameDocPage.h"
 #include "app/CMainFrameInternal.h"
+#include "app/MainFrameFolders.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
@@ -72,6 +73,8 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     };
     m_formDocShell = MainFrameMakeFormDocShell(this);
     SetFormDocShell(m_formDocShell.get());
+    // The open and save routes start in the configuration's documents folders.
+    MainFrameInstallDocumentRoots(true);
 }
 
 CKvrEditorView* CMainFrame::ActiveFormView() const
@@ -83,8 +86,10 @@ CKvrEditorView* CMainFrame::ActiveFormView() const
 CMainFrame::~CMainFrame()
 {
     SaveDocumentsPage(true);
-    if (FormDocShell() == m_formDocShell.get())
+    if (FormDocShell() == m_formDocShell.get()) {
         SetFormDocShell(nullptr);
+        MainFrameInstallDocumentRoots(false);
+    }
     auto& messages = platform::CMainThreadMessages::Instance();
     for (int cookie : m_messageCookies)
         messages.Unsubscribe(cookie);
@@ -181,9 +186,15 @@ bool CMainFrame::OnCreate()
     QPointer<CMainFrame> self(this);
     m_messageCookies.push_back(messages.Subscribe(platform::RegisterNamedMessage(QStringLiteral("RM_OPENTARTALOMJEGYZEK")),
                                                   [self](std::uintptr_t report, std::intptr_t fromWorker) {
+                                                      if (!self)
+                                                          return;
+                                                      // The worker's contents rows are written now:
+                                                      // the search box follows them.
+                                                      if (fromWorker == 1)
+                                                          self->UpdateCaptionAndSearchBox();
                                                       // The start-up worker reports whether the
                                                       // page exists (bit 0).
-                                                      if (!self || (fromWorker == 1 && !(report & 1)))
+                                                      if (fromWorker == 1 && !(report & 1))
                                                           return;
                                                       self->m_contentsKnown = true;
                                                       self->OnOpenContents();

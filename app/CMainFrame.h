@@ -192,7 +192,11 @@ public:
         kCmdSearchText = 33164,
         kCmdOwnDocuments = 33190,
         kCmdCommonDocuments = 33191,
+        kCmdLoadMemberNames = 33143,
         kCmdTabFirst = 33195,
+        kCmdTabVertical = 33197,
+        kCmdTabNext = 33198,
+        kCmdTabPrevious = 33199,
         kCmdTabLast = 33199,
         kCmdLogin = 33178,
         kCmdLogout = 33205,
@@ -339,6 +343,17 @@ public:
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
     CChildFrame* ActiveChild() const;
+    // The child whose document has the path (canonical paths compared for files); null when
+    // none is open.
+    CChildFrame* ChildOfPath(const QString& path) const;
+    // True when both name one document: equal, or the same existing file by canonical path.
+    static bool SameDocumentPath(const QString& a, const QString& b);
+    // Brings the child forward in its tab group.
+    void ActivateChild(CChildFrame* child);
+    // Reloads the child's view (the web pages' refresh); nothing for other views.
+    void RefreshChild(CChildFrame* child);
+    // The program's error box over the frame.
+    void ShowErrorBox(const QString& main, const QString& content = {}) const;
     // The page window's view of the active form; null for other documents.
     CKvrEditorView* ActiveFormView() const;
     std::vector<CChildFrame*> Children() const;
@@ -349,6 +364,13 @@ public:
     void PlaceBesideForm(CChildFrame* child, CChildFrame* form);
     // The tab group of a child: 0 the first, 1 the second, -1 none.
     int TabGroupOf(const CChildFrame* child) const;
+    // The tabs' menu commands 33197-33199 for the tab the menu was opened on (else the active
+    // child): whether it may move that way, and the move (a new group beside the first for
+    // 33197, the other group for 33198 and 33199). 33195 and 33196 are never allowed.
+    bool CanMoveTab(int command) const;
+    void OnTabCommand(int command);
+    // Moves the child's tab to the first place of its group.
+    void MoveTabFirst(CChildFrame* child);
     QMdiArea* SecondMdiArea() const { return m_mdiSecond; }
 
     // ---- panes
@@ -406,8 +428,14 @@ public:
     // The status text of a command ("Adatbeolvasás cégnyomtatványból" for 33132 with a contract
     // template active); empty: the action's own.
     QString GetMessageString(int id) const;
-    // The effect of a switched option on the frame (icon size, bar reset, repaint).
+    // The effect of a switched option on the frame (icon size, bar reset, repaint, check-state
+    // images, warnings) (CMainFrameOptions.cpp).
     void OnOptionChanged(int command, bool on);
+    // 33172: every open company form's tree shows the heads' check states (each head checked
+    // again) or none; the active form view is redrawn.
+    void OnCheckHeadChanged(bool on);
+    // 33208: the active company form checked again, the visible error list's control into it.
+    void OnShowWarning();
     // Re-activates the navigation bar's active tab (its document's window comes forward).
     void ReactivateNavigationTab();
     // The search provider (not owned; null: a built-in one that finds nothing).
@@ -537,6 +565,13 @@ public:
     // folder, else the user's documents folder, else the home folder.
     QString DefaultDialogFolder() const;
 private:
+    // The second tab group, made when missing (its tabs get the menu); null without a splitter.
+    QMdiArea* EnsureSecondTabGroup();
+    // The child's tab into the group, active there (a contents page goes first).
+    void MoveToTabGroup(CChildFrame* child, QMdiArea* target);
+    // The tabs' right-click menu on the group's tab bar.
+    void InstallTabMenu(QMdiArea* area);
+    CChildFrame* TabMenuChild() const;
     // The text-size items 33135–33139 as one radio group.
     void GroupTextSizeActions();
     void BuildPanes();
@@ -567,7 +602,6 @@ private:
     void OnShowPopupMenu(QMenu* menu);
     platform::CProfileStore* Profile() const;
     int ProfileInt(const QString& key, int def) const;
-    void ShowErrorBox(const QString& main, const QString& content = {}) const;
     bool OpenWithShell(const QString& path) const;
     platform::CDocument* OpenTemplateDocument(int kind, int templateId, const QString& path, const QString& title,
                                               int origin, const platform::DOCID_TYPE& id, QObject* owner,
@@ -577,6 +611,7 @@ private:
     QString m_title;
     QMdiArea* m_mdi = nullptr;
     QMdiArea* m_mdiSecond = nullptr; // the second tab group (owned by the splitter); null while there is one
+    QPointer<CChildFrame> m_tabMenuChild; // the tab the tabs' menu was opened on
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_ieBar = nullptr;
     QToolBar* m_designerBar = nullptr; // 157, document-server mode only
@@ -625,6 +660,7 @@ private:
     std::map<int, DocumentFactory> m_documentFactories;
     ArchiveProbe m_nonprofitProbe;
     XmlFiller m_xmlFiller;
+    bool m_openAnew = false; // FileOpen makes a new document even for a path that is open
     ValuesFiller m_valuesFiller;
     SablonLookup m_sablonLookup;
     FileChooser m_fileChooser;

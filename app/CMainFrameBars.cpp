@@ -62,34 +62,27 @@ constexpr int kBarsIeToolbar = 203;
 constexpr int kBarsMenuOpen = 375;
 
 // The search of a run without an installed provider: the online state is the client's, the
-// contents rows are counted in the common database (again only when its file changed), and the
-// result page is written by the online client in online mode, else by the local legal database.
+// contents rows are the "Documents" rows the contents builders write into the definitions
+// database (the same rows the search page and the form lookup read), and the result page is
+// written by the online client in online mode, else by the local legal database.
 class MainFrameBuiltInSearch final : public ISearchProvider
 {
 public:
     bool IsOnline() const override { return theNorvikWq.m_loggedIn; }
+    // Counted on each call: the in-memory database has no file stamp to cache against, and a
+    // count over it is cheap.
     bool HasContents() const override
     {
-        const QString file = theConfig.m_strCommonDbFile;
-        const QFileInfo info(file);
-        if (file.isEmpty() || !info.isFile())
+        sqlite3* db = theConfig.m_DefinitionsDb.getHandle();
+        if (!db)
             return false;
-        const QDateTime stamp = info.lastModified();
-        if (file == m_file && stamp == m_stamp)
-            return m_rows;
-        m_file = file;
-        m_stamp = stamp;
-        m_rows = false;
         try {
-            sql::Database db;
-            if (db.open(file)) {
-                CDokuTbl table(db.getHandle());
-                m_rows = table.exists() && table.totalRecordCount() > 0;
-            }
+            CDokuTbl table(db);
+            return table.exists() && table.totalRecordCount() > 0;
         } catch (const std::exception& error) {
             TracePrint(u"Contents rows not read: %S", QByteArray(error.what()));
+            return false;
         }
-        return m_rows;
     }
     int GetTextResults(const QString& text, int start, int& hits, const QString& resultPath) override
     {
@@ -112,11 +105,6 @@ public:
     {
         CWebBrowserView::ShowResultPage(view, hits, refreshed);
     }
-
-private:
-    mutable QString m_file;
-    mutable QDateTime m_stamp;
-    mutable bool m_rows = false;
 };
 
 MainFrameBuiltInSearch& BarsBuiltInSearch()
@@ -196,7 +184,7 @@ int BarsCommandOf(const QAction* action)
 
 // The options of the bars' menu (131) in order; 32911 only in the document-server mode.
 const int kBarsOptionsMenu[] = {32866, 32886, 32867, 33209, 32887, 32897, 33160,
-                                33208, 33172, 33180, 33191, 33206, 32911};
+                                33208, 33172, 33143, 33180, 33214, 33191, 33206, 32911};
 
 } // namespace
 
@@ -303,15 +291,8 @@ void CMainFrame::InstallBarHandlers()
         connect(bar, &QWidget::customContextMenuRequested, this,
                 [this, bar](const QPoint& pos) { OnToolbarContextMenu(bar->mapToGlobal(pos)); });
     }
-    // The MDI tabs' menu: only what the tab groups allow (one group, no docking: nothing).
-    if (auto* tabs = m_mdi->findChild<QTabBar*>()) {
-        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint& pos) {
-            std::unique_ptr<QMenu> menu(MakeMDITabContextMenu(false, false, false, false, false));
-            if (menu)
-                menu->exec(tabs->mapToGlobal(pos));
-        });
-    }
+    // The MDI tabs' menu: only what the tab groups allow for the tab clicked.
+    InstallTabMenu(m_mdi);
     // "MS Word beépítése" is offered only while Word can be used.
     for (QMenu* menu : menuBar()->findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] {
@@ -494,6 +475,11 @@ QMenu* CMainFrame::MakeOptionsMenu(QWidget* parent) const
     for (int id : kBarsOptionsMenu) {
         if (id == kCmdDesignerMode && !m_documentServer)
             continue;
+        if (id == kCmdLoadMemberNames) {
+            const CChildFrame* child = ActiveChild();
+            if (!child || (child->TemplateId() != kTplSzerzodesminta && child->TemplateId() != kTplNonprofit))
+                continue;
+        }
         if (QAction* action = Action(id))
             menu->addAction(action);
     }
@@ -539,39 +525,6 @@ QString CMainFrame::GetMessageString(int id) const
     if (id == 33132 && child && child->TemplateId() == kTplSzerzodesminta)
         return QStringLiteral("Adatbeolvasás cégnyomtatványból");
     return {};
-}
-
-void CMainFrame::OnOptionChanged(int command, bool on)
-{
-    switch (command) {
-    case 59409: {
-        // Large icons: 32 pixels, else 16; the frame lays itself out again.
-        const QSize size = on ? QSize(32, 32) : QSize(16, 16);
-        for (QToolBar* bar : {m_standardBar, m_ieBar, m_designerBar})
-            if (bar)
-                bar->setIconSize(size);
-        if (QLayout* frameLayout = layout())
-            frameLayout->invalidate();
-        break;
-    }
-    case 33180:
-        // "Meta adatok": the metadata search button comes or goes.
-        OnToolbarReset(m_documentServer ? kBarsStandardServer : kBarsStandardNormal);
-        OnToolbarReset(kBarsIeToolbar);
-        break;
-    case 32866:
-    case 32897:
-        // Explanatory texts and required-field marks are drawn by the view: it is repainted.
-        if (CChildFrame* child = ActiveChild())
-            if (QWidget* view = child->ViewWidget()) {
-                view->update();
-                for (QWidget* part : view->findChildren<QWidget*>())
-                    part->update();
-            }
-        break;
-    default:
-        break;
-    }
 }
 
 void CMainFrame::ReactivateNavigationTab()

@@ -18,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
@@ -260,4 +261,36 @@ QRect CMainFrame::GetClientAreaRect() const
     QRect r = m_mdi->viewport()->rect();
     r.moveTopLeft(m_mdi->viewport()->mapToGlobal(QPoint(0, 0)));
     return r;
+}
+
+bool CMainFrame::SameDocumentPath(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (a == b)
+        return true;
+    // Files by their canonical paths (links, "..", a second spelling); anything else (web
+    // addresses) only as written.
+    const QString ca = QFileInfo(a).canonicalFilePath();
+    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+CChildFrame* CMainFrame::ChildOfPath(const QString& path) const
+{
+    for (CChildFrame* child : Children()) {
+        platform::CDocument* doc = child->Document();
+        // A Word document taken from a container carries the container's path.
+        if (doc && SameDocumentPath(doc->GetPathName(), path))
+            return child;
+    }
+    return nullptr;
+}
+
+void CMainFrame::ActivateChild(CChildFrame* child)
+{
+    if (!child)
+        return;
+    if (QMdiArea* area = child->mdiArea())
+        area->setActiveSubWindow(child);
+    child->raise();
 }

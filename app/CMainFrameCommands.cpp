@@ -192,6 +192,9 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdCloseAll:
         s.enabled = !Children().empty();
         break;
+    case kCmdLoadMemberNames:
+        s.enabled = false; // shown in block documents' frames, with nothing to run
+        break;
     case kCmdNextWindow:
     case kCmdNextPane:
     case kCmdPrevPane:
@@ -203,8 +206,9 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
             s.checkable = true;
             s.checked = id == m_appLook;
         } else if (id >= kCmdTabFirst && id <= kCmdTabLast) {
-            // One tab group: no docking of tabs, no new groups, no moving between groups.
-            s.enabled = false;
+            // Tabs never become docking panes and groups are side by side only; the moves as
+            // the tab's place allows.
+            s.enabled = CanMoveTab(id);
             s.checkable = id == kCmdTabFirst;
             s.checked = id == kCmdTabFirst;
         } else if (id == kCmdOwnDocuments || id == kCmdCommonDocuments) {
@@ -258,6 +262,11 @@ bool CMainFrame::OnFrameCommand(int id)
         return true;
     case kCmdFileOpenSarnet:
         OnFileOpenSarnet();
+        return true;
+    case kCmdTabVertical:
+    case kCmdTabNext:
+    case kCmdTabPrevious:
+        OnTabCommand(id);
         return true;
     case kCmdAppExit:
         close();

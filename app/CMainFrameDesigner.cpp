@@ -108,6 +108,17 @@ void CMainFrame::GroupTextSizeActions()
         }
 }
 
+namespace {
+
+// The documents the designer switch asks to save and closes: contract templates and nonprofit
+// forms.
+bool IsDesignerSwitchedKind(int templateId)
+{
+    return templateId == CMainFrame::kTplSzerzodesminta || templateId == CMainFrame::kTplNonprofit;
+}
+
+} // namespace
+
 void CMainFrame::OnViewChangeDesignerMode()
 {
     CTraceScope scope(u"CMainFrame::OnViewChangeDesignerMode");
@@ -163,11 +174,15 @@ void CMainFrame::OnViewChangeDesignerMode()
                 r.openedTitle = base->m_strOpenedTitle;
             }
             reopen.push_back(r);
-        } else if (!doc->SaveModified()) {
+        } else if (IsDesignerSwitchedKind(child->TemplateId()) && !doc->SaveModified()) {
             return;
         }
     }
+    // Forms, contract templates and nonprofit forms go; web pages (the contents page among
+    // them), PDF and Word documents stay open as they are.
     for (CChildFrame* child : Children()) {
+        if (child->TemplateId() != kTplForm && !IsDesignerSwitchedKind(child->TemplateId()))
+            continue;
         child->SetCloseWithoutAsking(true);
         child->close();
         delete child;
@@ -195,7 +210,7 @@ void CMainFrame::OnViewChangeDesignerMode()
     }
     const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
     for (CChildFrame* child : Children())
-        if (child->ViewWidget()) {
+        if (child->ViewWidget() && (child->TemplateId() == kTplForm || IsDesignerSwitchedKind(child->TemplateId()))) {
             platform::CNamedMessageEvent event(message, 0, 0);
             QCoreApplication::sendEvent(child->ViewWidget(), &event);
         }

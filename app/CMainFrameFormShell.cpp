@@ -3,6 +3,7 @@
 #include "app/CMainFrame.h"
 
 #include "app/CMainFrameInternal.h"
+#include "app/MainFrameFolders.h"
 #include "document/FormDocShell.h"
 #include "widgets/ProgramFileDialog.h"
 
@@ -31,8 +32,18 @@ public:
         QStringList filters;
         for (qsizetype i = 0; i < parts.size(); i += 2)
             filters << parts.at(i);
-        return ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
-                                 QDir(StartFolder(folder)).filePath(proposedName), filters.join(QStringLiteral(";;")));
+        const QString chosen = ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
+                                                 QDir(StartFolder(folder)).filePath(proposedName),
+                                                 filters.join(QStringLiteral(";;")));
+        // Saving over another open document's file would lose that window's changes at its
+        // next save (or this one's): refused, as if cancelled.
+        CChildFrame* open = chosen.isEmpty() ? nullptr : m_frame->ChildOfPath(chosen);
+        if (open && open != m_frame->ActiveChild()) {
+            m_frame->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."),
+                                  chosen);
+            return {};
+        }
+        return chosen;
     }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
@@ -43,6 +54,9 @@ public:
         return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),
                                  filters.join(QStringLiteral(";;")));
     }
+    // The own and the common documents are the configuration's folders, the ones the
+    // documents page shows.
+    QString DocumentFolderRoot(int origin) const override { return MainFrameDocumentRoot(origin); }
     // The folder given, else the active document's folder, else the user's documents.
     QString StartFolder(const QString& folder) const
     {

@@ -117,8 +117,10 @@ const MainFrameMenuRow kMainFrameMenuTable[] = {
     {u"&Eszközök>MS &Word beépítése", 33160, nullptr, kMfBoth},
     {u"&Eszközök>&Figyelmeztetések megmutatása", 33208, nullptr, kMfBoth},
     {u"&Eszközök>Automatikus &XML ellenőrzés", 33172, nullptr, kMfBoth},
+    {u"&Eszközök>Tag&nevek automatikus betöltése", 33143, nullptr, kMfBoth},
     {u"&Eszközök>Me&taadatok használata", 33180, nullptr, kMfBoth},
     {u"&Eszközök>&Oldalszámozás használata", 33214, nullptr, kMfBoth},
+    {u"&Eszközök>Közös &dokumentumok", 33191, nullptr, kMfBoth},
     {u"&Eszközök>F&rissítés automatikus észlelése/keresése", 33206, nullptr, kMfBoth},
     {u"&Eszközök>-", 0, nullptr, kMfBoth},
     {u"&Eszközök>&Bejelentkezés az Új Norvik® rendszerbe", 33178, nullptr, kMfBoth},
@@ -266,9 +268,10 @@ void CMainFrame::OnShowPopupMenu(QMenu* menu)
             action->setVisible(true);
     m_menuFiltered.clear();
     CChildFrame* child = ActiveChild();
-    if (!child)
-        return;
-    const std::vector<int> hidden = child->HiddenMenuCommands();
+    std::vector<int> hidden = child ? child->HiddenMenuCommands() : std::vector<int>{};
+    // "Tagnevek automatikus betöltése" stays (disabled) only in the block documents' frames.
+    if (!child || (child->TemplateId() != kTplSzerzodesminta && child->TemplateId() != kTplNonprofit))
+        hidden.push_back(kCmdLoadMemberNames);
     const QList<QAction*> items = menu->actions();
     for (int id : hidden) {
         QAction* action = id == kCmdMruFirst && m_recentMenu ? m_recentMenu->menuAction() : Action(id);

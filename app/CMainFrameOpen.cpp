@@ -57,6 +57,7 @@ constexpr char16_t kMainFrameUnknownType[] = u"A megadott fájltípust a program
 constexpr char16_t kMainFrameUseTyvol[] = u"A program szerkesztéséhez használja a 'Tyvol.exe' programot!";
 constexpr char16_t kMainFrameReadFailed[] = u"Az adatok beolvasása nem sikerült!";
 constexpr char16_t kMainFrameSarnetFailed[] = u"Nem sikerült a fájlt letölteni az sarnetből!";
+const QString kMainFrameContentsTitle = QStringLiteral("Tartalomjegyzék");
 
 // The last path component on either separator; empty for "", "." and "..".
 QString MainFrameSafeBaseName(const QString& entryName)
@@ -337,6 +338,14 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
         TracePrint(u"Unknown document kind: %s", path);
         return nullptr;
     }
+    // A file open already is brought forward as it stands (origin, owner, title, read-only
+    // state): a second window on it would save over the first one's changes.
+    if (CChildFrame* open = m_openAnew ? nullptr : ChildOfPath(path)) {
+        ActivateChild(open);
+        if (!m_contentsPath.isEmpty() && SameDocumentPath(path, m_contentsPath))
+            RefreshChild(open);
+        return open->Document();
+    }
     // The document manager's id travels as text; anything but a number is no id.
     bool numeric = false;
     const qint64 number = outsideId.trimmed().toLongLong(&numeric);
@@ -394,17 +403,35 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
             OpenWithShell(openPath);
             return nullptr;
         }
-        // The contents page is opened once: a second open activates the first (paths compared
-        // exactly).
-        if (!m_contentsPath.isEmpty() && openPath == m_contentsPath) {
-            for (CChildFrame* child : Children())
-                if (child->Document() && child->Document()->GetPathName() == openPath) {
-                    m_mdi->setActiveSubWindow(child);
-                    return nullptr;
-                }
-        }
         const int tpl = (kind == eDocExtXml && origin == eDocOriginChild) ? kTplWebChild : kTplWeb;
-        return OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
+        CChildFrame* previous = ActiveChild();
+        if (!m_contentsPath.isEmpty() && SameDocumentPath(path, m_contentsPath)) {
+            // One contents page: one of another path (the local one before a log-in, say)
+            // gives its place to this one.
+            for (CChildFrame* child : Children()) {
+                platform::CDocument* doc = child->Document();
+                if ((child->TemplateId() == kTplWeb || child->TemplateId() == kTplWebChild) && doc
+                    && doc->GetTitle() == kMainFrameContentsTitle) {
+                    if (child == previous)
+                        previous = nullptr;
+                    child->SetCloseWithoutAsking(true);
+                    child->close();
+                    delete child;
+                }
+            }
+        }
+        platform::CDocument* web =
+            OpenTemplateDocument(kind, tpl, openPath, title, origin, id, owner, package, formCode, version);
+        if (web && web->GetTitle() == kMainFrameContentsTitle) {
+            // The contents page opens behind the current document, its tab in the first place.
+            CChildFrame* opened = ActiveChild();
+            if (opened && opened->Document() == web) {
+                MoveTabFirst(opened);
+                if (previous && previous != opened)
+                    ActivateChild(previous);
+            }
+        }
+        return web;
     }
     case eDocExtVyx:
         TracePrint(u"eDocExt = eDocExtVyx");
@@ -658,7 +685,10 @@ int CMainFrame::FileOpenThrowXml(const QString& xmlPath)
     const QString templatePath = sablon(code);
     if (templatePath.isEmpty())
         return 0;
+    // Each data file fills a fresh copy of its template, even while one is open.
+    const bool anew = std::exchange(m_openAnew, true);
     platform::CDocument* doc = FileOpen(templatePath, {}, eDocOriginSystem);
+    m_openAnew = anew;
     auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
     if (!form)
         return 0;

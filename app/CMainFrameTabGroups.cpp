@@ -1,10 +1,15 @@
 // The main frame's second tab group: a tabbed area right of the first in a splitter, made when a
-// child is placed beside a form and removed when its last child goes.
+// child is placed beside a form or a tab is moved into a new group from the tabs' right-click
+// menu, and removed when its last child goes.
 
 #include "app/CMainFrame.h"
 
+#include "platform/Document.h"
+
 #include <QMdiArea>
+#include <QMenu>
 #include <QSplitter>
+#include <QTabBar>
 
 #include <algorithm>
 
@@ -29,6 +34,76 @@ int CMainFrame::TabGroupOf(const CChildFrame* child) const
     return -1;
 }
 
+QMdiArea* CMainFrame::EnsureSecondTabGroup()
+{
+    if (m_mdiSecond)
+        return m_mdiSecond;
+    auto* splitter = qobject_cast<QSplitter*>(m_mdi->parentWidget());
+    if (!splitter)
+        return nullptr;
+    // A new group at the right edge of the first.
+    const int width = m_mdi->width();
+    auto* second = new QMdiArea;
+    second->setObjectName(QStringLiteral("MdiArea2"));
+    second->setViewMode(QMdiArea::TabbedView);
+    second->setTabsClosable(true);
+    second->setTabsMovable(true);
+    second->setDocumentMode(true);
+    second->setTabPosition(QTabWidget::North);
+    splitter->addWidget(second);
+    m_mdiSecond = second;
+    // The first group takes later growth; the new one its share now.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    const int right = TabGroupsSecondWidth(width);
+    splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
+    // The group goes when its last child has gone.
+    connect(second, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
+                    return;
+                QMdiArea* gone = m_mdiSecond;
+                m_mdiSecond = nullptr;
+                if (m_tabMenuChild && !m_tabMenuChild->mdiArea())
+                    m_tabMenuChild = nullptr;
+                gone->hide();
+                gone->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
+    InstallTabMenu(second);
+    return second;
+}
+
+void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
+{
+    QMdiArea* source = child ? child->mdiArea() : nullptr;
+    if (!source || !target || source == target)
+        return;
+    source->removeSubWindow(child);
+    target->addSubWindow(child);
+    child->showMaximized();
+    target->setActiveSubWindow(child);
+    // A contents page in front of the receiving group keeps the first place there.
+    if (platform::CDocument* doc = child->Document(); doc && doc->GetTitle() == QStringLiteral("Tartalomjegyzék"))
+        MoveTabFirst(child);
+}
+
+void CMainFrame::MoveTabFirst(CChildFrame* child)
+{
+    QMdiArea* area = child ? child->mdiArea() : nullptr;
+    if (!area)
+        return;
+    // The area's own tab bar (a direct child) follows its windows' creation order, and a moved
+    // tab moves its window in that order too.
+    auto* tabs = area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    const int index = area->subWindowList(QMdiArea::CreationOrder).indexOf(child);
+    if (tabs && index > 0 && index < tabs->count())
+        tabs->moveTab(index, 0);
+}
+
 void CMainFrame::PlaceBesideForm(CChildFrame* child, CChildFrame* form)
 {
     if (!child || !form || child == form)
@@ -37,51 +112,79 @@ void CMainFrame::PlaceBesideForm(CChildFrame* child, CChildFrame* form)
     const int childGroup = TabGroupOf(child);
     if (formGroup < 0 || childGroup < 0)
         return;
-    auto* splitter = qobject_cast<QSplitter*>(m_mdi->parentWidget());
-    if (!splitter)
+    if (!EnsureSecondTabGroup())
         return;
-    if (!m_mdiSecond) {
-        // One group: a new group at the right edge of the form's.
-        const int width = m_mdi->width();
-        auto* second = new QMdiArea;
-        second->setObjectName(QStringLiteral("MdiArea2"));
-        second->setViewMode(QMdiArea::TabbedView);
-        second->setTabsClosable(true);
-        second->setTabsMovable(true);
-        second->setDocumentMode(true);
-        second->setTabPosition(QTabWidget::North);
-        splitter->addWidget(second);
-        m_mdiSecond = second;
-        // The form's group takes later growth; the new one its share now.
-        splitter->setStretchFactor(0, 1);
-        splitter->setStretchFactor(1, 0);
-        const int right = TabGroupsSecondWidth(width);
-        splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
-        // The group goes when its last child has gone.
-        connect(second, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
-                        return;
-                    QMdiArea* gone = m_mdiSecond;
-                    m_mdiSecond = nullptr;
-                    gone->hide();
-                    gone->deleteLater();
-                },
-                Qt::QueuedConnection);
-        });
-    }
     // The child goes to the group the form is not in.
     QMdiArea* target = formGroup == 0 ? m_mdiSecond : m_mdi;
     if (childGroup == (formGroup == 0 ? 1 : 0))
         return;
-    QMdiArea* source = child->mdiArea();
-    source->removeSubWindow(child);
-    target->addSubWindow(child);
-    child->showMaximized();
-    target->setActiveSubWindow(child);
+    MoveToTabGroup(child, target);
     // The form stays the active child of its group.
     if (QMdiArea* formArea = form->mdiArea())
         formArea->setActiveSubWindow(form);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tabs' right-click menu
+
+CChildFrame* CMainFrame::TabMenuChild() const
+{
+    if (m_tabMenuChild && m_tabMenuChild->mdiArea())
+        return m_tabMenuChild.data();
+    return ActiveChild();
+}
+
+bool CMainFrame::CanMoveTab(int command) const
+{
+    CChildFrame* child = TabMenuChild();
+    const int group = TabGroupOf(child);
+    if (group < 0)
+        return false;
+    switch (command) {
+    case kCmdTabVertical:
+        // A group beside the first, for one of at least two tabs.
+        return !m_mdiSecond && m_mdi->subWindowList().size() >= 2;
+    case kCmdTabNext:
+        // The first group keeps at least one tab.
+        return group == 0 && m_mdiSecond && m_mdi->subWindowList().size() >= 2;
+    case kCmdTabPrevious:
+        return group == 1;
+    default:
+        // Tabs do not become docking panes, and groups are never stacked.
+        return false;
+    }
+}
+
+void CMainFrame::OnTabCommand(int command)
+{
+    if (!CanMoveTab(command))
+        return;
+    CChildFrame* child = TabMenuChild();
+    QMdiArea* target = command == kCmdTabPrevious ? m_mdi : EnsureSecondTabGroup();
+    MoveToTabGroup(child, target);
+    m_tabMenuChild = nullptr;
+}
+
+void CMainFrame::InstallTabMenu(QMdiArea* area)
+{
+    auto* tabs = area ? area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!tabs)
+        return;
+    tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabs, &QWidget::customContextMenuRequested, this, [this, area, tabs](const QPoint& pos) {
+        // The menu works on the tab clicked, which comes forward first.
+        const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+        const int index = tabs->tabAt(pos);
+        auto* child = qobject_cast<CChildFrame*>(index >= 0 && index < windows.size() ? windows[index]
+                                                                                      : area->activeSubWindow());
+        if (!child)
+            return;
+        area->setActiveSubWindow(child);
+        m_tabMenuChild = child;
+        UpdateCommandUI();
+        std::unique_ptr<QMenu> menu(MakeMDITabContextMenu(CanMoveTab(kCmdTabVertical), CanMoveTab(kCmdTabNext),
+                                                          CanMoveTab(kCmdTabPrevious), false, false));
+        if (menu)
+            menu->exec(tabs->mapToGlobal(pos));
+    });
 }

@@ -159,7 +159,14 @@ public:
             return theNorvikWq.GetFile(name, dbId, errorText);
         return theOffline.ExportDocument(name, dbId);
     }
+    // The search box follows the rebuilt rows (it comes, or goes when none are left).
     bool RebuildContents() override
+    {
+        const bool rebuilt = RebuildContentsRows();
+        m_frame->UpdateCaptionAndSearchBox();
+        return rebuilt;
+    }
+    bool RebuildContentsRows()
     {
         if (!theNorvikWq.m_loggedIn)
             return theOffline.ProcessIndexHtml();
@@ -300,4 +307,10 @@ void CMainFrame::InstallViews()
         m_ieBar->addWidget(button);
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::RefreshChild(CChildFrame* child)
+{
+    if (CWebBrowserView* web = MainFrameWebViewOf(child))
+        web->reload();
 }

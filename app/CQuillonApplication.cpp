@@ -161,9 +161,10 @@ void CQuillonApplication::Close()
 namespace {
 
 // The owner of a document opened for this object; the frame records it too.
+// A document that has an owner already keeps it (one opened before by another call or host).
 void AutomationSetOwner(platform::CDocument* document, QObject* owner)
 {
-    if (auto* base = dynamic_cast<platform::CBaseDoc*>(document))
+    if (auto* base = dynamic_cast<platform::CBaseDoc*>(document); base && !base->m_pOwner)
         base->m_pOwner = owner;
 }
 
@@ -224,6 +225,9 @@ bool CQuillonApplication::OpenAndFillFromTovik(const QString& fejlec, const QStr
     ShowIfHidden();
     QPointer<CMainFrame> frame = Frame();
     if (!frame)
+        return false;
+    // A form open already is not filled over: its own values would be lost.
+    if (frame->ChildOfPath(urlapFile))
         return false;
     platform::CDocument* doc = frame->FileOpen(urlapFile, {}, eDocOriginAutomation, {}, this);
     if (!doc || !frame)

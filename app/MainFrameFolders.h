@@ -13,3 +13,8 @@ bool MainFrameSetOpenFileFolder(int kind, const QString& folder);
 bool MainFrameIsPathInFolder(const QString& path, const QString& folder);
 // Writes, appends to and deletes a probe file in the folder: true when every step succeeded.
 bool MainFrameIsFolderWritable(const QString& folder);
+// The root of the own (12010) or the common (12009) documents: the configuration's folder, the
+// desktop's Documents folders while the configuration names none; empty for any other kind.
+QString MainFrameDocumentRoot(int kind);
+// Makes MainFrameDocumentRoot the roots of the open-file folders; false removes it again.
+void MainFrameInstallDocumentRoots(bool install);

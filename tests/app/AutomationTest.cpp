@@ -287,6 +287,48 @@ TEST_F(Automation, OpenAndFillFillsAndRetitlesOnlyAnOpenedForm)
     EXPECT_FALSE(QFile::exists(result));
 }
 
+// A file opened by the menu and then asked for over the bus in each way stays one window with
+// the document as the user opened it: no read-only switch, no fill, no retitle, one owner.
+TEST_F(Automation, AFileOpenedByTheMenuStaysOneUnchangedWindowOverTheBus)
+{
+    const QString form = Sample(QStringLiteral("Kézzel.vyx"));
+    m_frame->SetFileChooser([&](const QString&, const QString&) { return form; });
+    m_services.ScriptAnswer({platform::eDocOriginSystem, false}); // "Beolvasás tetszőleges helyről"
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileOpen));
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    CKvrEditorDoc* doc = ActiveForm();
+    ASSERT_NE(doc, nullptr);
+    const QString title = doc->GetTitle();
+    std::vector<QString> filled;
+    m_frame->SetValuesFiller([&](CKvrEditorDoc*, const QString& values) {
+        filled.push_back(values);
+        return true;
+    });
+
+    const QString object = NewObject(m_a);
+    EXPECT_TRUE(Member(m_a, object, QStringLiteral("OpenFile"), {form, QStringLiteral("-tMás")}).toBool());
+    EXPECT_EQ(Member(m_a, object, QStringLiteral("OpenFromTovik"), {QStringLiteral("Fejléc"), form, 0}).toInt(), -1);
+    // The unowned document becomes the first caller's; a second caller does not take it over.
+    QObject* owner = m_frame->ActiveChild()->BaseDoc()->m_pOwner.data();
+    EXPECT_NE(owner, nullptr);
+    const QString other = NewObject(m_b);
+    EXPECT_EQ(Member(m_b, other, QStringLiteral("OpenFromTovik"), {QStringLiteral("Másik"), form, -1}).toInt(), -1);
+    EXPECT_EQ(m_frame->ActiveChild()->BaseDoc()->m_pOwner.data(), owner);
+    EXPECT_FALSE(Member(m_a, object, QStringLiteral("OpenAndFillFromTovik"),
+                        {QStringLiteral("Cím"), form, m_folder.Path(QStringLiteral("Eredmény.vyx")),
+                         QStringLiteral("<Values/>")})
+                     .toBool());
+    Settle(m_a, object);
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    EXPECT_EQ(ActiveForm(), doc);
+    EXPECT_EQ(doc->GetTitle(), title);
+    EXPECT_EQ(doc->GetPathName(), form);
+    EXPECT_FALSE(doc->m_bReadOnly);
+    EXPECT_EQ(m_frame->ActiveChild()->DocOrigin(), platform::eDocOriginSystem);
+    EXPECT_TRUE(filled.empty());
+    EXPECT_FALSE(CFormContext::Get().IsOpenReadOnlyRequested());
+}
+
 TEST_F(Automation, AnObjectEndsWhenItsLastClientReleasesOrLeaves)
 {
     const QString object = NewObject(m_a);

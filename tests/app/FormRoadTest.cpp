@@ -79,9 +79,9 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::SetAppServices(m_previous);
     }
-    void MakeFrame()
+    void MakeFrame(bool documentServer = false)
     {
-        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), documentServer);
         ASSERT_TRUE(m_frame->OnCreate());
         m_frame->resize(1200, 900);
         m_frame->show();
@@ -795,6 +795,26 @@ TEST_F(FormRoad, AltLetterOpensTheMenuInDesignerMode)
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr) << "Alt+F opens the Fájl menu";
     EXPECT_EQ(menu->title(), QStringLiteral("&Fájl"));
+    menu->close();
+    g_bDesignerMode = false;
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The designer's own menu opens with its Alt letter from the page, like the others.
+TEST_F(FormRoad, AltTOpensTheDesignMenu)
+{
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Tervezés.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_T, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+T opens the Tervezés menu";
+    EXPECT_EQ(menu->title(), QStringLiteral("&Tervezés"));
     menu->close();
     g_bDesignerMode = false;
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);

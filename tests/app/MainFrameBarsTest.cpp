@@ -7,6 +7,7 @@
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
+#include "config/KvrCommonTable.h"
 #include "controls/IDesignerServices.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
@@ -22,6 +23,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
 #include "widgets/CXEditPrompt.h"
+#include "platform/NamedMessages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -234,6 +236,56 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     Type(*frame, QStringLiteral("tiltott"));
     frame->OnCmdMsg(CMainFrame::kCmdSearchText);
     EXPECT_FALSE(search.asked.contains(QStringLiteral("tiltott")));
+}
+
+// The program's own search: the start-up worker's contents build writes the "Documents" rows into
+// the definitions database; once the worker reports, the box is there, and a word with Enter
+// runs the search.
+TEST_F(BarsFixture, WorkersContentsRowsBringTheSearchBoxAndEnterOpensTheResult)
+{
+    ASSERT_TRUE(theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:")));
+    CDokuTbl(theConfig.m_DefinitionsDb.getHandle()).create();
+    {
+        CKvrEditorApp app(services.Profile());
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        // The result page opens as a web page: a plain document stands for the browser.
+        frame->SetDocumentFactory(CMainFrame::kTplWeb,
+                                  [](int, int, const QString&) { return std::make_unique<BarsDoc>(); });
+        EXPECT_EQ(Box(*frame), nullptr);
+        EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdSearchText).enabled);
+
+        app.m_offlineIndexHtml = [] {
+            CDokuTbl docs(theConfig.m_DefinitionsDb.getHandle());
+            docs.ClearRow();
+            docs.m_Name = QStringLiteral("berlet.doc");
+            docs.m_DbId = 2;
+            docs.m_Description = QStringLiteral("Bérleti szerződés minta");
+            docs.m_LcDescription = docs.m_Description.toLower();
+            docs.m_Type = QStringLiteral("IRAT");
+            return docs.AddRow();
+        };
+        app.m_firstTimeProcess = [] { return true; };
+        app.StartStartupWorker(12011);
+        app.JoinStartupWorker();
+        QCoreApplication::processEvents(); // the worker's report
+        CHelpComboBoxButtonX* box = Box(*frame);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->GetPrompt(), QStringLiteral("Keresés a tartalomjegyzékben"));
+        EXPECT_TRUE(box->isEnabled());
+
+        box->PromptEdit()->setFocus();
+        QTest::keyClicks(box->PromptEdit(), QStringLiteral("minta"));
+        QTest::keyClick(box->PromptEdit(), Qt::Key_Return);
+        // The search ran: the text went into the box's history and the box was emptied.
+        EXPECT_EQ(box->itemText(0), QStringLiteral("minta"));
+        EXPECT_TRUE(box->PromptEdit()->GetWindowText().isEmpty());
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+        app.ExitInstance(0);
+    }
+    theConfig.m_DefinitionsDb.close();
 }
 
 TEST_F(BarsFixture, SearchTextsNameOnePlainFileInTheWorkingFolder)

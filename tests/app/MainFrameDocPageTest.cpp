@@ -2,9 +2,13 @@
 // the folder watcher's refresh, opening by double click and from the File Open command), the
 // navigation bar's tab synchronisation, the page buttons and the program icon.
 
+#include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/DocumentsRelocation.h"
+#include "app/MainFrameFolders.h"
 #include "app/ProgramIcon.h"
 #include "config/CConfig.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
 #include "pages/FormGlobals.h"
@@ -27,6 +31,8 @@
 #include <QDockWidget>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -358,6 +364,47 @@ TEST_F(DocPage, FileOpenOffersTheCommonDocumentsWhileTheirPaneIsOn)
     EXPECT_TRUE(frame->Children().empty());
 }
 
+// The save and open routes start in the configuration's two roots, the ones the trees show: a
+// save "into the common documents" is accepted there and not in the own folder, and the roots
+// follow a relocation. The common tree is switched on from the Eszközök menu.
+TEST_F(DocPage, SaveAndOpenRootsAreTheConfigurationsFoldersTheTreesShow)
+{
+    auto frame = MakeFrame();
+    QMenu* tools = frame->menuBar()->findChild<QMenu*>(u"MenuEszközök"_s);
+    ASSERT_NE(tools, nullptr);
+    QAction* common = frame->Action(CMainFrame::kCmdCommonDocuments);
+    ASSERT_TRUE(tools->actions().contains(common));
+    common->trigger();
+    ASSERT_TRUE(frame->IsCommonTreeShown());
+    EXPECT_EQ(QDir(frame->ShellTreeDlg(347)->Tree()->RootPath()), QDir(m_common));
+    EXPECT_EQ(QDir(frame->ShellTreeDlg(348)->Tree()->RootPath()), QDir(m_own));
+
+    const QString inCommon = m_common + u"/Társasági.vyx"_s;
+    const QString inOwn = m_own + u"/Társasági.vyx"_s;
+    const struct
+    {
+        int origin;
+        QString path;
+        bool accepted;
+    } cases[] = {
+        {12009, inCommon, true}, {12009, inOwn, false}, {12010, inOwn, true}, {12010, inCommon, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveFolderAccepts(c.origin, c.path), c.accepted) << c.origin << ' ' << c.path.toStdString();
+    QString start;
+    ASSERT_TRUE(MainFrameGetOpenFileFolder(12009, start));
+    EXPECT_EQ(QDir(start), QDir(m_common));
+    ASSERT_TRUE(MainFrameGetOpenFileFolder(12010, start));
+    EXPECT_EQ(QDir(start), QDir(m_own));
+
+    // After a relocation the new common root holds, the old one no more.
+    const QString moved = m_home.Path(u"Áthelyezett"_s);
+    QDir().mkpath(moved);
+    theConfig.m_strCommonDocumentsDir = moved;
+    EXPECT_TRUE(SaveFolderAccepts(12009, moved + u"/a.vyx"_s));
+    EXPECT_FALSE(SaveFolderAccepts(12009, inCommon));
+}
+
 // Choosing a form's page bar brings its window forward and activating a window shows its bar;
 // each change happens once (no ping-pong), the documents page and other tab controls activate
 // nothing, and the child frame knows its tab.
@@ -368,7 +415,9 @@ TEST_F(DocPage, NavigationTabsAndWindowsFollowEachOther)
     auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Első"_s, 12011));
     ASSERT_NE(first, nullptr);
     CChildFrame* firstChild = frame->ActiveChild();
-    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, u"Második"_s, 12011));
+    const QString copy = m_home.Path(u"Minta2.vyx"_s);
+    ASSERT_TRUE(QFile::copy(minta, copy));
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(copy, u"Második"_s, 12011));
     ASSERT_NE(second, nullptr);
     CChildFrame* secondChild = frame->ActiveChild();
     QTabWidget* nav = Nav(*frame);
@@ -466,4 +515,59 @@ TEST(ProgramIconTest, DrawnAtEverySizeAndInstalled)
     CBaseDialogEx dialog(129);
     EXPECT_EQ(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
     EXPECT_FALSE(dialog.windowIcon().isNull());
+}
+
+// After a relocation of the own documents the documents page shows the new folder, with the
+// folders the user had opened open again.
+TEST_F(DocPage, RelocatedOwnDocumentsShowTheNewFolderWithItsOpenedFolders)
+{
+    CKvrEditorApp app(Profile());
+    auto frame = MakeFrame();
+    const QString moved = m_home.Path(u"Új hely"_s);
+    QDir().mkpath(moved);
+    m_home.Write(u"Új hely/Csak itt.vyx"_s, "x");
+    const QString temp = m_home.Path(u"Átmeneti/"_s);
+    const QString db = m_home.Path(u"Adatbázis/"_s);
+    QDir().mkpath(temp);
+    QDir().mkpath(db);
+    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
+    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
+    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
+    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+
+    CShellTreeDlg* own = frame->ShellTreeDlg(348);
+    ASSERT_NE(own, nullptr);
+    own->Tree()->Refresh(false);
+    HTREEITEM root = own->Tree()->GetRootItem();
+    ASSERT_NE(root, nullptr);
+    QTreeWidgetItem* folder = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            folder = root->child(i);
+    ASSERT_NE(folder, nullptr);
+    folder->setExpanded(true);
+
+    app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
+        values = {moved, temp, m_common + u'/', db, true, false};
+        return true;
+    };
+    app.OnAppMoveDocuments();
+    EXPECT_EQ(theConfig.m_strUserDocumentsDir, moved + u'/');
+    EXPECT_TRUE(CMainFrame::SameDocumentPath(own->Tree()->RootPath(), moved)) << own->Tree()->RootPath().toStdString();
+    EXPECT_TRUE(TreeHas(own, u"Csak itt.vyx"_s)) << "the new folder's own file";
+    root = own->Tree()->GetRootItem();
+    bool reopened = false;
+    for (int i = 0; root && i < root->childCount(); ++i)
+        if (root->child(i)->text(0) == u"Mappa"_s)
+            reopened = root->child(i)->isExpanded();
+    EXPECT_TRUE(reopened) << "the folder the user had opened is open again";
+
+    theConfig.m_strLocalIni = savedLocal;
+    theConfig.m_strCommonIni = savedCommon;
+    theConfig.m_strTempDir = savedTemp;
+    theConfig.m_strCommonDbDir = savedDb;
 }

@@ -1,5 +1,6 @@
 #include "app/CMainFrame.h"
 
+#include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
@@ -25,6 +26,7 @@
 #include "widgets/ScreenDesignerClipboard.h"
 
 #include <QAction>
+#include <functional>
 #include <QActionGroup>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -620,8 +622,10 @@ TEST_F(MainFrameFixture, FormOpensInAChildWithTitleCaptionAndItsOrigin)
     EXPECT_EQ(frame->GetActiveDocOrigin(), 12010);
     EXPECT_FALSE(doc->GetTitle().isEmpty());
     EXPECT_EQ(frame->CaptionText(), QStringLiteral("1. oldal - %1").arg(doc->GetTitle()));
-    // The caller's title wins over the document's own.
-    platform::CDocument* titled = frame->FileOpen(file, QStringLiteral("Saját cím"), 12011);
+    // The caller's title wins over the document's own (a second file: an open one keeps its title).
+    const QString second = folder.Path(QStringLiteral("Második.vyx"));
+    ASSERT_TRUE(QFile::copy(file, second));
+    platform::CDocument* titled = frame->FileOpen(second, QStringLiteral("Saját cím"), 12011);
     ASSERT_NE(titled, nullptr);
     EXPECT_EQ(titled->GetTitle(), QStringLiteral("Saját cím"));
     if (qEnvironmentVariableIsSet("QUILLON_SHOTS"))
@@ -1173,7 +1177,9 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
     auto* first = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Első"), 12011));
     ASSERT_NE(first, nullptr);
     CChildFrame* firstChild = frame->ActiveChild();
-    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(minta, QStringLiteral("Második"), 12011));
+    const QString copy = folder.Path(QStringLiteral("Minta2.vyx"));
+    ASSERT_TRUE(QFile::copy(minta, copy));
+    auto* second = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(copy, QStringLiteral("Második"), 12011));
     ASSERT_NE(second, nullptr);
     CChildFrame* secondChild = frame->ActiveChild();
     ASSERT_NE(firstChild, secondChild);
@@ -1538,6 +1544,199 @@ TEST_F(MainFrameFixture, WindowsDialogListsActivatesSavesAndClosesDocuments)
         QCoreApplication::processEvents();
         dialog.grab().save(qEnvironmentVariable("QUILLON_SHOTS") + QStringLiteral("/windows-dialog.png"));
     }
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// A file that is open already is brought forward, whether a second start hands it over or it is
+// opened directly, however its path is spelled (a second spelling, a link): one window, the
+// document as it was (title, origin).
+TEST_F(MainFrameFixture, OneFileOpenedTwiceGivesOneWindow)
+{
+    CKvrEditorApp app(services.Profile());
+    auto frame = MakeFrame();
+    const QString file = folder.Path(QStringLiteral("Alapító.vyx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), file));
+    QDir().mkpath(folder.Path(QStringLiteral("al")));
+    const QString link = folder.Path(QStringLiteral("link.vyx"));
+    ASSERT_TRUE(QFile::link(file, link));
+    platform::CDocument* doc = frame->FileOpen(file, QStringLiteral("Első"), 12010);
+    ASSERT_NE(doc, nullptr);
+    CChildFrame* window = frame->ActiveChild();
+    auto other = std::make_unique<ScriptedDoc>(true);
+    other->SetPathName(folder.Path(QStringLiteral("más.pdf")));
+    frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(other), QStringLiteral("Más"));
+    ASSERT_NE(frame->ActiveChild(), window);
+
+    const QString spellings[] = {file, folder.Path(QStringLiteral("al/../Alapító.vyx")), link};
+    for (const QString& path : spellings) {
+        // Handed over by a second start.
+        frame->MdiArea()->setActiveSubWindow(frame->Children().back());
+        ASSERT_NE(frame->ActiveChild(), window);
+        EXPECT_TRUE(frame->OnCopyData(QStringLiteral("RM_SENDCOMMANDLINE"), u'"' + path + u'"', folder.Path({})));
+        EXPECT_EQ(frame->Children().size(), 2u);
+        EXPECT_EQ(frame->ActiveChild(), window);
+        // Called directly, as automation does: the same document, unchanged.
+        EXPECT_EQ(frame->FileOpen(path, QStringLiteral("Más cím"), 12009), doc);
+        EXPECT_EQ(doc->GetTitle(), QStringLiteral("Első"));
+        EXPECT_EQ(window->DocOrigin(), 12010);
+    }
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The options that act on open windows, switched by their commands: each takes effect at once
+// and switches back.
+TEST_F(MainFrameFixture, OptionCommandsTakeEffectAtOnce)
+{
+    CKvrEditorApp app(services.Profile());
+    auto frame = MakeFrame();
+    const bool wordBefore = theConfig.m_bWordAvailable;
+    theConfig.m_bWordAvailable = true;
+    app.LoadSettings(false);
+    auto doc = std::make_unique<ScriptedDoc>(true);
+    doc->SetPathName(folder.Path(QStringLiteral("a.vyx")));
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("A"));
+    const struct
+    {
+        int command;
+        std::function<bool()> effect; // what the option changed, read after the command
+    } rows[] = {
+        {33160, [] { return theConfig.m_bEmbeddingWord; }},
+        {32886, [] { return g_bGroupShowRemarks; }},
+        {33172, [&] { return app.Settings().Flag(CAppSettings::optCheckHead); }},
+        {33208, [&] { return app.Settings().Flag(CAppSettings::optShowWarning); }},
+    };
+    for (const auto& row : rows) {
+        const bool before = row.effect();
+        EXPECT_TRUE(frame->OnCmdMsg(row.command));
+        EXPECT_EQ(row.effect(), !before) << row.command;
+        EXPECT_EQ(frame->QueryCommand(row.command).checked, !before) << row.command;
+        EXPECT_TRUE(frame->OnCmdMsg(row.command));
+        EXPECT_EQ(row.effect(), before) << row.command;
+    }
+    // Without Word the next Word document never opens embedded, whatever was switched.
+    theConfig.m_bWordAvailable = false;
+    EXPECT_FALSE(frame->QueryCommand(33160).enabled);
+    EXPECT_FALSE(frame->QueryCommand(33160).checked);
+    theConfig.m_bWordAvailable = wordBefore;
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The designer switch asks only contract templates and nonprofit forms and closes them; web
+// pages, the contents page, PDF and Word documents stay open, unasked.
+TEST_F(MainFrameFixture, DesignerSwitchLeavesPagesPdfAndWordOpen)
+{
+    auto frame = MakeFrame(true);
+    const struct
+    {
+        int templateId;
+        const char* title;
+        bool stays;
+    } rows[] = {
+        {CMainFrame::kTplPdf, "Irat.pdf", true},         {CMainFrame::kTplWeb, "Lap", true},
+        {CMainFrame::kTplWeb, "Tartalomjegyzék", true},  {CMainFrame::kTplWord, "Levél", true},
+        {CMainFrame::kTplSzerzodesminta, "Minta", false}, {CMainFrame::kTplNonprofit, "Alapítvány", false},
+    };
+    std::vector<int> asked(std::size(rows), 0);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        auto doc = std::make_unique<ScriptedDoc>(true, &asked[i]);
+        doc->SetPathName(folder.Path(QStringLiteral("d%1").arg(i)));
+        doc->SetTitle(QString::fromUtf8(rows[i].title));
+        frame->AddDocumentWindow(rows[i].templateId, std::move(doc), QString::fromUtf8(rows[i].title));
+    }
+    frame->OnCmdMsg(CMainFrame::kCmdDesignerMode);
+    EXPECT_TRUE(g_bDesignerMode);
+    QStringList open;
+    for (CChildFrame* child : frame->Children())
+        open << child->Document()->GetTitle();
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const QString title = QString::fromUtf8(rows[i].title);
+        EXPECT_EQ(open.contains(title), rows[i].stays) << rows[i].title;
+        EXPECT_EQ(asked[i], rows[i].stays ? 0 : 1) << rows[i].title;
+    }
+    g_bDesignerMode = false;
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The contents page: opened again, one tab; a contents page of another path gives its place; it
+// opens behind the current document with its tab first.
+TEST_F(MainFrameFixture, ContentsPageIsOneTabBehindTheCurrentDocument)
+{
+    auto frame = MakeFrame();
+    frame->SetDocumentFactory(CMainFrame::kTplWeb, [](int, int, const QString&) { return std::make_unique<ScriptedDoc>(true); });
+    auto form = std::make_unique<ScriptedDoc>(true);
+    form->SetPathName(folder.Path(QStringLiteral("a.vyx")));
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(form), QStringLiteral("A"));
+    CChildFrame* current = frame->ActiveChild();
+    const QString local = folder.Write(QStringLiteral("helyi.html"), "<html/>");
+    const QString online = folder.Write(QStringLiteral("online.html"), "<html/>");
+    const QString saved = theConfig.m_strContentsPage;
+    auto contentsTabs = [&] {
+        int n = 0;
+        for (CChildFrame* child : frame->Children())
+            n += child->Document()->GetTitle() == QStringLiteral("Tartalomjegyzék");
+        return n;
+    };
+    const struct
+    {
+        QString path;
+        bool again; // open already: refreshed and brought forward
+    } rows[] = {{local, false}, {local, true}, {online, false}};
+    for (const auto& row : rows) {
+        const QString& path = row.path;
+        frame->ActivateChild(current);
+        theConfig.m_strContentsPage = path;
+        frame->OnOpenContents();
+        EXPECT_EQ(contentsTabs(), 1);
+        if (row.again)
+            EXPECT_EQ(frame->ActiveChild()->Document()->GetTitle(), QStringLiteral("Tartalomjegyzék"));
+        else
+            EXPECT_EQ(frame->ActiveChild(), current) << "the current document stays in front";
+        const QList<QMdiSubWindow*> tabs = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+        ASSERT_FALSE(tabs.isEmpty());
+        auto* first = qobject_cast<CChildFrame*>(tabs.front());
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->Document()->GetTitle(), QStringLiteral("Tartalomjegyzék"));
+        EXPECT_TRUE(CMainFrame::SameDocumentPath(first->Document()->GetPathName(), path));
+    }
+    theConfig.m_strContentsPage = saved;
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The tabs' menu: a new group beside the first for one of two tabs, back and forth between the
+// groups; never a docking pane or a horizontal group; a contents page moved in goes first.
+TEST_F(MainFrameFixture, TabMenuMovesTabsBetweenGroups)
+{
+    auto frame = MakeFrame();
+    for (const char* title : {"Tartalomjegyzék", "A", "B"}) {
+        auto doc = std::make_unique<ScriptedDoc>(true);
+        doc->SetPathName(folder.Path(QString::fromUtf8(title)));
+        doc->SetTitle(QString::fromUtf8(title));
+        frame->AddDocumentWindow(CMainFrame::kTplWeb, std::move(doc), QString::fromUtf8(title));
+    }
+    const std::vector<CChildFrame*> children = frame->Children();
+    CChildFrame* b = children[2];
+    EXPECT_FALSE(frame->CanMoveTab(33195));
+    EXPECT_FALSE(frame->CanMoveTab(33196));
+    EXPECT_TRUE(frame->CanMoveTab(CMainFrame::kCmdTabVertical));
+    EXPECT_FALSE(frame->CanMoveTab(CMainFrame::kCmdTabNext));
+    EXPECT_FALSE(frame->CanMoveTab(CMainFrame::kCmdTabPrevious));
+    ASSERT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdTabVertical));
+    ASSERT_NE(frame->SecondMdiArea(), nullptr);
+    EXPECT_EQ(frame->TabGroupOf(b), 1);
+    // The contents page follows into the second group, where it goes before B.
+    frame->ActivateChild(children[0]);
+    EXPECT_TRUE(frame->CanMoveTab(CMainFrame::kCmdTabNext));
+    ASSERT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdTabNext));
+    EXPECT_EQ(frame->TabGroupOf(children[0]), 1);
+    EXPECT_EQ(frame->SecondMdiArea()->subWindowList(QMdiArea::CreationOrder).front(), children[0]);
+    // The first group keeps its last tab.
+    frame->ActivateChild(children[1]);
+    EXPECT_FALSE(frame->CanMoveTab(CMainFrame::kCmdTabNext));
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
 }
