@@ -41,6 +41,8 @@ CLoginDlg::CLoginDlg(QWidget* parent)
 
     setWindowTitle(QStringLiteral("Bejelentkezés"));
     setObjectName(QStringLiteral("357"));
+    // Esc is the dialog's Mégse: the user leaves without logging in.
+    SetCloseOnEsc(true);
 
     m_heading = new QLabel(QStringLiteral("A Quillon program használatához be kell jelentkeznie.\nA belépéshez használja az "
                                           "Új Norvikon használt felhasználónevét és jelszavát:"),

@@ -94,9 +94,7 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
     show->click();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 
-    // Esc never closes the dialog.
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_TRUE(dialog.isVisible());
+    // Esc is Mégse: it closes the dialog without logging in (checked last, below).
 
     // At most 63 UTF-8 bytes, never half a letter.
     user->clear();
@@ -113,6 +111,10 @@ TEST_F(OnlineTest, LoginDialogFirstStartAndOkRules)
     const QString shot = qEnvironmentVariable("QUILLON_SHOT_DIR");
     if (!shot.isEmpty())
         dialog.grab().save(shot + QStringLiteral("/login.png"));
+
+    QTest::keyClick(password, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(OnlineTest, LoginDialogRemembersOrDrops)
