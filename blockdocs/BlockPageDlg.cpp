@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -448,6 +449,10 @@ void CBlockPageDlg::ChangePage(int index, bool force)
 
         const int dpiX = m_dpiX, dpiY = m_dpiY;
         PlaceControl(*m_Body, QRect(m_rcText.topLeft(), HimetricToDP(dpiX, dpiY, m_pCurPage->m_BodySize)));
+        // The edit blocks report their change when they end, after the streaming: the page
+        // counts as writing itself until then, so that no change reads as the user's typing.
+        ++m_nPageWrites;
+        const auto written = qScopeGuard([this] { --m_nPageWrites; });
         {
             // One layout of the page's text instead of one per inserted piece.
             QTextCursor group(m_Body->document());
