@@ -308,6 +308,10 @@ bool CBlockPageDlg::OnInitDialog()
         m_MeasureFootnotes = CreateControl(kIdMeasureFootnotes, true, false);
         m_MeasurePageNumber = CreateControl(kIdMeasurePageNumber, false, false);
         m_Body->MakeBody();
+        // The footnotes are the template's text, never stored from the page: the user may select
+        // and copy them, and every change (keys, paste, cut, drop, input method) is refused.
+        m_Footnotes->setReadOnly(true);
+        m_Footnotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         if (m_family.nonprofit)
             m_Body->SetWantReturn(true);
         const int width = m_rcText.width();
@@ -590,6 +594,14 @@ void CBlockPageDlg::SelectTreeItem(CBlockTreeItem* item)
         tree->setCurrentIndex(model->IndexFromItem(item));
     else if (tree->selectionModel())
         tree->selectionModel()->clear();
+}
+
+void CBlockPageDlg::ShowPageAgain()
+{
+    if (m_Pages.empty())
+        return;
+    m_pCurPage = nullptr;
+    ChangePage(std::max(0, m_nCurPage), true);
 }
 
 void CBlockPageDlg::CommonAddDeleteBlock(bool showPage)

@@ -125,6 +125,9 @@ public:
     virtual void RepaginateAll() = 0;
     virtual void RepaginateFrom(int firstPage, int lastChangedPage) = 0;
     virtual void CommonAddDeleteBlock(bool showPage) = 0;
+    // Shows the current page again from its record, dropping the text on the screen (the record
+    // was laid out again under it).
+    virtual void ShowPageAgain() {}
     // Zoom factor (1.0 = 100 %).
     virtual void SetEnlarge(double zoom) = 0;
     virtual void CalculateColorBlockRect(CDataBlock* block) = 0;

@@ -5,7 +5,9 @@
 #include "RequestMappingSupport.h"
 
 #include "blockdocs/BlockMerge.h"
+#include "blockdocs/CegbejegyzesXml.h"
 #include "blockdocs/SzerzodesmintaXml.h"
+#include "blockdocs/ValtozasbejegyzesXml.h"
 #include "document/ContractTemplateSource.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 using blocktest::XmlPtr;
@@ -87,25 +91,46 @@ protected:
 
 TEST_F(BlockImportTest, MapperByFormAndRequestName)
 {
+    // The class chosen: Ekft documents take the Kft mappers, Ezrt the Zrt and Evi the Vi ones.
     struct Case
     {
         int form;
         const char16_t* name;
-        bool has;
+        const std::type_info* mapper; // null: none
     };
+    const char16_t* ck = u"ck:CégbejegyzésiKérelem";
+    const char16_t* vk = u"vk:VáltozásbejegyzésiKérelem";
     const Case cases[] = {
-        {13, u"ck:CégbejegyzésiKérelem", false}, {13, u"vk:VáltozásbejegyzésiKérelem", false},
-        {14, u"ck:CégbejegyzésiKérelem", true},  {15, u"vk:VáltozásbejegyzésiKérelem", true},
-        {16, u"ck:CégbejegyzésiKérelem", true},  {17, u"vk:VáltozásbejegyzésiKérelem", true},
-        {18, u"ck:CégbejegyzésiKérelem", true},  {19, u"vk:VáltozásbejegyzésiKérelem", true},
-        {20, u"ck:CégbejegyzésiKérelem", true},  {21, u"vk:VáltozásbejegyzésiKérelem", true},
-        {22, u"ck:CégbejegyzésiKérelem", true},  {18, u"CégbejegyzésiKérelem", false},
-        {18, u"ck:Cégbejegyzésikérelem", false}, {18, u"nk:NévfoglalásiKérelem", false},
+        {13, ck, nullptr},
+        {13, vk, nullptr},
+        {14, ck, &typeid(CBtCegbejegyzesXml)},
+        {14, vk, &typeid(CBtValtozasbejegyzesXml)},
+        {15, vk, &typeid(CEcValtozasbejegyzesXml)},
+        {16, ck, &typeid(CKftCegbejegyzesXml)},
+        {16, vk, &typeid(CKftValtozasbejegyzesXml)},
+        {17, ck, &typeid(CZrtCegbejegyzesXml)},
+        {17, vk, &typeid(CZrtValtozasbejegyzesXml)},
+        {18, ck, &typeid(CKftCegbejegyzesXml)},
+        {19, vk, &typeid(CKktValtozasbejegyzesXml)},
+        {20, ck, &typeid(CZrtCegbejegyzesXml)},
+        {21, ck, &typeid(CViCegbejegyzesXml)},
+        {21, vk, &typeid(CViValtozasbejegyzesXml)},
+        {22, ck, &typeid(CViCegbejegyzesXml)},
+        {18, u"CégbejegyzésiKérelem", nullptr},
+        {18, u"ck:Cégbejegyzésikérelem", nullptr},
+        {18, u"nk:NévfoglalásiKérelem", nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CSzerzodesmintaDoc> doc = CreateSzerzodesmintaDoc(c.form);
-        EXPECT_EQ(doc->CreateXmlMapper(QString::fromUtf16(c.name)) != nullptr, c.has)
-            << c.form << " " << QString::fromUtf16(c.name).toStdString();
+        const std::unique_ptr<CSzerzodesmintaXml> mapper = doc->CreateXmlMapper(QString::fromUtf16(c.name));
+        const std::string label = std::to_string(c.form) + " " + QString::fromUtf16(c.name).toStdString();
+        if (!c.mapper) {
+            EXPECT_EQ(mapper, nullptr) << label;
+            continue;
+        }
+        ASSERT_NE(mapper, nullptr) << label;
+        const CSzerzodesmintaXml& chosen = *mapper;
+        EXPECT_TRUE(typeid(chosen) == *c.mapper) << label << ": " << typeid(chosen).name();
     }
 }
 
