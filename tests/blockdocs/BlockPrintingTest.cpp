@@ -168,6 +168,26 @@ TEST_F(BlockPrintingTest, PagesComeFromTheRecordsInTheJobsOrder)
     EXPECT_EQ(info.Printer().copyCount(), 2); // the user's choice is kept
 }
 
+TEST_F(BlockPrintingTest, CollatedDuplexCopiesEndEachOddRangeWithABlankBack)
+{
+    CFakePageWindow window(&m_doc, 6);
+    blockprint::CBlockDocPrinter printer(window, &m_view);
+    CPrintInfoEx info(&m_view);
+    printer.PreparePrintInfo(info);
+    info.m_bPageRangeMode = true;
+    info.Printer().setDuplex(QPrinter::DuplexLongSide);
+    info.Printer().setCopyCount(2);
+    info.Printer().setCollateCopies(true);
+    QPageRanges odd;
+    odd.addRange(1, 3);
+    odd.addPage(5);
+    info.m_pageRanges = odd;
+    EXPECT_EQ(printer.JobSequence(info), (std::vector<int>{1, 2, 3, 0, 5, 0, 1, 2, 3, 0, 5, 0}));
+    // Simplex: no blank backs.
+    info.Printer().setDuplex(QPrinter::DuplexNone);
+    EXPECT_EQ(printer.JobSequence(info), (std::vector<int>{1, 2, 3, 5, 1, 2, 3, 5}));
+}
+
 TEST_F(BlockPrintingTest, PageNumberOnlyWithNumberingAndTextFromTheTopMargin)
 {
     CFakePageWindow window(&m_doc, 2);
