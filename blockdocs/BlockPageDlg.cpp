@@ -616,9 +616,14 @@ void CBlockPageDlg::CommonAddDeleteBlock(bool showPage)
             first = 0;
         RepaginateFrom(first, changed);
         m_pDoc->RelinkTreeItems(nullptr);
+        // A shown page laid out again (or gone) no longer matches the body: it is shown anew
+        // from its record before anything could store the old text over the new layout.
         CBlockPageData* shown = PageAt(m_nCurPage);
-        if (shown != m_pCurPage)
+        if (shown != m_pCurPage || m_nCurPage >= first) {
             m_pCurPage = nullptr;
+            if (!m_Pages.empty())
+                ChangePage(std::max(0, m_nCurPage), true);
+        }
         // The selected block is looked up again by ID: it may have been the deleted one.
         CDataBlock* selected = LiveSelBlock();
         if (m_pCurPage && !selected)

@@ -110,6 +110,23 @@ int HimetricToTwips(double hundredthsMm)
     return int(std::lround(hundredthsMm * kTwipsPerInch / 2540.0));
 }
 
+std::vector<int> JobPages(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies, bool collate,
+                          bool duplex)
+{
+    // Every uncollated page of a duplex job gets a sheet of its own.
+    if (!collate)
+        return PrintSequence(ranges, pageCount, copies, false, duplex, true);
+    // Collated: each copy prints the ranges in order, and in a duplex job a range of an odd
+    // number of pages ends with a blank back, so the next range starts on a sheet of its own.
+    std::vector<int> sequence;
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        for (const auto& range : ranges) {
+            const std::vector<int> pages = PrintSequence({range}, pageCount, 1, true, duplex, true);
+            sequence.insert(sequence.end(), pages.begin(), pages.end());
+        }
+    return sequence;
+}
+
 CBlockDocPrinter::CBlockDocPrinter(IBlockPageWindow& page, QWidget* view) : m_page(page), m_view(view)
 {
     m_caption = [](const QString& text) {
@@ -201,19 +218,8 @@ std::vector<int> CBlockDocPrinter::JobSequence(CPrintInfoEx& info) const
         ranges.emplace_back(info.GetMinPage(), info.GetMaxPage());
     }
     const QPrinter& printer = info.Printer();
-    const bool duplex = printer.duplex() != QPrinter::DuplexNone;
-    // Every uncollated page of a duplex job gets a sheet of its own.
-    if (!printer.collateCopies())
-        return PrintSequence(ranges, count, printer.copyCount(), false, duplex, true);
-    // Collated: each copy prints the ranges in order, and in a duplex job a range of an odd
-    // number of pages ends with a blank back, so the next range starts on a sheet of its own.
-    std::vector<int> sequence;
-    for (int copy = 0; copy < std::max(1, printer.copyCount()); ++copy)
-        for (const auto& range : ranges) {
-            const std::vector<int> pages = PrintSequence({range}, count, 1, true, duplex, true);
-            sequence.insert(sequence.end(), pages.begin(), pages.end());
-        }
-    return sequence;
+    return JobPages(ranges, count, printer.copyCount(), printer.collateCopies(),
+                    printer.duplex() != QPrinter::DuplexNone);
 }
 
 void CBlockDocPrinter::OnPrint(QPainter& painter, QPrinter& printer, int pageNumber)

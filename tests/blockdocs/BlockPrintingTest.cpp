@@ -168,24 +168,26 @@ TEST_F(BlockPrintingTest, PagesComeFromTheRecordsInTheJobsOrder)
     EXPECT_EQ(info.Printer().copyCount(), 2); // the user's choice is kept
 }
 
-TEST_F(BlockPrintingTest, CollatedDuplexCopiesEndEachOddRangeWithABlankBack)
+TEST(BlockPrintJob, CollatedDuplexCopiesEndEachOddRangeWithABlankBack)
 {
-    CFakePageWindow window(&m_doc, 6);
-    blockprint::CBlockDocPrinter printer(window, &m_view);
-    CPrintInfoEx info(&m_view);
-    printer.PreparePrintInfo(info);
-    info.m_bPageRangeMode = true;
-    info.Printer().setDuplex(QPrinter::DuplexLongSide);
-    info.Printer().setCopyCount(2);
-    info.Printer().setCollateCopies(true);
-    QPageRanges odd;
-    odd.addRange(1, 3);
-    odd.addPage(5);
-    info.m_pageRanges = odd;
-    EXPECT_EQ(printer.JobSequence(info), (std::vector<int>{1, 2, 3, 0, 5, 0, 1, 2, 3, 0, 5, 0}));
-    // Simplex: no blank backs.
-    info.Printer().setDuplex(QPrinter::DuplexNone);
-    EXPECT_EQ(printer.JobSequence(info), (std::vector<int>{1, 2, 3, 5, 1, 2, 3, 5}));
+    using V = std::vector<int>;
+    const std::vector<std::pair<int, int>> odd{{1, 3}, {5, 5}}, even{{1, 2}, {6, 5}};
+    struct
+    {
+        const std::vector<std::pair<int, int>>& ranges;
+        int copies;
+        bool collate, duplex;
+        V pages;
+    } cases[] = {
+        {odd, 2, true, true, V{1, 2, 3, 0, 5, 0, 1, 2, 3, 0, 5, 0}},
+        {even, 2, true, true, V{1, 2, 6, 5, 1, 2, 6, 5}},
+        {odd, 2, true, false, V{1, 2, 3, 5, 1, 2, 3, 5}},
+        {odd, 1, false, true, V{1, 0, 2, 0, 3, 0, 5, 0}},
+        {odd, 2, false, false, V{1, 1, 2, 2, 3, 3, 5, 5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blockprint::JobPages(c.ranges, 6, c.copies, c.collate, c.duplex), c.pages)
+            << c.copies << c.collate << c.duplex;
 }
 
 TEST_F(BlockPrintingTest, PageNumberOnlyWithNumberingAndTextFromTheTopMargin)
