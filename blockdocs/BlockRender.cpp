@@ -265,21 +265,23 @@ int RenderFindMarker(const QTextDocument* doc, const QString& text, const QStrin
 }
 
 // The ranges of the markers of the rendered blocks and their controls, each found by its IDs:
-// every control's opening and closing, then every block marker. Text in values that merely
-// looks like a marker stays.
+// every control's opening and closing, then the block's marker, searched from the end of the
+// previous block's marker (each block's text follows the one before). Text in values that
+// merely looks like a marker stays.
 std::vector<std::pair<int, int>> RenderMarkerRanges(const QTextDocument* doc,
                                                     const std::vector<const CDataBlock*>& blocks)
 {
     std::vector<std::pair<int, int>> ranges;
     const QString text = doc->toPlainText();
     const auto inRange = [](int id) { return id >= 0 && id <= 0xFFFF; };
+    int segment = 0;
     for (const CDataBlock* block : blocks) {
         for (const CSzerCtrl* control : block->Controls) {
             if (!control || !inRange(control->BlockID) || !inRange(control->ID))
                 continue;
             const QString opening =
                 QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
-            const int open = RenderFindMarker(doc, text, opening, 0);
+            const int open = RenderFindMarker(doc, text, opening, segment);
             if (open < 0)
                 continue;
             ranges.emplace_back(open, open + CRichEditCtrlX::kOpeningLength);
@@ -287,13 +289,13 @@ std::vector<std::pair<int, int>> RenderMarkerRanges(const QTextDocument* doc,
             if (close >= 0)
                 ranges.emplace_back(close, close + CRichEditCtrlX::kClosingLength);
         }
-    }
-    for (const CDataBlock* block : blocks) {
         if (!inRange(block->ID))
             continue;
-        const int at = RenderFindMarker(doc, text, QString::asprintf("@B%04x~", unsigned(block->ID)), 0);
-        if (at >= 0)
+        const int at = RenderFindMarker(doc, text, QString::asprintf("@B%04x~", unsigned(block->ID)), segment);
+        if (at >= 0) {
             ranges.emplace_back(at, at + CRichEditCtrlX::kBlockMarkerLength);
+            segment = at + CRichEditCtrlX::kBlockMarkerLength;
+        }
     }
     return ranges;
 }
