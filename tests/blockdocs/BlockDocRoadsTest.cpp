@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -33,6 +34,7 @@
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -423,4 +425,43 @@ TEST_F(BlockDocRoads, ARequestReadIntoTheSampleShowsItsProgressAndEndsIt)
     ASSERT_FALSE(m_services.MessageBoxes().empty());
     EXPECT_EQ(m_services.MessageBoxes().back().mainInstruction, u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
     EXPECT_FALSE(doc->m_bEmpty);
+}
+
+// Pictures to look at (QUILLON_SHOTS names their folder): the sample's print preview, the first
+// page of the PDF printed from it, and the page after a member took a new block.
+TEST_F(BlockDocRoads, PicturesOfThePreviewThePdfAndADrop)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS names no folder";
+    auto* doc = dynamic_cast<CSzerzodesmintaDoc*>(m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011));
+    ASSERT_NE(doc, nullptr);
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 400)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    };
+    settle();
+    AnswerNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
+        settle();
+        dialog.grab().save(shots + u"/block_preview.png"_s);
+        dialog.reject();
+    });
+    m_frame->OnCmdMsg(CBlockDocView::kCmdFilePrintPreview);
+    PrintToPdf(u"minta.pdf"_s);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(m_folder.Path(u"minta.pdf"_s)), QPdfDocument::Error::None);
+    for (int i = 0; i < std::min(2, pdf.pageCount()); ++i)
+        pdf.render(i, QSize(827, 1169)).save(shots + u"/block_pdf_%1.png"_s.arg(i + 1));
+
+    CDataBlock* members = doc->FindBlockByPath(u"TársaságiSzerződés/Tagok"_s);
+    ASSERT_NE(members, nullptr);
+    const std::vector<HBLOCKITEM> list = doc->m_BlockTree.Children(members->TreeItem);
+    ASSERT_EQ(list.size(), 2u);
+    m_frame->OnCmdMsg(CSzerzodesmintaFrame::kCmdViewMembers);
+    ASSERT_NE(doc->GetNextEmptyBlock(doc->GetBlockFromItem(list.front()), doc->GetBlockFromItem(list.back()), false),
+              nullptr);
+    settle();
+    m_frame->grab().save(shots + u"/block_drop.png"_s);
 }

@@ -9,6 +9,7 @@
 #include "blockdocs/SzerzodesmintaXml.h"
 #include "blockdocs/ValtozasbejegyzesXml.h"
 #include "document/ContractTemplateSource.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
@@ -494,17 +495,30 @@ TEST_F(BlockImportTest, MapperFailureLeavesNothingHalfFilled)
         std::unique_ptr<XMLNode> ExportToXml(const XMLNode*) override { return nullptr; }
         void ImportFromXml(const XMLNode*) override
         {
+            Progress(3, 0);
             m_pDoc->FindBlockByPath(u"TársaságiSzerződés/Cégazonosítók/Cégnév"_s)->FindControl(u"Cégnév"_s)->SetValue(u"Fél"_s);
             throw std::runtime_error("broken");
         }
     };
+    // The main window's progress bar, as the shell shows it.
+    class ProgressShell : public IFormDocShell
+    {
+    public:
+        QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+        void SetProgress(int total, int position) override { reports.emplace_back(total, position); }
+        std::vector<std::pair<int, int>> reports;
+    } shell;
+    IFormDocShell* previousShell = SetFormDocShell(&shell);
     auto f = KftDoc();
     XmlPtr root(XMLTree::Shared().CreateNode(u"Nyomtatvány"_s));
     root->AppendChild(XMLTree::Shared().CreateNode(u"ck:CégbejegyzésiKérelem"_s));
     ThrowingMapper mapper(f->doc.get());
     EXPECT_FALSE(f->doc->ImportWithMapper(mapper, root.get()));
+    SetFormDocShell(previousShell);
     EXPECT_EQ(Instructions(), QStringList{kReadFailed});
     EXPECT_EQ(CompanyName(*f), QString());
+    // The bar was shown and is switched off although the mapper threw.
+    EXPECT_EQ(shell.reports, (std::vector<std::pair<int, int>>{{3, 0}, {-1, 0}}));
 }
 
 // ---- merging change requests
