@@ -13,6 +13,7 @@
 // ---- mainframe end ----
 // ---- shell begin ----
 #include "app/CAppSettings.h"
+#include "app/CInstanceChecker.h"
 #include "app/CSplashWnd.h"
 // ---- shell end ----
 

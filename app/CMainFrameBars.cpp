@@ -33,6 +33,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPainter>

@@ -1,20 +1,32 @@
 // The main frame's designer menu "Tervezés" and its designer tool bar (157), both made from the
 // designer's command table, and the radio group of the text sizes. The commands reach the active
-// form's page window through the frame's routing like any other.
+// form's page window through the frame's routing like any other. The switch between the designer
+// and the ordinary mode (the open forms reopened in the other mode) is at the end.
 
 #include "app/CMainFrame.h"
 
+#include "app/CKvrEditorApp.h"
+#include "core/Trace.h"
 #include "pages/DesignerCommands.h"
+#include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "platform/BaseDoc.h"
+#include "platform/Document.h"
+#include "platform/NamedMessages.h"
 #include "widgets/CMFCDraggedToolBar.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTemporaryFile>
 #include <QToolBar>
 
 #include <map>
+#include <vector>
 
 void CMainFrame::BuildDesignerMenu(QMenuBar* bar, QMenu* before)
 {
@@ -93,5 +105,98 @@ void CMainFrame::GroupTextSizeActions()
         if (QAction* action = Action(id)) {
             action->setCheckable(true);
             sizes->addAction(action);
+        }
+}
+
+void CMainFrame::OnViewChangeDesignerMode()
+{
+    CTraceScope scope(u"CMainFrame::OnViewChangeDesignerMode");
+    // Every open form is saved as a unique copy in the working folder (never under its title),
+    // closed and reopened in the other mode from that copy with its modified flag; a refused
+    // save keeps the form and the mode.
+    // The reopened document carries on where the closed one stood: its outside id, owner,
+    // "Meta.data" (the designer's open reads no package), saved flag, opened path and title.
+    struct Reopen
+    {
+        QString copy, oldPath, title;
+        int origin = platform::eDocOriginSystem;
+        bool modified = false;
+        platform::DOCID_TYPE id;
+        QPointer<QObject> owner;
+        QByteArray metaData;
+        bool saved = false;
+        QString openedPath, openedTitle;
+    };
+    std::vector<Reopen> reopen;
+    for (CChildFrame* child : Children()) {
+        platform::CDocument* doc = child->Document();
+        if (!doc)
+            continue;
+        if (child->TemplateId() == kTplForm) {
+            const QString folder = WorkingFolder();
+            if (folder.isEmpty())
+                return;
+            QTemporaryFile probe(folder + QStringLiteral("designer-XXXXXX.vyx"));
+            probe.setAutoRemove(false);
+            if (!probe.open())
+                return;
+            const QString copy = probe.fileName();
+            probe.close();
+            const bool modified = doc->IsModified();
+            if (!doc->OnSaveDocument(copy)) {
+                QFile::remove(copy);
+                return;
+            }
+            doc->SetModifiedFlag(modified);
+            Reopen r;
+            r.copy = copy;
+            r.oldPath = doc->GetPathName();
+            r.title = doc->GetTitle();
+            r.origin = child->DocOrigin();
+            r.modified = modified;
+            if (const platform::CBaseDoc* base = child->BaseDoc()) {
+                r.id = base->m_DocId;
+                r.owner = base->m_pOwner;
+                r.metaData = base->m_MetaData;
+                r.saved = base->m_bSaved;
+                r.openedPath = base->m_strOpenedPath;
+                r.openedTitle = base->m_strOpenedTitle;
+            }
+            reopen.push_back(r);
+        } else if (!doc->SaveModified()) {
+            return;
+        }
+    }
+    for (CChildFrame* child : Children()) {
+        child->SetCloseWithoutAsking(true);
+        child->close();
+        delete child;
+    }
+    g_bDesignerMode = !g_bDesignerMode;
+    UpdatePanesForActiveChild(nullptr, true);
+    for (const Reopen& r : reopen) {
+        platform::CDocument* doc = FileOpen(r.copy, r.title, r.origin);
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->RemoveFromRecentFileList(r.copy); // the private copy is no file of the user's
+        if (!doc)
+            continue;
+        if (!r.oldPath.isEmpty())
+            doc->SetPathName(r.oldPath);
+        doc->SetModifiedFlag(r.modified);
+        if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {
+            base->SetOrigin(r.origin, r.id.IsNone() ? nullptr : &r.id, r.owner);
+            base->m_MetaData = r.metaData;
+            base->m_bSaved = r.saved;
+            base->m_strOpenedPath = r.openedPath;
+            base->m_strOpenedTitle = r.openedTitle;
+        }
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->AddTempFile(r.copy);
+    }
+    const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
+    for (CChildFrame* child : Children())
+        if (child->ViewWidget()) {
+            platform::CNamedMessageEvent event(message, 0, 0);
+            QCoreApplication::sendEvent(child->ViewWidget(), &event);
         }
 }

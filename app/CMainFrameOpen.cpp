@@ -155,6 +155,11 @@ bool CMainFrame::OpenWithShell(const QString& path) const
     return ok;
 }
 
+namespace {
+// Whether the last container probe showed its own error box (the file open tells the rest).
+bool g_docTypeReported = false;
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
 // GetDocType
 
@@ -164,8 +169,10 @@ bool CMainFrame::GetDocType(QString& path, int& kind, QByteArray* package, int& 
     kind = eDocExtNone;
     CZipArchive archive;
     archive.SetPassword(platform::ContainerObfuscation());
+    g_docTypeReported = false;
     auto fail = [&](const QString& message) {
         ShowErrorBox(platform::FormatW(kMainFrameOpenFailed, path), message.left(256));
+        g_docTypeReported = true;
         return false;
     };
     try {
@@ -342,8 +349,13 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
     QString version;
     if (!g_bDesignerMode && (kind == eDocExtVyx || kind == eDocExtCwx || kind == eDocExtSzerzodesminta ||
                              kind == eDocExtNonprofitNyomtatvany)) {
-        if (!GetDocType(openPath, kind, &package, formCode, version))
+        if (!GetDocType(openPath, kind, &package, formCode, version)) {
+            // A container that is no document of any kind (its Document XML empty, say) is
+            // told as a broken file; the probe itself stays silent for its other callers.
+            if (!g_docTypeReported)
+                ShowErrorBox(platform::FormatW(kMainFrameOpenFailed, path), QStringLiteral("Hibás vagy sérült fájl."));
             return nullptr;
+        }
     }
 
     if (IsWordDocKind(kind)) {

@@ -12,6 +12,8 @@
 #include "widgets/CMFCCaptionBarX.h"
 #include "widgets/ProgramFileDialog.h"
 
+#include "widgets/CAppPrinter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -58,7 +60,12 @@ public:
         if (withDialog) {
             QPrintDialog dialog(&printer, parent ? parent : m_frame.data());
             dialog.setWindowTitle(QStringLiteral("Nyomtatás"));
-            return dialog.exec() == QDialog::Accepted;
+            return AppPrinter::ExecDialog(dialog);
+        }
+        // Without a dialog the program's printer choice prints; before any choice, the default.
+        if (AppPrinter::HasChoice()) {
+            AppPrinter::ApplyTo(printer);
+            return true;
         }
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) {

@@ -53,6 +53,12 @@ public:
     virtual void InvalidateRect(const CVyxRect& rect, bool erase) = 0;
     // A command (the editor buttons 986–998) sent to the page window for the current field.
     virtual void SendCommand(int commandId) = 0;
+    // Whether a command the page's buttons send is enabled now (true where the window keeps no rule).
+    virtual bool IsCommandEnabled(int commandId) const
+    {
+        (void)commandId;
+        return true;
+    }
     // The page window's key handling; the in-place editors forward keys they do not use.
     virtual void OnKeyDown(int key, int repeat, int flags) = 0;
     // Refreshes the designer tracker's rectangles that belong to the control.

@@ -11,6 +11,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
@@ -104,25 +105,62 @@ CInPlaceCombo::CInPlaceCombo(CVyxCtrlCombo* owner, QWidget* parent) : QComboBox(
     setInsertPolicy(QComboBox::NoInsert);
     if (owner)
         setObjectName(QString::number(owner->GetId()));
+    // The dropped-down list has the keyboard while it is open; its keys pass here first.
+    view()->installEventFilter(this);
+}
+
+bool CInPlaceCombo::EndEditByKey(int key)
+{
+    if ((key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return && key != Qt::Key_Enter) ||
+        !m_pOwner || !m_pOwner->m_pParentWnd)
+        return false;
+    IPageWindow* wnd = m_pOwner->m_pParentWnd;
+    QWidget* host = wnd->HostWidget();
+    if (view()->isVisible()) {
+        // The item highlighted in the open list is the one chosen.
+        const QModelIndex highlighted = view()->currentIndex();
+        hidePopup();
+        if (highlighted.isValid() && highlighted.row() != currentIndex()) {
+            setCurrentIndex(highlighted.row());
+            emit activated(highlighted.row()); // the user's choice: it becomes the value
+        }
+    }
+    // Ending the edit closes this box: it is only freed later, after this handler.
+    wnd->EndEdit(false);
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && host) {
+        // The page moves on once the key handling is over (a posted key).
+        QTimer::singleShot(0, host, [wnd, key]() { wnd->OnKeyDown(key, 1, 0); });
+    }
+    return true;
+}
+
+bool CInPlaceCombo::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && EndEditByKey(key->key())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QComboBox::event(event);
 }
 
 void CInPlaceCombo::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if ((key != Qt::Key_Tab && key != Qt::Key_Return && key != Qt::Key_Enter) || !m_pOwner ||
-        !m_pOwner->m_pParentWnd) {
-        QComboBox::keyPressEvent(event);
+    if (EndEditByKey(event->key())) {
+        event->accept();
         return;
     }
-    event->accept();
-    IPageWindow* wnd = m_pOwner->m_pParentWnd;
-    QWidget* host = wnd->HostWidget();
-    // Ending the edit closes this box: it is only freed later, after this handler.
-    wnd->EndEdit(false);
-    if (key == Qt::Key_Tab && host) {
-        // The page moves on once the key handling is over (a posted key).
-        QTimer::singleShot(0, host, [wnd]() { wnd->OnKeyDown(Qt::Key_Tab, 1, 0); });
-    }
+    QComboBox::keyPressEvent(event);
+}
+
+bool CInPlaceCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress &&
+        EndEditByKey(static_cast<QKeyEvent*>(event)->key()))
+        return true;
+    return QComboBox::eventFilter(watched, event);
 }
 
 // ---- CVyxCtrlCombo

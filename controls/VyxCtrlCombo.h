@@ -28,9 +28,16 @@ public:
     void DetachOwner() { m_pOwner = nullptr; }
 
 protected:
+    // Tab reaches the box before the focus chain does: the box ends the edit and the page moves on.
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab and Return in the dropped-down list take the highlighted item and end the edit too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Ends the edit for Tab, Shift+Tab, Return or Enter; false for every other key.
+    bool EndEditByKey(int key);
+
     CVyxCtrlCombo* m_pOwner;
 };
 

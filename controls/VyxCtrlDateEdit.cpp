@@ -13,6 +13,7 @@
 #include "platform/AppServices.h"
 #include "platform/HungarianLocale.h"
 
+#include <algorithm>
 #include <QFontMetrics>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -413,7 +414,9 @@ bool CVyxCtrlDate::EndEdit(bool cancel)
         return true;
     }
 
-    int year = 2001, month = 0, day = 0;
+    // A part the chain has no field for is not checked: a missing month or day counts as 1 (a
+    // year alone or a year and a month is a whole answer), a missing year as 2001.
+    int year = 2001, month = 1, day = 1;
     bool hasYear = false;
     for (const CVyxCtrlDate* f : chain) {
         if (f->m_eSubType == kDateYear) {
@@ -425,7 +428,12 @@ bool CVyxCtrlDate::EndEdit(bool cancel)
             day = f->m_nNumber;
         }
     }
-    if (hasYear && year == 0 && month == 0 && day == 0)
+    const bool allEmpty = std::all_of(chain.begin(), chain.end(), [](const CVyxCtrlDate* f) {
+        return f->m_eSubType != kDateYear && f->m_eSubType != kDateMonth && f->m_eSubType != kDateDay
+                   ? true
+                   : f->m_nNumber == 0;
+    });
+    if (hasYear && allEmpty)
         return true;
     if (!platform::HungarianLocale::IsRealDate(year, month, day) && AskCorrect()) {
         m_bReEdit = true;
@@ -514,6 +522,10 @@ void CVyxCtrlDate::OnCalendarClick(const QDate& date)
 {
     if (m_pParentWnd)
         m_pParentWnd->SetDateInEditors(m_pPage, QDateTime(date, QTime(0, 0)));
+    // The keyboard goes back to the chain's first editor: Tab and Esc work there as before the pick.
+    CVyxCtrlDate* first = FirstField();
+    if (first && first->m_pEditor && first->m_editorAlive)
+        first->m_pEditor->setFocus(Qt::OtherFocusReason);
 }
 
 QDate CVyxCtrlDate::CalendarRememberedDate() const

@@ -145,6 +145,9 @@ bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
             }
             button->resize(buttonWidth, f->m_eSubType != kEditSignpathWithBtn ? 18 : h);
             IPageWindow* wnd = f->m_pParentWnd;
+            // The button shows its command's state from the start.
+            if (wnd)
+                button->setEnabled(wnd->IsCommandEnabled(buttonId));
             QObject::connect(button, &QToolButton::clicked, button, [wnd, buttonId] {
                 if (wnd)
                     wnd->SendCommand(buttonId);

@@ -288,6 +288,8 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
         }
         button->resize(buttonWidth, m_eSubType == kEditSignpathWithBtn ? r.Height() : 18);
         IPageWindow* wnd = m_pParentWnd;
+        // The button shows its command's state from the start.
+        button->setEnabled(wnd->IsCommandEnabled(buttonId));
         QObject::connect(button, &QToolButton::clicked, button, [wnd, buttonId] { wnd->SendCommand(buttonId); });
         if (buttonLeft)
             r.left -= buttonWidth;

@@ -387,6 +387,26 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
     if (!QFileInfo(path).isFile())
         return false;
 
+    // The status bar tells that the file is being read; every way out (a refused archive
+    // included) hides the progress bar and says "Kész".
+    struct SReadingStatus
+    {
+        SReadingStatus()
+        {
+            if (platform::IAppServices* services = platform::AppServices())
+                services->SetStatusText(QStringLiteral("Fájl olvasás"));
+        }
+        ~SReadingStatus()
+        {
+            if (IFormDocShell* shell = FormDocShell())
+                shell->SetProgress(-1, 0);
+            if (platform::IAppServices* services = platform::AppServices())
+                services->SetStatusText(QStringLiteral("Kész"));
+        }
+        SReadingStatus(const SReadingStatus&) = delete;
+        SReadingStatus& operator=(const SReadingStatus&) = delete;
+    } readingStatus;
+
     const QByteArray key = platform::ContainerObfuscation();
     CZipArchive archive;
     archive.SetPassword(key);

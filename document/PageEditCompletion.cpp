@@ -9,6 +9,8 @@
 #include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
 #include "document/KvrEditorDoc.h"
+
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/FormGlobals.h"
@@ -95,10 +97,12 @@ void CKvrEditorDoc::CheckSubheadNumber(CVyxCtrl* control)
 
 void CKvrEditorDoc::UpdatePageButton(CDocPageSettings* page, int commandId, bool indexForm, bool current)
 {
-    (void)commandId;
-    (void)indexForm;
-    (void)current;
-    OnPageModified(page);
+    // Every document kind: the button of the edited page shows its new state at once.
+    CPageBar* bar = m_wndPageBar.get();
+    if (!bar || !page)
+        return;
+    SetPageButtonImage(bar->GetButtonById(commandId), page, indexForm, indexForm ? false : current);
+    bar->Refresh();
 }
 
 bool CKvrEditorDoc::DownloadCompanyData(const QString& registrationNumber)
@@ -205,13 +209,16 @@ bool CKvrEditorDoc::EndPageEdit(CDocPageSettings* page, int pageIndex, bool date
         }
         case kVyxDate: {
             auto* date = dynamic_cast<CVyxCtrlDate*>(control);
-            if (!date || !date->m_pEditor)
+            // The chain's first field ends the edit of the whole chain.
+            if (!date || !date->m_pEditor || date->PrevField())
                 break;
             if (!EndDateEdit(date, dateFlag))
                 return false;
             if (date->m_bCopyHeader)
                 CopyValueToSameNamedControls(date, pageIndex);
-            ApplyCopyControl(date, pageIndex, nullptr);
+            // The field and the fields along its forward links, each with its own copy path.
+            for (CVyxCtrlDate* field : date->Chain(false))
+                ApplyCopyControl(field, pageIndex, nullptr);
             break;
         }
         default:

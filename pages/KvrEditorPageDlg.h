@@ -142,6 +142,7 @@ public:
     int LogicalDpiY() const override { return logicalDpiY(); }
     void InvalidateRect(const CVyxRect& rect, bool erase) override;
     void SendCommand(int commandId) override;
+    bool IsCommandEnabled(int commandId) const override;
     void OnKeyDown(int key, int repeat, int flags) override;
     void ChangeRect(CVyxCtrl* control) override;
     bool ShowsGroups() const override { return m_bShowGroups; }

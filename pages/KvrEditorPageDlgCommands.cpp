@@ -771,6 +771,12 @@ QString PageCmdClipboardText()
 
 } // namespace
 
+bool CKvrEditorPageDlg::IsCommandEnabled(int command) const
+{
+    CCmdState state;
+    return !UpdatePageCommand(command, state) || state.enabled;
+}
+
 bool CKvrEditorPageDlg::UpdatePageCommand(int command, CCmdState& state) const
 {
     state.checked = -1;
@@ -778,7 +784,8 @@ bool CKvrEditorPageDlg::UpdatePageCommand(int command, CCmdState& state) const
     CVyxCtrl* context = ContextControl();
     switch (command) {
     case kCmdBtnCourt:
-        state.enabled = PageCmdListUsable(config, 6);
+        // The court picker shows the court tree: the button works once that tree loads.
+        state.enabled = PageCmdTreeCount(config, 6) == 1;
         return true;
     case kCmdBtnChamber:
         state.enabled = PageCmdListUsable(config, 4);

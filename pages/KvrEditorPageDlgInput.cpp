@@ -4,6 +4,7 @@
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlRadio.h"
 #include "controls/VyxEditRichCtrl.h"
 #include "document/KvrEditorDoc.h"
@@ -124,7 +125,9 @@ bool CKvrEditorPageDlg::HandleInputEvent(QEvent* e)
         // Keys the page takes itself never reach the frame's shortcuts; in designer mode that
         // is every key (its own routing posts the few frame commands it keeps).
         auto* key = static_cast<QKeyEvent*>(e);
-        if (g_bDesignerMode && m_pCurPage && !PageInputIsModifier(key->key())) {
+        // Alt combinations are no plain key-downs: they reach the menus.
+        if (g_bDesignerMode && m_pCurPage && !PageInputIsModifier(key->key()) &&
+            !(key->modifiers() & Qt::AltModifier)) {
             key->accept();
             return true;
         }
@@ -383,6 +386,14 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     default:
         return false;
     }
+    // A box or radio reached by Tab gets the mouse pointer at its centre, where a Space or a
+    // click acts on it.
+    const bool box = control->m_nType == kVyxCheck || control->m_nType == kVyxRadio;
+    const auto pointAtBox = [this, control, box] {
+        if (box)
+            QCursor::setPos(mapToGlobal(control->GetRect().Normalized().ToQRect().center()));
+    };
+    pointAtBox();
     // Bring the field into view with a margin around it.
     if (m_pView) {
         const int grow = 2 * g_nPageMargin + 20;
@@ -392,6 +403,7 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
         if (CalcScrollToShow(r, distance)) {
             m_pView->horizontalScrollBar()->setValue(m_pView->horizontalScrollBar()->value() + distance.width());
             m_pView->verticalScrollBar()->setValue(m_pView->verticalScrollBar()->value() + distance.height());
+            pointAtBox();
         }
     }
     update();
@@ -442,10 +454,12 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     if (g_bDesignerMode && m_bShowTabOrder)
         return;
     SelectHeadAtPoint(point);
-    CVyxCtrl* control = m_pCurPage->ControlFromPoint(point.x(), point.y(), false);
     EndEdit(false);
     if (!m_pCurPage)
         return;
+    // Looked up after the edit ended: its follow-ups (a chain reflowing, a head removed) may have
+    // removed or moved the control that was under the point before.
+    CVyxCtrl* control = m_pCurPage->ControlFromPoint(point.x(), point.y(), false);
     // A date the user chose to correct is opened again; the click goes no further.
     if (ReopenDateToCorrect())
         return;
@@ -481,6 +495,11 @@ void CKvrEditorPageDlg::OnLButtonUp(const QPoint& point)
     case kVyxDialog:
         SetCurrentPageModified(true);
         break;
+    case kVyxGroup:
+        // An information block's icon: its remark pops up (a second click closes it).
+        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control))
+            group->ShowFootNote(false);
+        return;
     default:
         break;
     }

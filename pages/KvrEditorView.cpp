@@ -9,6 +9,7 @@
 #include "platform/Format.h"
 #include "platform/NamedMessages.h"
 
+#include <QFocusEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -16,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -26,6 +28,13 @@ std::function<void(const QString&)>& FormViewCaptionHook()
 {
     static std::function<void(const QString&)> hook;
     return hook;
+}
+
+// The view whose page the caption bar shows last; a view going away clears only its own text.
+QPointer<CKvrEditorView>& FormViewCaptionOwner()
+{
+    static QPointer<CKvrEditorView> owner;
+    return owner;
 }
 
 // 300 hundredths of a millimetre in pixels of the dpi.
@@ -105,8 +114,9 @@ CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
 
 CKvrEditorView::~CKvrEditorView()
 {
-    // The caption bar forgets the page of a view that is gone.
-    if (FormViewCaptionHook())
+    // The caption bar forgets the page of a view that is gone, unless another view (the one left
+    // in front after a close) shows its own page there by now.
+    if (FormViewCaptionHook() && (FormViewCaptionOwner().isNull() || FormViewCaptionOwner() == this))
         FormViewCaptionHook()(QString());
 }
 
@@ -181,6 +191,13 @@ bool CKvrEditorView::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate)
         OnActivateView(true);
+    // A click on the grey area around the page focuses the view: the keyboard goes on to the page
+    // window, so that Page Up/Down turn pages instead of scrolling.
+    if (e->type() == QEvent::FocusIn && m_pPageWnd && m_pPageWnd->isVisible()) {
+        CBaseView::event(e);
+        m_pPageWnd->setFocus(static_cast<QFocusEvent*>(e)->reason());
+        return true;
+    }
     // The main frame's designer switch reaches the view: the page window shows the first page anew.
     if (e->type() == platform::CNamedMessageEvent::EventType() && m_pPageWnd
         && static_cast<platform::CNamedMessageEvent*>(e)->Message() == CKvrEditorPageDlg::ScreenDesignerMessage())
@@ -216,6 +233,7 @@ void CKvrEditorView::ShowCaption()
 {
     const QString text = CaptionText();
     if (FormViewCaptionHook()) {
+        FormViewCaptionOwner() = this;
         FormViewCaptionHook()(text);
         m_pStrip->hide();
         setViewportMargins(0, 0, 0, 0);

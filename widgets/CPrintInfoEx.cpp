@@ -1,5 +1,7 @@
 #include "widgets/CPrintInfoEx.h"
 
+#include "widgets/CAppPrinter.h"
+
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -8,6 +10,8 @@
 CPrintInfoEx::CPrintInfoEx(QWidget* parent)
     : m_parent(parent), m_printer(std::make_unique<QPrinter>())
 {
+    // Every print starts from the program's printer choice.
+    AppPrinter::ApplyTo(*m_printer);
     m_printer->setCollateCopies(true);
     m_printer->setFromTo(0, 0);
 }
@@ -19,11 +23,16 @@ QPrintDialog& CPrintInfoEx::Dialog()
     if (!m_dialog) {
         // The dialog is built when first shown; its options follow the views' print settings.
         m_dialog = std::make_unique<QPrintDialog>(m_printer.get(), m_parent);
-        m_dialog->setOption(QAbstractPrintDialog::PrintToFile, false);
+        // Printing to a file stays offered: on this platform it is the PDF printer, the only
+        // output of a machine without printers.
+        m_dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
         m_dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
         m_dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
         m_dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
         m_dialog->setMinMax(m_minPage, m_maxPage);
+        // The accepted choice becomes the program's printer for the next print.
+        QObject::connect(m_dialog.get(), &QDialog::accepted, m_dialog.get(),
+                         [printer = m_printer.get()] { AppPrinter::KeepFrom(*printer); });
     }
     return *m_dialog;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The print information of the views: page range, current page and the print dialog for the
-// parent window (print to file hidden, collate on, no selection).
+// parent window (print to file offered, collate on, no selection). The printer starts from the
+// program's printer choice, and the dialog's accepted choice is kept for the next print.
 
 #include <QByteArray>
 #include <QPageRanges>

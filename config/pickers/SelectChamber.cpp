@@ -147,6 +147,14 @@ bool ChamberTypedKey(const QKeyEvent* key)
 
 void CSelectChamber::keyPressEvent(QKeyEvent* event)
 {
+    // Enter in the list or in the filter applies the selected row: the dialog has no default
+    // button that would take it.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        event->accept();
+        accept();
+        return;
+    }
     // Typing anywhere goes to the filter.
     if (!m_pFilter->hasFocus() && ChamberTypedKey(event)) {
         m_pFilter->setFocus();

@@ -4,6 +4,8 @@
 #include "integrations/views/CViewFrames.h"
 #include "integrations/views/CWebBrowserDoc.h"
 
+#include "widgets/CAppPrinter.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -124,6 +126,7 @@ bool CAdobeReaderView::PrintTo(QPrinter* printer) const
 void CAdobeReaderView::OnPrint(bool preview)
 {
     QPrinter printer(QPrinter::HighResolution);
+    AppPrinter::ApplyTo(printer);
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p); });
@@ -131,6 +134,6 @@ void CAdobeReaderView::OnPrint(bool preview)
         return;
     }
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (AppPrinter::ExecDialog(dialog))
         PrintTo(&printer);
 }

@@ -7,6 +7,8 @@
 #include "integrations/views/IWebViewHost.h"
 #include "widgets/CBaseFrame.h"
 
+#include "widgets/CAppPrinter.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -445,6 +447,7 @@ bool CWebBrowserView::PrintTo(QPrinter* printer)
 void CWebBrowserView::OnPrint(bool preview)
 {
     QPrinter printer(QPrinter::HighResolution);
+    AppPrinter::ApplyTo(printer);
     if (preview) {
         QPrintPreviewDialog dialog(&printer, this);
         connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p); });
@@ -452,6 +455,6 @@ void CWebBrowserView::OnPrint(bool preview)
         return;
     }
     QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (AppPrinter::ExecDialog(dialog))
         PrintTo(&printer);
 }

@@ -190,15 +190,23 @@ int main(int argc, char** argv)
         b.Edit(80, 86, 110, 6, QStringLiteral("Utca"), QStringLiteral("Közterület neve, jellege, házszám"));
         // A look-up field: the button beside it opens the list of courts.
         b.Label(96, QStringLiteral("Cégbíróság:"));
-        auto* court = b.Edit(80, 96, 104, 6, QStringLiteral("Cégbíróság"), QStringLiteral("Válassza ki a cégbíróságot a gombbal"));
+        // A court picked from the tree is written into the field named "Bíróság_Név".
+        auto* court = b.Edit(80, 96, 104, 6, QStringLiteral("Bíróság_Név"), QStringLiteral("Válassza ki a cégbíróságot a gombbal"));
         court->m_eSubType = 10; // CourtWithBtn
         b.Label(104, QStringLiteral("Cégforma:"));
         auto* form = b.Add<CVyxCtrlCombo>(80, 104, 60, 6);
         form->m_strToolTip = QStringLiteral("Cégforma");
+        form->m_strTextList = QStringLiteral("Korlátolt felelősségű társaság|Részvénytársaság|Betéti társaság|"
+                                             "Közkereseti társaság|Egyéni cég|Szövetkezet");
         form->m_strDefault = QStringLiteral("Korlátolt felelősségű társaság");
+        // The year of foundation alone: a date field with no month or day.
+        b.Text(145, 104, 22, 6, QStringLiteral("Alapítás éve:"), -13);
+        b.Add<CVyxCtrlDate>(168, 104, 16, 6)->m_strToolTip = QStringLiteral("Az alapítás éve");
 
         b.Label(118, QStringLiteral("A kérelem kelte:"));
-        b.Add<CVyxCtrlDate>(80, 118, 40, 6)->m_strToolTip = QStringLiteral("A kérelem kelte");
+        auto* requested = b.Add<CVyxCtrlDate>(80, 118, 40, 6);
+        requested->m_strToolTip = QStringLiteral("A kérelem kelte");
+        requested->m_eSubType = kDateTotal; // a whole date: year, month and day
         b.Add<CVyxCtrlCheck>(130, 118.5, 5, 5)->m_strToolTip = QStringLiteral("Jelölje, ha van telephely");
         b.Text(137, 118, 50, 6, QStringLiteral("Van telephelye"), -15);
         b.Label(128, QStringLiteral("Képviselet módja:"));

@@ -3,9 +3,15 @@
 // with each button); and the whole road once: open, click, type with accents, Tab through every
 // field, tick a box and a radio, save, close (asked), reopen and compare every value.
 
+#include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 
+#include "config/CConfig.h"
+#include "config/pickers/TreePickers.h"
+#include "controls/VyxCtrlCombo.h"
 #include "controls/VyxCtrlDate.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -16,8 +22,24 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/CAppPrinter.h"
+#include "widgets/CPrintInfoEx.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
@@ -143,6 +165,8 @@ protected:
         QWidget* target = Focus();
         ASSERT_NE(target, nullptr);
         QTest::keyClick(target, key, mods);
+        // Keys the page posts to itself (Tab after a closing list) run before the next step.
+        QCoreApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QStringList SaveQuestions() const
@@ -261,7 +285,7 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
     CKvrEditorPageDlg* window = Window();
     ASSERT_NE(window, nullptr);
 
-    // The sample's date is a year alone, no real date: its question is answered "keep it".
+    // The sample's dates (a whole date and a year alone) fill themselves: no question on the way.
     int dateQuestions = 0;
     CVyxCtrlDate::s_askHook = [&](const QString&) {
         ++dateQuestions;
@@ -277,7 +301,7 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
         if (IsEditor(Focus())) {
             CVyxCtrl* current = window->GetKeyboardControl();
             if (current && current->m_nType == kVyxDate) {
-                Type(QStringLiteral("2024"));
+                // left as the automatic fill wrote it
             } else if (current && current->m_nType == kVyxMultiEdit) {
                 Type(QStringLiteral("első sor\nmásodik sor"));
             } else if (typed < words.size()) {
@@ -288,15 +312,19 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
         CVyxCtrl* now = window->GetKeyboardControl();
         if (!now || now == visited.back())
             break; // Tab does not wrap: the last field stays
+        if (now->m_nType == kVyxCheck || now->m_nType == kVyxRadio)
+            EXPECT_EQ(QCursor::pos(), window->mapToGlobal(now->GetRect().Normalized().ToQRect().center()))
+                << "the pointer waits on the box reached by Tab";
         visited.push_back(now);
     }
     CVyxCtrlDate::s_askHook = nullptr;
     EXPECT_EQ(typed, words.size());
-    EXPECT_EQ(dateQuestions, 1);
+    EXPECT_EQ(dateQuestions, 0);
     std::vector<int> kinds;
     for (CVyxCtrl* c : visited)
         kinds.push_back(c->m_nType);
-    for (int kind : {int(kVyxEdit), int(kVyxCheck), int(kVyxRadio), int(kVyxDate), int(kVyxMultiEdit)})
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(kVyxDate)), 2) << "the whole date and the year";
+    for (int kind : {int(kVyxEdit), int(kVyxCheck), int(kVyxRadio), int(kVyxDate), int(kVyxMultiEdit), int(kVyxCombo)})
         EXPECT_NE(std::find(kinds.begin(), kinds.end(), kind), kinds.end()) << "Tab reaches a field of type " << kind;
     for (std::size_t i = 1; i < visited.size(); ++i)
         EXPECT_LT(visited[i - 1]->m_nTabIndex, visited[i]->m_nTabIndex) << "in tab order";
@@ -378,4 +406,421 @@ TEST_F(FormRoad, TabFromAClickedChainLineMovesOnAndKeepsTheLine)
     EXPECT_EQ(second->GetValue(), QStringLiteral("Második"));
     EXPECT_EQ(Named(doc, QStringLiteral("Cégnév3"))->GetValue(), QStringLiteral("Harmadik"));
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+namespace {
+
+CInPlaceCombo* OpenList(CVyxCtrlCombo* combo)
+{
+    return combo ? combo->InPlaceCombo() : nullptr;
+}
+
+} // namespace
+
+// The combo's list: the sample's company forms, the default selected when the edit opens. Tab and
+// Return end the edit whether or not the list is dropped down (the item highlighted in a dropped
+// list is the one taken); Tab then moves to the next field. Esc closes a dropped list and leaves
+// the edit open.
+TEST_F(FormRoad, ComboKeysEndTheEditWithTheListClosedOrDroppedDown)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Lista.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    CVyxCtrlCombo* combo = nullptr;
+    for (CVyxCtrl* c : doc->GetDocumentPage(0)->m_Controls)
+        if (c->m_nType == kVyxCombo)
+            combo = dynamic_cast<CVyxCtrlCombo*>(c);
+    ASSERT_NE(combo, nullptr);
+    struct Case
+    {
+        Qt::Key key;
+        bool dropped;
+        const char16_t* value;
+        bool movesOn;
+    };
+    const Case cases[] = {
+        {Qt::Key_Tab, false, u"Korlátolt felelősségű társaság", true},
+        {Qt::Key_Return, false, u"Korlátolt felelősségű társaság", false},
+        {Qt::Key_Tab, true, u"Részvénytársaság", true},
+        {Qt::Key_Return, true, u"Részvénytársaság", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.key == Qt::Key_Tab ? "Tab" : "Return") + (k.dropped ? ", dropped" : ", closed"));
+        combo->SetFullValue(QStringLiteral("Korlátolt felelősségű társaság"));
+        // The main window is active again once a dropped list of the case before has gone.
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        Click(combo);
+        CInPlaceCombo* list = OpenList(combo);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(Focus(), list);
+        EXPECT_EQ(list->count(), 6);
+        EXPECT_EQ(list->currentText(), QStringLiteral("Korlátolt felelősségű társaság"));
+        QWidget* target = list;
+        if (k.dropped) {
+            list->showPopup();
+            ASSERT_TRUE(list->view()->isVisible());
+            target = list->view();
+            QTest::keyClick(target, Qt::Key_Down); // highlights the next item
+        }
+        QTest::keyClick(target, k.key);
+        QCoreApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenList(combo), nullptr) << "the edit ended";
+        EXPECT_EQ(combo->GetValue(), QString::fromUtf16(k.value));
+        CVyxCtrl* now = window->GetKeyboardControl();
+        if (k.movesOn) {
+            ASSERT_NE(now, nullptr);
+            EXPECT_NE(now, combo);
+            EXPECT_EQ(now->m_nType, kVyxDate) << "the year of foundation follows the combo";
+        }
+        window->EndEdit(false);
+    }
+    // Esc closes a dropped list; the edit stays open.
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    Click(combo);
+    CInPlaceCombo* list = OpenList(combo);
+    ASSERT_NE(list, nullptr);
+    list->showPopup();
+    ASSERT_TRUE(list->view()->isVisible());
+    QTest::keyClick(list->view(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(OpenList(combo), list);
+    window->EndEdit(false);
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// An information block's icon clicked in filling mode pops up its remark; a second click on the
+// icon or a page change closes it.
+TEST_F(FormRoad, InfoIconClickShowsTheRemarkAndASecondClickOrAPageChangeClosesIt)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Megjegyzés.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(g_bGroupShowRemarks) << "Eszközök > Megjegyzések is on by default";
+    CVyxCtrlGroup* info = nullptr;
+    for (CVyxCtrl* c : doc->GetDocumentPage(0)->m_Controls)
+        if (auto* g = dynamic_cast<CVyxCtrlGroup*>(c); g && g->m_eSubType == CVyxCtrlGroup::kInfoBlock)
+            info = g;
+    ASSERT_NE(info, nullptr);
+    window->repaint(); // the icon is made as the page is drawn
+    const QRect icon = CVyxCtrlGroup::IconArea(info->GetRect().Normalized().ToQRect(), QSize(16, 16), info->m_dZoom);
+    const auto clickIcon = [&] {
+        QTest::mouseClick(window, Qt::LeftButton, {}, icon.center());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // A field being edited first: the click ends its edit and still opens the remark.
+    Click(Named(doc, QStringLiteral("Utca")));
+    ASSERT_TRUE(IsEditor(Focus()));
+    clickIcon();
+    QWidget* popup = CVyxCtrlGroup::FootNoteDlg();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteOwner(), info);
+    EXPECT_TRUE(window->hasFocus()) << "the keyboard stays with the page";
+    clickIcon();
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr) << "a second click closes it";
+    clickIcon();
+    ASSERT_NE(CVyxCtrlGroup::FootNoteDlg(), nullptr);
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    EXPECT_EQ(CVyxCtrlGroup::FootNoteDlg(), nullptr) << "a page change closes it";
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The court look-up: with the court tree loaded by the configuration's worker, the button beside
+// "Bíróság_Név" is enabled from the start, opens the court tree, and a court picked there fills
+// the field.
+TEST_F(FormRoad, CourtButtonOpensTheCourtTreeAndThePickFillsTheField)
+{
+    ASSERT_EQ(theConfig.ProcessList(), 0);
+    ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Bíróság.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    CVyxCtrl* field = Named(doc, QStringLiteral("Bíróság_Név"));
+    ASSERT_NE(field, nullptr);
+    Click(field);
+    ASSERT_TRUE(IsEditor(Focus()));
+    auto* button = window->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(10)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    CSelectCourt* picker = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<CSelectCourt*>(w); c && c->isVisible())
+            picker = c;
+    ASSERT_NE(picker, nullptr) << "the court tree opens";
+    QTreeWidgetItem* court = nullptr;
+    QTreeWidget* tree = picker->Tree();
+    for (int i = 0; i < tree->topLevelItemCount() && !court; ++i)
+        for (int j = 0; j < tree->topLevelItem(i)->childCount() && !court; ++j)
+            if (tree->topLevelItem(i)->child(j)->text(0) == u"Fővárosi Törvényszék Cégbírósága")
+                court = tree->topLevelItem(i)->child(j);
+    ASSERT_NE(court, nullptr);
+    court->parent()->setExpanded(true);
+    tree->scrollToItem(court);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(court).center());
+    testsupport::ProcessEventsUntil([&] { return field->GetValue() == u"Fővárosi Törvényszék Cégbírósága"; });
+    EXPECT_EQ(field->GetValue(), QStringLiteral("Fővárosi Törvényszék Cégbírósága"));
+    EXPECT_TRUE(doc->IsModified());
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// Printing to a PDF through the print dialog as a user does on a machine without printers:
+// Ctrl+P, the dialog's PDF entry, a file name, Nyomtatás. The file holds the three pages in
+// their own orientations and sizes with their texts; the next print dialog starts from the choice.
+TEST_F(FormRoad, CtrlPPrintsToAPdfThroughThePrintDialog)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Nyomtatás.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    const QString pdf = m_folder.Path(QStringLiteral("kérelem.pdf"));
+    QStringList printers;
+    bool handled = false;
+    const auto answerDialog = [&](const QString& file) {
+        QTimer::singleShot(0, [&, file] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            handled = true;
+            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            if (!list) {
+                dialog->reject();
+                return;
+            }
+            printers.clear();
+            for (int i = 0; i < list->count(); ++i)
+                printers << list->itemText(i);
+            // The PDF entry is the list's last one.
+            list->setCurrentIndex(list->count() - 1);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); name && !file.isEmpty())
+                name->setText(file);
+            if (auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll")))
+                all->setChecked(true);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+    };
+    answerDialog(pdf);
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(handled) << "Ctrl+P opens the print dialog";
+    ASSERT_FALSE(printers.isEmpty());
+    EXPECT_TRUE(printers.last().contains(QStringLiteral("PDF"))) << printers.join(u',').toStdString();
+    for (const auto& box : m_services.MessageBoxes())
+        ADD_FAILURE() << "message: " << box.mainInstruction.toStdString();
+
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), 3);
+    const QSizeF first = printed.pagePointSize(0);
+    const QSizeF second = printed.pagePointSize(1);
+    const QSizeF third = printed.pagePointSize(2);
+    EXPECT_LT(first.width(), first.height());
+    EXPECT_GT(second.width(), second.height()) << "the landscape page";
+    EXPECT_NEAR(third.width(), 595.3, 2.0) << "a page without a size prints on A4";
+    EXPECT_NEAR(third.height(), 841.9, 2.0);
+    // The title's letters stand apart on the page: its text is read without the blank.
+    EXPECT_TRUE(printed.getAllText(0).text().contains(QStringLiteral("ADATLAP")));
+    EXPECT_TRUE(printed.getAllText(1).text().contains(QStringLiteral("FEKVŐ OLDAL")));
+    EXPECT_TRUE(printed.getAllText(2).text().contains(QStringLiteral("Oldal méret nélkül")));
+
+    // The next dialog starts from the PDF choice and its file.
+    ASSERT_TRUE(AppPrinter::HasChoice());
+    QPrinter next;
+    AppPrinter::ApplyTo(next);
+    EXPECT_EQ(next.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(next.outputFileName(), pdf);
+    AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// Fájl > Nyomtató beállítás edits the program's one printer choice; the print that follows
+// starts from it.
+TEST_F(FormRoad, PrinterSetupChoiceIsWhereTheNextPrintStarts)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    const QString pdf = m_folder.Path(QStringLiteral("beállítás.pdf"));
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(list, nullptr);
+        list->setCurrentIndex(list->count() - 1);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+            name->setText(pdf);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QAction* setup = m_frame->Action(CMainFrame::kCmdPrintSetup);
+    ASSERT_NE(setup, nullptr);
+    setup->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(AppPrinter::HasChoice());
+    CPrintInfoEx info;
+    EXPECT_EQ(info.Printer().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(info.Printer().outputFileName(), pdf);
+    AppPrinter::Forget();
+}
+
+// A container whose form XML is an empty "<Document/>" is refused with the broken-file message,
+// opened from the menu's route and handed over by a second start alike, plain or enciphered.
+TEST_F(FormRoad, AnEmptyDocumentContainerSaysTheFileIsBroken)
+{
+    CKvrEditorApp app(m_services.Profile()); // reads the handed-over command line
+    MakeFrame();
+    CZipArchive sample;
+    sample.SetPassword(platform::ContainerObfuscation());
+    ASSERT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
+    for (const bool enciphered : {true, false}) {
+        SCOPED_TRACE(enciphered ? "enciphered" : "plain");
+        CZipWriter copy(enciphered ? platform::ContainerObfuscation() : QByteArray());
+        for (int i = 0; i < sample.Count(); ++i) {
+            QByteArray bytes;
+            sample.ExtractToMemory(i, bytes);
+            if (sample.GetFileName(i).endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+                bytes = "<Document/>";
+            copy.Add(sample.GetFileName(i), bytes);
+        }
+        const QString path = m_folder.Path(enciphered ? QStringLiteral("üres.vyx") : QStringLiteral("üres-nyílt.vyx"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(copy.Finish());
+        }
+        for (const bool handedOver : {false, true}) {
+            SCOPED_TRACE(handedOver ? "handed over" : "opened");
+            m_services.ClearMessageBoxes();
+            if (handedOver)
+                m_frame->OnCopyData(QStringLiteral("RM_SENDCOMMANDLINE"), u'"' + path + u'"', m_folder.Path(QStringLiteral(".")));
+            else
+                EXPECT_EQ(m_frame->FileOpen(path, {}, 12011), nullptr);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(m_frame->Children().empty());
+            QStringList said;
+            for (const auto& box : m_services.MessageBoxes())
+                said << box.mainInstruction + u'|' + box.content;
+            EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+            EXPECT_TRUE(said.join(u'\n').contains(QStringLiteral("Hibás vagy sérült fájl."))) << said.join(u'\n').toStdString();
+        }
+    }
+}
+
+// With the focus on the grey area around the page (a click there), Page Up and Page Down turn
+// the pages.
+TEST_F(FormRoad, PageKeysTurnPagesFromTheGreyAreaToo)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Lapozás.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorView* view = m_frame->ActiveFormView();
+    ASSERT_NE(view, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_EQ(window->GetCurrentPageIndex(), 0);
+    // A point of the view's area outside the page.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(2, view->viewport()->height() - 3));
+    ASSERT_NE(Focus(), nullptr);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(window->GetCurrentPageIndex(), 1);
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(window->GetCurrentPageIndex(), 0);
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// Two forms open; closing the one in front with Ctrl+F4 leaves the caption bar showing the page
+// of the other.
+TEST_F(FormRoad, CaptionShowsTheRemainingFormAfterCtrlF4)
+{
+    MakeFrame();
+    for (const QString& name : {QStringLiteral("Első"), QStringLiteral("Második")}) {
+        const QString path = m_folder.Path(name + QStringLiteral(".vyx"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        ASSERT_NE(m_frame->FileOpen(path, name, 12011), nullptr);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(m_frame->Children().size(), 2u);
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("1. oldal - Második"));
+    QTest::qWait(400); // the idle update enables the frame's commands
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+    QTest::keyClick(Focus() ? Focus() : m_frame.get(), Qt::Key_F4, Qt::ControlModifier);
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().size() == 1u; });
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("1. oldal - Első"));
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// In designer mode Alt+letter still reaches the menus (the page takes only plain keys).
+TEST_F(FormRoad, AltLetterOpensTheMenuInDesignerMode)
+{
+    g_bDesignerMode = true;
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Tervező.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_F, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+F opens the Fájl menu";
+    EXPECT_EQ(menu->title(), QStringLiteral("&Fájl"));
+    menu->close();
+    g_bDesignerMode = false;
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// In the designer, Fájl > Kilépés right after Fájl > Mentés closes without asking again: nothing
+// the save's end of editing runs leaves the document modified.
+TEST_F(FormRoad, DesignerExitRightAfterSaveDoesNotAskAgain)
+{
+    g_bDesignerMode = true;
+    MakeFrame();
+    WriteUsersCopy(QStringLiteral("Terv.vyx"));
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Terv.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    window->repaint();
+    QCoreApplication::processEvents();
+    // A control moved in the designer: a real change to save.
+    CVyxCtrl* street = Named(doc, QStringLiteral("Utca"));
+    ASSERT_NE(street, nullptr);
+    window->setFocus();
+    QTest::mouseClick(window, Qt::LeftButton, {}, street->GetRect().Normalized().ToQRect().center());
+    QTest::keyClick(window, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    QCoreApplication::processEvents();
+    window->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc->IsModified()) << "saved, and nothing after the save changed it";
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({kAnswerNo, false});
+    EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+    EXPECT_TRUE(SaveQuestions().isEmpty()) << SaveQuestions().join(u'\n').toStdString();
+    g_bDesignerMode = false;
 }

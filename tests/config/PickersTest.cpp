@@ -9,6 +9,7 @@
 #include "core/XMLTree.h"
 #include "platform/ProfileStore.h"
 
+#include <QTest>
 #include <QApplication>
 #include <QImage>
 #include <QDropEvent>
@@ -510,6 +511,34 @@ TEST_F(Pickers, LettersTypedIntoTheChamberListReachTheFilter)
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(chamber.List(), &down);
     EXPECT_EQ(chamber.FilterEdit()->text(), QStringLiteral("buda"));
+}
+
+// Enter pressed in the list or in the filter applies the selected row: the dialog itself has no
+// default button that would take the key.
+TEST_F(Pickers, EnterInTheChamberListOrFilterAppliesTheSelectedRow)
+{
+    for (const bool inFilter : {false, true}) {
+        SCOPED_TRACE(inFilter ? "filter" : "list");
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            CSelectChamber chamber(&m_owner);
+            chamber.SetEntries({QStringLiteral("Budapesti Ügyvédi Kamara|1055 Budapest"),
+                                QStringLiteral("Pécsi Ügyvédi Kamara")});
+            QStringList applied;
+            chamber.SetApplyHandler([&](const QString& n, const QString& a) { applied << n + u'|' + a; });
+            chamber.Populate();
+            chamber.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&chamber));
+            chamber.FilterEdit()->setFocus();
+            QTest::keyClicks(chamber.FilterEdit(), QStringLiteral("bu"));
+            ASSERT_EQ(chamber.List()->selectedItems().size(), 1);
+            QWidget* target = inFilter ? static_cast<QWidget*>(chamber.FilterEdit()) : chamber.List();
+            target->setFocus();
+            QTest::keyClick(target, key);
+            Pump();
+            EXPECT_EQ(applied, QStringList{QStringLiteral("Budapesti Ügyvédi Kamara|1055 Budapest")});
+            chamber.hide();
+        }
+    }
 }
 
 TEST_F(Pickers, TreeDlgRunsModallyBothWays)

@@ -647,7 +647,13 @@ TEST_F(DateEditors, EndChecksAskAndActOnTheAnswer)
         {"all empty with a year", {kDateYear, kDateMonth, kDateDay}, {0, 0, 0}, false},
         {"empty month and day", {kDateMonth, kDateDay}, {0, 0}, true}, // 2001-00-00, as drawn
         {"29 February 2001", {kDateMonth, kDateDay}, {2, 29}, true},
-        {"year and month", {kDateYear, kDateMonth}, {2012, 5}, true}, // day 0
+        {"31 February", {kDateYear, kDateMonth, kDateDay}, {2012, 2, 31}, true},
+        // A part the chain has no field for is not checked.
+        {"year alone", {kDateYear}, {2024}, false},
+        {"year alone, empty", {kDateYear}, {0}, false},
+        {"year and month", {kDateYear, kDateMonth}, {2012, 5}, false},
+        {"year and month 13", {kDateYear, kDateMonth}, {2012, 13}, true},
+        {"year and an empty month", {kDateYear, kDateMonth}, {2012, 0}, true},
     };
     for (const Case& k : cases) {
         for (bool yes : {false, true}) {
@@ -760,6 +766,8 @@ TEST_F(DateEditors, CalendarHitTestGivesTheClickedDateAndFillsTheEditors)
     EXPECT_EQ(c[1]->m_strValue, QStringLiteral("febr."));
     EXPECT_EQ(c[2]->m_strValue, QStringLiteral("7")); // a NormalCount day has no leading zero
     EXPECT_EQ(whole->m_strValue, QStringLiteral("2013. febr. 07."));
+    // The keyboard is back in the chain's first editor: Tab and Esc work there.
+    EXPECT_EQ(QApplication::focusWidget(), c[0]->m_pEditor);
 
     // The menu: "Kiválasztott dátum" only over a date; it stores the remembered date.
     std::unique_ptr<QMenu> menu = cal->BuildContextMenu(QPoint(1, 1));

@@ -615,6 +615,9 @@ TEST_F(SmallDialogs, FootnoteLinkOpensOnPressAndReleaseOnIt)
 // program (looked at by eye); with QUILLON_SHOT_HOLD_MS set they stay on screen that long.
 TEST_F(SmallDialogs, DialogsRenderedForALook)
 {
+    // Only for looking at: QUILLON_SHOTS asks for the pictures, as the other look tests do.
+    if (qEnvironmentVariable("QUILLON_SHOTS").isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS not given";
     const auto shot = [](QWidget* widget, const char* name, const QPoint& at) {
         widget->show();
         if (widget->isWindow())

@@ -1,0 +1,109 @@
+// The frame's side of the form documents' shell: the save and open dialogs, the main caption, the
+// progress pane and the navigation bar's pages that a form document asks for.
+#include "app/CMainFrame.h"
+
+#include "app/CMainFrameInternal.h"
+#include "document/FormDocShell.h"
+#include "widgets/ProgramFileDialog.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+
+namespace {
+
+// What form documents ask of the shell when they save: the save dialog (its filter arrives in the
+// "text|pattern|…||" form), the main caption and the navigation bar's pages.
+class MainFrameFormDocShell final : public IFormDocShell
+{
+public:
+    explicit MainFrameFormDocShell(CMainFrame* frame) : m_frame(frame) {}
+
+    QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
+                            const QString& filter) override
+    {
+        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            filters << parts.at(i);
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
+                                 QDir(StartFolder(folder)).filePath(proposedName), filters.join(QStringLiteral(";;")));
+    }
+    QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
+    {
+        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+        QStringList filters;
+        for (qsizetype i = 0; i < parts.size(); i += 2)
+            filters << parts.at(i);
+        return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),
+                                 filters.join(QStringLiteral(";;")));
+    }
+    // The folder given, else the active document's folder, else the user's documents.
+    QString StartFolder(const QString& folder) const
+    {
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+        return m_frame->DefaultDialogFolder();
+    }
+    // The page caption ("%d. oldal - %s") belongs on the caption bar; the window titles follow
+    // the document's new title.
+    void SetMainCaption(const QString& text) override
+    {
+        m_frame->SetTextAndRedraw(text, Qt::AlignHCenter);
+        m_frame->UpdateFrameTitles();
+    }
+    // The status bar's second pane (the first lock pane) gives its place to a progress bar while
+    // a total is set; total < 0 gives it back. Repainted at once: the walks that report run
+    // without returning to the event loop.
+    void SetProgress(int total, int position) override
+    {
+        QStatusBar* status = m_frame->statusBar();
+        auto* bar = status->findChild<QProgressBar*>(QStringLiteral("ProgressPane"));
+        auto* pane = status->findChild<QLabel*>(QStringLiteral("CapsPane"));
+        if (total < 0) {
+            if (bar)
+                bar->hide();
+            if (pane)
+                pane->show();
+            return;
+        }
+        if (!bar) {
+            bar = new QProgressBar(status);
+            bar->setObjectName(QStringLiteral("ProgressPane"));
+            bar->setTextVisible(false);
+            bar->setMaximumWidth(160);
+            status->insertPermanentWidget(0, bar);
+        }
+        if (pane)
+            pane->hide();
+        bar->setRange(0, std::max(total, 1));
+        bar->setValue(std::clamp(position, 0, std::max(total, 1)));
+        bar->show();
+        bar->repaint();
+    }
+    int AddShortcutsBarPage(QWidget* page, const QString& caption) override
+    {
+        // A document without a title yet gets the page bar's own name on its tab.
+        return m_frame->AddShortcutsBarPage(page, caption.isEmpty() ? QStringLiteral("Oldal térkép") : caption);
+    }
+    void RemoveShortcutsBarPage(int index) override { m_frame->RemoveShortcutsBarPage(index); }
+    void SetShortcutsBarPageLabel(int index, const QString& text) override
+    {
+        m_frame->SetShortcutsBarPageLabel(index, text.isEmpty() ? QStringLiteral("Oldal térkép") : text);
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+} // namespace
+
+std::unique_ptr<IFormDocShell> MainFrameMakeFormDocShell(CMainFrame* frame)
+{
+    return std::make_unique<MainFrameFormDocShell>(frame);
+}
