@@ -20,10 +20,13 @@
 #include "platform/HostLink.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/CAppPrinter.h"
 #include "widgets/CMFCListCtrlX.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -37,10 +40,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +116,7 @@ protected:
     {
         m_previous = platform::SetAppServices(&m_services);
         g_bDesignerMode = false;
+        AppPrinter::Forget();
         m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
         ASSERT_TRUE(m_frame->OnCreate());
         InstallBlockDocuments(*m_frame);
@@ -155,10 +163,22 @@ protected:
     QStringList PrintToPdf(const QString& name)
     {
         const QString pdfPath = m_folder.Path(name);
+        // As a user of a machine without printers: the dialog's PDF entry (its last), a file
+        // name, every page, OK.
         AnswerNextModal<QPrintDialog>([pdfPath](QPrintDialog& dialog) {
-            dialog.printer()->setOutputFormat(QPrinter::PdfFormat);
-            dialog.printer()->setOutputFileName(pdfPath);
-            dialog.done(QDialog::Accepted);
+            auto* printers = dialog.findChild<QComboBox*>(u"printers"_s);
+            auto* name = dialog.findChild<QLineEdit*>(u"filename"_s);
+            auto* all = dialog.findChild<QRadioButton*>(u"printAll"_s);
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            if (!printers || !name || !all || !buttons || !buttons->button(QDialogButtonBox::Ok)) {
+                ADD_FAILURE() << "the print dialog lacks its printer list, file name or OK";
+                dialog.reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->count() - 1);
+            name->setText(pdfPath);
+            all->setChecked(true);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         EXPECT_TRUE(m_frame->OnCmdMsg(CBlockDocView::kCmdFilePrint));
         QPdfDocument pdf;
@@ -425,6 +445,27 @@ TEST_F(BlockDocRoads, ARequestReadIntoTheSampleShowsItsProgressAndEndsIt)
     ASSERT_FALSE(m_services.MessageBoxes().empty());
     EXPECT_EQ(m_services.MessageBoxes().back().mainInstruction, u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
     EXPECT_FALSE(doc->m_bEmpty);
+}
+
+TEST_F(BlockDocRoads, TheStandardBarOpensTheMembersListOfAContractTemplate)
+{
+    ASSERT_NE(m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011), nullptr);
+    auto* frame = dynamic_cast<CSzerzodesmintaFrame*>(ActiveBlockFrame());
+    ASSERT_NE(frame, nullptr);
+    auto* bar = m_frame->findChild<QToolBar*>(u"Standard"_s);
+    ASSERT_NE(bar, nullptr);
+    QAction* members = nullptr;
+    for (QAction* action : bar->actions())
+        if (action->data().toInt() == 33142)
+            members = action;
+    ASSERT_NE(members, nullptr);
+    EXPECT_EQ(members->toolTip(), u"Tagok névsora"_s);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(members));
+    ASSERT_NE(button, nullptr);
+    frame->MembersPaneDialog()->hide();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->MembersPaneDialog()->isVisible());
 }
 
 // Pictures to look at (QUILLON_SHOTS names their folder): the sample's print preview, the first
