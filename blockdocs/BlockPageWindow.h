@@ -154,13 +154,9 @@ public:
 
     // ---- block commands
     // Adds a further copy of the block among its siblings and shows its page (showPage); the new
-    // block, null when the document adds none.
-    virtual CDataBlock* AddBlock(CDataBlock* block, bool showPage)
-    {
-        (void)block;
-        (void)showPage;
-        return nullptr;
-    }
+    // block, null when the document adds none. By default the document adds it and the pages
+    // are left as they are.
+    virtual CDataBlock* AddBlock(CDataBlock* block, bool showPage);
     // Shows or hides the page number by the document's switch.
     virtual void ShowPageNumber() {}
     // The page window's menu commands (33129 add block, 33130 delete block); false for others.
