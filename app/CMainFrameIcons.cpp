@@ -78,6 +78,13 @@ QIcon MainFrameDrawIcon(int id, int size)
         p.setFont(QFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold));
         p.drawText(QRectF(1.5, 1.5, 13, 13), Qt::AlignCenter, QStringLiteral("?"));
         break;
+    case 33142: // "Tagok névsora": two members
+        p.setBrush(light);
+        p.drawEllipse(QRectF(2, 2.5, 5, 5));
+        p.drawEllipse(QRectF(9, 2.5, 5, 5));
+        p.drawChord(QRectF(0.5, 8.5, 8, 9), 0, 180 * 16);
+        p.drawChord(QRectF(7.5, 8.5, 8, 9), 0, 180 * 16);
+        break;
     default:
         p.setBrush(light);
         p.drawRoundedRect(QRectF(2.5, 2.5, 11, 11), 2, 2);

@@ -297,12 +297,14 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
         TracePrint(failLine.arg(__LINE__));
         return nullptr;
     }
-    // The title: the caller's, else the document's own, else the file name without extension.
+    // The title: the caller's, else the document's own, else the file name without extension
+    // (a block document gets the whole name: its own SetTitle cuts only its ".vyx").
     QString chosen = title;
     if (chosen.isEmpty())
         chosen = doc->GetTitle();
     if (chosen.isEmpty())
-        chosen = QFileInfo(path).completeBaseName();
+        chosen = templateId == kTplSzerzodesminta || templateId == kTplNonprofit ? QFileInfo(path).fileName()
+                                                                                 : QFileInfo(path).completeBaseName();
     doc->SetTitle(chosen);
     if (base) {
         base->m_strOpenedPath = path;

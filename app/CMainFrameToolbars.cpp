@@ -46,6 +46,16 @@ void CMainFrame::BuildToolbars()
         a->setIcon(CommandIcon(id));
         m_standardBar->addAction(a);
     }
+    // "Tagok névsora" (33142): the members pane of the active contract template; the toolbar
+    // resets take it out while a form or web document is active.
+    {
+        constexpr int kCmdMembersList = 33142;
+        QAction* members = Action(kCmdMembersList) ? Action(kCmdMembersList)
+                                                   : MakeAction(kCmdMembersList, QStringLiteral("Tagok névsora"));
+        members->setIcon(CommandIcon(kCmdMembersList));
+        members->setToolTip(QStringLiteral("Tagok névsora"));
+        m_standardBar->addAction(members);
+    }
     if (m_documentServer) {
         m_standardBar->addSeparator();
         for (int id : {int(kCmdViewProperties), int(kCmdDesignerMode)}) {

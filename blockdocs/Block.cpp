@@ -61,9 +61,12 @@ void WriteBlockBoolAttribute(const XMLTree& tree, XMLNode* node, const QString& 
 const XMLTree& BlockXmlTree()
 {
     static XMLEntity entities = [] {
+        // Line breaks are written as character references, which every XML reader decodes;
+        // the program's own "&cr;" and "&lf;" of files written before are still read.
         XMLEntity set;
-        set.AddEntity(u'\r', QStringLiteral("&cr;"));
-        set.AddEntity(u'\n', QStringLiteral("&lf;"));
+        set.AddLineBreakEntities();
+        set.AddEntity(u'\r', QStringLiteral("&#13;"));
+        set.AddEntity(u'\n', QStringLiteral("&#10;"));
         set.AddEntity(u'\t', QStringLiteral("&#9;"));
         return set;
     }();

@@ -18,8 +18,8 @@ class CDataBlock;
 struct CBlockTreeItem;
 
 // The tree every block element is built and read with: it translates entities (the five XML
-// ones plus "&cr;", "&lf;" and tabs), so values with "<", "&", quotes, tabs and line breaks
-// round-trip.
+// ones plus character references for CR, LF and tab; "&cr;" and "&lf;" are read too), so values
+// with "<", "&", quotes, tabs and line breaks round-trip in a well-formed file.
 const XMLTree& BlockXmlTree();
 
 // Item handle of a block tree; null stands for "none" (or, as an argument, for the root).

@@ -365,6 +365,10 @@ bool CBlockTreeDoc::LoadVyx(const QString& path, bool messages)
         }
     }
     root.reset();
+    // A tree the loaders refuse (a broken template, a data block without its template, a
+    // duplicate ID) is a bad file like one that does not parse.
+    if (!result && messages)
+        BlockFileError(kBlockFileBadFile);
 
     if (HBLOCKITEM top = m_BlockTree.GetRootItem()) {
         m_BlockTree.Expand(top, true);

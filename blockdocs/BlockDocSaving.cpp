@@ -184,8 +184,11 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
                 BlockSaveParseAnswer(answer, target, answerTitle);
                 if (!BlockSaveAnswerUsable(answer, target))
                     return false;
+                // The family's own kind: a nonprofit form is no contract template.
                 const QFileInfo info(target);
-                target = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".vyx2");
+                const QString own = OwnFileKind() == eDocExtNonprofitNyomtatvany ? QStringLiteral(".vyx3")
+                                                                                 : QStringLiteral(".vyx2");
+                target = info.absolutePath() + u'/' + info.completeBaseName() + own;
                 title = answerTitle;
             }
             if (target.isEmpty())
@@ -258,6 +261,9 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
             if (chosen.isEmpty())
                 return false;
             target = QDir::cleanPath(chosen);
+            // The dialog's default extension: a name typed without one is a ".vyx".
+            if (BlockSaveExtension(target).isEmpty())
+                target += QStringLiteral(".vyx");
             const QFileInfo info(target);
             const QString extension = info.suffix().toLower();
             QString title = info.completeBaseName().toLower();

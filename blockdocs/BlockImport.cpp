@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/ContractTemplateSource.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "patterns/TaggedAddress.h"
@@ -127,6 +128,31 @@ CBlockImportHooks& BlockImportHooks()
 // ---------------------------------------------------------------------------------------------
 // Mappers, filling and the export
 
+namespace {
+
+// A mapper's progress on the main window's status bar for as long as it works; the bar is
+// switched off at the end also when the mapper throws.
+class CMapperProgressScope
+{
+public:
+    explicit CMapperProgressScope(CSzerzodesmintaXml& mapper)
+    {
+        mapper.SetProgressSink([](int total, int position) {
+            if (IFormDocShell* shell = FormDocShell())
+                shell->SetProgress(total, position);
+        });
+    }
+    ~CMapperProgressScope()
+    {
+        if (IFormDocShell* shell = FormDocShell())
+            shell->SetProgress(-1, 0);
+    }
+    CMapperProgressScope(const CMapperProgressScope&) = delete;
+    CMapperProgressScope& operator=(const CMapperProgressScope&) = delete;
+};
+
+} // namespace
+
 std::unique_ptr<CSzerzodesmintaXml> CSzerzodesmintaDoc::CreateXmlMapper(const QString& elementName)
 {
     const bool change = elementName == kImportChange;
@@ -178,6 +204,7 @@ XMLNode* CSzerzodesmintaDoc::GetXML(const XMLNode* requestElement)
     std::unique_ptr<CSzerzodesmintaXml> mapper = CreateXmlMapper(requestElement->GetName());
     if (!mapper)
         return nullptr;
+    const CMapperProgressScope progress(*mapper);
     try {
         return mapper->ExportToXml(requestElement).release();
     } catch (...) {
@@ -232,6 +259,7 @@ bool CSzerzodesmintaDoc::ImportWithMapper(CSzerzodesmintaXml& mapper, XMLNode* r
     bool failed = false;
     {
         m_BlockTree.SuspendUpdates(true);
+        const CMapperProgressScope progress(mapper);
         try {
             if (const XMLNode* request = ImportFirstElement(requestRoot))
                 mapper.ImportFromXml(request);

@@ -9,6 +9,7 @@
 #include "core/Trace.h"
 #include "platform/AppServices.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -133,15 +134,29 @@ std::vector<CDataBlock*> CSzerzodesmintaDoc::MemberBlocks() const
     return members;
 }
 
-void CSzerzodesmintaDoc::RelayoutChangedPages()
+int CSzerzodesmintaDoc::RelayoutChangedPages()
 {
     IBlockPageWindow* window = Host() ? Host()->PageWindow() : nullptr;
     IBlockPageView* view = window ? window->View() : nullptr;
     if (!view)
-        return;
+        return -1;
     const int changed = view->GetChangedPage();
     if (changed >= 0)
         window->RepaginateFrom(changed, changed);
+    return changed;
+}
+
+CDataBlock* CSzerzodesmintaDoc::AddCopyOnPage(CDataBlock* block)
+{
+    // The page window adds it and shows the page again, so that the shown text holds the new
+    // block; without a page window the document adds it alone.
+    IBlockPageWindow* window = Host() ? Host()->PageWindow() : nullptr;
+    if (!window)
+        return AddBlock(block);
+    CDataBlock* added = window->AddBlock(block, true);
+    if (added)
+        RelayoutChangedPages();
+    return added;
 }
 
 void CSzerzodesmintaDoc::UpdateMemberBlocks(CDataBlock* block)
@@ -174,6 +189,9 @@ void CSzerzodesmintaDoc::UpdateMemberBlocks(CDataBlock* block)
     if (block->LinkedBlocks.isEmpty())
         block->LinkedBlocks = QList<CDataBlock*>(rules->linkCount, nullptr);
     CMembersTreeLock lock(m_BlockTree);
+    // The first page laid out again after a copy was added (-1: none).
+    int relaidFrom = -1;
+    const auto EarlierPage = [](int a, int b) { return a < 0 ? b : (b < 0 ? a : std::min(a, b)); };
 
     for (int k = 0; k < rules->linkCount && k < block->LinkedBlocks.size(); ++k) {
         if (CDataBlock* linked = block->LinkedBlocks[k]) {
@@ -198,7 +216,7 @@ void CSzerzodesmintaDoc::UpdateMemberBlocks(CDataBlock* block)
                 candidate = previous ? AddBlock(previous) : nullptr;
                 if (!candidate)
                     break;
-                RelayoutChangedPages();
+                relaidFrom = EarlierPage(relaidFrom, RelayoutChangedPages());
             } else {
                 candidate = static_cast<CDataBlock*>(m_BlockTree.GetItemData(item));
                 // A share run ends where the previous block's template says the next kind begins:
@@ -209,7 +227,7 @@ void CSzerzodesmintaDoc::UpdateMemberBlocks(CDataBlock* block)
                     candidate = AddBlock(previous);
                     if (!candidate)
                         break;
-                    RelayoutChangedPages();
+                    relaidFrom = EarlierPage(relaidFrom, RelayoutChangedPages());
                 }
             }
             if (!candidate)
@@ -234,6 +252,11 @@ void CSzerzodesmintaDoc::UpdateMemberBlocks(CDataBlock* block)
         }
         block->LinkedBlocks[k] = found;
     }
+    // A shown page that was laid out again no longer matches its record: it is shown anew from
+    // the record, so that neither the screen nor the next store keeps the old text.
+    if (IBlockPageWindow* window = Host() ? Host()->PageWindow() : nullptr;
+        window && relaidFrom >= 0 && window->CurPage() >= relaidFrom)
+        window->ShowPageAgain();
 }
 
 void CSzerzodesmintaDoc::UpdateAllMemberBlocks()
@@ -373,7 +396,7 @@ const CMemberCopyRow kMemberCopyRows[] = {
 // Forced (a choice made for the block being edited), the target itself is filled: taking the
 // list's first block would overwrite another member's data.
 static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* target, bool force,
-                                        const std::function<void()>& relayout)
+                                        const std::function<CDataBlock*(CDataBlock*)>& addCopy)
 {
     if (!target || !target->TreeItem)
         return nullptr;
@@ -393,9 +416,8 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
                 return child;
             last = child;
         }
-        if (!last || !doc.AddBlock(last))
+        if (!last || !addCopy(last))
             return nullptr;
-        relayout();
         if (parentPath.isEmpty()) {
             parentItem = nullptr;
         } else {
@@ -411,7 +433,7 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
 CDataBlock* CSzerzodesmintaDoc::GetNextEmptyBlock(CDataBlock* member, CDataBlock* target, bool force)
 {
     CTraceScope scope(TraceName(u"GetNextEmptyBlock"));
-    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this] { RelayoutChangedPages(); });
+    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this](CDataBlock* last) { return AddCopyOnPage(last); });
     if (!chosen)
         return nullptr;
     if (member) {
@@ -437,7 +459,7 @@ CDataBlock* CSzerzodesmintaDoc::GetNextEmptyBlock(CDataBlock* member, CDataBlock
 CDataBlock* CSzerzodesmintaDoc::GetNextEmptyActivityBlock(CDataBlock* target, const QString& text, bool force)
 {
     CTraceScope scope(TraceName(u"GetNextEmptyActivityBlock"));
-    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this] { RelayoutChangedPages(); });
+    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this](CDataBlock* last) { return AddCopyOnPage(last); });
     if (!chosen)
         return nullptr;
     CSzerCtrl* field = chosen->FindControl(QStringLiteral("Főtevékenység"));

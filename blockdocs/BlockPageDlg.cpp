@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -307,6 +308,10 @@ bool CBlockPageDlg::OnInitDialog()
         m_MeasureFootnotes = CreateControl(kIdMeasureFootnotes, true, false);
         m_MeasurePageNumber = CreateControl(kIdMeasurePageNumber, false, false);
         m_Body->MakeBody();
+        // The footnotes are the template's text, never stored from the page: the user may select
+        // and copy them, and every change (keys, paste, cut, drop, input method) is refused.
+        m_Footnotes->setReadOnly(true);
+        m_Footnotes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         if (m_family.nonprofit)
             m_Body->SetWantReturn(true);
         const int width = m_rcText.width();
@@ -448,6 +453,10 @@ void CBlockPageDlg::ChangePage(int index, bool force)
 
         const int dpiX = m_dpiX, dpiY = m_dpiY;
         PlaceControl(*m_Body, QRect(m_rcText.topLeft(), HimetricToDP(dpiX, dpiY, m_pCurPage->m_BodySize)));
+        // The edit blocks report their change when they end, after the streaming: the page
+        // counts as writing itself until then, so that no change reads as the user's typing.
+        ++m_nPageWrites;
+        const auto written = qScopeGuard([this] { --m_nPageWrites; });
         {
             // One layout of the page's text instead of one per inserted piece.
             QTextCursor group(m_Body->document());
@@ -587,6 +596,14 @@ void CBlockPageDlg::SelectTreeItem(CBlockTreeItem* item)
         tree->selectionModel()->clear();
 }
 
+void CBlockPageDlg::ShowPageAgain()
+{
+    if (m_Pages.empty())
+        return;
+    m_pCurPage = nullptr;
+    ChangePage(std::max(0, m_nCurPage), true);
+}
+
 void CBlockPageDlg::CommonAddDeleteBlock(bool showPage)
 {
     CTraceScope scope(TraceName(u"CommonAddDeleteBlock"));
@@ -599,9 +616,14 @@ void CBlockPageDlg::CommonAddDeleteBlock(bool showPage)
             first = 0;
         RepaginateFrom(first, changed);
         m_pDoc->RelinkTreeItems(nullptr);
+        // A shown page laid out again (or gone) no longer matches the body: it is shown anew
+        // from its record before anything could store the old text over the new layout.
         CBlockPageData* shown = PageAt(m_nCurPage);
-        if (shown != m_pCurPage)
+        if (shown != m_pCurPage || m_nCurPage >= first) {
             m_pCurPage = nullptr;
+            if (!m_Pages.empty())
+                ChangePage(std::max(0, m_nCurPage), true);
+        }
         // The selected block is looked up again by ID: it may have been the deleted one.
         CDataBlock* selected = LiveSelBlock();
         if (m_pCurPage && !selected)

@@ -119,6 +119,7 @@ public:
     void RepaginateAll() override;
     void RepaginateFrom(int firstPage, int lastChangedPage) override;
     void CommonAddDeleteBlock(bool showPage) override;
+    void ShowPageAgain() override;
     void SetEnlarge(double zoom) override;
     void CalculateColorBlockRect(CDataBlock* block) override;
     void RefreshBlockRects() override;

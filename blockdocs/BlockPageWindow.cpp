@@ -1,5 +1,7 @@
 #include "blockdocs/BlockPageWindow.h"
 
+#include "blockdocs/BlockTreeDoc.h"
+
 #include <utility>
 
 namespace
@@ -21,4 +23,11 @@ IBlockPageWindow* CreateBlockPageWindow(int templateId, CBlockTreeDoc* document,
 {
     const BlockPageWindowFactory& factory = PageWindowFactory();
     return factory ? factory(templateId, document, view, parent) : nullptr;
+}
+
+CDataBlock* IBlockPageWindow::AddBlock(CDataBlock* block, bool showPage)
+{
+    (void)showPage;
+    CBlockTreeDoc* document = Document();
+    return document && block ? document->AddBlock(block) : nullptr;
 }

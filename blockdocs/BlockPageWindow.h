@@ -125,6 +125,9 @@ public:
     virtual void RepaginateAll() = 0;
     virtual void RepaginateFrom(int firstPage, int lastChangedPage) = 0;
     virtual void CommonAddDeleteBlock(bool showPage) = 0;
+    // Shows the current page again from its record, dropping the text on the screen (the record
+    // was laid out again under it).
+    virtual void ShowPageAgain() {}
     // Zoom factor (1.0 = 100 %).
     virtual void SetEnlarge(double zoom) = 0;
     virtual void CalculateColorBlockRect(CDataBlock* block) = 0;
@@ -151,13 +154,9 @@ public:
 
     // ---- block commands
     // Adds a further copy of the block among its siblings and shows its page (showPage); the new
-    // block, null when the document adds none.
-    virtual CDataBlock* AddBlock(CDataBlock* block, bool showPage)
-    {
-        (void)block;
-        (void)showPage;
-        return nullptr;
-    }
+    // block, null when the document adds none. By default the document adds it and the pages
+    // are left as they are.
+    virtual CDataBlock* AddBlock(CDataBlock* block, bool showPage);
     // Shows or hides the page number by the document's switch.
     virtual void ShowPageNumber() {}
     // The page window's menu commands (33129 add block, 33130 delete block); false for others.

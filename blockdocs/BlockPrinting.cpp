@@ -18,6 +18,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -50,6 +52,25 @@ struct PrintTwipsRect
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Takes the hidden runs (the block and field markers) out of the text: drawn invisibly they would
+// still be in the printed file's text. On the screen they take no room, so the lines break alike.
+void RemoveHiddenRuns(QTextDocument& doc)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().boolProperty(rtf::HiddenProperty))
+                runs.emplace_back(fragment.position(), fragment.length());
+        }
+    QTextCursor cursor(&doc);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        cursor.setPosition(run->first);
+        cursor.setPosition(run->first + run->second, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
 // Formats page RTF into a rectangle of the printer page: laid out at the rectangle's width,
 // what does not fit below it is cut off.
 void PrintRtfInto(QPainter& painter, const QPrinter& printer, const QString& rtf, const PrintTwipsRect& rect)
@@ -61,6 +82,7 @@ void PrintRtfInto(QPainter& painter, const QPrinter& printer, const QString& rtf
     doc.setDocumentMargin(0);
     if (!CRtfReader::Read(WideToLatin2(rtf), doc))
         return;
+    RemoveHiddenRuns(doc);
     const double width = double(rect.right - rect.left) / rtf::TwipsPerPixel;
     const double height = double(rect.bottom - rect.top) / rtf::TwipsPerPixel;
     doc.setTextWidth(width);
@@ -86,6 +108,23 @@ namespace blockprint
 int HimetricToTwips(double hundredthsMm)
 {
     return int(std::lround(hundredthsMm * kTwipsPerInch / 2540.0));
+}
+
+std::vector<int> JobPages(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies, bool collate,
+                          bool duplex)
+{
+    // Every uncollated page of a duplex job gets a sheet of its own.
+    if (!collate)
+        return PrintSequence(ranges, pageCount, copies, false, duplex, true);
+    // Collated: each copy prints the ranges in order, and in a duplex job a range of an odd
+    // number of pages ends with a blank back, so the next range starts on a sheet of its own.
+    std::vector<int> sequence;
+    for (int copy = 0; copy < std::max(1, copies); ++copy)
+        for (const auto& range : ranges) {
+            const std::vector<int> pages = PrintSequence({range}, pageCount, 1, true, duplex, true);
+            sequence.insert(sequence.end(), pages.begin(), pages.end());
+        }
+    return sequence;
 }
 
 CBlockDocPrinter::CBlockDocPrinter(IBlockPageWindow& page, QWidget* view) : m_page(page), m_view(view)
@@ -179,9 +218,8 @@ std::vector<int> CBlockDocPrinter::JobSequence(CPrintInfoEx& info) const
         ranges.emplace_back(info.GetMinPage(), info.GetMaxPage());
     }
     const QPrinter& printer = info.Printer();
-    const bool duplex = printer.duplex() != QPrinter::DuplexNone;
-    // Every uncollated page of a duplex job gets a sheet of its own.
-    return PrintSequence(ranges, count, printer.copyCount(), printer.collateCopies(), duplex, true);
+    return JobPages(ranges, count, printer.copyCount(), printer.collateCopies(),
+                    printer.duplex() != QPrinter::DuplexNone);
 }
 
 void CBlockDocPrinter::OnPrint(QPainter& painter, QPrinter& printer, int pageNumber)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class CPrintInfoEx;
@@ -22,6 +23,13 @@ namespace blockprint
 
 // Twips of a length in 0.01 mm (× 1440 / 2540, rounded half away from zero).
 int HimetricToTwips(double hundredthsMm);
+
+// The page numbers (from 1; 0 a blank back) of a job over the ranges (from, to; a range may run
+// downward) of a document of pageCount pages. Collated, each copy prints the ranges in turn and
+// a duplex job ends every range of an odd number of pages with a blank back; uncollated, every
+// page its copies, each on a sheet of its own in a duplex job.
+std::vector<int> JobPages(const std::vector<std::pair<int, int>>& ranges, int pageCount, int copies, bool collate,
+                          bool duplex);
 
 class CBlockDocPrinter
 {

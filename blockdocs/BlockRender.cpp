@@ -212,6 +212,11 @@ void RenderSubtree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX& edi
         QTextCursor all(scratch.document());
         all.select(QTextCursor::Document);
         cursor.insertFragment(all.selection());
+        // The fragment's first paragraph joins the paragraph it is inserted into and would take
+        // that one's format (the previous block's alignment): it gets its own back.
+        QTextCursor first(target);
+        first.setPosition(start);
+        first.setBlockFormat(scratch.document()->begin().blockFormat());
         const int blockMarker = RenderLastMarkerEnd(scratch);
         if (blockMarker >= 0)
             markerEnd = start + blockMarker;
@@ -242,43 +247,74 @@ void RenderRemoveRanges(QTextDocument* doc, std::vector<std::pair<int, int>> ran
     cursor.endEditBlock();
 }
 
-// The ranges of every control opening and closing and every block marker of the text.
-std::vector<std::pair<int, int>> RenderMarkerRanges(const QString& text)
+// The first occurrence of the marker text from `from` whose characters are hidden, as the
+// layout writes every marker (a value typed to look like one is not); without a hidden one, the
+// first occurrence. -1 when there is none.
+int RenderFindMarker(const QTextDocument* doc, const QString& text, const QString& marker, int from)
+{
+    int first = -1;
+    for (int at = int(text.indexOf(marker, from)); at >= 0; at = int(text.indexOf(marker, at + 1))) {
+        QTextCursor probe(const_cast<QTextDocument*>(doc));
+        probe.setPosition(at + 1);
+        if (probe.charFormat().boolProperty(rtf::HiddenProperty))
+            return at;
+        if (first < 0)
+            first = at;
+    }
+    return first;
+}
+
+// The ranges of the markers of the rendered blocks and their controls, each found by its IDs:
+// every control's opening and closing, then the block's marker, searched from the end of the
+// previous block's marker (each block's text follows the one before). Text in values that
+// merely looks like a marker stays.
+std::vector<std::pair<int, int>> RenderMarkerRanges(const QTextDocument* doc,
+                                                    const std::vector<const CDataBlock*>& blocks)
 {
     std::vector<std::pair<int, int>> ranges;
-    const int length = int(text.size());
-    // Controls in text order: an opening "@C" + eight characters + "[", then its closing "]C~".
-    int pos = 0;
-    for (;;) {
-        const int open = int(text.indexOf(u"@C", pos));
-        if (open < 0)
-            break;
-        if (open + CRichEditCtrlX::kOpeningLength > length || text[open + CRichEditCtrlX::kOpeningLength - 1] != u'[') {
-            pos = open + 2;
-            continue;
+    const QString text = doc->toPlainText();
+    const auto inRange = [](int id) { return id >= 0 && id <= 0xFFFF; };
+    int segment = 0;
+    for (const CDataBlock* block : blocks) {
+        for (const CSzerCtrl* control : block->Controls) {
+            if (!control || !inRange(control->BlockID) || !inRange(control->ID))
+                continue;
+            const QString opening =
+                QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
+            const int open = RenderFindMarker(doc, text, opening, segment);
+            if (open < 0)
+                continue;
+            ranges.emplace_back(open, open + CRichEditCtrlX::kOpeningLength);
+            const int close = RenderFindMarker(doc, text, QStringLiteral("]C~"), open + CRichEditCtrlX::kOpeningLength);
+            if (close >= 0)
+                ranges.emplace_back(close, close + CRichEditCtrlX::kClosingLength);
         }
-        ranges.emplace_back(open, open + CRichEditCtrlX::kOpeningLength);
-        const int close = int(text.indexOf(u"]C~", open + CRichEditCtrlX::kOpeningLength));
-        if (close < 0) {
-            pos = open + CRichEditCtrlX::kOpeningLength;
+        if (!inRange(block->ID))
             continue;
+        const int at = RenderFindMarker(doc, text, QString::asprintf("@B%04x~", unsigned(block->ID)), segment);
+        if (at >= 0) {
+            ranges.emplace_back(at, at + CRichEditCtrlX::kBlockMarkerLength);
+            segment = at + CRichEditCtrlX::kBlockMarkerLength;
         }
-        ranges.emplace_back(close, close + CRichEditCtrlX::kClosingLength);
-        pos = close + CRichEditCtrlX::kClosingLength;
-    }
-    // Block markers: a "~" whose nearest "@B" starts six characters before it.
-    for (int tilde = int(text.indexOf(u'~')); tilde >= 0; tilde = int(text.indexOf(u'~', tilde + 1))) {
-        const int at = tilde + 1 - CRichEditCtrlX::kBlockMarkerLength;
-        if (at < 0 || QStringView(text).mid(at, 2) != u"@B")
-            continue;
-        // No later "@B" between the marker's start and its "~".
-        bool nearest = true;
-        for (int i = at + 1; i + 1 < tilde && nearest; ++i)
-            nearest = !(text[i] == u'@' && text[i + 1] == u'B');
-        if (nearest)
-            ranges.emplace_back(at, tilde + 1);
     }
     return ranges;
+}
+
+// The data blocks RenderSubtree renders for the item, in its order.
+std::vector<const CDataBlock*> RenderedBlocks(CBlockTreeDoc* document, HBLOCKITEM item)
+{
+    std::vector<const CDataBlock*> blocks;
+    std::vector<HBLOCKITEM> stack{item};
+    while (!stack.empty()) {
+        HBLOCKITEM current = stack.back();
+        stack.pop_back();
+        const std::vector<HBLOCKITEM>& children = document->m_BlockTree.Children(current);
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            stack.push_back(*child);
+        if (const CDataBlock* block = document->GetBlockFromItem(current); block && block->Template)
+            blocks.push_back(block);
+    }
+    return blocks;
 }
 
 // The ranges of superscript characters (the footnote references).
@@ -351,6 +387,8 @@ bool PrepareTmpEdit(CBlockTreeDoc* document, CDataBlock* block, CRichEditCtrlX* 
     RenderBlockTree(document, block->TreeItem, edit);
 
     QTextDocument* doc = edit->document();
+    // The markers are found while they still carry their hidden format.
+    const std::vector<std::pair<int, int>> markers = RenderMarkerRanges(doc, RenderedBlocks(document, block->TreeItem));
     // Protection and hidden text off over the whole text.
     {
         QTextCursor cursor(doc);
@@ -361,7 +399,7 @@ bool PrepareTmpEdit(CBlockTreeDoc* document, CDataBlock* block, CRichEditCtrlX* 
         cursor.mergeCharFormat(plain);
     }
     // The markers of every control and block, then the footnote references.
-    RenderRemoveRanges(doc, RenderMarkerRanges(doc->toPlainText()));
+    RenderRemoveRanges(doc, markers);
     RenderRemoveRanges(doc, RenderSuperscriptRanges(doc));
     return true;
 }

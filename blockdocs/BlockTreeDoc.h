@@ -349,7 +349,11 @@ protected:
     // Every member's links found again by name (no block added) and its pane row brought up to date.
     void RelinkMembers();
     // The layout after blocks were added: the page window re-lays out from the changed page.
-    void RelayoutChangedPages();
+    // That page (-1 when nothing was laid out again).
+    int RelayoutChangedPages();
+    // A copy of the block added through the page window (which lays the pages out and shows the
+    // new block's page), or by the document alone when there is none; null when none was added.
+    CDataBlock* AddCopyOnPage(CDataBlock* block);
     // The member container's children (every container of the form, in order).
     std::vector<CDataBlock*> MemberBlocks() const;
 };

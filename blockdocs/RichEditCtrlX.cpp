@@ -580,6 +580,11 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
 
 void CRichEditCtrlX::inputMethodEvent(QInputMethodEvent* event)
 {
+    // A read-only control (the footnotes) takes no composed text either.
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
     if (IsBody() && !event->commitString().isEmpty()) {
         const QTextCursor cursor = textCursor();
         if (!EditAllowed(cursor.selectionStart(), cursor.selectionEnd(), true)) {
@@ -593,13 +598,14 @@ void CRichEditCtrlX::inputMethodEvent(QInputMethodEvent* event)
 
 bool CRichEditCtrlX::canInsertFromMimeData(const QMimeData* source) const
 {
-    return IsBody() ? false : CBaseRichEditCtrl::canInsertFromMimeData(source);
+    return IsBody() || isReadOnly() ? false : CBaseRichEditCtrl::canInsertFromMimeData(source);
 }
 
 void CRichEditCtrlX::insertFromMimeData(const QMimeData* source)
 {
-    // The body takes pasted text only through the page (plain text into a control).
-    if (IsBody())
+    // The body takes pasted text only through the page (plain text into a control); a
+    // read-only control none.
+    if (IsBody() || isReadOnly())
         return;
     CBaseRichEditCtrl::insertFromMimeData(source);
 }

@@ -10,6 +10,7 @@
 
 #include <QFileInfo>
 #include <QTreeView>
+#include <QXmlStreamReader>
 
 #include <unistd.h>
 
@@ -119,6 +120,53 @@ TEST_F(BlockDocFileTest, OpensAndSavesKeepingEntryMetadataIdAndAttributes)
     EXPECT_EQ(again.m_DataBlocks.size(), doc.m_DataBlocks.size());
 }
 
+TEST_F(BlockDocFileTest, SavedFilesAreWellFormedXmlAndKeepLineBreaksTabsAndMarkup)
+{
+    // Values with LF, CR LF, a tab, "&" and "<"; and a file written before with "&lf;"/"&cr;".
+    QString older = DocumentXml(kAttributes, true);
+    older.replace(u"<Text>Második</Text>"_s, u"<Text>Régi&cr;&lf;sor</Text>"_s);
+    const QString path = WriteDocument(u"sorok.vyx"_s, u"sorok_kft.xml"_s, older);
+    CKftSzerzodesmintaDoc doc;
+    ASSERT_TRUE(doc.LoadVyx(path, false));
+    EXPECT_EQ(doc.m_DataMap.value(9)->Controls.front()->Text, u"Régi\r\nsor"_s);
+    const QString values[] = {u"Első sor\nMásodik sor"_s, u"Első\r\nMásodik\tharmadik & <negyedik>"_s};
+    doc.m_DataMap.value(3)->Controls.front()->SetValue(values[0]);
+    doc.m_DataMap.value(9)->Controls.front()->SetValue(values[1]);
+
+    const QString samplePath = Path(u"minta.vyx"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), samplePath));
+    CKftSzerzodesmintaDoc sample;
+    ASSERT_TRUE(sample.LoadVyx(samplePath, false));
+
+    for (CBlockTreeDoc* saved : {static_cast<CBlockTreeDoc*>(&doc), static_cast<CBlockTreeDoc*>(&sample)}) {
+        const QString target = Path(saved == &doc ? u"sorok2.vyx"_s : u"minta2.vyx"_s);
+        ASSERT_TRUE(saved->SaveVyx2(target));
+        const auto entries = ReadEntries(target);
+        ASSERT_FALSE(entries.empty());
+        const QString text = blockfile::DecipherText(entries[0].second, platform::BlockDocumentKey());
+        EXPECT_FALSE(text.contains(u"&lf;"_s) || text.contains(u"&cr;"_s));
+        QXmlStreamReader reader(text);
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString() << " at line " << reader.lineNumber();
+        if (saved == &doc) {
+            // A standard reader sees the very values.
+            EXPECT_TRUE(text.contains(u"Első sor&#10;Második sor"_s));
+            QXmlStreamReader values_reader(text);
+            QStringList edits;
+            while (!values_reader.atEnd())
+                if (values_reader.readNext() == QXmlStreamReader::StartElement && values_reader.name() == u"EditText")
+                    edits << values_reader.readElementText();
+            EXPECT_TRUE(edits.contains(values[0]));
+            EXPECT_TRUE(edits.contains(values[1]));
+        }
+    }
+    CKftSzerzodesmintaDoc again;
+    ASSERT_TRUE(again.LoadVyx(Path(u"sorok2.vyx"_s), false));
+    EXPECT_EQ(again.m_DataMap.value(3)->Controls.front()->GetDisplayText(), values[0]);
+    EXPECT_EQ(again.m_DataMap.value(9)->Controls.front()->GetDisplayText(), values[1]);
+}
+
 TEST_F(BlockDocFileTest, EmptyIdAndPackageWriteAnEmptyIdAndNoMetadata)
 {
     const QString path = WriteDocument(u"a.vyx"_s, u"a_bt.xml"_s, DocumentXml(kAttributes, true));
@@ -149,6 +197,10 @@ TEST_F(BlockDocFileTest, BrokenFilesGiveTheirMessageOrNoneAndLeaveTheOldTextAlon
     QByteArray plain32 = QByteArray("<Document Version=\"3.12.21\"/>   ");
     ASSERT_EQ(plain32.size(), 32);
     QByteArray plain31 = plain32.left(31);
+    QString orphan = DocumentXml(kAttributes, true);
+    orphan.replace(uR"(<Block ID="4" TemplateID="4">)"_s, uR"(<Block ID="4" TemplateID="44">)"_s);
+    QString duplicate = DocumentXml(kAttributes, true);
+    duplicate.replace(uR"(<Block ID="9" TemplateID="3">)"_s, uR"(<Block ID="3" TemplateID="3">)"_s);
     struct Case
     {
         const char* what;
@@ -165,7 +217,13 @@ TEST_F(BlockDocFileTest, BrokenFilesGiveTheirMessageOrNoneAndLeaveTheOldTextAlon
         {"another root", Container({{u"t_kft.xml"_s, Enciphered(DocumentXml(kAttributes, true, u"Form"_s))}}), false,
          u"Hibás Szerződésminta fájl!"_s},
         {"plain 32 bytes", Container({{u"t_kft.xml"_s, plain32}}), false, u"Hibás Szerződésminta fájl!"_s},
-        {"plain 31 bytes (no template)", Container({{u"t_kft.xml"_s, plain31}}), false, {}, true},
+        // Refused by the tree loaders: a bad file like one that does not parse.
+        {"plain 31 bytes (no template)", Container({{u"t_kft.xml"_s, plain31}}), false, u"Hibás Szerződésminta fájl!"_s,
+         true},
+        {"data block without its template", Container({{u"t_kft.xml"_s, Enciphered(orphan)}}), false,
+         u"Hibás Szerződésminta fájl!"_s, true},
+        {"duplicate block ID", Container({{u"t_kft.xml"_s, Enciphered(duplicate)}}), false,
+         u"Hibás Szerződésminta fájl!"_s, true},
         {"entry ../a_kft.xml", Container({{u"../a_kft.xml"_s, good}}), true, {}},
     };
     for (const Case& c : cases) {
@@ -182,6 +240,7 @@ TEST_F(BlockDocFileTest, BrokenFilesGiveTheirMessageOrNoneAndLeaveTheOldTextAlon
         } else {
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0], c.message);
+            EXPECT_EQ(m_services->MessageBoxes()[0].icon, platform::TD_ERROR_ICON);
         }
         if (c.opens) {
             EXPECT_EQ(doc.m_strXmlEntry, u"a_kft.xml"_s);

@@ -151,6 +151,24 @@ TEST_F(BlockExportTest, RtfHasNoMarkersProtectionHiddenTextOrFootnotesAndShowsTh
     EXPECT_FALSE(FormatOf(doc, u"Záró"_s).fontUnderline());
 }
 
+TEST_F(BlockExportTest, ValuesThatLookLikeMarkersStayAndEveryBlockKeepsItsAlignment)
+{
+    Block(u"Tagok/TagAdatai"_s)->Controls[1]->SetValue(u"@C00020002[x]C~ @B0003~"_s);
+    // A later block that starts centred, after a left-aligned one.
+    Block(u"Záró"_s)->Template->Header = uR"({\rtf1\ansi\pard\qc Vége{\v\protect @B0003~}\par})"_s;
+    const QString path = Path(u"jelek.rtf"_s);
+    ASSERT_TRUE(blockexport::SaveRtf(m_doc, path));
+    QTextDocument doc;
+    EXPECT_EQ(Paragraphs(Read(path), doc), (QStringList{u"TÁRSASÁGI SZERZŐDÉS"_s, u"A tagok:"_s,
+                                                        u"1. @C00020002[x]C~ @B0003~ lakik: cím."_s, u"Vége"_s}));
+    const auto alignment = [&doc](int paragraph) {
+        return doc.findBlockByNumber(paragraph).blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignment(0), Qt::AlignHCenter);
+    EXPECT_NE(alignment(1), Qt::AlignHCenter);
+    EXPECT_EQ(alignment(3), Qt::AlignHCenter);
+}
+
 TEST_F(BlockExportTest, CopiesCarryTheirOwnMarkersAndTextAfterTheLastMarkerGivesWay)
 {
     CDataBlock* copy = AddMember();

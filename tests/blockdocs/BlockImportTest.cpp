@@ -5,8 +5,11 @@
 #include "RequestMappingSupport.h"
 
 #include "blockdocs/BlockMerge.h"
+#include "blockdocs/CegbejegyzesXml.h"
 #include "blockdocs/SzerzodesmintaXml.h"
+#include "blockdocs/ValtozasbejegyzesXml.h"
 #include "document/ContractTemplateSource.h"
+#include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
@@ -16,6 +19,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <typeinfo>
 
 using namespace Qt::StringLiterals;
 using blocktest::XmlPtr;
@@ -87,25 +92,46 @@ protected:
 
 TEST_F(BlockImportTest, MapperByFormAndRequestName)
 {
+    // The class chosen: Ekft documents take the Kft mappers, Ezrt the Zrt and Evi the Vi ones.
     struct Case
     {
         int form;
         const char16_t* name;
-        bool has;
+        const std::type_info* mapper; // null: none
     };
+    const char16_t* ck = u"ck:CégbejegyzésiKérelem";
+    const char16_t* vk = u"vk:VáltozásbejegyzésiKérelem";
     const Case cases[] = {
-        {13, u"ck:CégbejegyzésiKérelem", false}, {13, u"vk:VáltozásbejegyzésiKérelem", false},
-        {14, u"ck:CégbejegyzésiKérelem", true},  {15, u"vk:VáltozásbejegyzésiKérelem", true},
-        {16, u"ck:CégbejegyzésiKérelem", true},  {17, u"vk:VáltozásbejegyzésiKérelem", true},
-        {18, u"ck:CégbejegyzésiKérelem", true},  {19, u"vk:VáltozásbejegyzésiKérelem", true},
-        {20, u"ck:CégbejegyzésiKérelem", true},  {21, u"vk:VáltozásbejegyzésiKérelem", true},
-        {22, u"ck:CégbejegyzésiKérelem", true},  {18, u"CégbejegyzésiKérelem", false},
-        {18, u"ck:Cégbejegyzésikérelem", false}, {18, u"nk:NévfoglalásiKérelem", false},
+        {13, ck, nullptr},
+        {13, vk, nullptr},
+        {14, ck, &typeid(CBtCegbejegyzesXml)},
+        {14, vk, &typeid(CBtValtozasbejegyzesXml)},
+        {15, vk, &typeid(CEcValtozasbejegyzesXml)},
+        {16, ck, &typeid(CKftCegbejegyzesXml)},
+        {16, vk, &typeid(CKftValtozasbejegyzesXml)},
+        {17, ck, &typeid(CZrtCegbejegyzesXml)},
+        {17, vk, &typeid(CZrtValtozasbejegyzesXml)},
+        {18, ck, &typeid(CKftCegbejegyzesXml)},
+        {19, vk, &typeid(CKktValtozasbejegyzesXml)},
+        {20, ck, &typeid(CZrtCegbejegyzesXml)},
+        {21, ck, &typeid(CViCegbejegyzesXml)},
+        {21, vk, &typeid(CViValtozasbejegyzesXml)},
+        {22, ck, &typeid(CViCegbejegyzesXml)},
+        {18, u"CégbejegyzésiKérelem", nullptr},
+        {18, u"ck:Cégbejegyzésikérelem", nullptr},
+        {18, u"nk:NévfoglalásiKérelem", nullptr},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CSzerzodesmintaDoc> doc = CreateSzerzodesmintaDoc(c.form);
-        EXPECT_EQ(doc->CreateXmlMapper(QString::fromUtf16(c.name)) != nullptr, c.has)
-            << c.form << " " << QString::fromUtf16(c.name).toStdString();
+        const std::unique_ptr<CSzerzodesmintaXml> mapper = doc->CreateXmlMapper(QString::fromUtf16(c.name));
+        const std::string label = std::to_string(c.form) + " " + QString::fromUtf16(c.name).toStdString();
+        if (!c.mapper) {
+            EXPECT_EQ(mapper, nullptr) << label;
+            continue;
+        }
+        ASSERT_NE(mapper, nullptr) << label;
+        const CSzerzodesmintaXml& chosen = *mapper;
+        EXPECT_TRUE(typeid(chosen) == *c.mapper) << label << ": " << typeid(chosen).name();
     }
 }
 
@@ -469,17 +495,30 @@ TEST_F(BlockImportTest, MapperFailureLeavesNothingHalfFilled)
         std::unique_ptr<XMLNode> ExportToXml(const XMLNode*) override { return nullptr; }
         void ImportFromXml(const XMLNode*) override
         {
+            Progress(3, 0);
             m_pDoc->FindBlockByPath(u"TársaságiSzerződés/Cégazonosítók/Cégnév"_s)->FindControl(u"Cégnév"_s)->SetValue(u"Fél"_s);
             throw std::runtime_error("broken");
         }
     };
+    // The main window's progress bar, as the shell shows it.
+    class ProgressShell : public IFormDocShell
+    {
+    public:
+        QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+        void SetProgress(int total, int position) override { reports.emplace_back(total, position); }
+        std::vector<std::pair<int, int>> reports;
+    } shell;
+    IFormDocShell* previousShell = SetFormDocShell(&shell);
     auto f = KftDoc();
     XmlPtr root(XMLTree::Shared().CreateNode(u"Nyomtatvány"_s));
     root->AppendChild(XMLTree::Shared().CreateNode(u"ck:CégbejegyzésiKérelem"_s));
     ThrowingMapper mapper(f->doc.get());
     EXPECT_FALSE(f->doc->ImportWithMapper(mapper, root.get()));
+    SetFormDocShell(previousShell);
     EXPECT_EQ(Instructions(), QStringList{kReadFailed});
     EXPECT_EQ(CompanyName(*f), QString());
+    // The bar was shown and is switched off although the mapper threw.
+    EXPECT_EQ(shell.reports, (std::vector<std::pair<int, int>>{{3, 0}, {-1, 0}}));
 }
 
 // ---- merging change requests

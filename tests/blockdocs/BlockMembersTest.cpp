@@ -49,9 +49,22 @@ TEST(BlockMembersTest, CopiesAreLaidOutFromTheChangedPage)
     f.doc->UpdateAllMemberBlocks();
     // The first member takes the lists' first blocks; the second one's four copies are laid out.
     EXPECT_EQ(f.host.pageWindow.repaginated, (QList<int>{202, 202, 202, 202}));
+    // The page shown (3) was among those laid out again: it is shown anew once, after the copies.
+    EXPECT_EQ(f.host.pageWindow.shownAgain, 1);
     f.host.pageWindow.repaginated.clear();
     f.doc->UpdateMemberBlocks(second);
     EXPECT_TRUE(f.host.pageWindow.repaginated.isEmpty());
+    EXPECT_EQ(f.host.pageWindow.shownAgain, 1);
+
+    // A shown page before the changed one keeps its text.
+    FormDoc g(18);
+    g.host.withPageWindow = true;
+    g.host.pageWindow.curPage = 1;
+    g.Set(u"Tagok"_s, 0, u"Név"_s, u"Aba"_s);
+    g.Set(u"Tagok"_s, 1, u"Név"_s, u"Bod"_s);
+    g.doc->UpdateAllMemberBlocks();
+    EXPECT_FALSE(g.host.pageWindow.repaginated.isEmpty());
+    EXPECT_EQ(g.host.pageWindow.shownAgain, 0);
 }
 
 TEST(BlockMembersTest, MemberWithoutNameGetsNoLinksAndClearsItsBlocks)

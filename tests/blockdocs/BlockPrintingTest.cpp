@@ -168,6 +168,28 @@ TEST_F(BlockPrintingTest, PagesComeFromTheRecordsInTheJobsOrder)
     EXPECT_EQ(info.Printer().copyCount(), 2); // the user's choice is kept
 }
 
+TEST(BlockPrintJob, CollatedDuplexCopiesEndEachOddRangeWithABlankBack)
+{
+    using V = std::vector<int>;
+    const std::vector<std::pair<int, int>> odd{{1, 3}, {5, 5}}, even{{1, 2}, {6, 5}};
+    struct
+    {
+        const std::vector<std::pair<int, int>>& ranges;
+        int copies;
+        bool collate, duplex;
+        V pages;
+    } cases[] = {
+        {odd, 2, true, true, V{1, 2, 3, 0, 5, 0, 1, 2, 3, 0, 5, 0}},
+        {even, 2, true, true, V{1, 2, 6, 5, 1, 2, 6, 5}},
+        {odd, 2, true, false, V{1, 2, 3, 5, 1, 2, 3, 5}},
+        {odd, 1, false, true, V{1, 0, 2, 0, 3, 0, 5, 0}},
+        {odd, 2, false, false, V{1, 1, 2, 2, 3, 3, 5, 5}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blockprint::JobPages(c.ranges, 6, c.copies, c.collate, c.duplex), c.pages)
+            << c.copies << c.collate << c.duplex;
+}
+
 TEST_F(BlockPrintingTest, PageNumberOnlyWithNumberingAndTextFromTheTopMargin)
 {
     CFakePageWindow window(&m_doc, 2);

@@ -133,6 +133,7 @@ public:
     void RepaginateAll() override {}
     void RepaginateFrom(int first, int last) override { repaginated << first * 100 + last; }
     void CommonAddDeleteBlock(bool) override {}
+    void ShowPageAgain() override { ++shownAgain; }
     void SetEnlarge(double) override {}
     void CalculateColorBlockRect(CDataBlock*) override {}
     void RefreshBlockRects() override {}
@@ -152,6 +153,7 @@ public:
     int changedPage = 2;
     QList<int> shown;
     QList<int> repaginated; // first * 100 + last
+    int shownAgain = 0;     // the current page shown anew from its record
 };
 
 class RecordingHost : public IBlockDocHost
