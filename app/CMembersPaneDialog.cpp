@@ -198,9 +198,18 @@ QStringList CMembersPaneDialog::RefusedPrefixes(int formCode)
 
 CDataBlock* CMembersPaneDialog::DropTargetAt(QWidget* window, const QPoint& point) const
 {
-    if (!m_pView || !window || window != m_pView->RichEditWindow())
+    if (!m_pView || !window)
         return nullptr;
-    CDataBlock* block = m_pView->BlockFromPoint(point);
+    QWidget* body = m_pView->RichEditWindow();
+    QPoint at = point;
+    // The widget under the pointer is the body's viewport: the point is taken over to the body.
+    if (body && window != body && body->isAncestorOf(window)) {
+        at = window->mapTo(body, point);
+        window = body;
+    }
+    if (window != body)
+        return nullptr;
+    CDataBlock* block = m_pView->BlockFromPoint(at);
     if (!block || !block->FindControl(QStringLiteral("Név")))
         return nullptr;
     const QString path = m_pView->GetBlockPath(block);

@@ -231,6 +231,8 @@ TEST_F(MembersFixture, DropTargetsAreNameBlocksOutsideTheRefusedPaths)
     view.formCode = 18;
     view.paths[target.get()] = QStringLiteral("TársaságiSzerződés/Aláírók/Aláíró");
     EXPECT_EQ(pane.GetDropTarget(&frame, {5, 5}), nullptr); // not the page's rich edit
+    // A real drag finds the body's viewport under the pointer: that is the body too.
+    EXPECT_NE(pane.GetDropTarget(richEdit.viewport(), {5, 5}), nullptr);
     view.under = noName.get();
     EXPECT_EQ(pane.GetDropTarget(&richEdit, {5, 5}), nullptr);
 }
