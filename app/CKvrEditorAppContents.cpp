@@ -15,6 +15,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 
 extern bool g_bDesignerMode;
 
@@ -50,7 +51,13 @@ void CKvrEditorApp::InstallContentsServices()
             (void)programFolder;
             // The answer comes back as "RM_ONLINEUPDATEPATH" with the helper; a failed start
             // posts nothing, so the running flag is cleared here.
-            const bool started = StartOnlineUpdateCheck(*m_updateHelper, offer, mainWindow, QDir::tempPath());
+            // The user's own temporary folder (the download's too): the check writes files of
+            // fixed names, which the shared one would let any other user plant or read.
+            QString folder = theConfig.m_strTempDir;
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                folder = CMainFrame::WorkingFolder();
+            const bool started =
+                !folder.isEmpty() && StartOnlineUpdateCheck(*m_updateHelper, offer, mainWindow, folder);
             if (!started) {
                 m_updateCheckStarted = false;
                 if (m_manualUpdate.exchange(false))
