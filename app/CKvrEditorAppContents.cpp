@@ -5,6 +5,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/HelpCommand.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
 #include "integrations/http/OnlineUpdate.h"
@@ -30,6 +31,9 @@ const QString& ContentsUpdateSection()
 void CKvrEditorApp::InstallContentsServices()
 {
     CTraceScope scope(u"CKvrEditorApp::InstallContentsServices");
+    // The help file, beside the contents: Súgó, F1 and the toolbar's "?".
+    if (CMainFrame* frame = MainFrame())
+        InstallHelpCommand(*frame);
     if (!m_updateHelper)
         m_updateHelper = std::make_unique<OnlineUpdateHelper>();
     // The update host: a setting, the built-in https host by default.
