@@ -726,3 +726,51 @@ TEST(XTaskDialog, MnemonicBeforeASignMovesToTheNextLetter)
         Find(d, QStringLiteral("Button2"))->click();
     });
 }
+
+TEST(XTaskDialog, AVeryLongPathKeepsTheBoxAndEveryButtonOnTheScreen)
+{
+    // A 10,000-character path: in the content it is elided in its middle, the expanded text
+    // holds it whole, broken anywhere; the box stays inside the work area, with or without a
+    // given width, collapsed and expanded.
+    const QString path = QStringLiteral("/home/ugyintezo/") + QString(10000 - 16 - 5, u'k') + QStringLiteral(".docx");
+    ASSERT_EQ(path.size(), 10000);
+    QWidget owner;
+    owner.show();
+    ASSERT_NE(owner.screen(), nullptr);
+    const QRect area = owner.screen()->availableGeometry();
+    for (int width : {0, 5000}) {
+        TaskDialogConfig config = Basic();
+        config.parent = &owner;
+        config.width = width;
+        config.mainInstruction = QStringLiteral("Nem sikerült megnyitni: ") + path;
+        config.content = QStringLiteral("Ezen a gépen nincs program, amely megnyitná ezt a fájlt:\n") + path;
+        config.expandedInformation = path;
+        config.commonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_RETRY_BUTTON | TDCBF_CANCEL_BUTTON;
+        config.buttons = {{100, QString(400, u'g')}};
+        const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+            auto onScreen = [&](const char* when) {
+                EXPECT_TRUE(area.contains(d.frameGeometry())) << when << " width " << width;
+                for (QPushButton* button : d.findChildren<QPushButton*>())
+                    if (button->isVisible())
+                        EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+                            << when << " " << button->objectName().toStdString();
+                for (QLabel* label : d.findChildren<QLabel*>())
+                    if (label->isVisible())
+                        EXPECT_LE(label->geometry().right(), d.width()) << when;
+            };
+            onScreen("collapsed");
+            const QString content = Find<QLabel>(d, QStringLiteral("Content"))->text();
+            EXPECT_TRUE(content.contains(QStringLiteral("/home/ugy"))) << "the path's start shows";
+            EXPECT_TRUE(content.contains(QStringLiteral("k.docx"))) << "and its end";
+            EXPECT_TRUE(content.contains(QStringLiteral("…")));
+            Find(d, QStringLiteral("ExpandoButton"))->click();
+            QString expanded = Find<QLabel>(d, QStringLiteral("ExpandedInformation"))->text();
+            expanded.remove(QChar(0x200B));
+            EXPECT_EQ(expanded, path);
+            EXPECT_LE(d.width(), area.width());
+            EXPECT_GE(d.x(), area.left());
+            Find(d, QStringLiteral("Button2"))->click();
+        });
+        EXPECT_EQ(out.button, IDCANCEL);
+    }
+}
