@@ -354,3 +354,38 @@ TEST_F(MetaSheetTest, ModelessSheetPostsApplyToItsOwner)
     handler = nullptr;
     delete sheet;
 }
+
+// Enter in an open value editor ends that edit, as in the search dialog; the sheet stays open.
+// Enter with no editor open is the sheet's own (its default button).
+TEST_F(MetaSheetTest, EnterInAValueEditorEndsTheEditAndKeepsTheSheet)
+{
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    CMetaPropSheet sheet(&file, nullptr, dbPath);
+    sheet.show();
+    QCoreApplication::processEvents();
+    sheet.SetActivePage(0);
+    CMFCPropertyGridCtrlX& grid = sheet.ValuesPage()->Grid();
+    ASSERT_GT(grid.GetPropertyCount(), 2);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget* editor = grid.EditProperty(grid.GetProperty(2));
+        ASSERT_NE(editor, nullptr);
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line, nullptr);
+        editor->setFocus();
+        line->selectAll();
+        const QString typed = key == Qt::Key_Return ? u"Első Kft."_s : u"Második Kft."_s;
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sheet.isVisible()) << key;
+        EXPECT_EQ(sheet.result(), 0) << key;
+        EXPECT_EQ(grid.GetProperty(2)->GetValue().toString(), typed);
+    }
+    // No editor open: Enter runs the default button, which closes the sheet.
+    sheet.ValuesPage()->setFocus();
+    grid.EndEditItem();
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.isVisible());
+}
