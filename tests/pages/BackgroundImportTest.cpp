@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -499,6 +500,9 @@ TEST_F(BackgroundImportTest, EventsFlowWhileTheConverterWorksAndMegseStopsIt)
         if (!dialog || !dialog->isVisible())
             return;
         dialogShown = true;
+        // Only for looking at: QUILLON_SHOTS names a folder for the screen with the dialog.
+        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+            dialog->screen()->grabWindow(0).save(shots + QStringLiteral("/background-import.png"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
     user.start(100);

@@ -126,8 +126,16 @@ TEST_F(MainFrameViewsTest, ThePdfViewOpensFittedAndThenFollowsTheZoomCommands)
         {"Ctrl+wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 0.75},
         {"below the last level", [&] { wheel(-120, Qt::ControlModifier); }, 0.75},
     };
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    int shot = 0;
     for (const auto& row : rows) {
         row.act();
+        // Only for looking at: QUILLON_SHOTS names a folder for the frame's pictures.
+        if (!shots.isEmpty()) {
+            frame->resize(1200, 800);
+            QCoreApplication::processEvents();
+            frame->grab().save(QStringLiteral("%1/pdf-zoom-%2.png").arg(shots).arg(shot++));
+        }
         EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::Custom) << row.step;
         EXPECT_DOUBLE_EQ(pages->zoomFactor(), row.zoom) << row.step;
         EXPECT_DOUBLE_EQ(frame->ZoomFactor(), row.zoom) << row.step;
