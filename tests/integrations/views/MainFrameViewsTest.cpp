@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QToolBar>
