@@ -357,8 +357,10 @@ bool CMsWordDoc::SaveModified()
     // would be lost without a word.
     if (WorkingCopyHeld()) {
         platform::TaskDialogParams params;
-        params.mainInstruction =
-            QStringLiteral("A(z) '%1' még nyitva lehet a szerkesztő programban.").arg(m_strFullName.isEmpty() ? GetTitle() : m_strFullName);
+        QString name = !m_strFullName.isEmpty() ? m_strFullName : GetTitle();
+        if (name.isEmpty())
+            name = QFileInfo(GetPathName()).completeBaseName();
+        params.mainInstruction = QStringLiteral("A(z) '%1' még nyitva lehet a szerkesztő programban.").arg(name);
         params.content = QStringLiteral("Ha most bezárja, az ott még nem mentett változtatások elvesznek. "
                                         "Előbb mentse és zárja be a dokumentumot a szerkesztő programban.");
         params.icon = platform::TD_WARNING_ICON;

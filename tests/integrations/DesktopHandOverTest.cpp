@@ -26,7 +26,8 @@ QString DialogText(CXTaskDialog& dialog)
     QStringList texts;
     for (QLabel* label : dialog.findChildren<QLabel*>())
         texts << label->text();
-    return texts.join(u'\n');
+    // Break opportunities inside long words are not part of the text.
+    return texts.join(u'\n').remove(QChar(0x200B));
 }
 
 class DesktopHandOver : public ::testing::Test
