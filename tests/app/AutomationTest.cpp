@@ -16,6 +16,8 @@
 #include "pages/FormGlobals.h"
 #include "widgets/CMFCCaptionBarX.h"
 #include "platform/CXdgFileTypes.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "tests/app/AutomationTestSupport.h"
@@ -126,6 +128,16 @@ protected:
             page->m_fPaperHeight = 29700;
             page->m_nOrientation = 1;
             page->m_strPageName = QStringLiteral("Adatlap");
+            // A form's container carries its page's background: the sample's first one.
+            CZipArchive sample;
+            sample.SetPassword(platform::ContainerObfuscation());
+            EXPECT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
+            const std::vector<int> pictures = sample.FindMatches(QStringLiteral("*.emf"));
+            EXPECT_FALSE(pictures.empty());
+            QByteArray picture;
+            if (!pictures.empty())
+                sample.ExtractToMemory(pictures.front(), picture);
+            record->SetMeta(PageBackgrounds::kPage, picture);
             doc.AddDesignerPage(page, std::move(record));
             auto place = [&](CVyxCtrl* control, int top, const char* ombrel) {
                 control->m_ControlId = CKvrNode::ControlId(control->GetId(), page->m_nPageId);
