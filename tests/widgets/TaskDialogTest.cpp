@@ -151,8 +151,12 @@ TEST(XTaskDialog, ButtonRowIsRightAlignedWithEqualWidths)
         const QStringList order{QStringLiteral("Button100"), QStringLiteral("Button1"), QStringLiteral("Button4"),
                                 QStringLiteral("Button2")};
         const QFontMetrics fm(Find(d, order[0])->font());
-        const int bw = fm.boundingRect(QRect(0, 0, 10000, 1000), Qt::TextShowMnemonic,
-                                       QStringLiteral("Saját gomb hosszú felirattal")).width() + 32;
+        const int natural = fm.boundingRect(QRect(0, 0, 10000, 1000), Qt::TextShowMnemonic,
+                                            QStringLiteral("Saját gomb hosszú felirattal")).width() + 32;
+        // As wide as the widest caption needs, unless the row would leave the screen (the test
+        // screen is 800 pixels wide): then narrower, all still equal.
+        const int row = d.screen()->availableGeometry().width() - 40 - 20;
+        const int bw = std::min(natural, (row + 8) / 4 - 8);
         int x = -1;
         for (const QString& name : order) {
             QPushButton* b = Find(d, name);
