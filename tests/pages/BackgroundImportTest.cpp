@@ -502,7 +502,7 @@ TEST_F(BackgroundImportTest, EventsFlowWhileTheConverterWorksAndMegseStopsIt)
         dialogShown = true;
         // Only for looking at: QUILLON_SHOTS names a folder for the screen with the dialog.
         if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
-            dialog->screen()->grabWindow(0).save(shots + QStringLiteral("/background-import.png"));
+            dialog->grab().save(shots + QStringLiteral("/background-import-progress.png"));
         QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
     });
     user.start(100);
