@@ -1,8 +1,6 @@
 // Test main of the web and PDF views: the web engine wants shared OpenGL contexts before the
-// application exists, and its sandbox is prepared as the program prepares it (off only as root,
-// the CI's user).
-#include "integrations/views/WebEngineSandbox.h"
-
+// application exists, and its sandbox cannot run as root (the CI's user); the program itself keeps
+// the sandbox.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -18,7 +16,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareWebEngineSandbox();
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QString ownHome;
     if (const QByteArray shared = qgetenv("QUILLON_HOME"); !shared.isEmpty()) {
         ownHome = QString::fromLocal8Bit(shared) + QStringLiteral("/run-") +
