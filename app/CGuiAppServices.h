@@ -3,6 +3,13 @@
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
 
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
 class QWidget;
 
 // The application's services for the lower subsystems: the profile in the user's config
@@ -24,9 +31,14 @@ public:
     void SetStatusText(const QString& text) override;
     // The application's override cursor; main thread only (other threads are ignored).
     void SetWaitCursor(bool wait) override;
-    // QDesktopServices: "http:", "https:" and "www." as web addresses, everything else as a
-    // local file (never run as a program).
+    // The desktop's opener (xdg-open): "http:", "https:" and "www." as web addresses, everything
+    // else as an existing local file (never run as a program). True once the opener started; when
+    // the desktop has no program for it, a message box names the file (or address) afterwards.
     bool OpenWithDesktop(const QString& pathOrUrl) override;
+    // As above; onFailure (when set) runs instead of the message box.
+    bool OpenWithDesktop(const QString& pathOrUrl, std::function<void()> onFailure);
+    // The opener program (tests put one that fails in its place); "xdg-open" by default.
+    void SetDesktopOpener(const QString& program) { m_desktopOpener = program; }
 
     // The window used as owner when a message box names none (the main frame); may be null.
     void SetMainWindow(QWidget* window) { m_mainWindow = window; }
@@ -37,4 +49,6 @@ private:
     platform::CProfileStore m_profile;
     platform::CTempFileRegistry m_tempFiles;
     QWidget* m_mainWindow = nullptr;
+    QString m_desktopOpener = QStringLiteral("xdg-open");
+    std::vector<QPointer<QProcess>> m_openers; // openers not yet ended
 };

@@ -3,9 +3,11 @@
 #include "app/CKvrEditorApp.h"
 
 #include "app/CAppHostLink.h"
+#include "app/CMainFrame.h"
 #include "app/CQuillonApplication.h"
 #include "core/Trace.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 bool CKvrEditorApp::StartAutomation()
@@ -19,6 +21,15 @@ bool CKvrEditorApp::StartAutomation()
         TracePrint(u"Automation is not available");
         return false;
     }
+    // Started by the bus for a host: once no host holds an object any more, a window that was
+    // never shown and no open document mean nobody uses the program, which then ends as after
+    // the members' Close.
+    if (m_cmdInfo.runAutomation)
+        automation->SetEndWhenUnused([this] {
+            CMainFrame* frame = MainFrame();
+            if (frame && frame->close())
+                QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+        });
     m_automation = std::move(automation);
     CQuillonAutomation::InstallEventSender(HostLinkObject());
     return true;

@@ -5,6 +5,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/HelpCommand.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
 #include "integrations/http/OnlineUpdate.h"
@@ -15,6 +16,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 
 extern bool g_bDesignerMode;
 
@@ -29,6 +31,9 @@ const QString& ContentsUpdateSection()
 void CKvrEditorApp::InstallContentsServices()
 {
     CTraceScope scope(u"CKvrEditorApp::InstallContentsServices");
+    // The help file, beside the contents: Súgó, F1 and the toolbar's "?".
+    if (CMainFrame* frame = MainFrame())
+        InstallHelpCommand(*frame);
     if (!m_updateHelper)
         m_updateHelper = std::make_unique<OnlineUpdateHelper>();
     // The update host: a setting, the built-in https host by default.
@@ -50,7 +55,13 @@ void CKvrEditorApp::InstallContentsServices()
             (void)programFolder;
             // The answer comes back as "RM_ONLINEUPDATEPATH" with the helper; a failed start
             // posts nothing, so the running flag is cleared here.
-            const bool started = StartOnlineUpdateCheck(*m_updateHelper, offer, mainWindow, QDir::tempPath());
+            // The user's own temporary folder (the download's too): the check writes files of
+            // fixed names, which the shared one would let any other user plant or read.
+            QString folder = theConfig.m_strTempDir;
+            if (folder.isEmpty() || !QFileInfo(folder).isDir())
+                folder = CMainFrame::WorkingFolder();
+            const bool started =
+                !folder.isEmpty() && StartOnlineUpdateCheck(*m_updateHelper, offer, mainWindow, folder);
             if (!started) {
                 m_updateCheckStarted = false;
                 if (m_manualUpdate.exchange(false))

@@ -722,6 +722,10 @@ void CMainFrame::SetFilenameAndTitle(const QString& oldPath, const QString& newP
         // The document saves a pending save as under the new path itself.
         form->SetFilenameAndTitle(newPath, title);
         child->setWindowTitle(form->GetTitle());
+        // The caption bar names the active form's page with its new title.
+        if (child == ActiveChild())
+            SetTextAndRedraw(platform::FormatW(u"%d. oldal - %s", std::max(1, form->m_nCurrentPage + 1), form->GetTitle()),
+                             Qt::AlignHCenter);
         return;
     }
 }
@@ -745,7 +749,8 @@ bool CMainFrame::FillDocumentFromValues(const QString& path, const QString& valu
         return false;
     for (CChildFrame* child : Children()) {
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
-        if (child->TemplateId() == kTplForm && form && form->GetPathName() == path)
+        // The same comparison as the host's rename: paths without regard to case.
+        if (child->TemplateId() == kTplForm && form && form->GetPathName().compare(path, Qt::CaseInsensitive) == 0)
             return m_valuesFiller ? m_valuesFiller(form, values) : false;
     }
     return false;

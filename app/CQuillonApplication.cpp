@@ -17,6 +17,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
+#include <QEvent>
 #include <QScreen>
 #include <QTimer>
 
@@ -388,6 +389,7 @@ void CQuillonAutomation::HandleCall(const QDBusMessage& message)
 
 void CQuillonAutomation::Dispatch(const QDBusMessage& message)
 {
+    WatchFrame();
     const QString path = message.path();
     const QString member = message.member();
     const QString sender = message.service();
@@ -505,6 +507,47 @@ void CQuillonAutomation::EndObject(CQuillonApplication& object)
     m_objects.erase(object.Path());
     // Documents it opened hold it weakly: they send no more events.
     delete &object;
+    if (!m_objects.empty() || !m_endWhenUnused)
+        return;
+    // Decided again from the main loop: a new object or a shown window meanwhile keeps it.
+    QTimer::singleShot(0, this, [this] {
+        if (m_endWhenUnused && Unused()) {
+            TracePrint(u"Automation start unused: the program ends");
+            m_endWhenUnused();
+        }
+    });
+}
+
+void CQuillonAutomation::SetEndWhenUnused(std::function<void()> end)
+{
+    m_endWhenUnused = std::move(end);
+    WatchFrame();
+}
+
+void CQuillonAutomation::WatchFrame()
+{
+    CMainFrame* frame = Frame();
+    if (!frame || m_watchedFrame == frame)
+        return;
+    m_watchedFrame = frame;
+    if (frame->isVisible())
+        m_windowShown = true;
+    frame->installEventFilter(this);
+}
+
+bool CQuillonAutomation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedFrame && event->type() == QEvent::Show)
+        m_windowShown = true;
+    return QObject::eventFilter(watched, event);
+}
+
+bool CQuillonAutomation::Unused() const
+{
+    if (!m_objects.empty() || m_windowShown)
+        return false;
+    CMainFrame* frame = Frame();
+    return frame && !frame->isVisible() && frame->Children().empty();
 }
 
 void CQuillonAutomation::InstallEventSender(CAppHostLink& link)

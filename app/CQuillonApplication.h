@@ -98,6 +98,13 @@ public:
     using UidLookup = std::function<void(const QString& uniqueName, std::function<void(bool ok, uint uid)> done)>;
     void SetUidLookup(UidLookup lookup) { m_uidLookup = std::move(lookup); }
 
+    // Called (from the main loop) once the last object has ended while the main window was never
+    // shown and no document is open: an automation start that nobody uses any more ends. Unset:
+    // the program runs on.
+    void SetEndWhenUnused(std::function<void()> end);
+    // True once the main window has been shown (by a member, by SetShow, by a second start).
+    bool WindowEverShown() const { return m_windowShown; }
+
     // The living objects by path.
     const std::map<QString, QPointer<CQuillonApplication>>& Objects() const { return m_objects; }
     CMainFrame* Frame() const { return m_frame ? m_frame() : nullptr; }
@@ -124,6 +131,11 @@ private:
     void DropClient(CQuillonApplication& object, const QString& client);
     void OnClientGone(const QString& client);
     void EndObject(CQuillonApplication& object);
+    // Watches the main window for its first showing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void WatchFrame();
+    // Whether the program is unused: no object, window never shown, no document.
+    bool Unused() const;
 
     QDBusConnection m_connection;
     std::function<CMainFrame*()> m_frame;
@@ -135,4 +147,7 @@ private:
     int m_nextObject = 1;
     bool m_registered = false;
     bool m_nameTaken = false;
+    std::function<void()> m_endWhenUnused;
+    QPointer<QObject> m_watchedFrame;
+    bool m_windowShown = false;
 };

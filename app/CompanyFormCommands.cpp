@@ -129,12 +129,15 @@ void InstallCompanyFormCommands(CMainFrame& frame, CLawyer* lawyer)
         files = dialog.m_result;
         return true;
     };
-    services.chamberAddresses = &CfChamberAddresses;
-    services.addRepresentative = [lawyerGuard](XMLTree& tree, XMLNode* element) {
+    CKvrEditorDocCbVb::SetCompanyFormServices(std::move(services));
+    // The host's values fill every form document.
+    CKvrEditorDoc::ValuesServices values;
+    values.chamberAddresses = &CfChamberAddresses;
+    values.addRepresentative = [lawyerGuard](XMLTree& tree, XMLNode* element) {
         if (lawyerGuard)
             lawyerGuard->AddLawyer(tree, element);
     };
-    CKvrEditorDocCbVb::SetCompanyFormServices(std::move(services));
+    CKvrEditorDoc::SetHostValuesServices(std::move(values));
 
     // The fillers of a data XML opened as a form and of the host's values.
     frame.SetXmlFiller([](CKvrEditorDoc* document, const QString& path) {
@@ -142,8 +145,7 @@ void InstallCompanyFormCommands(CMainFrame& frame, CLawyer* lawyer)
         return form && form->FileFromPradixXml(path) ? 1 : 0;
     });
     frame.SetValuesFiller([](CKvrEditorDoc* document, const QString& values) {
-        auto* form = dynamic_cast<CKvrEditorDocCbVb*>(document);
-        return form && form->FillFromValuesXml(values);
+        return document && document->FillFromValuesXml(values);
     });
 
     // The three commands of the active company form.
@@ -182,4 +184,5 @@ void InstallCompanyFormCommands(CMainFrame& frame, CLawyer* lawyer)
 void RemoveCompanyFormCommands()
 {
     CKvrEditorDocCbVb::SetCompanyFormServices({});
+    CKvrEditorDoc::SetHostValuesServices({});
 }

@@ -2,6 +2,8 @@
 #include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
 #include "app/ProgramIcon.h"
+#include "core/Trace.h"
+#include "integrations/views/WebEngineSandbox.h"
 #include "widgets/CBaseRichEditCtrl.h"
 
 #include <QApplication>
@@ -14,6 +16,8 @@ extern "C" const char* __asan_default_options()
 
 int main(int argc, char** argv)
 {
+    // As root the web engine runs only without its sandbox; it reads the switch when it starts.
+    const bool sandboxSwitchedOff = PrepareWebEngineSandbox();
     // The web engine shares its OpenGL contexts with the widgets: set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -27,7 +31,11 @@ int main(int argc, char** argv)
     CGuiAppServices services;
     CKvrEditorApp kvrApp(services);
     int rc = 1;
-    if (kvrApp.InitInstance())
+    const bool started = kvrApp.InitInstance();
+    // The trace is switched on by the start itself.
+    if (sandboxSwitchedOff)
+        TracePrint(u"Running as root: the web engine's sandbox is switched off for this run");
+    if (started)
         rc = QApplication::exec();
     return kvrApp.ExitInstance(rc);
 }

@@ -18,6 +18,7 @@
 #include "widgets/CNewCtrlTypeDlg.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -230,8 +231,17 @@ bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& p
                                                      QStringLiteral("Mégse"), 0, 0);
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(700);
+        // The first value starts the dialog's clock: it shows once the conversion lasts 0.7 s.
+        progress->setValue(0);
         QProgressDialog* shown = progress.get();
-        control.cancelled = [shown]() { return shown->wasCanceled(); };
+        // Asked every 50 ms while the converter works on this thread: the events of the time
+        // are handled here, so the window repaints, the wait cursor and the progress dialog
+        // show and its Mégse is seen. Until the (modal) dialog shows, the user's input waits.
+        control.cancelled = [shown]() {
+            QCoreApplication::processEvents(shown->isVisible() ? QEventLoop::AllEvents
+                                                               : QEventLoop::ExcludeUserInputEvents);
+            return shown->wasCanceled();
+        };
     }
     QString pdfPath = folder.path();
     QString error;

@@ -239,6 +239,23 @@ public:
     void SetFilenameAndTitle(const QString& newPath, const QString& title);
     // Set between SaveAsDocToTovik and the host's SetFilenameAndTitle.
     bool m_bPendingRename = false;
+    // What the values fill needs of the program (installed at start-up; tests install fakes;
+    // an entry left unset finds nothing and adds nothing).
+    struct ValuesServices
+    {
+        // The bar chambers' addresses by chamber name (reference list 4); every match.
+        std::function<QStringList(const QString& chamberName)> chamberAddresses;
+        // Adds the legal representative described by the element and makes it the current one.
+        std::function<void(XMLTree& tree, XMLNode* element)> addRepresentative;
+    };
+    static void SetHostValuesServices(ValuesServices services);
+    static ValuesServices& HostValuesServices();
+    // The automation host's values (element paths named by the controls' OmbrelName) filled
+    // into the form (DocValuesFill.cpp); false, nothing filled and the reason traced, when the
+    // text does not parse.
+    bool FillFromValuesXml(const QString& values);
+    // The lawyer's one-line address from its eleven parts.
+    static QString JoinLawyerAddress(const QStringList& parts);
     // OnSaveDocument's checks of the target folder (exists, writable); false after the message.
     bool CheckSaveFolder(const QString& path);
 

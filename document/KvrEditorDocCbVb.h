@@ -130,11 +130,6 @@ public:
         // The filing XML of a document (a source, or with full this form for a contract
         // template), a new parentless root; null when none. Default: the document's own build.
         std::function<XMLNode*(CKvrEditorDoc& document, bool full)> buildFilingXml;
-        // The bar chambers' addresses by chamber name (reference list 4, the name a bound
-        // value); every matching address.
-        std::function<QStringList(const QString& chamberName)> chamberAddresses;
-        // Adds the legal representative described by the element and makes it the current one.
-        std::function<void(XMLTree& tree, XMLNode* element)> addRepresentative;
     };
     static void SetCompanyFormServices(CompanyFormServices services);
     static CompanyFormServices& Services();
@@ -194,12 +189,6 @@ public:
     // random one, tried a bounded number of times); empty when none could be made.
     static QString MakeTempFileName(const QString& folder, const QString& extension, const QString& prefix,
                                     int number);
-
-    // The automation host's values (element paths named by the controls' OmbrelName) filled
-    // into the form; false when the text has no root.
-    bool FillFromValuesXml(const QString& values);
-    // The lawyer's one-line address from its eleven parts.
-    static QString JoinLawyerAddress(const QStringList& parts);
 
 private:
     // ---- structure tree and navigation pane

@@ -9,7 +9,7 @@ list(APPEND QUILLON_FORMS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CbVbStructureTree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CbVbCompanyData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CbVbDataTransfer.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/CbVbHostLink.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocValuesFill.cpp
 )
 # The form context, the designer switch and command rules, the schema files.
 list(APPEND QUILLON_FORMS_SOURCES

@@ -79,6 +79,14 @@ bool ApplyZoom(const QString& entry, QWidget* root)
             platform::CNamedMessageEvent event(message, 0, 0);
             QCoreApplication::sendEvent(view, &event);
         }
+        // Views that show pages of other programs (the PDF and Word views) follow the zoom too;
+        // they say so with the property "followsPageZoom" and get the factor in percent.
+        for (QWidget* view : root->findChildren<QWidget*>()) {
+            if (!view->property("followsPageZoom").toBool())
+                continue;
+            platform::CNamedMessageEvent event(message, std::uintptr_t(std::lround(zoom * 100)), 0);
+            QCoreApplication::sendEvent(view, &event);
+        }
     }
     return true;
 }

@@ -4,8 +4,11 @@
 #include "platform/NamedMessages.h"
 #include "widgets/CMetaDataPropPage.h"
 #include "widgets/CMetaDescPropPage.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -127,6 +130,25 @@ void CMetaPropSheet::showEvent(QShowEvent* event)
         OnInitDialog();
     }
     CMFCPropertySheetX::showEvent(event);
+}
+
+void CMetaPropSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The key reaches the sheet from an open value editor (the editors leave Enter to
+        // their window); the edit ends there instead of the sheet's default button running.
+        QWidget* focus = QApplication::focusWidget();
+        for (CMFCPropertyGridCtrlX* grid : findChildren<CMFCPropertyGridCtrlX*>()) {
+            CMFCPropertyGridPropertyX* current = grid->GetCurrentProperty();
+            QWidget* editor = current ? grid->EditorOf(current) : nullptr;
+            if (editor && focus && (focus == editor || editor->isAncestorOf(focus))) {
+                grid->EndEditItem();
+                event->accept();
+                return;
+            }
+        }
+    }
+    CMFCPropertySheetX::keyPressEvent(event);
 }
 
 bool CMetaPropSheet::OnInitDialog()

@@ -59,6 +59,8 @@ signals:
 protected:
     // The first show: start page and button captions.
     void showEvent(QShowEvent* event) override;
+    // Enter while a grid value is being edited ends that edit; the sheet stays open.
+    void keyPressEvent(QKeyEvent* event) override;
     virtual bool OnInitDialog();
     // A command of the sheet's buttons; modeless, Apply is also posted to the owner.
     virtual bool OnCommand(int id);

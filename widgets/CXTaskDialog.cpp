@@ -73,6 +73,61 @@ constexpr int kWrapPrefix = Qt::TextWordWrap | Qt::TextExpandTabs | Qt::TextShow
 constexpr int kSingle = Qt::TextSingleLine | Qt::TextExpandTabs;      // DT_SINGLELINE, no prefix processing
 constexpr int kSinglePrefix = Qt::TextSingleLine | Qt::TextExpandTabs | Qt::TextShowMnemonic;
 
+// The widest a box may be: its owner's screen's work area, less room for the window's frame.
+int ScreenTextLimit(QWidget* owner)
+{
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return std::max(200, area.width() - 40);
+}
+
+// A text whose words each fit in the limit: a longer word (a path, an address) is elided in its
+// middle, or, where the whole text must show (the expanded information), given a break
+// opportunity after every character. With markup, the inside of <…> is left alone.
+QString FitLongWords(const QString& text, const QFontMetrics& fm, int limit, bool breakAnywhere, bool markup)
+{
+    constexpr char16_t kBreak = 0x200B; // zero-width space
+    QString out;
+    out.reserve(text.size());
+    QString word;
+    auto flush = [&] {
+        if (word.isEmpty())
+            return;
+        if (fm.horizontalAdvance(word) <= limit) {
+            out += word;
+        } else if (!breakAnywhere) {
+            out += fm.elidedText(word, Qt::ElideMiddle, limit);
+        } else {
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                out += word[i];
+                if (!word[i].isHighSurrogate() && i + 1 < word.size())
+                    out += QChar(kBreak);
+            }
+        }
+        word.clear();
+    };
+    bool inTag = false;
+    for (const QChar c : text) {
+        if (inTag) {
+            out += c;
+            inTag = c != u'>';
+            continue;
+        }
+        if (markup && c == u'<') {
+            flush();
+            out += c;
+            inTag = true;
+        } else if (c.isSpace() || c == QChar(kBreak)) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}
+
 QString HtmlEscape(const QString& text)
 {
     return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
@@ -351,7 +406,23 @@ HRESULT CXTaskDialog::CreateLayout()
         QScreen* screen = m_config.parent ? m_config.parent->screen() : QGuiApplication::primaryScreen();
         W = (screen ? screen->geometry().width() : 1024) / 2 + 80;
     }
+    // Never wider than the screen: every button and every text stays on it.
+    const int screenLimit = ScreenTextLimit(m_config.parent);
+    W = std::min(W, screenLimit);
     int B = W - 20 - (hasMainIcon ? 32 : 0);
+    {
+        const QFontMetrics fontMetrics(m_font);
+        const int textLimit = std::max(40, B);
+        m_mainInstruction = FitLongWords(m_mainInstruction, QFontMetrics(m_largeFont), textLimit, false, false);
+        m_content = FitLongWords(m_content, fontMetrics, textLimit, false, links);
+        m_contentPlain = FitLongWords(m_contentPlain, fontMetrics, textLimit, false, false);
+        m_expandedInfo = FitLongWords(m_expandedInfo, fontMetrics, textLimit, true, links);
+        m_expandedInfoPlain = FitLongWords(m_expandedInfoPlain, fontMetrics, textLimit, true, false);
+        m_footer = FitLongWords(m_footer, fontMetrics, textLimit, false, links);
+        m_footerPlain = FitLongWords(m_footerPlain, fontMetrics, textLimit, false, false);
+        m_verificationText =
+            FitLongWords(m_verificationText, fontMetrics, textLimit - IndicatorWidth(false), false, false);
+    }
 
     // 4. Buttons.
     int bw = -1, bh = -1, ew = -1, highest = 0;
@@ -385,6 +456,9 @@ HRESULT CXTaskDialog::CreateLayout()
         }
     }
     int nextId = highest + 1;
+    // A row too wide for the screen gets narrower buttons; so does a too wide expando.
+    bw = std::min(bw, std::max(24, (screenLimit - 20 + 8) / std::max(1, n) - 8));
+    ew = std::min(ew, screenLimit - 20);
 
     // 5. Button row.
     const int BW = n * (bw + 8) - 8;
@@ -418,6 +492,9 @@ HRESULT CXTaskDialog::CreateLayout()
             }
         }
     }
+
+    // The texts' column never reaches past the screen (long words were fitted above).
+    T = std::min(T, screenLimit - (hasMainIcon ? 52 : 10) - 10);
 
     // 7. Heights.
     const int hMain = Measure(m_largeFont, m_mainInstruction, T, kWrap).height() + 1;
@@ -810,7 +887,11 @@ void CXTaskDialog::CentreOnOwnersScreen()
     QWidget* owner = m_config.parent ? m_config.parent->window() : nullptr;
     QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    move(area.center() - QPoint(width() / 2, height() / 2));
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    // Kept on the work area: its top-left corner (and with it the title bar) never leaves it.
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - height())));
+    move(at);
 }
 
 void CXTaskDialog::OnInitDialog()

@@ -734,9 +734,7 @@ bool CNorvikWq::MakeIndexHtml(const QByteArray& pageTemplate, CDokuTbl& document
         if (!documents.getRecord(i))
             continue;
         lines += QStringLiteral("%1;%2;%3;%4\r\n")
-                     .arg(documents.m_Name)
-                     .arg(documents.m_DbId)
-                     .arg(documents.m_Description, documents.m_Type);
+                     .arg(documents.m_Name, QString::number(documents.m_DbId), documents.m_Description, documents.m_Type);
     }
     if (!m_centersFolder.isEmpty())
         ContentsWritePage(csvPath, lines);

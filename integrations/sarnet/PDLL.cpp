@@ -106,7 +106,9 @@ void PDLL::Unload()
     if (m_hModule)
         dlclose(m_hModule);
     m_hModule = nullptr;
-    SetName(QString());
+    // The path itself is forgotten: a derived SetName would look a new one up (an empty
+    // pattern names the current folder), and a later Load would open whatever it found.
+    m_strPath.clear();
 }
 
 void PDLL::ThrowError(const QString& name, const QString& message)

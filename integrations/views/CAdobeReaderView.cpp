@@ -3,9 +3,11 @@
 #include "core/Trace.h"
 #include "integrations/views/CViewFrames.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "platform/NamedMessages.h"
 
 #include "widgets/CAppPrinter.h"
 
+#include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
@@ -16,6 +18,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent)
     : QWidget(parent), m_document(document)
@@ -36,6 +39,9 @@ CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame,
     ground.setColor(QPalette::Dark, QColor(0x80, 0x80, 0x80));
     m_view->setPalette(ground);
     layout->addWidget(m_view);
+    // The program-wide zoom reaches this view too; Ctrl+wheel over the pages runs its commands.
+    setProperty("followsPageZoom", true);
+    m_view->viewport()->installEventFilter(this);
     m_notice = new QLabel(QString::fromUtf16(kUnreadable), this);
     m_notice->setObjectName(QStringLiteral("PdfNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
@@ -69,6 +75,43 @@ bool CAdobeReaderView::OnInitialUpdate()
     if (m_frameLink->IsActive())
         m_frameLink->ShowCaption();
     return ok;
+}
+
+void CAdobeReaderView::SetZoom(double factor)
+{
+    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
+    m_view->setZoomFactor(factor > 0 ? factor : 1.0);
+}
+
+bool CAdobeReaderView::event(QEvent* e)
+{
+    static const int changeEnlarge = platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEENLARGE"));
+    if (e->type() == platform::CNamedMessageEvent::EventType()) {
+        auto* message = static_cast<platform::CNamedMessageEvent*>(e);
+        if (message->Message() == changeEnlarge && message->WParam() > 0) {
+            SetZoom(double(message->WParam()) / 100.0);
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+bool CAdobeReaderView::eventFilter(QObject* watched, QEvent* e)
+{
+    if (m_view && watched == m_view->viewport() && e->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(e);
+        const int delta = wheel->angleDelta().y();
+        if ((wheel->modifiers() & Qt::ControlModifier) && delta != 0) {
+            // The frame's own "Nagyítás" (33151) and "Kicsinyítés" (33152), with their rules.
+            QWidget* top = window();
+            QAction* zoom = top ? top->findChild<QAction*>(QStringLiteral("Cmd%1").arg(delta > 0 ? 33151 : 33152))
+                                : nullptr;
+            if (zoom && zoom->isEnabled())
+                zoom->trigger();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool CAdobeReaderView::UpdateCommand(int id, bool& enabled) const

@@ -1,8 +1,9 @@
 #pragma once
 
-// The PDF view: the document's file in a QPdfView (fit to width, pages one under the other),
-// printed page by page through QPrinter. A file the PDF engine cannot read shows a notice in
-// place of the pages.
+// The PDF view: the document's file in a QPdfView (pages one under the other), opened fitted to
+// the width and then following the program-wide zoom ("RM_CHANGEENLARGE"; 100 % is the page's real
+// size); Ctrl+wheel over it runs the frame's zoom commands. Printed page by page through QPrinter.
+// A file the PDF engine cannot read shows a notice in place of the pages.
 
 #include <QWidget>
 
@@ -35,9 +36,16 @@ public:
     // Prints every page, scaled to the printer's page; false when nothing can be printed.
     bool PrintTo(QPrinter* printer) const;
 
+    // Shows the pages at the factor (1.0: their real size); no longer fitted to the width.
+    void SetZoom(double factor);
+
     QPdfDocument* PdfDocument() const { return m_pdf; }
     QPdfView* PdfView() const { return m_view; }
     bool ShowsNotice() const;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void OnPrint(bool preview);

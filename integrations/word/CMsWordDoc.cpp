@@ -2,6 +2,9 @@
 
 #include "config/CConfig.h"
 #include "core/Folders.h"
+#include "core/Trace.h"
+#include "integrations/fenrow/CDdeClient.h"
+#include "integrations/fenrow/FenrowLink.h"
 #include "integrations/word/DocxProperties.h"
 #include "platform/AppServices.h"
 #include "platform/CodePages.h"
@@ -118,6 +121,20 @@ bool MsWordCopyFile(const QString& source, const QString& target, QString& error
 
 } // namespace
 
+namespace {
+
+bool MsWordOlderProgramAnswers()
+{
+    return CDdeClient(QString::fromUtf16(kFenrowService), QString::fromUtf16(kFenrowTopic)).IsAvailable();
+}
+
+} // namespace
+
+bool IMsWordHost::OlderProgramAvailable() const
+{
+    return MsWordOlderProgramAnswers();
+}
+
 IMsWordHost* MsWordHost()
 {
     return g_msWordHost;
@@ -193,6 +210,10 @@ bool CMsWordDoc::OnOpenDocument(const QString& path)
         if (!made.Ok())
             return fail(made.error);
     }
+    // Opened read-only: the copy recommends read-only to the desktop's program (it still opens
+    // editable there), and so does every package saved from it.
+    if (m_bReadOnly && !WriteDocxReadOnlyRecommended(m_strWorkFile, error))
+        TracePrint(u"Read-only recommendation not written: %s", error);
     QString id;
     if (!ReadDocxCustomProperty(m_strWorkFile, kMsWordIdProperty, id, error)) {
         // A file that is no Word package does not open; a broken property part only loses the
@@ -320,8 +341,38 @@ void CMsWordDoc::OnFileSaveAs()
     DoSave({}, true);
 }
 
+bool CMsWordDoc::WorkingCopyHeld() const
+{
+    if (m_strWorkFile.isEmpty() || !m_workDir)
+        return false;
+    // LibreOffice's ".~lock.<name>#", Word's "~$<name>": present while the file is open there.
+    const QString name = QFileInfo(m_strWorkFile).fileName();
+    const QDir folder(m_workDir->path());
+    return folder.exists(QStringLiteral(".~lock.%1#").arg(name)) || folder.exists(QStringLiteral("~$") + name.mid(2));
+}
+
 bool CMsWordDoc::SaveModified()
 {
+    // The working folder goes with the document: edits still open in the desktop's program
+    // would be lost without a word.
+    if (WorkingCopyHeld()) {
+        platform::TaskDialogParams params;
+        QString name = !m_strFullName.isEmpty() ? m_strFullName : GetTitle();
+        if (name.isEmpty())
+            name = QFileInfo(GetPathName()).completeBaseName();
+        params.mainInstruction = QStringLiteral("A(z) '%1' még nyitva lehet a szerkesztő programban.").arg(name);
+        params.content = QStringLiteral("Ha most bezárja, az ott még nem mentett változtatások elvesznek. "
+                                        "Előbb mentse és zárja be a dokumentumot a szerkesztő programban.");
+        params.icon = platform::TD_WARNING_ICON;
+        params.commonButtons = 0;
+        params.buttons.push_back({platform::IDYES, QStringLiteral("&Bezárás")});
+        params.buttons.push_back({platform::IDCANCEL, QStringLiteral("A &szerkesztés folytatása")});
+        params.defaultButton = platform::IDCANCEL;
+        if (MsWordAsk(params).button != platform::IDYES)
+            return false;
+        // Edits the program saved meanwhile are seen before the question below.
+        CheckWorkingFile();
+    }
     if (!IsModified())
         return true;
     IMsWordHost* host = MsWordHost();
@@ -342,6 +393,7 @@ bool CMsWordDoc::SaveModified()
     params.buttons.push_back({platform::eDocOriginSystem, QStringLiteral("Mentés &tetszőleges helyre")});
     params.buttons.push_back({platform::IDNO, QStringLiteral("&Nem kell menteni")});
     params.buttons.push_back({platform::IDCANCEL, QStringLiteral("A &szerkesztés folytatása")});
+    params.defaultButton = platform::IDCANCEL;
     const int answer = MsWordAsk(params).button;
     if (answer == platform::IDNO)
         return true;
@@ -369,8 +421,10 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
     QString path = pathIn;
     QString newTitle;
     if (m_eDocOrigin == platform::eDocOriginDde && !(host && host->DesignerMode())) {
-        // The older document program saves its own documents: it answers with the place.
-        if (platform::IHostLink* link = platform::HostLink()) {
+        // The older document program saves its own documents: it answers with the place. When
+        // it is not there, the save goes on at the given path.
+        platform::IHostLink* link = platform::HostLink();
+        if (link && (host ? host->OlderProgramAvailable() : MsWordOlderProgramAnswers())) {
             const QString command =
                 platform::FormatW(path.isEmpty() ? u"SaveAsDoc %s" : u"SaveDoc %s", GetPathName());
             QString reply;
@@ -488,6 +542,9 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
     };
     QString error;
     if (!WriteDocxCustomProperty(m_strWorkFile, kMsWordIdProperty, m_strDocId, error))
+        return failed(error);
+    // The desktop's program may have saved the copy without the recommendation.
+    if (m_bReadOnly && !WriteDocxReadOnlyRecommended(m_strWorkFile, error))
         return failed(error);
     // Our own rewrite of the copy is no edit.
     const QFileInfo work(m_strWorkFile);

@@ -50,6 +50,9 @@ public:
     // The program-wide read-only switch (an outside host's request for the next document),
     // cleared by taking it.
     virtual bool TakeReadOnlySwitch() { return false; }
+    // Whether the older document program answers on the session bus (its client is made and
+    // asked); a save of its document without it goes on at the given path.
+    virtual bool OlderProgramAvailable() const;
 };
 
 // The installed host; null before one is installed.
@@ -96,6 +99,9 @@ public:
     const QString& PreviewFile() const { return m_strPreviewFile; }
     // The message of the last failed preview; empty when the preview is current.
     const QString& PreviewError() const { return m_strPreviewError; }
+    // Whether the desktop's program may still hold the working copy open (its lock file lies
+    // beside it).
+    bool WorkingCopyHeld() const;
     // Converts the working copy into the preview again; false with PreviewError set.
     bool RefreshPreview();
     // Looks at the working copy now (the folder watcher's job, callable by tests): a changed

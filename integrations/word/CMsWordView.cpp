@@ -37,6 +37,8 @@ CMsWordView::CMsWordView(CMsWordDoc* document, QWidget* parent) : QWidget(parent
     m_pdfView->setDocument(m_pdf);
     m_pdfView->setPageMode(QPdfView::PageMode::MultiPage);
     m_pdfView->setZoomMode(QPdfView::ZoomMode::Custom);
+    // Later changes of the program-wide zoom reach the view as "RM_CHANGEENLARGE".
+    setProperty("followsPageZoom", true);
     m_pdfView->setPageSpacing(12);
     m_pdfView->setDocumentMargins(QMargins(16, 16, 16, 16));
     m_message = new QLabel(m_stack);
@@ -93,8 +95,14 @@ bool CMsWordView::OnButtonClick(const QString& caption)
 
 bool CMsWordView::event(QEvent* e)
 {
+    static const int changeEnlarge = platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEENLARGE"));
     if (e->type() == platform::CNamedMessageEvent::EventType()) {
         auto* message = static_cast<platform::CNamedMessageEvent*>(e);
+        // The program-wide zoom, in percent.
+        if (message->Message() == changeEnlarge && message->WParam() > 0) {
+            SetZoom(double(message->WParam()) / 100.0);
+            return true;
+        }
         if (message->Message() == CButtonHandler::ButtonClickMessage()) {
             if (message->WParam())
                 OnButtonClick(*reinterpret_cast<const QString*>(message->WParam()));

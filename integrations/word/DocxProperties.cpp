@@ -179,6 +179,77 @@ bool DocxEnsureEntry(QByteArray& part, const QString& partName, const QString& r
     return true;
 }
 
+const QString kDocxSettingsPart = QStringLiteral("word/settings.xml");
+const QString kDocxDocumentRels = QStringLiteral("word/_rels/document.xml.rels");
+const QString kDocxMainNs = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+const QString kDocxSettingsType =
+    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.settings+xml");
+const QString kDocxSettingsRel =
+    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings");
+
+bool DocxIsOn(QStringView value)
+{
+    return value == u"1" || value == u"true" || value == u"on";
+}
+
+// The settings part with w:writeProtection recommending read-only: an element already there gets
+// its w:recommended set; else one is put first in the root, where the part's order wants it.
+bool DocxRecommendReadOnly(QByteArray& part, QString& error)
+{
+    // Offsets below count the characters the reader decoded, which never include the mark.
+    if (part.startsWith("\xEF\xBB\xBF"))
+        part.remove(0, 3);
+    QXmlStreamReader reader(part);
+    QString prefix;
+    qint64 rootEnd = -1;
+    qint64 protectionStart = -1;
+    qint64 protectionEnd = -1;
+    while (!reader.atEnd()) {
+        const qint64 before = reader.characterOffset();
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (rootEnd < 0) {
+            if (reader.namespaceUri() != kDocxMainNs || reader.name() != QLatin1String("settings")) {
+                error = QStringLiteral("A dokumentum \"%1\" része hibás.").arg(kDocxSettingsPart);
+                return false;
+            }
+            prefix = reader.prefix().toString();
+            rootEnd = reader.characterOffset();
+        } else if (protectionStart < 0 && reader.namespaceUri() == kDocxMainNs &&
+                   reader.name() == QLatin1String("writeProtection")) {
+            protectionStart = before;
+            protectionEnd = reader.characterOffset();
+        }
+    }
+    if (reader.hasError() || rootEnd < 0) {
+        error = DocxBadPart(kDocxSettingsPart, reader);
+        return false;
+    }
+    const QString qualified = prefix.isEmpty() ? QString() : prefix + u':';
+    // Offsets count characters of the decoded text.
+    QString text = QString::fromUtf8(part);
+    if (protectionStart < 0) {
+        text.insert(rootEnd, QStringLiteral("<%1writeProtection %1recommended=\"1\"/>").arg(qualified));
+    } else {
+        QString tag = text.mid(protectionStart, protectionEnd - protectionStart);
+        static const QRegularExpression recommended(QStringLiteral("\\s(?:[A-Za-z_][\\w.-]*:)?recommended\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+        tag.remove(recommended);
+        const qsizetype close = tag.endsWith(QStringLiteral("/>")) ? tag.size() - 2 : tag.size() - 1;
+        tag.insert(close, QStringLiteral(" %1recommended=\"1\"").arg(qualified));
+        text.replace(protectionStart, protectionEnd - protectionStart, tag);
+    }
+    part = text.toUtf8();
+    return true;
+}
+
+QByteArray DocxNewSettings()
+{
+    return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                             "<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                             "<w:writeProtection w:recommended=\"1\"/></w:settings>");
+}
+
 struct DocxEntry
 {
     QString name;
@@ -205,7 +276,116 @@ bool DocxReadAll(const QString& path, std::vector<DocxEntry>& entries, QString& 
     return true;
 }
 
+bool DocxWriteAll(const QString& path, const std::vector<DocxEntry>& entries, QString& error)
+{
+    QByteArray archive;
+    try {
+        CZipWriter writer({});
+        writer.SetLevel(CZipWriter::kLevelDefault);
+        writer.SetTime(QDateTime::currentDateTime());
+        for (const DocxEntry& entry : entries)
+            writer.Add(entry.name, entry.data);
+        archive = writer.Finish();
+    } catch (const CZipException& e) {
+        error = e.Message();
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
+        error = QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool ReadDocxReadOnlyRecommended(const QString& path, bool& recommended, QString& error)
+{
+    recommended = false;
+    std::vector<DocxEntry> entries;
+    if (!DocxReadAll(path, entries, error))
+        return false;
+    for (const DocxEntry& entry : entries) {
+        if (entry.name != kDocxSettingsPart)
+            continue;
+        QXmlStreamReader reader(entry.data);
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.namespaceUri() == kDocxMainNs &&
+                reader.name() == QLatin1String("writeProtection"))
+                recommended = DocxIsOn(reader.attributes().value(kDocxMainNs, QStringLiteral("recommended")));
+        }
+        if (reader.hasError()) {
+            error = DocxBadPart(kDocxSettingsPart, reader);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteDocxReadOnlyRecommended(const QString& path, QString& error)
+{
+    std::vector<DocxEntry> entries;
+    if (!DocxReadAll(path, entries, error))
+        return false;
+    bool hasSettings = false;
+    for (DocxEntry& entry : entries) {
+        if (entry.name == kDocxSettingsPart) {
+            if (!DocxRecommendReadOnly(entry.data, error))
+                return false;
+            hasSettings = true;
+        }
+    }
+    if (!hasSettings) {
+        // A package without settings gets the part, its content type and its relationship.
+        bool related = false;
+        for (DocxEntry& entry : entries) {
+            if (entry.name == kDocxContentTypes) {
+                if (!DocxEnsureEntry(
+                        entry.data, kDocxContentTypes, QStringLiteral("Types"),
+                        [](QXmlStreamReader& r) {
+                            return r.name() == QLatin1String("Override") &&
+                                   r.attributes().value(QLatin1String("PartName")) == u'/' + kDocxSettingsPart;
+                        },
+                        [](QXmlStreamReader& r) {
+                            return r.name() == QLatin1String("Types")
+                                       ? QStringLiteral("<Override PartName=\"/%1\" ContentType=\"%2\"/>")
+                                             .arg(kDocxSettingsPart, kDocxSettingsType)
+                                       : QString();
+                        },
+                        error))
+                    return false;
+            } else if (entry.name == kDocxDocumentRels) {
+                related = true;
+                if (!DocxEnsureEntry(
+                        entry.data, kDocxDocumentRels, QStringLiteral("Relationships"),
+                        [](QXmlStreamReader& r) {
+                            return r.name() == QLatin1String("Relationship") &&
+                                   r.attributes().value(QLatin1String("Type")) == kDocxSettingsRel;
+                        },
+                        [](QXmlStreamReader& r) {
+                            return r.name() == QLatin1String("Relationships")
+                                       ? QStringLiteral("<Relationship Id=\"rIdKvrSettings\" Type=\"%1\" "
+                                                        "Target=\"settings.xml\"/>")
+                                             .arg(kDocxSettingsRel)
+                                       : QString();
+                        },
+                        error))
+                    return false;
+            }
+        }
+        if (!related)
+            entries.push_back({kDocxDocumentRels,
+                               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                                              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                                              "relationships\"><Relationship Id=\"rIdKvrSettings\" Type=\"%1\" "
+                                              "Target=\"settings.xml\"/></Relationships>")
+                                   .arg(kDocxSettingsRel)
+                                   .toUtf8()});
+        entries.push_back({kDocxSettingsPart, DocxNewSettings()});
+    }
+    return DocxWriteAll(path, entries, error);
+}
 
 bool ReadDocxCustomProperty(const QString& path, const QString& name, QString& value, QString& error)
 {

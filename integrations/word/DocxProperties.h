@@ -14,3 +14,13 @@ bool ReadDocxCustomProperty(const QString& path, const QString& name, QString& v
 // and its relationship when the package has none). The package is rewritten beside the file and
 // renamed into place: on failure (false, reason set) the file is unchanged.
 bool WriteDocxCustomProperty(const QString& path, const QString& name, const QString& value, QString& error);
+
+// Whether the package's settings part ("word/settings.xml") recommends opening it read-only
+// (w:writeProtection with w:recommended on). False with the reason when it is no readable package.
+bool ReadDocxReadOnlyRecommended(const QString& path, bool& recommended, QString& error);
+
+// Makes the settings part recommend opening the document read-only (w:writeProtection
+// w:recommended="1"; other protection attributes kept; the part made when the package has none).
+// Rewritten beside the file and renamed into place: on failure (false, reason set) the file is
+// unchanged.
+bool WriteDocxReadOnlyRecommended(const QString& path, QString& error);

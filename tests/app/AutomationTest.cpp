@@ -6,10 +6,18 @@
 #include "app/CAppHostLink.h"
 #include "app/CMainFrame.h"
 #include "app/CQuillonApplication.h"
+#include "app/CompanyFormCommands.h"
+#include "controls/VyxCtrlCheck.h"
+#include "controls/VyxCtrlEdit.h"
 #include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
+#include "document/PageBackgrounds.h"
+#include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
+#include "widgets/CMFCCaptionBarX.h"
 #include "platform/CXdgFileTypes.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "tests/app/AutomationTestSupport.h"
@@ -19,6 +27,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -102,6 +111,67 @@ protected:
             QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
         }
         return path;
+    }
+    // A plain one-page form (no company form) with an Edit and a Check that carry OmbrelName.
+    QString PlainForm(const QString& name)
+    {
+        const QString path = m_folder.Path(name);
+        const bool designer = g_bDesignerMode;
+        g_bDesignerMode = true;
+        {
+            CKvrEditorDoc doc;
+            doc.m_eFormDocType = kFormUnknown;
+            doc.m_strVersion = QStringLiteral("4.5.0");
+            auto record = std::make_unique<PageBackgrounds>();
+            auto* page = new CDocPageSettings(0, &doc, record.get());
+            page->m_fPaperWidth = 21000;
+            page->m_fPaperHeight = 29700;
+            page->m_nOrientation = 1;
+            page->m_strPageName = QStringLiteral("Adatlap");
+            // A form's container carries its page's background: the sample's first one.
+            CZipArchive sample;
+            sample.SetPassword(platform::ContainerObfuscation());
+            EXPECT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
+            const std::vector<int> pictures = sample.FindMatches(QStringLiteral("*.emf"));
+            EXPECT_FALSE(pictures.empty());
+            QByteArray picture;
+            if (!pictures.empty())
+                sample.ExtractToMemory(pictures.front(), picture);
+            record->SetMeta(PageBackgrounds::kPage, picture);
+            doc.AddDesignerPage(page, std::move(record));
+            auto place = [&](CVyxCtrl* control, int top, const char* ombrel) {
+                control->m_ControlId = CKvrNode::ControlId(control->GetId(), page->m_nPageId);
+                control->m_rcPos = CVyxRect{2000, top, 9000, top - 600};
+                control->m_strOmbrelName = QString::fromUtf8(ombrel);
+                page->AddControl(control);
+            };
+            auto* edit = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+            edit->SetName(QStringLiteral("Nev"));
+            place(edit, 25000, "UGYVED/NEV");
+            auto* check = new CVyxCtrlCheck(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+            check->SetName(QStringLiteral("Jelolt"));
+            place(check, 23000, "UGYVED/JELOLT");
+            EXPECT_TRUE(doc.OnSaveDocument(path));
+        }
+        g_bDesignerMode = designer;
+        return path;
+    }
+    // The control of the open form whose OmbrelName is the path; null when none.
+    template <typename T>
+    T* OmbrelControl(CKvrEditorDoc* form, const QString& ombrel) const
+    {
+        for (CDocPageSettings* page : form ? form->m_DocumentPages : std::vector<CDocPageSettings*>{})
+            for (CVyxCtrl* control : page ? page->m_Controls : std::vector<CVyxCtrl*>{})
+                if (control->m_strOmbrelName == ombrel)
+                    return dynamic_cast<T*>(control);
+        return nullptr;
+    }
+    // A new automation service on its own connection in place of the fixture's.
+    void NewServer(const QString& connection)
+    {
+        m_server.reset();
+        m_server = std::make_unique<CQuillonAutomation>(m_bus.Connect(connection), [this] { return m_frame.get(); });
+        ASSERT_TRUE(m_server->Register());
     }
     CKvrEditorDoc* ActiveForm() const
     {
@@ -329,6 +399,100 @@ TEST_F(Automation, AFileOpenedByTheMenuStaysOneUnchangedWindowOverTheBus)
     EXPECT_FALSE(CFormContext::Get().IsOpenReadOnlyRequested());
 }
 
+TEST_F(Automation, OpenAndFillFillsAPlainFormThroughTheProgramsOwnFiller)
+{
+    InstallCompanyFormCommands(*m_frame, nullptr);
+    const QString object = NewObject(m_a);
+    const QString form = PlainForm(QStringLiteral("Sima.vyx"));
+    const QString result = m_folder.Path(QStringLiteral("Eredmeny.vyx"));
+    const QString values = QStringLiteral("<Values><UGYVED><NEV>Dr. Kiss Éva</NEV><JELOLT>True</JELOLT></UGYVED></Values>");
+
+    EXPECT_TRUE(Member(m_a, object, QStringLiteral("OpenAndFillFromTovik"), {QStringLiteral("Meghatalmazás"), form, result, values})
+                    .toBool());
+    CKvrEditorDoc* doc = ActiveForm();
+    ASSERT_NE(doc, nullptr);
+    auto* edit = OmbrelControl<CVyxCtrlEdit>(doc, QStringLiteral("UGYVED/NEV"));
+    auto* check = OmbrelControl<CVyxCtrlCheck>(doc, QStringLiteral("UGYVED/JELOLT"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(edit->GetFullValue(), QStringLiteral("Dr. Kiss Éva"));
+    EXPECT_TRUE(check->m_bChecked);
+    EXPECT_TRUE(doc->IsModified());
+    // The form keeps its path, takes the title, and the caption bar names it.
+    EXPECT_EQ(doc->GetPathName(), form);
+    EXPECT_EQ(doc->GetTitle(), QStringLiteral("Meghatalmazás"));
+    ASSERT_NE(m_frame->CaptionBar(), nullptr);
+    EXPECT_EQ(m_frame->CaptionBar()->GetText(), QStringLiteral("1. oldal - Meghatalmazás"));
+    EXPECT_FALSE(QFile::exists(result));
+
+    // The values find the open form whatever the letter case of the path the host names.
+    EXPECT_TRUE(m_frame->FillDocumentFromValues(
+        form.toUpper(), QStringLiteral("<Values><UGYVED><NEV>Nagy Ádám</NEV><JELOLT>False</JELOLT></UGYVED></Values>")));
+    EXPECT_EQ(edit->GetFullValue(), QStringLiteral("Nagy Ádám"));
+    EXPECT_FALSE(check->m_bChecked);
+
+    // Values that do not parse fill nothing; the document was still opened.
+    const QString second = PlainForm(QStringLiteral("Masik.vyx"));
+    EXPECT_TRUE(Member(m_a, object, QStringLiteral("OpenAndFillFromTovik"),
+                       {QStringLiteral("Másik"), second, result, QStringLiteral("<Values><UGYVED><NEV>csonka")})
+                    .toBool());
+    CKvrEditorDoc* other = ActiveForm();
+    ASSERT_NE(other, doc);
+    EXPECT_TRUE(OmbrelControl<CVyxCtrlEdit>(other, QStringLiteral("UGYVED/NEV"))->GetFullValue().isEmpty());
+    EXPECT_FALSE(OmbrelControl<CVyxCtrlCheck>(other, QStringLiteral("UGYVED/JELOLT"))->m_bChecked);
+    RemoveCompanyFormCommands();
+}
+
+TEST_F(Automation, AnUnusedStartEndsWhenItsLastObjectEndsAndAShownOneRunsOn)
+{
+    const struct
+    {
+        const char* name;
+        bool show;     // SetShow(-1), then hidden again
+        bool document; // a document opened while the window stays hidden
+        bool leave;    // the client leaves the bus instead of releasing
+        bool ends;
+    } rows[] = {
+        {"released", false, false, false, true},
+        {"client gone", false, false, true, true},
+        {"shown once", true, false, false, false},
+        {"document open", false, true, false, false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_frame->hide();
+        NewServer(QStringLiteral("server%1").arg(n));
+        QDBusConnection client = m_bus.Connect(QStringLiteral("client%1").arg(n++));
+        int ended = 0;
+        m_server->SetEndWhenUnused([&ended] { ++ended; });
+        const QString object = NewObject(client);
+        if (row.show) {
+            Member(client, object, QStringLiteral("SetShow"), {-1});
+            Member(client, object, QStringLiteral("SetShow"), {0});
+        }
+        if (row.document)
+            ASSERT_NE(m_frame->FileOpen(Sample(QStringLiteral("Rejtett.vyx")), {}, 12011), nullptr);
+        ASSERT_FALSE(m_frame->isVisible());
+        if (row.leave)
+            m_bus.Disconnect(client);
+        else
+            Member(client, object, QStringLiteral("Release"));
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_server->Objects().empty(); }));
+        // The decision is taken from the main loop: a moment for it.
+        QElapsedTimer waited;
+        waited.start();
+        while (ended == 0 && waited.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(ended, row.ends ? 1 : 0);
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(Automation, AnObjectEndsWhenItsLastClientReleasesOrLeaves)
 {
     const QString object = NewObject(m_a);
@@ -482,13 +646,51 @@ TEST(AutomationActivation, TheBusStartsTheProgramThroughItsServiceFile)
         EXPECT_TRUE(show()) << "the first program still answers";
     }
 
+    // Released after it was shown: the program runs on for the user.
     const uint pid = client.interface()->servicePid(QStringLiteral("Quillon.Application")).value();
     ASSERT_GT(pid, 0u);
-    Call(client, object, kIface, QStringLiteral("Close"));
+    EXPECT_EQ(Call(client, object, kIface, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage again = Call(client, kRoot, kFactory, QStringLiteral("CreateObject"));
+    ASSERT_EQ(again.type(), QDBusMessage::ReplyMessage) << again.errorMessage().toStdString();
+    EXPECT_EQ(client.interface()->servicePid(QStringLiteral("Quillon.Application")).value(), pid);
+    Call(client, again.arguments().value(0).value<QDBusObjectPath>().path(), kIface, QStringLiteral("Close"));
     EXPECT_TRUE(testsupport::ProcessEventsUntil(
         [&] { return !client.interface()->isServiceRegistered(QStringLiteral("Quillon.Application")).value(); }));
     // The program ends by itself; its read-only files are made writable so the folder goes.
     EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    QDirIterator files(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOwner);
+    }
+}
+
+// Started by the bus and released without the window ever shown: nobody uses the program, so it
+// ends by itself.
+TEST(AutomationActivation, AnUnusedStartEndsWhenItsHostReleasesIt)
+{
+    QTemporaryDir home(QStringLiteral("/tmp/qau-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    const QString dataHome = home.filePath(QStringLiteral("xdg-data"));
+    ASSERT_TRUE(platform::CXdgFileTypes(dataHome).Register(QStringLiteral(QUILLON_PROGRAM), QStringLiteral("4.5.0.0")));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("QUILLON_HOME"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    CPrivateBus bus(env);
+    ASSERT_FALSE(bus.Address().isEmpty());
+    QDBusConnection client = bus.Connect(QStringLiteral("host"));
+
+    const QDBusMessage made = Call(client, kRoot, kFactory, QStringLiteral("CreateObject"));
+    ASSERT_EQ(made.type(), QDBusMessage::ReplyMessage) << made.errorMessage().toStdString();
+    const QString object = made.arguments().value(0).value<QDBusObjectPath>().path();
+    const uint pid = client.interface()->servicePid(QStringLiteral("Quillon.Application")).value();
+    ASSERT_GT(pid, 0u);
+    EXPECT_FALSE(Call(client, object, kIface, QStringLiteral("GetShow")).arguments().value(0).toBool());
+    EXPECT_EQ(Call(client, object, kIface, QStringLiteral("Release")).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }));
+    EXPECT_FALSE(client.interface()->isServiceRegistered(QStringLiteral("Quillon.Application")).value());
     QDirIterator files(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();

@@ -403,7 +403,7 @@ protected:
         m_name = Ombrel(Edit(m_page, 12, QStringLiteral("c")), "UGYVED/NEV");
         m_check = Ombrel(Make<CVyxCtrlCheck>(m_page, 13), "UGYVED/JELOLT");
         m_untouched = Edit(m_page, 14, QStringLiteral("d"), QStringLiteral("marad"));
-        CKvrEditorDocCbVb::CompanyFormServices services;
+        CKvrEditorDoc::ValuesServices services;
         services.chamberAddresses = [this](const QString& name) {
             m_chamberNames << name;
             return m_chamberRows;
@@ -413,11 +413,11 @@ protected:
             tree.GetPathText(element, text, u"Név");
             m_representatives << text;
         };
-        CKvrEditorDocCbVb::SetCompanyFormServices(services);
+        CKvrEditorDoc::SetHostValuesServices(services);
     }
     void TearDown() override
     {
-        CKvrEditorDocCbVb::SetCompanyFormServices({});
+        CKvrEditorDoc::SetHostValuesServices({});
         CDocFixture::TearDown();
     }
     template <typename T>

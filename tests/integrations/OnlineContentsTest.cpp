@@ -214,6 +214,23 @@ TEST_F(OnlineContentsTest, PageBlocksRowsAndCache)
     EXPECT_TRUE(QFile::exists(m_client.m_centersFolder + QStringLiteral("1-20261210.xml")));
 }
 
+TEST_F(OnlineContentsTest, CachedRowsKeepPercentSignsThroughTheFile)
+{
+    ASSERT_TRUE(Build());
+    // A row whose name and description hold place markers, written and read back twice.
+    const QString csvPath = m_client.m_centersFolder + QStringLiteral("Documents.csv");
+    QByteArray csv = testsupport::ReadAll(csvPath);
+    csv.append(QStringLiteral("a%2b.doc;1;100%1 kész %3;DOC0\r\n").toUtf8());
+    WriteBytes(csvPath, csv);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(Build());
+        const auto rows = Rows();
+        ASSERT_EQ(rows.count(QStringLiteral("a%2b.doc")), 1u) << "round " << round;
+        EXPECT_EQ(rows.at(QStringLiteral("a%2b.doc")), QStringLiteral("1|100%1 kész %3|100%1 kész %3|DOC0"));
+    }
+    EXPECT_TRUE(testsupport::ReadAll(csvPath).contains(QStringLiteral("a%2b.doc;1;100%1 kész %3;DOC0\r\n").toUtf8()));
+}
+
 TEST_F(OnlineContentsTest, RebuildEmptiesTheRowsAndUsesTheTemplate)
 {
     CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());

@@ -65,6 +65,8 @@ public:
         return true;
     }
     bool TakeReadOnlySwitch() override { return std::exchange(readOnly, false); }
+    bool olderProgram = true;
+    bool OlderProgramAvailable() const override { return olderProgram; }
 };
 
 class TestHostLink : public platform::IHostLink
@@ -293,6 +295,61 @@ TEST_F(WordDocumentTest, ReadOnlySwitchIsTakenOnce)
     EXPECT_FALSE(host.readOnly);
 }
 
+TEST_F(WordDocumentTest, ReadOnlyDocumentsRecommendReadOnlyInTheCopyAndEverySave)
+{
+    const QByteArray ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const struct
+    {
+        const char* name;
+        QByteArray settings; // empty: the package has none
+    } rows[] = {
+        {"no settings part", {}},
+        {"settings without protection", "<w:settings " + ns + "><w:zoom w:percent=\"100\"/></w:settings>"},
+        {"protection not recommended",
+         "<?xml version=\"1.0\"?>\n<x:settings xmlns:x=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+         "<x:writeProtection x:recommended=\"0\" x:cryptSpinCount=\"7\"/><x:zoom x:percent=\"90\"/></x:settings>"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray package = CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-r", 2)));
+        if (!row.settings.isEmpty()) {
+            auto entries = wordtest::ZipEntries(WriteFile(QStringLiteral("tmp%1.docx").arg(n), package));
+            entries[QStringLiteral("word/settings.xml")] = row.settings;
+            CZipWriter writer({});
+            for (const auto& [name, data] : entries)
+                writer.Add(name, data);
+            package = writer.Finish();
+        }
+        const QString source = WriteFile(QStringLiteral("csak olvasható %1.docx").arg(n++), package);
+        host.readOnly = true;
+        auto doc = Open(source);
+        bool recommended = false;
+        QString error;
+        ASSERT_TRUE(ReadDocxReadOnlyRecommended(doc->WorkingFile(), recommended, error)) << error.toStdString();
+        EXPECT_TRUE(recommended);
+        EXPECT_EQ(IdIn(doc->WorkingFile()), QStringLiteral("id-r"));
+        if (row.settings.contains("cryptSpinCount"))
+            EXPECT_TRUE(wordtest::ZipEntries(doc->WorkingFile()).at(QStringLiteral("word/settings.xml")).contains("cryptSpinCount"));
+
+        // The desktop's program saved the copy without it: the saved package has it again.
+        QFile work(doc->WorkingFile());
+        ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+        work.write(CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-r", 2))));
+        work.close();
+        const QString saved = folder.filePath(QStringLiteral("elsewhere/mentett%1.docx").arg(n));
+        ASSERT_TRUE(doc->OnSaveDocument(saved)) << Messages().join(u'|').toStdString();
+        ASSERT_TRUE(ReadDocxReadOnlyRecommended(saved, recommended, error)) << error.toStdString();
+        EXPECT_TRUE(recommended);
+    }
+    // An editable document recommends nothing.
+    auto editable = Open(Docx(QStringLiteral("szerkeszthető.docx"), "id-e"));
+    bool recommended = true;
+    QString error;
+    ASSERT_TRUE(ReadDocxReadOnlyRecommended(editable->WorkingFile(), recommended, error));
+    EXPECT_FALSE(recommended);
+}
+
 // ---- title and save enabling
 
 TEST_F(WordDocumentTest, TitleLosesTheTemplateExtensionAndIsShortened)
@@ -454,6 +511,15 @@ TEST_F(WordDocumentTest, OlderProgramDocumentSavesWhereItsProgramAnswers)
     link.ok = false;
     EXPECT_FALSE(doc->DoSave(doc->GetPathName(), false));
     EXPECT_EQ(link.commands.back(), QStringLiteral("SaveDoc ") + newPath);
+
+    // Without the older program the save goes on at the given path, asking it nothing.
+    host.olderProgram = false;
+    const qsizetype asked = link.commands.size();
+    const QString given = folder.filePath(QStringLiteral("elsewhere/helyben.docx"));
+    EXPECT_TRUE(doc->DoSave(given, false));
+    EXPECT_EQ(link.commands.size(), asked);
+    EXPECT_EQ(IdIn(given), QStringLiteral("id-f"));
+    EXPECT_EQ(doc->GetPathName(), newPath); // not replacing
     platform::SetHostLink(nullptr);
 }
 
@@ -478,6 +544,7 @@ TEST_F(WordDocumentTest, CloseQuestionAndEditsOfTheWorkingCopy)
     services.ScriptAnswer({platform::IDCANCEL, false});
     EXPECT_FALSE(doc->SaveModified());
     EXPECT_EQ(Messages().back(), QStringLiteral("Menti a(z) 'kérdés' változtatásait?"));
+    EXPECT_EQ(services.MessageBoxes().back().defaultButton, platform::IDCANCEL) << "Enter keeps editing";
     services.ScriptAnswer({platform::IDNO, false});
     EXPECT_TRUE(doc->SaveModified());
     // Saving from the question writes the document to its own path.
@@ -485,6 +552,32 @@ TEST_F(WordDocumentTest, CloseQuestionAndEditsOfTheWorkingCopy)
     EXPECT_TRUE(doc->SaveModified());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_TRUE(wordtest::ZipEntries(doc->GetPathName()).at(QStringLiteral("word/document.xml")).contains("Módosított"));
+}
+
+TEST_F(WordDocumentTest, ClosingWhileTheDesktopsProgramHoldsTheCopyAsksFirst)
+{
+    auto doc = Open(Docx(QStringLiteral("szerkesztés alatt.docx"), "id-l"));
+    const QString lock = QFileInfo(doc->WorkingFile()).absolutePath() + QStringLiteral("/.~lock.") +
+                         QFileInfo(doc->WorkingFile()).fileName() + u'#';
+    WriteFile(QDir(folder.path()).relativeFilePath(lock), "lock");
+    ASSERT_TRUE(doc->WorkingCopyHeld());
+
+    services.ScriptAnswer({platform::IDCANCEL, false});
+    EXPECT_FALSE(doc->SaveModified()) << "keeps the document and its folder";
+    ASSERT_EQ(services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(services.MessageBoxes().back().defaultButton, platform::IDCANCEL);
+    EXPECT_TRUE(Messages().back().contains(QStringLiteral("szerkesztés alatt")));
+    EXPECT_TRUE(QFileInfo::exists(doc->WorkingFile()));
+
+    // Closed anyway: an unmodified document then closes without the save question.
+    services.ScriptAnswer({platform::IDYES, false});
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(services.MessageBoxes().size(), 2u);
+
+    QFile::remove(lock);
+    EXPECT_FALSE(doc->WorkingCopyHeld());
+    EXPECT_TRUE(doc->SaveModified());
+    EXPECT_EQ(services.MessageBoxes().size(), 2u);
 }
 
 // ---- the view and printing

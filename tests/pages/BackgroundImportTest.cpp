@@ -16,7 +16,15 @@
 #include "pages/PageBackground.h"
 #include "pages/PageBackgroundSources.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
@@ -482,6 +490,60 @@ TEST_F(BackgroundImportTest, TheProgramsOwnSourcesReadPdfPagesAndRefuseAnEmptyPd
     ASSERT_EQ(m_doc->m_DesignerPages.size(), 3u);
     // The second page is landscape: its paper follows the source page.
     EXPECT_GT(m_doc->m_DesignerPages[1]->m_fPaperWidth, m_doc->m_DesignerPages[1]->m_fPaperHeight);
+}
+
+TEST_F(BackgroundImportTest, EventsFlowWhileTheConverterWorksAndMegseStopsIt)
+{
+    const QString word = m_dir.filePath(QStringLiteral("lassú.docx"));
+    {
+        QFile file(word);
+        file.open(QIODevice::WriteOnly);
+        file.write("PK\x03\x04");
+    }
+    // A converter as slow as LibreOffice: it polls until it is cancelled (at most 15 s).
+    bool cancelledSeen = false;
+    PageBackgroundSources::SetWordToPdfConverter(
+        [&](const QString&, QString&, QString& error, const WordConversionControl& control) {
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 15000) {
+                if (control.cancelled && control.cancelled()) {
+                    cancelledSeen = true;
+                    error = QStringLiteral("Az átalakítás megszakítva.");
+                    return false;
+                }
+                QThread::msleep(50);
+            }
+            return false;
+        });
+    // Meanwhile: a timer of the window fires, and the user presses Mégse on the progress dialog.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    bool dialogShown = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        dialogShown = true;
+        // Only for looking at: QUILLON_SHOTS names a folder for the screen with the dialog.
+        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+            dialog->grab().save(shots + QStringLiteral("/background-import-progress.png"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    user.start(100);
+    QElapsedTimer clock;
+    clock.start();
+    m_shell.answer = word;
+    EXPECT_FALSE(m_doc->OnNewDocument());
+    EXPECT_GT(ticks, 10) << "the window's events waited for the converter";
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(cancelledSeen);
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(m_doc->m_DesignerPages.empty());
+    EXPECT_TRUE(Messages().contains(QStringLiteral("megszakítva"))) << Messages().toStdString();
 }
 
 // Only for looking at: QUILLON_SHOTS names a folder for the picture of an imported page in the

@@ -20,9 +20,11 @@
 #include <QDialog>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -353,4 +355,45 @@ TEST_F(MetaSheetTest, ModelessSheetPostsApplyToItsOwner)
     EXPECT_TRUE(file.data().contains("<Meta Name=\"Ügyfél neve\">Minta Kft.</Meta>"));
     handler = nullptr;
     delete sheet;
+}
+
+// Enter in an open value editor ends that edit, as in the search dialog; the sheet stays open.
+// Enter with no editor open is the sheet's own (its default button).
+TEST_F(MetaSheetTest, EnterInAValueEditorEndsTheEditAndKeepsTheSheet)
+{
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    CMetaPropSheet sheet(&file, nullptr, dbPath);
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.SetActivePage(0);
+    CMFCPropertyGridCtrlX& grid = sheet.ValuesPage()->Grid();
+    ASSERT_GT(grid.GetPropertyCount(), 2);
+    auto* tree = grid.findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        // A click on the row's value opens its editor with the focus, as the user opens it.
+        CMFCPropertyGridPropertyX* row = grid.GetProperty(2);
+        const QRect cell = tree->visualRect(tree->model()->index(2, 1));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+        QPointer<QLineEdit> line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_FALSE(line.isNull());
+        ASSERT_TRUE(grid.isAncestorOf(line));
+        line->selectAll();
+        const QString typed = key == Qt::Key_Return ? u"Elso Kft."_s : u"Masodik Kft."_s;
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key(key));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(sheet.isVisible()) << key;
+        EXPECT_EQ(sheet.result(), 0) << key;
+        EXPECT_EQ(row->GetValue().toString(), typed);
+    }
+    // No editor open: Enter runs the default button, which closes the sheet.
+    sheet.ValuesPage()->setFocus();
+    grid.EndEditItem();
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet.isVisible());
 }

@@ -151,8 +151,12 @@ TEST(XTaskDialog, ButtonRowIsRightAlignedWithEqualWidths)
         const QStringList order{QStringLiteral("Button100"), QStringLiteral("Button1"), QStringLiteral("Button4"),
                                 QStringLiteral("Button2")};
         const QFontMetrics fm(Find(d, order[0])->font());
-        const int bw = fm.boundingRect(QRect(0, 0, 10000, 1000), Qt::TextShowMnemonic,
-                                       QStringLiteral("Saját gomb hosszú felirattal")).width() + 32;
+        const int natural = fm.boundingRect(QRect(0, 0, 10000, 1000), Qt::TextShowMnemonic,
+                                            QStringLiteral("Saját gomb hosszú felirattal")).width() + 32;
+        // As wide as the widest caption needs, unless the row would leave the screen (the test
+        // screen is 800 pixels wide): then narrower, all still equal.
+        const int row = d.screen()->availableGeometry().width() - 40 - 20;
+        const int bw = std::min(natural, (row + 8) / 4 - 8);
         int x = -1;
         for (const QString& name : order) {
             QPushButton* b = Find(d, name);
@@ -725,4 +729,52 @@ TEST(XTaskDialog, MnemonicBeforeASignMovesToTheNextLetter)
         EXPECT_EQ(Find(d, QStringLiteral("Button102"))->text(), QStringLiteral("A&&B \"&Idézet\""));
         Find(d, QStringLiteral("Button2"))->click();
     });
+}
+
+TEST(XTaskDialog, AVeryLongPathKeepsTheBoxAndEveryButtonOnTheScreen)
+{
+    // A 10,000-character path: in the content it is elided in its middle, the expanded text
+    // holds it whole, broken anywhere; the box stays inside the work area, with or without a
+    // given width, collapsed and expanded.
+    const QString path = QStringLiteral("/home/ugyintezo/") + QString(10000 - 16 - 5, u'k') + QStringLiteral(".docx");
+    ASSERT_EQ(path.size(), 10000);
+    QWidget owner;
+    owner.show();
+    ASSERT_NE(owner.screen(), nullptr);
+    const QRect area = owner.screen()->availableGeometry();
+    for (int width : {0, 5000}) {
+        TaskDialogConfig config = Basic();
+        config.parent = &owner;
+        config.width = width;
+        config.mainInstruction = QStringLiteral("Nem sikerült megnyitni: ") + path;
+        config.content = QStringLiteral("Ezen a gépen nincs program, amely megnyitná ezt a fájlt:\n") + path;
+        config.expandedInformation = path;
+        config.commonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON | TDCBF_RETRY_BUTTON | TDCBF_CANCEL_BUTTON;
+        config.buttons = {{100, QString(400, u'g')}};
+        const Outcome out = RunDialog(config, [&](CXTaskDialog& d) {
+            auto onScreen = [&](const char* when) {
+                EXPECT_TRUE(area.contains(d.frameGeometry())) << when << " width " << width;
+                for (QPushButton* button : d.findChildren<QPushButton*>())
+                    if (button->isVisible())
+                        EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+                            << when << " " << button->objectName().toStdString();
+                for (QLabel* label : d.findChildren<QLabel*>())
+                    if (label->isVisible())
+                        EXPECT_LE(label->geometry().right(), d.width()) << when;
+            };
+            onScreen("collapsed");
+            const QString content = Find<QLabel>(d, QStringLiteral("Content"))->text();
+            EXPECT_TRUE(content.contains(QStringLiteral("/home/ugy"))) << "the path's start shows";
+            EXPECT_TRUE(content.contains(QStringLiteral("k.docx"))) << "and its end";
+            EXPECT_TRUE(content.contains(QStringLiteral("…")));
+            Find(d, QStringLiteral("ExpandoButton"))->click();
+            QString expanded = Find<QLabel>(d, QStringLiteral("ExpandedInformation"))->text();
+            expanded.remove(QChar(0x200B));
+            EXPECT_EQ(expanded, path);
+            EXPECT_LE(d.width(), area.width());
+            EXPECT_GE(d.x(), area.left());
+            Find(d, QStringLiteral("Button2"))->click();
+        });
+        EXPECT_EQ(out.button, IDCANCEL);
+    }
 }

@@ -193,6 +193,23 @@ TEST_F(SarnetTest, ALoadAfterAnUnloadLooksTheExportsUpAgain)
     dll.Unload();
 }
 
+TEST_F(SarnetTest, AnUnloadForgetsThePathWithoutLookingForAnother)
+{
+    // The current folder holds other files (and a library): none of them may become the path.
+    Install(QStringLiteral("KvrSarnetDll.so"));
+    Install(QStringLiteral("libmas.so"));
+    Behave(QStringLiteral("Reply=first\n"));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    CKvrSarnetDll dll;
+    ASSERT_TRUE(dll.InitializeDll(m_dir.path()));
+    dll.Unload();
+    EXPECT_TRUE(dll.GetPath().isEmpty()) << dll.GetPath().toStdString();
+    EXPECT_FALSE(dll.Load());
+    EXPECT_FALSE(dll.IsLoaded());
+    QDir::setCurrent(previous);
+}
+
 TEST_F(SarnetTest, CommandTableAndTheCommandTexts)
 {
     const std::pair<int, const char*> names[] = {{9, "AddFile"},       {18, "CheckInFileWithRS"}, {20, "CheckOut"},

@@ -15,9 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QToolBar>
+#include <QPdfView>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -86,6 +91,57 @@ TEST_F(MainFrameViewsTest, PdfAndWebTemplatesOpenInTheirViews)
     EXPECT_TRUE(frame->QueryCommand(32895).enabled);
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !web->IsLoading() && web->url().isLocalFile(); }));
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->CaptionBar()->GetText() == QStringLiteral("Lap"); }));
+}
+
+TEST_F(MainFrameViewsTest, ThePdfViewOpensFittedAndThenFollowsTheZoomCommands)
+{
+    ASSERT_EQ(frame->SetZoomText(QStringLiteral("100%")), QStringLiteral("100%"));
+    ASSERT_NE(frame->FileOpen(Pdf(QStringLiteral("Nagyitas.pdf")), QString(), 12011), nullptr);
+    auto* view = qobject_cast<CAdobeReaderView*>(frame->ActiveChild()->ViewWidget());
+    ASSERT_NE(view, nullptr);
+    QPdfView* pages = view->PdfView();
+    EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::FitToWidth);
+    ASSERT_TRUE(frame->QueryCommand(CMainFrame::kCmdZoomIn).enabled);
+
+    // The menu's "Nagyítás" and "Kicsinyítés", then Ctrl+wheel over the pages: one level each.
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = pages->viewport();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> act;
+        double zoom;
+    } rows[] = {
+        {"menu in", [&] { frame->Action(CMainFrame::kCmdZoomIn)->trigger(); }, 1.25},
+        {"menu in", [&] { frame->Action(CMainFrame::kCmdZoomIn)->trigger(); }, 1.5},
+        {"menu out", [&] { frame->Action(CMainFrame::kCmdZoomOut)->trigger(); }, 1.25},
+        {"Ctrl+wheel up", [&] { wheel(120, Qt::ControlModifier); }, 1.5},
+        {"Ctrl+wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 1.25},
+        {"Ctrl+wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 1.0},
+        {"wheel alone scrolls", [&] { wheel(-120, Qt::NoModifier); }, 1.0},
+        {"Ctrl+wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 0.75},
+        {"below the last level", [&] { wheel(-120, Qt::ControlModifier); }, 0.75},
+    };
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    int shot = 0;
+    for (const auto& row : rows) {
+        row.act();
+        // Only for looking at: QUILLON_SHOTS names a folder for the frame's pictures.
+        if (!shots.isEmpty()) {
+            frame->resize(1200, 800);
+            QCoreApplication::processEvents();
+            frame->grab().save(QStringLiteral("%1/pdf-zoom-%2.png").arg(shots).arg(shot++));
+        }
+        EXPECT_EQ(pages->zoomMode(), QPdfView::ZoomMode::Custom) << row.step;
+        EXPECT_DOUBLE_EQ(pages->zoomFactor(), row.zoom) << row.step;
+        EXPECT_DOUBLE_EQ(frame->ZoomFactor(), row.zoom) << row.step;
+    }
+    frame->SetZoomText(QStringLiteral("100%"));
 }
 
 } // namespace

@@ -1,14 +1,18 @@
-// Filling a company form from the automation host's values: element paths named by the controls'
-// OmbrelName, the lawyer's address joined from its parts, the bar chamber's address looked up by
-// its name, and a legal representative handed over with the values.
+// Filling any form document from the automation host's values: element paths named by the
+// controls' OmbrelName, the lawyer's address joined from its parts, the bar chamber's address
+// looked up by its name, and a legal representative handed over with the values.
 
-#include "document/KvrEditorDocCbVb.h"
+#include "document/KvrEditorDoc.h"
 
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlCheck.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "pages/DocPageSettings.h"
+
+#include <QXmlStreamReader>
+
+#include <memory>
 
 namespace {
 
@@ -18,9 +22,35 @@ const char16_t* const kValuesAddressPaths[] = {
     u"UGYVED/HAZSZAM", u"UGYVED/EPULET", u"UGYVED/LEPCSOHAZ", u"UGYVED/SZINT", u"UGYVED/AJTO",
 };
 
+// Why a values text did not parse, for the trace: the reader's message with its place.
+QString ValuesParseReason(const QString& values)
+{
+    QXmlStreamReader reader(values);
+    bool hasRoot = false;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            hasRoot = true;
+    }
+    if (reader.hasError())
+        return QStringLiteral("%1 (line %2, column %3)")
+            .arg(reader.errorString(), QString::number(reader.lineNumber()), QString::number(reader.columnNumber()));
+    return hasRoot ? QStringLiteral("not well-formed") : QStringLiteral("no root element");
+}
+
 } // namespace
 
-QString CKvrEditorDocCbVb::JoinLawyerAddress(const QStringList& parts)
+CKvrEditorDoc::ValuesServices& CKvrEditorDoc::HostValuesServices()
+{
+    static ValuesServices services;
+    return services;
+}
+
+void CKvrEditorDoc::SetHostValuesServices(ValuesServices services)
+{
+    HostValuesServices() = std::move(services);
+}
+
+QString CKvrEditorDoc::JoinLawyerAddress(const QStringList& parts)
 {
     // Each piece only when its part is not empty.
     static const struct
@@ -38,19 +68,18 @@ QString CKvrEditorDocCbVb::JoinLawyerAddress(const QStringList& parts)
     return address;
 }
 
-bool CKvrEditorDocCbVb::FillFromValuesXml(const QString& values)
+bool CKvrEditorDoc::FillFromValuesXml(const QString& values)
 {
-    CTraceScope scope(u"CKvrEditorDocCbVb::FillFromValuesXml");
+    CTraceScope scope(u"CKvrEditorDoc::FillFromValuesXml");
     XMLTree& tree = Xml();
-    // 1.
-    XMLNode* parsed = nullptr;
+        XMLNode* parsed = nullptr;
     if (tree.Parse(values, parsed) != 0 || !parsed) {
         tree.DeleteNode(parsed);
+        TracePrint(u"Values not filled: %s", ValuesParseReason(values));
         return false;
     }
-    std::unique_ptr<XMLNode, XmlNodeDeleter> root(parsed);
+    const std::unique_ptr<XMLNode> root(parsed);
 
-    // 2.
     QStringList parts;
     for (const char16_t* path : kValuesAddressPaths) {
         QString part;
@@ -59,13 +88,11 @@ bool CKvrEditorDocCbVb::FillFromValuesXml(const QString& values)
     }
     const QString address = JoinLawyerAddress(parts);
 
-    // 3.
-    CompanyFormServices& services = Services();
+    ValuesServices& services = HostValuesServices();
     if (XMLNode* representative = KvrNodeFindChildElement(root.get(), u"JogiKépviselőAdatai"))
         if (services.addRepresentative)
             services.addRepresentative(tree, representative);
 
-    // 4.
     QString chamberName;
     tree.GetPathText(root.get(), chamberName, u"UGYVED/KAMARA");
     for (CDocPageSettings* page : m_DocumentPages) {
@@ -125,7 +152,6 @@ bool CKvrEditorDocCbVb::FillFromValuesXml(const QString& values)
             }
         }
     }
-    // 5.
     SetModifiedFlag(true);
     return true;
 }
