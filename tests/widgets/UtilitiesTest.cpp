@@ -155,7 +155,7 @@ TEST(CPrintInfoEx, PageRangeAndDialog)
     QPrintDialog& dialog = info.Dialog();
     EXPECT_EQ(dialog.minPage(), 1);
     EXPECT_EQ(dialog.maxPage(), 0xFFFF);
-    EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintToFile));
+    EXPECT_TRUE(dialog.testOption(QAbstractPrintDialog::PrintToFile)) << "the PDF printer stays offered";
     EXPECT_FALSE(dialog.testOption(QAbstractPrintDialog::PrintSelection));
 }
 
