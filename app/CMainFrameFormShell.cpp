@@ -16,6 +16,30 @@
 #include <QProgressBar>
 #include <QStatusBar>
 
+QString MainFrameDialogFilter(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
+    QStringList filters;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        filters << parts.at(i);
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString MainFrameChooseSaveFile(CMainFrame* frame, const QString& title, const QString& startFolder,
+                                const QString& proposedName, const QString& filter)
+{
+    const QString chosen = ProgramFileDialog(frame, EProgramFileDialog::Save, title,
+                                             QDir(startFolder).filePath(proposedName), MainFrameDialogFilter(filter));
+    // Saving over another open document's file would lose that window's changes at its next
+    // save (or this one's): refused, as if cancelled.
+    CChildFrame* open = chosen.isEmpty() || !frame ? nullptr : frame->ChildOfPath(chosen);
+    if (open && open != frame->ActiveChild()) {
+        frame->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."), chosen);
+        return {};
+    }
+    return chosen;
+}
+
 namespace {
 
 // What form documents ask of the shell when they save: the save dialog (its filter arrives in the
@@ -28,31 +52,12 @@ public:
     QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
                             const QString& filter) override
     {
-        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
-        QStringList filters;
-        for (qsizetype i = 0; i < parts.size(); i += 2)
-            filters << parts.at(i);
-        const QString chosen = ProgramFileDialog(m_frame, EProgramFileDialog::Save, title,
-                                                 QDir(StartFolder(folder)).filePath(proposedName),
-                                                 filters.join(QStringLiteral(";;")));
-        // Saving over another open document's file would lose that window's changes at its
-        // next save (or this one's): refused, as if cancelled.
-        CChildFrame* open = chosen.isEmpty() ? nullptr : m_frame->ChildOfPath(chosen);
-        if (open && open != m_frame->ActiveChild()) {
-            m_frame->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."),
-                                  chosen);
-            return {};
-        }
-        return chosen;
+        return MainFrameChooseSaveFile(m_frame, title, StartFolder(folder), proposedName, filter);
     }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
-        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
-        QStringList filters;
-        for (qsizetype i = 0; i < parts.size(); i += 2)
-            filters << parts.at(i);
         return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),
-                                 filters.join(QStringLiteral(";;")));
+                                 MainFrameDialogFilter(filter));
     }
     // The own and the common documents are the configuration's folders, the ones the
     // documents page shows.

@@ -2,6 +2,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/CMainFrameInternal.h"
 #include "config/CConfig.h"
 #include "document/FormContext.h"
 #include "integrations/word/CMsWordDoc.h"
@@ -32,15 +33,10 @@ public:
     QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
                             const QString& filter) override
     {
-        const QStringList parts = filter.split(u'|', Qt::SkipEmptyParts);
-        QStringList filters;
-        for (qsizetype i = 0; i < parts.size(); i += 2)
-            filters << parts.at(i);
         QString start = folder;
         if (start.isEmpty() || !QFileInfo(start).isDir())
             start = m_frame ? m_frame->DefaultDialogFolder() : QDir::homePath();
-        return ProgramFileDialog(m_frame, EProgramFileDialog::Save, title, QDir(start).filePath(proposedName),
-                                 filters.join(QStringLiteral(";;")));
+        return MainFrameChooseSaveFile(m_frame, title, start, proposedName, filter);
     }
     bool OwnAndCommonMode() const override { return m_frame && m_frame->IsCommonTreeShown(); }
     bool DesignerMode() const override { return g_bDesignerMode; }

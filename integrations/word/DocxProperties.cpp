@@ -479,23 +479,5 @@ bool WriteDocxCustomProperty(const QString& path, const QString& name, const QSt
     }
     if (!hasCustom)
         entries.push_back({kDocxCustomPart, DocxNewCustom(name, value)});
-
-    QByteArray archive;
-    try {
-        CZipWriter writer({});
-        writer.SetLevel(CZipWriter::kLevelDefault);
-        writer.SetTime(QDateTime::currentDateTime());
-        for (const DocxEntry& entry : entries)
-            writer.Add(entry.name, entry.data);
-        archive = writer.Finish();
-    } catch (const CZipException& e) {
-        error = e.Message();
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
-        error = QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    return DocxWriteAll(path, entries, error);
 }
