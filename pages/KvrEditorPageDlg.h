@@ -287,6 +287,9 @@ public:
     void OnDeleteSubheadDlgMessage();
     // "RM_ENDEDIT": the editor window goes, the look-up buttons get icon 221.
     void OnEndEditMessage();
+    // Destroys a popup or picker window; when it had the keyboard, the keyboard comes back to
+    // this window's open field editor, else to the page (the window manager may not hand it back).
+    void DeletePopupKeepingKeyboard(QWidget* popup);
     // The head (Head, SingleHead, HeadSequence) of the current page under the point (null:
     // the cursor) for forms with filing XML; null otherwise.
     CVyxCtrl* GetHeadAtPoint(const QPoint* point) const;

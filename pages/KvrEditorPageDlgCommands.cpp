@@ -265,10 +265,7 @@ bool CKvrEditorPageDlg::OnLookupCommand(int command)
                 ApplyAttachmentSelection(element);
             }
         }
-        if (pickerKind)
-            delete m_pPickerWnd.data();
-        else
-            delete m_pEditorWnd.data();
+        DeletePopupKeepingKeyboard(pickerKind ? static_cast<QWidget*>(m_pPickerWnd.data()) : m_pEditorWnd.data());
         PageCmdSetButtonIcon(button, 221);
         if (command == kCmdBtnTree && !m_pPickerWnd)
             setFocus();
@@ -430,12 +427,27 @@ bool CKvrEditorPageDlg::HandlePageCommandMessage(QEvent* e)
 void CKvrEditorPageDlg::OnEndEditMessage()
 {
     // A picker that closed itself: its window goes and the look-up buttons show "closed" again;
-    // the field's own edit stays open (the picked text is in its editor).
-    delete m_pEditorWnd.data();
+    // the field's own edit stays open (the picked text is in its editor) and gets the keyboard.
+    DeletePopupKeepingKeyboard(m_pEditorWnd.data());
     for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
         if (button->property("iconResource").isValid())
             PageCmdSetButtonIcon(button, 221);
     }
+}
+
+void CKvrEditorPageDlg::DeletePopupKeepingKeyboard(QWidget* popup)
+{
+    if (!popup)
+        return;
+    const bool hadKeyboard = popup->isWindow() && popup->isActiveWindow();
+    delete popup;
+    if (!hadKeyboard || !window())
+        return;
+    window()->activateWindow();
+    if (CColorEdit* editor = PageCmdOpenAnchor(this))
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void CKvrEditorPageDlg::ClosePickerAfterReport(int command)

@@ -346,26 +346,52 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
 {
     if (!m_pCurPage || m_pCurPage->m_Controls.empty())
         return false;
-    const std::vector<CVyxCtrl*> controls = m_pCurPage->m_Controls;
-    // The line of a chain the caret is in: a click into the middle of a chain edits from that line
-    // on, and Tab moves on from it, not from the chain's head (which would come back to the line).
-    int caretLine = -1;
-    for (std::size_t i = 0; i < controls.size() && caretLine < 0; ++i)
-        if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(controls[i]); edit && edit->m_pEditor && edit->m_pEditor->hasFocus())
-            caretLine = int(i);
-    for (CVyxCtrl* control : controls)
-        control->SetActive(false);
-    // A date the user chose to correct is opened again instead of moving on.
+    const QPointer<CKvrEditorPageDlg> self(this);
+    // The field being left, remembered by id: the line of a chain the caret is in (a click into
+    // the middle of a chain edits from that line on, and Tab moves on from it, not from the
+    // chain's head), the edited control and the keyboard control.
+    int caretLineId = -1;
+    for (CVyxCtrl* control : m_pCurPage->m_Controls)
+        if (auto* edit = dynamic_cast<CVyxCtrlEdit*>(control); edit && edit->m_pEditor && edit->m_pEditor->hasFocus()) {
+            caretLineId = edit->GetId();
+            break;
+        }
+    const auto idOf = [this](CVyxCtrl* control) {
+        if (!control || !m_pCurPage)
+            return -1;
+        const auto& list = m_pCurPage->m_Controls;
+        return std::find(list.begin(), list.end(), control) != list.end() ? int(control->GetId()) : -1;
+    };
+    const int currentId = idOf(m_pCurrentControl);
+    const int keyboardId = idOf(m_pKeyboardControl);
+    // The left field's edit ends as a click ends it, with its follow-ups (the copies to the other
+    // pages, the attachment rows, the sub-head check, the company-data download). A date the user
+    // chose to correct keeps its editor open and the key ends here.
+    if (!EndEdit(false) || !self || !m_pCurPage)
+        return false;
     if (ReopenDateToCorrect())
         return false;
-    const int start = caretLine >= 0 ? caretLine : PageTabStart(controls, m_pCurrentControl, m_pKeyboardControl, backward);
+    // The follow-ups may have added or removed controls: the list and the start are taken now.
+    const std::vector<CVyxCtrl*> controls = m_pCurPage->m_Controls;
+    if (controls.empty())
+        return false;
+    const auto byId = [this](int id) { return id >= 0 ? m_pCurPage->FindControlByID(std::uint16_t(id)) : nullptr; };
+    for (CVyxCtrl* control : controls)
+        control->SetActive(false);
+    int start = -1;
+    if (CVyxCtrl* line = byId(caretLineId)) {
+        const auto it = std::find(controls.begin(), controls.end(), line);
+        start = it != controls.end() ? int(it - controls.begin()) : -1;
+    }
+    if (start < 0)
+        start = PageTabStart(controls, byId(currentId), byId(keyboardId), backward);
+    m_pKeyboardControl = byId(keyboardId);
     const int next = PageTabNext(controls, start, backward, [](CVyxCtrl* c) { return c->SetActive(true); });
     if (next < 0 || next >= int(controls.size()))
         return false;
     CVyxCtrl* control = controls[std::size_t(next)];
-    // Every field was ended above (a date the user chose to correct stopped the step there): what
-    // is open now is only the probe of the field found, closed without checking it, so that a
-    // date is not judged before the user typed into it.
+    // The left field was ended above: what is open now is only the probe of the field found,
+    // closed without checking it, so that a date is not judged before the user typed into it.
     if (!EndEdit(true))
         return false;
     m_pKeyboardControl = control;

@@ -440,8 +440,13 @@ void CDocPageSettings::LoadOwnNodeStruct()
     TracePrint(u"ID=%d Templ=%d", int(m_nPageId), m_nTemplatePage);
 
     if (!LoadNodeStruct(m_pStructure)) {
+        // A structure that was there and could not be read, or one the rebuild makes, changes
+        // the document. A page that had none and gets none (a form without a filing XML stores
+        // no structure at all) changes nothing: its open must not ask to save on close.
+        const bool hadStructure = m_pStructure && !m_pStructure->HasNoChildren();
         BuildNodeStruct();
-        if (m_pDocument)
+        const bool builtStructure = m_pStructure && !m_pStructure->HasNoChildren();
+        if (m_pDocument && (hadStructure || builtStructure))
             m_pDocument->SetModifiedFlag(true);
         // The rebuilt structure is read at once, or the page would drop out of the filing XML.
         LoadNodeStruct(m_pStructure);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 CSelectChamber::CSelectChamber(QWidget* owner) : CBaseDialogEx(217, owner), m_pOwner(owner)
@@ -83,8 +84,10 @@ void CSelectChamber::Populate()
         if (!mark && !m_strCurrentName.isEmpty() && item->text().startsWith(m_strCurrentName))
             mark = item;
     }
+    // The current name's row is only marked (current, in view), not selected: a click on it
+    // then selects and applies it as on any other row.
     if (mark) {
-        m_pList->setCurrentItem(mark);
+        m_pList->setCurrentItem(mark, QItemSelectionModel::NoUpdate);
         m_pList->scrollToItem(mark);
     }
     m_bNotify = true;
@@ -177,6 +180,14 @@ bool CSelectChamber::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return CBaseDialogEx::eventFilter(watched, event);
+}
+
+void CSelectChamber::showEvent(QShowEvent* event)
+{
+    CBaseDialogEx::showEvent(event);
+    raise();
+    activateWindow();
+    m_pList->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CSelectChamber::closeEvent(QCloseEvent* event)

@@ -53,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The close box tells the owner ("RM_ENDEDIT", closed flag); the owner destroys the window.
     void closeEvent(QCloseEvent* event) override;
+    // The picker takes the keyboard when it shows: letters typed at once reach the filter.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* m_pOwner;

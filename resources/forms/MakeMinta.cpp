@@ -201,7 +201,10 @@ int main(int argc, char** argv)
         form->m_strDefault = QStringLiteral("Korlátolt felelősségű társaság");
         // The year of foundation alone: a date field with no month or day.
         b.Text(145, 104, 22, 6, QStringLiteral("Alapítás éve:"), -13);
-        b.Add<CVyxCtrlDate>(168, 104, 16, 6)->m_strToolTip = QStringLiteral("Az alapítás éve");
+        // No automatic fill: tabbing past it leaves it empty rather than writing this year.
+        auto* founded = b.Add<CVyxCtrlDate>(168, 104, 16, 6);
+        founded->m_strToolTip = QStringLiteral("Az alapítás éve");
+        founded->m_bAutomaticFill = false;
 
         b.Label(118, QStringLiteral("A kérelem kelte:"));
         auto* requested = b.Add<CVyxCtrlDate>(80, 118, 40, 6);
