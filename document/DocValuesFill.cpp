@@ -37,6 +37,53 @@ QString ValuesParseReason(const QString& values)
     return hasRoot ? QStringLiteral("not well-formed") : QStringLiteral("no root element");
 }
 
+// The values' line breaks inside element texts as character references: the document's tree
+// takes a raw line break in a text for layout and drops it, while a typed break is kept. Breaks
+// inside tags, comments and sections and in blank runs between elements stay as they are.
+QString ValuesKeepLineBreaks(const QString& values)
+{
+    QString out;
+    out.reserve(values.size());
+    qsizetype p = 0;
+    const qsizetype n = values.size();
+    while (p < n) {
+        if (values[p] == u'<') {
+            // Markup up to its end: a comment, a CDATA section, a declaration or a tag.
+            QStringView closing = u">";
+            if (values.mid(p, 4) == u"<!--")
+                closing = u"-->";
+            else if (values.mid(p, 9) == u"<![CDATA[")
+                closing = u"]]>";
+            const qsizetype end = values.indexOf(closing, p + 1);
+            const qsizetype stop = end < 0 ? n : end + closing.size();
+            out += QStringView(values).mid(p, stop - p);
+            p = stop;
+            continue;
+        }
+        qsizetype end = values.indexOf(u'<', p);
+        if (end < 0)
+            end = n;
+        const QStringView run = QStringView(values).mid(p, end - p);
+        if (run.trimmed().isEmpty()) {
+            out += run;
+        } else {
+            for (qsizetype i = 0; i < run.size(); ++i) {
+                if (run[i] == u'\r') {
+                    out += QStringLiteral("&#10;");
+                    if (i + 1 < run.size() && run[i + 1] == u'\n')
+                        ++i;
+                } else if (run[i] == u'\n') {
+                    out += QStringLiteral("&#10;");
+                } else {
+                    out += run[i];
+                }
+            }
+        }
+        p = end;
+    }
+    return out;
+}
+
 } // namespace
 
 CKvrEditorDoc::ValuesServices& CKvrEditorDoc::HostValuesServices()
@@ -72,8 +119,8 @@ bool CKvrEditorDoc::FillFromValuesXml(const QString& values)
 {
     CTraceScope scope(u"CKvrEditorDoc::FillFromValuesXml");
     XMLTree& tree = Xml();
-        XMLNode* parsed = nullptr;
-    if (tree.Parse(values, parsed) != 0 || !parsed) {
+    XMLNode* parsed = nullptr;
+    if (tree.Parse(ValuesKeepLineBreaks(values), parsed) != 0 || !parsed) {
         tree.DeleteNode(parsed);
         TracePrint(u"Values not filled: %s", ValuesParseReason(values));
         return false;

@@ -7,6 +7,7 @@
 
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditMulti.h"
 
 #include <QDir>
 #include <QFile>
@@ -478,6 +479,24 @@ TEST_F(CbVbValuesFill, CheckWordsAndChamberMatches)
         ASSERT_TRUE(m_cb->FillFromValuesXml(QStringLiteral("<V><UGYVED><KAMARA>K</KAMARA></UGYVED></V>")));
         EXPECT_EQ(m_chamber->GetFullValue(), QStringLiteral("régi"));
     }
+}
+
+// A value of several lines keeps its line breaks, in a multi-line field of either kind, as a
+// typed break is kept.
+TEST_F(CbVbValuesFill, MultiLineValuesKeepTheirBreaks)
+{
+    auto* multi = Ombrel(Make<CVyxCtrlEditMulti>(m_page, 15), "UGYVED/MEGJ");
+    auto* rich = Ombrel(Edit(m_page, 16, QStringLiteral("e")), "UGYVED/MEGJ");
+    rich->m_eSubType = kEditMultiline;
+    ASSERT_TRUE(m_cb->FillFromValuesXml(QStringLiteral("<V><UGYVED><MEGJ>Első sor\nMásodik sor</MEGJ></UGYVED></V>")));
+    EXPECT_EQ(multi->GetValue(), QStringLiteral("Első sor\nMásodik sor"));
+    EXPECT_EQ(rich->GetFullValue(), QStringLiteral("Első sor\nMásodik sor"));
+    // Written with a carriage return and indented, as another host may send it; the indentation
+    // between elements stays out of the values.
+    ASSERT_TRUE(m_cb->FillFromValuesXml(QStringLiteral("<V>\r\n  <UGYVED>\r\n    <MEGJ>A\r\nB</MEGJ>\r\n    <NEV>Dr. Minta</NEV>\r\n  </UGYVED>\r\n</V>")));
+    EXPECT_EQ(m_name->GetFullValue(), QStringLiteral("Dr. Minta"));
+    EXPECT_EQ(multi->GetValue(), QStringLiteral("A\nB"));
+    EXPECT_EQ(rich->GetFullValue(), QStringLiteral("A\nB"));
 }
 
 TEST_F(CbVbValuesFill, ValuesWithoutARootChangeNothing)
