@@ -769,7 +769,7 @@ TEST_F(FormRoad, CaptionShowsTheRemainingFormAfterCtrlF4)
     }
     ASSERT_EQ(m_frame->Children().size(), 2u);
     EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("1. oldal - Második"));
-    QTest::qWait(400); // the idle update enables the frame's commands
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Action(CMainFrame::kCmdCloseWindow)->isEnabled(); }));
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
     QTest::keyClick(Focus() ? Focus() : m_frame.get(), Qt::Key_F4, Qt::ControlModifier);
     testsupport::ProcessEventsUntil([&] { return m_frame->Children().size() == 1u; });
