@@ -10,14 +10,18 @@
 #include "widgets/CAppPrinter.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -438,6 +442,48 @@ bool CWebBrowserView::OnCommand(int id)
         break;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Right-click menu
+
+void CWebBrowserView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The engine's own menu is English and offers items that do nothing here; this one runs
+    // the view's commands, as their menu items do.
+    struct MenuItem
+    {
+        int id;
+        const char16_t* text;
+        QStyle::StandardPixmap icon;
+    };
+    static const MenuItem items[] = {
+        {kCmdBack, u"&Vissza", QStyle::SP_ArrowBack},
+        {kCmdForward, u"&Előre", QStyle::SP_ArrowForward},
+        {kCmdRefresh, u"&Frissítés", QStyle::SP_BrowserReload},
+        {kCmdPrint, u"&Nyomtatás...", QStyle::SP_FileIcon},
+    };
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("WebBrowserContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const MenuItem& item : items) {
+        if (item.id == kCmdPrint)
+            menu->addSeparator();
+        const QIcon icon = item.id == kCmdPrint ? QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(item.icon))
+                                                : style()->standardIcon(item.icon);
+        QAction* action = menu->addAction(icon, QString::fromUtf16(item.text));
+        bool enabled = false;
+        UpdateCommand(item.id, enabled);
+        action->setEnabled(enabled);
+        action->setData(item.id);
+        // The view may be gone by the time the action fires (its frame closed).
+        connect(action, &QAction::triggered, this, [view = QPointer<CWebBrowserView>(this), id = item.id] {
+            if (view)
+                view->OnCommand(id);
+        });
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void CWebBrowserView::OnRebuildContents()
