@@ -461,7 +461,7 @@ void CWebBrowserView::contextMenuEvent(QContextMenuEvent* event)
         {kCmdBack, u"&Vissza", QStyle::SP_ArrowBack},
         {kCmdForward, u"&Előre", QStyle::SP_ArrowForward},
         {kCmdRefresh, u"&Frissítés", QStyle::SP_BrowserReload},
-        {kCmdPrint, u"&Nyomtatás...", QStyle::SP_FileIcon},
+        {kCmdPrint, u"&Nyomtatás...", QStyle::SP_CustomBase},
     };
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("WebBrowserContextMenu"));
@@ -469,18 +469,17 @@ void CWebBrowserView::contextMenuEvent(QContextMenuEvent* event)
     for (const MenuItem& item : items) {
         if (item.id == kCmdPrint)
             menu->addSeparator();
-        const QIcon icon = item.id == kCmdPrint ? QIcon::fromTheme(QStringLiteral("document-print"), style()->standardIcon(item.icon))
+        // Printing has no picture of the style's own: the desktop theme's, when it has one.
+        const QIcon icon = item.id == kCmdPrint ? QIcon::fromTheme(QStringLiteral("document-print"))
                                                 : style()->standardIcon(item.icon);
         QAction* action = menu->addAction(icon, QString::fromUtf16(item.text));
         bool enabled = false;
         UpdateCommand(item.id, enabled);
         action->setEnabled(enabled);
         action->setData(item.id);
-        // The view may be gone by the time the action fires (its frame closed).
-        connect(action, &QAction::triggered, this, [view = QPointer<CWebBrowserView>(this), id = item.id] {
-            if (view)
-                view->OnCommand(id);
-        });
+        // The menu is the view's child and the view is the connection's context: the action
+        // never fires for a view that is gone.
+        connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
     }
     menu->popup(event->globalPos());
     event->accept();
