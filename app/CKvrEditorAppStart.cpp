@@ -380,6 +380,9 @@ bool CKvrEditorApp::InitApplication()
     CTraceScope scope(u"CKvrEditorApp::InitApplication");
     // A common folder the configuration cannot settle by itself is asked for.
     CSetupDirDlg::Install(theConfig, nullptr);
+    // The local legal database's ini folder comes from the profile, before the configuration
+    // looks for the index ini in it.
+    theConfig.ReadLegalDbFolder(m_profile);
     int code = theConfig.Init(false);
     if (code == 1 && theConfig.Init(true) == 0) {
         // No common settings on this machine yet: the first start does what an installer's

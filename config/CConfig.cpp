@@ -129,6 +129,25 @@ QString CConfig::ReadForeignIniValue(const QString& path, const QString& section
     return ReadForeignIni(path, section, key);
 }
 
+QString CConfig::DefaultLegalDbFolder()
+{
+    return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("LegalDb/");
+}
+
+const QString& CConfig::ReadLegalDbFolder(const platform::CProfileStore& profile)
+{
+    const QString value =
+        profile.GetProfileString(QString::fromUtf16(kLegalDbSection), QString::fromUtf16(kLegalDbIniFolderKey)).trimmed();
+    QString folder = WithSlash(value);
+    if (!folder.isEmpty() && QDir::isRelativePath(folder)) {
+        // A relative folder would name a folder under wherever the program was started from.
+        TracePrint(u"LegalDb IniFolder nem abszolút útvonal, az alapértelmezett mappa marad: %s", value);
+        folder.clear();
+    }
+    m_strLegalDbFolder = folder.isEmpty() ? DefaultLegalDbFolder() : folder;
+    return m_strLegalDbFolder;
+}
+
 QString CConfig::InitErrorText(int code)
 {
     switch (code) {

@@ -17,6 +17,10 @@
 #include <mutex>
 #include <thread>
 
+namespace platform {
+class CProfileStore;
+}
+
 class CConfig
 {
 public:
@@ -133,9 +137,20 @@ public:
     // The archives read by the worker and the extraction functions: the built-in ones unless
     // replaced (tests pack their own). The data must outlive their use.
     void SetArchives(const QByteArray& configArchive, const QByteArray& contentsArchive);
-    // The folder of the local legal-database program, where the index ini is looked for.
+    // The ini folder of the local legal-database installation: "norvik.ini" and the index ini
+    // are looked for there. Empty: no installation is looked for.
     void SetLegalDbFolder(const QString& folder) { m_strLegalDbFolder = folder; }
     const QString& LegalDbFolder() const { return m_strLegalDbFolder; }
+    // The profile's setting that names that folder: section "LegalDb", key "IniFolder".
+    static constexpr char16_t kLegalDbSection[] = u"LegalDb";
+    static constexpr char16_t kLegalDbIniFolderKey[] = u"IniFolder";
+    // The folder used while the setting is empty: "LegalDb/" in the program's own data folder
+    // (absolute, ends with '/').
+    static QString DefaultLegalDbFolder();
+    // Sets the ini folder from the profile's setting ('\' read as '/', '/' appended): the default
+    // when the setting is empty, and also when it is not an absolute path (the working folder is
+    // never searched). Returns the folder set.
+    const QString& ReadLegalDbFolder(const platform::CProfileStore& profile);
     void SetSetupDialog(SetupDialog dialog) { m_setupDialog = std::move(dialog); }
     void SetWordProbe(WordProbe probe) { m_wordProbe = std::move(probe); }
     // The configuration error text (set by the worker; read on the main thread after the

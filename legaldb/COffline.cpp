@@ -12,7 +12,9 @@
 #include "legaldb/LegalDbIo.h"
 #include "patterns/CharClasses.h"
 #include "platform/AppServices.h"
+#include "platform/CodePages.h"
 #include "platform/NamedMessages.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,7 +224,35 @@ QString OfflineWithSlash(const QString& folder)
     return folder.isEmpty() || folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The files of the folder named `name` in any letter case.
+// The file-system path of a path of the library, through the library's own mapping (drives of
+// the profile, names in any case). Empty when the mapping refuses it, and for anything that is not
+// absolute afterwards: a library path never names a place under the working folder.
+QString OfflineNativePath(const char* libraryPath)
+{
+    std::string native;
+    if (!libraryPath || !*libraryPath || !io_native_path(libraryPath, native) || native.empty() || native[0] != '/')
+        return {};
+    return QString::fromStdString(native);
+}
+
+// A folder as the program hands it to the library: '/' separators, a closing '/', 8-bit
+// (Windows-1250) text.
+QByteArray OfflineLibraryFolder(const QString& folder)
+{
+    return platform::WideToCp1250(OfflineWithSlash(platform::ToSlashes(folder)));
+}
+
+// Whether a folder named in the installation's ini file (which may carry a mapped drive)
+// exists.
+bool OfflineFolderExists(const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString native = OfflineNativePath(OfflineLibraryFolder(folder).constData());
+    return !native.isEmpty() && QFileInfo(native).isDir();
+}
+
+// The files of the folder (a file-system path) named `name` in any letter case.
 QStringList OfflineFindInFolder(const QString& folder, const QString& name)
 {
     QStringList found;
@@ -260,9 +290,14 @@ QString OfflineIniValue(const QString& path, const QString& section, const QStri
     return {};
 }
 
+// "norvik.ini" in the configuration's legal-database folder; empty while that folder is not set
+// or not absolute (never the working folder).
 QString OfflineIniPath()
 {
-    return OfflineWithSlash(theConfig.LegalDbFolder()) + QStringLiteral("norvik.ini");
+    const QString folder = theConfig.LegalDbFolder();
+    if (folder.isEmpty() || QDir::isRelativePath(folder))
+        return {};
+    return OfflineWithSlash(folder) + QStringLiteral("norvik.ini");
 }
 
 } // namespace
@@ -308,13 +343,13 @@ bool COffline::FindInstallation(QString* progDir)
 bool COffline::FindInstallationLocked(QString* progDir) const
 {
     const QString ini = OfflineIniPath();
-    if (theConfig.LegalDbFolder().isEmpty() || !QFileInfo(ini).isFile())
+    if (ini.isEmpty() || !QFileInfo(ini).isFile())
         return false;
     const QString regDir = OfflineIniValue(ini, QStringLiteral("norvik"), QStringLiteral("Regdir"), 259);
-    if (regDir.isEmpty() || !QFileInfo(regDir).isDir())
+    if (!OfflineFolderExists(regDir))
         return false;
     const QString prog = OfflineIniValue(ini, QStringLiteral("norvik"), QStringLiteral("Progdir"), 259);
-    if (prog.isEmpty() || !QFileInfo(prog).isDir())
+    if (!OfflineFolderExists(prog))
         return false;
     if (progDir)
         *progDir = prog;
@@ -326,12 +361,14 @@ bool COffline::ProcessIndexHtml()
     std::lock_guard lock(m_mutex);
     if (m_designerMode && m_designerMode())
         return false;
-    const QString prog = OfflineIniValue(OfflineIniPath(), QStringLiteral("Norvik"), QStringLiteral("Progdir"), 1023);
-    if (prog.isEmpty() || !QFileInfo(prog).isDir()) {
+    const QString ini = OfflineIniPath();
+    const QString prog =
+        ini.isEmpty() ? QString() : OfflineIniValue(ini, QStringLiteral("Norvik"), QStringLiteral("Progdir"), 1023);
+    if (!OfflineFolderExists(prog)) {
         TracePrint(u"Nem létező könyvtár: \"%s\", függvény abort", prog);
         return false;
     }
-    const QByteArray progBytes = QFile::encodeName(OfflineWithSlash(prog));
+    const QByteArray progBytes = OfflineLibraryFolder(prog);
     const QByteArray description = progBytes + "dvddatabase.ini";
     int pictures4 = 0;
     int pictures3 = 0;
@@ -377,10 +414,12 @@ bool COffline::MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& document
             continue;
         const QString fileName = QString::asprintf("%02dcent_irat.mn1", n);
         OfflineStatus(QStringLiteral("CheckCenter\n  ") + fileName);
-        const QString folder = OfflineDecodePath(xl_get_cim_dir(index));
-        const QStringList found = OfflineFindInFolder(folder, fileName);
+        // The title folder as the library names it (a mapped drive, any case), looked for
+        // through the library's mapping.
+        const char* titleFolder = xl_get_cim_dir(index);
+        const QStringList found = OfflineFindInFolder(OfflineNativePath(titleFolder), fileName);
         if (found.size() != 1) {
-            TracePrint(u"%s center nincs a %s könyvtárban", fileName, folder);
+            TracePrint(u"%s center nincs a %s könyvtárban", fileName, OfflineDecodePath(titleFolder));
             continue;
         }
         TracePrint(u"%s center feldolgozása", fileName);
@@ -645,7 +684,7 @@ int COffline::ExportDocument(QString& name, int dbNum)
     const int index = xl_find_index(dbNum);
     if (index < 0)
         return -1;
-    const QByteArray member = name.toLocal8Bit();
+    const QByteArray member = platform::WideToCp1250(name);
     if (member.size() >= IO_PATH_CAP)
         return -1;
     XlPictureFinder finder;
@@ -656,8 +695,13 @@ int COffline::ExportDocument(QString& name, int dbNum)
     char extracted[IO_PATH_CAP] = {};
     if (finder.Find(index, fileName, extracted) != 0)
         return -1;
-    const QString source = QFile::decodeName(extracted);
+    // The extracted file lies in the library's temporary folder, which may be on a mapped
+    // drive: it is reached through the library's mapping, and the program takes it over (moved
+    // into its own temporary folder, deleted at exit) or deletes it.
+    const QString source = OfflineNativePath(extracted);
     const QString target = theConfig.m_strTempDir + name;
+    if (source.isEmpty())
+        return -1;
     if (QFileInfo::exists(target)) {
         // An earlier export of that name is kept and opened.
         QFile::remove(source);

@@ -10,14 +10,18 @@
 #include "widgets/CAppPrinter.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QStyle>
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineHistory>
@@ -438,6 +442,47 @@ bool CWebBrowserView::OnCommand(int id)
         break;
     }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Right-click menu
+
+void CWebBrowserView::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The engine's own menu is English and offers items that do nothing here; this one runs
+    // the view's commands, as their menu items do.
+    struct MenuItem
+    {
+        int id;
+        const char16_t* text;
+        QStyle::StandardPixmap icon;
+    };
+    static const MenuItem items[] = {
+        {kCmdBack, u"&Vissza", QStyle::SP_ArrowBack},
+        {kCmdForward, u"&Előre", QStyle::SP_ArrowForward},
+        {kCmdRefresh, u"&Frissítés", QStyle::SP_BrowserReload},
+        {kCmdPrint, u"&Nyomtatás...", QStyle::SP_CustomBase},
+    };
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("WebBrowserContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const MenuItem& item : items) {
+        if (item.id == kCmdPrint)
+            menu->addSeparator();
+        // Printing has no picture of the style's own: the desktop theme's, when it has one.
+        const QIcon icon = item.id == kCmdPrint ? QIcon::fromTheme(QStringLiteral("document-print"))
+                                                : style()->standardIcon(item.icon);
+        QAction* action = menu->addAction(icon, QString::fromUtf16(item.text));
+        bool enabled = false;
+        UpdateCommand(item.id, enabled);
+        action->setEnabled(enabled);
+        action->setData(item.id);
+        // The menu is the view's child and the view is the connection's context: the action
+        // never fires for a view that is gone.
+        connect(action, &QAction::triggered, this, [this, id = item.id] { OnCommand(id); });
+    }
+    menu->popup(event->globalPos());
+    event->accept();
 }
 
 void CWebBrowserView::OnRebuildContents()

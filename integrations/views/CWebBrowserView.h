@@ -109,6 +109,11 @@ signals:
     // A link download ended (ok: the document was opened).
     void downloadFinished(bool ok);
 
+protected:
+    // The right-click menu: the view's own commands (Vissza, Előre, Frissítés, Nyomtatás) in
+    // place of the engine's menu; it pops up and deletes itself when closed.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     bool DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type);
     // A local file in one of the host's page folders or the child's own data page; false

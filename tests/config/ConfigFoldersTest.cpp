@@ -224,6 +224,57 @@ TEST_F(ConfigFolders, IndexParams)
     EXPECT_EQ(m_config->GetSablonPath(QStringLiteral("kulcs")), contents + QStringLiteral("index.html"));
 }
 
+TEST_F(ConfigFolders, LegalDbIniFolderComesFromTheProfileNeverTheWorkingFolder)
+{
+    // The default is a fixed folder of the program's own data.
+    EXPECT_EQ(CConfig::DefaultLegalDbFolder(), Home(QStringLiteral("data/LegalDb/")));
+    const QString legal = m_home.Path(QStringLiteral("legal"));
+    const struct
+    {
+        const char* label;
+        QString setting; // null: no value
+        QString folder;
+    } cases[] = {
+        {"no setting", QString(), CConfig::DefaultLegalDbFolder()},
+        {"blank", QStringLiteral("  "), CConfig::DefaultLegalDbFolder()},
+        {"absolute", legal, legal + u'/'},
+        {"backslashes, closing one", legal + QStringLiteral("\\ini\\"), legal + QStringLiteral("/ini/")},
+        {"relative", QStringLiteral("norvik"), CConfig::DefaultLegalDbFolder()},
+        {"dot", QStringLiteral("."), CConfig::DefaultLegalDbFolder()},
+        {"a drive", QStringLiteral("C:\\Norvik"), CConfig::DefaultLegalDbFolder()},
+    };
+    platform::CProfileStore profile(m_home.Path(QStringLiteral("app-profile.ini")));
+    for (const auto& c : cases) {
+        profile.Remove(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"));
+        if (!c.setting.isNull())
+            profile.WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"), c.setting);
+        m_config->SetLegalDbFolder(QStringLiteral("untouched"));
+        EXPECT_EQ(m_config->ReadLegalDbFolder(profile), c.folder) << c.label;
+        EXPECT_EQ(m_config->LegalDbFolder(), c.folder) << c.label;
+    }
+
+    // The index ini of the set folder is found by the start; one in the working folder is not.
+    Register();
+    QDir().mkpath(legal);
+    Touch(legal + QStringLiteral("/LexIndex.ini"));
+    const QString work = m_home.Path(QStringLiteral("work"));
+    Touch(work + QStringLiteral("/DecoyIndex.ini"));
+    struct WorkingFolder
+    {
+        QString saved = QDir::currentPath();
+        explicit WorkingFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~WorkingFolder() { QDir::setCurrent(saved); }
+    } inWork(work);
+    profile.WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"), legal);
+    m_config->ReadLegalDbFolder(profile);
+    ASSERT_EQ(m_config->Init(false), 0);
+    EXPECT_EQ(m_config->m_strIndexIni, legal + QStringLiteral("/LexIndex.ini"));
+    profile.WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"), QStringLiteral("."));
+    m_config->ReadLegalDbFolder(profile);
+    ASSERT_EQ(m_config->Init(false), 0);
+    EXPECT_TRUE(m_config->m_strIndexIni.isEmpty());
+}
+
 TEST_F(ConfigFolders, InitFeaturesWithoutWord)
 {
     // Outside document-server mode: no box, the option is cleared.

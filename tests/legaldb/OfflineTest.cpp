@@ -1,13 +1,17 @@
 // The offline view over installations written by the tests: the installation check, the
 // contents page from centre files, the paged search page and the document export.
+#include "ContentsTestSupport.h"
 #include "LegalDbTestSupport.h"
 
 #include "config/CConfig.h"
 #include "config/KvrCommonTable.h"
 #include "legaldb/COffline.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ProfileStore.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -345,6 +349,75 @@ TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
     theOffline.Exit();
     theConfig.m_DefinitionsDb.close();
     theConfig.m_strTempDir = savedTemp;
+}
+
+TEST_F(OfflineTest, ContentsAndExportOverAMappedDrive)
+{
+    // The title folder and the library's temporary folder are on drive Q:, which the profile maps
+    // to "medium". The working folder holds a folder literally named "Q:" with a centre file of
+    // its own: it must never be read, nor anything written there.
+    const QString savedTemp = theConfig.m_strTempDir;
+    const QString savedWork = QDir::currentPath();
+    platform::CHeadlessAppServices services(QString::fromStdString(m_dir.Path("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    services.Profile().WriteProfileString(QStringLiteral("LegalDb\\Drives"), QStringLiteral("Q"),
+                                          QString::fromStdString(m_dir.Path("medium")));
+    m_dir.MakeDir("out");
+    m_dir.MakeDir("medium/tmp");
+    m_dir.Write("work/Q:/db05/05cent_irat.mn1", "1 IRAT 0 DECOY.HTM ~Csali\r\n");
+    m_dir.MakeDir("work/Q:/tmp");
+    QDir::setCurrent(QString::fromStdString(m_dir.Path("work")));
+    theConfig.m_strTempDir = QString::fromStdString(m_dir.Path("out/"));
+    theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:"));
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("ini")));
+    m_dir.Write("ini/norvik.ini", QByteArray::fromStdString("[Norvik]\r\nRegdir=Q:\\\r\nProgdir=" + m_dir.Path("prog") +
+                                                            "\r\n"));
+    m_dir.Write("prog/dvddatabase.ini", "TMPDIR=Q:\\tmp\\\r\nINIDIR=Q:\\tmp\\\r\nDATABASENO=5\r\n"
+                                        "DATABASENAME=Adatbazis 5\r\nCIMDIR=Q:\\DB05\\\r\nDATDIR=Q:\\DB05\\\r\n");
+    m_dir.Write("medium/db05/05cimmut.mn1", legaldbtest::TitleHeader(75, 10) + "titles\r\n");
+    m_dir.Write("medium/db05/05datum.dat", "2024.03.01#release\r\n");
+    m_dir.Write("medium/db05/05cent_irat.mn1", "1 IRAT 0 D5.HTM ~Otos\r\n1 IRAT 0 KEP1.BMP ~Kep\r\n");
+    for (const char* pair : {"pictbml1.ptr", "pictbml1.dat"})
+        m_dir.Write(std::string("medium/db05/") + pair,
+                    legaldbtest::ReadAll(legaldbtest::Fixture("pictures/pair/") + pair));
+
+    theOffline.Init();
+    EXPECT_TRUE(theOffline.FindInstallation());
+    ASSERT_TRUE(theOffline.ProcessIndexHtml());
+    const QString page = ReadPage(m_dir.Path("out/contents.html"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1>Adatbazis 5 - 2024.03.01</h1><ul class=\"0szint\">"
+                                             "<li><a href=\"d5.htm\">Otos</a></li><li><a href=\"kep1.bmp\">Kep</a></li>")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("decoy")));
+
+    // A document link: extracted into the installation's temporary folder, taken over into the
+    // program's, registered for deletion; nothing stays behind on the drive.
+    QString name = QStringLiteral("kep1.bmp");
+    ASSERT_EQ(theOffline.ExportDocument(name, 5), 0);
+    EXPECT_EQ(name, QString::fromStdString(m_dir.Path("out/kep1.bmp")));
+    EXPECT_EQ(legaldbtest::ReadAll(name.toStdString()),
+              legaldbtest::ReadAll(legaldbtest::Fixture("pictures/expected/kep1.bml")));
+    EXPECT_TRUE(services.TempFiles().Files().contains(name));
+    EXPECT_EQ(QDir(QString::fromStdString(m_dir.Path("medium/tmp"))).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(QString::fromStdString(m_dir.Path("work/Q:/tmp"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(QDir(QString::fromStdString(m_dir.Path("work"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Q:")});
+
+    // An unmapped drive is a missing folder, whatever the working folder holds.
+    services.Profile().Remove(QStringLiteral("LegalDb\\Drives"), QStringLiteral("Q"));
+    io_reset_path_cache();
+    EXPECT_FALSE(theOffline.FindInstallation());
+    EXPECT_FALSE(theOffline.ProcessIndexHtml());
+
+    theOffline.Exit();
+    io_reset_path_cache();
+    QDir::setCurrent(savedWork);
+    platform::SetAppServices(previous);
+    theConfig.m_DefinitionsDb.close();
+    theConfig.m_strTempDir = savedTemp;
+    theConfig.m_strContentsPage.clear();
+    theConfig.m_bIndexAvailable = false;
 }
 
 } // namespace
