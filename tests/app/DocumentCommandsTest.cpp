@@ -581,21 +581,36 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
     struct Row
     {
         const char* name;
+        int dialogs; // the program's own message boxes, each answered
         std::function<void()> act;
         std::function<void()> check;
     };
+    // The question answered with Igen once the link is in place; then the link message.
+    const auto press = [](CXTaskDialog& d, int button) {
+        if (auto* b = d.findChild<QPushButton*>(QStringLiteral("Button%1").arg(button)))
+            b->click();
+        else
+            d.done(-99);
+    };
     const auto swapOnQuestion = [&](const QString& at) {
-        driver.OnNext([this, at, secret](CXTaskDialog& d) {
+        driver.OnNext([at, secret, press](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text().contains(QStringLiteral("Felülírja?")));
             DocsLink(secret, at);
-            d.findChild<QPushButton*>(QStringLiteral("Button%1").arg(platform::IDYES))->click();
+            press(d, platform::IDYES);
         });
-        Answer(platform::IDCLOSE, QStringLiteral("szimbolikus hivatkozás"));
+        driver.OnNext([linkText, press](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text() == linkText) << (label ? label->text().toStdString() : "");
+            press(d, platform::IDCLOSE);
+        });
     };
     const auto lawyers = [](const QString& db) {
         return DocsColumn(db, QStringLiteral("select Nev from JogiKepviseloAdatai order by _ID"));
     };
     const Row rows[] = {
         {"import: the target replaced by a link while the question is open",
+         2,
          [&] {
              folder.Write(QStringLiteral("target/a.vyx"), "régi");
              chosen = {folder.Write(QStringLiteral("in/a.vyx"), "beírt")};
@@ -604,6 +619,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
          },
          [] {}},
         {"export: the same writer",
+         2,
          [&] {
              folder.Write(QStringLiteral("target/p.vyx"), "régi");
              chosen = {folder.Write(QStringLiteral("docs/p.vyx"), DocsContainer({{QStringLiteral("page.xml"), "<x/>"}}))};
@@ -612,6 +628,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
          },
          [] {}},
         {"tree copy: the source file replaced by a link to a private file",
+         0,
          [&] {
              SetCopyTreeHook([&](const QString& source, const QString&) {
                  if (source.endsWith(QStringLiteral("sub/b.vyx")))
@@ -626,6 +643,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
                                                                  "kimaradt: ezeket a program nem másolja át.")});
          }},
         {"tree copy: a link planted at the target file",
+         0,
          [&] {
              SetCopyTreeHook([&](const QString&, const QString& to) {
                  if (to.endsWith(QStringLiteral("sub/b.vyx")))
@@ -638,6 +656,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_FALSE(QFileInfo(moved + QStringLiteral("sub/b.vyx")).isSymLink());
          }},
         {"tree copy: the target subfolder replaced by a link to a folder outside",
+         0,
          [&] {
              SetCopyTreeHook([&](const QString&, const QString& to) {
                  if (to.endsWith(QStringLiteral("/sub")))
@@ -650,6 +669,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_EQ(host.messages.size(), 1);
          }},
         {"probe: a \"test.prb\" link planted in the folder",
+         0,
          [&] {
              QDir().mkpath(moved);
              DocsLink(secret, moved + QStringLiteral("test.prb"));
@@ -660,6 +680,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_TRUE(QFileInfo(moved + QStringLiteral("test.prb")).isSymLink());
          }},
         {"probe: the probe file replaced by a link before its append",
+         0,
          [&] {
              SetFolderProbeHook([&](const QString& probe) { DocsLink(secret, probe); });
              EXPECT_FALSE(Relocate(moved, {}));
@@ -670,6 +691,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), paths.ownRoot);
          }},
         {"database copy: a dangling link put at the new name during the probe",
+         0,
          [&] {
              SetFolderProbeHook([&](const QString&) { DocsLink(outside + QStringLiteral("uj.db"), newDbFile); });
              EXPECT_FALSE(Relocate({}, newDb));
@@ -679,6 +701,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_EQ(Ini(paths.commonIni, QStringLiteral("CommonDb")), paths.dbFolder);
          }},
         {"database merge: the database at the new place replaced by a link during the probe",
+         0,
          [&] {
              QDir().mkpath(newDb);
              DocsMakeCommonDb(newDbFile, {QStringLiteral("Nagy Éva")}, {});
@@ -691,6 +714,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              EXPECT_EQ(lawyers(outside + QStringLiteral("masik.db")), QStringList{QStringLiteral("Tóth Ödön")});
          }},
         {"database: a dangling link standing at the new name beforehand",
+         0,
          [&] {
              QDir().mkpath(newDb);
              DocsLink(outside + QStringLiteral("uj.db"), newDbFile);
@@ -706,6 +730,7 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
         host.messages.clear();
         Reset();
         const auto before = DocsSnapshot(outside);
+        const int driven = driver.Driven();
         row.act();
         SetCopyTreeHook({});
         SetFolderProbeHook({});
@@ -713,6 +738,8 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
         EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
         row.check();
         EXPECT_EQ(driver.Unexpected(), 0);
+        EXPECT_EQ(driver.Driven() - driven, row.dialogs);
+        EXPECT_EQ(driver.Driven() - driven, row.dialogs);
         // The next row starts from clean new folders.
         QDir(folder.Path(QStringLiteral("uj"))).removeRecursively();
         for (const QString& name : QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
