@@ -10,6 +10,7 @@
 #include "app/DocumentsRelocation.h"
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
+#include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/Trace.h"
 #include "integrations/online/CNorvikWq.h"
 #include "pages/FormGlobals.h"
@@ -18,13 +19,14 @@
 #include "platform/Format.h"
 #include "platform/ZipArchive.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -81,9 +83,17 @@ enum class DocsWrite { Written, Skipped, Failed };
 // Writes the bytes to the target through a temporary file renamed into place; an existing
 // target is replaced only after the user agreed. A symbolic link at the target (a dangling one
 // too) counts as existing and is never written through: in a shared folder it may have been
-// planted to lead the write elsewhere. error receives the reason of a failure.
+// planted to lead the write elsewhere. It is looked for again once the question is answered,
+// and the write itself goes into a new file of the target folder renamed onto the name, which
+// replaces a link put in place even later instead of following it. error receives the reason
+// of a failure.
 static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const QByteArray& bytes, QString& error)
 {
+    const auto refuseLink = [&] {
+        TracePrint(u"Import refused: the target is a symbolic link: %s", target);
+        error = QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
+        return DocsWrite::Failed;
+    };
     const bool link = QFileInfo(target).isSymLink();
     if (link || QFileInfo::exists(target)) {
         const int answer = app.TaskDialog(nullptr, app.AppTitle(),
@@ -92,20 +102,22 @@ static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const 
                                           platform::TD_WARNING_ICON);
         if (answer != platform::IDYES)
             return DocsWrite::Skipped;
-        if (link) {
-            TracePrint(u"Import refused: the target is a symbolic link: %s", target);
-            error = QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
-            return DocsWrite::Failed;
-        }
-        QFile(target).setPermissions(QFile(target).permissions() | QFileDevice::WriteOwner);
+        if (link)
+            return refuseLink();
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error = out.errorString();
-        out.cancelWriting();
-        return DocsWrite::Failed;
+    // What stands there now: a link is refused; a file passes its permissions on, made writable.
+    struct stat there {};
+    int permissions = -1;
+    if (::lstat(QFile::encodeName(target).constData(), &there) == 0) {
+        if (S_ISLNK(there.st_mode))
+            return refuseLink();
+        if (S_ISREG(there.st_mode))
+            permissions = int((there.st_mode & 0777) | S_IWUSR);
     }
-    return DocsWrite::Written;
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    return ReplaceFileByRename(target, source, permissions, error) ? DocsWrite::Written : DocsWrite::Failed;
 }
 
 static DocsWrite DocsCopyFile(CKvrEditorApp& app, const QString& source, const QString& target, QString& error)

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -22,6 +21,8 @@ namespace {
 
 const QString kRelocDatabases = QStringLiteral("Databases");
 const QString kRelocCallAdmin = QStringLiteral("Hívja a rendszergazdát!");
+const QString kRelocLinkTarget =
+    QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
 const QString kRelocNoRights =
     QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!");
 
@@ -252,6 +253,17 @@ bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
     if (RelocSameFolder(folder, old))
         return true;
     const QString newFile = folder + CommonDbFileName();
+    // A link at the new place (a dangling one too) is neither merged into nor written through:
+    // in a shared folder it may have been planted to lead the database elsewhere. Looked for
+    // again right before the use; the merge opens no link and the copy is renamed into place,
+    // so a link put in place later still leads nowhere.
+    const auto refuseLink = [&] {
+        TracePrint(u"Common database refused: the target is a symbolic link: %s", newFile);
+        Fail(kRelocLinkTarget, newFile);
+        return false;
+    };
+    if (QFileInfo(newFile).isSymLink())
+        return refuseLink();
     if (QFileInfo::exists(newFile)) {
         if (!MainFrameIsFolderWritable(folder)) {
             Fail(kRelocNoRights, folder);
@@ -260,6 +272,8 @@ bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
         QString main;
         QString content;
         if (MergeCommonDatabase(m_paths.dbFile, newFile, m_paths.computerName, m_paths.userName, &main, &content) != 0) {
+            if (QFileInfo(newFile).isSymLink())
+                return refuseLink();
             Fail(main, content);
             return false;
         }
@@ -267,16 +281,13 @@ bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
         if (!PrepareFolder(folder, QStringLiteral("A program működéséhez szükséges adatbázis új helyét nem "
                                                   "sikerült létrehozni a '%s' könyvtárban!")))
             return false;
+        if (QFileInfo(newFile).isSymLink())
+            return refuseLink();
         // Through a temporary file: a half-copied database never stands under the real name.
         QFile source(m_paths.dbFile);
-        QSaveFile target(newFile);
-        bool copied = source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly);
-        while (copied && !source.atEnd()) {
-            const QByteArray chunk = source.read(1 << 20);
-            copied = !chunk.isEmpty() && target.write(chunk) == chunk.size();
-        }
-        if (!copied || !target.commit()) {
-            target.cancelWriting();
+        QString error;
+        if (!source.open(QIODevice::ReadOnly) || !ReplaceFileByRename(newFile, source, -1, error)) {
+            TracePrint(u"Common database copy failed: %s", error.isEmpty() ? source.errorString() : error);
             Fail(QStringLiteral("Hiba lépett fel a közös adatbázis másolása során!"), kRelocCallAdmin);
             return false;
         }
@@ -349,7 +360,8 @@ int CDocumentsRelocation::MergeCommonDatabase(const QString& source, const QStri
         sql::Database from;
         sql::Database into;
         from.open(source);
-        into.open(target);
+        // Never a link's target: a link at the name fails the open.
+        into.openNoFollow(target);
         from.RegisterStringComp(false);
         into.RegisterStringComp(false);
         // The lawyer this computer and user selected, by name.

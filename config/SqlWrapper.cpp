@@ -899,6 +899,11 @@ bool Database::open(const QString& path)
     return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
+bool Database::openNoFollow(const QString& path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW);
+}
+
 bool Database::openReadOnly(const QString& path)
 {
     return openWith(path, SQLITE_OPEN_READONLY);

@@ -411,6 +411,8 @@ public:
     bool open(const QString& path);
     // Opens an existing file for reading only (never creates one); throws as open does.
     bool openReadOnly(const QString& path);
+    // As open, but fails (throws) when the path names a symbolic link.
+    bool openNoFollow(const QString& path);
     // Closes the connection, if any.
     void close();
     // Null when closed.

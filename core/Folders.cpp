@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cmath>
@@ -145,22 +146,76 @@ QString FormatSystemError(const QString& prefix, int errorCode, bool show)
     return text;
 }
 
+namespace {
+
+std::function<void(const QString&)>& FolderProbeHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Writes the whole buffer to the descriptor; false on any failure.
+bool WriteAllTo(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+void SetFolderProbeHook(std::function<void(const QString& probePath)> hook)
+{
+    FolderProbeHook() = std::move(hook);
+}
+
+// The probe never opens anything that already stands at a path: it is created new (another
+// name when "test.prb" is taken) and never through a link, and the append reopens it only as
+// the same file (same device and inode). Whoever else can write to the folder (a shared one)
+// could otherwise plant a link there and have the probe overwrite the link's target.
 bool IsFolderWritable(const QString& rawFolder)
 {
     static const QByteArray probe = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     QString folder = rawFolder;
     CIOFileSystem::AddBackslashW(folder);
-    const QString path = folder + QStringLiteral("test.prb");
-    const QIODevice::OpenMode modes[] = {QIODevice::WriteOnly | QIODevice::Truncate, QIODevice::Append};
-    for (QIODevice::OpenMode mode : modes) {
-        QFile file(path);
-        if (!file.open(mode) || file.write(probe) != probe.size())
-            return false;
-        file.close();
-        if (file.error() != QFileDevice::NoError)
+    QString path;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        path = folder + (attempt == 0 ? QStringLiteral("test.prb")
+                                      : QStringLiteral("test-%1.prb").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                                          QLatin1Char('0')));
+        fd = ::open(NativeFolderPath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
             return false;
     }
-    return QFile::remove(path);
+    if (fd < 0)
+        return false;
+    struct stat created {};
+    bool ok = ::fstat(fd, &created) == 0 && WriteAllTo(fd, probe);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        return false;
+    if (FolderProbeHook())
+        FolderProbeHook()(path);
+    fd = ::open(NativeFolderPath(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat again {};
+    ok = ::fstat(fd, &again) == 0 && S_ISREG(again.st_mode) && again.st_dev == created.st_dev &&
+         again.st_ino == created.st_ino && WriteAllTo(fd, probe);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        TracePrint(u"IsFolderWritable: the probe file was replaced: %s", path);
+        return false;
+    }
+    return ::unlink(NativeFolderPath(path).constData()) == 0;
 }
 
 int DeleteFolderContents(const QString& rawPattern, bool recursive)

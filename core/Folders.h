@@ -26,9 +26,12 @@ bool MakeDir(const QString& path, bool showMessage = true);
 // prefix + "\r\n" + the system's text for the errno code (just the text when prefix is empty);
 // with show also shown in a message box titled "Error".
 QString FormatSystemError(const QString& prefix, int errorCode, bool show);
-// Writes, appends to and deletes the probe file "test.prb" in the folder; true when every
-// step succeeded.
+// Creates (never through a link, nor over an existing file: another name when "test.prb" is
+// taken), writes, appends to and deletes a probe file in the folder; true when every step
+// succeeded.
 bool IsFolderWritable(const QString& folder);
+// For tests: called with the probe's path between its write and its append (empty: none).
+void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
 // Deletes the files matching the pattern (folder + mask) and, with recursive, empties and
 // removes every subfolder; the pattern's folder stays. 0, or -1 at the first failure.
 int DeleteFolderContents(const QString& pattern, bool recursive);

@@ -1,16 +1,24 @@
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 
+#include "core/Folders.h"
 #include "core/KvrException.h"
 #include "core/Trace.h"
 #include "platform/CodePages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,13 +357,168 @@ int CIOFileSystem::CreateDirTreeA(const QByteArray& path)
     return CreateDirTree(platform::Cp1250ToWide(path));
 }
 
+namespace {
+
+std::function<void(const QString&, const QString&)>& CopyTreeHook()
+{
+    static std::function<void(const QString&, const QString&)> hook;
+    return hook;
+}
+
+// A descriptor closed with its owner.
+struct CTreeFd
+{
+    int fd = -1;
+    CTreeFd() = default;
+    explicit CTreeFd(int f) : fd(f) {}
+    CTreeFd(const CTreeFd&) = delete;
+    CTreeFd& operator=(const CTreeFd&) = delete;
+    CTreeFd(CTreeFd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    CTreeFd& operator=(CTreeFd&& o) noexcept
+    {
+        std::swap(fd, o.fd);
+        return *this;
+    }
+    ~CTreeFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A folder of the walk as it was met: its path (for opening it again later and for traces)
+// and the device and inode it had then.
+struct CTreeFolder
+{
+    QString path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+constexpr int kTreeDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the folder again by its path, never through a link at its end, and only when it is
+// still the folder met before (a link or another folder swapped in on the way fails).
+CTreeFd OpenTreeFolder(const CTreeFolder& folder)
+{
+    QString p = folder.path;
+    if (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    CTreeFd fd(::open(Native(p).constData(), kTreeDirFlags));
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_dev != folder.dev || st.st_ino != folder.ino)
+        return {};
+    return fd;
+}
+
+// The device and inode of the subfolder name of the folder at parent, opened without
+// following a link; false when it cannot be opened so.
+bool TreeFolderIds(int parent, const QByteArray& name, CTreeFolder& out)
+{
+    CTreeFd fd(::openat(parent, name.constData(), kTreeDirFlags));
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0)
+        return false;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    return true;
+}
+
+// Whether name in the folder at dir is a symbolic link now.
+bool TreeIsLinkAt(int dir, const QByteArray& name)
+{
+    struct stat st {};
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool TreeWriteAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+// The new file gets a name of its own, created exclusively, so nothing that already stands in
+// the folder is opened; the rename replaces whatever stands at the name (a link too) and follows
+// nothing, and a reader sees either the old file or the complete new one.
+int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(char*, qint64)>& read, int permissions)
+{
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 32 && fd < 0; ++attempt) {
+        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+    int failure = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 n = read(buffer, sizeof buffer);
+        if (n < 0) {
+            failure = EIO;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!TreeWriteAll(fd, buffer, ssize_t(n))) {
+            failure = errno ? errno : EIO;
+            break;
+        }
+    }
+    if (failure == 0 && permissions >= 0 && ::fchmod(fd, mode_t(permissions & 07777)) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure == 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
+        failure = errno;
+    if (failure != 0)
+        ::unlinkat(dir, temporary.constData(), 0);
+    return failure;
+}
+
+bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error)
+{
+    const QFileInfo info(target);
+    const int dir = ::open(Native(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int failure = dir < 0 ? errno : 0;
+    if (dir >= 0) {
+        failure = ReplaceFileAt(dir, Native(info.fileName()),
+                                [&source](char* buffer, qint64 size) { return source.read(buffer, size); },
+                                permissions);
+        ::close(dir);
+    }
+    if (failure != 0)
+        error = FormatSystemError(QString(), failure, false);
+    return failure == 0;
+}
+
+void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook)
+{
+    CopyTreeHook() = std::move(hook);
+}
+
+// The walk holds the source and target folders by descriptor: every entry is looked at, opened
+// and written relative to its folder's descriptor without following a link, so a link put in
+// place after a check (by whoever else can write to a shared folder) is neither read through
+// nor written through. Subfolders are opened again when their turn comes, and only when they
+// are still the folders met before.
 int CIOFileSystem::CopyTree(const QString& sourcePattern, const QString& targetFolder, bool recurse,
                             bool skipNumbered, int* skippedLinks)
 {
     if (skippedLinks)
         *skippedLinks = 0;
-    // Links are never copied nor written through: one planted in a shared folder would copy a
-    // private file into it, or lead the copy to a file outside the target.
     const auto skipLink = [skippedLinks](const QString& path) {
         TracePrint(u"CopyTree: symbolic link skipped: %s", path);
         if (skippedLinks)
@@ -367,41 +530,121 @@ int CIOFileSystem::CopyTree(const QString& sourcePattern, const QString& targetF
     SplitPathW(pattern, &folder, &mask);
     AddBackslashW(target);
 
-    // An explicit work list keeps deep trees off the call stack.
-    struct Job { QString source; QString target; bool skipNumbered; };
-    std::vector<Job> jobs{{folder, target, skipNumbered}};
+    // The roots are the caller's own choice: opened as named.
+    const auto openRoot = [](const QString& path) {
+        QString p = path.isEmpty() ? QStringLiteral(".") : path;
+        if (p.size() > 1 && p.endsWith(u'/'))
+            p.chop(1);
+        return CTreeFd(::open(Native(p).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    };
+
+    // An explicit work list keeps deep trees off the call stack; at most one pair of folders
+    // is open at a time.
+    struct Job { CTreeFolder source; CTreeFolder target; bool skipNumbered; bool root; };
+    std::vector<Job> jobs{{{folder}, {target}, skipNumbered, true}};
     while (!jobs.empty()) {
         const Job job = std::move(jobs.back());
         jobs.pop_back();
-        CIOFindFile finder;
-        finder.InitW(job.source, mask);
-        QString full, name;
-        int isFolder = 0;
-        while (finder.NextW(&full, &name, &isFolder) == 0) {
-            if (name == u"." || name == u"..")
+        CTreeFd src = job.root ? openRoot(job.source.path) : OpenTreeFolder(job.source);
+        if (src.fd < 0) {
+            if (job.root)
+                return 0; // a missing source
+            skipLink(job.source.path);
+            continue;
+        }
+        CTreeFd dst;
+        if (!job.root) {
+            dst = OpenTreeFolder(job.target);
+            if (dst.fd < 0) {
+                skipLink(job.target.path);
                 continue;
-            const QString to = job.target + name;
-            if (finder.LastIsLink()) {
+            }
+        }
+        const int listFd = ::dup(src.fd);
+        DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            return -1;
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> listing(dir, ::closedir);
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray nativeName(entry->d_name);
+            if (nativeName == "." || nativeName == "..")
+                continue;
+            const QString name = QFile::decodeName(nativeName);
+            if (!MatchFileMask(name, mask))
+                continue;
+            const QString full = job.source.path + name;
+            const QString to = job.target.path + name;
+            if (dst.fd < 0) {
+                dst = openRoot(job.target.path);
+                if (dst.fd < 0)
+                    return -1;
+            }
+            struct stat st {};
+            if (::fstatat(src.fd, nativeName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return -1;
+            if (S_ISLNK(st.st_mode)) {
                 skipLink(full);
                 continue;
             }
-            if (IsLinkMode(StatMode(to, false))) {
+            struct stat there {};
+            if (::fstatat(dst.fd, nativeName.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(there.st_mode)) {
                 skipLink(to);
                 continue;
             }
-            if (!isFolder) {
-                if (CopyFileTo(full, to) != 0)
+            if (S_ISDIR(st.st_mode)) {
+                if (!recurse)
+                    continue;
+                if (job.skipNumbered && (name == u"1" || name == u"2" || name == u"3" || name == u"4"))
+                    continue;
+                if (::mkdirat(dst.fd, nativeName.constData(), 0777) != 0 && errno != EEXIST)
                     return -1;
-                ChmodW(to, 0x80);
+                if (CopyTreeHook())
+                    CopyTreeHook()(full, to);
+                Job next{{full + u'/'}, {to + u'/'}, false, false};
+                if (!TreeFolderIds(src.fd, nativeName, next.source)) {
+                    if (!TreeIsLinkAt(src.fd, nativeName))
+                        return -1;
+                    skipLink(full);
+                    continue;
+                }
+                if (!TreeFolderIds(dst.fd, nativeName, next.target)) {
+                    if (!TreeIsLinkAt(dst.fd, nativeName))
+                        return -1;
+                    skipLink(to);
+                    continue;
+                }
+                jobs.push_back(std::move(next));
                 continue;
             }
-            if (!recurse)
+            if (CopyTreeHook())
+                CopyTreeHook()(full, to);
+            CTreeFd in(::openat(src.fd, nativeName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (in.fd < 0 && TreeIsLinkAt(src.fd, nativeName)) {
+                skipLink(full);
                 continue;
-            if (job.skipNumbered && (name == u"1" || name == u"2" || name == u"3" || name == u"4"))
-                continue;
-            if (CreateDirTree(to) != 0)
+            }
+            struct stat opened {};
+            if (in.fd < 0 || ::fstat(in.fd, &opened) != 0)
                 return -1;
-            jobs.push_back({full + u'/', to + u'/', false});
+            if (!S_ISREG(opened.st_mode)) {
+                // A pipe, socket or device holds no document: left out.
+                TracePrint(u"CopyTree: not a regular file, skipped: %s", full);
+                continue;
+            }
+            // Made writable, with the source's other permission bits.
+            const int source = in.fd;
+            const auto read = [source](char* buffer, qint64 size) -> qint64 {
+                for (;;) {
+                    const ssize_t n = ::read(source, buffer, size_t(size));
+                    if (n >= 0 || errno != EINTR)
+                        return n;
+                }
+            };
+            if (ReplaceFileAt(dst.fd, nativeName, read, int((opened.st_mode & 0777) | S_IWUSR)) != 0)
+                return -1;
         }
     }
     return 0;

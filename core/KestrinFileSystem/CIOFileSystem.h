@@ -7,10 +7,12 @@
 #include "platform/Format.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringView>
 
 #include <dirent.h>
+#include <functional>
 
 // Every operation is independent of the instance; all members are static. Results are 0 for
 // success and -1 for failure unless stated.
@@ -57,13 +59,30 @@ public:
     // Copies the files matching the pattern's mask into the target folder and, with recurse,
     // its subfolders (skipNumbered skips the top-level folders "1".."4"). A missing source is
     // success. Symbolic links are skipped, in the source and at the target, never followed nor
-    // written through; each is traced and counted into skippedLinks (when given).
+    // written through, also when one is put in place during the copy; each is traced and
+    // counted into skippedLinks (when given). Each file is written as a temporary file renamed
+    // onto its name; what is neither file, folder nor link (a pipe, a socket) is left out.
     static int CopyTree(const QString& sourcePattern, const QString& targetFolder, bool recurse, bool skipNumbered,
                         int* skippedLinks = nullptr);
     // Deletes the matching files and, with recurse, the subfolders with all they hold; the
     // pattern's own folder stays. Symbolic links are removed, never followed.
     static int DeleteTree(const QString& pattern, bool recurse);
 };
+
+// Writes what read yields (bytes read into the buffer, 0 at the end, < 0 on failure) into a new
+// file created exclusively in the folder open at dir, never through a link (mode 0666 less the
+// umask, or permissions when >= 0), and renames it onto name, replacing whatever stands there
+// (a link too) without following it. 0, or the errno code of the failure; no temporary file
+// stays behind.
+int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(char*, qint64)>& read, int permissions);
+// Writes what source yields into a new file created beside target under a name of its own
+// (exclusively, never through a link; mode 0666 less the umask, or permissions when >= 0) and
+// renames it onto target, replacing whatever stands there (a link too) without following it.
+// False and the system's reason (in Hungarian) in error otherwise; no temporary file stays.
+bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error);
+// For tests: CopyTree calls it with an entry's source and target paths after the entry's
+// checks (and a subfolder's creation), before the entry is opened (empty: none).
+void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook);
 
 // The stat mode of the path as it stands (no trailing '/' removed); -1 when missing.
 int GetFileModeW(const QString& path);

@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -139,7 +140,13 @@ CWebBrowserView::CWebBrowserView(CWebBrowserDoc* document, CBaseFrame* frame, QW
         m_loading = true;
         m_bridge->Reset();
     });
-    connect(this, &QWebEngineView::loadFinished, this, &CWebBrowserView::OnDocumentComplete);
+    // The end of each load: first the shown document's rights; a page loaded again for them is
+    // complete when that load ends.
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || OnLoadEnded(info.url()))
+            return;
+        OnDocumentComplete(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    });
     m_frameLink = new CWebBrowserFrame(
         frame, [this] { return m_document ? m_document->FullTitle() : QString(); }, this);
 }
@@ -189,14 +196,29 @@ bool CWebBrowserView::IsTrustedLocalPage(const QUrl& url) const
     return CWebLinkRouter::IsTrustedSource(url.toString(QUrl::FullyEncoded), host->PageFolders(), own, {});
 }
 
-void CWebBrowserView::ApplyPageTrust(const QUrl& url)
+bool CWebBrowserView::IsRestrictedUrl(const QUrl& url) const
+{
+    return url.isLocalFile() && !IsTrustedLocalPage(url);
+}
+
+// Whether a main-frame navigation to the address may put a new document into the frame; the
+// others (mail and phone links, schemes the engine hands to other programs) leave the shown
+// document where it is. A 204 answer or a download leaves it too: that is only known at the end.
+static bool WebViewMayReplaceDocument(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"file" || scheme == u"http" || scheme == u"https" || scheme == u"qrc" || scheme == u"data" ||
+           scheme == u"about";
+}
+
+void CWebBrowserView::ApplyPageTrust(const QUrl& url, bool restricted)
 {
     // A local file the program did not write (a page received from others, a planted .xml with
     // its stylesheet) runs no script and reads neither other files nor remote addresses: it
     // could otherwise read any file of the user and send it away. Its own local images go too.
     // The program's own pages keep script, file access and the channel; remote pages keep script.
+    // The settings are the page's: every frame of a restricted page is restricted with it.
     QWebEngineSettings* settings = m_page->settings();
-    const bool restricted = url.isLocalFile() && !IsTrustedLocalPage(url);
     if (restricted) {
         settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
@@ -214,14 +236,51 @@ void CWebBrowserView::ApplyPageTrust(const QUrl& url)
 
 bool CWebBrowserView::OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame)
 {
+    // Frames below the main one take the page's settings: never relaxed for them.
     if (!isMainFrame)
         return true;
-    // Every page the frame goes on to show, however it came (first load, reload, history, link),
-    // gets the rights of the address being loaded.
     const bool follow = DecideNavigation(url, type);
-    if (follow)
-        ApplyPageTrust(url);
-    return follow;
+    if (!follow || !WebViewMayReplaceDocument(url))
+        return follow;
+    // Every page the frame goes on to show, however it came (first load, reload, history, link),
+    // gets the rights of its address. Restricting happens at once, so the new document never
+    // runs script. Relaxing waits while the shown document is restricted: that document stays
+    // in the frame until the new one replaces it, and may never be replaced (a 204 answer, a
+    // download, a stopped load); it is relaxed once the load ended with the new document shown
+    // (OnLoadEnded).
+    const bool restricted = IsRestrictedUrl(url);
+    m_pendingUrl = url;
+    m_pendingRestricted = m_restricted || restricted;
+    if (restricted)
+        ApplyPageTrust(url, true);
+    return true;
+}
+
+bool CWebBrowserView::OnLoadEnded(const QUrl& ended)
+{
+    const auto same = [](const QUrl& a, const QUrl& b) {
+        const auto plain = QUrl::RemoveFragment | QUrl::StripTrailingSlash | QUrl::NormalizePathSegments;
+        return a.adjusted(plain) == b.adjusted(plain);
+    };
+    // An earlier load cut short by the one under way: that one decides when it ends.
+    if (!m_pendingUrl.isEmpty() && !same(ended, m_pendingUrl))
+        return true;
+    // The shown document's rights, whatever the navigation did: one that replaced nothing
+    // leaves the old document with its own rights again.
+    const QUrl shown = m_page->url();
+    const bool loadedRestricted = !m_pendingUrl.isEmpty() && m_pendingRestricted && same(shown, m_pendingUrl);
+    m_pendingUrl.clear();
+    m_pendingRestricted = false;
+    const bool restricted = IsRestrictedUrl(shown);
+    ApplyPageTrust(shown, restricted);
+    if (!loadedRestricted || restricted)
+        return false;
+    // A page with rights that came in while the settings were still restricted (after a
+    // restricted page) ran without its script: loaded again, it runs from its first line.
+    TracePrint(u"Page loaded again with its script: %s", shown.toDisplayString());
+    m_pendingUrl = shown;
+    triggerPageAction(QWebEnginePage::Reload);
+    return true;
 }
 
 bool CWebBrowserView::DecideNavigation(const QUrl& url, QWebEnginePage::NavigationType type)

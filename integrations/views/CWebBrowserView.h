@@ -99,10 +99,12 @@ public:
     bool PrintTo(QPrinter* printer);
 
     // The navigation decision (public for the page; tests call it too). A main-frame navigation
-    // that goes ahead also sets the page's rights for the address (see ApplyPageTrust).
+    // that goes ahead and may replace the document restricts the page at once for a restricted
+    // address; rights are given back only once a new document is shown (see OnLoadEnded).
     bool OnBeforeNavigate(const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame);
-    // Whether the shown page runs restricted: a local file outside the program's page folders
-    // and not the document's own data page (no script, no file or remote access).
+    // Whether the page runs restricted (no script, no file or remote access): the shown page, or
+    // the one loading, is a local file outside the program's page folders and not the
+    // document's own data page; also while a page with rights loads after a restricted one.
     bool IsRestricted() const { return m_restricted; }
 
 signals:
@@ -119,7 +121,14 @@ private:
     // A local file in one of the host's page folders or the child's own data page; false
     // without a host.
     bool IsTrustedLocalPage(const QUrl& url) const;
-    void ApplyPageTrust(const QUrl& url);
+    // A local file that is no trusted page: shown without script, file or remote access.
+    bool IsRestrictedUrl(const QUrl& url) const;
+    // Sets the page's settings for a restricted or a trusted document at url.
+    void ApplyPageTrust(const QUrl& url, bool restricted);
+    // At the end of the load of ended: the shown document's rights again. True when the page is
+    // not complete yet: the load was cut short by another one under way, or the page is being
+    // loaded again to run its script (it came while the settings were restricted).
+    bool OnLoadEnded(const QUrl& ended);
     void OnDocumentComplete(bool ok);
     void OnCheckBoxClicked(const QString& name, bool checked);
     void OnMouseMoved();
@@ -139,6 +148,10 @@ private:
     bool m_loading = false;
     bool m_downloading = false;
     bool m_restricted = false;
+    // The last main-frame navigation that may replace the document, and whether the settings
+    // were restricted while it loaded.
+    QUrl m_pendingUrl;
+    bool m_pendingRestricted = false;
     CWebBrowserFrame* m_frameLink = nullptr;
     // An address the browser follows once without asking the router (a failed download).
     QUrl m_followOnce;

@@ -7,6 +7,7 @@
 #include "config/CConfig.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
+#include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "platform/ContainerKey.h"
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
@@ -14,13 +15,19 @@
 #include "tests/widgets/TaskDialogDriver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <unistd.h>
+
+// From core/Folders.h, which cannot stand beside the application's headers (both define the
+// document origins).
+void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
 
 using testsupport::CTempFolder;
 using testsupport::ReadAll;
@@ -460,4 +467,282 @@ TEST_F(RelocationFixture, CopiesSkipLinksAndTheClosingMessageCountsThem)
     EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
     EXPECT_EQ(host.messages, QStringList{QStringLiteral("I:A másoláskor 1 szimbolikus hivatkozás (link) kimaradt: ezeket a "
                                                         "program nem másolja át.")});
+}
+
+namespace {
+
+// What a folder holds, links as links (their targets, not followed): path -> content.
+std::map<QString, QByteArray> DocsSnapshot(const QString& root)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        out[path] = info.isSymLink() ? "->" + QFile::encodeName(info.symLinkTarget())
+                    : info.isDir()   ? QByteArray("<dir>")
+                                     : ReadAll(path);
+    }
+    return out;
+}
+
+void DocsLink(const QString& target, const QString& at)
+{
+    QFile::remove(at);
+    QDir(at).removeRecursively();
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+}
+
+// The import and export, the relocation's tree copy, the writable probe and the common
+// database's copy and merge, with the program and the headless relocation host both at hand.
+struct LinkSwapFixture : ImportExportFixture
+{
+    FakeRelocationHost host;
+    CRelocationPaths paths;
+    QString outside;
+
+    void SetUp() override
+    {
+        ImportExportFixture::SetUp();
+        outside = folder.Path(QStringLiteral("kint/"));
+        QDir().mkpath(outside + QStringLiteral("mappa"));
+        folder.Write(QStringLiteral("kint/titok.txt"), "titok");
+        DocsMakeCommonDb(outside + QStringLiteral("masik.db"), {QStringLiteral("Tóth Ödön")}, {});
+        QDir().mkpath(folder.Path(QStringLiteral("db")));
+        DocsMakeCommonDb(folder.Path(QStringLiteral("db/")) + CommonDbFileName(), {QStringLiteral("Kiss Béla")},
+                         {{QStringLiteral("PC1"), QStringLiteral("anna"), 1, 1}});
+        Reset();
+    }
+    // The folders as they stand before a relocation, in the paths and in the ini files.
+    void Reset()
+    {
+        QDir(folder.Path(QStringLiteral("own"))).removeRecursively();
+        QDir().mkpath(folder.Path(QStringLiteral("own/sub")));
+        folder.Write(QStringLiteral("own/a.vyx"), "a");
+        folder.Write(QStringLiteral("own/sub/b.vyx"), "b");
+        QString base = folder.Path(QStringLiteral("x"));
+        base.chop(1);
+        paths.localIni = base + QStringLiteral("local.ini");
+        paths.commonIni = base + QStringLiteral("common.ini");
+        paths.ownRoot = base + QStringLiteral("own/");
+        paths.tempDir = base + QStringLiteral("temp/");
+        paths.commonRoot = base + QStringLiteral("common/");
+        paths.dbFolder = base + QStringLiteral("db/");
+        paths.dbFile = paths.dbFolder + CommonDbFileName();
+        paths.computerName = QStringLiteral("PC1");
+        paths.userName = QStringLiteral("anna");
+        for (const QString& f : {paths.tempDir, paths.commonRoot})
+            QDir().mkpath(f);
+        platform::CProfileStore local(paths.localIni);
+        local.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserDocuments"), paths.ownRoot);
+        local.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), paths.tempDir);
+        platform::CProfileStore common(paths.commonIni);
+        common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDocuments"), paths.commonRoot);
+        common.WriteProfileString(QStringLiteral("Databases"), QStringLiteral("CommonDb"), paths.dbFolder);
+    }
+    void TearDown() override
+    {
+        SetCopyTreeHook({});
+        SetFolderProbeHook({});
+        ImportExportFixture::TearDown();
+    }
+    // Moves the own documents (copied) or the common database to the new folder.
+    bool Relocate(const QString& own, const QString& db)
+    {
+        CDocumentsMoveValues values{paths.ownRoot, paths.tempDir, paths.commonRoot, paths.dbFolder, false, false};
+        if (!own.isEmpty()) {
+            values.ownDocuments = own;
+            values.copyOwn = true;
+        }
+        if (!db.isEmpty())
+            values.commonDb = db;
+        return CDocumentsRelocation(host, paths).Run(values);
+    }
+    QString Ini(const QString& ini, const QString& key) const
+    {
+        return platform::CProfileStore(ini).GetProfileString(QStringLiteral("Databases"), key);
+    }
+};
+
+} // namespace
+
+// A link put in place between the check and the use, by whoever else can write to a shared
+// folder: while "Felülírja?" is open, during the tree copy after an entry was looked at, during
+// the writable probe (which runs between the common database's check and its copy or merge).
+// Nothing outside the folders changes, no private file is copied in, and the user is told.
+TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
+{
+    const QString linkText = QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
+    const QString secret = outside + QStringLiteral("titok.txt");
+    const QString moved = folder.Path(QStringLiteral("uj/own/"));
+    const QString newDb = folder.Path(QStringLiteral("uj/db/"));
+    const QString newDbFile = newDb + CommonDbFileName();
+    struct Row
+    {
+        const char* name;
+        int dialogs; // the program's own message boxes, each answered
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    // The question answered with Igen once the link is in place; then the link message.
+    const auto press = [](CXTaskDialog& d, int button) {
+        if (auto* b = d.findChild<QPushButton*>(QStringLiteral("Button%1").arg(button)))
+            b->click();
+        else
+            d.done(-99);
+    };
+    const auto swapOnQuestion = [&](const QString& at) {
+        driver.OnNext([at, secret, press](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text().contains(QStringLiteral("Felülírja?")));
+            DocsLink(secret, at);
+            press(d, platform::IDYES);
+        });
+        driver.OnNext([linkText, press](CXTaskDialog& d) {
+            auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+            EXPECT_TRUE(label && label->text() == linkText) << (label ? label->text().toStdString() : "");
+            press(d, platform::IDCLOSE);
+        });
+    };
+    const auto lawyers = [](const QString& db) {
+        return DocsColumn(db, QStringLiteral("select Nev from JogiKepviseloAdatai order by _ID"));
+    };
+    const Row rows[] = {
+        {"import: the target replaced by a link while the question is open",
+         2,
+         [&] {
+             folder.Write(QStringLiteral("target/a.vyx"), "régi");
+             chosen = {folder.Write(QStringLiteral("in/a.vyx"), "beírt")};
+             swapOnQuestion(target + QStringLiteral("a.vyx"));
+             app.OnFileImport();
+         },
+         [] {}},
+        {"export: the same writer",
+         2,
+         [&] {
+             folder.Write(QStringLiteral("target/p.vyx"), "régi");
+             chosen = {folder.Write(QStringLiteral("docs/p.vyx"), DocsContainer({{QStringLiteral("page.xml"), "<x/>"}}))};
+             swapOnQuestion(target + QStringLiteral("p.vyx"));
+             app.OnFileExport();
+         },
+         [] {}},
+        {"tree copy: the source file replaced by a link to a private file",
+         0,
+         [&] {
+             SetCopyTreeHook([&](const QString& source, const QString&) {
+                 if (source.endsWith(QStringLiteral("sub/b.vyx")))
+                     DocsLink(secret, source);
+             });
+             EXPECT_TRUE(Relocate(moved, {}));
+         },
+         [&] {
+             EXPECT_NE(ReadAll(moved + QStringLiteral("sub/b.vyx")), QByteArray("titok"));
+             EXPECT_EQ(ReadAll(moved + QStringLiteral("a.vyx")), QByteArray("a"));
+             EXPECT_EQ(host.messages, QStringList{QStringLiteral("I:A másoláskor 1 szimbolikus hivatkozás (link) "
+                                                                 "kimaradt: ezeket a program nem másolja át.")});
+         }},
+        {"tree copy: a link planted at the target file",
+         0,
+         [&] {
+             SetCopyTreeHook([&](const QString&, const QString& to) {
+                 if (to.endsWith(QStringLiteral("sub/b.vyx")))
+                     DocsLink(secret, to);
+             });
+             EXPECT_TRUE(Relocate(moved, {}));
+         },
+         [&] {
+             EXPECT_EQ(ReadAll(moved + QStringLiteral("sub/b.vyx")), QByteArray("b"));
+             EXPECT_FALSE(QFileInfo(moved + QStringLiteral("sub/b.vyx")).isSymLink());
+         }},
+        {"tree copy: the target subfolder replaced by a link to a folder outside",
+         0,
+         [&] {
+             SetCopyTreeHook([&](const QString&, const QString& to) {
+                 if (to.endsWith(QStringLiteral("/sub")))
+                     DocsLink(outside + QStringLiteral("mappa"), to);
+             });
+             EXPECT_TRUE(Relocate(moved, {}));
+         },
+         [&] {
+             EXPECT_EQ(ReadAll(moved + QStringLiteral("a.vyx")), QByteArray("a"));
+             EXPECT_EQ(host.messages.size(), 1);
+         }},
+        {"probe: a \"test.prb\" link planted in the folder",
+         0,
+         [&] {
+             QDir().mkpath(moved);
+             DocsLink(secret, moved + QStringLiteral("test.prb"));
+             EXPECT_TRUE(Relocate(moved, {}));
+         },
+         [&] {
+             EXPECT_EQ(ReadAll(moved + QStringLiteral("sub/b.vyx")), QByteArray("b"));
+             EXPECT_TRUE(QFileInfo(moved + QStringLiteral("test.prb")).isSymLink());
+         }},
+        {"probe: the probe file replaced by a link before its append",
+         0,
+         [&] {
+             SetFolderProbeHook([&](const QString& probe) { DocsLink(secret, probe); });
+             EXPECT_FALSE(Relocate(moved, {}));
+         },
+         [&] {
+             EXPECT_EQ(host.messages.value(0), QStringLiteral("E:A program nem rendelkezik a szükséges "
+                                                              "jogosítványokkal az adott könyvtárban!"));
+             EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), paths.ownRoot);
+         }},
+        {"database copy: a dangling link put at the new name during the probe",
+         0,
+         [&] {
+             SetFolderProbeHook([&](const QString&) { DocsLink(outside + QStringLiteral("uj.db"), newDbFile); });
+             EXPECT_FALSE(Relocate({}, newDb));
+         },
+         [&] {
+             EXPECT_EQ(host.messages, QStringList{QStringLiteral("E:") + linkText});
+             EXPECT_EQ(Ini(paths.commonIni, QStringLiteral("CommonDb")), paths.dbFolder);
+         }},
+        {"database merge: the database at the new place replaced by a link during the probe",
+         0,
+         [&] {
+             QDir().mkpath(newDb);
+             DocsMakeCommonDb(newDbFile, {QStringLiteral("Nagy Éva")}, {});
+             SetFolderProbeHook([&](const QString&) { DocsLink(outside + QStringLiteral("masik.db"), newDbFile); });
+             EXPECT_FALSE(Relocate({}, newDb));
+         },
+         [&] {
+             EXPECT_EQ(host.messages, QStringList{QStringLiteral("E:") + linkText});
+             EXPECT_EQ(Ini(paths.commonIni, QStringLiteral("CommonDb")), paths.dbFolder);
+             EXPECT_EQ(lawyers(outside + QStringLiteral("masik.db")), QStringList{QStringLiteral("Tóth Ödön")});
+         }},
+        {"database: a dangling link standing at the new name beforehand",
+         0,
+         [&] {
+             QDir().mkpath(newDb);
+             DocsLink(outside + QStringLiteral("uj.db"), newDbFile);
+             EXPECT_FALSE(Relocate({}, newDb));
+         },
+         [&] {
+             EXPECT_EQ(host.messages, QStringList{QStringLiteral("E:") + linkText});
+             EXPECT_EQ(Ini(paths.commonIni, QStringLiteral("CommonDb")), paths.dbFolder);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.messages.clear();
+        Reset();
+        const auto before = DocsSnapshot(outside);
+        const int driven = driver.Driven();
+        row.act();
+        SetCopyTreeHook({});
+        SetFolderProbeHook({});
+        EXPECT_EQ(DocsSnapshot(outside), before);
+        EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
+        row.check();
+        EXPECT_EQ(driver.Unexpected(), 0);
+        EXPECT_EQ(driver.Driven() - driven, row.dialogs);
+        EXPECT_EQ(driver.Driven() - driven, row.dialogs);
+        // The next row starts from clean new folders.
+        QDir(folder.Path(QStringLiteral("uj"))).removeRecursively();
+        for (const QString& name : QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            QFile::remove(target + name);
+    }
 }

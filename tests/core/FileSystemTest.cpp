@@ -280,6 +280,12 @@ TEST(Folders, WritableProbeAndLastWriteTime)
     CTempFolder dir;
     EXPECT_TRUE(IsFolderWritable(dir.Path("")));
     EXPECT_FALSE(Exists(dir.Path("test.prb")));
+    // A "test.prb" already there is somebody's file: the probe takes another name and leaves it.
+    Make(dir, "test.prb", "valakie");
+    EXPECT_TRUE(IsFolderWritable(dir.Path("")));
+    EXPECT_EQ(ReadAll(dir.Path("test.prb")), QByteArray("valakie"));
+    EXPECT_EQ(QDir(dir.Path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"test.prb"});
+    QFile::remove(dir.Path("test.prb"));
     EXPECT_FALSE(IsFolderWritable(dir.Path("missing")));
     if (::geteuid() != 0) {
         QDir().mkpath(dir.Path("ro"));
