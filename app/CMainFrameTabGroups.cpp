@@ -94,8 +94,11 @@ void CMainFrame::OnFocusChanged(QWidget* now)
         auto* child = qobject_cast<CChildFrame*>(w);
         if (!child)
             continue;
+        // Only the window in front of its group counts: a window behind another tab may get the
+        // focus from a late step of its own, which is no choice of the user's.
         QMdiArea* area = child->mdiArea();
-        if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond)) {
+        if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond)
+            && area->activeSubWindow() == child) {
             m_activeChild = child;
             OnActiveChildChanged();
         }

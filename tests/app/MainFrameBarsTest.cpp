@@ -215,7 +215,8 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), QStringLiteral("bérleti szerződés"));
     EXPECT_EQ(box->itemText(1), QStringLiteral("zálog"));
-    EXPECT_EQ(frame->Children().size(), 2u);
+    // The first text's page came forward again: no second window of it ("zálog" has its own).
+    EXPECT_EQ(frame->Children().size(), 3u);
     ASSERT_FALSE(search.shown.empty());
     EXPECT_EQ(search.shown.back(), std::make_pair(3, true));
     EXPECT_EQ(frame->ActiveChild(), pageWindow);
