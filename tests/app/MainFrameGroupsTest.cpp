@@ -4,21 +4,32 @@
 // items out without silencing the shared commands, and the open requests for a file of a kind
 // the program does not know.
 
+#include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
+#include "app/CKvrEditorFrame.h"
 #include "app/CMainFrame.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
+#include "pages/DocPageSettings.h"
+#include "pages/ErrorListPane.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/support/TestSupport.h"
+#include "validation/CheckerInterfaces.h"
+#include "validation/SAX2XMLHandler.h"
 #include "widgets/CMFCCaptionBarX.h"
+#include "widgets/CMFCListCtrlX.h"
 #include "widgets/CMFCShellTreeCtrlX.h"
 #include "widgets/CShellTreeDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -382,4 +393,95 @@ TEST_F(GroupsFixture, UnknownKindIsSaidToTheUserWhoAskedForIt)
     ASSERT_EQ(services.MessageBoxes().size(), 1u);
     EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, message);
     EXPECT_TRUE(frame->Children().empty());
+}
+
+// 33208 with the error list showing a field that was edited (not a head): the field is checked
+// into the list again, its warning row there while warnings are shown and gone while they are
+// not.
+TEST_F(GroupsFixture, ShowWarningChecksTheListedFieldIntoTheList)
+{
+    CKvrEditorApp app(services.Profile());
+    app.LoadSettings(false);
+    app.InstallShellHandlers();
+    CKvrEditorApp::InstallFormServices();
+    auto frame = MakeFrame();
+    // A change-registration form: urlap / vk:VáltozásbejegyzésiKérelem / vk:Adatlap with the
+    // company identifier head, whose registry number is too short (a warning).
+    auto made = std::make_unique<CKvrEditorDocCbVb>();
+    CKvrEditorDocCbVb* doc = made.get();
+    doc->m_eFormDocType = kFormChangeRegistration;
+    doc->m_strVersion = QStringLiteral("3.15.9");
+    doc->m_strXmlName = QStringLiteral("urlap");
+    doc->SetPathName(folder.Path(QStringLiteral("valtozas.vyx")));
+    auto* request = new CKvrNode(QStringLiteral("vk:VáltozásbejegyzésiKérelem"));
+    for (const char* prefix : {"vk", "ca", "cgjsz", "nev", "tc"})
+        request->SetAttribute(QStringLiteral("xmlns:") + QString::fromUtf8(prefix),
+                              QStringLiteral("urn:quillon:test:") + QString::fromUtf8(prefix));
+    doc->AddChild(request);
+    auto* sheet = new CKvrNode(QStringLiteral("vk:Adatlap"));
+    request->AddChild(sheet);
+    auto* page = new CDocPageSettings(0, doc, doc->NewBackgrounds());
+    page->m_nPageId = 1;
+    page->m_bTemplate = false;
+    page->m_fPaperHeight = 29700;
+    page->m_fPaperWidth = 21000;
+    doc->AddDocumentPage(page);
+    sheet->AddChild(page);
+    std::uint16_t nextId = 1;
+    const auto place = [&](CVyxCtrl* control, const QString& xmlName, int tag) {
+        control->m_ControlId = CKvrNode::ControlId(nextId++, 1);
+        control->m_strXmlName = xmlName;
+        control->m_eXmlTagType = tag;
+        control->m_rcPos = CVyxRect{1000, 28000 - 900 * nextId, 9000, 27300 - 900 * nextId};
+        page->AddControl(control);
+        return control;
+    };
+    const auto edit = [&](const QString& xmlName, const QString& value) {
+        auto* control = new CVyxCtrlEdit(nullptr, page, nextId, -1);
+        place(control, xmlName, kTagNormal);
+        control->m_strValue = value;
+        return control;
+    };
+    auto* head = new CVyxCtrlGroup(nullptr, page, nextId, -1);
+    head->m_eSubType = CVyxCtrlGroup::kControlBlock;
+    place(head, QStringLiteral("ca:CégAzonosító"), kTagSingleHead);
+    page->AddChild(head);
+    CVyxCtrlEdit* registryNumber = edit(QStringLiteral("cgjsz:Cégjegyzékszám"), QStringLiteral("12"));
+    head->AddChild(registryNumber);
+    head->AddChild(edit(QStringLiteral("nev:Név"), QStringLiteral("Minta Kft.")));
+    head->AddChild(edit(QStringLiteral("ca:Adószám"), QStringLiteral("12345676242")));
+    // A schema that takes any request under "urlap", so only the content rules grade the head.
+    QDir().mkpath(folder.Path(QStringLiteral("xsd")));
+    XsdImport::SetSchemaFolder(folder.Path(QStringLiteral("xsd")));
+    doc->m_strSchemaPath = folder.Write(
+        QStringLiteral("xsd/urlap.xsd"),
+        "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><xs:element name=\"urlap\"><xs:complexType>"
+        "<xs:sequence><xs:any namespace=\"##any\" processContents=\"skip\" minOccurs=\"0\" maxOccurs=\"unbounded\"/>"
+        "</xs:sequence></xs:complexType></xs:element></xs:schema>");
+    auto* child = dynamic_cast<CKvrEditorFrame*>(
+        frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(made), QStringLiteral("Változás")));
+    ASSERT_NE(child, nullptr);
+    // The registry number was edited: the list shows it (and remembers it).
+    CErrorListPane* errors = child->ErrorPane();
+    errors->ShowFor(registryNumber);
+    ASSERT_TRUE(errors->isVisible());
+    ASSERT_EQ(errors->RememberedKey(), registryNumber->m_ControlId.Value);
+    errors->Rows()->DeleteAllItems();
+
+    const auto warningShown = [&] { return app.Settings().Flag(CAppSettings::optShowWarning); };
+    const auto listed = [&](const QString& text) {
+        for (int r = 0; r < errors->ItemCount(); ++r)
+            if (errors->List()->GetItemText(r, 2) == text)
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(frame->OnCmdMsg(33208));
+        // The head's error stays listed either way; the warning only while warnings are shown.
+        EXPECT_TRUE(listed(QStringLiteral("A cég címe nincs megadva")));
+        EXPECT_EQ(listed(QStringLiteral("A cég cégjegyzékszáma hibás")), warningShown()) << "warnings shown: " << warningShown();
+    }
+    XsdImport::SetSchemaFolder({});
+    for (CChildFrame* c : frame->Children())
+        c->SetCloseWithoutAsking(true);
 }
