@@ -2,7 +2,8 @@
 // texts, both groups' windows filling their areas, the keys acting on the window of the group
 // with the focus, moving back to one group), the menu-bar menus that leave a child's unwanted
 // items out without silencing the shared commands, and the open requests for a file of a kind
-// the program does not know.
+// the program does not know; the warnings option on the error list's field; Save As onto another
+// open document's file.
 
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
@@ -31,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMenu>
@@ -484,4 +486,45 @@ TEST_F(GroupsFixture, ShowWarningChecksTheListedFieldIntoTheList)
     XsdImport::SetSchemaFolder({});
     for (CChildFrame* c : frame->Children())
         c->SetCloseWithoutAsking(true);
+}
+
+// Save As of A onto B's file, B open in another window: refused with its message, B's file and
+// window untouched, A keeps its own path.
+TEST_F(GroupsFixture, SaveAsOntoAnotherOpenDocumentsFileIsRefused)
+{
+    auto frame = MakeFrame();
+    const QString aPath = Sample(QStringLiteral("Aelso.vyx"));
+    const QString bPath = Sample(QStringLiteral("Bmasik.vyx"));
+    auto* a = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(aPath, QStringLiteral("A"), 12011));
+    auto* b = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(bPath, QStringLiteral("B"), 12011));
+    ASSERT_TRUE(a && b);
+    frame->ActivateChild(frame->Children()[0]);
+    ASSERT_EQ(frame->ActiveChild()->Document(), a);
+    const QByteArray bBefore = testsupport::ReadAll(bPath);
+    // The folder question: any place; the file dialog: B's file, as a user picks it.
+    services.ScriptAnswer({12011, false});
+    int dialogs = 0;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        ++dialogs;
+        dialog->selectFile(bPath);
+        dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll.start();
+    frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+    poll.stop();
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_FALSE(services.MessageBoxes().empty());
+    EXPECT_EQ(services.MessageBoxes().back().mainInstruction,
+              QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."));
+    EXPECT_TRUE(testsupport::ReadAll(bPath) == bBefore);
+    EXPECT_TRUE(CMainFrame::SameDocumentPath(a->GetPathName(), aPath));
+    EXPECT_EQ(frame->Children().size(), 2u);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
 }
