@@ -74,6 +74,13 @@
 
 namespace {
 
+// A web address on the command line ("www.", or a scheme such as "http://") stays as written:
+// it is no path to make absolute.
+bool IsWebAddressArgument(const QString& arg)
+{
+    return arg.startsWith(QStringLiteral("www."), Qt::CaseInsensitive) || arg.contains(QStringLiteral("://"));
+}
+
 // Started when the program's code first runs (static initialisation, before main).
 struct AppStartClock
 {
@@ -253,7 +260,7 @@ bool CKvrEditorApp::StartNormal()
         // Relative paths are made absolute here as well: the running copy's folder differs.
         QStringList handed = args;
         for (QString& arg : handed)
-            if (!arg.startsWith(u'-') && !arg.isEmpty() && QFileInfo(arg).isRelative())
+            if (!arg.startsWith(u'-') && !arg.isEmpty() && !IsWebAddressArgument(arg) && QFileInfo(arg).isRelative())
                 arg = QFileInfo(arg).absoluteFilePath();
         QString why;
         if (!m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why)) {
@@ -276,8 +283,7 @@ bool CKvrEditorApp::StartNormal()
         m_cmdInfo.shellCommand = CCommandLineInfo::FileNothing;
     int origin = eDocOriginSystem;
     ProcessCmdParam(m_cmdFile, m_cmdTitle, &origin);
-    if (!m_cmdFile.isEmpty() && QFileInfo(m_cmdFile).isRelative() && !m_cmdFile.startsWith(QStringLiteral("www.")) &&
-        !m_cmdFile.contains(QStringLiteral("://")))
+    if (!m_cmdFile.isEmpty() && QFileInfo(m_cmdFile).isRelative() && !IsWebAddressArgument(m_cmdFile))
         m_cmdFile = QFileInfo(m_cmdFile).absoluteFilePath();
     m_origin = origin;
     if (m_cmdFile.isEmpty())
@@ -571,7 +577,13 @@ bool CKvrEditorApp::SystemInit()
         TracePrint(u"Open File=%s", m_cmdFile);
         SetStatusText(QStringLiteral("Open selected file"));
         if (QFileInfo(m_cmdFile).isFile() || DocKindOfPath(m_cmdFile) == eDocExtHtm) {
-            m_frame->FileOpen(m_cmdFile, m_cmdTitle, m_origin);
+            if (DocKindOfPath(m_cmdFile) == eDocExtNone) {
+                // A file the program cannot show is said, not passed over in silence.
+                ShowSplash(false);
+                m_frame->RefuseUnknownKind(m_cmdFile);
+            } else {
+                m_frame->FileOpen(m_cmdFile, m_cmdTitle, m_origin);
+            }
         } else {
             ShowSplash(false);
             if (!m_cmdFile.isEmpty())

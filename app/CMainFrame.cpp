@@ -26,6 +26,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QLabel>
@@ -65,7 +66,10 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     m_backColor = palette().color(QPalette::Mid);
     resize(1024, 720);
     g_mainFrameInstance = this;
-    connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { OnActiveChildChanged(); });
+    ConnectTabGroup(area);
+    // A click into a child of the other group makes that child the active one, also when it is
+    // the active window of its group already (its group then says nothing).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     // Form documents show in the page window's view.
     m_viewFactories[kTplForm] = [](CChildFrame* child) -> QWidget* {
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
@@ -85,6 +89,7 @@ CKvrEditorView* CMainFrame::ActiveFormView() const
 
 CMainFrame::~CMainFrame()
 {
+    disconnect(qApp, nullptr, this, nullptr);
     SaveDocumentsPage(true);
     if (FormDocShell() == m_formDocShell.get()) {
         SetFormDocShell(nullptr);
@@ -320,5 +325,10 @@ void CMainFrame::SaveLayout()
 
 bool CMainFrame::event(QEvent* e)
 {
-    return QMainWindow::event(e);
+    const bool done = QMainWindow::event(e);
+    // The activation reached every visible view, and each form view writes its own page on the
+    // caption bar: with two groups the active child's is written last.
+    if (e->type() == QEvent::WindowActivate && m_mdiSecond)
+        ShowActiveChildCaption();
+    return done;
 }

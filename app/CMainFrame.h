@@ -273,6 +273,10 @@ public:
     bool GetDocType(QString& path, int& kind, QByteArray* package, int& formCode, QString& version);
     // The File Open command (source question, file dialog, origin by the file).
     void OnFileOpen();
+    // A user's open request (the menu, the command line, the documents' trees) for a file of a
+    // kind the program does not know: says so with the file's name and returns true; false
+    // (nothing shown) for a known kind or an empty path.
+    bool RefuseUnknownKind(const QString& path);
     // 57600: a new form template built from a chosen source in a form window; no window when
     // the document's new step fails or is cancelled (app/CMainFrameNew.cpp).
     void OnFileNew();
@@ -342,14 +346,19 @@ public:
     // Adds an open document as a new child (shown maximised, tab activated). The frame owns it.
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
+    // The window activated last, in either tab group (the first group's active window before any
+    // activation); null without a window.
     CChildFrame* ActiveChild() const;
     // The child whose document has the path (canonical paths compared for files); null when
     // none is open.
     CChildFrame* ChildOfPath(const QString& path) const;
     // True when both name one document: equal, or the same existing file by canonical path.
     static bool SameDocumentPath(const QString& a, const QString& b);
-    // Brings the child forward in its tab group.
+    // Brings the child forward in its tab group and makes it the active child.
     void ActivateChild(CChildFrame* child);
+    // The next (step 1) or previous (-1) window after the active child, in the tabs' order of
+    // both groups (round), becomes the active child.
+    void ActivateNeighbourChild(int step);
     // Reloads the child's view (the web pages' refresh); nothing for other views.
     void RefreshChild(CChildFrame* child);
     // The program's error box over the frame.
@@ -357,6 +366,9 @@ public:
     // The page window's view of the active form; null for other documents.
     CKvrEditorView* ActiveFormView() const;
     std::vector<CChildFrame*> Children() const;
+    // Closes the documents whose files lie in one of the folders: each is asked to save first (as
+    // closing asks); false when one refused (Mégse), and then none is closed.
+    bool CloseDocumentsIn(const QStringList& folders);
     QMdiArea* MdiArea() const { return m_mdi; }
     // A second tab group right of the first (made on first use, gone when emptied) takes the
     // child beside the form: 680 pixels wide when the form's group is at least 1360, else half;
@@ -567,8 +579,19 @@ public:
 private:
     // The second tab group, made when missing (its tabs get the menu); null without a splitter.
     QMdiArea* EnsureSecondTabGroup();
-    // The child's tab into the group, active there (a contents page goes first).
+    // The child's tab into the group, active there (a contents page goes first); the windows of
+    // both groups fill their areas and an emptied second group goes.
     void MoveToTabGroup(CChildFrame* child, QMdiArea* target);
+    // A group's activations and tab clicks make the active child (both groups).
+    void ConnectTabGroup(QMdiArea* area);
+    // A window of a group became that group's active window (null: none there).
+    void OnSubWindowActivated(QMdiArea* area, QMdiSubWindow* window);
+    // The keyboard focus went into a child: it is the active child now.
+    void OnFocusChanged(QWidget* now);
+    // Every window of the group maximised, so that it fills the group's area.
+    static void FillTabGroup(QMdiArea* area);
+    // The second group goes when it holds no window.
+    void RemoveEmptySecondTabGroup();
     // The tabs' right-click menu on the group's tab bar.
     void InstallTabMenu(QMdiArea* area);
     CChildFrame* TabMenuChild() const;
@@ -593,13 +616,17 @@ private:
     bool OnAppCommand(int id);
     bool CloseAllDocuments();
     void OnActiveChildChanged();
+    // The caption bar shows the active child's page or title (each kind writes its own).
+    void ShowActiveChildCaption();
     // The designer's structure tree follows the active form view: emptied when another child
     // becomes active, refilled from the newly active form view's page.
     void FollowActiveFormView();
     QIcon CommandIcon(int id) const;
-    // Before a menu shows: the items the last filter hid come back, then the active child's
-    // hidden commands go.
+    // Before a menu shows: the items its last showing left out come back, then the active
+    // child's hidden commands leave that menu (the shared actions stay visible and enabled).
     void OnShowPopupMenu(QMenu* menu);
+    // The items the menu's showing left out go back to their places (when it hides).
+    void RestorePopupMenu(QMenu* menu);
     platform::CProfileStore* Profile() const;
     int ProfileInt(const QString& key, int def) const;
     bool OpenWithShell(const QString& path) const;
@@ -612,6 +639,10 @@ private:
     QMdiArea* m_mdi = nullptr;
     QMdiArea* m_mdiSecond = nullptr; // the second tab group (owned by the splitter); null while there is one
     QPointer<CChildFrame> m_tabMenuChild; // the tab the tabs' menu was opened on
+    bool m_movingTab = false;             // a tab is moving between the groups
+    // The window activated last, in either tab group (the base: a child being destroyed is no
+    // CChildFrame any more).
+    QPointer<QMdiSubWindow> m_activeChild;
     QToolBar* m_standardBar = nullptr;
     QToolBar* m_ieBar = nullptr;
     QToolBar* m_designerBar = nullptr; // 157, document-server mode only
@@ -625,6 +656,8 @@ private:
     CPropertiesBar* m_propertiesDock = nullptr;
     // Caption bar, properties pane, bar handlers and the search box (CMainFrameBars.cpp).
     void BuildCaptionAndProperties();
+    // The toolbars' buttons and 33132's status text for the active child's kind.
+    void ResetBarsForActiveChild();
     void InstallBarHandlers();
     std::map<QToolBar*, std::vector<QPointer<QAction>>> m_barActions; // each bar's full button list
     ISearchProvider* m_searchProvider = nullptr;
@@ -666,7 +699,8 @@ private:
     FileChooser m_fileChooser;
     ManagerCommand m_managerCommand;
     std::vector<int> m_messageCookies;
-    std::vector<QPointer<QAction>> m_menuFiltered; // hidden by the active child's menu filter
+    // The items each shown menu-bar menu left out (their places then), put back when it hides.
+    std::map<QMenu*, std::vector<std::pair<int, QPointer<QAction>>>> m_menuFiltered;
     // DDE: the cache, caching flag, a flush owed once the frame is free, the handler.
     bool DdeBlocked() const;
     void WatchDdeUnblock();

@@ -293,12 +293,6 @@ void CMainFrame::InstallBarHandlers()
     }
     // The MDI tabs' menu: only what the tab groups allow for the tab clicked.
     InstallTabMenu(m_mdi);
-    // "MS Word beépítése" is offered only while Word can be used.
-    for (QMenu* menu : menuBar()->findChildren<QMenu*>())
-        connect(menu, &QMenu::aboutToShow, this, [this] {
-            if (QAction* word = Action(33160))
-                word->setVisible(theConfig.m_bWordAvailable);
-        });
     // The search box: its command, enabled with the command's rule.
     AddCommandTarget([this](int id) {
         if (id != kCmdSearchText)
@@ -334,14 +328,6 @@ void CMainFrame::InstallBarHandlers()
         CMainFrame* m_frame;
     };
     installEventFilter(new ResetFilter(this));
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
-        OnToolbarReset(m_documentServer ? kBarsStandardServer : kBarsStandardNormal);
-        OnToolbarReset(kBarsIeToolbar);
-        if (QAction* read = Action(33132)) {
-            const QString tip = GetMessageString(33132);
-            read->setStatusTip(tip.isEmpty() ? read->text().remove(u'&') : tip);
-        }
-    });
     if (CKvrEditorApp* app = CKvrEditorApp::Instance())
         connect(&app->Settings(), &CAppSettings::optionChanged, this, &CMainFrame::OnOptionChanged);
     // The designer's toolbox drops control types on the active form's page.
@@ -468,6 +454,18 @@ int CMainFrame::OnToolbarReset(int resourceId)
 // ---------------------------------------------------------------------------------------------
 // Menus
 
+void CMainFrame::ResetBarsForActiveChild()
+{
+    if (!m_created)
+        return;
+    OnToolbarReset(m_documentServer ? kBarsStandardServer : kBarsStandardNormal);
+    OnToolbarReset(kBarsIeToolbar);
+    if (QAction* read = Action(33132)) {
+        const QString tip = GetMessageString(33132);
+        read->setStatusTip(tip.isEmpty() ? read->text().remove(u'&') : tip);
+    }
+}
+
 QMenu* CMainFrame::MakeOptionsMenu(QWidget* parent) const
 {
     auto* menu = new QMenu(parent);
@@ -540,8 +538,8 @@ void CMainFrame::ReactivateNavigationTab()
             tabId = form->m_nShortcutsPage;
         auto it = m_navPages.find(tabId);
         if (tabId >= 0 && it != m_navPages.end() && it->second == current) {
-            if (m_mdi->activeSubWindow() != child)
-                m_mdi->setActiveSubWindow(child);
+            if (ActiveChild() != child)
+                ActivateChild(child);
             return;
         }
     }
@@ -655,7 +653,7 @@ void CMainFrame::OnSearchText()
     if (existed)
         for (CChildFrame* child : Children())
             if (child->Document() && child->Document()->GetPathName() == path) {
-                m_mdi->setActiveSubWindow(child);
+                ActivateChild(child);
                 search->ResultShown(child->ViewWidget(), hits, true);
                 return;
             }

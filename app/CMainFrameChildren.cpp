@@ -6,6 +6,7 @@
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorFrame.h"
 #include "app/InfoTextEditor.h"
+#include "app/MainFrameFolders.h"
 #include "controls/IDesignerServices.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
@@ -163,12 +164,26 @@ CChildFrame* CMainFrame::AddDocumentWindow(int templateId, std::unique_ptr<platf
 
 CChildFrame* CMainFrame::ActiveChild() const
 {
-    QMdiSubWindow* w = m_mdi->activeSubWindow();
-    if (!w) {
-        const auto list = m_mdi->subWindowList(QMdiArea::ActivationHistoryOrder);
-        w = list.isEmpty() ? nullptr : list.last();
+    // The window activated last, while it is still a window of one of the groups.
+    if (auto* child = qobject_cast<CChildFrame*>(m_activeChild.data())) {
+        QMdiArea* area = child->mdiArea();
+        if (area && (area == m_mdi || area == m_mdiSecond) && area->subWindowList().contains(child))
+            return child;
     }
-    return qobject_cast<CChildFrame*>(w);
+    // Else the active window of a group, the first group first (a group whose window lost the
+    // activation with the program's keeps its history).
+    for (QMdiArea* area : {m_mdi, m_mdiSecond}) {
+        if (!area)
+            continue;
+        QMdiSubWindow* w = area->activeSubWindow();
+        if (!w) {
+            const auto list = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+            w = list.isEmpty() ? nullptr : list.last();
+        }
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            return child;
+    }
+    return nullptr;
 }
 
 std::vector<CChildFrame*> CMainFrame::Children() const
@@ -187,11 +202,18 @@ std::vector<CChildFrame*> CMainFrame::Children() const
 void CMainFrame::OnActiveChildChanged()
 {
     CChildFrame* child = ActiveChild();
+    ResetBarsForActiveChild();
     UpdatePanesForActiveChild(child, false);
     FollowActiveFormView();
     UpdateFrameTitles();
     // The navigation bar shows the page bar of the active form.
     SelectNavigationTabOf(child);
+    ShowActiveChildCaption();
+}
+
+void CMainFrame::ShowActiveChildCaption()
+{
+    CChildFrame* child = ActiveChild();
     if (!child)
         SetTextAndRedraw({});
     else if (auto* view = qobject_cast<CKvrEditorView*>(child->ViewWidget()))
@@ -201,6 +223,10 @@ void CMainFrame::OnActiveChildChanged()
         // The plain view has no pages of its own: the caption follows the active document (a page
         // window keeps it up to date itself).
         SetTextAndRedraw(QStringLiteral("1. oldal - %1").arg(child->Document()->GetTitle()), Qt::AlignHCenter);
+    else
+        // The other kinds write their caption when their window is activated; a window that was
+        // the active one of its group already is not activated again by its group.
+        emit child->frameActivated(true);
 }
 
 void CMainFrame::FollowActiveFormView()
@@ -290,7 +316,71 @@ void CMainFrame::ActivateChild(CChildFrame* child)
 {
     if (!child)
         return;
-    if (QMdiArea* area = child->mdiArea())
+    QMdiArea* area = child->mdiArea();
+    if (area)
         area->setActiveSubWindow(child);
     child->raise();
+    // A window already active in its group sends no activation: it is made the active child here.
+    if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond)) {
+        m_activeChild = child;
+        OnActiveChildChanged();
+    }
+}
+
+void CMainFrame::ActivateNeighbourChild(int step)
+{
+    // The tabs' order: each group's windows as its tab bar shows them, the first group first.
+    std::vector<CChildFrame*> order;
+    for (QMdiArea* area : {m_mdi, m_mdiSecond}) {
+        if (!area)
+            continue;
+        // A moved tab moves its window in the creation order too.
+        for (QMdiSubWindow* window : area->subWindowList(QMdiArea::CreationOrder))
+            if (auto* child = qobject_cast<CChildFrame*>(window))
+                order.push_back(child);
+    }
+    if (order.size() < 2)
+        return;
+    const auto it = std::find(order.begin(), order.end(), ActiveChild());
+    const int n = int(order.size());
+    const int at = it == order.end() ? 0 : int(it - order.begin());
+    CChildFrame* next = order[std::size_t(((at + step) % n + n) % n)];
+    ActivateChild(next);
+    if (QWidget* view = next->widget())
+        view->setFocus();
+}
+
+bool CMainFrame::CloseDocumentsIn(const QStringList& folders)
+{
+    std::vector<QPointer<CChildFrame>> closing;
+    for (CChildFrame* child : Children()) {
+        platform::CDocument* doc = child->Document();
+        const QString path = doc ? doc->GetPathName() : QString();
+        if (path.isEmpty())
+            continue;
+        for (const QString& folder : folders)
+            if (MainFrameIsPathInFolder(path, folder)) {
+                closing.emplace_back(child);
+                break;
+            }
+    }
+    // Every document is asked before any closes: a refusal leaves them all open (those answered
+    // with a save are saved).
+    for (const QPointer<CChildFrame>& child : closing) {
+        if (!child)
+            continue;
+        ActivateChild(child);
+        platform::CDocument* doc = child->Document();
+        if (doc && !doc->SaveModified())
+            return false;
+    }
+    for (const QPointer<CChildFrame>& child : closing) {
+        if (!child)
+            continue;
+        if (platform::CDocument* doc = child->Document())
+            doc->SetModifiedFlag(false);
+        child->SetCloseWithoutAsking(true);
+        child->close();
+    }
+    return true;
 }

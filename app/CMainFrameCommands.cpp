@@ -315,18 +315,16 @@ bool CMainFrame::OnFrameCommand(int id)
         OnZoomOut();
         return true;
     case kCmdPrevWindow:
-        m_mdi->activatePreviousSubWindow();
+    case kCmdPrevPane:
+        ActivateNeighbourChild(-1);
         return true;
     case kCmdNextWindow:
     case kCmdNextPane:
-        m_mdi->activateNextSubWindow();
-        return true;
-    case kCmdPrevPane:
-        m_mdi->activatePreviousSubWindow();
+        ActivateNeighbourChild(1);
         return true;
     case kCmdCloseWindow:
-        if (QMdiSubWindow* w = m_mdi->activeSubWindow())
-            w->close();
+        if (CChildFrame* child = ActiveChild())
+            child->close();
         return true;
     case kCmdCloseAll:
         CloseAllDocuments();

@@ -54,8 +54,10 @@ bool CMainFrame::OnCopyData(const QString& tag, const QString& commandLine, cons
     if (!path.isEmpty()) {
         if (QFileInfo(path).isRelative() && DocKindOfPath(path) != eDocExtHtm && !workingFolder.isEmpty())
             path = QDir(workingFolder).absoluteFilePath(path);
-        if (QFileInfo(path).isFile() || DocKindOfPath(path) == eDocExtHtm)
-            FileOpen(path, title, origin);
+        if (QFileInfo(path).isFile() || DocKindOfPath(path) == eDocExtHtm) {
+            if (!RefuseUnknownKind(path))
+                FileOpen(path, title, origin);
+        }
         else
             ShowErrorBox(path + QStringLiteral(" not found"));
     }

@@ -6,6 +6,8 @@
 #include "app/CAppSettings.h"
 #include "app/CCommandLine.h"
 #include "app/CMainFrameDocPage.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "core/Trace.h"
@@ -367,6 +369,8 @@ void CMainFrame::OnShellTreeDblClk(int paneId)
         origin = eDocOriginCommon;
     else if (!theConfig.m_strUserDocumentsDir.isEmpty() && MainFrameIsPathInFolder(path, theConfig.m_strUserDocumentsDir))
         origin = eDocOriginPrivate;
+    if (RefuseUnknownKind(path))
+        return;
     if (FileOpen(path, QFileInfo(path).completeBaseName(), origin))
         MainFrameSetOpenFileFolder(origin, path.left(path.lastIndexOf(u'/') + 1));
 }
@@ -379,8 +383,17 @@ int CMainFrame::NavigationTabOf(CChildFrame* child) const
     if (!child)
         return -1;
     auto* form = child->TemplateId() == kTplForm ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
-    if (!form)
+    if (!form) {
+        // A contract template's or nonprofit form's tab is its block tree's, which the document
+        // added itself.
+        if (CBlockTreeDoc* block = BlockDocumentOf(child)) {
+            const int id = block->m_nShortcutsBarPage;
+            const auto it = m_navPages.find(id);
+            const bool own = it != m_navPages.end() && it->second && it->second == block->BlockTreeWindow();
+            child->SetNavigationTabId(own ? id : -1);
+        }
         return child->NavigationTabId();
+    }
     // The form's tab is the one its page bar was added as (the documents page never is).
     int id = form->m_nShortcutsPage;
     const auto it = m_navPages.find(id);
@@ -426,9 +439,9 @@ void CMainFrame::OnNavigationTabChanged(int index)
             if (found)
                 break;
         }
-        if (found && m_mdi->activeSubWindow() != found) {
+        if (found && ActiveChild() != found) {
             const bool syncing = std::exchange(m_tabSyncing, true);
-            m_mdi->setActiveSubWindow(found);
+            ActivateChild(found);
             m_tabSyncing = syncing;
         }
     }

@@ -2,7 +2,10 @@
 // commands' actions, the recent-files menu and the hiding of a child's unwanted items on showing.
 #include "app/CMainFrame.h"
 
+#include "config/CConfig.h"
 #include "widgets/CMFCMenuBarX.h"
+
+#include <algorithm>
 
 #include <map>
 
@@ -185,6 +188,7 @@ void CMainFrame::BuildMenus()
                 menu->setObjectName(QStringLiteral("Menu") + QString(parts[i]).remove(u'&').remove(u' '));
                 connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { OnShowPopupMenu(menu); });
+                connect(menu, &QMenu::aboutToHide, this, [this, menu] { RestorePopupMenu(menu); });
                 it = menus.emplace(key, menu).first;
             }
             parent = it->second;
@@ -218,6 +222,17 @@ void CMainFrame::BuildMenus()
         copyPage->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+C")));
         addAction(copyPage);
     }
+    // The tabs' menu (378): every item has its text, whether the menu offers it or not.
+    const std::pair<int, const char16_t*> tabItems[] = {
+        {33195, u"&Tabbed Document"},
+        {33196, u"Új &vízszintes fül csoport"},
+        {kCmdTabVertical, u"Párhuzamos &nézet"},
+        {kCmdTabNext, u"Mozgatás a &következő fül csoportba"},
+        {kCmdTabPrevious, u"Mozgatás az &előző fül csoportba"},
+    };
+    for (const auto& [id, text] : tabItems)
+        if (QAction* action = Action(id))
+            action->setText(QString::fromUtf16(text));
     if (QAction* sameXml = Action(33165))
         sameXml->setText(QStringLiteral("Azonos &XML tulajdonságok"));
     GroupTextSizeActions();
@@ -262,22 +277,45 @@ void CMainFrame::OnShowPopupMenu(QMenu* menu)
 {
     if (!menu)
         return;
-    // What the previous filter hid comes back first: each showing decides anew.
-    for (const QPointer<QAction>& action : m_menuFiltered)
-        if (action)
-            action->setVisible(true);
-    m_menuFiltered.clear();
+    // What an earlier showing took out of this menu is back first: each showing decides anew.
+    RestorePopupMenu(menu);
     CChildFrame* child = ActiveChild();
     std::vector<int> hidden = child ? child->HiddenMenuCommands() : std::vector<int>{};
     // "Tagnevek automatikus betöltése" stays (disabled) only in the block documents' frames.
     if (!child || (child->TemplateId() != kTplSzerzodesminta && child->TemplateId() != kTplNonprofit))
         hidden.push_back(kCmdLoadMemberNames);
+    // "MS Word beépítése" is offered only while Word can be used.
+    if (!theConfig.m_bWordAvailable)
+        hidden.push_back(33160);
+    // The items leave this menu only: the actions are shared with the toolbars, the shortcuts and
+    // the other menus, which a hidden (and so disabled) action would leave dead.
     const QList<QAction*> items = menu->actions();
+    std::vector<std::pair<int, QPointer<QAction>>> removed;
     for (int id : hidden) {
         QAction* action = id == kCmdMruFirst && m_recentMenu ? m_recentMenu->menuAction() : Action(id);
-        if (!action || !items.contains(action))
-            continue;
-        action->setVisible(false);
-        m_menuFiltered.emplace_back(action);
+        const int at = action ? int(items.indexOf(action)) : -1;
+        if (at >= 0)
+            removed.emplace_back(at, action);
     }
+    if (removed.empty())
+        return;
+    std::sort(removed.begin(), removed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& item : removed)
+        menu->removeAction(item.second);
+    m_menuFiltered[menu] = std::move(removed);
+}
+
+void CMainFrame::RestorePopupMenu(QMenu* menu)
+{
+    auto it = m_menuFiltered.find(menu);
+    if (it == m_menuFiltered.end())
+        return;
+    // In the order of their places, each item goes back where it stood.
+    for (const auto& [at, action] : it->second) {
+        if (!action || menu->actions().contains(action))
+            continue;
+        const QList<QAction*> now = menu->actions();
+        menu->insertAction(at < now.size() ? now[at] : nullptr, action);
+    }
+    m_menuFiltered.erase(it);
 }

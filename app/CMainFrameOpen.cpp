@@ -546,8 +546,19 @@ void CMainFrame::OnFileOpen()
         origin = eDocOriginCommon;
     else if (!theConfig.m_strUserDocumentsDir.isEmpty() && MainFrameIsPathInFolder(chosen, theConfig.m_strUserDocumentsDir))
         origin = eDocOriginPrivate;
+    if (RefuseUnknownKind(chosen))
+        return;
     if (FileOpen(chosen, QFileInfo(chosen).completeBaseName(), origin))
         MainFrameSetOpenFileFolder(origin, chosen.left(chosen.lastIndexOf(u'/') + 1));
+}
+
+bool CMainFrame::RefuseUnknownKind(const QString& path)
+{
+    if (path.isEmpty() || DocKindOfPath(path) != eDocExtNone)
+        return false;
+    // FileOpen itself stays silent for its other callers; a user's own request is answered.
+    ShowErrorBox(QStringLiteral("A megadott fájltípust a program nem tudja kezelni!"), QFileInfo(path).fileName());
+    return true;
 }
 
 void CMainFrame::OnFileOpenSarnet()

@@ -113,15 +113,24 @@ void CMainFrame::OnShowWarning()
         return;
     auto* formFrame = dynamic_cast<CKvrEditorFrame*>(child);
     CErrorListPane* pane = formFrame ? formFrame->ErrorPane() : nullptr;
-    const bool listed = pane && pane->isVisible() && pane->RememberedKey() != 0;
+    // The control the visible list shows, whatever its kind (a field edited last, a head).
+    CVyxCtrl* shown = pane && pane->isVisible() && pane->RememberedKey() != 0 ? form->FindControlByKey(pane->RememberedKey())
+                                                                              : nullptr;
+    // A control is checked through its head: every head once, the shown control's into the list.
+    CVyxCtrl* shownHead = shown ? shown->GetHead(false) : nullptr;
+    bool shownChecked = false;
     HeadIterator iterator;
     for (CVyxCtrl* head = form->FindFirstHead(iterator); head; head = form->FindNextHead(iterator)) {
         CVyxCtrl* checked = OptionsCheckedHead(head);
-        if (listed && checked->m_ControlId.Value == pane->RememberedKey())
-            pane->CheckControl(checked);
-        else
+        if (shown && !shownChecked && (shown == head || shown == checked || shownHead == head || shownHead == checked)) {
+            pane->CheckControl(shown);
+            shownChecked = true;
+        } else {
             checked->CheckXml(nullptr);
+        }
     }
+    if (shown && !shownChecked)
+        pane->CheckControl(shown);
     form->RefreshTree();
     OptionsRepaint(child->ViewWidget());
 }

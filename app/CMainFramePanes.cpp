@@ -317,7 +317,10 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     m_lastChildSet = true;
     m_lastNoNav = child && child->NoNavigationBar();
     m_lastPreview = child && child->m_bInPrintPreview;
-    const int kind = PaneKindOf(child);
+    int kind = PaneKindOf(child);
+    // An XML file shown in the web view has the web pages' bars.
+    if (kind == eDocExtXml && child && (child->TemplateId() == kTplWeb || child->TemplateId() == kTplWebChild))
+        kind = eDocExtHtm;
     m_panesSettled = false;
     setUpdatesEnabled(false);
 

@@ -6,8 +6,10 @@
 
 #include "platform/Document.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabBar>
 
@@ -57,24 +59,79 @@ QMdiArea* CMainFrame::EnsureSecondTabGroup()
     splitter->setStretchFactor(1, 0);
     const int right = TabGroupsSecondWidth(width);
     splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
-    // The group goes when its last child has gone.
-    connect(second, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
-                    return;
-                QMdiArea* gone = m_mdiSecond;
-                m_mdiSecond = nullptr;
-                if (m_tabMenuChild && !m_tabMenuChild->mdiArea())
-                    m_tabMenuChild = nullptr;
-                gone->hide();
-                gone->deleteLater();
-            },
-            Qt::QueuedConnection);
-    });
+    ConnectTabGroup(second);
     InstallTabMenu(second);
     return second;
+}
+
+void CMainFrame::ConnectTabGroup(QMdiArea* area)
+{
+    connect(area, &QMdiArea::subWindowActivated, this,
+            [this, area](QMdiSubWindow* window) { OnSubWindowActivated(area, window); });
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiArea* area, QMdiSubWindow* window)
+{
+    // A move between the groups activates windows on its way: the moved one is the active child
+    // once it is over.
+    if (m_movingTab)
+        return;
+    if (auto* child = qobject_cast<CChildFrame*>(window)) {
+        m_activeChild = child;
+    } else if (m_activeChild && m_activeChild->mdiArea() == area && !area->subWindowList().contains(m_activeChild)) {
+        // The active child left its group (closed): the other group's window follows.
+        m_activeChild = nullptr;
+    }
+    OnActiveChildChanged();
+    // An emptied second group goes once the close has finished.
+    if (area == m_mdiSecond && area->subWindowList().isEmpty())
+        QMetaObject::invokeMethod(this, &CMainFrame::RemoveEmptySecondTabGroup, Qt::QueuedConnection);
+}
+
+void CMainFrame::OnFocusChanged(QWidget* now)
+{
+    for (QWidget* w = now; w; w = w->parentWidget()) {
+        auto* child = qobject_cast<CChildFrame*>(w);
+        if (!child)
+            continue;
+        // Only the window in front of its group counts: a window behind another tab may get the
+        // focus from a late step of its own, which is no choice of the user's.
+        QMdiArea* area = child->mdiArea();
+        if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond)
+            && area->activeSubWindow() == child) {
+            m_activeChild = child;
+            OnActiveChildChanged();
+        }
+        return;
+    }
+}
+
+void CMainFrame::FillTabGroup(QMdiArea* area)
+{
+    if (!area)
+        return;
+    for (QMdiSubWindow* window : area->subWindowList())
+        if (!window->isMaximized())
+            window->showMaximized();
+    // A group whose active window left shows another of its windows in front.
+    if (!area->activeSubWindow()) {
+        const auto history = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+        if (!history.isEmpty())
+            area->setActiveSubWindow(history.last());
+    }
+}
+
+void CMainFrame::RemoveEmptySecondTabGroup()
+{
+    if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
+        return;
+    QMdiArea* gone = m_mdiSecond;
+    m_mdiSecond = nullptr;
+    if (m_tabMenuChild && !m_tabMenuChild->mdiArea())
+        m_tabMenuChild = nullptr;
+    gone->disconnect(this);
+    gone->hide();
+    gone->deleteLater();
 }
 
 void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
@@ -82,13 +139,26 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
     QMdiArea* source = child ? child->mdiArea() : nullptr;
     if (!source || !target || source == target)
         return;
-    source->removeSubWindow(child);
-    target->addSubWindow(child);
-    child->showMaximized();
-    target->setActiveSubWindow(child);
-    // A contents page in front of the receiving group keeps the first place there.
-    if (platform::CDocument* doc = child->Document(); doc && doc->GetTitle() == QStringLiteral("Tartalomjegyzék"))
-        MoveTabFirst(child);
+    {
+        const QScopedValueRollback<bool> moving(m_movingTab, true);
+        source->removeSubWindow(child);
+        target->addSubWindow(child);
+        // Both groups' windows fill their areas; the group left keeps a window in front.
+        FillTabGroup(source);
+        child->showMaximized();
+        FillTabGroup(target);
+        target->setActiveSubWindow(child);
+        // A contents page in front of the receiving group keeps the first place there.
+        if (platform::CDocument* doc = child->Document(); doc && doc->GetTitle() == QStringLiteral("Tartalomjegyzék"))
+            MoveTabFirst(child);
+    }
+    // The moved window is the active child, with the keyboard focus.
+    m_activeChild = child;
+    if (QWidget* view = child->widget())
+        view->setFocus();
+    OnActiveChildChanged();
+    if (source == m_mdiSecond)
+        RemoveEmptySecondTabGroup();
 }
 
 void CMainFrame::MoveTabFirst(CChildFrame* child)

@@ -3,6 +3,7 @@
 
 #include "app/DocumentsRelocation.h"
 
+#include "app/CMainFrame.h"
 #include "app/MainFrameFolders.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
@@ -299,9 +300,43 @@ bool CDocumentsRelocation::MoveCommonDb(const QString& folder)
     return true;
 }
 
+bool IDocumentsRelocationHost::CloseDocumentsIn(const QStringList& folders)
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    return !frame || frame->CloseDocumentsIn(folders);
+}
+
+QStringList CDocumentsRelocation::MovingDocumentFolders(const CDocumentsMoveValues& values) const
+{
+    platform::CProfileStore local(m_paths.localIni);
+    platform::CProfileStore common(m_paths.commonIni);
+    const struct
+    {
+        platform::CProfileStore& ini;
+        const char16_t* key;
+        const QString& folder;
+    } steps[] = {
+        {local, u"UserDocuments", values.ownDocuments},
+        {local, u"UserTempDir", values.tempDocuments},
+        {common, u"CommonDocuments", values.commonDocuments},
+    };
+    QStringList moving;
+    for (const auto& step : steps) {
+        const QString old = RelocWithSlash(step.ini.GetProfileString(kRelocDatabases, QString::fromUtf16(step.key)));
+        if (!old.isEmpty() && !RelocSameFolder(RelocWithSlash(step.folder), old))
+            moving << old;
+    }
+    return moving;
+}
+
 bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
 {
     CTraceScope scope(u"CKvrEditorApp::OnAppMoveDocuments");
+    // A document open from a folder that moves would be saved into the old place, which the
+    // program no longer shows: such documents close first (each asked to save), before the
+    // watcher stops; a refusal leaves everything as it was.
+    if (const QStringList moving = MovingDocumentFolders(values); !moving.isEmpty() && !m_host.CloseDocumentsIn(moving))
+        return false;
     m_host.StopWatching();
     m_commonMoved = m_dbMoved = m_reported = false;
     m_skippedLinks = 0;

@@ -7,6 +7,7 @@
 // move and started again on every way out.
 
 #include <QString>
+#include <QStringList>
 
 // What the relocation dialog yields: four folders and whether the documents are copied.
 struct CDocumentsMoveValues
@@ -50,6 +51,9 @@ public:
     // A message box with the program's title: error icon and Close, or information icon and
     // Close.
     virtual void ShowMessage(const QString& mainInstruction, const QString& content, bool error) = 0;
+    // Closes the documents open from the folders, each asked to save as closing asks; false when
+    // one was refused (Mégse): then none is closed. The default asks the program's main frame.
+    virtual bool CloseDocumentsIn(const QStringList& folders);
 };
 
 // The name of the common database file in its folder.
@@ -60,8 +64,10 @@ class CDocumentsRelocation
 public:
     CDocumentsRelocation(IDocumentsRelocationHost& host, CRelocationPaths& paths) : m_host(host), m_paths(paths) {}
 
-    // Runs every step for the values; true when none failed. A failed step shows its message and
-    // ends the move; the steps before it stay done.
+    // Runs every step for the values; true when none failed. The documents open from a folder
+    // that moves (own, temporary, common) are closed first; a refused close ends the move before
+    // anything changed. A failed step shows its message and ends the move; the steps before it
+    // stay done.
     bool Run(const CDocumentsMoveValues& values);
     // True when a success message was shown (the common documents or the database moved).
     bool ReportedSuccess() const { return m_reported; }
@@ -76,6 +82,8 @@ public:
                                    QString* content = nullptr);
 
 private:
+    // The current folders of the own, temporary and common documents that the values change.
+    QStringList MovingDocumentFolders(const CDocumentsMoveValues& values) const;
     bool MoveOwnDocuments(const QString& folder, bool copy);
     bool MoveTempDocuments(const QString& folder);
     bool MoveCommonDocuments(const QString& folder, bool copy);

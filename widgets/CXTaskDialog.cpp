@@ -754,6 +754,10 @@ void CXTaskDialog::CreateControls()
             button->setFont(m_font);
             const int id = item.id;
             connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
+            // The expand button is never the default: Return goes to the dialog's default
+            // button also while the expand button has the focus (after a click on it).
+            if (item.role == Role::Expando)
+                button->setAutoDefault(false);
             w = button;
             name = item.role == Role::Expando ? QStringLiteral("ExpandoButton") : QStringLiteral("Button%1").arg(id);
             break;

@@ -160,7 +160,9 @@ void CWebBrowserView::OnInitialUpdate()
 {
     if (m_document && !m_document->GetPathName().isEmpty())
         load(QUrl::fromUserInput(m_document->GetPathName(), QString(), QUrl::AssumeLocalFile));
-    if (m_frame)
+    // Shown maximised in its tab group; a frame not yet in one is shown by the one that adds it
+    // (shown before, it would be a window of its own and upset the group's other windows).
+    if (m_frame && m_frame->mdiArea())
         m_frame->showMaximized();
 }
 

@@ -160,8 +160,12 @@ TEST_F(BlockDocFrameTest, MenusOfAnAutomationDocumentLackSaveAsAndAlwaysTheBlock
     ASSERT_NE(file, nullptr);
     QAction* saveAs = m_frame->Action(57604);
     ASSERT_NE(saveAs, nullptr);
+    // It leaves Save As out of itself; the shared action stays visible for the bars and keys.
     emit file->aboutToShow();
-    EXPECT_FALSE(saveAs->isVisible());
+    EXPECT_FALSE(file->actions().contains(saveAs));
+    EXPECT_TRUE(saveAs->isVisible());
+    emit file->aboutToHide();
+    EXPECT_TRUE(file->actions().contains(saveAs));
 
     // A popup of the page: the block commands go, "Tagnevek automatikus betöltése" stays.
     QMenu popup;

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiArea>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -103,4 +105,34 @@ TEST_F(BlockDocsFrame, SaveCommandsFollowTheActiveBlockDocument)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_frame->Children().empty());
+}
+
+// Two contract templates: a click on the other one's tab brings its block tree forward in the
+// navigation pane and its name onto the caption bar; a click on the pane's other page brings that
+// document's window forward.
+TEST_F(BlockDocsFrame, NavigationPaneAndCaptionFollowTheTabsOfTwoBlockDocuments)
+{
+    auto* first = dynamic_cast<CBlockTreeDoc*>(m_frame->FileOpen(Sample(QStringLiteral("Első.vyx2")), {}, 12011));
+    auto* second = dynamic_cast<CBlockTreeDoc*>(m_frame->FileOpen(Sample(QStringLiteral("Második.vyx2")), {}, 12011));
+    ASSERT_TRUE(first && second);
+    auto* nav = m_frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_NE(nav, nullptr);
+    const std::vector<CChildFrame*> children = m_frame->Children();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(nav->currentWidget(), second->BlockTreeWindow());
+
+    // The first one's tab, as a click on it does.
+    children[0]->mdiArea()->setActiveSubWindow(children[0]);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_frame->ActiveChild(), children[0]);
+    EXPECT_EQ(nav->currentWidget(), first->BlockTreeWindow());
+    EXPECT_TRUE(m_frame->CaptionText().contains(first->GetTitle())) << m_frame->CaptionText().toStdString();
+
+    // The second one's page in the pane: its window comes forward.
+    nav->setCurrentWidget(second->BlockTreeWindow());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_frame->ActiveChild(), children[1]);
+    EXPECT_TRUE(m_frame->CaptionText().contains(second->GetTitle())) << m_frame->CaptionText().toStdString();
+    for (CChildFrame* child : m_frame->Children())
+        child->SetCloseWithoutAsking(true);
 }

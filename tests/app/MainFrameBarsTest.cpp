@@ -181,8 +181,11 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     EXPECT_TRUE(search.asked.isEmpty());
     EXPECT_EQ(box->count(), 0);
 
-    // Found: the result page is written and opened (web pages have no view yet: nothing opens);
-    // the box is emptied, the text is in the history.
+    // Found: the result page is written and opened in a window titled with the text, which gets
+    // the hit count; the box is emptied, the text is in the history.
+    frame->SetDocumentFactory(CMainFrame::kTplWeb, [](int, int, const QString&) -> std::unique_ptr<platform::CDocument> {
+        return std::make_unique<BarsDoc>();
+    });
     Type(*frame, QStringLiteral("bérleti szerződés"));
     frame->OnCmdMsg(CMainFrame::kCmdSearchText);
     ASSERT_EQ(search.asked, QStringList{QStringLiteral("bérleti szerződés")});
@@ -190,11 +193,15 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     EXPECT_TRUE(QFileInfo::exists(search.paths[0]));
     EXPECT_TRUE(box->PromptEdit()->GetWindowText().isEmpty());
     EXPECT_EQ(box->count(), 1);
+    ASSERT_EQ(frame->Children().size(), 1u);
+    CChildFrame* pageWindow = frame->Children()[0];
+    EXPECT_EQ(pageWindow->TemplateId(), CMainFrame::kTplWeb);
+    EXPECT_EQ(pageWindow->Document()->GetPathName(), search.paths[0]);
+    EXPECT_EQ(pageWindow->Document()->GetTitle(), QStringLiteral("bérleti szerződés"));
+    ASSERT_EQ(search.shown.size(), 1u);
+    EXPECT_EQ(search.shown.back(), std::make_pair(3, false));
 
-    // The page open in a window: the same search again refreshes it and brings it forward.
-    auto page = std::make_unique<BarsDoc>();
-    page->SetPathName(search.paths[0]);
-    CChildFrame* pageWindow = frame->AddDocumentWindow(CMainFrame::kTplWeb, std::move(page), QStringLiteral("lap"));
+    // The page open in its window: the same search again refreshes it and brings it forward.
     auto other = std::make_unique<BarsDoc>();
     other->SetPathName(folder.Path(QStringLiteral("b.pdf")));
     frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(other), QStringLiteral("B"));
@@ -208,7 +215,8 @@ TEST_F(BarsFixture, SearchOpensTheResultKeepsOneHistoryEntryAndReportsNoHit)
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), QStringLiteral("bérleti szerződés"));
     EXPECT_EQ(box->itemText(1), QStringLiteral("zálog"));
-    EXPECT_EQ(frame->Children().size(), 2u);
+    // The first text's page came forward again: no second window of it ("zálog" has its own).
+    EXPECT_EQ(frame->Children().size(), 3u);
     ASSERT_FALSE(search.shown.empty());
     EXPECT_EQ(search.shown.back(), std::make_pair(3, true));
     EXPECT_EQ(frame->ActiveChild(), pageWindow);
@@ -386,6 +394,8 @@ TEST_F(BarsFixture, OptionsAndTabMenusStatusTextAndLooks)
     EXPECT_EQ(tabs->objectName(), QStringLiteral("Menu379"));
     EXPECT_EQ(tabs->actions().size(), 4);
     EXPECT_FALSE(tabs->actions().contains(frame->Action(33196)));
+    for (QAction* item : tabs->actions())
+        EXPECT_FALSE(item->text().isEmpty()) << item->data().toInt();
 
     // 33132's status text belongs to contract templates only.
     EXPECT_TRUE(frame->GetMessageString(33132).isEmpty());

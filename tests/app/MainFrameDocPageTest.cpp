@@ -517,6 +517,68 @@ TEST(ProgramIconTest, DrawnAtEverySizeAndInstalled)
     EXPECT_FALSE(dialog.windowIcon().isNull());
 }
 
+// A relocation of the own documents with a modified document open from them: Mégse at its save
+// question leaves everything as it was; a save answer saves it, closes it, and the new place gets
+// the saved file.
+TEST_F(DocPage, RelocationAsksToSaveAndClosesTheOpenDocumentsOfAMovedFolder)
+{
+    CKvrEditorApp app(Profile());
+    auto frame = MakeFrame();
+    const QString moved = m_home.Path(u"Új saját"_s);
+    const QString temp = m_home.Path(u"Átmeneti/"_s);
+    const QString db = m_home.Path(u"Adatbázis/"_s);
+    QDir().mkpath(temp);
+    QDir().mkpath(db);
+    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
+    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
+    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
+    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+    const QString file = m_own + u"/sajat1.vyx"_s;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), file));
+    QFile(file).setPermissions(QFile(file).permissions() | QFileDevice::WriteOwner);
+    auto* form = dynamic_cast<CKvrEditorDoc*>(frame->FileOpen(file, u"sajat1"_s, 12010));
+    ASSERT_NE(form, nullptr);
+    form->SetModifiedFlag(true);
+    const QByteArray before = testsupport::ReadAll(file);
+    app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
+        values = {moved, temp, m_common + u'/', db, true, false};
+        return true;
+    };
+
+    // Mégse: nothing moved, nothing closed, nothing saved.
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({platform::IDCANCEL, false});
+    app.OnAppMoveDocuments();
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(m_services.MessageBoxes()[0].mainInstruction.startsWith(u"Menti a(z)"_s))
+        << m_services.MessageBoxes()[0].mainInstruction.toStdString();
+    EXPECT_EQ(theConfig.m_strUserDocumentsDir, m_own);
+    EXPECT_EQ(platform::CProfileStore(theConfig.m_strLocalIni).GetProfileString(u"Databases"_s, u"UserDocuments"_s),
+              m_own + u'/');
+    EXPECT_FALSE(QFileInfo::exists(moved));
+    ASSERT_EQ(frame->Children().size(), 1u);
+    EXPECT_TRUE(form->IsModified());
+    EXPECT_EQ(testsupport::ReadAll(file), before);
+
+    // Save: the document is saved where it was, closed, and copied with the folder.
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({1003, false});
+    app.OnAppMoveDocuments();
+    EXPECT_TRUE(frame->Children().empty());
+    EXPECT_NE(testsupport::ReadAll(file), before);
+    EXPECT_EQ(theConfig.m_strUserDocumentsDir, moved + u'/');
+    EXPECT_EQ(testsupport::ReadAll(moved + u"/sajat1.vyx"_s), testsupport::ReadAll(file));
+
+    theConfig.m_strLocalIni = savedLocal;
+    theConfig.m_strCommonIni = savedCommon;
+    theConfig.m_strTempDir = savedTemp;
+    theConfig.m_strCommonDbDir = savedDb;
+}
+
 // After a relocation of the own documents the documents page shows the new folder, with the
 // folders the user had opened open again.
 TEST_F(DocPage, RelocatedOwnDocumentsShowTheNewFolderWithItsOpenedFolders)

@@ -9,6 +9,8 @@
 #include "controls/VyxCtrlGroup.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
+#include "widgets/CTreeCtrlEx.h"
 #include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -1614,6 +1616,20 @@ TEST_F(MainFrameFixture, OptionCommandsTakeEffectAtOnce)
         EXPECT_EQ(frame->QueryCommand(row.command).checked, !before) << row.command;
         EXPECT_TRUE(frame->OnCmdMsg(row.command));
         EXPECT_EQ(row.effect(), before) << row.command;
+    }
+    // 33172 reaches an open company form: its structure tree shows the heads' check states
+    // while the option is on, and none while it is off.
+    auto company = std::make_unique<CKvrEditorDocCbVb>();
+    company->m_eFormDocType = kFormCompanyRegistration;
+    company->SetPathName(folder.Path(QStringLiteral("ceg.vyx")));
+    CKvrEditorDocCbVb* form = company.get();
+    form->CreateShortcutsPane(nullptr);
+    frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(company), QStringLiteral("Cég"));
+    ASSERT_NE(form->StructureTreeCtrl(), nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(frame->OnCmdMsg(33172));
+        const bool on = app.Settings().Flag(CAppSettings::optCheckHead);
+        EXPECT_EQ(form->StructureTreeCtrl()->GetImageList().isEmpty(), !on) << "check-state images while " << on;
     }
     // Without Word the next Word document never opens embedded, whatever was switched.
     theConfig.m_bWordAvailable = false;

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -265,6 +266,30 @@ TEST(XTaskDialog, ExpandoCaptionsAreHungarianUnlessTheCallerGivesItsOwn)
             },
             false);
     }
+}
+
+// The expand button is never the default: Return after a click on it (the focus on it) ends the
+// dialog with its default button instead of folding the details again.
+TEST(XTaskDialog, ReturnOnTheExpandButtonEndsWithTheDefaultButton)
+{
+    TaskDialogConfig config = Basic();
+    config.commonButtons = TDCBF_CLOSE_BUTTON;
+    config.expandedInformation = QStringLiteral("Részletes szöveg");
+    const Outcome out = RunDialog(
+        config,
+        [](CXTaskDialog& d) {
+            QPushButton* expando = Find(d, QStringLiteral("ExpandoButton"));
+            ASSERT_TRUE(expando);
+            EXPECT_FALSE(expando->autoDefault());
+            expando->setFocus();
+            expando->click();
+            EXPECT_EQ(expando->text(), QStringLiteral("<< &Részletek elrejtése"));
+            EXPECT_FALSE(expando->isDefault());
+            CDialogDriver::Key(*expando, Qt::Key_Return);
+        },
+        false);
+    EXPECT_EQ(out.hr, S_OK);
+    EXPECT_EQ(out.button, IDCLOSE);
 }
 
 TEST(XTaskDialog, ExpandoReturnsEveryControlToItsPlace)
