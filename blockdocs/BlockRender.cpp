@@ -181,8 +181,6 @@ void RenderSubtree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX& edi
     scratch.setUndoRedoEnabled(false);
     scratch.SetDocument(document);
     scratch.SetMarkersTagged(true);
-    // The rendered blocks come with their tagged markers; the edit finds only those.
-    edit.SetMarkersTagged(true);
     CRichEditCtrlX reader;
     reader.setUndoRedoEnabled(false);
     QHash<const CTemplateBlock*, QTextDocumentFragment> headers;
