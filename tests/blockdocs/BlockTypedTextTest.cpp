@@ -6,6 +6,7 @@
 #include "BlockFrameFixture.h"
 
 #include "blockdocs/Block.h"
+#include "blockdocs/BlockRender.h"
 #include "blockdocs/RichEditCtrlX.h"
 
 #include <QMenu>
@@ -144,6 +145,16 @@ TEST_F(BlockTypedText, ValuesThatLookLikeMarkersAreStoredAndShownWhole)
         EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[0]), first);
         EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[1]), second);
         EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[2]), u"harmadik"_s);
+        // The block without markers (the copy and the export): the values as typed, the
+        // template's own markers gone.
+        CRichEditCtrlX edit;
+        ASSERT_TRUE(blockrender::PrepareTmpEdit(reopened, block, &edit, nullptr));
+        const QString rendered = edit.toPlainText();
+        EXPECT_TRUE(rendered.contains(u"Első: "_s + first)) << rendered.toStdString();
+        EXPECT_TRUE(rendered.contains(u"Második: "_s + second)) << rendered.toStdString();
+        EXPECT_TRUE(rendered.contains(u"Harmadik: harmadik\n"_s)) << rendered.toStdString();
+        for (const QString& marker : {u"@C00010000["_s, u"@C00010001["_s, u"@B0000~"_s})
+            EXPECT_FALSE(rendered.contains(marker)) << marker.toStdString();
         CloseActive();
     }
 }
