@@ -190,6 +190,12 @@ void CBlockDocFrame::OnDocumentOpened(CBlockTreeDoc* document, bool makeVisible)
     // The frame's initial update is the view's (once).
     if (!m_pView->IsInitialised())
         m_pView->OnInitialUpdate();
+    // The page window has the keyboard after an open (Page Down turns the page at once), and
+    // whenever the program focuses the document's window.
+    if (IBlockPageWindow* page = m_pView->PageWindow(); page && page->BodyCtrl()) {
+        setFocusProxy(page->BodyCtrl());
+        page->BodyCtrl()->setFocus();
+    }
     if (QTreeView* tree = m_pDocument ? m_pDocument->BlockTreeWindow() : nullptr) {
         if (QItemSelectionModel* selection = tree->selectionModel())
             connect(selection, &QItemSelectionModel::currentChanged, this, &CBlockDocFrame::OnTreeSelChanged,

@@ -300,12 +300,21 @@ void CBlockDocView::PlacePage(const QSize& pageSize, const QRect& textArea, bool
     QWidget* page = m_pPageWidget.data();
     if (!page)
         return;
-    page->resize(pageSize);
+    // A page of several sheets is taller by its further text areas.
+    QSize size = pageSize;
+    if (m_pPage)
+        size.rheight() += m_pPage->ExtraPageHeight(m_dZoom);
+    page->resize(size);
     // The scroll size is the page plus three gaps; the page is centred by the gap.
     CKvrEditorView::LayoutPageOnCanvas(this, m_pCanvas, page, g_nPageMargin, redraw);
     m_pTextArea->setGeometry(textArea.translated(page->pos()));
     if (redraw)
         page->update();
+}
+
+void CBlockDocView::PageResized()
+{
+    PlacePage(PageSizeAt(m_dZoom), TextAreaAt(m_dZoom), true);
 }
 
 void CBlockDocView::LockLayout(bool lock)
@@ -357,8 +366,10 @@ QString CBlockDocView::CaptionText() const
 {
     if (!m_pDocument)
         return {};
+    // Pages count sheets: the shown page's first sheet.
     const int page = m_pPage ? std::max(0, m_pPage->CurPage()) : 0;
-    return platform::FormatW(u"%d. oldal - %s", page + 1, m_pDocument->GetTitle());
+    const int sheet = m_pPage ? BlockFirstSheetOf(*m_pPage, page) : 0;
+    return platform::FormatW(u"%d. oldal - %s", sheet > 0 ? sheet : page + 1, m_pDocument->GetTitle());
 }
 
 void CBlockDocView::OnActivateView(bool activate)
@@ -410,6 +421,19 @@ bool CBlockDocView::OnKeyDown(int key, Qt::KeyboardModifiers modifiers)
     const int current = m_pPage->CurPage();
     if (count <= 0)
         return true;
+    // A page of several sheets is scrolled through before the next page comes.
+    const CBlockPageData* shown = m_pPage->CurPageData();
+    QScrollBar* bar = verticalScrollBar();
+    if (shown && shown->m_nSheets > 1 && !(modifiers & Qt::ControlModifier)) {
+        if (key == Qt::Key_PageDown && bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + bar->pageStep()));
+            return true;
+        }
+        if (key == Qt::Key_PageUp && bar->value() > bar->minimum()) {
+            bar->setValue(std::max(bar->minimum(), bar->value() - bar->pageStep()));
+            return true;
+        }
+    }
     int next = current;
     switch (key) {
     case Qt::Key_PageUp:

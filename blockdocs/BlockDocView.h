@@ -110,6 +110,8 @@ public:
     int GetChangedPage() override;
     void TreeSelChanged() override;
     QWidget* ViewWidget() override { return this; }
+    // The page window's height changed: the canvas and the scroll range follow.
+    void PageResized() override;
 
     // ---- what the program installs
     struct Hooks

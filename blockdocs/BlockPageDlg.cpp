@@ -19,7 +19,9 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -232,6 +234,8 @@ CRichEditCtrlX* CBlockPageDlg::CreateControl(int id, bool multiline, bool visibl
     auto* control = new CRichEditCtrlX(this);
     control->setObjectName(QString::number(id));
     control->SetDocument(m_pDoc);
+    // The body's markers are the ones the layout tagged; typed look-alikes are text.
+    control->SetMarkersTagged(id == kIdBody || id == kIdMeasureBody);
     control->setFrameShape(QFrame::NoFrame);
     control->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     control->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -241,7 +245,9 @@ CRichEditCtrlX* CBlockPageDlg::CreateControl(int id, bool multiline, bool visibl
     if (visible) {
         // The page window paints the white page and the highlight behind the text.
         control->viewport()->setAutoFillBackground(false);
-        control->setStyleSheet(QStringLiteral("background: transparent"));
+        // Only the control itself: its context menu keeps the normal colours (a transparent
+        // menu is drawn black).
+        control->setStyleSheet(QStringLiteral("CRichEditCtrlX { background: transparent }"));
     }
 #if QUILLON_BLOCKPAGE_RICHEDIT_ZOOM
     if (!visible)
@@ -330,6 +336,7 @@ bool CBlockPageDlg::OnInitDialog()
             m_Pages.back()->m_nPageNumber = number++;
             i = InitBlocks(i, *m_Pages.back());
         }
+        RenumberPages();
         for (CRichEditCtrlX* control : {m_Body, m_Footnotes, m_PageNumber})
             control->clear();
 
@@ -413,9 +420,51 @@ void CBlockPageDlg::StorePageText()
 
 void CBlockPageDlg::SetCaption(int index)
 {
+    // Pages count sheets: a page after one of several sheets shows its own first sheet's number.
     const auto& hook = CaptionHook();
+    const CBlockPageData* page = PageAt(index);
+    const int number = page && page->m_nPageNumber > 0 ? page->m_nPageNumber : index + 1;
     if (hook)
-        hook(platform::FormatW(u"%d. oldal - %s", index + 1, m_pDoc->GetTitle()));
+        hook(platform::FormatW(u"%d. oldal - %s", number, m_pDoc->GetTitle()));
+}
+
+void CBlockPageDlg::RenumberPages()
+{
+    int sheet = 1;
+    for (auto& page : m_Pages) {
+        page->m_nPageNumber = sheet;
+        sheet += std::max(1, page->m_nSheets);
+    }
+}
+
+int CBlockPageDlg::ExtraPageHeight(double zoom) const
+{
+    if (!m_pCurPage || m_pCurPage->m_nSheets <= 1 || !std::isfinite(zoom) || zoom <= 0)
+        return 0;
+    const int percent = int(std::clamp(std::floor(zoom * 100 + 0.5), 10.0, 1000.0));
+    return (m_pCurPage->m_nSheets - 1) * ZoomBlockPageRect(m_rcText, percent).height();
+}
+
+void CBlockPageDlg::ShowMeasuredBody()
+{
+    // The measuring body holds the page as just laid out: its text goes over whole, with the
+    // tags of its markers (which the page's RTF does not carry).
+    const QTextDocumentFragment page(m_MeasureBody->document());
+    const QTextBlockFormat firstFormat = m_MeasureBody->document()->begin().blockFormat();
+    const QTextCharFormat firstCharFormat = m_MeasureBody->document()->begin().charFormat();
+    QTextCursor cursor(m_Body->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(firstFormat);
+    cursor.setBlockCharFormat(firstCharFormat);
+    cursor.insertFragment(page);
+    // The fragment's first paragraph joins the empty one and would keep its format.
+    QTextCursor first(m_Body->document());
+    first.setBlockFormat(firstFormat);
+    cursor.endEditBlock();
+    QTextCursor start(m_Body->document());
+    m_Body->setTextCursor(start);
 }
 
 void CBlockPageDlg::ChangePage(int index, bool force)
@@ -450,6 +499,7 @@ void CBlockPageDlg::ChangePage(int index, bool force)
         m_nCurPage = index;
         m_pCurPage = m_Pages[std::size_t(index)].get();
         InitBlocks(m_pCurPage->m_nFirstBlock, *m_pCurPage);
+        RenumberPages(); // the page may take more or fewer sheets than when it was paginated
 
         const int dpiX = m_dpiX, dpiY = m_dpiY;
         PlaceControl(*m_Body, QRect(m_rcText.topLeft(), HimetricToDP(dpiX, dpiY, m_pCurPage->m_BodySize)));
@@ -457,13 +507,7 @@ void CBlockPageDlg::ChangePage(int index, bool force)
         // counts as writing itself until then, so that no change reads as the user's typing.
         ++m_nPageWrites;
         const auto written = qScopeGuard([this] { --m_nPageWrites; });
-        {
-            // One layout of the page's text instead of one per inserted piece.
-            QTextCursor group(m_Body->document());
-            group.beginEditBlock();
-            m_Body->StreamInString(m_pCurPage->m_strBody, SF_RTF);
-            group.endEditBlock();
-        }
+        ShowMeasuredBody();
         const QSize footnoteSize = HimetricToDP(dpiX, dpiY, m_pCurPage->m_FootnoteSize);
         PlaceControl(*m_Footnotes, QRect(QPoint(m_rcText.x(), BPBottom(m_rcText) - footnoteSize.height()), footnoteSize));
         {
@@ -472,7 +516,10 @@ void CBlockPageDlg::ChangePage(int index, bool force)
             m_Footnotes->StreamInString(m_pCurPage->m_strFootnotes, SF_RTF);
             group.endEditBlock();
         }
-        m_PageNumber->StreamInString(GetPageNumberRtf(*m_pCurPage), SF_RTF);
+        // The number at the page's foot is its last sheet's.
+        CBlockPageData lastSheet;
+        lastSheet.m_nPageNumber = m_pCurPage->m_nPageNumber + std::max(1, m_pCurPage->m_nSheets) - 1;
+        m_PageNumber->StreamInString(GetPageNumberRtf(lastSheet), SF_RTF);
 
         ApplyZoom();
         SetCaption(index);
@@ -537,6 +584,7 @@ void CBlockPageDlg::RepaginateAll()
             m_Pages.back()->m_nPageNumber = number++;
             i = InitBlocks(i, *m_Pages.back());
         }
+        RenumberPages();
         m_nCurPage = -1;
         ChangePage(0, true);
     });
@@ -581,6 +629,7 @@ void CBlockPageDlg::RepaginateFrom(int firstPage, int lastChangedPage)
                 m_pCurPage = nullptr;
             m_Pages.erase(m_Pages.begin() + k);
         }
+        RenumberPages();
     });
 }
 
@@ -657,6 +706,7 @@ void CBlockPageDlg::OnShowFootnotes()
         }
         while (int(m_Pages.size()) > i)
             m_Pages.pop_back();
+        RenumberPages();
         m_pCurPage = nullptr;
         ChangePage(0, true);
     });
@@ -675,8 +725,11 @@ void CBlockPageDlg::ApplyZoom()
                                     m_MeasurePageNumber})
         SetControlZoom(*control, m_nZoom);
 
+    // A page of several sheets is as many text-area heights taller.
+    const int extra = ExtraPageHeight(m_nZoom / 100.0);
     const int w = int(std::lround(m_geometry.page.width() * (m_nZoom / 100.0)));
-    const int h = int(std::lround(m_geometry.page.height() * (m_nZoom / 100.0)));
+    const int h = int(std::lround(m_geometry.page.height() * (m_nZoom / 100.0))) + extra;
+    const QSize before = size();
     const int gap = PageGap();
     const QSize client = m_pView ? m_pView->ClientSize() : QSize(w + 2 * gap, h + 2 * gap);
     const int x = client.width() < w + gap ? gap : (client.width() - w - gap) / 2;
@@ -687,18 +740,16 @@ void CBlockPageDlg::ApplyZoom()
     m_rcPageNumberZoomed = ZoomBlockPageRect(m_rcPageNumber, m_nZoom);
     QRect body = m_rcTextZoomed;
     MeasureBody(*m_Body, body, *m_pCurPage);
-    QRect footnotes = m_rcTextZoomed;
+    // The footnotes and the page number stand at the foot of the last sheet; the body runs
+    // down to them, never clipped.
+    QRect footnotes = m_rcTextZoomed.adjusted(0, 0, 0, extra);
     MeasureFootnotes(*m_Footnotes, footnotes, *m_pCurPage);
-    QRect pageNumber = m_rcPageNumberZoomed;
+    QRect pageNumber = m_rcPageNumberZoomed.translated(0, extra);
     MeasurePageNumber(*m_PageNumber, pageNumber, *m_pCurPage);
-    // A block taller than the text area stands alone on its page: its text is cut at the
-    // footnotes (or the text area's end) instead of running over them.
-    const bool footnotesShown = !FootnotesHidden() && !m_Footnotes->document()->isEmpty();
-    const int limit = footnotesShown ? footnotes.y() : BPBottom(m_rcTextZoomed);
-    if (BPBottom(body) > limit)
-        m_Body->setGeometry(body.x(), body.y(), body.width(), std::max(1, limit - body.y()));
     CalcBlockExtents(*m_pCurPage, *m_Body, *m_Footnotes, body.height());
     CalculateColorBlockRect(LiveSelBlock());
+    if (size() != before && m_pView)
+        m_pView->PageResized();
 }
 
 void CBlockPageDlg::SetEnlarge(double zoom)

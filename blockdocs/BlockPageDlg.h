@@ -29,6 +29,7 @@ class CRichEditCtrlX;
 class CSzerCtrl;
 class QDate;
 class QEnterEvent;
+class QTextDocument;
 class QToolButton;
 struct CBlockTreeItem;
 
@@ -63,6 +64,12 @@ QRect ZoomBlockPageRect(const QRect& rect, int zoomPercent);
 // Removes the first number list (a blank, digits and commas) after each "\super" of RTF text, up
 // to the run's "\nosupersub": footnote references disappear while footnotes are hidden.
 QString StripFootnoteReferences(const QString& rtf);
+
+// Cuts a laid-out text into sheets of sheetHeight at line boundaries (no line is halved), the
+// last sheet keeping lastReserve free below its text for the footnotes. The cut positions in the
+// document's coordinates: the first is 0, the last the text's bottom; a text that fits one sheet
+// gives {0, bottom}. A line taller than a sheet gets a sheet of its own.
+std::vector<double> BlockSheetBreaks(QTextDocument& document, double sheetHeight, double lastReserve);
 
 // The program installs these at start-up; blockdocs does not reach the application itself.
 // Whether footnotes are hidden for a family (template id 119 or 120); without a getter they are
@@ -114,6 +121,7 @@ public:
     CBlockPageData* CurPageData() const override { return m_pCurPage; }
     QString GetPageNumberRtf(const CBlockPageData& page) const override;
     int PageOfBlock(const CDataBlock* block) const override;
+    int ExtraPageHeight(double zoom) const override;
     void ChangePage(int index, bool force) override;
     void GoToBlock(CDataBlock* block) override;
     void RepaginateAll() override;
@@ -257,6 +265,11 @@ private:
     void SelectTreeItem(CBlockTreeItem* item);
     void SetCaption(int index);
     void StorePageText();
+    // Numbers the pages by their sheets: each record's m_nPageNumber is its first sheet's.
+    void RenumberPages();
+    // Fills the visible body with the page the measuring body laid out last, formats and marker
+    // tags included.
+    void ShowMeasuredBody();
     void PlaceButtons();
     // The add button's re-entry guard, one per family and shared by every page window of it:
     // showing the button lays the highlight out again, which must not set the button a second

@@ -249,26 +249,35 @@ void CBlockPageDlg::SetSelControl(CSzerCtrl* control)
                 links->MaximiseMainWindow();
             return;
         }
+        // The pane takes room from the view: the page's scroll position comes back and the
+        // clicked point stays under the pointer (the second click of a double click and the
+        // typing land where the first click did).
+        const auto showKeepingPlace = [&](Pane pane) {
+            const QPoint scroll = m_pView ? m_pView->ScrollPosition() : QPoint();
+            const QPoint pointer = m_Body ? m_Body->mapFromGlobal(QCursor::pos()) : QPoint();
+            const bool overBody = m_Body && m_Body->rect().contains(pointer);
+            const QPointer<CRichEditCtrlX> body(m_Body);
+            links->RunShowCommand(pane);
+            // The docking resizes the view on its next layout pass: it runs now, so that the
+            // page has its new place before the pointer is put back over it.
+            for (int round = 0; round < 3; ++round)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (m_pView)
+                m_pView->ScrollTo(scroll);
+            if (body && overBody)
+                QCursor::setPos(body->mapToGlobal(pointer));
+        };
         if (control->Type == 4) {
             LinkFieldToPane(control, *links, Pane::Activities);
-            if (links->ShowsAutomatically(Pane::Activities) && !links->IsShown(Pane::Activities)) {
-                // The pane takes room from the view: the page and the pointer stay where they were.
-                const QPoint scroll = m_pView ? m_pView->ScrollPosition() : QPoint();
-                const QPoint pointer = m_Body ? m_Body->mapFromGlobal(QCursor::pos()) : QPoint();
-                const QPointer<CRichEditCtrlX> body(m_Body);
-                links->RunShowCommand(Pane::Activities);
-                if (m_pView)
-                    m_pView->ScrollTo(scroll);
-                if (body)
-                    QCursor::setPos(body->mapToGlobal(pointer));
-            }
+            if (links->ShowsAutomatically(Pane::Activities) && !links->IsShown(Pane::Activities))
+                showKeepingPlace(Pane::Activities);
             links->MaximiseMainWindow();
         } else if (control->Name == u"Név" || control->Name == u"Cégnév") {
             if (links->RowCount(Pane::Members) <= 0 || !MemberNameLinkable())
                 return;
             LinkFieldToPane(control, *links, Pane::Members);
             if (links->ShowsAutomatically(Pane::Members) && !links->IsShown(Pane::Members))
-                links->RunShowCommand(Pane::Members);
+                showKeepingPlace(Pane::Members);
         }
     });
 }

@@ -11,6 +11,7 @@
 #include "core/Trace.h"
 #include "widgets/RtfCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QSignalBlocker>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -30,7 +32,7 @@ int LayoutEnd(const CRichEditCtrlX& control)
 }
 
 // Replaces a range of the control's text by plain text ("\r" or "\n": a paragraph end), outside
-// the protection rules. Inserted text never takes a marker's hidden, protected format.
+// the protection rules. Inserted text never takes a marker's hidden, protected or tagged format.
 void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& text)
 {
     const int end = LayoutEnd(control);
@@ -41,8 +43,7 @@ void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& tex
         cursor.removeSelectedText();
     } else {
         QTextCharFormat format = cursor.charFormat();
-        format.clearProperty(rtf::HiddenProperty);
-        format.clearProperty(rtf::ProtectedProperty);
+        CRichEditCtrlX::ClearMarkerFormat(format);
         QString plain = text;
         plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         cursor.insertText(plain, format);
@@ -199,9 +200,13 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
                     header.replace(QStringLiteral("@C") + LayoutHex4(templ->ID) + LayoutHex4(k) + u'[',
                                    QStringLiteral("@C") + LayoutHex4(block->ID) + LayoutHex4(k) + u'[');
             }
-            // 5. Appended as RTF; text that is no RTF adds nothing.
-            if (!header.isEmpty())
+            // 5. Appended as RTF; text that is no RTF adds nothing. The markers it brings are
+            // tagged before any value goes in: what a user typed is never taken for one.
+            if (!header.isEmpty()) {
+                const int placed = LayoutEnd(body);
                 body.StreamInString(header, SF_RTF | SFF_SELECTION);
+                body.TagMarkers(placed, LayoutEnd(body));
+            }
 
             // 6. The block's first line starts without blanks.
             {
@@ -312,7 +317,62 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
     MeasureFootnotes(footnotes, footnoteRect, page);
     LayoutCaretTo(body, 0);
     CalcBlockExtents(page, body, footnotes, bodyRect.height());
+    // A block taller than the text area stands alone here: the page runs over as many sheets as
+    // its lines need, the footnotes at the foot of the last.
+    page.m_nSheets = 1;
+    if (bodyRect.height() + footnoteRect.height() > available) {
+        const std::vector<double> breaks = BlockSheetBreaks(*body.document(), available, footnoteRect.height());
+        page.m_nSheets = std::max(1, int(breaks.size()) - 1);
+    }
     return i;
+}
+
+std::vector<double> BlockSheetBreaks(QTextDocument& document, double sheetHeight, double lastReserve)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    struct Line
+    {
+        double top, bottom;
+    };
+    std::vector<Line> lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block); // lays the block out
+        const QTextLayout* text = block.layout();
+        if (!text || text->lineCount() == 0) {
+            lines.push_back({box.top(), box.bottom()});
+            continue;
+        }
+        const double y = text->position().y();
+        for (int k = 0; k < text->lineCount(); ++k) {
+            const QTextLine line = text->lineAt(k);
+            lines.push_back({y + line.y(), y + line.y() + line.height()});
+        }
+    }
+    double end = layout->documentSize().height();
+    for (const Line& line : lines)
+        end = std::max(end, line.bottom);
+    // Half a pixel of slack: the measured heights are rounded.
+    const double height = std::max(1.0, sheetHeight) + 0.5;
+    std::vector<double> breaks{0.0};
+    double start = 0;
+    for (const Line& line : lines)
+        if (line.bottom - start > height && line.top > start + 0.5) {
+            breaks.push_back(line.top);
+            start = line.top;
+        }
+    if (end - start + lastReserve > height) {
+        // The footnotes do not fit below the last sheet's text: its last lines (as many as fit
+        // with them, or none) go to one more sheet.
+        double cut = end;
+        for (const Line& line : lines)
+            if (line.top > start + 0.5 && end - line.top + lastReserve <= height) {
+                cut = line.top;
+                break;
+            }
+        breaks.push_back(cut);
+    }
+    breaks.push_back(end);
+    return breaks;
 }
 
 void CBlockPageDlg::MeasureBody(CRichEditCtrlX& control, QRect& rect, CBlockPageData& page)

@@ -41,7 +41,10 @@ public:
     QRect m_rcColor;                      // highlight, page-window coordinates; empty: none
     QString m_strBody;                    // the page's body as RTF
     QString m_strFootnotes;               // the page's footnotes as RTF
-    int m_nPageNumber = 0;                // 1 for the first page
+    int m_nPageNumber = 0;                // 1 for the first page; the number of its first sheet
+    // The sheets the page takes: a block taller than the text area stands alone on its page and
+    // runs over this many text-area heights (cut at line boundaries in print); 1 otherwise.
+    int m_nSheets = 1;
 };
 using CSzerzodesmintaPageData = CBlockPageData;
 using CNonprofitNyomtatvanyPageData = CBlockPageData;
@@ -65,6 +68,9 @@ public:
     // named messages (the address command 992 as "WM_COMMAND", "RM_CHANGECONTROL") there. Null
     // when the view is no widget.
     virtual QWidget* ViewWidget() { return nullptr; }
+    // The page window changed its height (a page of several sheets shown, or one of one sheet
+    // after it): the view sizes its scroll area for it again.
+    virtual void PageResized() {}
 };
 
 // The frame's pick-list panes as the page's selected field reaches them. Contract templates link
@@ -118,6 +124,13 @@ public:
     virtual QString GetPageNumberRtf(const CBlockPageData& page) const = 0;
     // The index of the first page holding the block's ID; -1.
     virtual int PageOfBlock(const CDataBlock* block) const = 0;
+    // The height the shown page adds to one sheet at a zoom factor (1.0 = 100 %), in pixels: the
+    // further text-area heights of a page of several sheets; 0 for a page of one sheet.
+    virtual int ExtraPageHeight(double zoom) const
+    {
+        (void)zoom;
+        return 0;
+    }
 
     // ---- layout
     virtual void ChangePage(int index, bool force) = 0;
@@ -182,3 +195,13 @@ void SetBlockPageWindowFactory(BlockPageWindowFactory factory);
 // Null when no factory is installed.
 IBlockPageWindow* CreateBlockPageWindow(int templateId, CBlockTreeDoc* document, IBlockPageView* view,
                                         QWidget* parent);
+
+// Sheets: the page numbers, the print dialog's range and the printed pages count sheets, and a
+// page record takes m_nSheets of them (at least 1).
+// The sheets of every page of the window; 0 without pages.
+int BlockSheetTotal(const IBlockPageWindow& page);
+// The number of the first sheet of a page (from 1); 0 for an index outside the pages.
+int BlockFirstSheetOf(const IBlockPageWindow& page, int pageIndex);
+// The page index that holds a sheet (from 1) and the sheet's place on that page (from 0); -1
+// (slice 0) for a sheet outside the document.
+int BlockPageOfSheet(const IBlockPageWindow& page, int sheet, int* slice = nullptr);

@@ -1,5 +1,6 @@
 #include "blockdocs/BlockPrinting.h"
 
+#include "blockdocs/BlockPageDlg.h"
 #include "blockdocs/BlockPageWindow.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "core/HungarianChars.h"
@@ -71,28 +72,50 @@ void RemoveHiddenRuns(QTextDocument& doc)
     }
 }
 
-// Formats page RTF into a rectangle of the printer page: laid out at the rectangle's width,
-// what does not fit below it is cut off.
-void PrintRtfInto(QPainter& painter, const QPrinter& printer, const QString& rtf, const PrintTwipsRect& rect)
+// Lays page RTF out for printing at the rectangle's width (pixels of 96 dpi), the markers taken
+// out; false when the text is no RTF.
+bool PrintLayOut(QTextDocument& doc, const QString& rtf, const PrintTwipsRect& rect)
 {
-    if (rtf.isEmpty() || rect.right <= rect.left || rect.bottom <= rect.top)
-        return;
-    QTextDocument doc;
+    if (rtf.isEmpty() || rect.right <= rect.left)
+        return false;
     doc.documentLayout()->setPaintDevice(const_cast<QImage*>(&PrintLayoutDevice()));
     doc.setDocumentMargin(0);
     if (!CRtfReader::Read(WideToLatin2(rtf), doc))
-        return;
+        return false;
     RemoveHiddenRuns(doc);
+    doc.setTextWidth(double(rect.right - rect.left) / rtf::TwipsPerPixel);
+    return true;
+}
+
+// Draws the laid-out text from fromY to toY (its own pixels) at the rectangle's top-left corner.
+void PrintDocInto(QPainter& painter, const QPrinter& printer, QTextDocument& doc, const PrintTwipsRect& rect,
+                  double fromY, double toY)
+{
+    if (toY <= fromY)
+        return;
     const double width = double(rect.right - rect.left) / rtf::TwipsPerPixel;
-    const double height = double(rect.bottom - rect.top) / rtf::TwipsPerPixel;
-    doc.setTextWidth(width);
     const double toDeviceX = double(printer.logicalDpiX()) / kTwipsPerInch;
     const double toDeviceY = double(printer.logicalDpiY()) / kTwipsPerInch;
     painter.save();
     painter.translate(rect.left * toDeviceX, rect.top * toDeviceY);
     painter.scale(toDeviceX * rtf::TwipsPerPixel, toDeviceY * rtf::TwipsPerPixel);
-    doc.drawContents(&painter, QRectF(0, 0, width, height));
+    painter.translate(0, -fromY);
+    // The lines that only touch the slice's edges belong to the sheet before or after: drawn
+    // clipped here, their text would still be in the printed file.
+    doc.drawContents(&painter, QRectF(0, fromY + 0.25, width, std::max(0.0, toY - fromY - 0.5)));
     painter.restore();
+}
+
+// Formats page RTF into a rectangle of the printer page: laid out at the rectangle's width,
+// what does not fit below it is cut off.
+void PrintRtfInto(QPainter& painter, const QPrinter& printer, const QString& rtf, const PrintTwipsRect& rect)
+{
+    if (rect.bottom <= rect.top)
+        return;
+    QTextDocument doc;
+    if (!PrintLayOut(doc, rtf, rect))
+        return;
+    PrintDocInto(painter, printer, doc, rect, 0, double(rect.bottom - rect.top) / rtf::TwipsPerPixel);
 }
 
 void PrintShowMessage(const QString& text)
@@ -143,15 +166,17 @@ bool CBlockDocPrinter::RunDialog(QDialog& dialog)
 QString CBlockDocPrinter::CaptionText() const
 {
     const CBlockTreeDoc* doc = m_page.Document();
-    return QStringLiteral("%1. oldal - %2").arg(m_page.CurPage() + 1).arg(doc ? doc->GetTitle() : QString());
+    const int sheet = BlockFirstSheetOf(m_page, m_page.CurPage());
+    return QStringLiteral("%1. oldal - %2").arg(sheet > 0 ? sheet : m_page.CurPage() + 1).arg(doc ? doc->GetTitle() : QString());
 }
 
 void CBlockDocPrinter::PreparePrintInfo(CPrintInfoEx& info)
 {
-    const int count = m_page.PageCount();
+    // The dialog's pages are sheets: a page of a block taller than the text area takes several.
+    const int count = BlockSheetTotal(m_page);
     info.SetMinPage(1);
     info.SetMaxPage(count);
-    info.m_nCurPage = m_page.CurPage() + 1;
+    info.m_nCurPage = std::max(1, BlockFirstSheetOf(m_page, m_page.CurPage()));
     info.m_bCurrentPageMode = false;
     info.m_bPageRangeMode = false;
     info.m_pageRanges.clear();
@@ -207,7 +232,7 @@ void CBlockDocPrinter::OnBeginPrinting()
 
 std::vector<int> CBlockDocPrinter::JobSequence(CPrintInfoEx& info) const
 {
-    const int count = m_page.PageCount();
+    const int count = BlockSheetTotal(m_page);
     std::vector<std::pair<int, int>> ranges;
     if (info.m_bCurrentPageMode) {
         ranges.emplace_back(info.m_nCurPage, info.m_nCurPage);
@@ -224,9 +249,13 @@ std::vector<int> CBlockDocPrinter::JobSequence(CPrintInfoEx& info) const
 
 void CBlockDocPrinter::OnPrint(QPainter& painter, QPrinter& printer, int pageNumber)
 {
-    const CBlockPageData* page = m_page.PageAt(pageNumber - 1);
+    // The sheet's page and its place on it.
+    int slice = 0;
+    const CBlockPageData* page = m_page.PageAt(BlockPageOfSheet(m_page, pageNumber, &slice));
     if (!page)
         throw std::invalid_argument("OnPrint: the page window has no such page");
+    const int sheets = std::max(1, page->m_nSheets);
+    const bool lastSheet = slice == sheets - 1;
     const CBlockTreeDoc* doc = m_page.Document();
     double paperWidth = kPrintA4Width;
     double paperHeight = kPrintA4Height;
@@ -250,18 +279,52 @@ void CBlockDocPrinter::OnPrint(QPainter& painter, QPrinter& printer, int pageNum
     text.right = text.left + HimetricToTwips(std::round(paperWidth - leftMargin - rightMargin));
     text.bottom = text.top + HimetricToTwips(std::round(paperHeight - topMargin - bottomMargin));
 
-    PrintRtfInto(painter, printer, page->m_strBody, text);
+    if (sheets == 1) {
+        PrintRtfInto(painter, printer, page->m_strBody, text);
+    } else {
+        // A block taller than the text area: the sheet's slice of the body, cut at line
+        // boundaries as the page window counted its sheets (its text area, the footnotes kept
+        // free below the last slice).
+        QTextDocument body;
+        if (PrintLayOut(body, page->m_strBody, text)) {
+            const CBlockPageGeometry geometry = ComputeBlockPageGeometry(
+                paperWidth, paperHeight, leftMargin, topMargin, rightMargin, bottomMargin, 96, 96);
+            const double reserve = double(HimetricToTwips(page->m_FootnoteSize.height())) / rtf::TwipsPerPixel;
+            std::vector<double> breaks = BlockSheetBreaks(body, geometry.text.height(), reserve);
+            // The printer's layout breaks its lines as the page window's does; should it need
+            // another number of slices, the sheets still come as counted: the rest of the text
+            // goes onto the last sheet, or the last sheets stay empty.
+            const double end = breaks.back();
+            breaks.pop_back();
+            breaks.resize(std::size_t(sheets), end);
+            breaks.push_back(end);
+            PrintDocInto(painter, printer, body, text, breaks[std::size_t(slice)], breaks[std::size_t(slice) + 1]);
+        }
+    }
 
-    PrintTwipsRect footnotes = text;
-    footnotes.top = text.bottom - HimetricToTwips(page->m_FootnoteSize.height());
-    PrintRtfInto(painter, printer, page->m_strFootnotes, footnotes);
+    if (lastSheet) {
+        PrintTwipsRect footnotes = text;
+        footnotes.top = text.bottom - HimetricToTwips(page->m_FootnoteSize.height());
+        PrintRtfInto(painter, printer, page->m_strFootnotes, footnotes);
+    }
 
     if (numbering) {
-        // The number ends at the middle of the bottom margin.
+        // The number ends at the middle of the bottom margin; each sheet has its own.
+        CBlockPageData sheet;
+        sheet.m_nPageNumber = pageNumber;
+        const QString rtf = m_page.GetPageNumberRtf(sheet);
+        // A page never shown has no measured number: its height is taken from the number's
+        // own layout.
+        int height = HimetricToTwips(bottomMargin / 2) - HimetricToTwips(bottomMargin / 2 - page->m_PageNumberSize.height());
+        if (page->m_PageNumberSize.height() <= 0) {
+            QTextDocument measured;
+            if (PrintLayOut(measured, rtf, text))
+                height = int(std::ceil(measured.size().height() * rtf::TwipsPerPixel));
+        }
         PrintTwipsRect number = text;
-        number.top = text.bottom + HimetricToTwips(bottomMargin / 2 - page->m_PageNumberSize.height());
         number.bottom = text.bottom + HimetricToTwips(bottomMargin / 2);
-        PrintRtfInto(painter, printer, m_page.GetPageNumberRtf(*page), number);
+        number.top = number.bottom - height;
+        PrintRtfInto(painter, printer, rtf, number);
     }
 }
 
@@ -348,7 +411,7 @@ bool CBlockDocPrinter::OnFilePrintPreview()
     CTraceScope scope(u"CBlockDocPrinter::OnFilePrintPreview");
     CPrintInfoEx info(m_view);
     info.m_bPreview = true;
-    if (!OnPreparePrinting(info) || m_page.PageCount() < 1)
+    if (!OnPreparePrinting(info) || BlockSheetTotal(m_page) < 1)
         return false;
     OnBeginPrinting();
     CBaseFrame::SetPrintPreviewOf(m_view, true);
@@ -361,7 +424,7 @@ bool CBlockDocPrinter::OnFilePrintPreview()
         // Every page, in order; printing from the preview prints them all.
         QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this](QPrinter* printer) {
             std::vector<int> pages;
-            for (int p = 1; p <= m_page.PageCount(); ++p)
+            for (int p = 1; p <= BlockSheetTotal(m_page); ++p)
                 pages.push_back(p);
             RunJob(*printer, pages, true);
         });

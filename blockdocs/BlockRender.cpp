@@ -46,14 +46,14 @@ QString RenderPlainValue(const QString& text)
 }
 
 // Replaces start..end of the document by plain text in the format of the first replaced
-// character (of the character before when the range is empty), visible and unprotected.
+// character (of the character before when the range is empty), visible, unprotected and no
+// marker.
 void RenderReplaceValue(QTextDocument* doc, int start, int end, const QString& text)
 {
     QTextCursor probe(doc);
     probe.setPosition(std::min(end > start ? start + 1 : start, doc->characterCount() - 1));
     QTextCharFormat format = probe.charFormat();
-    format.clearProperty(rtf::ProtectedProperty);
-    format.clearProperty(rtf::HiddenProperty);
+    CRichEditCtrlX::ClearMarkerFormat(format);
     QTextCursor cursor(doc);
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
@@ -135,6 +135,9 @@ void RenderOneBlock(CDataBlock* block, const QTextDocumentFragment& header, CRic
     QTextCursor(doc).insertFragment(header);
     if (block->ID != block->Template->ID)
         RenderRenumberMarkers(doc, block->Template->ID, block->ID, int(block->Controls.size()));
+    // The template's markers are tagged before the values go in: a value that looks like a
+    // marker stays text.
+    scratch.TagMarkers(0, doc->characterCount() - 1);
     RenderTrimFirstLine(doc);
     for (CSzerCtrl* control : block->Controls) {
         if (!control)
@@ -177,6 +180,7 @@ void RenderSubtree(CBlockTreeDoc* document, HBLOCKITEM item, CRichEditCtrlX& edi
     CRichEditCtrlX scratch;
     scratch.setUndoRedoEnabled(false);
     scratch.SetDocument(document);
+    scratch.SetMarkersTagged(true);
     CRichEditCtrlX reader;
     reader.setUndoRedoEnabled(false);
     QHash<const CTemplateBlock*, QTextDocumentFragment> headers;
@@ -247,21 +251,17 @@ void RenderRemoveRanges(QTextDocument* doc, std::vector<std::pair<int, int>> ran
     cursor.endEditBlock();
 }
 
-// The first occurrence of the marker text from `from` whose characters are hidden, as the
-// layout writes every marker (a value typed to look like one is not); without a hidden one, the
-// first occurrence. -1 when there is none.
+// The first occurrence of the marker text from `from` that the rendering tagged as a marker (a
+// value typed to look like one is not tagged, hidden or not). -1 when there is none.
 int RenderFindMarker(const QTextDocument* doc, const QString& text, const QString& marker, int from)
 {
-    int first = -1;
     for (int at = int(text.indexOf(marker, from)); at >= 0; at = int(text.indexOf(marker, at + 1))) {
         QTextCursor probe(const_cast<QTextDocument*>(doc));
         probe.setPosition(at + 1);
-        if (probe.charFormat().boolProperty(rtf::HiddenProperty))
+        if (probe.charFormat().boolProperty(CRichEditCtrlX::kMarkerTagProperty))
             return at;
-        if (first < 0)
-            first = at;
     }
-    return first;
+    return -1;
 }
 
 // The ranges of the markers of the rendered blocks and their controls, each found by its IDs:

@@ -112,14 +112,83 @@ CBasePageDlg* CRichEditCtrlX::PageWindow() const
     return qobject_cast<CBasePageDlg*>(parentWidget());
 }
 
+void CRichEditCtrlX::ClearMarkerFormat(QTextCharFormat& format)
+{
+    format.clearProperty(rtf::ProtectedProperty);
+    format.clearProperty(rtf::HiddenProperty);
+    format.clearProperty(kMarkerTagProperty);
+}
+
+QString CRichEditCtrlX::MarkerText() const
+{
+    const QString text = document()->toPlainText();
+    if (!m_bMarkersTagged)
+        return text;
+    QString tagged(text.size(), QChar(0));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || !fragment.charFormat().boolProperty(kMarkerTagProperty))
+                continue;
+            const int from = std::clamp(fragment.position(), 0, int(text.size()));
+            const int to = std::clamp(fragment.position() + fragment.length(), 0, int(text.size()));
+            for (int k = from; k < to; ++k)
+                tagged[k] = text[k];
+        }
+    return tagged;
+}
+
+void CRichEditCtrlX::TagMarkers(int start, int end)
+{
+    const QString text = document()->toPlainText();
+    start = std::clamp(start, 0, int(text.size()));
+    end = std::clamp(end, start, int(text.size()));
+    // The markers by their characters, within the range only.
+    const QString part = text.mid(start, end - start);
+    std::vector<TextRange> found;
+    for (int from = 0;;) {
+        const TextRange marker = FindBlockMarkerIn(part, from, true);
+        if (marker.first < 0)
+            break;
+        found.push_back(marker);
+        from = marker.second;
+    }
+    for (int from = 0;;) {
+        const int open = FindInText(part, u"@C", from, true);
+        if (open < 0)
+            break;
+        if (IsOpeningAt(part, open)) {
+            found.emplace_back(open, open + kOpeningLength);
+            from = open + kOpeningLength;
+        } else {
+            from = open + 2;
+        }
+    }
+    for (int from = 0;;) {
+        const int close = FindInText(part, u"]C~", from, true);
+        if (close < 0)
+            break;
+        found.emplace_back(close, close + kClosingLength);
+        from = close + kClosingLength;
+    }
+    QTextCharFormat tag;
+    tag.setProperty(kMarkerTagProperty, true);
+    for (const TextRange& marker : found) {
+        QTextCursor cursor(document());
+        cursor.setPosition(start + marker.first);
+        cursor.setPosition(start + marker.second, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(tag);
+    }
+}
+
 TextRange CRichEditCtrlX::FindBlockMarker(int from, bool forward) const
 {
-    return FindBlockMarkerIn(document()->toPlainText(), from, forward);
+    return FindBlockMarkerIn(MarkerText(), from, forward);
 }
 
 TextRange CRichEditCtrlX::FindControlMarker(int from, bool forward) const
 {
-    return FindControlMarkerIn(document()->toPlainText(), from, forward);
+    return FindControlMarkerIn(MarkerText(), from, forward);
 }
 
 TextRange CRichEditCtrlX::FindBlockMarkerById(const CBlock* block) const
@@ -128,7 +197,7 @@ TextRange CRichEditCtrlX::FindBlockMarkerById(const CBlock* block) const
     if (!block || block->ID < 0 || block->ID > 0xFFFF)
         return kNotFound;
     const QString marker = QString::asprintf("@B%04x~", unsigned(block->ID));
-    const int at = FindInText(document()->toPlainText(), marker, 0, true);
+    const int at = FindInText(MarkerText(), marker, 0, true);
     return at < 0 ? kNotFound : TextRange{at, at + kBlockMarkerLength};
 }
 
@@ -136,7 +205,7 @@ TextRange CRichEditCtrlX::FindControlMarkerOf(int from, const CSzerCtrl* control
 {
     if (!control || control->BlockID < 0 || control->BlockID > 0xFFFF || control->ID < 0 || control->ID > 0xFFFF)
         return kNotFound;
-    const QString text = document()->toPlainText();
+    const QString text = MarkerText();
     const QString opening = QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
     const int open = FindInText(text, opening, from, true);
     if (open < 0)
@@ -149,13 +218,13 @@ TextRange CRichEditCtrlX::FindControlMarkerOf(int from, const CSzerCtrl* control
 
 TextRange CRichEditCtrlX::FindFirstOrLastControlMarker(bool first) const
 {
-    const QString text = document()->toPlainText();
+    const QString text = MarkerText();
     return first ? FindControlMarkerIn(text, 0, true) : FindControlMarkerIn(text, int(text.size()), false);
 }
 
 TextRange CRichEditCtrlX::ControlAt(int position, bool inclusiveEnd) const
 {
-    const QString text = document()->toPlainText();
+    const QString text = MarkerText();
     // Control by control from the first; each search starts at the previous control's end, so
     // the walk always advances.
     TextRange range = FindControlMarkerIn(text, 0, true);
@@ -262,7 +331,7 @@ void CRichEditCtrlX::SelectControl(const CSzerCtrl* control, bool wholeValue)
 TextRange CRichEditCtrlX::ControlOfSelection() const
 {
     const QTextCursor cursor = textCursor();
-    const QString text = document()->toPlainText();
+    const QString text = MarkerText();
     TextRange range = FindControlMarkerIn(text, 0, true);
     while (IsFound(range) && range.second < cursor.selectionStart())
         range = FindControlMarkerIn(text, range.second, true);
@@ -479,9 +548,16 @@ bool CRichEditCtrlX::IsProtectedAt(int position) const
 {
     if (position < 0 || position >= document()->characterCount() - 1)
         return false;
-    QTextCursor cursor(document());
-    cursor.setPosition(position + 1); // the format of the character before the cursor
-    return cursor.charFormat().boolProperty(rtf::ProtectedProperty);
+    // The character's own format. (A cursor after a paragraph end would report the next
+    // paragraph's first character instead: a closing marker there made the paragraph end the
+    // user had just typed read as protected.) A paragraph end is never protected.
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && position >= fragment.position() && position < fragment.position() + fragment.length())
+            return fragment.charFormat().boolProperty(rtf::ProtectedProperty);
+    }
+    return false;
 }
 
 bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)
@@ -513,10 +589,10 @@ void CRichEditCtrlX::PlainTypingFormat()
 {
     QTextCursor cursor = textCursor();
     QTextCharFormat format = cursor.charFormat();
-    if (!format.hasProperty(rtf::ProtectedProperty) && !format.hasProperty(rtf::HiddenProperty))
+    if (!format.hasProperty(rtf::ProtectedProperty) && !format.hasProperty(rtf::HiddenProperty) &&
+        !format.hasProperty(kMarkerTagProperty))
         return;
-    format.clearProperty(rtf::ProtectedProperty);
-    format.clearProperty(rtf::HiddenProperty);
+    ClearMarkerFormat(format);
     cursor.setCharFormat(format);
     setTextCursor(cursor);
 }
@@ -560,6 +636,8 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
                 }
             } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_bWantReturn) {
                 allowed = EditAllowed(start, end, true);
+                if (allowed)
+                    PlainTypingFormat();
             } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
                 allowed = EditAllowed(start, end, true);
                 if (allowed)

@@ -6,6 +6,8 @@
 
 #include "widgets/CBaseRichEditCtrl.h"
 
+#include <QTextFormat>
+
 #include <memory>
 #include <utility>
 
@@ -38,6 +40,24 @@ public:
 
     // The document whose data blocks the page shows (partners of underlined controls); not owned.
     void SetDocument(CBlockTreeDoc* document) { m_pDocument = document; }
+
+    // ---- marker tags
+    // The character property the layout gives the markers it places: with tagged markers on,
+    // every marker search takes only tagged characters, so text a user typed that looks like a
+    // marker ("]C~", "@B0001~") is never taken for one, hidden or not.
+    static constexpr int kMarkerTagProperty = QTextFormat::UserProperty + 0x5203;
+    // Off by default: a control filled from outside finds its markers by their characters alone.
+    void SetMarkersTagged(bool tagged) { m_bMarkersTagged = tagged; }
+    bool MarkersTagged() const { return m_bMarkersTagged; }
+    // Tags the markers found by their characters in start..end (text the layout has just placed
+    // from a template, before any value goes in).
+    void TagMarkers(int start, int end);
+    // The text the marker searches read: the plain text, where with tagged markers every
+    // character without the tag stands as U+0000.
+    QString MarkerText() const;
+    // Clears the marker tag, the hidden and the protected format from a character format: text
+    // inserted next to a marker never takes them.
+    static void ClearMarkerFormat(QTextCharFormat& format);
 
     // ---- marker search (every instance)
     // The block marker nearest a position in the direction; (-1, -1) when none.
@@ -151,8 +171,14 @@ private:
     // Tab, Shift+Tab and Enter: the caret into the next or previous control, the tree follows.
     void GoToControl(bool forward);
     bool m_bWantReturn = false;
-    // Typed text never takes the hidden, protected format of a neighbouring marker.
+    bool m_bMarkersTagged = false;
+
+public:
+    // Typed text never takes the hidden, protected or tagged format of a neighbouring marker:
+    // the caret's format (or the selection's) is cleared of them.
     void PlainTypingFormat();
+
+private:
     bool IsProtectedAt(int position) const;
     // A click inside a control: a selection lying within its value stays, otherwise the caret
     // is clamped there; the caret position after it.

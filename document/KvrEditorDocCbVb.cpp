@@ -524,6 +524,9 @@ void CKvrEditorDocCbVb::RefreshTreeAt(const QString& target)
     tree->setUpdatesEnabled(true);
     if (HTREEITEM item = build.Selected())
         tree->SelectItem(item);
+    // The refresh has ended: the status bar says so (a fill refreshes the tree last).
+    if (platform::IAppServices* services = platform::AppServices())
+        services->SetStatusText(QStringLiteral("Kész"));
 }
 
 void CKvrEditorDocCbVb::SetHeadCaptions(int mode, CKvrNode* head, const QString& rovat, const QString& sorszam)

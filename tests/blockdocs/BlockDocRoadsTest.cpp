@@ -204,7 +204,7 @@ TEST_F(BlockDocRoads, PrintedSampleHasEveryValueAndNoMarker)
     CBlockPageDlg* page = ActivePage();
     ASSERT_NE(page, nullptr);
     const QStringList pages = PrintToPdf(u"minta.pdf"_s);
-    ASSERT_EQ(pages.size(), page->PageCount()) << pages.join(u" | "_s).toStdString();
+    ASSERT_EQ(pages.size(), BlockSheetTotal(*page)) << pages.join(u" | "_s).toStdString();
     const QString all = pages.join(u' ');
     for (const QString& marker : {u"@B"_s, u"@C"_s, u"]C~"_s})
         EXPECT_FALSE(all.contains(marker)) << marker.toStdString();

@@ -276,7 +276,7 @@ TEST_F(BlockPageTest, HeadingMovesToTheNextPageWithItsChild)
     EXPECT_EQ(page->m_btnAddBlock->x(), page->m_rcTextZoomed.x() + page->m_rcTextZoomed.width());
 }
 
-TEST_F(BlockPageTest, BlockTallerThanThePageStandsAloneClipped)
+TEST_F(BlockPageTest, BlockTallerThanThePageStandsAloneOverSeveralSheets)
 {
     doc.m_PaperWidth = 21000;
     doc.m_PaperHeight = 300 * 2540 / 96 + 2000;
@@ -290,9 +290,25 @@ TEST_F(BlockPageTest, BlockTallerThanThePageStandsAloneClipped)
     EXPECT_EQ(BlockIds(0), (std::vector<int>{0}));
     EXPECT_EQ(BlockIds(1), (std::vector<int>{1}));
     EXPECT_EQ(BlockIds(2), (std::vector<int>{2}));
+    // The tall block's page counts its sheets; the pages after it are numbered on from them.
+    const int sheets = page->PageAt(1)->m_nSheets;
+    EXPECT_GE(sheets, 2);
+    EXPECT_EQ(page->PageAt(0)->m_nSheets, 1);
+    EXPECT_EQ(page->PageAt(1)->m_nPageNumber, 2);
+    EXPECT_EQ(page->PageAt(2)->m_nPageNumber, 2 + sheets);
+    EXPECT_EQ(BlockSheetTotal(*page), 2 + sheets);
     page->ChangePage(1, false);
     EXPECT_TRUE(BodyText().contains(u"Sor 60."_s));
-    EXPECT_LE(page->m_Body->y() + page->m_Body->height(), page->m_rcTextZoomed.y() + page->m_rcTextZoomed.height());
+    // Not clipped: the body holds its whole text, the page is as many text areas taller.
+    page->m_Body->RequestResize();
+    EXPECT_GE(page->m_Body->height(), page->m_Body->m_nRequestedHeight);
+    EXPECT_GT(page->m_Body->y() + page->m_Body->height(), page->m_rcTextZoomed.y() + page->m_rcTextZoomed.height());
+    EXPECT_EQ(page->ExtraPageHeight(1.0), (sheets - 1) * page->m_rcTextZoomed.height());
+    EXPECT_LE(page->m_Body->y() + page->m_Body->height(),
+              page->m_rcTextZoomed.y() + sheets * page->m_rcTextZoomed.height());
+    EXPECT_EQ(page->m_PageNumber->toPlainText().trimmed(), QString::number(1 + sheets));
+    page->ChangePage(2, false);
+    EXPECT_EQ(page->ExtraPageHeight(1.0), 0);
 }
 
 TEST_F(BlockPageTest, RepaginateFromKeepsLaterRecordsWhoseFirstBlockStayed)

@@ -680,7 +680,10 @@ TEST_F(BlockPageEditTest, MemberNamesLinkOutsideTheMemberBlocks)
         Build({{1, 0, u"TársaságiSzerződés"_s, {}}, {2, 1, c.container, {}}, {3, 2, u"Adatok"_s, {{1, u"Név"_s}}}},
               std::move(document));
         Open();
+        view.scroll = QPoint(0, 40);
         Click(Ctrl(3, 0));
+        // Opening the pane leaves the page where it was under the click.
+        EXPECT_EQ(view.scroll, QPoint(0, 40));
         EXPECT_EQ(Ctrl(3, 0)->ListCtrl, c.linked ? &links.members : nullptr);
         EXPECT_EQ(links.current[1], c.linked ? Ctrl(3, 0) : nullptr);
         EXPECT_EQ(links.showCommands[1], c.linked ? 1 : 0);

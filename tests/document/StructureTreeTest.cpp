@@ -13,6 +13,7 @@
 #include "pages/FramePanes.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "platform/HeadlessAppServices.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/pages/PageViewTestSupport.h"
 
@@ -296,6 +297,21 @@ TEST_F(StructureTreeTest, AttachmentHeadWithoutTickedBoxListsOnePage)
 
 // ---------------------------------------------------------------------------------------------
 // Rebuilds
+
+TEST_F(StructureTreeTest, ARefreshEndsWithReadyInTheStatusBar)
+{
+    Head(SectionPage(1, QStringLiteral("Tagok")), 100, QStringLiteral("t:Tag"));
+    m_doc->ResetOutlookBar(0);
+    QTemporaryDir folder;
+    platform::CHeadlessAppServices services(folder.filePath(QStringLiteral("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    Doc().RefreshTree();
+    platform::SetAppServices(previous);
+    const QStringList texts = services.StatusTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Struktúra frissítése"))) << texts.join(u'|').toStdString();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.back(), QStringLiteral("Kész"));
+}
 
 TEST_F(StructureTreeTest, RefreshKeepsSelectionExpansionAndDropsStaleIds)
 {

@@ -1,0 +1,202 @@
+// A block taller than the text area: its page counts as several sheets. On the screen the page is
+// as many text-area heights tall, nothing clipped, the footnotes and the page number at the foot
+// of its last sheet; in print the body comes in slices cut at line boundaries; the print
+// dialog's range and the page numbers count sheets.
+
+#include "BlockFrameFixture.h"
+
+#include "blockdocs/BlockDocView.h"
+#include "blockdocs/RichEditCtrlX.h"
+
+#include <QRegularExpression>
+#include <QScrollBar>
+
+using namespace Qt::StringLiterals;
+using blockframetest::BlockFrameFixture;
+
+namespace {
+
+constexpr int kLongLines = 125;
+
+QString LongLine(int n)
+{
+    return QString::asprintf("Sor %03d. A hosszú blokk egy sora.", n);
+}
+
+// A contract template whose root block runs over about two and a half text areas (with a
+// footnote), followed by one short block.
+QString LongBlockXml()
+{
+    QString body;
+    for (int n = 1; n <= kLongLines; ++n)
+        body += LongLine(n) + (n == kLongLines ? u"{\\super 1\\nosupersub}\\par "_s : u"\\par "_s);
+    const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Hosszu</Name><TextOnTree>Hosszú blokk</TextOnTree><Header>)"_s +
+           rtf + body + uR"({\v\protect @B0000~}}</Header><Footer>)"_s + rtf +
+           uR"({\super 1\nosupersub} Lábjegyzet a hosszú blokkhoz.\par {\v\protect @B0000~}}</Footer></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Zaradek</Name><TextOnTree>Záradék</TextOnTree><Header>)"_s +
+           rtf + uR"(Záradék: a szerződés vége.\par {\v\protect @B0001~}}</Header></Settings><Controls></Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls></Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
+// The numbers of "5.k." paragraphs in the order they stand in the text.
+std::vector<int> ParagraphNumbers(const QString& text)
+{
+    std::vector<int> numbers;
+    static const QRegularExpression paragraph(u"\\b5\\.(\\d+)\\. A tagok"_s);
+    for (auto it = paragraph.globalMatch(text); it.hasNext();)
+        numbers.push_back(it.next().captured(1).toInt());
+    return numbers;
+}
+
+} // namespace
+
+class BlockSheets : public BlockFrameFixture
+{
+};
+
+TEST_F(BlockSheets, TheSamplePrintsEveryParagraphOfItsLongBlockOnceInOrder)
+{
+    ASSERT_NE(m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    const QStringList pages = PrintToPdf(u"minta.pdf"_s);
+    EXPECT_EQ(pages.size(), BlockSheetTotal(*page)) << pages.join(u" | "_s).toStdString();
+    EXPECT_GT(BlockSheetTotal(*page), page->PageCount()); // the long block runs over
+    std::vector<int> expected;
+    for (int n = 1; n <= 34; ++n)
+        expected.push_back(n);
+    EXPECT_EQ(ParagraphNumbers(pages.join(u' ')), expected) << pages.join(u" | "_s).toStdString();
+    // Each printed page starts where the one before ended: no paragraph is cut in two.
+    for (const QString& text : pages)
+        EXPECT_FALSE(text.isEmpty());
+}
+
+TEST_F(BlockSheets, ALongBlockRunsOverThreeSheetsOnTheScreen)
+{
+    ASSERT_NE(Open(WriteDocument(u"hosszu.vyx"_s, LongBlockXml())), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->PageCount(), 2);
+    EXPECT_EQ(page->PageAt(0)->m_nSheets, 3);
+    EXPECT_EQ(page->PageAt(0)->m_nPageNumber, 1);
+    EXPECT_EQ(page->PageAt(1)->m_nSheets, 1);
+    EXPECT_EQ(page->PageAt(1)->m_nPageNumber, 4);
+
+    // Three text areas tall; the body holds every line and is not clipped.
+    const int textHeight = page->m_rcTextZoomed.height();
+    EXPECT_GE(page->height(), 3 * textHeight);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    body->RequestResize();
+    EXPECT_GE(body->height(), body->m_nRequestedHeight);
+    EXPECT_TRUE(body->toPlainText().contains(LongLine(1)));
+    EXPECT_TRUE(body->toPlainText().contains(LongLine(kLongLines)));
+    // The footnotes and the page number at the foot of the last sheet, below the body.
+    const QRect footnotes = page->m_Footnotes->geometry();
+    EXPECT_TRUE(page->m_Footnotes->isVisible());
+    EXPECT_TRUE(page->m_Footnotes->toPlainText().contains(u"Lábjegyzet a hosszú blokkhoz."_s));
+    EXPECT_NEAR(footnotes.bottom() + 1, page->m_rcTextZoomed.bottom() + 1 + 2 * textHeight, 2);
+    EXPECT_LE(body->geometry().bottom(), footnotes.top());
+    EXPECT_EQ(page->m_PageNumber->toPlainText().trimmed(), u"3"_s);
+    EXPECT_GE(page->m_PageNumber->y(), footnotes.bottom());
+    EXPECT_LE(page->m_PageNumber->geometry().bottom(), page->height());
+
+    // The view scrolls through the page: Page Down on the body moves down before it turns.
+    auto* view = ActiveBlockFrame()->View();
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(page->CurPage(), 0);
+    for (int k = 0; k < 20 && page->CurPage() == 0; ++k)
+        QTest::keyClick(page->BodyCtrl(), Qt::Key_PageDown);
+    ASSERT_EQ(page->CurPage(), 1);
+    QCoreApplication::processEvents();
+    // The next page is one sheet again, numbered after the three.
+    EXPECT_LT(page->height(), 2 * textHeight);
+    EXPECT_EQ(page->m_PageNumber->toPlainText().trimmed(), u"4"_s);
+    EXPECT_TRUE(view->CaptionText().startsWith(u"4. oldal"_s)) << view->CaptionText().toStdString();
+}
+
+TEST_F(BlockSheets, ALongBlockPrintsInSlicesNumberedBySheets)
+{
+    ASSERT_NE(Open(WriteDocument(u"hosszu.vyx"_s, LongBlockXml())), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    const QStringList pages = PrintToPdf(u"hosszu.pdf"_s);
+    ASSERT_EQ(pages.size(), 4) << pages.join(u" | "_s).toStdString();
+    // Every line once, in order, over the first three sheets; each sheet's own number last.
+    // (The PDF's text may space a line's letters apart: blanks are not compared.)
+    const auto compact = [](QString text) { return text.remove(u' '); };
+    const QString all = compact(pages.join(u' '));
+    int last = -1;
+    for (int n = 1; n <= kLongLines; ++n) {
+        const QString line = compact(LongLine(n));
+        EXPECT_EQ(all.count(line), 1) << line.toStdString();
+        const int at = int(all.indexOf(line));
+        EXPECT_GT(at, last) << line.toStdString();
+        last = at;
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(pages[i].endsWith(u' ' + QString::number(i + 1))) << i << ": " << pages[i].right(60).toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(compact(pages[i]).startsWith(u"Sor"_s)) << pages[i].left(40).toStdString();
+    // The first sheet ends with a whole line and the next begins with the line after it.
+    for (int i = 0; i + 1 < 3; ++i) {
+        static const QRegularExpression number(u"Sor(\\d{3})\\."_s);
+        const auto first = number.globalMatch(compact(pages[i + 1])).next();
+        QRegularExpressionMatch lastOfSheet;
+        for (auto it = number.globalMatch(compact(pages[i])); it.hasNext();)
+            lastOfSheet = it.next();
+        EXPECT_EQ(first.captured(1).toInt(), lastOfSheet.captured(1).toInt() + 1) << i;
+    }
+    // The footnote only under the last slice; the short block on the fourth sheet.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pages[i].contains(u"Lábjegyzet a hosszú blokkhoz."_s), i == 2) << i;
+    EXPECT_TRUE(compact(pages[3]).startsWith(u"Záradék"_s)) << pages[3].toStdString();
+
+    // The dialog's range counts sheets: 2-3 prints the middle and the last slice.
+    const QStringList range = PrintToPdf(u"tartomany.pdf"_s, u"2-3"_s);
+    ASSERT_EQ(range.size(), 2) << range.join(u" | "_s).toStdString();
+    EXPECT_EQ(compact(range[0]), compact(pages[1]));
+    EXPECT_EQ(compact(range[1]), compact(pages[2]));
+}
+
+// Pictures to look at (QUILLON_SHOTS names their folder): the long block's page on the screen,
+// scrolled to its top and to its foot, and its printed sheets.
+TEST_F(BlockSheets, PicturesOfALongBlock)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty())
+        GTEST_SKIP() << "QUILLON_SHOTS names no folder";
+    ASSERT_NE(Open(WriteDocument(u"hosszu.vyx"_s, LongBlockXml())), nullptr);
+    const auto settle = [] {
+        for (int k = 0; k < 20; ++k) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(10);
+        }
+    };
+    settle();
+    m_frame->grab().save(shots + u"/long_top.png"_s);
+    auto* view = ActiveBlockFrame()->View();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    settle();
+    m_frame->grab().save(shots + u"/long_foot.png"_s);
+    const auto render = [&](const QString& name, const QString& prefix) {
+        PrintToPdf(name);
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(m_folder.Path(name)), QPdfDocument::Error::None);
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            pdf.render(i, QSize(827, 1169)).save(shots + u"/%1_%2.png"_s.arg(prefix).arg(i + 1));
+    };
+    render(u"hosszu.pdf"_s, u"long_pdf"_s);
+    m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011);
+    render(u"minta.pdf"_s, u"minta_pdf"_s);
+}

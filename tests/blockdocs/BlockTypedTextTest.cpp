@@ -1,0 +1,247 @@
+// Text typed into the fields of a page as a user types it (keys on the focused body): a value
+// that looks like a marker ("]C~", "@B0001~") is stored and shown whole, in templates with hidden
+// and with plain markers; Enter in a nonprofit field keeps the caret in the value. Each value
+// survives a new layout of the page, a save and a reopen.
+
+#include "BlockFrameFixture.h"
+
+#include "blockdocs/Block.h"
+#include "blockdocs/BlockRender.h"
+#include "blockdocs/RichEditCtrlX.h"
+
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+using blockframetest::BlockFrameFixture;
+
+namespace {
+
+// A contract template of one block with three text fields; its markers hidden and protected, or
+// plain text.
+QString FieldsXml(bool hiddenMarkers)
+{
+    const auto marker = [hiddenMarkers](const QString& text) {
+        return hiddenMarkers ? u"{\\v\\protect "_s + text + u"}"_s : text;
+    };
+    const auto field = [&](int control, const QString& text) {
+        return marker(QString::asprintf("@C0001%04x[", unsigned(control))) + text + marker(u"]C~"_s);
+    };
+    const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
+    const QString header = rtf + u"Első: "_s + field(0, u"elso"_s) + u"\\par Második: "_s + field(1, u"masodik"_s) +
+                           u"\\par Harmadik: "_s + field(2, u"harmadik"_s) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
+    const QString control = uR"(<Control ID="%1" Name="Mezo%1" Length="0" Type="1" LPARAM="0"><Text>%2</Text></Control>)"_s;
+    const QString controls = control.arg(0).arg(u"elso"_s) + control.arg(1).arg(u"masodik"_s) +
+                             control.arg(2).arg(u"harmadik"_s);
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
+           rtf + marker(u"@B0000~"_s) + uR"(}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Mezok</Name><TextOnTree>Mezők</TextOnTree><Header>)"_s +
+           header.toHtmlEscaped() + u"</Header></Settings><Controls>"_s + controls +
+           uR"(</Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls>)"_s + controls +
+           uR"(</Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
+// A nonprofit form of one block with one field.
+const QString kNonprofitXml = uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.02.01" Version="3.17" DocType="Nonprofit nyomtatvány" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Nyomtatvány</Name><TextOnTree>Kérelem</TextOnTree><Header>{\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 \qc\b K\'c9RELEM\b0\par\ql {\v\protect @B0000~}}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Szervezet</Name><TextOnTree>Szervezet</TextOnTree><Header>{\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 Megjegyz\'e9s: {\v\protect @C00010000[}......{\v\protect ]C~}\par Ut\'e1na: v\'e9ge.\par {\v\protect @B0001~}}</Header></Settings><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+
+// The value between a field's markers in the body, paragraph ends as line feeds.
+QString ShownValue(CRichEditCtrlX& body, const CSzerCtrl* control)
+{
+    const TextRange field = body.FindControlMarkerOf(0, control);
+    if (field.first < 0 || field.second - field.first < CRichEditCtrlX::kOpeningLength + CRichEditCtrlX::kClosingLength)
+        return u"<no field>"_s;
+    const int start = field.first + CRichEditCtrlX::kOpeningLength;
+    const int end = field.second - CRichEditCtrlX::kClosingLength;
+    return body.document()->toRawText().mid(start, end - start).replace(QChar::ParagraphSeparator, u'\n');
+}
+
+class BlockTypedText : public BlockFrameFixture
+{
+protected:
+    // A click into the middle of the first occurrence of the text on the shown page.
+    void ClickInto(CBlockPageDlg& page, const QString& text)
+    {
+        CRichEditCtrlX* body = page.BodyCtrl();
+        const int at = int(body->toPlainText().indexOf(text));
+        ASSERT_GE(at, 0) << text.toStdString();
+        QTextCursor cursor(body->document());
+        cursor.setPosition(at + int(text.size()) / 2);
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(cursor).center());
+        QCoreApplication::processEvents();
+    }
+    CDataBlock* Block1(CBlockTreeDoc& doc) { return doc.m_DataMap.value(1, nullptr); }
+    // Saves the active document and opens it again; the reopened document.
+    CBlockTreeDoc* SaveAndReopen(const QString& path)
+    {
+        auto* doc = dynamic_cast<CBlockTreeDoc*>(ActiveBlockFrame()->View()->GetDocument());
+        EXPECT_NE(doc, nullptr);
+        if (!doc)
+            return nullptr;
+        doc->m_strDocId = u"azonosito"_s;
+        EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+        EXPECT_FALSE(doc->IsModified());
+        CloseActive();
+        return dynamic_cast<CBlockTreeDoc*>(m_frame->FileOpen(path, {}, 12011));
+    }
+};
+
+} // namespace
+
+TEST_F(BlockTypedText, ValuesThatLookLikeMarkersAreStoredAndShownWhole)
+{
+    const QString first = u"@C00010002[x]C~"_s;
+    const QString second = u"@B0001~ es ]C~ vege"_s;
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden markers" : "plain markers");
+        const QString path = WriteDocument(hidden ? u"rejtett.vyx"_s : u"nyilt.vyx"_s, FieldsXml(hidden));
+        auto* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        CBlockPageDlg* page = ActivePage();
+        ASSERT_NE(page, nullptr);
+        CDataBlock* block = Block1(*doc);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->Controls.size(), 3);
+
+        // Typed into the first and the second field; the third stays as it was.
+        ClickInto(*page, u"elso"_s);
+        ASSERT_EQ(page->GetSelControl(), block->Controls[0]);
+        QTest::keyClicks(page->BodyCtrl(), first);
+        EXPECT_EQ(block->Controls[0]->EditText, first);
+        ClickInto(*page, u"masodik"_s);
+        ASSERT_EQ(page->GetSelControl(), block->Controls[1]);
+        QTest::keyClicks(page->BodyCtrl(), second);
+        EXPECT_EQ(block->Controls[1]->EditText, second);
+        EXPECT_EQ(block->Controls[2]->EditText, u"harmadik"_s);
+
+        // Laid out again: each field shows its own value whole.
+        page->RepaginateAll();
+        CRichEditCtrlX* body = page->BodyCtrl();
+        EXPECT_EQ(ShownValue(*body, block->Controls[0]), first);
+        EXPECT_EQ(ShownValue(*body, block->Controls[1]), second);
+        EXPECT_EQ(ShownValue(*body, block->Controls[2]), u"harmadik"_s);
+        // A click into the typed look-alike selects the field it stands in.
+        ClickInto(*page, u"x]C~"_s);
+        EXPECT_EQ(page->GetSelControl(), block->Controls[0]);
+        EXPECT_EQ(block->Controls[0]->EditText, first);
+
+        CBlockTreeDoc* reopened = SaveAndReopen(path);
+        ASSERT_NE(reopened, nullptr);
+        block = Block1(*reopened);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->Controls[0]->EditText, first);
+        EXPECT_EQ(block->Controls[1]->EditText, second);
+        page = ActivePage();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[0]), first);
+        EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[1]), second);
+        EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls[2]), u"harmadik"_s);
+        // The block without markers (the copy and the export): the values as typed, the
+        // template's own markers gone.
+        CRichEditCtrlX edit;
+        ASSERT_TRUE(blockrender::PrepareTmpEdit(reopened, block, &edit, nullptr));
+        const QString rendered = edit.toPlainText();
+        EXPECT_TRUE(rendered.contains(u"Első: "_s + first)) << rendered.toStdString();
+        EXPECT_TRUE(rendered.contains(u"Második: "_s + second)) << rendered.toStdString();
+        EXPECT_TRUE(rendered.contains(u"Harmadik: harmadik\n"_s)) << rendered.toStdString();
+        for (const QString& marker : {u"@C00010000["_s, u"@C00010001["_s, u"@B0000~"_s})
+            EXPECT_FALSE(rendered.contains(marker)) << marker.toStdString();
+        CloseActive();
+    }
+}
+
+TEST_F(BlockTypedText, EnterInANonprofitFieldKeepsTheCaretInTheValue)
+{
+    const QString path = WriteDocument(u"alapitvany.vyx"_s, kNonprofitXml, true);
+    auto* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CDataBlock* block = Block1(*doc);
+    ASSERT_NE(block, nullptr);
+    CSzerCtrl* field = block->Controls.value(0);
+    ASSERT_NE(field, nullptr);
+
+    ClickInto(*page, u"......"_s);
+    ASSERT_EQ(page->GetSelControl(), field);
+    QTest::keyClicks(page->BodyCtrl(), u"A"_s);
+    QTest::keyClick(page->BodyCtrl(), Qt::Key_Return);
+    QTest::keyClicks(page->BodyCtrl(), u"masodik sor"_s);
+    EXPECT_EQ(field->EditText, u"A\nmasodik sor"_s);
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), field), u"A\nmasodik sor"_s);
+    // Enter at the value's end and more text: still in the value.
+    QTest::keyClick(page->BodyCtrl(), Qt::Key_Return);
+    QTest::keyClicks(page->BodyCtrl(), u"C"_s);
+    EXPECT_EQ(field->EditText, u"A\nmasodik sor\nC"_s);
+    // The text after the field is the template's, untouched.
+    EXPECT_TRUE(page->BodyCtrl()->toPlainText().contains(u"Utána: vége."_s));
+
+    page->RepaginateAll();
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), field), u"A\nmasodik sor\nC"_s);
+
+    CBlockTreeDoc* reopened = SaveAndReopen(path);
+    ASSERT_NE(reopened, nullptr);
+    block = Block1(*reopened);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Controls.value(0)->EditText, u"A\nmasodik sor\nC"_s);
+    page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(0)), u"A\nmasodik sor\nC"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page after an open and its context menu
+
+TEST_F(BlockTypedText, AfterAnOpenThePageHasTheKeyboard)
+{
+    ASSERT_NE(Open(Sample(u"Minta.vyx"_s)), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GT(page->PageCount(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    QCoreApplication::processEvents();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus == page || page->isAncestorOf(focus))
+        << focus->metaObject()->className() << " " << focus->objectName().toStdString();
+    // Page Down typed at once turns the page.
+    QTest::keyClick(focus, Qt::Key_PageDown);
+    EXPECT_EQ(page->CurPage(), 1);
+}
+
+TEST_F(BlockTypedText, TheContextMenuKeepsItsNormalColours)
+{
+    ASSERT_NE(Open(WriteDocument(u"menu.vyx"_s, FieldsXml(true))), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    ClickInto(*page, u"elso"_s);
+    QTest::keyClicks(page->BodyCtrl(), u"Kiss Anna"_s);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    const int at = int(body->toPlainText().indexOf(u"Kiss Anna"_s));
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(body->document());
+    cursor.setPosition(at + 3);
+    const std::unique_ptr<QMenu> menu = body->ContextMenuAt(body->cursorRect(cursor).center());
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    EXPECT_EQ(items, (QStringList{u"Másol"_s, u"Kivág"_s, u"Töröl"_s, u"Beilleszt"_s}));
+    menu->adjustSize();
+    const QImage image = menu->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    // The menu's own background, opaque and light, as every other menu of the program.
+    const QColor background = image.pixelColor(image.width() - 4, image.height() / 2);
+    EXPECT_EQ(background.alpha(), 255);
+    EXPECT_GT(background.lightness(), 160) << background.name().toStdString();
+    EXPECT_EQ(menu->palette().color(QPalette::Window), QApplication::palette(menu.get()).color(QPalette::Window));
+}
