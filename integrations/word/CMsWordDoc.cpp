@@ -120,15 +120,21 @@ QString MsWordChosenPath(const QString& chosen)
     return path;
 }
 
-// The file a save of the path leaves for the document: the program's containers are the ".vyx"
-// inside the documents folders and the Word file (".doc") written beside the path elsewhere;
-// Word files are themselves.
+bool MsWordIsContainerKind(int kind)
+{
+    return kind == eDocExtVyx || kind == eDocExtCwx;
+}
+
+// The file a save of the path writes for the user: inside the documents folders the container
+// (".vyx"), elsewhere the Word file itself, a container name's being the ".doc" beside it.
 QString MsWordWrittenPath(const QString& path)
 {
     const int kind = MsWordTargetKind(path);
-    if (kind != eDocExtVyx && kind != eDocExtCwx)
+    if (kind != eDocExtDoc && kind != eDocExtDocx && !MsWordIsContainerKind(kind))
         return path;
-    return MsWordReplaceExtension(path, MsWordInContainerFolders(path) ? QStringLiteral(".vyx") : QStringLiteral(".doc"));
+    if (MsWordInContainerFolders(path))
+        return MsWordReplaceExtension(path, QStringLiteral(".vyx"));
+    return MsWordIsContainerKind(kind) ? MsWordReplaceExtension(path, QStringLiteral(".doc")) : path;
 }
 
 // A file that exists without its read-only state (the owner's write bit: the attribute the
@@ -560,7 +566,7 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
     // Outside the documents folders a container name leaves the Word file beside it: that file
     // is the document's from now on.
     if (replace)
-        SetPathName(MsWordWrittenPath(path));
+        SetPathName(MsWordIsContainerKind(MsWordTargetKind(path)) ? MsWordWrittenPath(path) : path);
     if (!newTitle.isEmpty())
         SetTitle(newTitle);
     else

@@ -536,6 +536,22 @@ TEST_F(WordDocumentTest, SaveAsAsksThePlaceAndAFailedSaveKeepsTheChosenFile)
     // container beside the target.
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("temp/Új név.docx"))));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("common/Új név.vyx"))));
+    // The dialog's questions were about the file the save writes: the container.
+    EXPECT_EQ(host.writtenFiles.back(), folder.filePath(QStringLiteral("common/Új név.vyx")));
+
+    // A name without an extension takes "vyx": outside the documents folders that is the Word
+    // file beside it, which becomes the document's path.
+    host.writtenFiles.clear();
+    services.ScriptAnswer({platform::eDocOriginSystem, false});
+    host.saveAnswers << folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül"));
+    doc->OnFileSaveAs();
+    const QString word = folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül.doc"));
+    EXPECT_EQ(host.writtenFiles, QStringList{word});
+    EXPECT_TRUE(QFileInfo::exists(word));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül"))));
+    EXPECT_EQ(doc->GetPathName(), word);
+    EXPECT_EQ(doc->FullName(), QStringLiteral("kiterjesztés nélkül"));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(WordDocumentTest, OlderProgramDocumentSavesWhereItsProgramAnswers)
