@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>

@@ -626,10 +626,13 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
         // ".doc" is made aside, its header takes the recommendation, and only then it replaces
         // the target.
         const bool recommend = m_bReadOnly && format == kMsWordFormatDoc;
-        QTemporaryDir aside(QDir::tempPath() + QStringLiteral("/quillon-doc-XXXXXX"));
-        if (recommend && !aside.isValid())
-            return failed(aside.errorString());
-        const QString folder = recommend ? aside.path() : target.absolutePath();
+        std::unique_ptr<QTemporaryDir> aside;
+        if (recommend) {
+            aside = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-doc-XXXXXX"));
+            if (!aside->isValid())
+                return failed(aside->errorString());
+        }
+        const QString folder = recommend ? aside->path() : target.absolutePath();
         const auto made = platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, folder, target.fileName());
         if (!made.Ok())
             return failed(made.error);
