@@ -113,6 +113,29 @@ QString DesktopShownName(const QString& text)
 
 } // namespace
 
+void CGuiAppServices::ReportDesktopFailure(const QString& target, bool isFile)
+{
+    TaskDialogParams params;
+    params.owner = m_mainWindow;
+    params.title = DisplayName();
+    params.icon = platform::TD_WARNING_ICON;
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    if (isFile) {
+        params.mainInstruction = QStringLiteral("A fájlt nem sikerült megnyitni.");
+        params.content = QStringLiteral("Ezen a gépen nincs program, amely megnyitná ezt a fájlt:\n%1\n\n"
+                                        "Telepítsen programot az ilyen típusú fájlokhoz, vagy nyissa meg "
+                                        "a fájlt egy másik géppel.")
+                             .arg(DesktopShownName(QFileInfo(target).fileName()));
+        params.expandedText = target;
+    } else {
+        params.mainInstruction = QStringLiteral("A webcímet nem sikerült megnyitni.");
+        params.content = QStringLiteral("Ezen a gépen nincs beállítva böngésző, amely megnyitná ezt a címet:\n%1")
+                             .arg(DesktopShownName(target));
+        params.expandedText = target;
+    }
+    TaskDialog(params);
+}
+
 bool CGuiAppServices::OpenWithDesktop(const QString& pathOrUrl, std::function<void()> onFailure)
 {
     if (pathOrUrl.isEmpty())
@@ -148,25 +171,7 @@ bool CGuiAppServices::OpenWithDesktop(const QString& pathOrUrl, std::function<vo
             onFailure();
             return;
         }
-        TaskDialogParams params;
-        params.owner = m_mainWindow;
-        params.title = DisplayName();
-        params.icon = platform::TD_WARNING_ICON;
-        params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
-        if (isFile) {
-            params.mainInstruction = QStringLiteral("A fájlt nem sikerült megnyitni.");
-            params.content = QStringLiteral("Ezen a gépen nincs program, amely megnyitná ezt a fájlt:\n%1\n\n"
-                                            "Telepítsen programot az ilyen típusú fájlokhoz, vagy nyissa meg "
-                                            "a fájlt egy másik géppel.")
-                                 .arg(DesktopShownName(QFileInfo(target).fileName()));
-            params.expandedText = target;
-        } else {
-            params.mainInstruction = QStringLiteral("A webcímet nem sikerült megnyitni.");
-            params.content = QStringLiteral("Ezen a gépen nincs beállítva böngésző, amely megnyitná ezt a címet:\n%1")
-                                 .arg(DesktopShownName(target));
-            params.expandedText = target;
-        }
-        TaskDialog(params);
+        ReportDesktopFailure(target, isFile);
     };
     QObject::connect(opener, &QProcess::finished, opener,
                      [opener, report](int exitCode, QProcess::ExitStatus status) {

@@ -37,6 +37,9 @@ public:
     bool OpenWithDesktop(const QString& pathOrUrl) override;
     // As above; onFailure (when set) runs instead of the message box.
     bool OpenWithDesktop(const QString& pathOrUrl, std::function<void()> onFailure);
+    // The message of a hand-off the desktop could not take (no program for the file, no browser
+    // for the address): what OpenWithDesktop shows when it has no failure function.
+    void ReportDesktopFailure(const QString& target, bool isFile);
     // The opener program (tests put one that fails in its place); "xdg-open" by default.
     void SetDesktopOpener(const QString& program) { m_desktopOpener = program; }
 

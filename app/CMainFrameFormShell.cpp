@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 
@@ -26,18 +27,23 @@ QString MainFrameDialogFilter(const QString& filter)
 }
 
 QString MainFrameChooseSaveFile(CMainFrame* frame, const QString& title, const QString& startFolder,
-                                const QString& proposedName, const QString& filter)
+                                const QString& proposedName, const QString& filter,
+                                const std::function<QString(const QString&)>& written)
 {
-    const QString chosen = ProgramFileDialog(frame, EProgramFileDialog::Save, title,
-                                             QDir(startFolder).filePath(proposedName), MainFrameDialogFilter(filter));
+    ProgramSaveChecks checks;
+    checks.written = written;
     // Saving over another open document's file would lose that window's changes at its next
     // save (or this one's): refused, as if cancelled.
-    CChildFrame* open = chosen.isEmpty() || !frame ? nullptr : frame->ChildOfPath(chosen);
-    if (open && open != frame->ActiveChild()) {
-        frame->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."), chosen);
-        return {};
-    }
-    return chosen;
+    QPointer<CMainFrame> guard(frame);
+    checks.refused = [guard](const QString& path) {
+        CChildFrame* open = guard ? guard->ChildOfPath(path) : nullptr;
+        if (!open || open == guard->ActiveChild())
+            return false;
+        guard->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."), path);
+        return true;
+    };
+    return ProgramSaveFileDialog(frame, title, QDir(startFolder).filePath(proposedName), MainFrameDialogFilter(filter),
+                                 checks);
 }
 
 namespace {
@@ -53,6 +59,11 @@ public:
                             const QString& filter) override
     {
         return MainFrameChooseSaveFile(m_frame, title, StartFolder(folder), proposedName, filter);
+    }
+    QString ChooseSaveFile(const QString& title, const QString& folder, const QString& proposedName,
+                           const QString& filter, const std::function<QString(const QString&)>& written) override
+    {
+        return MainFrameChooseSaveFile(m_frame, title, StartFolder(folder), proposedName, filter, written);
     }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {

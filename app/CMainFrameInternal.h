@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CMainFrame;
@@ -26,8 +27,11 @@ std::unique_ptr<IFormDocShell> MainFrameMakeFormDocShell(CMainFrame* frame);
 
 // A dialog filter of the documents' "text|pattern|…||" form as the program's file dialog takes it.
 QString MainFrameDialogFilter(const QString& filter);
-// The save dialog of the documents (form and Word): the chosen path, or empty when cancelled or
-// when it names the file of another open document, whose changes a save over it would lose
-// (said in an error box) (CMainFrameFormShell.cpp).
+// The save dialog of the documents (form, block and Word): the chosen path, or empty when
+// cancelled or when the file it writes is another open document's, whose changes a save over it
+// would lose (said in an error box); an existing file is asked about (CMainFrameFormShell.cpp).
+// written: the file a save of the chosen path writes (the document's extension rule; empty: the
+// path itself); the overwrite question and the refusal look at that file.
 QString MainFrameChooseSaveFile(CMainFrame* frame, const QString& title, const QString& startFolder,
-                                const QString& proposedName, const QString& filter);
+                                const QString& proposedName, const QString& filter,
+                                const std::function<QString(const QString&)>& written = {});

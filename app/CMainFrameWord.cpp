@@ -1,5 +1,6 @@
 #include "app/MainFrameWord.h"
 
+#include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
 #include "app/CMainFrameInternal.h"
@@ -31,12 +32,12 @@ public:
     explicit CMainFrameWordHost(CMainFrame* frame) : m_frame(frame) {}
 
     QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
-                            const QString& filter) override
+                            const QString& filter, const std::function<QString(const QString&)>& written) override
     {
         QString start = folder;
         if (start.isEmpty() || !QFileInfo(start).isDir())
             start = m_frame ? m_frame->DefaultDialogFolder() : QDir::homePath();
-        return MainFrameChooseSaveFile(m_frame, title, start, proposedName, filter);
+        return MainFrameChooseSaveFile(m_frame, title, start, proposedName, filter, written);
     }
     bool OwnAndCommonMode() const override { return m_frame && m_frame->IsCommonTreeShown(); }
     bool DesignerMode() const override { return g_bDesignerMode; }
@@ -73,6 +74,19 @@ public:
         return true;
     }
     bool TakeReadOnlySwitch() override { return CFormContext::Get().TakeOpenReadOnly(); }
+    // The desktop's opener finds out later that it has no program: the other program then, and
+    // the usual message only when that does not start either.
+    bool OpenWithDesktop(const QString& path, const std::function<bool()>& otherProgram) override
+    {
+        auto* services = dynamic_cast<CGuiAppServices*>(platform::AppServices());
+        if (!services)
+            return IMsWordHost::OpenWithDesktop(path, otherProgram);
+        const bool started = services->OpenWithDesktop(path, [services, path, otherProgram] {
+            if (!otherProgram || !otherProgram())
+                services->ReportDesktopFailure(path, true);
+        });
+        return started || (otherProgram && otherProgram());
+    }
 
 private:
     QPointer<CMainFrame> m_frame;

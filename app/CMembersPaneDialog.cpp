@@ -198,16 +198,8 @@ QStringList CMembersPaneDialog::RefusedPrefixes(int formCode)
 
 CDataBlock* CMembersPaneDialog::DropTargetAt(QWidget* window, const QPoint& point) const
 {
-    if (!m_pView || !window)
-        return nullptr;
-    QWidget* body = m_pView->RichEditWindow();
-    QPoint at = point;
-    // The widget under the pointer is the body's viewport: the point is taken over to the body.
-    if (body && window != body && body->isAncestorOf(window)) {
-        at = window->mapTo(body, point);
-        window = body;
-    }
-    if (window != body)
+    QPoint at;
+    if (!m_pView || !DropPointIn(m_pView->RichEditWindow(), window, point, at))
         return nullptr;
     CDataBlock* block = m_pView->BlockFromPoint(at);
     if (!block || !block->FindControl(QStringLiteral("Név")))
@@ -260,7 +252,8 @@ void CMembersPaneDialog::OnDrop(QWidget* window, const QPoint& point)
     QWidget* richEdit = m_pView->RichEditWindow();
     if (target && richEdit)
         richEdit->setFocus();
-    if (window != richEdit)
+    QPoint inBody;
+    if (!DropPointIn(richEdit, window, point, inBody))
         m_pView->CollapseSelection();
     if (target) {
         for (CDataBlock* member : dragged) {

@@ -92,6 +92,27 @@ QString BlockSaveWrittenPath(const QString& path)
     return QDir::cleanPath(path);
 }
 
+// The path a save-dialog choice stands for: cleaned, ".vyx" added to a name without an
+// extension (the dialog's default), ".." in the name made "." ("Minta Kft." is "Minta Kft.vyx"),
+// an extension typed twice cut once.
+QString BlockSaveChosenTarget(const QString& chosen)
+{
+    QString target = QDir::cleanPath(chosen);
+    if (BlockSaveExtension(target).isEmpty())
+        target += QStringLiteral(".vyx");
+    const qsizetype slash = target.lastIndexOf(u'/');
+    QString name = target.mid(slash + 1);
+    while (name.contains(QStringLiteral("..")))
+        name.replace(QStringLiteral(".."), QStringLiteral("."));
+    target = target.left(slash + 1) + name;
+    const QFileInfo info(target);
+    const QString extension = info.suffix().toLower();
+    const QString title = info.completeBaseName().toLower();
+    if (!extension.isEmpty() && title.endsWith(u'.' + extension))
+        target.chop(extension.size() + 1);
+    return target;
+}
+
 // A command line: quoted or plain words are the path (joined by blanks), "-t" takes the next
 // word as the title.
 void BlockSaveParseAnswer(const QString& text, QString& path, QString& title)
@@ -206,7 +227,12 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
             SetModifiedFlag(!saved);
             return saved;
         }
-        // No connection: the ordinary save.
+    }
+    if (m_eDocOrigin == platform::eDocOriginDde) {
+        // No connection to the older program: the main window comes to the front (the user
+        // answers the save dialog there) and the ordinary save runs.
+        if (const auto& toForeground = BlockImportHooks().toForeground)
+            toForeground();
     }
 
     if (m_eDocOrigin == platform::eDocOriginAutomation && link) {
@@ -256,22 +282,16 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
         const int origin = m_eDocOrigin;
         if (origin == DOCORIGIN_COMMON || origin == DOCORIGIN_PRIVATE || origin == DOCORIGIN_SYSTEM)
             GetOpenFileFolder(origin, folder);
+        // The dialog's questions look at the file the save writes.
+        const auto written = [](const QString& chosen) { return BlockSaveWrittenPath(BlockSaveChosenTarget(chosen)); };
         for (;;) {
-            const QString chosen = shell->GetSaveFileName(QStringLiteral("Mentés másként"), folder, proposed, filter);
+            const QString chosen =
+                shell->ChooseSaveFile(QStringLiteral("Mentés másként"), folder, proposed, filter, written);
             if (chosen.isEmpty())
                 return false;
-            target = QDir::cleanPath(chosen);
-            // The dialog's default extension: a name typed without one is a ".vyx".
-            if (BlockSaveExtension(target).isEmpty())
-                target += QStringLiteral(".vyx");
+            target = BlockSaveChosenTarget(chosen);
             const QFileInfo info(target);
-            const QString extension = info.suffix().toLower();
-            QString title = info.completeBaseName().toLower();
-            if (!extension.isEmpty() && title.endsWith(u'.' + extension)) {
-                title.chop(extension.size() + 1);
-                target.chop(extension.size() + 1);
-            }
-            newTitle = title;
+            newTitle = info.completeBaseName().toLower();
             if (SaveFolderAccepts(origin, target))
                 break;
             const int folderKind = origin == DOCORIGIN_COMMON ? DOCORIGIN_COMMON : DOCORIGIN_PRIVATE;

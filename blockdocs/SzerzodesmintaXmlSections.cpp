@@ -134,7 +134,9 @@ void CSzerzodesmintaXml::ImportOperatingPeriod(const XMLNode* section)
 
 void CSzerzodesmintaXml::ImportPeriodFromNode(const XMLNode* section, CDataBlock* block)
 {
-    if (!block)
+    // The program's own export writes an empty section for an indefinite period: only an entry
+    // makes the period definite (an entry without an end date as well).
+    if (!block || !Find(section, u"r10:Alrovat"))
         return;
     if (!SetOption(block, QStringLiteral("Határozatlan"), false))
         return;

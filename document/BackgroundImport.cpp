@@ -45,6 +45,7 @@ struct CImportFailure
 {
     QString text;
     QString content;
+    bool cancelled = false; // the user stopped it: nothing changes and nothing is said
 };
 
 constexpr qint64 kImportMaxEmfBytes = 64 * 1024 * 1024;
@@ -246,9 +247,10 @@ bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& p
     QString pdfPath = folder.path();
     QString error;
     const bool converted = converter(path, pdfPath, error, control);
+    const bool cancelled = progress && progress->wasCanceled();
     progress.reset();
     if (!converted) {
-        failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), error};
+        failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), error, cancelled};
         return false;
     }
     // Only a file inside our folder is read.
@@ -359,7 +361,8 @@ bool CKvrEditorDoc::OnNewDocument()
     if (services)
         services->SetWaitCursor(false);
     if (!read) {
-        ReportError(true, failure.text, failure.content);
+        if (!failure.cancelled)
+            ReportError(true, failure.text, failure.content);
         return false;
     }
 
@@ -417,7 +420,9 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
     if (services)
         services->SetWaitCursor(false);
     if (!read || imported.empty()) {
-        ReportError(true, read ? ImportNoPageText() : failure.text, read ? QString() : failure.content);
+        // A cancelled conversion keeps the old background without a word.
+        if (!failure.cancelled)
+            ReportError(true, read ? ImportNoPageText() : failure.text, read ? QString() : failure.content);
         return false;
     }
 

@@ -241,7 +241,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         const QString dialogTitle = QStringLiteral("Mentés másként");
 
         if (g_bDesignerMode) {
-            const QString chosen = shell->GetSaveFileName(dialogTitle, {}, proposed, filter);
+            const QString chosen = shell->ChooseSaveFile(dialogTitle, {}, proposed, filter,
+                                                         [](const QString& path) { return QDir::cleanPath(path); });
             if (chosen.isEmpty())
                 return false;
             newTitle = QFileInfo(chosen).completeBaseName();
@@ -252,8 +253,17 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
             const int origin = GetDocOrigin();
             if (origin == DOCORIGIN_COMMON || origin == DOCORIGIN_PRIVATE || origin == DOCORIGIN_SYSTEM)
                 GetOpenFileFolder(origin, folder);
+            // The dialog's questions look at the file the save writes: always a ".vyx".
+            const auto written = [](const QString& chosen) {
+                QString path = QDir::cleanPath(chosen);
+                const QFileInfo info(path);
+                const QString extension = info.suffix().toLower();
+                if (!extension.isEmpty() && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
+                    path.chop(extension.size() + 1);
+                return SaveForceVyx(path);
+            };
             for (;;) {
-                const QString chosen = shell->GetSaveFileName(dialogTitle, folder, proposed, filter);
+                const QString chosen = shell->ChooseSaveFile(dialogTitle, folder, proposed, filter, written);
                 if (chosen.isEmpty())
                     return false;
                 target = QDir::cleanPath(chosen);

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 class IFormDocShell
@@ -19,6 +21,16 @@ public:
     // The chosen path, or empty when cancelled.
     virtual QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
                                     const QString& filter) = 0;
+    // The same dialog for a document save: written turns the chosen path into the file the save
+    // will write (the document's extension rule), and the overwrite question and the refusal of
+    // another open document's file run on that file. The chosen path as the dialog gave it, or
+    // empty. The default: GetSaveFileName.
+    virtual QString ChooseSaveFile(const QString& title, const QString& folder, const QString& proposedName,
+                                   const QString& filter, const std::function<QString(const QString&)>& written)
+    {
+        Q_UNUSED(written);
+        return GetSaveFileName(title, folder, proposedName, filter);
+    }
     // The open dialog of an existing file (filter in the "text|pattern|…||" form). The chosen
     // path, or empty when cancelled (the default: no dialog).
     virtual QString GetOpenFileName(const QString& /*title*/, const QString& /*folder*/, const QString& /*filter*/)

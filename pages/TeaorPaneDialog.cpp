@@ -199,8 +199,9 @@ CTeaorPaneDialog::DropTarget CTeaorPaneDialog::FindTarget(QWidget* window, const
         }
         return target;
     }
-    if (m_pBlockView && window == m_pBlockView->RichEditWindow()) {
-        IActivityBlockView::Block block = m_pBlockView->BlockFromPoint(point);
+    QPoint inBody;
+    if (m_pBlockView && DropPointIn(m_pBlockView->RichEditWindow(), window, point, inBody)) {
+        IActivityBlockView::Block block = m_pBlockView->BlockFromPoint(inBody);
         if (!block)
             return target;
         const QString path = m_pBlockView->GetBlockPath(block);

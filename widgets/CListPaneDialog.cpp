@@ -319,6 +319,22 @@ void CListPaneDialog::CancelDrag()
 
 void CListPaneDialog::OnDrop(QWidget*, const QPoint&) {}
 
+bool CListPaneDialog::DropPointIn(const QWidget* target, const QWidget* window, const QPoint& point, QPoint& inTarget)
+{
+    if (!target || !window)
+        return false;
+    if (window == target) {
+        inTarget = point;
+        return true;
+    }
+    // The widget under the cursor is often a child of the target (a scroll area's viewport):
+    // the point counts in the target's own coordinates.
+    if (!target->isAncestorOf(window))
+        return false;
+    inTarget = window->mapTo(target, point);
+    return true;
+}
+
 void CListPaneDialog::EndDrag()
 {
     if (m_bDragging && QWidget::mouseGrabber() == this)

@@ -96,6 +96,10 @@ protected:
     virtual bool DesignerMode() const { return false; }
     // The drop of a derived pane; the drag still runs while it is called.
     virtual void OnDrop(QWidget* window, const QPoint& point);
+    // The drop point taken over to a target window: true, with the point in the target's
+    // coordinates, when the window under the cursor is the target or a widget inside it (a text
+    // control's viewport); false (point untouched) for a null target and any other window.
+    static bool DropPointIn(const QWidget* target, const QWidget* window, const QPoint& point, QPoint& inTarget);
     // Places the body's children; the base puts the list at (1, 1, w − 2, h − 2).
     virtual void LayoutBody(const QSize& size);
     // The widget the list and any buttons stand on.

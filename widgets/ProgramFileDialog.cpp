@@ -1,5 +1,8 @@
 #include "widgets/ProgramFileDialog.h"
 
+#include "platform/AppServices.h"
+#include "platform/Format.h"
+
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QDateTime>
@@ -132,4 +135,38 @@ QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QStrin
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,
+                              const ProgramSaveChecks& checks)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QStringLiteral("ProgramFileDialog"));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    PrepareProgramFileDialog(dialog, EProgramFileDialog::Save, start);
+    // The dialog sees the name as typed; the program adds its extension afterwards and asks
+    // about the file it will really write.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const QString chosen = dialog.selectedFiles().constFirst();
+        const QString written = checks.written ? checks.written(chosen) : chosen;
+        if (checks.refused && checks.refused(written))
+            return {};
+        const QFileInfo target(written);
+        if (!target.exists() && !target.isSymLink())
+            return chosen;
+        platform::TaskDialogParams params;
+        params.owner = parent;
+        params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
+        params.content = target.absolutePath();
+        params.icon = platform::TD_WARNING_ICON;
+        params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+        if (platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button == platform::IDYES)
+            return chosen;
+        // "Nem": the dialog again, in its folder and with the name as typed.
+        dialog.selectFile(QFileInfo(chosen).fileName());
+    }
 }

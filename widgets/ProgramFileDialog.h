@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFileDialog;
 class QWidget;
 
@@ -23,3 +25,21 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
 // Shows the dialog modally; the chosen path, or empty when cancelled. filters: Qt's ";;" list.
 QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QString& title, const QString& start,
                           const QString& filters = {});
+
+// What the save dialog checks on the file the program will write, once a name is accepted.
+struct ProgramSaveChecks
+{
+    // The file a save of the chosen path writes (the caller's extension rule); empty: the chosen
+    // path itself.
+    std::function<QString(const QString& chosen)> written;
+    // True when that file may not be written (another open document's); the function tells the
+    // user why, and the dialog counts as cancelled. No function: allowed.
+    std::function<bool(const QString& written)> refused;
+};
+
+// The save dialog whose overwrite question and refusal run on the file that will be written
+// (the dialog's own question is off, so the question comes once): an existing file asks "Igen"
+// (taken) or "Nem" (the dialog again, the name kept). The chosen path as the dialog gave it (the
+// caller applies its rule again), or empty when cancelled or refused.
+QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,
+                              const ProgramSaveChecks& checks);

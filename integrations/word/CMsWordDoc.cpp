@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "integrations/fenrow/CDdeClient.h"
 #include "integrations/fenrow/FenrowLink.h"
+#include "integrations/word/DocFileHeader.h"
 #include "integrations/word/DocxProperties.h"
 #include "platform/AppServices.h"
 #include "platform/CodePages.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QFileSystemWatcher>
 #include <QPainter>
 #include <QPdfDocument>
@@ -94,6 +96,47 @@ QString MsWordReplaceExtension(const QString& path, const QString& extension)
     return stem + extension;
 }
 
+bool MsWordInContainerFolders(const QString& path)
+{
+    const QString lower = path.toLower();
+    return MsWordInFolder(lower, theConfig.m_strCommonDocumentsDir) ||
+           MsWordInFolder(lower, theConfig.m_strUserDocumentsDir);
+}
+
+// The path a save-dialog choice stands for: every ".." made ".", and a name typed without an
+// extension takes the dialog's default "vyx".
+QString MsWordChosenPath(const QString& chosen)
+{
+    QString path = chosen;
+    while (path.contains(QStringLiteral("..")))
+        path.replace(QStringLiteral(".."), QStringLiteral("."));
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0 || dot == name.size() - 1) {
+        if (path.endsWith(u'.'))
+            path.chop(1);
+        path += QStringLiteral(".vyx");
+    }
+    return path;
+}
+
+bool MsWordIsContainerKind(int kind)
+{
+    return kind == eDocExtVyx || kind == eDocExtCwx;
+}
+
+// The file a save of the path writes for the user: inside the documents folders the container
+// (".vyx"), elsewhere the Word file itself, a container name's being the ".doc" beside it.
+QString MsWordWrittenPath(const QString& path)
+{
+    const int kind = MsWordTargetKind(path);
+    if (kind != eDocExtDoc && kind != eDocExtDocx && !MsWordIsContainerKind(kind))
+        return path;
+    if (MsWordInContainerFolders(path))
+        return MsWordReplaceExtension(path, QStringLiteral(".vyx"));
+    return MsWordIsContainerKind(kind) ? MsWordReplaceExtension(path, QStringLiteral(".doc")) : path;
+}
+
 // A file that exists without its read-only state (the owner's write bit: the attribute the
 // save rules speak of, whoever runs the program).
 bool MsWordWritableFile(const QString& path)
@@ -129,6 +172,14 @@ bool MsWordOlderProgramAnswers()
 }
 
 } // namespace
+
+bool IMsWordHost::OpenWithDesktop(const QString& path, const std::function<bool()>& otherProgram)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (services && services->OpenWithDesktop(path))
+        return true;
+    return otherProgram && otherProgram();
+}
 
 bool IMsWordHost::OlderProgramAvailable() const
 {
@@ -283,8 +334,23 @@ void CMsWordDoc::CheckWorkingFile()
 
 bool CMsWordDoc::OpenForEditing()
 {
+    if (m_strWorkFile.isEmpty())
+        return false;
+    // Without a program of the desktop for Word files, LibreOffice edits the copy when it is
+    // there (an argument vector: the path is never read by a shell).
+    const QString work = m_strWorkFile;
+    const auto libreOffice = [work] {
+        const QString program = platform::CLibreOfficeRunner::FindProgram();
+        if (program.isEmpty())
+            return false;
+        TracePrint(u"Editing with LibreOffice: %s", work);
+        return QProcess::startDetached(program, {QStringLiteral("--nologo"), QStringLiteral("--norestore"), work});
+    };
+    IMsWordHost* host = MsWordHost();
+    if (host)
+        return host->OpenWithDesktop(work, libreOffice);
     platform::IAppServices* services = platform::AppServices();
-    return services && !m_strWorkFile.isEmpty() && services->OpenWithDesktop(m_strWorkFile);
+    return (services && services->OpenWithDesktop(work)) || libreOffice();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,15 +514,15 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
             proposed += kMsWordTemplateExt;
         QString folder;
         GetOpenFileFolder(m_eDocOrigin, folder);
+        // The dialog's questions look at the file the save writes.
+        const auto written = [](const QString& chosen) { return MsWordWrittenPath(MsWordChosenPath(chosen)); };
         for (;;) {
             const QString chosen = host ? host->GetSaveFileName(QStringLiteral("Mentés másként"), folder, proposed,
-                                                                kMsWordFilter)
+                                                                kMsWordFilter, written)
                                         : QString();
             if (chosen.isEmpty())
                 return false;
-            path = chosen;
-            while (path.contains(QStringLiteral("..")))
-                path.replace(QStringLiteral(".."), QStringLiteral("."));
+            path = MsWordChosenPath(chosen);
             newTitle = QFileInfo(path).completeBaseName();
             const QString root = m_eDocOrigin == platform::eDocOriginCommon    ? theConfig.m_strCommonDocumentsDir
                                  : m_eDocOrigin == platform::eDocOriginPrivate ? theConfig.m_strUserDocumentsDir
@@ -497,8 +563,10 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
             QFile::remove(path);
         return false;
     }
+    // Outside the documents folders a container name leaves the Word file beside it: that file
+    // is the document's from now on.
     if (replace)
-        SetPathName(path);
+        SetPathName(MsWordIsContainerKind(MsWordTargetKind(path)) ? MsWordWrittenPath(path) : path);
     if (!newTitle.isEmpty())
         SetTitle(newTitle);
     else
@@ -530,9 +598,7 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
     default:
         return false;
     }
-    const QString lower = path.toLower();
-    const bool inContainerFolders = MsWordInFolder(lower, theConfig.m_strCommonDocumentsDir) ||
-                                    MsWordInFolder(lower, theConfig.m_strUserDocumentsDir);
+    const bool inContainerFolders = MsWordInContainerFolders(path);
     const QString temp = TempFolder();
     if (inContainerFolders)
         wordPath = temp + QFileInfo(wordPath).fileName();
@@ -556,10 +622,26 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
             return failed(QStringLiteral("%1: %2").arg(wordPath, error));
     } else {
         const QFileInfo target(wordPath);
-        const auto made =
-            platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, target.absolutePath(), target.fileName());
+        // The converter drops the package's read-only recommendation: a read-only document's
+        // ".doc" is made aside, its header takes the recommendation, and only then it replaces
+        // the target.
+        const bool recommend = m_bReadOnly && format == kMsWordFormatDoc;
+        std::unique_ptr<QTemporaryDir> aside;
+        if (recommend) {
+            aside = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-doc-XXXXXX"));
+            if (!aside->isValid())
+                return failed(aside->errorString());
+        }
+        const QString folder = recommend ? aside->path() : target.absolutePath();
+        const auto made = platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, folder, target.fileName());
         if (!made.Ok())
             return failed(made.error);
+        if (recommend) {
+            if (!WriteDocReadOnlyRecommended(made.path, error))
+                return failed(QStringLiteral("%1: %2").arg(wordPath, error));
+            if (!MsWordCopyFile(made.path, wordPath, error))
+                return failed(QStringLiteral("%1: %2").arg(wordPath, error));
+        }
     }
     platform::IAppServices* services = platform::AppServices();
     if (inContainerFolders && services)

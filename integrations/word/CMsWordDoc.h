@@ -27,10 +27,12 @@ class IMsWordHost
 {
 public:
     virtual ~IMsWordHost() = default;
-    // The save dialog: title, start folder, proposed name and the "text|pattern|…||" filter.
-    // The chosen path, or empty when cancelled.
+    // The save dialog: title, start folder, proposed name and the "text|pattern|…||" filter;
+    // written turns a chosen path into the file the save writes, and the overwrite question and
+    // the refusal of another open document's file look at that file. The chosen path as the
+    // dialog gave it, or empty when cancelled.
     virtual QString GetSaveFileName(const QString& title, const QString& folder, const QString& proposedName,
-                                    const QString& filter) = 0;
+                                    const QString& filter, const std::function<QString(const QString&)>& written) = 0;
     // Whether save-as asks where to save first (the program-wide switch).
     virtual bool AskSavePlace() const { return true; }
     // The main frame's document-folder mode: true for own and common documents, false for
@@ -50,6 +52,11 @@ public:
     // The program-wide read-only switch (an outside host's request for the next document),
     // cleared by taking it.
     virtual bool TakeReadOnlySwitch() { return false; }
+    // Hands the file to the desktop's program for its type; when the desktop has none (now or,
+    // for a hand-off that finds out later, then), otherProgram runs instead: true when it started
+    // one, else the desktop's failure is told as usual. False when nothing was started at once.
+    // The default: the application services' hand-off, otherProgram when they take nothing.
+    virtual bool OpenWithDesktop(const QString& path, const std::function<bool()>& otherProgram);
     // Whether the older document program answers on the session bus (its client is made and
     // asked); a save of its document without it goes on at the given path.
     virtual bool OlderProgramAvailable() const;

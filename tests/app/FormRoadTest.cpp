@@ -28,6 +28,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -39,10 +40,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <memory>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
@@ -857,4 +862,104 @@ TEST_F(FormRoad, DesignerExitRightAfterSaveDoesNotAskAgain)
     testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
     EXPECT_TRUE(SaveQuestions().isEmpty()) << SaveQuestions().join(u'\n').toStdString();
     g_bDesignerMode = false;
+}
+
+// core/Folders.h (its origin names clash with the application's): the last folder of a kind.
+bool SetOpenFileFolder(int kind, const QString& folder);
+constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
+
+// Save As of a form through the real dialog, names typed into its name box: the file the save
+// writes (always ".vyx") is asked about once, "Nem" shows the dialog again, and another open
+// document's file is refused.
+TEST_F(FormRoad, SaveAsAsksAboutTheVyxItWritesAndRefusesAnotherOpenDocumentsFile)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample();
+    ASSERT_NE(doc, nullptr);
+    const QString folder = QFileInfo(m_path).absolutePath();
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, folder + u'/'));
+    // The dialogs to come, one name each; an empty name presses Mégse.
+    const auto typeIntoDialogs = [](QStringList names) {
+        auto* timer = new QTimer(qApp);
+        timer->setInterval(20);
+        auto pending = std::make_shared<QStringList>(std::move(names));
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            const QString name = pending->takeFirst();
+            if (pending->isEmpty()) {
+                timer->stop();
+                timer->deleteLater();
+            }
+            if (name.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            dialog->activateWindow();
+            QApplication::setActiveWindow(dialog);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, name);
+            if (edit->completer() && edit->completer()->popup()->isVisible())
+                edit->completer()->popup()->hide();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        timer->start();
+    };
+    const auto questions = [&] {
+        QStringList out;
+        for (const auto& box : m_services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    };
+    const QString existing = folder + QStringLiteral("/Minta Kft.vyx");
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("régi");
+    }
+    // "Minta Kft." is written as "Minta Kft.vyx": asked once; "Nem" and the dialog again.
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({kAnyPlace, false});
+    m_services.ScriptAnswer({platform::IDNO, false});
+    typeIntoDialogs({QStringLiteral("Minta Kft."), QString()});
+    m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+    EXPECT_EQ(questions(), (QStringList{QStringLiteral("Hová mentse a fájlt?"),
+                                        QStringLiteral("A(z) 'Minta Kft.vyx' fájl már létezik. Felülírja?")}));
+    EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("régi"));
+    // "Igen": written there.
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({kAnyPlace, false});
+    m_services.ScriptAnswer({platform::IDYES, false});
+    typeIntoDialogs({QStringLiteral("Minta Kft.")});
+    m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+    EXPECT_EQ(questions().size(), 2);
+    EXPECT_NE(testsupport::ReadAll(existing), QByteArray("régi"));
+    EXPECT_EQ(doc->GetPathName(), existing);
+
+    // The file of another open form is refused.
+    const QString otherPath = folder + QStringLiteral("/masik.vyx");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), otherPath));
+    QFile::setPermissions(otherPath, QFile::permissions(otherPath) | QFile::WriteOwner);
+    ASSERT_NE(m_frame->FileOpen(otherPath, {}, 12011), nullptr);
+    for (CChildFrame* child : m_frame->Children())
+        if (child->Document() == doc)
+            m_frame->ActivateChild(child);
+    QCoreApplication::processEvents();
+    const QByteArray otherBytes = testsupport::ReadAll(otherPath);
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    m_services.ScriptAnswer({kAnyPlace, false});
+    typeIntoDialogs({QStringLiteral("masik")});
+    m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+    EXPECT_EQ(questions(), (QStringList{QStringLiteral("Hová mentse a fájlt?"),
+                                        QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá.")}));
+    EXPECT_EQ(testsupport::ReadAll(otherPath), otherBytes);
+    EXPECT_TRUE(doc->IsModified());
+    for (CChildFrame* child : m_frame->Children())
+        child->SetCloseWithoutAsking(true);
 }

@@ -15,10 +15,20 @@
 #include "tests/integrations/WordTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using wordtest::CFakeSoffice;
 
@@ -31,10 +41,50 @@ public:
     bool OpenWithDesktop(const QString& pathOrUrl) override
     {
         shellOpened << pathOrUrl;
-        return true;
+        return desktopHasProgram;
     }
     QStringList shellOpened;
+    bool desktopHasProgram = true;
 };
+
+// Answers the save dialogs to come, one name each, as a user does: the name typed into the name
+// box and Enter; an empty name presses Mégse. A dialog shown again after "Nem" takes the next.
+void TypeIntoSaveDialogs(QStringList names)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto pending = std::make_shared<QStringList>(std::move(names));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        const QString name = pending->takeFirst();
+        if (pending->isEmpty()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        // Typed over what the dialog proposes, the name box holding the focus as the user's
+        // click gives it (only then does typing take the proposed file's selection away).
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        // The completion list the typing opened is closed first, as a click beside it does.
+        if (edit->completer() && edit->completer()->popup()->isVisible())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer->start();
+}
 
 } // namespace
 
@@ -104,6 +154,48 @@ TEST(WordRoadTest, ContainerOpensInTheWordViewAndSavesBack)
         EXPECT_EQ(entries.at(QStringLiteral("KvrDocID.txt")), QByteArray("id-road"));
         EXPECT_EQ(entries.at(QStringLiteral("Meta.data")), QByteArray("<MetaDatas/>"));
         EXPECT_FALSE(frame->QueryCommand(CMainFrame::kCmdFileSave).enabled);
+
+        // Save As, the own documents (the dialog opens there), "x" typed without an extension: the dialog's default
+        // "vyx" makes it the container x.vyx; its title is "x".
+        doc->SetModifiedFlag(true);
+        services.ClearMessageBoxes();
+        services.ScriptAnswer({platform::eDocOriginPrivate, false});
+        TypeIntoSaveDialogs({QStringLiteral("x")});
+        EXPECT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        const QString typed = own + QStringLiteral("x.vyx");
+        ASSERT_TRUE(QFile::exists(typed)) << QDir(own).entryList().join(u' ').toStdString();
+        EXPECT_FALSE(QFile::exists(own + QStringLiteral("x")));
+        EXPECT_EQ(wordtest::ZipEntries(typed, platform::ContainerObfuscation()).count(QStringLiteral("x.doc")), 1u);
+        EXPECT_EQ(doc->GetPathName(), typed);
+        EXPECT_EQ(doc->FullName(), QStringLiteral("x"));
+        EXPECT_FALSE(doc->IsModified());
+        // Asked about once more: the file is there now.
+        doc->SetModifiedFlag(true);
+        services.ClearMessageBoxes();
+        services.ScriptAnswer({platform::eDocOriginPrivate, false});
+        services.ScriptAnswer({platform::IDNO, false});
+        TypeIntoSaveDialogs({QStringLiteral("x"), QString()});
+        frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        ASSERT_GE(services.MessageBoxes().size(), 2u);
+        EXPECT_EQ(services.MessageBoxes()[1].mainInstruction, QStringLiteral("A(z) 'x.vyx' fájl már létezik. Felülírja?"));
+        EXPECT_TRUE(doc->IsModified());
+
+        // "Szerkesztés" without a program of the desktop for Word files: LibreOffice edits the copy.
+        services.desktopHasProgram = false;
+        soffice.SetMode("nothing");
+        auto* view = qobject_cast<CMsWordView*>(child->ViewWidget());
+        ASSERT_NE(view, nullptr);
+        QAction* edit = view->findChild<QAction*>(QStringLiteral("MsWordEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->trigger();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
+            for (const QStringList& run : soffice.Runs())
+                if (run.contains(doc->WorkingFile()))
+                    return true;
+            return false;
+        }));
+        soffice.SetMode("");
+        doc->SetModifiedFlag(false);
 
         // Closing an unmodified document asks nothing.
         services.ClearMessageBoxes();

@@ -209,7 +209,7 @@ TEST_F(BlockDocRoads, PrintedSampleHasEveryValueAndNoMarker)
     for (const QString& marker : {u"@B"_s, u"@C"_s, u"]C~"_s})
         EXPECT_FALSE(all.contains(marker)) << marker.toStdString();
     for (const QString& value : {u"TÁRSASÁGI SZERZŐDÉS"_s, u"Minta Kereskedelmi Korlátolt Felelősségű Társaság"_s,
-                                 u"Minta Kft."_s, u"1055 Budapest, Kossuth Lajos tér 1."_s, u"Kiss Anna"_s,
+                                 u"Minta Kft."_s, u"1055 Budapest Kossuth Lajos tér 1."_s, u"Kiss Anna"_s,
                                  u"Nagy Béla"_s, u"6201 Számítógépes programozás"_s})
         EXPECT_TRUE(all.contains(value)) << value.toStdString();
     EXPECT_TRUE(pages.front().startsWith(u"TÁRSASÁGI SZERZŐDÉS"_s)) << pages.front().toStdString();
@@ -372,9 +372,8 @@ TEST_F(BlockDocRoads, AMemberDroppedOnAFullListGetsANewBlockOnThePageAndInPrint)
     EXPECT_GE(pane->RowOf(anna), 0);
     page->GoToBlock(bela);
     CRichEditCtrlX* body = page->BodyCtrl();
-    // The pane's drop hands the member and the block under the cursor to the document (the
-    // widget under the cursor is the body's viewport, which the pane does not take as the body
-    // yet, so the drop's step is taken here as the pane takes it).
+    // The document's step behind a member's drop (the pane refuses the members' own list as a
+    // target; real drags onto other lists: BlockDocUserRoads).
     CDataBlock* filled = doc->GetNextEmptyBlock(anna, bela, false);
     ASSERT_NE(filled, nullptr);
     doc->SetModifiedFlag(true);

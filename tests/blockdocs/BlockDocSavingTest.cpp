@@ -100,10 +100,15 @@ TEST_F(BlockDocSavingTest, OlderProgramAnswersThatAreRefusedWriteNothing)
     EXPECT_TRUE(m_doc->IsModified());
     EXPECT_TRUE(m_shell.dialogs.empty());
 
-    // No connection: the ordinary save.
+    // No connection: the main window comes to the front and the ordinary save runs.
+    int raised = 0;
+    const auto keptHook = BlockImportHooks().toForeground;
+    BlockImportHooks().toForeground = [&raised] { ++raised; };
     m_link.result = platform::IHostLink::ExchangeResult::NotAvailable;
     m_doc->m_MetaData = "<MetaDatas><Meta Name=\"x\">1</Meta></MetaDatas>";
     EXPECT_TRUE(m_doc->DoSave(m_path, true));
+    BlockImportHooks().toForeground = keptHook;
+    EXPECT_EQ(raised, 1);
     EXPECT_FALSE(m_doc->IsModified());
     EXPECT_NE(ReadBytes(m_path), before);
 }

@@ -5,6 +5,8 @@
 #include "app/CGuiAppServices.h"
 #include "app/CMainFrame.h"
 #include "app/HelpCommand.h"
+#include "app/MainFrameWord.h"
+#include "integrations/word/CMsWordDoc.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "tests/support/TestSupport.h"
@@ -17,6 +19,8 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -170,3 +174,42 @@ TEST_F(DesktopHandOver, TheHelpCommandOfTheFrameTakesTheHelpFile)
 }
 
 } // namespace
+
+// "Szerkesztés" of a Word document through the frame's Word host: when the desktop finds no
+// program for the file, the other program (LibreOffice) is started instead and nothing is said;
+// when that cannot start either, the usual message names the file.
+TEST_F(DesktopHandOver, AWordFileTheDesktopCannotOpenGoesToTheOtherProgram)
+{
+    auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+    ASSERT_TRUE(frame->OnCreate());
+    InstallWordDocuments(*frame);
+    IMsWordHost* host = MsWordHost();
+    ASSERT_NE(host, nullptr);
+    const QString document = m_folder.Path(QStringLiteral("Bérlet.docx"));
+    QFile(document).open(QIODevice::WriteOnly);
+    m_services.SetDesktopOpener(Opener(3));
+    for (const bool otherStarts : {true, false}) {
+        SCOPED_TRACE(otherStarts ? "the other program starts" : "no other program");
+        int asked = 0;
+        CDialogDriver driver;
+        QString text;
+        if (!otherStarts)
+            driver.OnNext([&text](CXTaskDialog& dialog) {
+                text = DialogText(dialog);
+                dialog.done(platform::IDCLOSE);
+            });
+        EXPECT_TRUE(host->OpenWithDesktop(document, [&] {
+            ++asked;
+            return otherStarts;
+        }));
+        Wait([&] { return asked > 0 && (otherStarts || !text.isEmpty()); });
+        EXPECT_EQ(asked, 1);
+        if (otherStarts) {
+            Wait([] { return false; }, 300); // a message would come now
+            EXPECT_EQ(driver.Unexpected(), 0);
+        } else {
+            EXPECT_TRUE(text.contains(QStringLiteral("Bérlet.docx"))) << text.toStdString();
+        }
+    }
+    SetMsWordHost(nullptr);
+}

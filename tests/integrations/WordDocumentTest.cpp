@@ -4,6 +4,7 @@
 #include "integrations/word/CButtonHandler.h"
 #include "integrations/word/CMsWordDoc.h"
 #include "integrations/word/CMsWordView.h"
+#include "integrations/word/DocFileHeader.h"
 #include "integrations/word/DocxProperties.h"
 
 #include "config/CConfig.h"
@@ -40,11 +41,16 @@ public:
     bool lastWithDialog = false;
     QString printFile;
     int foreground = 0;
+    QStringList writtenFiles; // what the save dialog's questions were asked about
 
-    QString GetSaveFileName(const QString&, const QString&, const QString& proposedName, const QString&) override
+    QString GetSaveFileName(const QString&, const QString&, const QString& proposedName, const QString&,
+                            const std::function<QString(const QString&)>& written) override
     {
         proposals << proposedName;
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        const QString chosen = saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        if (!chosen.isEmpty() && written)
+            writtenFiles << written(chosen);
+        return chosen;
     }
     void ParseCommandLine(const QString& text, QString& path, QString& title) override
     {
@@ -350,6 +356,46 @@ TEST_F(WordDocumentTest, ReadOnlyDocumentsRecommendReadOnlyInTheCopyAndEverySave
     EXPECT_FALSE(recommended);
 }
 
+TEST_F(WordDocumentTest, ReadOnlyDocumentsRecommendReadOnlyInTheDocHeader)
+{
+    // The converter's ".doc" in ordinary sectors and in the mini stream; a read-only document's
+    // save sets the header's bit, an editable one's leaves it; nothing else of the file changes.
+    int n = 0;
+    for (const bool small : {false, true}) {
+        SCOPED_TRACE(small ? "mini stream" : "ordinary sectors");
+        const QByteArray converted = CFakeSoffice::MakeDoc(small);
+        soffice.Write(QStringLiteral("fixed.doc"), converted);
+        for (const bool readOnly : {true, false}) {
+            host.readOnly = readOnly;
+            auto doc = Open(Docx(QStringLiteral("forrás%1.docx").arg(n), "id-r"));
+            const QString saved = folder.filePath(QStringLiteral("elsewhere/mentett%1.doc").arg(n++));
+            ASSERT_TRUE(doc->OnSaveDocument(saved)) << Messages().join(u'|').toStdString();
+            bool recommended = !readOnly;
+            QString error;
+            ASSERT_TRUE(ReadDocReadOnlyRecommended(saved, recommended, error)) << error.toStdString();
+            EXPECT_EQ(recommended, readOnly);
+            QFile file(saved);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            ASSERT_EQ(bytes.size(), converted.size());
+            qsizetype differing = 0;
+            for (qsizetype i = 0; i < bytes.size(); ++i)
+                differing += bytes[i] != converted[i];
+            EXPECT_EQ(differing, readOnly ? 1 : 0);
+        }
+    }
+    // A converter's file that is no Word 97-2003 document: the save fails with the reason and the
+    // target keeps what it held.
+    soffice.Write(QStringLiteral("fixed.doc"), "DOC-BYTES");
+    host.readOnly = true;
+    auto doc = Open(Docx(QStringLiteral("forrás.docx"), "id-r"));
+    const QString target = WriteFile(QStringLiteral("elsewhere/meglévő.doc"), "régi");
+    services.ClearMessageBoxes();
+    EXPECT_FALSE(doc->OnSaveDocument(target));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("A dokumentum mentése nem sikerült!")});
+    EXPECT_EQ(testsupport::ReadAll(target), QByteArray("régi"));
+}
+
 // ---- title and save enabling
 
 TEST_F(WordDocumentTest, TitleLosesTheTemplateExtensionAndIsShortened)
@@ -490,6 +536,22 @@ TEST_F(WordDocumentTest, SaveAsAsksThePlaceAndAFailedSaveKeepsTheChosenFile)
     // container beside the target.
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("temp/Új név.docx"))));
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("common/Új név.vyx"))));
+    // The dialog's questions were about the file the save writes: the container.
+    EXPECT_EQ(host.writtenFiles.back(), folder.filePath(QStringLiteral("common/Új név.vyx")));
+
+    // A name without an extension takes "vyx": outside the documents folders that is the Word
+    // file beside it, which becomes the document's path.
+    host.writtenFiles.clear();
+    services.ScriptAnswer({platform::eDocOriginSystem, false});
+    host.saveAnswers << folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül"));
+    doc->OnFileSaveAs();
+    const QString word = folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül.doc"));
+    EXPECT_EQ(host.writtenFiles, QStringList{word});
+    EXPECT_TRUE(QFileInfo::exists(word));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("elsewhere/kiterjesztés nélkül"))));
+    EXPECT_EQ(doc->GetPathName(), word);
+    EXPECT_EQ(doc->FullName(), QStringLiteral("kiterjesztés nélkül"));
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(WordDocumentTest, OlderProgramDocumentSavesWhereItsProgramAnswers)

@@ -121,6 +121,73 @@ cp "$dir/fixed.$ext" "$out/$base.$ext"
     }
 
     // A small Word package; customXml, when given, becomes "docProps/custom.xml".
+    // A Word 97-2003 document as a compound file of 512-byte sectors whose "WordDocument"
+    // stream starts with a FIB (flags word 0): 4096 bytes in ordinary sectors, or 512 bytes in
+    // the mini stream (small).
+    static QByteArray MakeDoc(bool small = false)
+    {
+        const auto put16 = [](QByteArray& b, int at, quint16 v) {
+            b[at] = char(v & 0xFF);
+            b[at + 1] = char(v >> 8);
+        };
+        const auto put32 = [&](QByteArray& b, int at, quint32 v) {
+            put16(b, at, quint16(v & 0xFFFF));
+            put16(b, at + 2, quint16(v >> 16));
+        };
+        const quint32 end = 0xFFFFFFFEu, free = 0xFFFFFFFFu;
+        const int streamSize = small ? 512 : 4096;
+        const int sectors = small ? 4 : 10; // FAT, directory, then the stream (or MiniFAT and mini stream)
+        QByteArray file(512 * (sectors + 1), '\0');
+        const char magic[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
+        file.replace(0, 8, QByteArray(magic, 8));
+        put16(file, 0x18, 0x3E);
+        put16(file, 0x1A, 3);
+        put16(file, 0x1C, 0xFFFE);
+        put16(file, 0x1E, 9);
+        put16(file, 0x20, 6);
+        put32(file, 0x2C, 1);             // FAT sectors
+        put32(file, 0x30, 1);             // first directory sector
+        put32(file, 0x38, 4096);          // mini stream cut-off
+        put32(file, 0x3C, small ? 2 : end); // first MiniFAT sector
+        put32(file, 0x40, small ? 1 : 0);
+        put32(file, 0x44, end);
+        put32(file, 0x4C, 0); // the FAT is sector 0
+        for (int i = 1; i < 109; ++i)
+            put32(file, 0x4C + 4 * i, free);
+        const auto sector = [](int n) { return 512 * (n + 1); };
+        for (int i = 0; i < 128; ++i)
+            put32(file, sector(0) + 4 * i, free);
+        put32(file, sector(0), 0xFFFFFFFDu);
+        put32(file, sector(0) + 4, end);
+        if (small) {
+            put32(file, sector(0) + 8, end);
+            put32(file, sector(0) + 12, end);
+            for (int i = 0; i < 128; ++i)
+                put32(file, sector(2) + 4 * i, i < 7 ? quint32(i + 1) : i == 7 ? end : free);
+        } else {
+            for (int n = 2; n < 10; ++n)
+                put32(file, sector(0) + 4 * n, n < 9 ? quint32(n + 1) : end);
+        }
+        const auto entry = [&](int index, const QString& name, int type, quint32 start, quint32 size, quint32 child) {
+            const int at = sector(1) + 128 * index;
+            for (int i = 0; i < name.size(); ++i)
+                put16(file, at + 2 * i, name[i].unicode());
+            put16(file, at + 64, quint16(2 * (name.size() + 1)));
+            file[at + 66] = char(type);
+            put32(file, at + 68, free);
+            put32(file, at + 72, free);
+            put32(file, at + 76, child);
+            put32(file, at + 116, start);
+            put32(file, at + 120, size);
+        };
+        entry(0, QStringLiteral("Root Entry"), 5, small ? 3 : end, small ? 512 : 0, 1);
+        entry(1, QStringLiteral("WordDocument"), 2, small ? 0 : 2, quint32(streamSize), free);
+        const int stream = small ? sector(3) : sector(2);
+        put16(file, stream, 0xA5EC); // wIdent
+        put16(file, stream + 2, 0x00C1); // nFib
+        return file;
+    }
+
     static QByteArray MakeDocx(const QByteArray& customXml, const QByteArray& body = "Szöveg")
     {
         CZipWriter writer({});

@@ -516,34 +516,45 @@ TEST_F(BackgroundImportTest, EventsFlowWhileTheConverterWorksAndMegseStopsIt)
             }
             return false;
         });
-    // Meanwhile: a timer of the window fires, and the user presses Mégse on the progress dialog.
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(20);
-    bool dialogShown = false;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        dialogShown = true;
-        // Only for looking at: QUILLON_SHOTS names a folder for the screen with the dialog.
-        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
-            dialog->grab().save(shots + QStringLiteral("/background-import-progress.png"));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-    });
-    user.start(100);
-    QElapsedTimer clock;
-    clock.start();
-    m_shell.answer = word;
-    EXPECT_FALSE(m_doc->OnNewDocument());
-    EXPECT_GT(ticks, 10) << "the window's events waited for the converter";
-    EXPECT_TRUE(dialogShown);
-    EXPECT_TRUE(cancelledSeen);
-    EXPECT_LT(clock.elapsed(), 10000);
-    EXPECT_TRUE(m_doc->m_DesignerPages.empty());
-    EXPECT_TRUE(Messages().contains(QStringLiteral("megszakítva"))) << Messages().toStdString();
+    // A new form from the document, then the backgrounds of a form's pages replaced: Mégse
+    // keeps what there was and says nothing.
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing the backgrounds" : "a new form");
+        cancelledSeen = false;
+        if (replacing)
+            TemplatePages(2);
+        const QStringList before = Snapshot();
+        m_services.ClearMessageBoxes();
+        // Meanwhile: a timer of the window fires, and the user presses Mégse on the progress dialog.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        bool dialogShown = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            dialogShown = true;
+            // Only for looking at: QUILLON_SHOTS names a folder for the screen with the dialog.
+            if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+                dialog->grab().save(shots + QStringLiteral("/background-import-progress.png"));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        user.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        m_shell.answer = word;
+        EXPECT_FALSE(replacing ? m_doc->ChangeBkgnd(-1) : m_doc->OnNewDocument());
+        EXPECT_GT(ticks, 10) << "the window's events waited for the converter";
+        EXPECT_TRUE(dialogShown);
+        EXPECT_TRUE(cancelledSeen);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_FALSE(m_doc->IsModified());
+        EXPECT_EQ(Messages(), QString());
+    }
 }
 
 // Only for looking at: QUILLON_SHOTS names a folder for the picture of an imported page in the

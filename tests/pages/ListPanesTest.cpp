@@ -494,6 +494,14 @@ TEST_F(ListPanes, DropOnAContractTemplateFillsTheNextEmptyActivityBlock)
     pane.List()->SelectItem(2); // 6910
     EXPECT_EQ(pane.GetDropTarget(&rich, QPoint(10, 200)), nullptr) << "not an activity block";
     ASSERT_NE(pane.GetDropTarget(&rich, QPoint(10, 10)), nullptr);
+    // Under a real pointer the widget is the text's viewport, a child placed inside the text: its
+    // points count in the text's coordinates.
+    QWidget viewport(&rich);
+    viewport.setGeometry(4, 90, 392, 206);
+    EXPECT_NE(pane.GetDropTarget(&viewport, QPoint(10, 5)), nullptr) << "95 in the text: the activity block";
+    EXPECT_EQ(pane.GetDropTarget(&viewport, QPoint(10, 15)), nullptr) << "105 in the text: another block";
+    QWidget elsewhere;
+    EXPECT_EQ(pane.GetDropTarget(&elsewhere, QPoint(10, 5)), nullptr);
 
     // No empty block left: the warning, until its check box is ticked; nothing changes.
     const auto drop = [&] {

@@ -1,0 +1,473 @@
+// The shipped contract template as a user meets it in the program's frame: Save As through the
+// real file dialog with a name typed into it (the overwrite question and the refusal of another
+// open document's file on the file the save writes), rows dragged with the mouse from the activity
+// and members panes onto the page, and the company's data downloaded into it and given back.
+
+#include "app/BlockDocFrame.h"
+#include "app/BlockDocImportCommands.h"
+#include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "app/CMembersPaneDialog.h"
+#include "blockdocs/BlockDocView.h"
+#include "blockdocs/BlockPageDlg.h"
+#include "blockdocs/BlockTreeDoc.h"
+#include "blockdocs/RichEditCtrlX.h"
+#include "core/Folders.h"
+#include "document/ContractTemplateSource.h"
+#include "MappingTestSupport.h"
+#include "pages/FormGlobals.h"
+#include "pages/TeaorPaneDialog.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/HostLink.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/CAppPrinter.h"
+#include "widgets/CMFCListCtrlX.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using mappingtest::WriteRequest;
+
+namespace {
+
+// Answers the save dialogs to come, one name each, as a user does: the name typed into the name
+// box and Enter; an empty name presses Mégse. A dialog shown again after "Nem" takes the next.
+// The dialogs open in the document's folder, where the names are typed.
+void TypeIntoSaveDialogs(QStringList names)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    auto pending = std::make_shared<QStringList>(std::move(names));
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        const QString name = pending->takeFirst();
+        if (pending->isEmpty()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        if (name.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_NE(edit, nullptr);
+        // Typed over what the dialog proposes, the name box holding the focus as the user's
+        // click gives it (only then does typing take the proposed file's selection away).
+        dialog->activateWindow();
+        QApplication::setActiveWindow(dialog);
+        edit->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edit->hasFocus());
+        edit->selectAll();
+        QTest::keyClicks(edit, name);
+        // The completion list the typing opened is closed first, as a click beside it does.
+        if (edit->completer() && edit->completer()->popup()->isVisible())
+            edit->completer()->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    timer->start();
+}
+
+class BlockDocUserRoads : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = platform::SetAppServices(&m_services);
+        g_bDesignerMode = false;
+        AppPrinter::Forget();
+        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+        ASSERT_TRUE(m_frame->OnCreate());
+        InstallBlockDocuments(*m_frame);
+        InstallBlockDocImportCommands(*m_frame);
+        m_frame->resize(1400, 1000);
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BlockImportHooks() = {};
+        SetContractTemplateSourceFactory(nullptr);
+        platform::SetHostLink(nullptr);
+        platform::SetAppServices(m_previous);
+    }
+    QString Sample(const QString& name) const
+    {
+        const QString path = m_folder.Path(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        return path;
+    }
+    CSzerzodesmintaDoc* OpenSample(const QString& name)
+    {
+        auto* doc = dynamic_cast<CSzerzodesmintaDoc*>(m_frame->FileOpen(Sample(name), {}, 12011));
+        QCoreApplication::processEvents();
+        return doc;
+    }
+    CSzerzodesmintaFrame* ActiveFrame() const
+    {
+        return dynamic_cast<CSzerzodesmintaFrame*>(CBlockDocFrame::Of(m_frame->ActiveChild()));
+    }
+    CBlockPageDlg* ActivePage() const
+    {
+        CBlockDocFrame* frame = CBlockDocFrame::Of(m_frame->ActiveChild());
+        return frame ? dynamic_cast<CBlockPageDlg*>(frame->PageWindow()) : nullptr;
+    }
+    QString Text(CSzerzodesmintaDoc* doc, const QString& path, const QString& control) const
+    {
+        CDataBlock* block = doc->FindBlockByPath(doc->m_strRootPath + path);
+        CSzerCtrl* field = block ? block->FindControl(control) : nullptr;
+        return field ? field->GetDisplayText() : u"<none>"_s;
+    }
+    QStringList ChildTexts(CSzerzodesmintaDoc* doc, const QString& path, const QString& control) const
+    {
+        QStringList texts;
+        CDataBlock* list = doc->FindBlockByPath(doc->m_strRootPath + path);
+        for (HBLOCKITEM item : list ? doc->m_BlockTree.Children(list->TreeItem) : std::vector<HBLOCKITEM>{}) {
+            CSzerCtrl* field = doc->GetBlockFromItem(item)->FindControl(control);
+            texts << (field && !field->IsUnchanged() ? field->GetDisplayText() : QString());
+        }
+        return texts;
+    }
+    // Save As to "any place", the names typed into the dialogs as they come.
+    bool SaveAsTyping(const QStringList& names)
+    {
+        m_services.ScriptAnswer({12011, false});
+        TypeIntoSaveDialogs(names);
+        return m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+    }
+    QStringList Questions() const
+    {
+        QStringList out;
+        for (const auto& box : m_services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    }
+    // The screen point of a text on the page shown, brought into the view first.
+    QPoint PointOnPage(CBlockPageDlg* page, const QString& text)
+    {
+        CRichEditCtrlX* body = page->BodyCtrl();
+        QTextCursor found = body->document()->find(text);
+        EXPECT_FALSE(found.isNull()) << text.toStdString();
+        found.clearSelection();
+        found.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+        // The page scrolls in the frame's view: the text is scrolled into sight.
+        for (QWidget* w = body->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                const QPoint inArea = body->viewport()->mapTo(area->widget(), body->cursorRect(found).center());
+                area->ensureVisible(inArea.x(), inArea.y(), 40, 120);
+                break;
+            }
+        QCoreApplication::processEvents();
+        return body->viewport()->mapToGlobal(body->cursorRect(found).center());
+    }
+    // The user's drag: the left button pressed on the list's row, moved past the drag distance,
+    // over the target and released there; the moves go where Qt sends them.
+    void DragRowTo(CListPaneDialog* pane, int row, const QPoint& global)
+    {
+        CMFCListCtrlX* list = pane->List();
+        QWidget* viewport = list->viewport();
+        list->SelectItem(row);
+        // The row on the screen (a grouped list has its group headings between the rows).
+        const QModelIndexList hits = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole,
+                                                          list->GetItemText(row, 0), 1,
+                                                          Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(hits.size(), 1);
+        list->scrollTo(hits.front());
+        const QRect rect = list->visualRect(hits.front());
+        ASSERT_TRUE(rect.isValid());
+        const QPoint start = rect.center();
+        const auto send = [](QWidget* to, QEvent::Type type, const QPoint& at, Qt::MouseButton button,
+                             Qt::MouseButtons buttons) {
+            QMouseEvent event(type, to->mapFromGlobal(at), at, button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(to, &event);
+        };
+        const auto target = [&] { return QWidget::mouseGrabber() ? QWidget::mouseGrabber() : viewport; };
+        send(viewport, QEvent::MouseButtonPress, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton);
+        send(viewport, QEvent::MouseMove, viewport->mapToGlobal(start + QPoint(QApplication::startDragDistance() + 4, 0)),
+             Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(pane->IsDragging());
+        send(target(), QEvent::MouseMove, global + QPoint(0, -3), Qt::NoButton, Qt::LeftButton);
+        send(target(), QEvent::MouseMove, global, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(pane->DragCursor(), Qt::WhatsThisCursor) << "no drop target under the pointer";
+        send(target(), QEvent::MouseButtonRelease, global, Qt::LeftButton, Qt::NoButton);
+        EXPECT_FALSE(pane->IsDragging());
+        QCoreApplication::processEvents();
+    }
+
+    testsupport::CTempFolder m_folder;
+    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* m_previous = nullptr;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+} // namespace
+
+TEST_F(BlockDocUserRoads, SaveAsAsksAboutTheFileItWritesAndRefusesAnotherOpenDocumentsFile)
+{
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    // The dialog opens in the folder last used for "any place": the test's.
+    ASSERT_TRUE(SetOpenFileFolder(DOCORIGIN_SYSTEM, QFileInfo(m_folder.Path(u"x"_s)).absolutePath() + u'/'));
+    const QByteArray old("régi tartalom");
+    const struct
+    {
+        const char* typed;
+        const char* existing; // the file the save writes, already there
+    } cases[] = {
+        {"letezo", "letezo.vyx"},
+        {"Minta Kft.", "Minta Kft.vyx"},
+        {"ketszer.vyx.vyx", "ketszer.vyx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = QString::fromUtf8(c.typed);
+        const QString existing = m_folder.Path(QString::fromUtf8(c.existing));
+        {
+            QFile file(existing);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        // "Nem": the dialog comes again (and is cancelled there); nothing is written.
+        doc->SetModifiedFlag(true);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({12011, false});
+        m_services.ScriptAnswer({platform::IDNO, false});
+        TypeIntoSaveDialogs({typed, QString()});
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        EXPECT_EQ(Questions(), (QStringList{u"Hová mentse a fájlt?"_s,
+                                            u"A(z) '%1' fájl már létezik. Felülírja?"_s.arg(QString::fromUtf8(c.existing))}));
+        EXPECT_EQ(testsupport::ReadAll(existing), old);
+        EXPECT_TRUE(doc->IsModified());
+
+        // "Igen": written once, asked once.
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({12011, false});
+        m_services.ScriptAnswer({platform::IDYES, false});
+        TypeIntoSaveDialogs({typed});
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        EXPECT_EQ(Questions().size(), 2) << Questions().join(u" | "_s).toStdString();
+        EXPECT_NE(testsupport::ReadAll(existing), old);
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), existing);
+    }
+
+    // A new name is not asked about.
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    SaveAsTyping({u"uj"_s});
+    EXPECT_EQ(Questions(), QStringList{u"Hová mentse a fájlt?"_s});
+    EXPECT_TRUE(QFile::exists(m_folder.Path(u"uj.vyx"_s)));
+
+    // Another open document's file is refused, said once; both files stay as they were.
+    CSzerzodesmintaDoc* other = OpenSample(u"masik.vyx"_s);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(other, doc);
+    const QByteArray otherBytes = testsupport::ReadAll(m_folder.Path(u"masik.vyx"_s));
+    for (CChildFrame* child : m_frame->Children())
+        if (child->Document() == doc)
+            m_frame->ActivateChild(child);
+    QCoreApplication::processEvents();
+    doc->SetModifiedFlag(true);
+    m_services.ClearMessageBoxes();
+    SaveAsTyping({u"masik"_s});
+    EXPECT_EQ(Questions(),
+              (QStringList{u"Hová mentse a fájlt?"_s, u"A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."_s}));
+    EXPECT_EQ(testsupport::ReadAll(m_folder.Path(u"masik.vyx"_s)), otherBytes);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"uj.vyx"_s));
+}
+
+TEST_F(BlockDocUserRoads, RowsDraggedFromThePanesLandOnTheBlockUnderThePointer)
+{
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    CSzerzodesmintaFrame* frame = ActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CRichEditCtrlX* body = page->BodyCtrl();
+
+    // The activity pane: a row dropped on the main activity (emptied first) and one on the other
+    // activities' list, whose only block is filled (a copy takes it).
+    CDataBlock* main = doc->FindBlockByPath(u"TársaságiSzerződés/TevékenységiKörök/Főtevékenység"_s);
+    ASSERT_NE(main, nullptr);
+    main->FindControl(u"Főtevékenység"_s)->SetValue({});
+    doc->Host()->RefreshControls(main);
+    m_frame->OnCmdMsg(CSzerzodesmintaFrame::kCmdViewActivities);
+    CTeaorPaneDialog* activities = frame->ActivitiesPane();
+    ASSERT_TRUE(activities && activities->isVisible());
+    CMFCListCtrlX* list = activities->List();
+    list->DeleteAllItems();
+    if (list->GetColumnCount() == 0) {
+        list->InsertColumn(0, u"TEÁOR"_s, 60);
+        list->InsertColumn(1, u"Megnevezés"_s, 320);
+    }
+    const int legal = list->InsertItem(0, u"6910"_s);
+    list->SetItemText(legal, 1, u"Jogi tevékenység"_s);
+    const int software = list->InsertItem(1, u"5829"_s);
+    list->SetItemText(software, 1, u"Egyéb szoftverkiadás"_s);
+    QCoreApplication::processEvents();
+
+    page->GoToBlock(main);
+    QCoreApplication::processEvents();
+    QPoint at = PointOnPage(page, u"Főtevékenység:"_s);
+    ASSERT_EQ(QApplication::widgetAt(at), body->viewport()) << "the pointer is over the page's text";
+    DragRowTo(activities, legal, at);
+    EXPECT_EQ(Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s), u"6910'08 Jogi tevékenység"_s);
+    EXPECT_EQ(ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s),
+              QStringList{u"6202 Információ-technológiai szaktanácsadás"_s});
+
+    at = PointOnPage(page, u"Információ-technológiai"_s);
+    DragRowTo(activities, software, at);
+    EXPECT_EQ(ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s),
+              (QStringList{u"6202 Információ-technológiai szaktanácsadás"_s, u"5829'08 Egyéb szoftverkiadás"_s}));
+    EXPECT_TRUE(body->toPlainText().contains(u"5829'08 Egyéb szoftverkiadás"_s));
+    EXPECT_EQ(Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s), u"6910'08 Jogi tevékenység"_s);
+
+    // The members pane: a member dropped on the managers' list and one on the signatories'.
+    m_frame->OnCmdMsg(CSzerzodesmintaFrame::kCmdViewMembers);
+    CMembersPaneDialog* members = frame->MembersPaneDialog();
+    ASSERT_TRUE(members && members->isVisible());
+    QCoreApplication::processEvents();
+    const QStringList names = ChildTexts(doc, u"Tagok"_s, u"Név"_s);
+    ASSERT_EQ(names, (QStringList{u"Kiss Anna"_s, u"Nagy Béla"_s}));
+    CDataBlock* memberList = doc->FindBlockByPath(u"TársaságiSzerződés/Tagok"_s);
+    const std::vector<HBLOCKITEM> memberItems = doc->m_BlockTree.Children(memberList->TreeItem);
+    const int anna = members->RowOf(doc->GetBlockFromItem(memberItems[0]));
+    const int bela = members->RowOf(doc->GetBlockFromItem(memberItems[1]));
+    ASSERT_TRUE(anna >= 0 && bela >= 0);
+    CDataBlock* manager = doc->FindBlockByPath(u"TársaságiSzerződés/Ügyvezető/Ügyvezetők/ÜgyvezetőAdatai"_s);
+    ASSERT_NE(manager, nullptr);
+    page->GoToBlock(manager);
+    QCoreApplication::processEvents();
+    at = PointOnPage(page, u"Kézbesítési cím:"_s);
+    ASSERT_EQ(QApplication::widgetAt(at), body->viewport());
+    DragRowTo(members, anna, at);
+    EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), QStringList{u"Kiss Anna"_s});
+    EXPECT_EQ(ChildTexts(doc, u"Aláírók"_s, u"Név"_s), QStringList{QString()});
+
+    CDataBlock* signatory = doc->FindBlockByPath(u"TársaságiSzerződés/Aláírók/Aláíró"_s);
+    ASSERT_NE(signatory, nullptr);
+    page->GoToBlock(signatory);
+    QCoreApplication::processEvents();
+    at = PointOnPage(page, u"........................................"_s);
+    DragRowTo(members, bela, at);
+    EXPECT_EQ(ChildTexts(doc, u"Aláírók"_s, u"Név"_s), QStringList{u"Nagy Béla"_s});
+    EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), QStringList{u"Kiss Anna"_s});
+    // The signatories' list is full now: the next member gets a copy of its block, on the page too.
+    at = PointOnPage(page, u"Nagy Béla"_s);
+    DragRowTo(members, anna, at);
+    EXPECT_EQ(ChildTexts(doc, u"Aláírók"_s, u"Név"_s), (QStringList{u"Nagy Béla"_s, u"Kiss Anna"_s}));
+    const QString shown = body->toPlainText();
+    EXPECT_GT(shown.lastIndexOf(u"Kiss Anna"_s), shown.lastIndexOf(u"Nagy Béla"_s)) << shown.toStdString();
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
+{
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    // What a Kft registration form hands over: its request element with the company form.
+    XMLNode* parsed = nullptr;
+    const QString requestText =
+        u"<ck:CégbejegyzésiKérelem Cégforma=\"09\"><ck:Adatlap/><ck:ÁltalánosAdatok><r2:Cégnév rovat=\"2\"/>"
+        u"<r3:CégRövidNeve rovat=\"3\"/><r5:CégSzékhelye rovat=\"5\"/><r11:JegyzettTőke rovat=\"11\"/>"
+        u"<r13:KépviseletreJogosultak rovat=\"13\"/></ck:ÁltalánosAdatok><ck:CégformátólFüggőAdatok>"
+        u"<r0109:KftTagokAdatai rovat=\"1(09)\"/></ck:CégformátólFüggőAdatok></ck:CégbejegyzésiKérelem>"_s;
+    ASSERT_EQ(mappingtest::RequestTree().Parse(requestText, parsed), 0);
+    blocktest::XmlPtr request(parsed);
+    // The sample as shipped gives its own values to a Kft form.
+    const auto exported = [&] {
+        blocktest::XmlPtr out(doc->GetXML(request.get()));
+        return WriteRequest(out.get());
+    };
+    QString text = exported();
+    for (const QString& value : {u"<nev:Név>Minta Kereskedelmi Korlátolt Felelősségű Társaság</nev:Név>"_s,
+                                 u"<nev:Név>Minta Kft.</nev:Név>"_s, u"<tc:Terület>Kossuth Lajos</tc:Terület>"_s,
+                                 u"<nev:Név>Kiss Anna</nev:Név>"_s, u"<nev:Név>Nagy Béla</nev:Név>"_s,
+                                 u"<r11:Összeg>3000000</r11:Összeg>"_s, u"<szovegesen:Szövegesen>hárommillió</szovegesen:Szövegesen>"_s})
+        EXPECT_TRUE(text.contains(value)) << value.toStdString() << "\n" << text.toStdString();
+
+    // Adatbeolvasás > Automatikus cégadatkitöltés with the company data of a Kft of two members.
+    BlockImportHooks().askRegistrationNumber = [](QString& number) {
+        number = u"0109123456"_s;
+        return true;
+    };
+    // The download leaves the service's company data converted into the form's XML: the
+    // converted extract of the test service's Kft of two members.
+    BlockImportHooks().downloadCompanyData = [](const QString&, const QString& path) {
+        return QFile::copy(testsupport::DataPath(u"companydata/kft.golden.xml"_s), path);
+    };
+    m_services.ScriptAnswer({platform::IDYES, false}); // the contents may go
+    ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdFilePradix));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(doc, u"Cégazonosítók/Cégnév"_s, u"Cégnév"_s),
+              u"Minta & Társa Kereskedelmi Korlátolt Felelősségű Társaság"_s);
+    EXPECT_EQ(Text(doc, u"Cégazonosítók/Cégnév"_s, u"CégRövidNeve"_s), u"Minta & Társa Kft."_s);
+    EXPECT_TRUE(Text(doc, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s).startsWith(u"1055 Budapest Kossuth Lajos tér 12."_s))
+        << Text(doc, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s).toStdString();
+    EXPECT_EQ(ChildTexts(doc, u"Tagok"_s, u"Név"_s), (QStringList{u"Kovács János"_s, QString()}));
+    EXPECT_EQ(ChildTexts(doc, u"Tagok"_s, u"Cégnév"_s), (QStringList{QString(), u"Alfa Befektető Zrt."_s}));
+    EXPECT_EQ(Text(doc, u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"3000000"_s);
+    // On the page too.
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    page->RepaginateAll();
+    QString shown;
+    for (int i = 0; i < page->PageCount(); ++i) {
+        page->ChangePage(i, true);
+        shown += page->BodyCtrl()->toPlainText();
+    }
+    for (const QString& value : {u"Minta & Társa Kft."_s, u"Alfa Befektető Zrt."_s, u"Kovács János"_s, u"3000000"_s})
+        EXPECT_TRUE(shown.contains(value)) << value.toStdString();
+
+    // The filled sample's export holds them, and a request of it read into a fresh sample fills it.
+    text = exported();
+    for (const QString& value : {u"<nev:Név>Minta &amp; Társa Kereskedelmi Korlátolt Felelősségű Társaság</nev:Név>"_s,
+                                 u"<nev:Név>Minta &amp; Társa Kft.</nev:Név>"_s, u"<tc:Hsz>12.</tc:Hsz>"_s,
+                                 u"<nev:Név>Alfa Befektető Zrt.</nev:Név>"_s, u"<nev:Név>Kovács János</nev:Név>"_s,
+                                 u"<r11:Összeg>3000000</r11:Összeg>"_s})
+        EXPECT_TRUE(text.contains(value)) << value.toStdString() << "\n" << text.toStdString();
+    const QString requestPath = m_folder.Path(u"kerelem.xml"_s);
+    {
+        QFile file(requestPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + text.toUtf8());
+    }
+    CSzerzodesmintaDoc* fresh = OpenSample(u"Friss.vyx"_s);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, doc);
+    BlockImportHooks().chooseFile = [requestPath](const QString&, const QString&, const QString&) { return requestPath; };
+    m_services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdReadXmlDocument));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text(fresh, u"Cégazonosítók/Cégnév"_s, u"CégRövidNeve"_s), u"Minta & Társa Kft."_s);
+    EXPECT_EQ(Text(fresh, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s),
+              Text(doc, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s));
+    EXPECT_EQ(ChildTexts(fresh, u"Tagok"_s, u"Cégnév"_s), ChildTexts(doc, u"Tagok"_s, u"Cégnév"_s));
+    EXPECT_EQ(ChildTexts(fresh, u"Tagok"_s, u"Név"_s), ChildTexts(doc, u"Tagok"_s, u"Név"_s));
+    EXPECT_EQ(Text(fresh, u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"3000000"_s);
+}
