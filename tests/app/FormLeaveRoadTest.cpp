@@ -521,10 +521,11 @@ TEST_F(FormLeaveRoad, TheChamberPickerTakesTheKeyboardAndGivesItBack)
         }
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !alive || !alive->isVisible(); }));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (end == Typed)
+        if (end == Typed) {
             EXPECT_EQ(field->GetFullValue(), QStringLiteral("Baranya Megyei Ügyvédi"));
-        if (end == RowClicked)
+        } else if (end == RowClicked) {
             EXPECT_EQ(field->GetFullValue(), QStringLiteral("Pest Megyei Ügyvédi"));
+        }
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return QApplication::activeWindow() == m_frame.get(); }));
         ASSERT_NE(Focus(), nullptr);
         EXPECT_EQ(Focus()->window(), m_frame.get());

@@ -335,8 +335,9 @@ TEST_F(WordDocumentTest, ReadOnlyDocumentsRecommendReadOnlyInTheCopyAndEverySave
         ASSERT_TRUE(ReadDocxReadOnlyRecommended(doc->WorkingFile(), recommended, error)) << error.toStdString();
         EXPECT_TRUE(recommended);
         EXPECT_EQ(IdIn(doc->WorkingFile()), QStringLiteral("id-r"));
-        if (row.settings.contains("cryptSpinCount"))
+        if (row.settings.contains("cryptSpinCount")) {
             EXPECT_TRUE(wordtest::ZipEntries(doc->WorkingFile()).at(QStringLiteral("word/settings.xml")).contains("cryptSpinCount"));
+        }
 
         // The desktop's program saved the copy without it: the saved package has it again.
         QFile work(doc->WorkingFile());
