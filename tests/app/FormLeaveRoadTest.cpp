@@ -3,7 +3,7 @@
 // to same-named fields, a copy path, a date chain's copy paths), the page's button shows the
 // change, a typed registration number downloads once, and a refused whole date keeps its editor.
 
-#include "app/CMainFrame.h"
+#include "tests/app/FormRoadSupport.h"
 
 #include "config/CConfig.h"
 #include "config/pickers/SelectChamber.h"
@@ -40,8 +40,6 @@
 
 #include <functional>
 #include <memory>
-
-using testsupport::CTempFolder;
 
 namespace {
 
@@ -175,32 +173,15 @@ bool WriteCopyForm(const QString& path, int formType)
         });
 }
 
-class FormLeaveRoad : public ::testing::Test
+class FormLeaveRoad : public CFormRoadFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = platform::SetAppServices(&m_services);
-        g_bDesignerMode = false;
-        g_dZoom = 1.0;
-    }
     void TearDown() override
     {
         CVyxCtrlDate::s_askHook = nullptr;
         CKvrEditorDoc::SetCompanyDataFetcher({});
         CKvrEditorDoc::SetCompanyDataFolder({});
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::SetAppServices(m_previous);
-    }
-    void MakeFrame()
-    {
-        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
-        ASSERT_TRUE(m_frame->OnCreate());
-        m_frame->resize(1200, 900);
-        m_frame->show();
-        m_frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        CFormRoadFixture::TearDown();
     }
     CKvrEditorDoc* Open(const QString& path)
     {
@@ -211,42 +192,10 @@ protected:
         QCoreApplication::processEvents();
         return doc;
     }
-    CKvrEditorPageDlg* Window() const
-    {
-        CKvrEditorView* view = m_frame->ActiveFormView();
-        return view ? view->PageWindow() : nullptr;
-    }
     static CVyxCtrl* OnPage(CKvrEditorDoc* doc, int page, const QString& name)
     {
         CDocPageSettings* p = doc->GetDocumentPage(page);
         return p ? p->FindControlByName(name) : nullptr;
-    }
-    void Click(CVyxCtrl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, control->GetRect().Normalized().ToQRect().center());
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    static QWidget* Focus() { return QApplication::focusWidget(); }
-    static bool IsEditor(const QWidget* w) { return qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w); }
-    static void Type(const QString& text)
-    {
-        QWidget* target = Focus();
-        ASSERT_TRUE(IsEditor(target));
-        for (QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-    }
-    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* target = Focus();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, mods);
-        QCoreApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The way a field is left.
     enum Leave { ClickAway, Tab, ShiftTab };
@@ -264,11 +213,6 @@ protected:
             break;
         }
     }
-
-    CTempFolder m_folder;
-    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
-    platform::IAppServices* m_previous = nullptr;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 // (click away, Tab, Shift+Tab) × (a same-named field, a copy path, a date chain's copy paths), on

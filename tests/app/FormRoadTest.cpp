@@ -21,7 +21,9 @@
 #include "platform/ContainerKey.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ZipArchive.h"
+#include "tests/app/FormRoadSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
 #include "widgets/CPrintInfoEx.h"
 
@@ -68,30 +70,13 @@ constexpr int kAnswerSave = 1003;
 constexpr int kAnswerNo = 1002;
 constexpr int kAnswerKeepEditing = 1004;
 
-class FormRoad : public ::testing::Test
+class FormRoad : public CFormRoadFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = platform::SetAppServices(&m_services);
-        g_bDesignerMode = false;
-        g_dZoom = 1.0;
-    }
     void TearDown() override
     {
         CVyxCtrlDate::s_askHook = nullptr;
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        platform::SetAppServices(m_previous);
-    }
-    void MakeFrame(bool documentServer = false)
-    {
-        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), documentServer);
-        ASSERT_TRUE(m_frame->OnCreate());
-        m_frame->resize(1200, 900);
-        m_frame->show();
-        m_frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        CFormRoadFixture::TearDown();
     }
     // A copy of the sample opened in the frame as the user opens a file.
     CKvrEditorDoc* OpenSample(const QString& name = QStringLiteral("Kérelem.vyx"))
@@ -130,59 +115,6 @@ protected:
         QCoreApplication::processEvents();
         return doc;
     }
-    CKvrEditorPageDlg* Window() const
-    {
-        CKvrEditorView* view = m_frame->ActiveFormView();
-        return view ? view->PageWindow() : nullptr;
-    }
-    CVyxCtrl* Named(CKvrEditorDoc* doc, const QString& name) const
-    {
-        for (CDocPageSettings* page : doc->m_DocumentPages)
-            if (CVyxCtrl* c = page->FindControlByName(name))
-                return c;
-        return nullptr;
-    }
-    void Click(CVyxCtrl* control)
-    {
-        ASSERT_NE(control, nullptr);
-        QTest::mouseClick(Window(), Qt::LeftButton, {}, control->GetRect().Normalized().ToQRect().center());
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    static QWidget* Focus() { return QApplication::focusWidget(); }
-    static bool IsEditor(const QWidget* w) { return qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w); }
-    // Each character as a key press with its text, as a Hungarian keyboard layout delivers it.
-    static void Type(const QString& text)
-    {
-        QWidget* target = Focus();
-        ASSERT_TRUE(IsEditor(target));
-        for (QChar c : text) {
-            if (c == u'\n') {
-                QTest::keyClick(target, Qt::Key_Return);
-                continue;
-            }
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &release);
-        }
-    }
-    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
-    {
-        QWidget* target = Focus();
-        ASSERT_NE(target, nullptr);
-        QTest::keyClick(target, key, mods);
-        // Keys the page posts to itself (Tab after a closing list) run before the next step.
-        QCoreApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    QStringList SaveQuestions() const
-    {
-        QStringList out;
-        for (const auto& box : m_services.MessageBoxes())
-            if (box.mainInstruction.startsWith(QStringLiteral("Menti a(z) '")))
-                out << box.mainInstruction;
-        return out;
-    }
     // Every value of every document page: the text and, for boxes and radios, the tick.
     static std::map<QString, QString> Values(const CKvrEditorDoc* doc)
     {
@@ -197,10 +129,6 @@ protected:
         return out;
     }
 
-    CTempFolder m_folder;
-    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
-    platform::IAppServices* m_previous = nullptr;
-    std::unique_ptr<CMainFrame> m_frame;
     QString m_path;
 };
 
@@ -878,37 +806,6 @@ TEST_F(FormRoad, SaveAsAsksAboutTheVyxItWritesAndRefusesAnotherOpenDocumentsFile
     ASSERT_NE(doc, nullptr);
     const QString folder = QFileInfo(m_path).absolutePath();
     ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, folder + u'/'));
-    // The dialogs to come, one name each; an empty name presses Mégse.
-    const auto typeIntoDialogs = [](QStringList names) {
-        auto* timer = new QTimer(qApp);
-        timer->setInterval(20);
-        auto pending = std::make_shared<QStringList>(std::move(names));
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible())
-                return;
-            const QString name = pending->takeFirst();
-            if (pending->isEmpty()) {
-                timer->stop();
-                timer->deleteLater();
-            }
-            if (name.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            ASSERT_NE(edit, nullptr);
-            dialog->activateWindow();
-            QApplication::setActiveWindow(dialog);
-            edit->setFocus();
-            edit->selectAll();
-            QTest::keyClicks(edit, name);
-            if (edit->completer() && edit->completer()->popup()->isVisible())
-                edit->completer()->popup()->hide();
-            QTest::keyClick(edit, Qt::Key_Return);
-        });
-        timer->start();
-    };
     const auto questions = [&] {
         QStringList out;
         for (const auto& box : m_services.MessageBoxes())
@@ -926,7 +823,7 @@ TEST_F(FormRoad, SaveAsAsksAboutTheVyxItWritesAndRefusesAnotherOpenDocumentsFile
     m_services.ClearMessageBoxes();
     m_services.ScriptAnswer({kAnyPlace, false});
     m_services.ScriptAnswer({platform::IDNO, false});
-    typeIntoDialogs({QStringLiteral("Minta Kft."), QString()});
+    testsupport::TypeIntoFileDialogs({QStringLiteral("Minta Kft."), QString()});
     m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
     EXPECT_EQ(questions(), (QStringList{QStringLiteral("Hová mentse a fájlt?"),
                                         QStringLiteral("A(z) 'Minta Kft.vyx' fájl már létezik. Felülírja?")}));
@@ -935,7 +832,7 @@ TEST_F(FormRoad, SaveAsAsksAboutTheVyxItWritesAndRefusesAnotherOpenDocumentsFile
     m_services.ClearMessageBoxes();
     m_services.ScriptAnswer({kAnyPlace, false});
     m_services.ScriptAnswer({platform::IDYES, false});
-    typeIntoDialogs({QStringLiteral("Minta Kft.")});
+    testsupport::TypeIntoFileDialogs({QStringLiteral("Minta Kft.")});
     m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
     EXPECT_EQ(questions().size(), 2);
     EXPECT_NE(testsupport::ReadAll(existing), QByteArray("régi"));
@@ -954,7 +851,7 @@ TEST_F(FormRoad, SaveAsAsksAboutTheVyxItWritesAndRefusesAnotherOpenDocumentsFile
     doc->SetModifiedFlag(true);
     m_services.ClearMessageBoxes();
     m_services.ScriptAnswer({kAnyPlace, false});
-    typeIntoDialogs({QStringLiteral("masik")});
+    testsupport::TypeIntoFileDialogs({QStringLiteral("masik")});
     m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
     EXPECT_EQ(questions(), (QStringList{QStringLiteral("Hová mentse a fájlt?"),
                                         QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá.")}));

@@ -14,6 +14,7 @@
 #include "platform/LibreOfficeRunner.h"
 #include "tests/integrations/WordTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,45 +47,6 @@ public:
     QStringList shellOpened;
     bool desktopHasProgram = true;
 };
-
-// Answers the save dialogs to come, one name each, as a user does: the name typed into the name
-// box and Enter; an empty name presses Mégse. A dialog shown again after "Nem" takes the next.
-void TypeIntoSaveDialogs(QStringList names)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    auto pending = std::make_shared<QStringList>(std::move(names));
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        const QString name = pending->takeFirst();
-        if (pending->isEmpty()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        if (name.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        // Typed over what the dialog proposes, the name box holding the focus as the user's
-        // click gives it (only then does typing take the proposed file's selection away).
-        dialog->activateWindow();
-        QApplication::setActiveWindow(dialog);
-        edit->setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClicks(edit, name);
-        // The completion list the typing opened is closed first, as a click beside it does.
-        if (edit->completer() && edit->completer()->popup()->isVisible())
-            edit->completer()->popup()->hide();
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    timer->start();
-}
 
 } // namespace
 
@@ -160,7 +122,7 @@ TEST(WordRoadTest, ContainerOpensInTheWordViewAndSavesBack)
         doc->SetModifiedFlag(true);
         services.ClearMessageBoxes();
         services.ScriptAnswer({platform::eDocOriginPrivate, false});
-        TypeIntoSaveDialogs({QStringLiteral("x")});
+        testsupport::TypeIntoFileDialogs({QStringLiteral("x")});
         EXPECT_TRUE(frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
         const QString typed = own + QStringLiteral("x.vyx");
         ASSERT_TRUE(QFile::exists(typed)) << QDir(own).entryList().join(u' ').toStdString();
@@ -174,7 +136,7 @@ TEST(WordRoadTest, ContainerOpensInTheWordViewAndSavesBack)
         services.ClearMessageBoxes();
         services.ScriptAnswer({platform::eDocOriginPrivate, false});
         services.ScriptAnswer({platform::IDNO, false});
-        TypeIntoSaveDialogs({QStringLiteral("x"), QString()});
+        testsupport::TypeIntoFileDialogs({QStringLiteral("x"), QString()});
         frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
         ASSERT_GE(services.MessageBoxes().size(), 2u);
         EXPECT_EQ(services.MessageBoxes()[1].mainInstruction, QStringLiteral("A(z) 'x.vyx' fájl már létezik. Felülírja?"));

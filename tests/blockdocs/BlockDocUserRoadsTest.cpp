@@ -20,6 +20,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
 #include "widgets/CMFCListCtrlX.h"
 
@@ -46,46 +47,6 @@ using namespace Qt::StringLiterals;
 using mappingtest::WriteRequest;
 
 namespace {
-
-// Answers the save dialogs to come, one name each, as a user does: the name typed into the name
-// box and Enter; an empty name presses Mégse. A dialog shown again after "Nem" takes the next.
-// The dialogs open in the document's folder, where the names are typed.
-void TypeIntoSaveDialogs(QStringList names)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    auto pending = std::make_shared<QStringList>(std::move(names));
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, pending] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        const QString name = pending->takeFirst();
-        if (pending->isEmpty()) {
-            timer->stop();
-            timer->deleteLater();
-        }
-        if (name.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        auto* edit = dialog->findChild<QLineEdit*>(u"fileNameEdit"_s);
-        ASSERT_NE(edit, nullptr);
-        // Typed over what the dialog proposes, the name box holding the focus as the user's
-        // click gives it (only then does typing take the proposed file's selection away).
-        dialog->activateWindow();
-        QApplication::setActiveWindow(dialog);
-        edit->setFocus();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(edit->hasFocus());
-        edit->selectAll();
-        QTest::keyClicks(edit, name);
-        // The completion list the typing opened is closed first, as a click beside it does.
-        if (edit->completer() && edit->completer()->popup()->isVisible())
-            edit->completer()->popup()->hide();
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    timer->start();
-}
 
 class BlockDocUserRoads : public ::testing::Test
 {
@@ -155,7 +116,7 @@ protected:
     bool SaveAsTyping(const QStringList& names)
     {
         m_services.ScriptAnswer({12011, false});
-        TypeIntoSaveDialogs(names);
+        testsupport::TypeIntoFileDialogs(names);
         return m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
     }
     QStringList Questions() const
@@ -255,7 +216,7 @@ TEST_F(BlockDocUserRoads, SaveAsAsksAboutTheFileItWritesAndRefusesAnotherOpenDoc
         m_services.ClearMessageBoxes();
         m_services.ScriptAnswer({12011, false});
         m_services.ScriptAnswer({platform::IDNO, false});
-        TypeIntoSaveDialogs({typed, QString()});
+        testsupport::TypeIntoFileDialogs({typed, QString()});
         m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
         EXPECT_EQ(Questions(), (QStringList{u"Hová mentse a fájlt?"_s,
                                             u"A(z) '%1' fájl már létezik. Felülírja?"_s.arg(QString::fromUtf8(c.existing))}));
@@ -266,7 +227,7 @@ TEST_F(BlockDocUserRoads, SaveAsAsksAboutTheFileItWritesAndRefusesAnotherOpenDoc
         m_services.ClearMessageBoxes();
         m_services.ScriptAnswer({12011, false});
         m_services.ScriptAnswer({platform::IDYES, false});
-        TypeIntoSaveDialogs({typed});
+        testsupport::TypeIntoFileDialogs({typed});
         m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
         EXPECT_EQ(Questions().size(), 2) << Questions().join(u" | "_s).toStdString();
         EXPECT_NE(testsupport::ReadAll(existing), old);
