@@ -19,6 +19,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "platform/ZipArchive.h"
+#include "tests/blockdocs/BlockFrameFixture.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CAppPrinter.h"
 #include "widgets/CMFCListCtrlX.h"
@@ -91,57 +92,9 @@ public:
     QStringList requests;
 };
 
-// Answers the next modal dialog of the class once it is shown (the frame's commands run it with
-// exec()).
-template <typename Dialog>
-void AnswerNextModal(std::function<void(Dialog&)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(*dialog);
-    });
-    timer->start();
-}
-
-class BlockDocRoads : public ::testing::Test
+class BlockDocRoads : public blockframetest::BlockFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = platform::SetAppServices(&m_services);
-        g_bDesignerMode = false;
-        AppPrinter::Forget();
-        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
-        ASSERT_TRUE(m_frame->OnCreate());
-        InstallBlockDocuments(*m_frame);
-        InstallBlockDocImportCommands(*m_frame);
-        m_frame->resize(1400, 1000);
-        m_frame->show();
-    }
-    void TearDown() override
-    {
-        for (CChildFrame* child : m_frame->Children())
-            child->SetCloseWithoutAsking(true);
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BlockImportHooks() = {};
-        SetContractTemplateSourceFactory(nullptr);
-        platform::SetHostLink(nullptr);
-        platform::SetAppServices(m_previous);
-    }
-    QString Sample(const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        return path;
-    }
     QString Nonprofit(const QString& name) const
     {
         CZipWriter writer(platform::ContainerObfuscation());
@@ -153,47 +106,7 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         return path;
     }
-    CBlockDocFrame* ActiveBlockFrame() const { return CBlockDocFrame::Of(m_frame->ActiveChild()); }
-    CBlockPageDlg* ActivePage() const
-    {
-        CBlockDocFrame* frame = ActiveBlockFrame();
-        return frame ? dynamic_cast<CBlockPageDlg*>(frame->PageWindow()) : nullptr;
-    }
-    // Prints the active document through the print command into a PDF; its pages' text.
-    QStringList PrintToPdf(const QString& name)
-    {
-        const QString pdfPath = m_folder.Path(name);
-        // As a user of a machine without printers: the dialog's PDF entry (its last), a file
-        // name, every page, OK.
-        AnswerNextModal<QPrintDialog>([pdfPath](QPrintDialog& dialog) {
-            auto* printers = dialog.findChild<QComboBox*>(u"printers"_s);
-            auto* name = dialog.findChild<QLineEdit*>(u"filename"_s);
-            auto* all = dialog.findChild<QRadioButton*>(u"printAll"_s);
-            auto* buttons = dialog.findChild<QDialogButtonBox*>();
-            if (!printers || !name || !all || !buttons || !buttons->button(QDialogButtonBox::Ok)) {
-                ADD_FAILURE() << "the print dialog lacks its printer list, file name or OK";
-                dialog.reject();
-                return;
-            }
-            printers->setCurrentIndex(printers->count() - 1);
-            name->setText(pdfPath);
-            all->setChecked(true);
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        });
-        EXPECT_TRUE(m_frame->OnCmdMsg(CBlockDocView::kCmdFilePrint));
-        QPdfDocument pdf;
-        if (pdf.load(pdfPath) != QPdfDocument::Error::None)
-            return {u"<no pdf>"_s};
-        QStringList pages;
-        for (int i = 0; i < pdf.pageCount(); ++i)
-            pages << pdf.getAllText(i).text().simplified();
-        return pages;
-    }
-    testsupport::CTempFolder m_folder;
-    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
-    platform::IAppServices* m_previous = nullptr;
-    CAnsweringHostLink m_link; // outlives the frame: closing a document reports to it
-    std::unique_ptr<CMainFrame> m_frame;
+    CAnsweringHostLink m_link; // the frame is gone before it: the fixture's TearDown ends it
 };
 
 } // namespace
@@ -309,7 +222,7 @@ TEST_F(BlockDocRoads, ANameTypedWithoutExtensionIsSavedAsVyx)
     doc->SetModifiedFlag(true);
     const QString typed = m_folder.Path(u"uj_szerzodes"_s);
     m_services.ScriptAnswer({12011, false}); // "Mentés tetszőleges helyre"
-    AnswerNextModal<QFileDialog>([typed](QFileDialog& dialog) {
+    blockframetest::AnswerNextModal<QFileDialog>([typed](QFileDialog& dialog) {
         // The name typed into the name box, then Enter.
         auto* name = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s);
         ASSERT_NE(name, nullptr);
@@ -483,7 +396,7 @@ TEST_F(BlockDocRoads, PicturesOfThePreviewThePdfAndADrop)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     };
     settle();
-    AnswerNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
+    blockframetest::AnswerNextModal<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
         settle();
         dialog.grab().save(shots + u"/block_preview.png"_s);
         dialog.reject();

@@ -19,6 +19,7 @@
 #include "pages/TeaorPaneDialog.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
+#include "tests/blockdocs/BlockFrameFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
@@ -48,39 +49,9 @@ using mappingtest::WriteRequest;
 
 namespace {
 
-class BlockDocUserRoads : public ::testing::Test
+class BlockDocUserRoads : public blockframetest::BlockFrameFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_previous = platform::SetAppServices(&m_services);
-        g_bDesignerMode = false;
-        AppPrinter::Forget();
-        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
-        ASSERT_TRUE(m_frame->OnCreate());
-        InstallBlockDocuments(*m_frame);
-        InstallBlockDocImportCommands(*m_frame);
-        m_frame->resize(1400, 1000);
-        m_frame->show();
-    }
-    void TearDown() override
-    {
-        for (CChildFrame* child : m_frame->Children())
-            child->SetCloseWithoutAsking(true);
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BlockImportHooks() = {};
-        SetContractTemplateSourceFactory(nullptr);
-        platform::SetHostLink(nullptr);
-        platform::SetAppServices(m_previous);
-    }
-    QString Sample(const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        return path;
-    }
     CSzerzodesmintaDoc* OpenSample(const QString& name)
     {
         auto* doc = dynamic_cast<CSzerzodesmintaDoc*>(m_frame->FileOpen(Sample(name), {}, 12011));
@@ -90,11 +61,6 @@ protected:
     CSzerzodesmintaFrame* ActiveFrame() const
     {
         return dynamic_cast<CSzerzodesmintaFrame*>(CBlockDocFrame::Of(m_frame->ActiveChild()));
-    }
-    CBlockPageDlg* ActivePage() const
-    {
-        CBlockDocFrame* frame = CBlockDocFrame::Of(m_frame->ActiveChild());
-        return frame ? dynamic_cast<CBlockPageDlg*>(frame->PageWindow()) : nullptr;
     }
     QString Text(CSzerzodesmintaDoc* doc, const QString& path, const QString& control) const
     {
@@ -177,11 +143,6 @@ protected:
         EXPECT_FALSE(pane->IsDragging());
         QCoreApplication::processEvents();
     }
-
-    testsupport::CTempFolder m_folder;
-    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
-    platform::IAppServices* m_previous = nullptr;
-    std::unique_ptr<CMainFrame> m_frame;
 };
 
 } // namespace

@@ -4,14 +4,17 @@
 // by name, printed to PDF through the print dialog, saved and opened again.
 
 #include "app/BlockDocFrame.h"
+#include "app/BlockDocImportCommands.h"
 #include "app/CMainFrame.h"
 #include "app/CMainFrameBlockDocs.h"
 #include "blockdocs/BlockDocumentFile.h"
 #include "blockdocs/BlockPageDlg.h"
 #include "blockdocs/BlockTreeDoc.h"
+#include "document/ContractTemplateSource.h"
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
 #include "platform/HeadlessAppServices.h"
+#include "platform/HostLink.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CAppPrinter.h"
@@ -64,6 +67,7 @@ protected:
         m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
         ASSERT_TRUE(m_frame->OnCreate());
         InstallBlockDocuments(*m_frame);
+        InstallBlockDocImportCommands(*m_frame);
         m_frame->resize(1400, 1000);
         m_frame->show();
     }
@@ -73,6 +77,9 @@ protected:
             child->SetCloseWithoutAsking(true);
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BlockImportHooks() = {};
+        SetContractTemplateSourceFactory(nullptr);
+        platform::SetHostLink(nullptr);
         platform::SetAppServices(m_previous);
     }
     // The shipped sample copied into the test folder.
