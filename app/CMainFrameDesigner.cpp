@@ -7,9 +7,12 @@
 
 #include "app/CKvrEditorApp.h"
 #include "core/Trace.h"
+#include "controls/VyxCtrlGroup.h"
 #include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
+#include "pages/DocPageSettings.h"
 #include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 #include "platform/BaseDoc.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
@@ -197,6 +200,7 @@ void CMainFrame::OnViewChangeDesignerMode()
             continue;
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
+        FitInfoBlocksToIcons();
         doc->SetModifiedFlag(r.modified);
         if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {
             base->SetOrigin(r.origin, r.id.IsNone() ? nullptr : &r.id, r.owner);
@@ -214,4 +218,21 @@ void CMainFrame::OnViewChangeDesignerMode()
             platform::CNamedMessageEvent event(message, 0, 0);
             QCoreApplication::sendEvent(child->ViewWidget(), &event);
         }
+}
+
+void CMainFrame::FitInfoBlocksToIcons()
+{
+    // The designer keeps an information block the size of its icon, snapping it when it is drawn.
+    // A form reopened by the switch is snapped here, before its own modified state is put back:
+    // its first painting comes later from the event loop and would mark an untouched form modified.
+    if (!g_bDesignerMode)
+        return;
+    CKvrEditorView* view = ActiveFormView();
+    CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr;
+    CDocPageSettings* page = window ? window->GetCurrentPage() : nullptr;
+    if (!page)
+        return;
+    for (CVyxCtrl* control : page->m_Controls)
+        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control); group && group->m_eSubType == CVyxCtrlGroup::kInfoBlock)
+            group->EnsureIcon();
 }

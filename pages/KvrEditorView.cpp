@@ -65,13 +65,24 @@ void CPageCanvas::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect r = m_page->geometry().adjusted(-2, -2, 0, 0);
     const int depth = std::max(1, g_nPageShadow);
-    // The shadow on the right and below, fading from dark to the background.
-    for (int i = 0; i < depth; ++i) {
-        const int alpha = 110 * (depth - i) / depth;
-        painter.setPen(QColor(0, 0, 0, alpha));
-        painter.drawLine(r.right() + 1 + i, r.top() + depth, r.right() + 1 + i, r.bottom() + 1 + i);
-        painter.drawLine(r.left() + depth, r.bottom() + 1 + i, r.right() + i, r.bottom() + 1 + i);
-    }
+    // The shadow on the right and below, fading from dark to the background: two strips meeting on
+    // the corner's diagonal, each filled with one gradient (one fill each, where a line per pixel
+    // column made every switch between forms wait for the painter's fill threads dozens of times).
+    const int x0 = r.right() + 1;
+    const int y0 = r.bottom() + 1;
+    auto fade = [depth](QPointF from, QPointF to) {
+        QLinearGradient gradient(from, to);
+        gradient.setColorAt(0, QColor(0, 0, 0, 110));
+        gradient.setColorAt(1, QColor(0, 0, 0, 110 / depth));
+        return gradient;
+    };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fade(QPointF(x0, 0), QPointF(x0 + depth - 1, 0)));
+    painter.drawPolygon(QPolygon({QPoint(x0, r.top() + depth), QPoint(x0 + depth, r.top() + depth),
+                                  QPoint(x0 + depth, y0 + depth), QPoint(x0, y0)}));
+    painter.setBrush(fade(QPointF(0, y0), QPointF(0, y0 + depth - 1)));
+    painter.drawPolygon(QPolygon({QPoint(r.left() + depth, y0), QPoint(x0, y0), QPoint(x0 + depth, y0 + depth),
+                                  QPoint(r.left() + depth, y0 + depth)}));
 }
 
 CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)

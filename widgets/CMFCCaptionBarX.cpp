@@ -173,9 +173,10 @@ void CMFCCaptionBarX::resizeEvent(QResizeEvent* event)
 
 void CMFCCaptionBarX::Redraw()
 {
+    // Painted with the window's next update: a synchronous repaint here painted the whole window
+    // twice on every switch between documents.
     updateGeometry();
     update();
-    repaint();
 }
 
 void CMFCCaptionBarX::paintEvent(QPaintEvent*)
