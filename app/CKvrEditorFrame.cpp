@@ -73,7 +73,11 @@ void CKvrEditorFrame::CreatePanes()
     m_pErrorPane->LoadState({}, CErrorListPane::kPaneId, -1);
     CTestReportNavigator::Hooks hooks;
     hooks.activateFrame = [this](CKvrEditorDoc&) {
-        if (QMdiArea* area = mdiArea())
+        // Through the main frame: a window already in front of the other tab group becomes the
+        // active one too.
+        if (CMainFrame* main = CMainFrame::Instance())
+            main->ActivateChild(this);
+        else if (QMdiArea* area = mdiArea())
             area->setActiveSubWindow(this);
     };
     hooks.sendPageCommand = [this](CKvrEditorDoc&, int command) {

@@ -7,7 +7,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMdiArea>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -94,9 +93,9 @@ void CWindowsDlg::UpdateButtons()
 void CWindowsDlg::OnActivate()
 {
     const std::vector<CChildFrame*> chosen = Chosen();
+    // In either tab group.
     if (chosen.size() == 1 && m_frame)
-        if (auto* area = m_frame->findChild<QMdiArea*>())
-            area->setActiveSubWindow(chosen.front());
+        m_frame->ActivateChild(chosen.front());
     accept();
 }
 

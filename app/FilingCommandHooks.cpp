@@ -20,7 +20,6 @@
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 
-#include <QMdiArea>
 #include <QPointer>
 
 namespace {
@@ -57,8 +56,9 @@ CTestReportNavigator::Hooks FilingReportNavigatorHooks()
         for (CChildFrame* child : frame->Children()) {
             if (child->Document() != document)
                 continue;
-            if (frame->ActiveChild() != child && frame->MdiArea())
-                frame->MdiArea()->setActiveSubWindow(child);
+            // In either tab group.
+            if (frame->ActiveChild() != child)
+                frame->ActivateChild(child);
             return;
         }
     };

@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -286,6 +287,61 @@ TEST_F(GroupsFixture, NextWindowGoesThroughBothGroups)
     EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
     frame->OnCmdMsg(CMainFrame::kCmdPrevWindow);
     EXPECT_EQ(title(), QStringLiteral("B"));
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// Ablakok > "Ablakok..." picks a window of the second group, twice: once while another window is
+// the active one and again after the first group's window was taken back, when the picked window
+// is still in front of its own group (so its group sends no activation of its own).
+TEST_F(GroupsFixture, WindowsDialogActivatesAWindowOfTheSecondGroup)
+{
+    auto frame = MakeFrame();
+    for (const char* title : {"A", "B", "C"}) {
+        auto doc = std::make_unique<GroupsDoc>();
+        doc->SetPathName(folder.Path(QString::fromUtf8(title) + QStringLiteral(".pdf")));
+        doc->SetTitle(QString::fromUtf8(title));
+        frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(doc), QString::fromUtf8(title));
+    }
+    const std::vector<CChildFrame*> children = frame->Children();
+    RightClickTab(frame->MdiArea(), children[2], QStringLiteral("Párhuzamos nézet"));
+    ASSERT_EQ(frame->TabGroupOf(children[2]), 1);
+    const auto title = [&] { return frame->ActiveChild()->Document()->GetTitle(); };
+    // The dialog's list: the wanted window double clicked, as a user picks it.
+    const auto pick = [&](const QString& wanted) {
+        bool found = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* list = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("WindowsList")) : nullptr;
+            if (!list) {
+                if (dialog)
+                    dialog->reject();
+                return;
+            }
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text().startsWith(wanted)) {
+                    found = true;
+                    QWidget* viewport = list->viewport();
+                    const QPoint at = list->visualItemRect(list->item(i)).center();
+                    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+                    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+                    break;
+                }
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        frame->OnCmdMsg(CMainFrame::kCmdWindowManager);
+        Settle();
+        EXPECT_TRUE(found) << wanted.toStdString();
+    };
+    frame->ActivateChild(children[0]);
+    ASSERT_EQ(title(), QStringLiteral("A"));
+    pick(QStringLiteral("C"));
+    EXPECT_EQ(title(), QStringLiteral("C"));
+    pick(QStringLiteral("A"));
+    EXPECT_EQ(title(), QStringLiteral("A"));
+    pick(QStringLiteral("C"));
+    EXPECT_EQ(title(), QStringLiteral("C")) << "the window in front of the second group";
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
 }
