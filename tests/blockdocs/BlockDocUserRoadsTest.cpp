@@ -31,23 +31,35 @@
 #include <QFileInfo>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QCursor>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::StringLiterals;
 using mappingtest::WriteRequest;
 
 namespace {
+
+// These roads run on an offscreen screen as wide as an office monitor (the default one is
+// 800 pixels): a maximised window then shows the page in the middle of its view, as at work.
+[[maybe_unused]] const bool g_wideScreen = [] {
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" || qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUILLON_WIDE_SCREEN);
+    return true;
+}();
 
 class BlockDocUserRoads : public blockframetest::BlockFrameFixture
 {
@@ -306,6 +318,73 @@ TEST_F(BlockDocUserRoads, RowsDraggedFromThePanesLandOnTheBlockUnderThePointer)
     const QString shown = body->toPlainText();
     EXPECT_GT(shown.lastIndexOf(u"Kiss Anna"_s), shown.lastIndexOf(u"Nagy Béla"_s)) << shown.toStdString();
     EXPECT_TRUE(doc->IsModified());
+}
+
+// The first click into a block that takes members opens the members pane beside the page; the
+// text the pointer was on stays under the pointer, so the double click's second click and the
+// typing that follows land where the user aimed.
+TEST_F(BlockDocUserRoads, TheMembersPaneOpenedByAClickKeepsTheClickedTextUnderThePointer)
+{
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    CSzerzodesmintaFrame* frame = ActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CMembersPaneDialog* members = frame->MembersPaneDialog();
+    ASSERT_TRUE(members && members->isHidden());
+    // The main window as it is at work: maximised (a click into the page maximises it
+    // otherwise), on a screen wide enough for the page to sit in the middle of its view.
+    m_frame->showMaximized();
+    for (int i = 0; i < 20 && !m_frame->isMaximized(); ++i)
+        QTest::qWait(20);
+    QTest::qWait(300); // the docks' animations end
+    ASSERT_GE(m_frame->width(), 1600) << "the wide offscreen screen";
+    CRichEditCtrlX* body = page->BodyCtrl();
+    QWidget* viewport = body->viewport();
+    CDataBlock* manager = doc->FindBlockByPath(u"TársaságiSzerződés/Ügyvezető/Ügyvezetők/ÜgyvezetőAdatai"_s);
+    ASSERT_NE(manager, nullptr);
+    page->GoToBlock(manager);
+    QCoreApplication::processEvents();
+    // The manager's "Név:" line (the members' list above has one too).
+    PointOnPage(page, u"Kézbesítési cím:"_s);
+    QTextCursor name = body->document()->find(u"Név:"_s, body->document()->find(u"Kézbesítési cím:"_s),
+                                              QTextDocument::FindBackward);
+    ASSERT_FALSE(name.isNull());
+    name.clearSelection();
+    name.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 2);
+    const QPoint at = viewport->mapToGlobal(body->cursorRect(name).center());
+    ASSERT_EQ(QApplication::widgetAt(at), viewport);
+    const int aimed = body->cursorForPosition(viewport->mapFromGlobal(at)).position();
+    const QPoint pageBefore = viewport->mapToGlobal(QPoint(0, 0));
+
+    // The pointer is on the text, and its button goes down and up there.
+    QCursor::setPos(at);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->mapFromGlobal(at));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(members->isVisible()) << "the click into the managers' block opens the members pane";
+    const QPoint pointer = QCursor::pos();
+    EXPECT_EQ(body->cursorForPosition(viewport->mapFromGlobal(pointer)).position(), aimed)
+        << "the page moved by " << (viewport->mapToGlobal(QPoint(0, 0)) - pageBefore).x() << ", "
+        << (viewport->mapToGlobal(QPoint(0, 0)) - pageBefore).y();
+    EXPECT_EQ(QApplication::widgetAt(pointer), viewport);
+    EXPECT_NE(viewport->mapToGlobal(QPoint(0, 0)), pageBefore) << "the pane moved the page: the pointer followed it";
+
+    // The double click's second click where the pointer is now: the caret is in the aimed text (a
+    // dialog the double click might open is closed again: the place is what counts here).
+    QTimer closer;
+    closer.setInterval(50);
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    closer.start();
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, viewport->mapFromGlobal(pointer));
+    closer.stop();
+    QCoreApplication::processEvents();
+    const int caret = body->textCursor().position();
+    EXPECT_LE(std::abs(caret - aimed), 16) << "caret " << caret << ", aimed " << aimed;
 }
 
 TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
