@@ -156,6 +156,20 @@ struct GroupsFixture : ::testing::Test
         Settle();
         return shown;
     }
+    // Windows A, B and C (plain documents); C moved into a second group by its tab's menu.
+    std::vector<CChildFrame*> ThreeWindowsTheLastInTheSecondGroup(CMainFrame& frame)
+    {
+        for (const char* title : {"A", "B", "C"}) {
+            auto doc = std::make_unique<GroupsDoc>();
+            doc->SetPathName(folder.Path(QString::fromUtf8(title) + QStringLiteral(".pdf")));
+            doc->SetTitle(QString::fromUtf8(title));
+            frame.AddDocumentWindow(CMainFrame::kTplPdf, std::move(doc), QString::fromUtf8(title));
+        }
+        const std::vector<CChildFrame*> children = frame.Children();
+        if (children.size() == 3)
+            RightClickTab(frame.MdiArea(), children[2], QStringLiteral("Párhuzamos nézet"));
+        return children;
+    }
     // The window fills its group's area (maximised, as large as the area's viewport).
     static void ExpectFills(CChildFrame* child, QMdiArea* area, const char* what)
     {
@@ -268,14 +282,8 @@ TEST_F(GroupsFixture, TabMenuGroupsAndTheKeysOfTheFocusedGroup)
 TEST_F(GroupsFixture, NextWindowGoesThroughBothGroups)
 {
     auto frame = MakeFrame();
-    for (const char* title : {"A", "B", "C"}) {
-        auto doc = std::make_unique<GroupsDoc>();
-        doc->SetPathName(folder.Path(QString::fromUtf8(title) + QStringLiteral(".pdf")));
-        doc->SetTitle(QString::fromUtf8(title));
-        frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(doc), QString::fromUtf8(title));
-    }
-    const std::vector<CChildFrame*> children = frame->Children();
-    RightClickTab(frame->MdiArea(), children[2], QStringLiteral("Párhuzamos nézet"));
+    const std::vector<CChildFrame*> children = ThreeWindowsTheLastInTheSecondGroup(*frame);
+    ASSERT_EQ(children.size(), 3u);
     ASSERT_EQ(frame->TabGroupOf(children[2]), 1);
     const auto title = [&] { return frame->ActiveChild()->Document()->GetTitle(); };
     EXPECT_EQ(title(), QStringLiteral("C"));
@@ -297,14 +305,8 @@ TEST_F(GroupsFixture, NextWindowGoesThroughBothGroups)
 TEST_F(GroupsFixture, WindowsDialogActivatesAWindowOfTheSecondGroup)
 {
     auto frame = MakeFrame();
-    for (const char* title : {"A", "B", "C"}) {
-        auto doc = std::make_unique<GroupsDoc>();
-        doc->SetPathName(folder.Path(QString::fromUtf8(title) + QStringLiteral(".pdf")));
-        doc->SetTitle(QString::fromUtf8(title));
-        frame->AddDocumentWindow(CMainFrame::kTplPdf, std::move(doc), QString::fromUtf8(title));
-    }
-    const std::vector<CChildFrame*> children = frame->Children();
-    RightClickTab(frame->MdiArea(), children[2], QStringLiteral("Párhuzamos nézet"));
+    const std::vector<CChildFrame*> children = ThreeWindowsTheLastInTheSecondGroup(*frame);
+    ASSERT_EQ(children.size(), 3u);
     ASSERT_EQ(frame->TabGroupOf(children[2]), 1);
     const auto title = [&] { return frame->ActiveChild()->Document()->GetTitle(); };
     // The dialog's list: the wanted window double clicked, as a user picks it.

@@ -321,8 +321,8 @@ TEST_F(BlockDocUserRoads, RowsDraggedFromThePanesLandOnTheBlockUnderThePointer)
 }
 
 // The first click into a block that takes members opens the members pane beside the page; the
-// text the pointer was on stays under the pointer, so the double click's second click and the
-// typing that follows land where the user aimed.
+// text the pointer was on stays under the pointer, so the double click's second click lands where
+// the user aimed.
 TEST_F(BlockDocUserRoads, TheMembersPaneOpenedByAClickKeepsTheClickedTextUnderThePointer)
 {
     CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
