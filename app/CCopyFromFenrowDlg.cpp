@@ -11,6 +11,7 @@
 #include "config/MetaContainer.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CFileFinder.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "platform/AppServices.h"
 #include "platform/ContainerKey.h"
@@ -26,7 +27,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTreeWidget>
 
@@ -76,20 +76,17 @@ QString FenrowFileName(sql::Database& db, qint64 treeId)
     return r ? r->getValue(0)->asString() : QString();
 }
 
-// Copies a file over the target through a temporary file beside it; false when a step failed.
+// Copies a file over the target through a temporary file beside it (never through a link at
+// the target, which stays as it is); false when a step failed.
 bool FenrowCopyFile(const QString& source, const QString& target)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk;
-    while (!(chunk = in.read(1 << 16)).isEmpty())
-        if (out.write(chunk) != chunk.size())
-            return false;
-    return in.error() == QFileDevice::NoError && out.commit();
+    CTargetFile out;
+    QString error;
+    return out.Open(target, error, CTargetFile::kKeepLink) &&
+           out.Write([&in](char* buffer, qint64 size) { return in.read(buffer, size); }, error);
 }
 
 QString FenrowWithSlash(QString folder)

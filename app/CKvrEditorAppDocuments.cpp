@@ -11,6 +11,7 @@
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "integrations/online/CNorvikWq.h"
 #include "pages/FormGlobals.h"
@@ -81,43 +82,37 @@ enum class DocsWrite { Written, Skipped, Failed };
 } // namespace
 
 // Writes the bytes to the target through a temporary file renamed into place; an existing
-// target is replaced only after the user agreed. A symbolic link at the target (a dangling one
-// too) counts as existing and is never written through: in a shared folder it may have been
-// planted to lead the write elsewhere. It is looked for again once the question is answered,
-// and the write itself goes into a new file of the target folder renamed onto the name, which
-// replaces a link put in place even later instead of following it. error receives the reason
-// of a failure.
+// target is replaced only after the user agreed. The target's folder is opened once, before the
+// question, and everything after looks and writes through that descriptor: a folder renamed away
+// and replaced by a link while the question is open is refused at the write, and below the
+// common documents folder no folder on the way may be a link. A symbolic link at the target (a
+// dangling one too) counts as existing and is never written through: in a shared folder it may
+// have been planted to lead the write elsewhere. It is looked for again once the question is
+// answered, and the write itself goes into a new file of the target folder renamed onto the
+// name, which replaces a link put in place even later instead of following it. error receives
+// the reason of a failure.
 static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const QByteArray& bytes, QString& error)
 {
+    CTargetFile file;
+    if (!file.Open(target, error, CTargetFile::kKeepLink))
+        return DocsWrite::Failed;
     const auto refuseLink = [&] {
         TracePrint(u"Import refused: the target is a symbolic link: %s", target);
-        error = QStringLiteral("A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír.");
+        error = LinkRefusedMessage();
         return DocsWrite::Failed;
     };
-    const bool link = QFileInfo(target).isSymLink();
-    if (link || QFileInfo::exists(target)) {
+    const bool link = file.IsLink();
+    if (link || file.Exists()) {
         const int answer = app.TaskDialog(nullptr, app.AppTitle(),
                                           platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target),
                                           platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON,
                                           platform::TD_WARNING_ICON);
         if (answer != platform::IDYES)
             return DocsWrite::Skipped;
-        if (link)
+        if (link || file.IsLink())
             return refuseLink();
     }
-    // What stands there now: a link is refused; a file passes its permissions on, made writable.
-    struct stat there {};
-    int permissions = -1;
-    if (::lstat(QFile::encodeName(target).constData(), &there) == 0) {
-        if (S_ISLNK(there.st_mode))
-            return refuseLink();
-        if (S_ISREG(there.st_mode))
-            permissions = int((there.st_mode & 0777) | S_IWUSR);
-    }
-    QBuffer source;
-    source.setData(bytes);
-    source.open(QIODevice::ReadOnly);
-    return ReplaceFileByRename(target, source, permissions, error) ? DocsWrite::Written : DocsWrite::Failed;
+    return file.Write(bytes, error) ? DocsWrite::Written : DocsWrite::Failed;
 }
 
 static DocsWrite DocsCopyFile(CKvrEditorApp& app, const QString& source, const QString& target, QString& error)

@@ -5,6 +5,7 @@
 #include "blockdocs/BlockTreeDoc.h"
 
 #include "core/GeneralHelpers.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Rijndael.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -201,18 +201,15 @@ bool CBlockTreeDoc::SaveVyx2(const QString& path)
         writer.Add(QStringLiteral("KvrDocID.txt"), platform::WideToCp1250(m_strDocId));
         const QByteArray archive = writer.Finish();
 
-        // Written beside the target and renamed over it, so a failure leaves the old file whole;
-        // a read-only target keeps its mode and becomes writable for its owner.
-        const bool existed = QFileInfo::exists(target);
-        const QFile::Permissions oldBits = existed ? QFile::permissions(target) : QFile::Permissions();
-        QSaveFile file(target);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.flush())
-            throw BlockFileWriteError{QStringLiteral("CFileException"), file.errorString()};
-        if (existed)
-            file.setPermissions(oldBits | QFile::ReadOwner | QFile::WriteOwner);
-        if (!file.commit())
-            throw BlockFileWriteError{QStringLiteral("CFileException"), file.errorString()};
+        // Written beside the target and renamed over it, so a failure leaves the old file whole
+        // and a link at the name is never written through; an existing target keeps its mode and
+        // becomes writable for its owner.
+        QString error;
+        if (!WriteFileSafely(target, archive, error)) {
+            if (error == LinkRefusedMessage())
+                throw BlockFileWriteError{error, {}};
+            throw BlockFileWriteError{QStringLiteral("CFileException"), error};
+        }
     } catch (const CZipException& error) {
         if (services)
             services->SetWaitCursor(false);
@@ -221,7 +218,7 @@ bool CBlockTreeDoc::SaveVyx2(const QString& path)
     } catch (const BlockFileWriteError& error) {
         if (services)
             services->SetWaitCursor(false);
-        BlockFileError(error.kind, QStringLiteral("'%1' Error detected").arg(error.text));
+        BlockFileError(error.kind, error.text.isEmpty() ? QString() : QStringLiteral("'%1' Error detected").arg(error.text));
         return false;
     }
     if (services)

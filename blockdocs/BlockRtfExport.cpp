@@ -3,6 +3,7 @@
 #include "blockdocs/BlockRender.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "platform/AppServices.h"
 #include "platform/LibreOfficeRunner.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -33,20 +33,17 @@ void ExportSetError(QString* error, const QString& text)
 }
 
 // Writes the bytes through a temporary file renamed over the target: an existing target stays
-// whole until the new one is complete, and a read-only target is refused.
+// whole until the new one is complete, a read-only target is refused, and a link at the name is
+// never written through.
 bool ExportWriteFile(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        ExportSetError(error, QStringLiteral("A(z) \"%1\" fájl nem írható: %2").arg(path, file.errorString()));
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        ExportSetError(error, QStringLiteral("A(z) \"%1\" fájl nem írható: %2").arg(path, file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    QString reason;
+    if (WriteFileSafely(path, bytes, reason))
+        return true;
+    ExportSetError(error, reason == LinkRefusedMessage()
+                              ? reason
+                              : QStringLiteral("A(z) \"%1\" fájl nem írható: %2").arg(path, reason));
+    return false;
 }
 
 // The office program's format for a suffix: Word 2007, OpenDocument, or Word 97 for the rest.

@@ -3,10 +3,10 @@
 #include "companydata/cgReader.h"
 #include "companydata/cgTag.h"
 #include "core/GeneralHelpers.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/XMLEntity.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cmath>
@@ -62,23 +62,15 @@ bool WriteCompanyDataFile(const cgTag& root, const QString& path, QString& error
     text.replace(u'\n', u"\r\n"_s);
     const QByteArray bytes = text.toUtf8();
 
-    // QSaveFile writes a temporary file beside the target and renames it over the target only
-    // on commit: a failed write leaves an earlier file as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = u"A cégadat-fájl nem hozható létre: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        error = u"A cégadat-fájl írása nem sikerült: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        error = u"A cégadat-fájl mentése nem sikerült: %1 (%2)"_s.arg(QFileInfo(path).fileName(), file.errorString());
-        return false;
-    }
-    return true;
+    // A temporary file beside the target renamed over it when complete: a failed write leaves an
+    // earlier file as it was, and a link at the name is never written through.
+    QString reason;
+    if (WriteFileSafely(path, bytes, reason))
+        return true;
+    error = reason == LinkRefusedMessage()
+                ? reason
+                : u"A cégadat-fájl mentése nem sikerült: %1 (%2)"_s.arg(QFileInfo(path).fileName(), reason);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "config/CConfigArchive.h"
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "platform/AppServices.h"
 #include "platform/Paths.h"
@@ -19,6 +20,12 @@
 #include <set>
 
 CConfig theConfig;
+
+namespace {
+// The writers guard the program's common documents folder as it stands at each write.
+const bool g_commonDocumentsGuarded =
+    (SetCommonDocumentsFolderSource([] { return theConfig.m_strCommonDocumentsDir; }), true);
+} // namespace
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "config/MetaContainer.h"
 
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/Format.h"
 #include "platform/ZipArchive.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -246,21 +246,13 @@ bool ReplaceEntry(const QString& path, const QString& entryName, const QByteArra
     out += end;
     out += layout.comment;
 
-    // A temporary file beside the document, renamed over it when complete.
-    const QFile::Permissions permissions = QFile::permissions(path);
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size()) {
-        error = platform::FormatW(u"A(z) '%s' fájl nem írható: %s", path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    file.setPermissions(permissions);
-    if (!file.commit()) {
-        error = platform::FormatW(u"A(z) '%s' fájl nem írható: %s", path, file.errorString());
-        return false;
-    }
-    return true;
+    // A temporary file beside the document, renamed over it when complete (never written
+    // through a link).
+    QString reason;
+    if (WriteFileSafely(path, out, reason))
+        return true;
+    error = reason == LinkRefusedMessage() ? reason : platform::FormatW(u"A(z) '%s' fájl nem írható: %s", path, reason);
+    return false;
 }
 
 } // namespace metacontainer

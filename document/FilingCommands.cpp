@@ -5,6 +5,7 @@
 #include "document/FilingCommands.h"
 
 #include "controls/IPageWindow.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -145,21 +145,19 @@ bool HaveCheckedBytes()
 }
 
 // Writes the byte-order mark (when asked) and the checker's bytes through a temporary file
-// renamed onto the path; the old file stays whole on failure, which is told to the user.
+// renamed onto the path (never through a link); the old file stays whole on failure, which is
+// told to the user.
 bool WriteCheckedBytes(const QString& path, bool byteOrderMark)
 {
-    QSaveFile file(path);
-    bool ok = !path.isEmpty() && file.open(QIODevice::WriteOnly);
-    if (ok && byteOrderMark)
-        ok = file.write("\xEF\xBB\xBF", 3) == 3;
-    if (ok)
-        ok = file.write(theXmlChecker.m_strLastXml) == theXmlChecker.m_strLastXml.size();
-    ok = ok && file.commit();
-    if (!ok) {
-        file.cancelWriting();
-        Ask(QStringLiteral("Az xml fájlt nem sikerült létrehozni!"), platform::TDCBF_CLOSE_BUTTON,
-            platform::TD_ERROR_ICON);
-    }
+    QByteArray bytes;
+    if (byteOrderMark)
+        bytes = "\xEF\xBB\xBF";
+    bytes += theXmlChecker.m_strLastXml;
+    QString error;
+    const bool ok = !path.isEmpty() && WriteFileSafely(path, bytes, error);
+    if (!ok)
+        Ask(error == LinkRefusedMessage() ? error : QStringLiteral("Az xml fájlt nem sikerült létrehozni!"),
+            platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
     return ok;
 }
 

@@ -11,6 +11,7 @@
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/GeneralHelpers.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/ThrownText.h"
 #include "core/XMLEntity.h"
 #include "core/XMLTree.h"
@@ -325,17 +326,11 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
         const QByteArray archive = writer.Finish();
 
         // A temporary file in the target's folder, synced and renamed over the target: the old
-        // file stays whole until the new one is complete.
-        const bool existed = QFileInfo::exists(path);
-        const QFile::Permissions oldBits = existed ? QFile::permissions(path) : QFile::Permissions();
-        QSaveFile file(path);
-        file.setDirectWriteFallback(false);
-        if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size())
-            throw CThrownText(file.errorString());
-        if (existed)
-            file.setPermissions(oldBits | QFile::WriteOwner);
-        if (!file.commit())
-            throw CThrownText(file.errorString());
+        // file stays whole until the new one is complete, and a link at the name is never
+        // written through.
+        QString error;
+        if (!WriteFileSafely(path, archive, error))
+            throw CThrownText(error);
     } catch (const CZipException& error) {
         CDocument::SetModifiedFlag(wasModified || IsModified());
         m_strXmlEntryName = oldEntryName;

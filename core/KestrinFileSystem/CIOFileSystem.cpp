@@ -1,6 +1,7 @@
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/KvrException.h"
 #include "core/Trace.h"
 #include "platform/CodePages.h"
@@ -479,6 +480,9 @@ int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(ch
     }
     if (failure == 0 && permissions >= 0 && ::fchmod(fd, mode_t(permissions & 07777)) != 0)
         failure = errno;
+    // On disk before the rename, so a crash leaves the old file or the whole new one.
+    if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL)
+        failure = errno;
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure == 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
@@ -490,18 +494,10 @@ int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(ch
 
 bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error)
 {
-    const QFileInfo info(target);
-    const int dir = ::open(Native(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int failure = dir < 0 ? errno : 0;
-    if (dir >= 0) {
-        failure = ReplaceFileAt(dir, Native(info.fileName()),
-                                [&source](char* buffer, qint64 size) { return source.read(buffer, size); },
-                                permissions);
-        ::close(dir);
-    }
-    if (failure != 0)
-        error = FormatSystemError(QString(), failure, false);
-    return failure == 0;
+    CTargetFile file;
+    return file.Open(target, error, CTargetFile::kKeepLink) &&
+           file.Write([&source](char* buffer, qint64 size) { return source.read(buffer, size); }, error,
+                      permissions);
 }
 
 void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook)
@@ -530,13 +526,9 @@ int CIOFileSystem::CopyTree(const QString& sourcePattern, const QString& targetF
     SplitPathW(pattern, &folder, &mask);
     AddBackslashW(target);
 
-    // The roots are the caller's own choice: opened as named.
-    const auto openRoot = [](const QString& path) {
-        QString p = path.isEmpty() ? QStringLiteral(".") : path;
-        if (p.size() > 1 && p.endsWith(u'/'))
-            p.chop(1);
-        return CTreeFd(::open(Native(p).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    };
+    // The roots are the caller's own choice: opened as named, but below the common documents
+    // folder no component may be a link.
+    const auto openRoot = [](const QString& path) { return CTreeFd(OpenFolderByRule(path)); };
 
     // An explicit work list keeps deep trees off the call stack; at most one pair of folders
     // is open at a time.

@@ -76,9 +76,10 @@ public:
 // stays behind.
 int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(char*, qint64)>& read, int permissions);
 // Writes what source yields into a new file created beside target under a name of its own
-// (exclusively, never through a link; mode 0666 less the umask, or permissions when >= 0) and
-// renames it onto target, replacing whatever stands there (a link too) without following it.
-// False and the system's reason (in Hungarian) in error otherwise; no temporary file stays.
+// (exclusively, never through a link; mode 0666 less the umask, or permissions when >= 0, or the
+// kept file's with CTargetFile::kKeepMode) and renames it onto target (CTargetFile: the folder
+// opened by the common-folder rule, a link at the name refused). False and the reason (in
+// Hungarian) in error otherwise; no temporary file stays.
 bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error);
 // For tests: CopyTree calls it with an entry's source and target paths after the entry's
 // checks (and a subfolder's creation), before the entry is opened (empty: none).

@@ -2,6 +2,7 @@
 
 #include "config/CConfig.h"
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "integrations/fenrow/CDdeClient.h"
 #include "integrations/fenrow/FenrowLink.h"
@@ -25,7 +26,6 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
@@ -153,13 +153,7 @@ bool MsWordCopyFile(const QString& source, const QString& target, QString& error
         error = in.errorString();
         return false;
     }
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(target, in.readAll(), error);
 }
 
 } // namespace
@@ -663,11 +657,12 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
                 writer.Add(QStringLiteral("Meta.data"), m_MetaData);
             writer.Add(QStringLiteral("KvrDocID.txt"), platform::WideToCp1250(m_strDocId));
             const QByteArray bytes = writer.Finish();
-            QSaveFile out(container);
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+            QString error;
+            if (!WriteFileSafely(container, bytes, error)) {
                 platform::TaskDialogParams params;
-                params.mainInstruction = out.errorString().left(256);
-                params.content = platform::FormatW(u"'%s' Error detected", QStringLiteral("CFileException"));
+                params.mainInstruction = error.left(256);
+                if (error != LinkRefusedMessage())
+                    params.content = platform::FormatW(u"'%s' Error detected", QStringLiteral("CFileException"));
                 params.icon = platform::TD_ERROR_ICON;
                 MsWordAsk(params);
                 return false;

@@ -1,7 +1,8 @@
 #include "integrations/word/DocFileHeader.h"
 
+#include "core/KestrinFileSystem/CTargetFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <vector>
@@ -187,10 +188,5 @@ bool WriteDocReadOnlyRecommended(const QString& path, QString& error)
     }
     const quint16 flags = qFromLittleEndian<quint16>(bytes.constData() + at) | kFibReadOnlyRecommended;
     qToLittleEndian<quint16>(flags, bytes.data() + at);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, bytes, error);
 }

@@ -1,11 +1,11 @@
 #include "integrations/word/DocxProperties.h"
 
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/ZipArchive.h"
 
 #include <QDateTime>
 #include <functional>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -290,12 +290,11 @@ bool DocxWriteAll(const QString& path, const std::vector<DocxEntry>& entries, QS
         error = e.Message();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
-        error = QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    QString reason;
+    if (WriteFileSafely(path, archive, reason))
+        return true;
+    error = reason == LinkRefusedMessage() ? reason : QStringLiteral("A fájl nem írható: %1 (%2)").arg(path, reason);
+    return false;
 }
 
 } // namespace

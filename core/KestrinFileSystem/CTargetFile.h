@@ -1,0 +1,90 @@
+#pragma once
+// The one way a file the user chose, or a documents folder holds, lands on disk: the target's
+// folder is opened once when the target is accepted and kept until the write, the name is looked
+// at through that descriptor, and the file is written new beside its place and renamed onto the
+// name (which replaces a link there and never follows it).
+//
+// Below the common documents folder every folder component is opened without following a link,
+// so a link planted there by another user never leads a write elsewhere; a link at the name
+// itself is refused there, and anywhere when it is not the user's own. A user's own link
+// elsewhere (a document opened through a link the user made) is resolved once and its target
+// written by the same rules.
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <sys/types.h>
+
+class CTargetFile
+{
+public:
+    // Permission choices for Write: keep the bits of the file standing at the name (made writable
+    // by its owner; a new file gets 0666 less the umask), or the umask default, or exact bits (>= 0).
+    static constexpr int kKeepMode = -2;
+    static constexpr int kDefaultMode = -1;
+
+    CTargetFile() = default;
+    ~CTargetFile();
+    CTargetFile(CTargetFile&& other) noexcept;
+    CTargetFile& operator=(CTargetFile&& other) noexcept;
+    CTargetFile(const CTargetFile&) = delete;
+    CTargetFile& operator=(const CTargetFile&) = delete;
+
+    // What Open does with a symbolic link standing at the name: refuse it or, when it is the
+    // user's own and lies outside the common documents folder, resolve it once (a save); or keep
+    // it there for the caller to look at (IsLink) — Write refuses it then (a copy into a folder).
+    enum ELinkAtName { kResolveOwnLink, kKeepLink };
+
+    // Opens the folder of path by the rules above. False with the reason in error (the link
+    // message when a link refused it, the system's reason in Hungarian otherwise).
+    bool Open(const QString& path, QString& error, ELinkAtName links = kResolveOwnLink);
+    bool IsOpen() const { return m_dir >= 0; }
+    // The file that will be written: the path given, or the target of the user's own link.
+    const QString& Path() const { return m_path; }
+    // Whether something stands at the name now (a link, dangling or not, counts), looked at
+    // through the kept folder; false when not open.
+    bool Exists() const;
+    // Whether a symbolic link stands at the name now.
+    bool IsLink() const;
+    // Writes the bytes: the folder is opened again by its path the same way and must be the kept
+    // one, a link at the name is refused, then a new file is renamed onto the name. False with
+    // the reason in error; nothing stays behind and the old file is as it was.
+    bool Write(const QByteArray& bytes, QString& error, int permissions = kKeepMode);
+    // The same for what read yields (bytes into the buffer, 0 at the end, < 0 on failure).
+    bool Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions = kKeepMode);
+
+private:
+    bool OpenResolved(const QString& path, ELinkAtName links, bool mayResolve, QString& error);
+    void Close();
+
+    int m_dir = -1;
+    dev_t m_dev = 0;
+    ino_t m_ino = 0;
+    QString m_path;
+    QString m_folder;
+    QByteArray m_name;
+};
+
+// Writes the bytes to path through CTargetFile in one go; false with the reason in error.
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error,
+                     int permissions = CTargetFile::kKeepMode);
+
+// Opens a folder itself by the same rule (below the common documents folder no component is a
+// link). The descriptor (the caller closes it) or -1; linkRefused tells whether a link refused it.
+int OpenFolderByRule(const QString& folder, bool* linkRefused = nullptr);
+
+// Whether the path, cleaned of "." and "..", lies textually at or below the common documents
+// folder (its configured path or its canonical form); links are not resolved.
+bool IsBelowCommonDocuments(const QString& path);
+
+// "A cél szimbolikus hivatkozás (link), rajta keresztül a program nem ír."
+QString LinkRefusedMessage();
+
+// The common documents folder the rule guards, asked for at each use (empty: none). The
+// configuration installs it.
+void SetCommonDocumentsFolderSource(std::function<QString()> source);
+
+// For tests: called with the path after the last check, just before the new file is written
+// (empty: none).
+void SetTargetWriteHook(std::function<void(const QString& path)> hook);

@@ -1,0 +1,202 @@
+// The one writer of files the user chose or a documents folder holds: links at the name and on
+// the way below the common documents folder, a folder swapped between the check and the write,
+// a link planted just before the write, the user's own links elsewhere.
+
+#include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testsupport::CTempFolder;
+using testsupport::ReadAll;
+
+namespace {
+
+void Link(const QString& target, const QString& at)
+{
+    QFile::remove(at);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
+        << at.toStdString();
+}
+
+struct TargetFileFixture : ::testing::Test
+{
+    CTempFolder folder;
+    QString common, secret;
+
+    void SetUp() override
+    {
+        for (const char* sub : {"common/Ugyfelek", "own/alma", "private"})
+            QDir().mkpath(folder.Path(QString::fromLatin1(sub)));
+        common = folder.Path(QStringLiteral("common"));
+        secret = folder.Write(QStringLiteral("private/titok.vyx"), "titok");
+        SetCommonDocumentsFolderSource([this] { return common; });
+    }
+    void TearDown() override
+    {
+        SetCommonDocumentsFolderSource({});
+        SetTargetWriteHook({});
+        EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
+    }
+    // Opens and writes "új" in one go; the error ("" on success).
+    QString Save(const QString& path)
+    {
+        QString error;
+        WriteFileSafely(path, "új", error);
+        return error;
+    }
+};
+
+} // namespace
+
+// Each row: what stands in the folders, the path saved, and whether the write is refused with
+// the link message (else it succeeds and the written file holds the bytes).
+TEST_F(TargetFileFixture, LinksOnTheWayAndAtTheNameByTheRule)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString path;
+        bool refused;
+        QString written; // where the bytes land when not refused
+    };
+    const QString own = folder.Path(QStringLiteral("own/"));
+    const Row rows[] = {
+        {"a new file in the own folder", [] {}, own + QStringLiteral("a.vyx"), false, own + QStringLiteral("a.vyx")},
+        {"a link at the name in the common folder",
+         [&] { Link(secret, common + QStringLiteral("/Ügyfél.vyx")); },
+         common + QStringLiteral("/Ügyfél.vyx"), true, {}},
+        {"a dangling link at the name in the common folder",
+         [&] { Link(folder.Path(QStringLiteral("private/uj.vyx")), common + QStringLiteral("/b.vyx")); },
+         common + QStringLiteral("/b.vyx"), true, {}},
+        {"a folder link planted below the common folder",
+         [&] {
+             QDir(common + QStringLiteral("/Ugyfelek")).removeRecursively();
+             Link(folder.Path(QStringLiteral("private")), common + QStringLiteral("/Ugyfelek"));
+         },
+         common + QStringLiteral("/Ugyfelek/titok.vyx"), true, {}},
+        {"the same folder link reached through \"..\"",
+         [] {},
+         common + QStringLiteral("/x/../Ugyfelek/titok.vyx"), true, {}},
+        {"the user's own link elsewhere is written at its target",
+         [&] { Link(own + QStringLiteral("alma/cel.vyx"), own + QStringLiteral("sajat.vyx")); },
+         own + QStringLiteral("sajat.vyx"), false, own + QStringLiteral("alma/cel.vyx")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        const QString error = Save(row.path);
+        if (row.refused) {
+            EXPECT_EQ(error, LinkRefusedMessage());
+        } else {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(ReadAll(row.written), QByteArray("új"));
+        }
+        EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
+        EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("private/uj.vyx"))));
+    }
+    // The own link stays a link.
+    EXPECT_TRUE(QFileInfo(own + QStringLiteral("sajat.vyx")).isSymLink());
+}
+
+// Another user's link outside the common folder is not followed either.
+TEST_F(TargetFileFixture, AnotherUsersLinkIsRefusedEverywhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a link of another owner needs root";
+    const QString at = folder.Path(QStringLiteral("own/idegen.vyx"));
+    Link(secret, at);
+    ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), 4242, 4242), 0);
+    EXPECT_EQ(Save(at), LinkRefusedMessage());
+    EXPECT_TRUE(QFileInfo(at).isSymLink());
+}
+
+// A common folder that is itself a link (an administrator's choice) keeps working, by its
+// configured path and by its real one; a link below it is refused by either.
+TEST_F(TargetFileFixture, ACommonFolderThatIsALinkKeepsWorking)
+{
+    const QString real = common;
+    common = folder.Path(QStringLiteral("kozos"));
+    Link(real, common);
+    EXPECT_EQ(Save(common + QStringLiteral("/Ugyfelek/a.vyx")), QString());
+    EXPECT_EQ(ReadAll(real + QStringLiteral("/Ugyfelek/a.vyx")), QByteArray("új"));
+    QDir(real + QStringLiteral("/Ugyfelek")).removeRecursively();
+    Link(folder.Path(QStringLiteral("private")), real + QStringLiteral("/Ugyfelek"));
+    EXPECT_EQ(Save(common + QStringLiteral("/Ugyfelek/titok.vyx")), LinkRefusedMessage());
+    EXPECT_EQ(Save(real + QStringLiteral("/Ugyfelek/titok.vyx")), LinkRefusedMessage());
+    EXPECT_TRUE(IsBelowCommonDocuments(real + QStringLiteral("/Ugyfelek/titok.vyx")));
+    EXPECT_FALSE(IsBelowCommonDocuments(folder.Path(QStringLiteral("kozos2/a.vyx"))));
+}
+
+// Between the check (the question) and the write: the folder renamed away and a link put in its
+// place is refused; a link planted at the name after the last check is replaced, not followed.
+TEST_F(TargetFileFixture, WhatChangesAfterTheCheckLeadsNowhere)
+{
+    const QString alma = folder.Path(QStringLiteral("own/alma"));
+    CTargetFile file;
+    QString error;
+    ASSERT_TRUE(file.Open(alma + QStringLiteral("/titok.vyx"), error));
+    EXPECT_FALSE(file.Exists());
+    ASSERT_TRUE(QDir().rename(alma, alma + QStringLiteral("2")));
+    Link(folder.Path(QStringLiteral("private")), alma);
+    EXPECT_FALSE(file.Write(QByteArray("új"), error));
+    EXPECT_EQ(error, LinkRefusedMessage());
+    EXPECT_FALSE(QFileInfo::exists(alma + QStringLiteral("2/titok.vyx")));
+
+    // The same below the common folder: the question's folder is replaced by a link.
+    CTargetFile shared;
+    ASSERT_TRUE(shared.Open(common + QStringLiteral("/Ugyfelek/titok.vyx"), error));
+    ASSERT_TRUE(QDir().rename(common + QStringLiteral("/Ugyfelek"), common + QStringLiteral("/regi")));
+    Link(folder.Path(QStringLiteral("private")), common + QStringLiteral("/Ugyfelek"));
+    EXPECT_FALSE(shared.Write(QByteArray("új"), error));
+    EXPECT_EQ(error, LinkRefusedMessage());
+
+    // After the last check: the write renames its new file onto the planted link.
+    const QString name = folder.Path(QStringLiteral("own/b.vyx"));
+    SetTargetWriteHook([&](const QString& path) {
+        EXPECT_EQ(path, name);
+        Link(secret, path);
+    });
+    EXPECT_EQ(Save(name), QString());
+    EXPECT_FALSE(QFileInfo(name).isSymLink());
+    EXPECT_EQ(ReadAll(name), QByteArray("új"));
+}
+
+// The mode of the file replaced is kept (writable for its owner); nothing stays behind.
+TEST_F(TargetFileFixture, AReplacedFileKeepsItsModeAndLeavesNoTemporaryFile)
+{
+    const QString path = folder.Write(QStringLiteral("own/m.vyx"), "régi");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    EXPECT_EQ(Save(path), QString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(QDir(folder.Path(QStringLiteral("own"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("m.vyx")});
+    // A folder at the name is an error, not a write.
+    EXPECT_NE(Save(folder.Path(QStringLiteral("own/alma"))), QString());
+}
+
+// The tree copy's target root below the common folder through a planted folder link: nothing
+// is copied into the link's folder.
+TEST_F(TargetFileFixture, TheTreeCopysTargetRootFollowsTheRule)
+{
+    folder.Write(QStringLiteral("own/alma/a.vyx"), "a");
+    QDir(common + QStringLiteral("/Ugyfelek")).removeRecursively();
+    Link(folder.Path(QStringLiteral("private")), common + QStringLiteral("/Ugyfelek"));
+    EXPECT_NE(CIOFileSystem::CopyTree(folder.Path(QStringLiteral("own/alma/*")), common + QStringLiteral("/Ugyfelek/"),
+                                      true, false),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("private/a.vyx"))));
+}
