@@ -8,6 +8,7 @@
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/ContainerKey.h"
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
@@ -293,24 +294,30 @@ struct ImportExportFixture : ::testing::Test
     CDialogDriver driver;
     QStringList chosen;
     QString target;
+    QString chosenFolder; // the folder the import's chooser answers; empty: target
     bool savedWord = false;
     QString savedOwn;
+    QString savedCommon;
 
     void SetUp() override
     {
         savedWord = theConfig.m_bWordAvailable;
         savedOwn = theConfig.m_strUserDocumentsDir;
+        savedCommon = theConfig.m_strCommonDocumentsDir;
         target = folder.Path(QStringLiteral("target/"));
         for (const char* sub : {"target", "in", "docs"})
             QDir().mkpath(folder.Path(QString::fromUtf8(sub)));
         theConfig.m_strUserDocumentsDir = target;
         app.m_chooseFiles = [this](const QString&, const QString&, const QString&) { return chosen; };
-        app.m_chooseFolder = [this](const QString&, const QString&) { return target; };
+        app.m_chooseFolder = [this](const QString&, const QString&) {
+            return chosenFolder.isEmpty() ? target : chosenFolder;
+        };
     }
     void TearDown() override
     {
         theConfig.m_bWordAvailable = savedWord;
         theConfig.m_strUserDocumentsDir = savedOwn;
+        theConfig.m_strCommonDocumentsDir = savedCommon;
         EXPECT_EQ(driver.Unexpected(), 0);
     }
     // Answers the next box with the button after checking its main instruction.
@@ -517,6 +524,8 @@ struct LinkSwapFixture : ImportExportFixture
     // The folders as they stand before a relocation, in the paths and in the ini files.
     void Reset()
     {
+        // Every row starts from the same private file, whatever an earlier row did to it.
+        folder.Write(QStringLiteral("kint/titok.txt"), "titok");
         QDir(folder.Path(QStringLiteral("own"))).removeRecursively();
         QDir().mkpath(folder.Path(QStringLiteral("own/sub")));
         folder.Write(QStringLiteral("own/a.vyx"), "a");
@@ -545,6 +554,7 @@ struct LinkSwapFixture : ImportExportFixture
     {
         SetCopyTreeHook({});
         SetFolderProbeHook({});
+        SetTargetWriteHook({});
         ImportExportFixture::TearDown();
     }
     // Moves the own documents (copied) or the common database to the new folder.
@@ -627,6 +637,56 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
              app.OnFileExport();
          },
          [] {}},
+        {"import: the target's folder renamed away and a link put in its place while the question is open",
+         2,
+         [&] {
+             QDir().mkpath(target + QStringLiteral("alma"));
+             folder.Write(QStringLiteral("target/alma/titok.txt"), "régi");
+             chosenFolder = target + QStringLiteral("alma/");
+             chosen = {folder.Write(QStringLiteral("in/titok.txt"), "beírt")};
+             driver.OnNext([&, press](CXTaskDialog& d) {
+                 ASSERT_TRUE(QDir().rename(target + QStringLiteral("alma"), target + QStringLiteral("alma2")));
+                 DocsLink(outside, target + QStringLiteral("alma"));
+                 press(d, platform::IDYES);
+             });
+             driver.OnNext([linkText, press](CXTaskDialog& d) {
+                 auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+                 EXPECT_TRUE(label && label->text() == linkText) << (label ? label->text().toStdString() : "");
+                 press(d, platform::IDCLOSE);
+             });
+             app.OnFileImport();
+         },
+         [&] {
+             EXPECT_EQ(ReadAll(target + QStringLiteral("alma2/titok.txt")), QByteArray("régi"));
+             QFile::remove(target + QStringLiteral("alma"));
+             QDir(target + QStringLiteral("alma2")).removeRecursively();
+         }},
+        {"import: a folder link planted below the common documents folder",
+         1,
+         [&] {
+             theConfig.m_strCommonDocumentsDir = paths.commonRoot;
+             DocsLink(outside, paths.commonRoot + QStringLiteral("Ügyfelek"));
+             chosenFolder = paths.commonRoot + QStringLiteral("Ügyfelek/");
+             chosen = {folder.Write(QStringLiteral("in/titok.txt"), "beírt")};
+             driver.OnNext([linkText, press](CXTaskDialog& d) {
+                 auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
+                 EXPECT_TRUE(label && label->text() == linkText) << (label ? label->text().toStdString() : "");
+                 press(d, platform::IDCLOSE);
+             });
+             app.OnFileImport();
+         },
+         [&] { QFile::remove(paths.commonRoot + QStringLiteral("Ügyfelek")); }},
+        {"import: a link planted at the name after the last check is replaced, not written through",
+         0,
+         [&] {
+             chosen = {folder.Write(QStringLiteral("in/uj.vyx"), "beírt")};
+             SetTargetWriteHook([&](const QString& path) { DocsLink(secret, path); });
+             app.OnFileImport();
+         },
+         [&] {
+             EXPECT_FALSE(QFileInfo(target + QStringLiteral("uj.vyx")).isSymLink());
+             EXPECT_EQ(ReadAll(target + QStringLiteral("uj.vyx")), QByteArray("beírt"));
+         }},
         {"tree copy: the source file replaced by a link to a private file",
          0,
          [&] {
@@ -734,6 +794,9 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
         row.act();
         SetCopyTreeHook({});
         SetFolderProbeHook({});
+        SetTargetWriteHook({});
+        chosenFolder.clear();
+        theConfig.m_strCommonDocumentsDir = savedCommon;
         EXPECT_EQ(DocsSnapshot(outside), before);
         EXPECT_EQ(ReadAll(secret), QByteArray("titok"));
         row.check();

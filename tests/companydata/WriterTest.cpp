@@ -2,6 +2,7 @@
 // the safe replacement of the file.
 
 #include "companydata/cgAlrovatok.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "tests/companydata/ModelTestSupport.h"
 #include "tests/companydata/XmlTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -13,6 +14,7 @@
 #include <QXmlStreamReader>
 
 #include <limits>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace tamrel;
@@ -155,4 +157,28 @@ TEST(CompanyDataWriterTest, FailedWriteKeepsWhatWasThere)
     const QString path = folder.Write(u"ceg.xml"_s, QByteArray(10000, 'x'));
     ASSERT_TRUE(WriteCompanyDataFile(root, path, error));
     EXPECT_FALSE(testsupport::ReadAll(path).contains("xxxx"));
+}
+
+// Company data saved into the common documents folder never go through a link planted there: at
+// the name, or as a folder on the way.
+TEST(CompanyDataWriterTest, ALinkInTheCommonFolderIsNeverWrittenThrough)
+{
+    cgNyomtatvany root;
+    testsupport::CTempFolder folder;
+    QDir().mkpath(folder.Path(u"kozos"_s));
+    QDir().mkpath(folder.Path(u"sajat"_s));
+    const QString secret = folder.Write(u"sajat/ceg.xml"_s, "titok");
+    SetCommonDocumentsFolderSource([&] { return folder.Path(u"kozos"_s); });
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(folder.Path(u"kozos/ceg.xml"_s)).constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(folder.Path(u"sajat"_s)).constData(),
+                        QFile::encodeName(folder.Path(u"kozos/Ugyfelek"_s)).constData()),
+              0);
+    for (const QString& name : {u"kozos/ceg.xml"_s, u"kozos/Ugyfelek/ceg.xml"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QString error;
+        EXPECT_FALSE(WriteCompanyDataFile(root, folder.Path(name), error));
+        EXPECT_EQ(error, LinkRefusedMessage());
+        EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+    }
+    SetCommonDocumentsFolderSource({});
 }

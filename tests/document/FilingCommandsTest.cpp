@@ -2,6 +2,8 @@
 // the buttons), the remembered notices, the file names and paths they write to, the
 // byte-order mark per command, and what happens when no bytes of this check exist.
 
+#include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "document/FilingCommands.h"
 
 #include "document/FormDocShell.h"
@@ -14,6 +16,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -339,6 +343,27 @@ TEST_F(FilingCommandsTest, FailedWriteKeepsTheOldFile)
         EXPECT_EQ(Boxes().value(0), QStringLiteral("Az xml fájlt nem sikerült létr").left(20));
     }
     EXPECT_TRUE(QFileInfo(m_folder.Path(QStringLiteral("dir.xml"))).isDir());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// The filing XML saved onto a link planted in the common documents folder: the link message,
+// and the file the link names stays as it was.
+TEST_F(FilingCommandsTest, MakeXmlNeverWritesThroughALinkInTheCommonFolder)
+{
+    const QString saved = theConfig.m_strCommonDocumentsDir;
+    theConfig.m_strCommonDocumentsDir = m_folder.Path(QStringLiteral("kozos/"));
+    QDir().mkpath(theConfig.m_strCommonDocumentsDir);
+    const QString secret = m_folder.Write(QStringLiteral("titok.xml"), "titok");
+    const QString planted = m_folder.Path(QStringLiteral("kozos/Beadvány.xml"));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+                                         QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
+    m_shell.answer = planted;
+    m_doc->OnFileMakingXmlDocument();
+    theConfig.m_strCommonDocumentsDir = saved;
+    EXPECT_EQ(Boxes(), QStringList{LinkRefusedMessage().left(20)});
+    EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
     EXPECT_TRUE(opened.isEmpty());
 }
 

@@ -1,0 +1,241 @@
+// Saving documents in the common documents folder, where other users may plant links: a form, a
+// block document (also its RTF export) and a Word document, saved through the frame's commands
+// and the real save dialog. A file swapped for a link, a link planted at the name chosen, a folder
+// link on the way and a folder swapped while "Felülírja?" is open: the link message is shown,
+// nothing outside changes, and the document stays modified under its old name.
+
+#include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "app/MainFrameWord.h"
+
+#include "blockdocs/BlockTreeDoc.h"
+#include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
+#include "integrations/word/CMsWordDoc.h"
+#include "pages/FormGlobals.h"
+#include "platform/Document.h"
+#include "platform/ContainerKey.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/LibreOfficeRunner.h"
+#include "platform/ZipArchive.h"
+#include "tests/integrations/WordTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
+
+// Headless services that run an action when the overwrite question shows, before it is answered.
+class QuestionServices : public platform::CHeadlessAppServices
+{
+public:
+    using CHeadlessAppServices::CHeadlessAppServices;
+    platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+    {
+        if (onQuestion && params.mainInstruction.contains(QStringLiteral("Felülírja?"))) {
+            const auto act = std::move(onQuestion);
+            onQuestion = {};
+            act();
+        }
+        return CHeadlessAppServices::TaskDialog(params);
+    }
+    std::function<void()> onQuestion;
+};
+
+void Link(const QString& target, const QString& at)
+{
+    QFile::remove(at);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0)
+        << at.toStdString();
+}
+
+enum class Kind { Form, Block, Word };
+
+class SaveThroughLinks : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = platform::SetAppServices(&m_services);
+        g_bDesignerMode = false;
+        m_saved = {theConfig.m_strCommonDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+                   theConfig.m_bWordAvailable};
+        m_common = m_folder.Path(QStringLiteral("Kozos"));
+        QDir().mkpath(m_common + QStringLiteral("/alma"));
+        QDir().mkpath(m_folder.Path(QStringLiteral("sajat")));
+        QDir().mkpath(m_folder.Path(QStringLiteral("temp")));
+        theConfig.m_strCommonDocumentsDir = m_common + u'/';
+        theConfig.m_strTempDir = m_folder.Path(QStringLiteral("temp/"));
+        theConfig.m_bWordAvailable = true;
+        theConfig.m_bEmbeddingWord = true;
+        platform::CLibreOfficeRunner::SetProgramOverride(m_soffice.Program());
+        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+        ASSERT_TRUE(m_frame->OnCreate());
+        InstallBlockDocuments(*m_frame);
+        InstallWordDocuments(*m_frame);
+        m_frame->resize(1200, 900);
+        m_frame->show();
+    }
+    void TearDown() override
+    {
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::CLibreOfficeRunner::SetProgramOverride({});
+        std::tie(theConfig.m_strCommonDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+                 theConfig.m_bWordAvailable) = m_saved;
+        platform::SetAppServices(m_previous);
+    }
+    // A document of the kind in the common folder under the name, opened in the frame.
+    CDocument* OpenInCommon(Kind kind, const QString& name)
+    {
+        const QString path = m_common + u'/' + name;
+        QFile::remove(path);
+        if (kind == Kind::Word) {
+            CZipWriter writer(platform::ContainerObfuscation());
+            writer.Add(QStringLiteral("bérlet.docx"), wordtest::CFakeSoffice::MakeDocx(wordtest::CFakeSoffice::CustomXml(
+                                                          wordtest::CFakeSoffice::Property("KvrDocID", "id-1", 2))));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(writer.Finish());
+        } else {
+            EXPECT_TRUE(QFile::copy(kind == Kind::Form ? QStringLiteral(QUILLON_MINTA_VYX)
+                                                       : QStringLiteral(QUILLON_BLOCKDOC_SAMPLE),
+                                    path));
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        }
+        CDocument* doc = m_frame->FileOpen(path, {}, platform::eDocOriginCommon);
+        QCoreApplication::processEvents();
+        EXPECT_NE(doc, nullptr) << name.toStdString();
+        return doc;
+    }
+    // Save As through the real dialog, the name typed, every question answered Igen.
+    void SaveAsTyping(const QString& typed)
+    {
+        m_services.ScriptAnswer({kAnyPlace, false});
+        m_services.ScriptAnswer({platform::IDYES, false});
+        testsupport::TypeIntoFileDialogs({typed, QString()});
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        QCoreApplication::processEvents();
+    }
+    QStringList Shown() const
+    {
+        QStringList out;
+        for (const auto& box : m_services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    }
+
+    testsupport::CTempFolder m_folder;
+    QuestionServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* m_previous = nullptr;
+    wordtest::CFakeSoffice m_soffice;
+    std::tuple<QString, QString, bool, bool> m_saved;
+    QString m_common;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+} // namespace
+
+TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
+{
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        const char* file;                        // the document opened from the common folder
+        std::function<void(CDocument*)> save;    // plants what the row needs and saves
+    };
+    const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));
+    const auto swapOwnFile = [&](CDocument* doc) {
+        Link(secret, doc->GetPathName());
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSave);
+    };
+    const auto plantedName = [&](const QString& typed) {
+        return [&, typed](CDocument*) {
+            Link(secret, m_common + QStringLiteral("/Ügyfél.vyx"));
+            Link(secret, m_common + QStringLiteral("/Ügyfél.rtf"));
+            SaveAsTyping(m_common + u'/' + typed);
+        };
+    };
+    const auto folderLink = [&](CDocument*) {
+        Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ügyfelek"));
+        SaveAsTyping(m_common + QStringLiteral("/Ügyfelek/titok.vyx"));
+    };
+    const auto folderSwappedAtTheQuestion = [&](CDocument*) {
+        QFile::copy(secret, m_common + QStringLiteral("/alma/titok.vyx"));
+        m_services.onQuestion = [&] {
+            ASSERT_TRUE(QDir().rename(m_common + QStringLiteral("/alma"), m_common + QStringLiteral("/alma2")));
+            Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/alma"));
+        };
+        SaveAsTyping(m_common + QStringLiteral("/alma/titok.vyx"));
+    };
+    const Row rows[] = {
+        {"form, Mentés: its file swapped for a link", Kind::Form, "Ugyfel.vyx", swapOwnFile},
+        {"form, Mentés másként onto a planted link", Kind::Form, "Ugyfel.vyx", plantedName(QStringLiteral("Ügyfél"))},
+        {"form, Mentés másként through a folder link", Kind::Form, "Ugyfel.vyx", folderLink},
+        {"form, Mentés másként: the folder swapped at the question", Kind::Form, "Ugyfel.vyx", folderSwappedAtTheQuestion},
+        {"block, Mentés: its file swapped for a link", Kind::Block, "Szerzodes.vyx", swapOwnFile},
+        {"block, Mentés másként onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ügyfél"))},
+        {"block, RTF onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ügyfél.rtf"))},
+        {"block, Mentés másként through a folder link", Kind::Block, "Szerzodes.vyx", folderLink},
+        {"Word, Mentés: its container swapped for a link", Kind::Word, "Berlet.vyx",
+         [&](CDocument* doc) {
+             auto* word = dynamic_cast<CMsWordDoc*>(doc);
+             ASSERT_NE(word, nullptr);
+             QFile work(word->WorkingFile());
+             ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+             work.write(wordtest::CFakeSoffice::MakeDocx(
+                 wordtest::CFakeSoffice::CustomXml(wordtest::CFakeSoffice::Property("KvrDocID", "id-1", 2)), "Új"));
+             work.close();
+             word->CheckWorkingFile();
+             swapOwnFile(doc);
+         }},
+        {"Word, Mentés másként onto a planted link", Kind::Word, "Berlet.vyx", plantedName(QStringLiteral("Ügyfél"))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row from its own files.
+        m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
+        for (const char* gone : {"Ügyfél.vyx", "Ügyfél.rtf", "Ügyfelek", "alma"})
+            QFile::remove(m_common + u'/' + QString::fromUtf8(gone));
+        QDir(m_common + QStringLiteral("/alma2")).removeRecursively();
+        QDir().mkpath(m_common + QStringLiteral("/alma"));
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        CDocument* doc = OpenInCommon(row.kind, QString::fromUtf8(row.file));
+        ASSERT_NE(doc, nullptr);
+        const QString path = doc->GetPathName();
+        const QString title = doc->GetTitle();
+        doc->SetModifiedFlag(true);
+        m_services.ClearMessageBoxes();
+        row.save(doc);
+
+        EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+        EXPECT_EQ(QDir(m_folder.Path(QStringLiteral("sajat"))).entryList(QDir::Files),
+                  QStringList{QStringLiteral("titok.vyx")});
+        EXPECT_TRUE(Shown().contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->GetTitle(), title);
+    }
+}
