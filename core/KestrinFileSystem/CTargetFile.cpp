@@ -154,6 +154,7 @@ CTargetFile& CTargetFile::operator=(CTargetFile&& other) noexcept
         m_path = std::move(other.m_path);
         m_folder = std::move(other.m_folder);
         m_name = std::move(other.m_name);
+        m_requested = std::move(other.m_requested);
     }
     return *this;
 }
@@ -167,7 +168,9 @@ void CTargetFile::Close()
 
 bool CTargetFile::Open(const QString& path, QString& error, ELinkAtName links)
 {
-    return OpenResolved(path, links, true, error);
+    const bool opened = OpenResolved(path, links, true, error);
+    m_requested = opened ? CleanAbsolute(path) : QString();
+    return opened;
 }
 
 bool CTargetFile::OpenResolved(const QString& path, ELinkAtName links, bool mayResolve, QString& error)
@@ -312,8 +315,25 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
     return true;
 }
 
+namespace {
+CTargetFile& AcceptedTarget()
+{
+    static CTargetFile target;
+    return target;
+}
+} // namespace
+
+void KeepAcceptedTarget(CTargetFile&& target)
+{
+    AcceptedTarget() = std::move(target);
+}
+
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error, int permissions)
 {
     CTargetFile target;
-    return target.Open(path, error) && target.Write(bytes, error, permissions);
+    if (AcceptedTarget().IsOpen() && AcceptedTarget().RequestedPath() == CleanAbsolute(path))
+        target = std::move(AcceptedTarget());
+    else if (!target.Open(path, error))
+        return false;
+    return target.Write(bytes, error, permissions);
 }

@@ -42,6 +42,8 @@ public:
     bool IsOpen() const { return m_dir >= 0; }
     // The file that will be written: the path given, or the target of the user's own link.
     const QString& Path() const { return m_path; }
+    // The path Open was given (cleaned), before a link was resolved.
+    const QString& RequestedPath() const { return m_requested; }
     // Whether something stands at the name now (a link, dangling or not, counts), looked at
     // through the kept folder; false when not open.
     bool Exists() const;
@@ -58,6 +60,7 @@ private:
     bool OpenResolved(const QString& path, ELinkAtName links, bool mayResolve, QString& error);
     void Close();
 
+    QString m_requested; // the path Open was given, cleaned
     int m_dir = -1;
     dev_t m_dev = 0;
     ino_t m_ino = 0;
@@ -66,7 +69,13 @@ private:
     QByteArray m_name;
 };
 
-// Writes the bytes to path through CTargetFile in one go; false with the reason in error.
+// Keeps the target a save dialog accepted (its folder opened when the user agreed to the name)
+// for the write that follows: WriteFileSafely of the same path then writes through that folder
+// instead of opening it again. Only the last accepted target is kept.
+void KeepAcceptedTarget(CTargetFile&& target);
+
+// Writes the bytes to path through CTargetFile in one go (through the kept accepted target when
+// it is the same path); false with the reason in error.
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error,
                      int permissions = CTargetFile::kKeepMode);
 

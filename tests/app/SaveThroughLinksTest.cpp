@@ -102,7 +102,7 @@ protected:
         platform::SetAppServices(m_previous);
     }
     // A document of the kind in the common folder under the name, opened in the frame.
-    CDocument* OpenInCommon(Kind kind, const QString& name)
+    platform::CDocument* OpenInCommon(Kind kind, const QString& name)
     {
         const QString path = m_common + u'/' + name;
         QFile::remove(path);
@@ -119,17 +119,26 @@ protected:
                                     path));
             QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
         }
-        CDocument* doc = m_frame->FileOpen(path, {}, platform::eDocOriginCommon);
+        platform::CDocument* doc = m_frame->FileOpen(path, {}, platform::eDocOriginCommon);
         QCoreApplication::processEvents();
         EXPECT_NE(doc, nullptr) << name.toStdString();
+        if (doc && kind != Kind::Word) {
+            // A document filled from a template is saved once under its own name, as a user
+            // does, so that Mentés is offered for it.
+            doc->SetModifiedFlag(true);
+            SaveAsTyping(path, true);
+            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_FALSE(doc->IsModified());
+        }
         return doc;
     }
-    // Save As through the real dialog, the name typed, every question answered Igen.
-    void SaveAsTyping(const QString& typed)
+    // Save As through the real dialog, the name typed; "Felülírja?", when asked, answered Igen.
+    void SaveAsTyping(const QString& typed, bool asked = true)
     {
         m_services.ScriptAnswer({kAnyPlace, false});
-        m_services.ScriptAnswer({platform::IDYES, false});
-        testsupport::TypeIntoFileDialogs({typed, QString()});
+        if (asked)
+            m_services.ScriptAnswer({platform::IDYES, false});
+        testsupport::TypeIntoFileDialogs({typed});
         m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
         QCoreApplication::processEvents();
     }
@@ -137,7 +146,7 @@ protected:
     {
         QStringList out;
         for (const auto& box : m_services.MessageBoxes())
-            out << box.mainInstruction;
+            out << box.mainInstruction + (box.content.isEmpty() ? QString() : QStringLiteral(" / ") + box.content);
         return out;
     }
 
@@ -159,25 +168,25 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         const char* name;
         Kind kind;
         const char* file;                        // the document opened from the common folder
-        std::function<void(CDocument*)> save;    // plants what the row needs and saves
+        std::function<void(platform::CDocument*)> save;    // plants what the row needs and saves
     };
     const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));
-    const auto swapOwnFile = [&](CDocument* doc) {
+    const auto swapOwnFile = [&](platform::CDocument* doc) {
         Link(secret, doc->GetPathName());
         m_frame->OnCmdMsg(CMainFrame::kCmdFileSave);
     };
     const auto plantedName = [&](const QString& typed) {
-        return [&, typed](CDocument*) {
-            Link(secret, m_common + QStringLiteral("/Ügyfél.vyx"));
-            Link(secret, m_common + QStringLiteral("/Ügyfél.rtf"));
+        return [&, typed](platform::CDocument*) {
+            Link(secret, m_common + QStringLiteral("/Ugyfel2.vyx"));
+            Link(secret, m_common + QStringLiteral("/Ugyfel2.rtf"));
             SaveAsTyping(m_common + u'/' + typed);
         };
     };
-    const auto folderLink = [&](CDocument*) {
-        Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ügyfelek"));
-        SaveAsTyping(m_common + QStringLiteral("/Ügyfelek/titok.vyx"));
+    const auto folderLink = [&](platform::CDocument*) {
+        Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ugyfelek"));
+        SaveAsTyping(m_common + QStringLiteral("/Ugyfelek/titok.vyx"));
     };
-    const auto folderSwappedAtTheQuestion = [&](CDocument*) {
+    const auto folderSwappedAtTheQuestion = [&](platform::CDocument*) {
         QFile::copy(secret, m_common + QStringLiteral("/alma/titok.vyx"));
         m_services.onQuestion = [&] {
             ASSERT_TRUE(QDir().rename(m_common + QStringLiteral("/alma"), m_common + QStringLiteral("/alma2")));
@@ -187,15 +196,15 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
     };
     const Row rows[] = {
         {"form, Mentés: its file swapped for a link", Kind::Form, "Ugyfel.vyx", swapOwnFile},
-        {"form, Mentés másként onto a planted link", Kind::Form, "Ugyfel.vyx", plantedName(QStringLiteral("Ügyfél"))},
+        {"form, Mentés másként onto a planted link", Kind::Form, "Ugyfel.vyx", plantedName(QStringLiteral("Ugyfel2"))},
         {"form, Mentés másként through a folder link", Kind::Form, "Ugyfel.vyx", folderLink},
         {"form, Mentés másként: the folder swapped at the question", Kind::Form, "Ugyfel.vyx", folderSwappedAtTheQuestion},
         {"block, Mentés: its file swapped for a link", Kind::Block, "Szerzodes.vyx", swapOwnFile},
-        {"block, Mentés másként onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ügyfél"))},
-        {"block, RTF onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ügyfél.rtf"))},
+        {"block, Mentés másként onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ugyfel2"))},
+        {"block, RTF onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ugyfel2.rtf"))},
         {"block, Mentés másként through a folder link", Kind::Block, "Szerzodes.vyx", folderLink},
         {"Word, Mentés: its container swapped for a link", Kind::Word, "Berlet.vyx",
-         [&](CDocument* doc) {
+         [&](platform::CDocument* doc) {
              auto* word = dynamic_cast<CMsWordDoc*>(doc);
              ASSERT_NE(word, nullptr);
              QFile work(word->WorkingFile());
@@ -206,13 +215,13 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
              word->CheckWorkingFile();
              swapOwnFile(doc);
          }},
-        {"Word, Mentés másként onto a planted link", Kind::Word, "Berlet.vyx", plantedName(QStringLiteral("Ügyfél"))},
+        {"Word, Mentés másként onto a planted link", Kind::Word, "Berlet.vyx", plantedName(QStringLiteral("Ugyfel2"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         // Each row from its own files.
         m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
-        for (const char* gone : {"Ügyfél.vyx", "Ügyfél.rtf", "Ügyfelek", "alma"})
+        for (const char* gone : {"Ugyfel2.vyx", "Ugyfel2.rtf", "Ugyfelek", "alma"})
             QFile::remove(m_common + u'/' + QString::fromUtf8(gone));
         QDir(m_common + QStringLiteral("/alma2")).removeRecursively();
         QDir().mkpath(m_common + QStringLiteral("/alma"));
@@ -222,18 +231,21 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        CDocument* doc = OpenInCommon(row.kind, QString::fromUtf8(row.file));
+        platform::CDocument* doc = OpenInCommon(row.kind, QString::fromUtf8(row.file));
         ASSERT_NE(doc, nullptr);
         const QString path = doc->GetPathName();
         const QString title = doc->GetTitle();
         doc->SetModifiedFlag(true);
+        // The command's state follows the document at the idle update, as for a user's edit.
+        ASSERT_TRUE(testsupport::ProcessEventsUntil(
+            [&] { return m_frame->QueryCommand(CMainFrame::kCmdFileSave).enabled; }));
         m_services.ClearMessageBoxes();
         row.save(doc);
 
         EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
         EXPECT_EQ(QDir(m_folder.Path(QStringLiteral("sajat"))).entryList(QDir::Files),
                   QStringList{QStringLiteral("titok.vyx")});
-        EXPECT_TRUE(Shown().contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(Shown().join(u'\n').contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->GetPathName(), path);
         EXPECT_EQ(doc->GetTitle(), title);
