@@ -4,6 +4,7 @@
 #include "blockdocs/BlockMerge.h"
 
 #include "blockdocs/BlockTreeDoc.h"
+#include "blockdocs/SzerzodesmintaXml.h"
 #include "companydata/FilingSectionCodes.h"
 #include "core/XMLTree.h"
 
@@ -248,7 +249,9 @@ QString GetRepresentativeKey(const XMLNode* entry)
     std::unique_ptr<XMLNode> key(MergeTree().CreateNode(QStringLiteral("Hasonlítás")));
     key->AppendChild(way->Clone());
     key->AppendChild(name->Clone());
-    if (const XMLNode* office = MergeChild(person, u"Tisztség"))
+    // The office where the entry holds it (in the entry or below its person): a person who is
+    // manager and cégvezető has two entries with two keys.
+    if (const XMLNode* office = CSzerzodesmintaXml::RepresentativeOffice(entry))
         key->AppendChild(office->Clone());
     if (const XMLNode* company = MergeFind(entry, QStringLiteral("Cégmutató/CégAzonosító/Név")))
         key->AppendChild(company->Clone());

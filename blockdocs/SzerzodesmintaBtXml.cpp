@@ -115,15 +115,21 @@ void CBtCommonXml::ImportVezetoTisztsegviselok(const XMLNode* section)
                       QStringLiteral("Cégnév"), limitedNames))
         return;
 
+    // A manager's office: "Tisztségviselő" as the court writes it, or "VezetőTisztségviselő" as
+    // the Bt's own export writes it; in the entry or below its person.
+    auto isManager = [](const XMLNode* entry) {
+        const XMLNode* office = RepresentativeOffice(entry);
+        QString text;
+        return (PathText(office, u"Tisztségviselő", text) && text == u"ügyvezető") ||
+               (PathText(office, u"VezetőTisztségviselő", text) && text == u"ügyvezető");
+    };
     CBtManagers managers;
     int summary = 0;
     for (int i = 0; i < section->GetChildCount(); ++i) {
         const XMLNode* entry = section->GetChild(i);
         QString how;
-        QString office;
         if (!entry->IsElement() || !PathText(entry, u"KépviseletMódja", how) || how != u"önálló" ||
-            !Find(entry, u"TermészetesSzemély/Személymutató") ||
-            !PathText(entry, u"TermészetesSzemély/Tisztség/Tisztségviselő", office) || office != u"ügyvezető")
+            !Find(entry, u"TermészetesSzemély/Személymutató") || !isManager(entry))
             continue;
         QString key;
         if (!PathText(entry, u"Cégmutató/CégAzonosító/Név", key) && !PathText(entry, u"TermészetesSzemély/Személymutató/Név", key))
@@ -226,6 +232,8 @@ std::unique_ptr<XMLNode> CBtCommonXml::CreateUgyvezetoAlrovat(CDataBlock* partne
     };
     std::unique_ptr<XMLNode> entry(Xml().CreateNode(QStringLiteral("Alrovat")));
     AppendTextElement(entry.get(), QStringLiteral("KépviseletMódja"), QStringLiteral("önálló"));
+    // The office in the entry, before the person, where the court's schema has it.
+    SetElementText(CreatePath(entry.get(), u"Tisztség/VezetőTisztségviselő"), QStringLiteral("ügyvezető"));
     XMLNode* person = CreatePath(entry.get(), u"TermészetesSzemély/Személymutató");
     for (const auto& [element, field] : rows) {
         const CSzerCtrl* control = source ? source->FindControl(QString::fromUtf16(field)) : nullptr;
@@ -240,7 +248,6 @@ std::unique_ptr<XMLNode> CBtCommonXml::CreateUgyvezetoAlrovat(CDataBlock* partne
         if (!company && QStringView(element) == u"Név")
             written.insert(control->GetDisplayText());
     }
-    SetElementText(CreatePath(person->parent, u"Tisztség/VezetőTisztségviselő"), QStringLiteral("ügyvezető"));
     if (company) {
         XMLNode* identity = CreatePath(entry.get(), u"Cégmutató/CégAzonosító");
         const CSzerCtrl* kind = partner->FindControl(QStringLiteral("NyilvántartásiszámTip"));

@@ -13,18 +13,20 @@
 
 namespace {
 
+// The office is read in the entry or below its person (RepresentativeOffice) and written in the
+// entry, before the person, where the court's schema and the company data have it.
 constexpr COfficerNames kEcOfficers = {
     u"Ügyvezető/AzEgyéniCégÜgyvezetője", u"r13:KépviseletMódja", u"tsz:TermészetesSzemély/szm:Személymutató",
-    u"tsz:TermészetesSzemély/tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", u"nev:Név", u"r13:Alrovat",
+    u"tisztseg:VezetőTisztségviselő", u"nev:Név", u"r13:Alrovat",
     u"tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", {u"jv:Jogviszony", u"jv:Kezdete", u"jv:Vége"}};
 constexpr COfficerNames kKftOfficers = {
     u"Ügyvezető/Ügyvezetők", u"r13:KépviseletMódja", u"tsz:TermészetesSzemély/szm:Személymutató",
-    u"tsz:TermészetesSzemély/tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", u"nev:Név", u"r13:Alrovat",
+    u"tisztseg:VezetőTisztségviselő", u"nev:Név", u"r13:Alrovat",
     u"tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", {u"jv:Jogviszony", u"jv:Kezdete", u"jv:Vége"}};
 // The Vi's officer elements carry no namespace prefix.
 constexpr COfficerNames kViOfficers = {
     u"Irodavezető/Irodavezető", u"KépviseletMódja", u"TermészetesSzemély/Személymutató",
-    u"TermészetesSzemély/Tisztség/VezetőTisztségviselő", u"Név", u"Alrovat", u"Tisztség/VezetőTisztségviselő",
+    u"VezetőTisztségviselő", u"Név", u"Alrovat", u"Tisztség/VezetőTisztségviselő",
     {u"Jogviszony", u"Kezdete", u"Vége"}};
 // The Zrt's officers are written as the Kft's, with their own office texts.
 constexpr const COfficerNames& kZrtOfficers = kKftOfficers;
@@ -390,7 +392,7 @@ void CZrtCommonXml::ImportVezetoTisztsegviselok(const XMLNode* section)
         QString how;
         QString office;
         if (!entry->IsElement() || !PathText(entry, u"r13:KépviseletMódja", how) || how != u"önálló" ||
-            !PathText(entry, u"tsz:TermészetesSzemély/tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", office) ||
+            !PathText(RepresentativeOffice(entry), u"tisztseg:VezetőTisztségviselő", office) ||
             office.isEmpty())
             continue;
         if (office == u"vezérigazgató") {

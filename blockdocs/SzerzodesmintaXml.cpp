@@ -124,10 +124,20 @@ QString CSzerzodesmintaXml::FilingDate(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString CSzerzodesmintaXml::BareRegistrationNumber(const QString& number)
+{
+    // The company data give a number with blanks ("01 10 654321"), the court's form with dashes.
+    QString result;
+    result.reserve(number.size());
+    for (QChar c : number)
+        if (c != u'-' && !c.isSpace())
+            result += c;
+    return result;
+}
+
 QString CSzerzodesmintaXml::FormatRegistrationNumber(const QString& number)
 {
-    QString result = number;
-    result.remove(u'-');
+    QString result = BareRegistrationNumber(number);
     // A dash goes before a character only where it exists: a short number is not padded.
     if (result.size() > 4)
         result.insert(4, u'-');
@@ -182,6 +192,22 @@ void CSzerzodesmintaXml::SetRelationPair(CDataBlock* block, bool start)
     if (!SetOption(block, QStringLiteral("HatározatlanIdejű"), start))
         return;
     SetOption(block, QStringLiteral("HatározottIdejű"), !start);
+}
+
+const XMLNode* CSzerzodesmintaXml::RepresentativeOffice(const XMLNode* entry)
+{
+    // By local name: the forms' own mappers read trees with prefixed and with bare names alike.
+    auto child = [](const XMLNode* node, QStringView local) -> const XMLNode* {
+        for (int i = 0; node && i < node->GetChildCount(); ++i) {
+            const XMLNode* c = node->GetChild(i);
+            if (c->IsElement() && GetLocalName(c->GetName()) == local)
+                return c;
+        }
+        return nullptr;
+    };
+    if (const XMLNode* office = child(entry, u"Tisztség"))
+        return office;
+    return child(child(entry, u"TermészetesSzemély"), u"Tisztség");
 }
 
 const XMLNode* CSzerzodesmintaXml::FindFirstOf(const XMLNode* node, QStringView alternatives)
@@ -559,7 +585,7 @@ std::unique_ptr<XMLNode> CSzerzodesmintaXml::ExportMember(CDataBlock* block)
         if (number && !number->IsUnchanged()) {
             QString text = number->GetDisplayText();
             if (number->LPARAM != 2 && number->LPARAM != 3)
-                text.remove(u'-');
+                text = BareRegistrationNumber(text);
             AppendTextElement(identity, RegistrationNumberElement(number->LPARAM), text);
         }
         ExportControl(identity, u"nev:Név", QStringLiteral("Cégnév"), block);
@@ -624,7 +650,7 @@ void CSzerzodesmintaXml::ImportOfficers(const XMLNode* section, const COfficerNa
         if (!entry->IsElement() || !PathText(entry, names.representation, how) || how != u"önálló")
             continue;
         const XMLNode* person = Find(entry, names.person);
-        if (!person || !PathText(entry, names.officeImport, office) || office != u"ügyvezető" ||
+        if (!person || !PathText(RepresentativeOffice(entry), names.officeImport, office) || office != u"ügyvezető" ||
             !PathText(person, names.name, name))
             continue;
         CDataBlock* target = walk.Target();
@@ -644,13 +670,14 @@ void CSzerzodesmintaXml::ExportOfficer(XMLNode* out, CDataBlock* block, const CO
     XMLNode* entry = AppendElement(out, QString::fromUtf16(names.entry));
     SetSerialNumber(entry);
     AppendTextElement(entry, QString::fromUtf16(names.representation), QStringLiteral("önálló"));
+    // The office stands in the entry, where the checker and the company data read it.
+    SetElementText(CreatePath(entry, names.officeExport), office);
     XMLNode* person = CreatePath(entry, names.person);
     const QString text = name->GetDisplayText();
     AppendTextElement(person, QString::fromUtf16(names.name), text);
     written.insert(text);
     if (auto* home = dynamic_cast<const CSzerCtrlAddress*>(block->FindControl(QStringLiteral("Lakcím"))))
         person->AppendChild(home->GetAddress(true));
-    SetElementText(CreatePath(person->parent, names.officeExport), office);
     WriteRelationDates(entry, block, names.relation);
     AddChangeDate(entry);
 }

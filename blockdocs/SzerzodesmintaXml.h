@@ -51,10 +51,10 @@ struct COfficerNames
     const char16_t* listBlock;      // root-relative
     const char16_t* representation; // "r13:KépviseletMódja"
     const char16_t* person;         // below the entry
-    const char16_t* officeImport;   // below the entry
+    const char16_t* officeImport;   // below the entry's office element (RepresentativeOffice)
     const char16_t* name;           // below the person
     const char16_t* entry;          // new entry's name
-    const char16_t* officeExport;   // created below the person's parent
+    const char16_t* officeExport;   // created in the entry, before the person
     const char16_t* relation[3];    // relation, start, end
 };
 
@@ -88,6 +88,12 @@ public:
     // A new parentless "tsz:TermészetesSzemély" or "cm:Cégmutató" element for the member block
     // (the caller owns it); null without a name.
     virtual std::unique_ptr<XMLNode> ExportMember(CDataBlock* block);
+
+    // The office element ("Tisztség", any prefix) of a representative entry: in the entry itself,
+    // where the court's requests and the downloaded company data hold it, else below the entry's
+    // natural person ("TermészetesSzemély"), where older files hold it. Null when neither has one.
+    // Every reading of an entry's office goes through it (the imports and the change-request merge).
+    static const XMLNode* RepresentativeOffice(const XMLNode* entry);
 
     // ---- import machinery
     // Parses the text as a date and stores it as a long date ("2024. március 5."); the field is
@@ -232,8 +238,11 @@ protected:
     // "2024-03-05".
     static QString FilingDate(const QDate& date);
     // Registration numbers: ten digits in the court's written form, dashes before index 4 and 2
-    // where those characters exist; the export form without any dash.
+    // where those characters exist, once blanks and dashes are gone ("01 10 654321" and
+    // "0110654321" both give "01-10-654321").
     static QString FormatRegistrationNumber(const QString& number);
+    // The export form: the number without blanks and dashes.
+    static QString BareRegistrationNumber(const QString& number);
     // The field as a registration number of the kind (1, 2, 3).
     void SetRegistrationNumber(CDataBlock* block, const QString& controlName, const QString& number, int kind);
     // The element name of a registration-number kind.
@@ -251,10 +260,11 @@ protected:
     // left out.
     static void WriteRelationDates(XMLNode* entry, const CDataBlock* block, const char16_t* const names[3]);
     // The officers of the section into the children of the form's list block: an entry is taken
-    // when its representation is "önálló", its office is exactly "ügyvezető" and its person has a
-    // name.
+    // when its representation is "önálló", its office (RepresentativeOffice) is exactly
+    // "ügyvezető" and its person has a name.
     void ImportOfficers(const XMLNode* section, const COfficerNames& names);
-    // One officer entry from the block (its "Név" must hold a value); the name goes into written.
+    // One officer entry from the block (its "Név" must hold a value), the office before the person
+    // as the court's schema orders them; the name goes into written.
     void ExportOfficer(XMLNode* out, CDataBlock* block, const COfficerNames& names, const QString& office,
                        CWrittenNames& written);
     // The officers of the form's list block: its children up to the first that is no member block

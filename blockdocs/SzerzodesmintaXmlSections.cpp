@@ -211,8 +211,7 @@ void CSzerzodesmintaXml::ImportSignatories(const XMLNode* section)
             if (!PathText(entry, u"r13:KépviseletMódja", how) || how != u"önálló")
                 continue;
             QString office;
-            if (PathText(entry, u"tsz:TermészetesSzemély/tisztseg:Tisztség/tisztseg:Tisztségviselő", office) &&
-                office == u"cégvezető")
+            if (PathText(RepresentativeOffice(entry), u"tisztseg:Tisztségviselő", office) && office == u"cégvezető")
                 managers.push_back(entry);
             const XMLNode* person = Find(entry, u"tsz:TermészetesSzemély/szm:Személymutató");
             if (!person)
@@ -601,14 +600,14 @@ void CSzerzodesmintaXml::ExportManagers(XMLNode* out, const XMLNode* source, CWr
             break;
         XMLNode* entry = AppendEntry(out, QStringLiteral("r13:"));
         AppendTextElement(entry, QStringLiteral("r13:KépviseletMódja"), QStringLiteral("önálló"));
+        // The office in the entry, before the person, where the checker and the company data read it.
+        SetElementText(CreatePath(entry, u"tisztseg:Tisztség/tisztseg:Tisztségviselő"), QStringLiteral("cégvezető"));
         XMLNode* person = CreatePath(entry, u"tsz:TermészetesSzemély/szm:Személymutató");
         const QString text = name->GetDisplayText();
         AppendTextElement(person, QStringLiteral("nev:Név"), text);
         written.insert(text);
         if (auto* home = dynamic_cast<const CSzerCtrlAddress*>(child->FindControl(QStringLiteral("Lakcím"))))
             person->AppendChild(home->GetAddress(true));
-        SetElementText(CreatePath(person->parent, u"tisztseg:Tisztség/tisztseg:Tisztségviselő"),
-                       QStringLiteral("cégvezető"));
         const CSzerCtrl* start = child->FindControl(QStringLiteral("JogviszonyKezdete"));
         if (start && !start->IsUnchanged() && (start->Type == 8 || start->Type == 10)) {
             XMLNode* relation = AppendElement(entry, QStringLiteral("jv:Jogviszony"));
@@ -749,7 +748,7 @@ void CSzerzodesmintaXml::ExportAuditor(XMLNode* out, const XMLNode* source)
     if (company) {
         XMLNode* identity = CreatePath(entry, u"cm:Cégmutató/ca:CégAzonosító");
         if (const CSzerCtrl* number = block->FindControl(QStringLiteral("Cégjegyzékszám")))
-            AppendTextElement(identity, QStringLiteral("cgjsz:Cégjegyzékszám"), number->GetDisplayText().remove(u'-'));
+            AppendTextElement(identity, QStringLiteral("cgjsz:Cégjegyzékszám"), BareRegistrationNumber(number->GetDisplayText()));
         AppendTextElement(identity, QStringLiteral("nev:Név"), companyName->GetDisplayText());
         if (auto* seat = dynamic_cast<const CSzerCtrlAddress*>(block->FindControl(QStringLiteral("Székhely"))))
             identity->AppendChild(seat->GetAddress(false));

@@ -67,6 +67,13 @@ void AppendElement(XMLNode* parent, const QString& name, const QString& value)
     child->AddChild(text);
 }
 
+// The template position after a value: past the template's "." that follows the value when the
+// value ends with one already ("7." makes "7.", not "7..").
+qsizetype SkipDoubledDot(const QString& t, qsizetype at, qsizetype end, const QString& value)
+{
+    return at < end && t[at] == u'.' && value.endsWith(u'.') ? at + 1 : at;
+}
+
 // Every " /" and then every "/ " becomes "/", until none is left.
 void TightenSlashes(QString& text)
 {
@@ -155,7 +162,7 @@ bool FormatTagoltCim(const XMLNode* node, QString& result)
             if (!PathText(node, QStringView(t).mid(i + 1, close - i - 1), value))
                 return false;
             result += value;
-            i = close + 1;
+            i = SkipDoubledDot(t, close + 1, t.size(), value);
         } else if (c == u'[') {
             qsizetype close = t.indexOf(u']', i + 1);
             if (close < 0)
@@ -170,7 +177,7 @@ bool FormatTagoltCim(const XMLNode* node, QString& result)
                         pathEnd = close;
                     PathText(node, QStringView(t).mid(j + 1, pathEnd - j - 1), lastValue);
                     group += lastValue;
-                    j = pathEnd + 1;
+                    j = SkipDoubledDot(t, pathEnd + 1, close, lastValue);
                 } else {
                     group += t[j];
                     ++j;

@@ -18,8 +18,9 @@ QString AddressPatternFolder();
 void SetAddressPatternFolder(const QString& folder);
 
 // Builds the one-line address text of a "tc:TagoltCím" element by the template its "tc:Szint"
-// child chooses. False with result empty for a null node; false with the text copied so far
-// when a part the template needs outside brackets (the settlement) is missing.
+// child chooses; a value that ends with "." takes no second "." from the template. False with
+// result empty for a null node; false with the text copied so far when a part the template needs
+// outside brackets (the settlement) is missing.
 bool FormatTagoltCim(const XMLNode* node, QString& result);
 
 // Rebuilds every tagged address at or below node with one splitter built for the call.

@@ -12,6 +12,8 @@
 #include "blockdocs/BlockPageDlg.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
+#include "companydata/cgNyomtatvany.h"
+#include "companydata/cgWriter.h"
 #include "core/Folders.h"
 #include "document/ContractTemplateSource.h"
 #include "MappingTestSupport.h"
@@ -417,10 +419,24 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
         number = u"0109123456"_s;
         return true;
     };
-    // The download leaves the service's company data converted into the form's XML: the
-    // converted extract of the test service's Kft of two members.
+    // The download: the test service's answer for a Kft of two members (the member company's
+    // number with blanks, as the service writes it), converted into the company-data file by the
+    // reader and writer the download runs.
     BlockImportHooks().downloadCompanyData = [](const QString&, const QString& path) {
-        return QFile::copy(testsupport::DataPath(u"companydata/kft.golden.xml"_s), path);
+        QString answer = QString::fromUtf8(testsupport::ReadAll(testsupport::DataPath(u"companydata/kft.xml"_s)));
+        answer = answer.mid(answer.indexOf(u"<SOAP-ENV:Envelope"_s)).replace(u"0110041234"_s, u"01 10 654321"_s);
+        XMLNode* parsedAnswer = nullptr;
+        if (mappingtest::RequestTree().Parse(answer, parsedAnswer) != 0)
+            return false;
+        blocktest::XmlPtr envelope(parsedAnswer);
+        XMLNode* formData = nullptr;
+        if (mappingtest::RequestTree().FindNode(envelope.get(), formData,
+                                                u"SOAP-ENV:Body/ns1:FormDataResponse/ns1:FormData") != 0)
+            return false;
+        tamrel::cgNyomtatvany company;
+        company.ReadFormData(formData);
+        QString error;
+        return tamrel::WriteCompanyDataFile(company, path, error);
     };
     m_services.ScriptAnswer({platform::IDYES, false}); // the contents may go
     ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdFilePradix));
@@ -432,7 +448,12 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
         << Text(doc, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s).toStdString();
     EXPECT_EQ(ChildTexts(doc, u"Tagok"_s, u"Név"_s), (QStringList{u"Kovács János"_s, QString()}));
     EXPECT_EQ(ChildTexts(doc, u"Tagok"_s, u"Cégnév"_s), (QStringList{QString(), u"Alfa Befektető Zrt."_s}));
+    EXPECT_EQ(ChildTexts(doc, u"Tagok"_s, u"Cégjegyzékszám"_s), (QStringList{QString(), u"01-10-654321"_s}));
     EXPECT_EQ(Text(doc, u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"3000000"_s);
+    // The manager, whose office the company data hold in the entry.
+    EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), QStringList{u"Dr. Kovács János"_s});
+    EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"Lakcím"_s), QStringList{u"2000 Szentendre Fő utca 1."_s});
+    EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"JogviszonyKezdete"_s), QStringList{u"2015. február 20."_s});
     // On the page too.
     CBlockPageDlg* page = ActivePage();
     ASSERT_NE(page, nullptr);
@@ -442,7 +463,8 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
         page->ChangePage(i, true);
         shown += page->BodyCtrl()->toPlainText();
     }
-    for (const QString& value : {u"Minta & Társa Kft."_s, u"Alfa Befektető Zrt."_s, u"Kovács János"_s, u"3000000"_s})
+    for (const QString& value : {u"Minta & Társa Kft."_s, u"Alfa Befektető Zrt."_s, u"Kovács János"_s, u"3000000"_s,
+                                 u"01-10-654321"_s, u"Dr. Kovács János"_s, u"2015. február 20."_s})
         EXPECT_TRUE(shown.contains(value)) << value.toStdString();
 
     // The filled sample's export holds them, and a request of it read into a fresh sample fills it.
@@ -450,7 +472,10 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
     for (const QString& value : {u"<nev:Név>Minta &amp; Társa Kereskedelmi Korlátolt Felelősségű Társaság</nev:Név>"_s,
                                  u"<nev:Név>Minta &amp; Társa Kft.</nev:Név>"_s, u"<tc:Hsz>12.</tc:Hsz>"_s,
                                  u"<nev:Név>Alfa Befektető Zrt.</nev:Név>"_s, u"<nev:Név>Kovács János</nev:Név>"_s,
-                                 u"<r11:Összeg>3000000</r11:Összeg>"_s})
+                                 u"<r11:Összeg>3000000</r11:Összeg>"_s,
+                                 u"<cgjsz:Cégjegyzékszám>0110654321</cgjsz:Cégjegyzékszám>"_s,
+                                 u"<tisztseg:Tisztség><tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő>"
+                                 u"</tisztseg:Tisztség><tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Dr. Kovács János"_s})
         EXPECT_TRUE(text.contains(value)) << value.toStdString() << "\n" << text.toStdString();
     const QString requestPath = m_folder.Path(u"kerelem.xml"_s);
     {
@@ -470,5 +495,8 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
               Text(doc, u"Cégazonosítók/Székhely"_s, u"CégSzékhelye"_s));
     EXPECT_EQ(ChildTexts(fresh, u"Tagok"_s, u"Cégnév"_s), ChildTexts(doc, u"Tagok"_s, u"Cégnév"_s));
     EXPECT_EQ(ChildTexts(fresh, u"Tagok"_s, u"Név"_s), ChildTexts(doc, u"Tagok"_s, u"Név"_s));
+    EXPECT_EQ(ChildTexts(fresh, u"Tagok"_s, u"Cégjegyzékszám"_s), ChildTexts(doc, u"Tagok"_s, u"Cégjegyzékszám"_s));
+    for (const QString& field : {u"Név"_s, u"Lakcím"_s, u"JogviszonyKezdete"_s})
+        EXPECT_EQ(ChildTexts(fresh, u"Ügyvezető/Ügyvezetők"_s, field), ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, field));
     EXPECT_EQ(Text(fresh, u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"3000000"_s);
 }

@@ -589,6 +589,41 @@ TEST_F(BlockImportTest, MergeKeyHelpers)
     EXPECT_EQ(target->GetChildCount(), 0);
 }
 
+TEST_F(BlockImportTest, MergeKeepsAPersonsManagerAndCegvezetoEntries)
+{
+    // One person is manager and cégvezető: two entries told apart by their office, which stands in
+    // the entry (as in the company data) or below the person (as in earlier files). The change
+    // request deletes the manager's entry and enters it again with a new start date.
+    auto entry = [](bool officeInEntry, const QString& leaf, const QString& office, const QString& start, bool deleted) {
+        const QString element = u"<tisztseg:Tisztség><tisztseg:%1>%2</tisztseg:%1></tisztseg:Tisztség>"_s.arg(leaf, office);
+        return u"<r13:Alrovat%1><r13:KépviseletMódja>önálló</r13:KépviseletMódja>%2<tsz:TermészetesSzemély>"
+               u"<szm:Személymutató><nev:Név>Kovács János</nev:Név></szm:Személymutató>%3</tsz:TermészetesSzemély>"
+               u"<jv:Jogviszony><jv:Kezdete>%4</jv:Kezdete></jv:Jogviszony></r13:Alrovat>"_s.arg(
+                   deleted ? u" Törölve=\"true\""_s : QString(), officeInEntry ? element : QString(),
+                   officeInEntry ? QString() : element, start);
+    };
+    auto f = std::make_unique<companyform::FormDoc>(13, companyform::FormTemplate(18));
+    for (bool targetInEntry : {true, false}) {
+        for (bool sourceInEntry : {true, false}) {
+            SCOPED_TRACE(std::to_string(targetInEntry) + std::to_string(sourceInEntry));
+            XmlPtr target = MergeXml(u"<vk:K><r13:KépviseletreJogosultak>%1%2</r13:KépviseletreJogosultak></vk:K>"_s.arg(
+                entry(targetInEntry, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, u"2015-02-20"_s, false),
+                entry(targetInEntry, u"Tisztségviselő"_s, u"cégvezető"_s, u"2016-01-01"_s, false)));
+            XmlPtr source = MergeXml(u"<vk:K><r13:KépviseletreJogosultak>%1%2</r13:KépviseletreJogosultak></vk:K>"_s.arg(
+                entry(sourceInEntry, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, u"2015-02-20"_s, true),
+                entry(sourceInEntry, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, u"2024-06-01"_s, false)));
+            f->doc->MergeChangeRequest(target.get(), source.get(), 11, 32);
+            const XMLNode* section = target->GetChild(0);
+            ASSERT_EQ(section->GetChildCount(), 2);
+            const QString merged = mappingtest::WriteRequest(target.get());
+            EXPECT_TRUE(merged.contains(u"cégvezető</tisztseg:Tisztségviselő>"_s)) << merged.toStdString();
+            EXPECT_TRUE(merged.contains(u"2016-01-01"_s));
+            EXPECT_TRUE(merged.contains(u"2024-06-01"_s));
+            EXPECT_FALSE(merged.contains(u"2015-02-20"_s)) << merged.toStdString();
+        }
+    }
+}
+
 TEST_F(BlockImportTest, MergeMembersPerForm)
 {
     const QString person = u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>%1</nev:Név></szm:Személymutató>"

@@ -5,6 +5,10 @@
 
 #include "blockdocs/SzerzodesmintaCommonXml.h"
 
+#include <QRegularExpression>
+
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using blocktest::XmlPtr;
 using mappingtest::CMappingDoc;
@@ -88,6 +92,98 @@ TEST_F(FormMapping, KftOfficersByTemplateFlavour)
               (QStringList{u"Első Ügyvezető"_s, u"Régi Rezső"_s, u"Második Ügyvezető"_s, u"Harmadik Ügyvezető"_s}));
 }
 
+namespace {
+
+// An officer entry of the representatives' section with its office in the entry, where the court's
+// schema and the downloaded company data have it, or below its person, where earlier files have it.
+// Bare: every element name without its namespace prefix (the Bt's and the Vi's own names).
+QString OfficerEntry(bool officeInEntry, const QString& leaf, const QString& office, const QString& name, bool bare)
+{
+    const QString officeElement =
+        u"<tisztseg:Tisztség><tisztseg:%1>%2</tisztseg:%1></tisztseg:Tisztség>"_s.arg(leaf, office);
+    QString entry = u"<r13:Alrovat><r13:KépviseletMódja>önálló</r13:KépviseletMódja>%1<tsz:TermészetesSzemély>"
+                    u"<szm:Személymutató><nev:Név>%2</nev:Név><szm:Lakóhely>"_s.arg(officeInEntry ? officeElement : QString(), name) +
+                    kFormAddress +
+                    u"</szm:Lakóhely></szm:Személymutató>%1</tsz:TermészetesSzemély><jv:Jogviszony><jv:Kezdete>2024-01-01"
+                    u"</jv:Kezdete></jv:Jogviszony></r13:Alrovat>"_s.arg(officeInEntry ? QString() : officeElement);
+    if (bare)
+        entry.replace(QRegularExpression(u"<(/?)[a-z0-9]+:"_s), u"<\\1"_s);
+    return entry;
+}
+
+} // namespace
+
+TEST_F(FormMapping, OfficersWithTheOfficeInTheEntryOrBelowThePerson)
+{
+    const QString start = u"2024. január 1."_s;
+    const QString home = u"1011 Budapest Fő utca 1."_s;
+    struct Case
+    {
+        const char* name;
+        bool bare;
+        QString leaf;
+        QString office;
+        int officers; // entries of that office in the section
+        // Loads the form's template, imports the section and checks the block the officer fills.
+        std::function<void(const XMLNode*)> importAndCheck;
+    };
+    const Case cases[] = {
+        {"Kft manager", false, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CKftCommonXml>("kft_copies.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), QStringList{u"Kovács Kata"_s});
+             EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Lakcím"_s), QStringList{home});
+             EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"JogviszonyKezdete"_s), QStringList{start});
+         }},
+        {"cégvezető", false, u"Tisztségviselő"_s, u"cégvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CKftCommonXml>("kft_copies.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->ChildTexts(u"Cégvezető/KinevezettCégvezetők"_s, u"Név"_s), QStringList{u"Kovács Kata"_s});
+             EXPECT_EQ(m_doc->ChildTexts(u"Cégvezető/KinevezettCégvezetők"_s, u"Lakcím"_s), QStringList{home});
+             EXPECT_TRUE(m_doc->Field(u"Cégvezető/CégvezetőKinevezése"_s, u"Kinevezhető"_s)->Underline);
+             // A cégvezető is no manager.
+             EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Név"_s), QStringList{QString()});
+         }},
+        {"Zrt chief executive", false, u"VezetőTisztségviselő"_s, u"vezérigazgató"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CZrtCommonXml>("zrt.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->Text(u"IgazgatóságVezérigazgató/Vezérigazgató"_s, u"Név"_s), u"Kovács Kata"_s);
+             EXPECT_EQ(m_doc->Text(u"IgazgatóságVezérigazgató/Vezérigazgató"_s, u"JogviszonyKezdete"_s), start);
+         }},
+        {"Bt manager as the court writes it", true, u"Tisztségviselő"_s, u"ügyvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CBtCommonXml>("bt.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->Text(u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s, u"Név"_s), u"Kovács Kata"_s);
+             EXPECT_EQ(m_doc->Text(u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s, u"JogviszonyKezdete"_s),
+                       u"2024-01-01"_s);
+         }},
+        {"Bt manager as the Bt's export writes it", true, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CBtCommonXml>("bt.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->Text(u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s, u"Név"_s), u"Kovács Kata"_s);
+         }},
+        // The Vi's officer names carry no prefix while the person is read with prefixed names: each
+        // taken officer takes a block of the list (a copy after the first).
+        {"Vi office manager", true, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 2,
+         [&](const XMLNode* section) {
+             Load<CViCommonXml>("vi.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->Children(u"Irodavezető/Irodavezető"_s).size(), 2u);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool inEntry : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (inEntry ? ", office in the entry" : ", office below the person"));
+            QString entries;
+            for (int i = 0; i < c.officers; ++i)
+                entries += OfficerEntry(inEntry, c.leaf, c.office, i ? u"Második Mária"_s : u"Kovács Kata"_s, c.bare);
+            // An entry with another office, which no officer list takes.
+            entries += OfficerEntry(inEntry, c.leaf, u"tag"_s, u"Más Márton"_s, c.bare);
+            XmlPtr section = ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(entries));
+            c.importAndCheck(section.get());
+        }
+    }
+}
+
 TEST_F(FormMapping, KftAndKktRepresentativesExport)
 {
     auto mapper = Load<CKftCommonXml>("kft_copies.xml", 1);
@@ -101,11 +197,12 @@ TEST_F(FormMapping, KftAndKktRepresentativesExport)
     EXPECT_EQ(text.count(u"Első Ügyvezető"_s), 1);
     EXPECT_EQ(text.count(u"Kis Betű"_s), 1);
     EXPECT_EQ(text.count(u"<vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"_s), 5);
+    // The office stands in the entry, before the person.
     EXPECT_TRUE(text.contains(u"<r13:Alrovat sorszám=\"2\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"
-                              u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Második Ügyvezető</nev:Név>"
-                              u"<szm:Lakóhely><tc:TagoltCím></tc:TagoltCím></szm:Lakóhely></szm:Személymutató>"
                               u"<tisztseg:Tisztség><tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő>"
-                              u"</tisztseg:Tisztség></tsz:TermészetesSzemély><jv:Jogviszony><jv:Kezdete>2024-02-01</jv:Kezdete>"
+                              u"</tisztseg:Tisztség><tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Második Ügyvezető"
+                              u"</nev:Név><szm:Lakóhely><tc:TagoltCím></tc:TagoltCím></szm:Lakóhely></szm:Személymutató>"
+                              u"</tsz:TermészetesSzemély><jv:Jogviszony><jv:Kezdete>2024-02-01</jv:Kezdete>"
                               u"<jv:Vége>2029-01-31</jv:Vége></jv:Jogviszony>"_s))
         << text.toStdString();
     EXPECT_EQ(out->GetChildCount(), 5);
@@ -184,6 +281,7 @@ TEST_F(FormMapping, EcShortNameAndMembers)
     mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
     EXPECT_TRUE(WriteRequest(out.get()).startsWith(
         u"<r13:KépviseletreJogosultak><r13:Alrovat sorszám=\"1\"><r13:KépviseletMódja>önálló</r13:KépviseletMódja>"
+        u"<tisztseg:Tisztség><tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő></tisztseg:Tisztség>"
         u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Egyéni Erika</nev:Név>"_s));
 }
 
@@ -216,9 +314,10 @@ TEST_F(FormMapping, ViMembersAndOfficersWithoutPrefixes)
     out = Out(u"r13:KépviseletreJogosultak"_s);
     mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
     EXPECT_TRUE(WriteRequest(out.get()).startsWith(
-        u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély>"
+        u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja>"
+        u"<Tisztség><VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség><TermészetesSzemély>"
         u"<Személymutató><Név>Iroda Ilona</Név><szm:Lakóhely><tc:TagoltCím></tc:TagoltCím></szm:Lakóhely></Személymutató>"
-        u"<Tisztség><VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély>"_s))
+        u"</TermészetesSzemély>"_s))
         << WriteRequest(out.get()).toStdString();
 
     // No operating period either way.
@@ -429,9 +528,9 @@ TEST_F(FormMapping, BtRepresentativesExportByOption)
     mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
     EXPECT_EQ(WriteRequest(out.get()),
               u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja>"
-              u"<TermészetesSzemély><Személymutató><Név>Bel Béla</Név></Személymutató><Tisztség><VezetőTisztségviselő>"
-              u"ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély><Jogviszony><Kezdete>2024-01-01</Kezdete>"
-              u"</Jogviszony></Alrovat></r13:KépviseletreJogosultak>"_s);
+              u"<Tisztség><VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség><TermészetesSzemély>"
+              u"<Személymutató><Név>Bel Béla</Név></Személymutató></TermészetesSzemély><Jogviszony><Kezdete>2024-01-01"
+              u"</Kezdete></Jogviszony></Alrovat></r13:KépviseletreJogosultak>"_s);
 
     // Option 1 (its first child filled): the named company partner through its representative.
     m_doc->Field(u"ÜgyvezetésKépviselet/MindenBeltag"_s, u"Kijelölés"_s)->Underline = false;
@@ -442,8 +541,8 @@ TEST_F(FormMapping, BtRepresentativesExportByOption)
     mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
     const QString text = WriteRequest(out.get());
     EXPECT_TRUE(text.startsWith(u"<r13:KépviseletreJogosultak><Alrovat sorszám=\"1\"><KépviseletMódja>önálló</KépviseletMódja>"
-                                u"<TermészetesSzemély><Személymutató><Név>Kép Viselő</Név></Személymutató><Tisztség>"
-                                u"<VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség></TermészetesSzemély>"
+                                u"<Tisztség><VezetőTisztségviselő>ügyvezető</VezetőTisztségviselő></Tisztség>"
+                                u"<TermészetesSzemély><Személymutató><Név>Kép Viselő</Név></Személymutató></TermészetesSzemély>"
                                 u"<Cégmutató><CégAzonosító><Cégjegyzékszám>0109123456</Cégjegyzékszám><Név>Kül Kft.</Név>"
                                 u"<tc:TagoltCím></tc:TagoltCím></CégAzonosító></Cégmutató></Alrovat>"_s))
         << text.toStdString();

@@ -72,12 +72,12 @@ TEST_F(MappingCheck, StandardSectionsOfTheTemplatePassTheContentRules)
     validationtest::CStubList list;
     m_checker.SetConfig(m_config.get());
     m_checker.CheckContent(checked.root, &checked, &list, false);
-    // What no contract template holds: the office of a representative, a person's mother's name and
-    // tax identifier (the manager first, then the independent representative, then the member).
+    // What no contract template holds: the office of a mere signatory, a person's mother's name and
+    // tax identifier (the manager first, whose office is written where the rules read it, then the
+    // independent representative, then the member).
     const QString person = u"Képviseletre jogosult: "_s;
     EXPECT_EQ(rulestest::FullRows(list),
-              (QStringList{u"r13:KépviseletreJogosultak|21/1|3|A tisztség nincs megadva"_s,
-                           u"r13:KépviseletreJogosultak|21/1|3|"_s + person + u"A személy anyja neve nincs megadva"_s,
+              (QStringList{u"r13:KépviseletreJogosultak|21/1|3|"_s + person + u"A személy anyja neve nincs megadva"_s,
                            u"r13:KépviseletreJogosultak|21/1|3|"_s + person +
                                u"Tartalmi hiba: A személy adóazonosító blokkja nincs kitöltve"_s,
                            u"r13:KépviseletreJogosultak|21/2|3|A tisztség nincs megadva"_s,
@@ -161,14 +161,13 @@ QString FormOfficer(const QString& name, const QString& office)
 class FormMappingCheck : public MappingCheck
 {
 protected:
-    // What no contract template holds of an exported officer: the office where the rules read it,
-    // the mother's name and the tax identifier.
+    // What no contract template holds of an exported officer: the mother's name and the tax
+    // identifier (the office is written in the entry, where the rules read it).
     static QStringList OfficerFindings(int count)
     {
         QStringList rows;
         for (int i = 1; i <= count; ++i)
-            rows << u"r13:KépviseletreJogosultak|21/%1|3|A tisztség nincs megadva"_s.arg(i)
-                 << u"r13:KépviseletreJogosultak|21/%1|3|Képviseletre jogosult: A személy anyja neve nincs megadva"_s.arg(i)
+            rows << u"r13:KépviseletreJogosultak|21/%1|3|Képviseletre jogosult: A személy anyja neve nincs megadva"_s.arg(i)
                  << u"r13:KépviseletreJogosultak|21/%1|3|Képviseletre jogosult: Tartalmi hiba: A személy adóazonosító "
                     u"blokkja nincs kitöltve"_s.arg(i);
         return rows;

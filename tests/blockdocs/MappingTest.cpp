@@ -207,6 +207,8 @@ TEST_F(Mapping, RegistrationNumbers)
     const std::pair<QString, QString> forms[] = {
         {u"0109123456"_s, u"01-09-123456"_s}, {u"01-09-123456"_s, u"01-09-123456"_s}, {u"0-1-0-9"_s, u"01-09"_s},
         {{}, {}},  {u"12"_s, u"12"_s}, {u"123"_s, u"12-3"_s}, {u"1234"_s, u"12-34"_s}, {u"abcdefg"_s, u"ab-cd-efg"_s},
+        // The company data write the number with blanks: they go with the dashes.
+        {u"01 10 654321"_s, u"01-10-654321"_s}, {u" 01 - 10 - 654321 "_s, u"01-10-654321"_s}, {u"01 1"_s, u"01-1"_s},
     };
     for (const auto& [in, out] : forms)
         EXPECT_EQ(CTestMapper::FormatRegistrationNumber(in), out) << in.toStdString();
@@ -219,21 +221,40 @@ TEST_F(Mapping, RegistrationNumbers)
                              u"<r0109:Alrovat><cm:Cégmutató><ca:CégAzonosító><nysz:NyilvántartásiSzám>01-02-0003</nysz:NyilvántartásiSzám>"
                              u"<nev:Név>B Alapítvány</nev:Név></ca:CégAzonosító></cm:Cégmutató></r0109:Alrovat>"
                              u"<r0109:Alrovat><cm:Cégmutató><ca:CégAzonosító><kny:KülföldiNyilvántartásiSzám>HRB 1-2</kny:KülföldiNyilvántartásiSzám>"
-                             u"<nev:Név>C GmbH</nev:Név></ca:CégAzonosító></cm:Cégmutató></r0109:Alrovat>"_s);
+                             u"<nev:Név>C GmbH</nev:Név></ca:CégAzonosító></cm:Cégmutató></r0109:Alrovat>"
+                             u"<r0109:Alrovat><cm:Cégmutató><ca:CégAzonosító><cgjsz:Cégjegyzékszám>01 10 654321</cgjsz:Cégjegyzékszám>"
+                             u"<nev:Név>D Zrt.</nev:Név></ca:CégAzonosító></cm:Cégmutató></r0109:Alrovat>"_s);
     m_mapper->ImportMembers(section.get(), m_doc->Block(u"Tagok"_s));
     const std::vector<CDataBlock*> members = m_doc->Children(u"Tagok"_s);
-    ASSERT_EQ(members.size(), 3u);
-    const std::pair<QString, int> numbers[] = {{u"01-09-123456"_s, 1}, {u"01-02-0003"_s, 2}, {u"HRB 1-2"_s, 3}};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(members.size(), 4u);
+    const std::pair<QString, int> numbers[] = {
+        {u"01-09-123456"_s, 1}, {u"01-02-0003"_s, 2}, {u"HRB 1-2"_s, 3}, {u"01-10-654321"_s, 1}};
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(members[i]->FindControl(u"Cégjegyzékszám"_s)->GetDisplayText(), numbers[i].first);
         EXPECT_EQ(members[i]->FindControl(u"Cégjegyzékszám"_s)->LPARAM, numbers[i].second);
     }
+    // A number typed with blanks leaves without them, as one without dashes.
+    members[3]->FindControl(u"Cégjegyzékszám"_s)->SetValue(u"01 10 654321"_s);
     QStringList written;
     for (CDataBlock* member : members)
         written << WriteRequest(m_mapper->ExportMember(member)->GetChild(0)->GetChild(0));
     EXPECT_EQ(written, (QStringList{u"<cgjsz:Cégjegyzékszám>0109123456</cgjsz:Cégjegyzékszám>"_s,
                                     u"<nysz:NyilvántartásiSzám>01-02-0003</nysz:NyilvántartásiSzám>"_s,
-                                    u"<kny:KülföldiNyilvántartásiSzám>HRB 1-2</kny:KülföldiNyilvántartásiSzám>"_s}));
+                                    u"<kny:KülföldiNyilvántartásiSzám>HRB 1-2</kny:KülföldiNyilvántartásiSzám>"_s,
+                                    u"<cgjsz:Cégjegyzékszám>0110654321</cgjsz:Cégjegyzékszám>"_s}));
+
+    // The auditor company's number the same way, both ways.
+    XmlPtr auditors = Section(u"r14:Könyvvizsgálók"_s,
+                              u"<r14:Alrovat><cm:Cégmutató><ca:CégAzonosító><cgjsz:Cégjegyzékszám>01 09 654321"
+                              u"</cgjsz:Cégjegyzékszám><nev:Név>Audit Kft.</nev:Név></ca:CégAzonosító></cm:Cégmutató>"
+                              u"</r14:Alrovat>"_s);
+    m_mapper->ImportAuditor(auditors.get());
+    EXPECT_EQ(m_doc->Text(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"Cégjegyzékszám"_s), u"01-09-654321"_s);
+    m_doc->Set(u"Könyvvizsgáló/KönyvvizsgálóAdatai"_s, u"Cégjegyzékszám"_s, u"01 09 654321"_s);
+    XmlPtr out = ParseRequest(u"<r14:Könyvvizsgálók/>"_s);
+    m_mapper->ExportAuditor(out.get(), nullptr);
+    EXPECT_TRUE(WriteRequest(out.get()).contains(u"<cgjsz:Cégjegyzékszám>0109654321</cgjsz:Cégjegyzékszám>"_s))
+        << WriteRequest(out.get()).toStdString();
 }
 
 TEST_F(Mapping, DatesIntoFields)

@@ -83,6 +83,39 @@ TEST_F(TaggedAddressTest, FormatTemplates)
     EXPECT_EQ(text, u"1055 "_s);
 }
 
+TEST_F(TaggedAddressTest, AValueEndingInADotGetsNoSecondDot)
+{
+    // The templates put a "." after the house number, district, floor and door; a value that ends
+    // with one already (as the company data write "7.") keeps the one it has.
+    const QString street = u"<tc:Irsz>1051</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Nádor</tc:Terület>"
+                           u"<tc:Jelleg>utca</tc:Jelleg>"_s;
+    struct Case
+    {
+        QString children;
+        QString text;
+    };
+    const Case cases[] = {
+        {street + u"<tc:Hsz>7.</tc:Hsz>"_s, u"1051 Budapest Nádor utca 7."_s},
+        {street + u"<tc:Hsz>7</tc:Hsz>"_s, u"1051 Budapest Nádor utca 7."_s},
+        {u"<orszag:Ország>HU</orszag:Ország>"_s + street + u"<tc:Hsz>7.</tc:Hsz>"_s, u"HU-1051 Budapest Nádor utca 7."_s},
+        {u"<tc:Hely>Budapest</tc:Hely><tc:Ker>V.</tc:Ker>"_s, u"Budapest V. ker."_s},
+        {u"<tc:Hely>Budapest</tc:Hely><tc:Ker>V</tc:Ker>"_s, u"Budapest V. ker."_s},
+        {street + u"<tc:Hsz>7.</tc:Hsz><tc:Szint>3.</tc:Szint><tc:Ajtó>12.</tc:Ajtó>"_s,
+         u"1051 Budapest Nádor utca 7. 3. em. 12."_s},
+        {street + u"<tc:Hsz>7</tc:Hsz><tc:Szint>3</tc:Szint><tc:Ajtó>12</tc:Ajtó>"_s, u"1051 Budapest Nádor utca 7. 3. em. 12."_s},
+        {u"<tc:Hely>Pécs</tc:Hely><tc:Szint>fszt.</tc:Szint><tc:Ajtó>1.</tc:Ajtó>"_s, u"Pécs fszt. 1."_s},
+        {u"<tc:Hely>Pécs</tc:Hely><tc:Szint>fszt</tc:Szint><tc:Ajtó>1</tc:Ajtó>"_s, u"Pécs fszt. 1."_s},
+        {u"<tc:Hely>Pécs</tc:Hely><tc:Szint>földszint</tc:Szint><tc:Ajtó>2.</tc:Ajtó>"_s, u"Pécs földszint 2."_s},
+        // Only a final dot counts; a dot inside the value stays as it is.
+        {street + u"<tc:Hsz>7.a</tc:Hsz>"_s, u"1051 Budapest Nádor utca 7.a."_s},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        EXPECT_TRUE(FormatTagoltCim(Parse(Address(c.children)), text));
+        EXPECT_EQ(text, c.text) << c.children.toStdString();
+    }
+}
+
 TEST_F(TaggedAddressTest, RebuildsHungarianAddressesOnly)
 {
     XMLNode* root = Parse(
