@@ -1,13 +1,15 @@
 // Leaving a field in the program's own frame (offscreen), by key events on the focused editor: a
 // value left by a click elsewhere, by Tab or by Shift+Tab reaches the other page alike (the copy
 // to same-named fields, a copy path, a date chain's copy paths), the page's button shows the
-// change, a typed registration number downloads once, and a refused whole date keeps its editor.
+// change, a typed registration number downloads once, a refused whole date keeps its editor with
+// the typed text, and a chamber or court picked into a narrow field is written whole.
 
 #include "tests/app/FormRoadSupport.h"
 
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
 #include "config/pickers/SelectChamber.h"
+#include "config/pickers/TreePickers.h"
 
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
@@ -34,6 +36,7 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -578,6 +581,63 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
         Window()->EndEdit(false);
         EXPECT_EQ(field->GetFullValue(), QStringLiteral("Baranya Megyei Ügyvédi"));
         EXPECT_TRUE(doc->IsModified());
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A court picked from the court tree into a "Bíróság_Név" field narrower than the court's name,
+// by a click on the court and by Enter on it: the field holds the whole name.
+TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
+{
+    ASSERT_EQ(theConfig.ProcessList(), 0);
+    ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    const QString court = QStringLiteral("Fővárosi Törvényszék Cégbírósága");
+    for (bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "click");
+        MakeFrame();
+        const QString path = m_folder.Path(QStringLiteral("bíróság-%1.vyx").arg(int(byEnter)));
+        ASSERT_TRUE(WriteForm(
+            path, kFormUnknown,
+            [](FormBuilder& b) {
+                b.Edit(40, QStringLiteral("Bíróság_Név"), 30, 20)->m_eSubType = 10; // CourtWithBtn, 20 mm wide
+                b.Edit(60, QStringLiteral("Más"));
+            },
+            [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }));
+        CKvrEditorDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        auto* field = dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, QStringLiteral("Bíróság_Név")));
+        ASSERT_NE(field, nullptr);
+        Click(field);
+        ASSERT_NE(field->m_pEditor, nullptr);
+        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(10)));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        CSelectCourt* picker = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CSelectCourt*>(w); c && c->isVisible())
+                picker = c;
+        ASSERT_NE(picker, nullptr);
+        QTreeWidget* tree = picker->Tree();
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount() && !item; ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount() && !item; ++j)
+                if (tree->topLevelItem(i)->child(j)->text(0) == court)
+                    item = tree->topLevelItem(i)->child(j);
+        ASSERT_NE(item, nullptr);
+        item->parent()->setExpanded(true);
+        tree->scrollToItem(item);
+        if (byEnter) {
+            tree->setFocus();
+            tree->setCurrentItem(item);
+            QTest::keyClick(tree, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        }
+        testsupport::ProcessEventsUntil([&] { return field->GetValue() == court; });
+        EXPECT_EQ(field->GetValue(), court);
         m_frame->ActiveChild()->SetCloseWithoutAsking(true);
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
