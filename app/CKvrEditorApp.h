@@ -48,6 +48,7 @@ class CChildFrame;
 class CGuiAppServices;
 class CInstanceChecker;
 class CMainFrame;
+class CKvrEditorDoc;
 namespace ConvToXML2 {
 class BoriToIndexXMLHandler;
 }
@@ -261,6 +262,9 @@ public:
     // fetcher and folder, and the maker of the test-report dialog. Removed again at exit.
     static void InstallFormServices();
     static void RemoveFormServices();
+    // The main frame's maker of form documents: "CKvrEditorDocCbVb" gives a company-form
+    // document, any other class name a plain one. Never null; the caller owns it.
+    static std::unique_ptr<CKvrEditorDoc> MakeFormDocument(const QString& className);
     // Hands the properties pane's grid (host: the frame's CPropertiesBar; anything else does
     // nothing) and a new structure tree, put into the pane's XML splitter, to the designer
     // services; edits in the grid reach the shown control, the tree works on the page window

@@ -318,11 +318,7 @@ bool CKvrEditorApp::StartNormal()
     InstallBlockDocImportCommands(*m_frame);
     m_frame->InstallViews();
     // Company-registration and change-registration requests open as company-form documents.
-    m_frame->SetFormDocFactory([](const QString& className) -> std::unique_ptr<CKvrEditorDoc> {
-        if (className == u"CKvrEditorDocCbVb")
-            return std::make_unique<CKvrEditorDocCbVb>();
-        return std::make_unique<CKvrEditorDoc>();
-    });
+    m_frame->SetFormDocFactory(&CKvrEditorApp::MakeFormDocument);
     AttachDesignerGrid(m_frame->PropertiesHost(), [frame = QPointer<CMainFrame>(m_frame.get())]() -> CKvrEditorPageDlg* {
         CKvrEditorView* view = frame ? frame->ActiveFormView() : nullptr;
         return view ? view->PageWindow() : nullptr;
@@ -427,6 +423,13 @@ CDesignerServices& AppStartDesignerServices()
     return services;
 }
 } // namespace
+
+std::unique_ptr<CKvrEditorDoc> CKvrEditorApp::MakeFormDocument(const QString& className)
+{
+    if (className == u"CKvrEditorDocCbVb")
+        return std::make_unique<CKvrEditorDocCbVb>();
+    return std::make_unique<CKvrEditorDoc>();
+}
 
 void CKvrEditorApp::InstallFormServices()
 {

@@ -400,7 +400,8 @@ bool CVyxCtrlDate::EndEdit(bool cancel)
         const bool ok = p < m_strValue.size() && ParseDate(m_strValue.mid(p), parsed) && parsed.isValid();
         if (!ok) {
             if (AskCorrect()) {
-                m_strValue.clear();
+                // The field opens again with what was typed, selected, for the user to correct;
+                // an emptied value would be refilled with the calendar's date instead.
                 Edit();
                 return false;
             }

@@ -89,14 +89,13 @@ CColorEdit* PageCmdChainAnchor(const QWidget* window)
     return nullptr;
 }
 
-// Selects the whole text and replaces the selection, as typing would (the field follows).
+// Replaces the whole text as typing would (the field follows). A picked name is written whole,
+// as a copied value is: the editor's text limit and width check, made for typing, would refuse
+// the whole insertion in a field narrower than the name and lose the pick silently.
 void PageCmdReplaceText(CColorEdit* editor, const QString& text)
 {
-    editor->SetSel(0, -1);
+    editor->ReplaceAllUnchecked(text);
     editor->ensureCursorVisible();
-    QTextCursor cursor = editor->textCursor();
-    cursor.insertText(text);
-    editor->setTextCursor(cursor);
 }
 
 void PageCmdSetButtonIcon(QToolButton* button, int resource)

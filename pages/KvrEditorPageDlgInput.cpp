@@ -403,6 +403,9 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
     case kVyxEdit:
     case kVyxMultiEdit:
     case kVyxDate:
+    // A combo reached by the keyboard opens its list box as a click opens it, so that a form
+    // can be filled without the mouse (Down, Alt+Down, Return and Tab then act in the box).
+    case kVyxCombo:
         if (!control->SetActive(true))
             m_pCurrentControl = nullptr;
         break;

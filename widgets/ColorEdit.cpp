@@ -96,6 +96,8 @@ CColorEdit::CColorEdit(IColorEditOwner* owner, bool pasteAllowed, bool numericOn
     m_background = std::uint32_t(face.red()) | (std::uint32_t(face.green()) << 8) | (std::uint32_t(face.blue()) << 16);
     setTabChangesFocus(false);
     connect(this, &QPlainTextEdit::textChanged, this, &CColorEdit::OnTextChanged);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CColorEdit::RememberCaret);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &CColorEdit::RememberCaret);
 }
 
 CColorEdit::~CColorEdit() = default;
@@ -152,7 +154,40 @@ void CColorEdit::SetText(const QString& text)
     m_inChange = true;
     setPlainText(text);
     m_lastText = toPlainText();
+    m_lastAnchor = textCursor().anchor();
+    m_lastPos = textCursor().position();
     m_inChange = was;
+}
+
+void CColorEdit::ReplaceAllUnchecked(const QString& text)
+{
+    const bool was = m_inChange;
+    m_inChange = true;
+    QString value = text;
+    if (!IsMultiLine())
+        value.remove(u'\n');
+    if (m_style & kEsUppercase)
+        value = value.toUpper();
+    setPlainText(value);
+    m_lastText = toPlainText();
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+    m_lastAnchor = m_lastPos = c.position();
+    m_inChange = was;
+    if (!was && m_owner &&
+        (m_owner->OwnerCtrlType() == kColorEditTypeEdit || m_owner->OwnerCtrlType() == kColorEditTypeDate))
+        m_owner->OnEditChanged();
+}
+
+void CColorEdit::RememberCaret()
+{
+    // Only caret moves over the accepted text: a change being typed is judged first.
+    if (m_inChange || toPlainText() != m_lastText)
+        return;
+    const QTextCursor c = textCursor();
+    m_lastAnchor = c.anchor();
+    m_lastPos = c.position();
 }
 
 void CColorEdit::SetSel(int start, int end)
@@ -278,10 +313,12 @@ void CColorEdit::OnTextChanged()
         !FitsSingleLine(text))
         refuse = true;
     if (refuse) {
-        const int pos = std::min<int>(textCursor().position(), int(m_lastText.size()));
+        // The text and the caret (with its selection) exactly as they were before the key or paste.
         setPlainText(m_lastText);
+        const int size = int(m_lastText.size());
         QTextCursor c = textCursor();
-        c.setPosition(std::max(0, pos - int(text.size() - m_lastText.size())));
+        c.setPosition(std::clamp(m_lastAnchor, 0, size));
+        c.setPosition(std::clamp(m_lastPos, 0, size), QTextCursor::KeepAnchor);
         setTextCursor(c);
         QApplication::beep();
         m_inChange = false;
@@ -297,6 +334,8 @@ void CColorEdit::OnTextChanged()
         setTextCursor(c);
     }
     m_lastText = text;
+    m_lastAnchor = textCursor().anchor();
+    m_lastPos = textCursor().position();
     m_inChange = false;
     if (m_owner && (m_owner->OwnerCtrlType() == kColorEditTypeEdit || m_owner->OwnerCtrlType() == kColorEditTypeDate))
         m_owner->OnEditChanged();

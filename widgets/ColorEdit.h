@@ -113,6 +113,9 @@ public:
     // The edit operations the fields use.
     QString Text() const { return toPlainText(); }
     void SetText(const QString& text);
+    // Replaces the whole text as a typed change does (the owner hears of it), past the text limit
+    // and the width check: a value chosen in a picker is written whole. The caret ends after it.
+    void ReplaceAllUnchecked(const QString& text);
     void SetSel(int start, int end); // end −1 = to the end; start −1 = no selection
     int SelStart() const;
     int SelEnd() const;
@@ -161,6 +164,8 @@ protected:
 
 private:
     void OnTextChanged();
+    // Notes the caret and selection of the accepted text, which a refused change puts back.
+    void RememberCaret();
     bool HandleCaretKey(int key, Qt::KeyboardModifiers modifiers);
     bool FitsSingleLine(const QString& text) const;
     void ApplyStyle();
@@ -177,6 +182,8 @@ private:
     bool m_inChange = false;
     bool m_focusByClick = false; // the focus came with the click being handled
     QString m_lastText;
+    int m_lastAnchor = 0;
+    int m_lastPos = 0;
     std::shared_ptr<IEditLineModel> m_lineModel;
 };
 

@@ -163,11 +163,15 @@ int main(int argc, char** argv)
             "Cégadatok\nA cég nevét, székhelyét és cégjegyzékszámát a cégkivonat szerint írja be.\n"
             "Az irányítószám kitölti a település nevét."));
         b.Label(42, QStringLiteral("Cég neve: *"));
-        // Three chained fields: the name runs on over three lines.
+        // Three chained fields: the name runs on over three lines. The first is a "Multiline"
+        // field and the other two its continuation lines, so that one editor spans the three
+        // lines and the text flows from line to line by width.
         CVyxCtrlEdit* chain[3];
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             chain[i] = b.Edit(80, 42 + 8 * i, 110, 6, QStringLiteral("Cégnév%1").arg(i + 1),
                               QStringLiteral("A cég teljes neve (%1. sor)").arg(i + 1));
+            chain[i]->m_eSubType = i == 0 ? kEditMultiline : kEditTextNextItem;
+        }
         for (int i = 0; i < 3; ++i) {
             if (i < 2)
                 chain[i]->m_idConnectedNext = chain[i + 1]->m_ControlId;

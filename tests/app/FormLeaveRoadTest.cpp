@@ -1,17 +1,21 @@
 // Leaving a field in the program's own frame (offscreen), by key events on the focused editor: a
 // value left by a click elsewhere, by Tab or by Shift+Tab reaches the other page alike (the copy
 // to same-named fields, a copy path, a date chain's copy paths), the page's button shows the
-// change, a typed registration number downloads once, and a refused whole date keeps its editor.
+// change, a typed registration number downloads once, a refused whole date keeps its editor with
+// the typed text, and a chamber or court picked into a narrow field is written whole.
 
 #include "tests/app/FormRoadSupport.h"
 
+#include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
 #include "config/pickers/SelectChamber.h"
+#include "config/pickers/TreePickers.h"
 
 #include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
 #include "document/KvrEditorDoc.h"
+#include "document/KvrEditorDocCbVb.h"
 #include "document/PageBackgrounds.h"
 #include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
@@ -32,6 +36,7 @@
 #include <QPrintDialog>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -142,6 +147,21 @@ bool WriteForm(const QString& path, int formType, const std::function<void(FormB
     return ok;
 }
 
+// The form as a user's saved copy: opened and saved in filling mode, it carries the version it
+// was filled from (OrigVersion), by which a company request opens as a company-form document.
+bool SaveAsUsersCopy(const QString& path)
+{
+    const bool designer = g_bDesignerMode;
+    g_bDesignerMode = false;
+    bool ok = false;
+    {
+        CKvrEditorDoc doc;
+        ok = doc.OnOpenDocument(path) && doc.OnSaveDocument(path);
+    }
+    g_bDesignerMode = designer;
+    return ok;
+}
+
 // The copying form: a field copied to its same-named field, a field with a copy path to the next
 // page, a date of three parts each with a copy path, and a field to click away to.
 bool WriteCopyForm(const QString& path, int formType)
@@ -236,7 +256,7 @@ TEST_F(FormLeaveRoad, AValueLeftByClickTabOrShiftTabReachesTheOtherPage)
     {
         const char* name;
         int formType;
-    } forms[] = {{"Egyéb", kFormUnknown}, {"cégkérelem", 1}};
+    } forms[] = {{"Egyéb", kFormUnknown}, {"cégkérelem", kFormChangeRegistration}};
     CVyxCtrlDate::s_askHook = [](const QString&) { return false; };
     for (const auto& form : forms) {
         for (Leave how : {ClickAway, Tab, ShiftTab}) {
@@ -245,10 +265,15 @@ TEST_F(FormLeaveRoad, AValueLeftByClickTabOrShiftTabReachesTheOtherPage)
                 SCOPED_TRACE(leaveNames[how]);
                 SCOPED_TRACE(field.name);
                 MakeFrame();
+                // The program's own maker of form documents: a company request saved by a user
+                // opens as a company-form document.
+                m_frame->SetFormDocFactory(&CKvrEditorApp::MakeFormDocument);
                 const QString path = m_folder.Path(QStringLiteral("másol-%1-%2-%3.vyx").arg(form.formType).arg(int(how)).arg(QString::fromUtf8(field.name)));
                 ASSERT_TRUE(WriteCopyForm(path, form.formType));
+                ASSERT_TRUE(SaveAsUsersCopy(path));
                 CKvrEditorDoc* doc = Open(path);
                 ASSERT_NE(doc, nullptr);
+                EXPECT_EQ(dynamic_cast<CKvrEditorDocCbVb*>(doc) != nullptr, form.formType == kFormChangeRegistration);
                 ASSERT_NE(Window(), nullptr);
                 Click(OnPage(doc, 0, QString::fromUtf8(field.name)));
                 ASSERT_TRUE(IsEditor(Focus()));
@@ -290,19 +315,17 @@ TEST_F(FormLeaveRoad, ADateChainTypedWithTabCopiesEveryPart)
         ASSERT_NE(doc, nullptr);
         Click(OnPage(doc, 0, QStringLiteral("Év")));
         ASSERT_TRUE(IsEditor(Focus()));
-        // The chain's editors take the parts; the caret runs on from one part to the next.
-        Type(QStringLiteral("2025"));
-        if (!IsEditor(Focus()))
-            FAIL() << "the year's editor lost the keyboard";
+        // The chain's editors take the parts; the caret runs on from a full part to the next.
         auto* month = dynamic_cast<CVyxCtrlDate*>(OnPage(doc, 0, QStringLiteral("Hó")));
         auto* day = dynamic_cast<CVyxCtrlDate*>(OnPage(doc, 0, QStringLiteral("Nap")));
         ASSERT_NE(month, nullptr);
         ASSERT_NE(day, nullptr);
+        Type(QStringLiteral("2025"));
         ASSERT_NE(month->m_pEditor, nullptr) << "the chain is edited as one";
-        month->m_pEditor->setFocus();
+        ASSERT_EQ(Focus(), month->m_pEditor) << "the caret ran on to the month";
         Type(QStringLiteral("03"));
         ASSERT_NE(day->m_pEditor, nullptr);
-        day->m_pEditor->setFocus();
+        ASSERT_EQ(Focus(), day->m_pEditor) << "the caret ran on to the day";
         Type(QStringLiteral("14"));
         LeaveBy(how, doc);
         EXPECT_EQ(OnPage(doc, 1, QStringLiteral("CélÉv"))->GetFullValue(), QStringLiteral("2025"));
@@ -380,6 +403,10 @@ TEST_F(FormLeaveRoad, ARefusedWholeDateLeftByTabAsksOnceAndStaysOpen)
     EXPECT_EQ(questions, 1);
     ASSERT_NE(date->m_pEditor, nullptr) << "the editor stays open for the correction";
     EXPECT_EQ(Focus(), date->m_pEditor);
+    // It holds what was typed, all selected, not a date the user never typed.
+    EXPECT_EQ(date->m_pEditor->Text(), QStringLiteral("2025.02.31"));
+    EXPECT_EQ(date->m_pEditor->SelStart(), 0);
+    EXPECT_EQ(date->m_pEditor->SelEnd(), 10);
     CKvrEditorPageDlg* window = Window();
     EXPECT_EQ(window->GetKeyboardControl(), date);
     // The editor's text is selected: the correction typed replaces it.
@@ -485,6 +512,132 @@ TEST_F(FormLeaveRoad, TheChamberPickerTakesTheKeyboardAndGivesItBack)
         QTest::keyClick(Focus(), Qt::Key_P, Qt::ControlModifier);
         testsupport::ProcessEventsUntil([&] { return printDialog; });
         EXPECT_TRUE(printDialog);
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A chamber picked into a field narrower than its name, by typing and Enter, by a click on the
+// row, and by a click into the filter then Enter: the field holds the whole name, as the print
+// shows it.
+TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
+{
+    ASSERT_EQ(theConfig.ProcessList(), 0);
+    ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    enum Pick { TypedEnter, RowClicked, FilterClickedEnter };
+    const char* pickNames[] = {"typed, Enter", "row clicked", "filter clicked, Enter"};
+    for (Pick pick : {TypedEnter, RowClicked, FilterClickedEnter}) {
+        SCOPED_TRACE(pickNames[pick]);
+        MakeFrame();
+        const QString path = m_folder.Path(QStringLiteral("keskeny-%1.vyx").arg(int(pick)));
+        ASSERT_TRUE(WriteForm(
+            path, kFormUnknown,
+            [](FormBuilder& b) {
+                b.Edit(40, QStringLiteral("Kamara"), 30, 18)->m_eSubType = 12; // ChamberWithBtn, 18 mm wide
+                b.Edit(60, QStringLiteral("Más"));
+            },
+            [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }));
+        CKvrEditorDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        auto* field = dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, QStringLiteral("Kamara")));
+        ASSERT_NE(field, nullptr);
+        Click(field);
+        ASSERT_NE(field->m_pEditor, nullptr);
+        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(12)));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        CSelectChamber* picker = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CSelectChamber*>(w); c && c->isVisible())
+                picker = c;
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+        const QPointer<CSelectChamber> alive(picker);
+        switch (pick) {
+        case TypedEnter:
+            QTest::keyClicks(Focus(), QStringLiteral("bar"));
+            QTest::keyClick(Focus(), Qt::Key_Return);
+            break;
+        case RowClicked: {
+            QListWidgetItem* row = nullptr;
+            for (int i = 0; i < picker->List()->count() && !row; ++i)
+                if (picker->List()->item(i)->text().startsWith(QStringLiteral("Baranya")))
+                    row = picker->List()->item(i);
+            ASSERT_NE(row, nullptr);
+            picker->List()->scrollToItem(row);
+            QTest::mouseClick(picker->List()->viewport(), Qt::LeftButton, {}, picker->List()->visualItemRect(row).center());
+            break;
+        }
+        case FilterClickedEnter:
+            QTest::keyClicks(Focus(), QStringLiteral("bar"));
+            QTest::mouseClick(picker->FilterEdit(), Qt::LeftButton);
+            QTest::keyClick(picker->FilterEdit(), Qt::Key_Return);
+            break;
+        }
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !alive || !alive->isVisible(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Window()->EndEdit(false);
+        EXPECT_EQ(field->GetFullValue(), QStringLiteral("Baranya Megyei Ügyvédi"));
+        EXPECT_TRUE(doc->IsModified());
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A court picked from the court tree into a "Bíróság_Név" field narrower than the court's name,
+// by a click on the court and by Enter on it: the field holds the whole name.
+TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
+{
+    ASSERT_EQ(theConfig.ProcessList(), 0);
+    ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    const QString court = QStringLiteral("Fővárosi Törvényszék Cégbírósága");
+    for (bool byEnter : {false, true}) {
+        SCOPED_TRACE(byEnter ? "Enter" : "click");
+        MakeFrame();
+        const QString path = m_folder.Path(QStringLiteral("bíróság-%1.vyx").arg(int(byEnter)));
+        ASSERT_TRUE(WriteForm(
+            path, kFormUnknown,
+            [](FormBuilder& b) {
+                b.Edit(40, QStringLiteral("Bíróság_Név"), 30, 20)->m_eSubType = 10; // CourtWithBtn, 20 mm wide
+                b.Edit(60, QStringLiteral("Más"));
+            },
+            [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }));
+        CKvrEditorDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        auto* field = dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, QStringLiteral("Bíróság_Név")));
+        ASSERT_NE(field, nullptr);
+        Click(field);
+        ASSERT_NE(field->m_pEditor, nullptr);
+        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(10)));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        CSelectCourt* picker = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CSelectCourt*>(w); c && c->isVisible())
+                picker = c;
+        ASSERT_NE(picker, nullptr);
+        QTreeWidget* tree = picker->Tree();
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount() && !item; ++i)
+            for (int j = 0; j < tree->topLevelItem(i)->childCount() && !item; ++j)
+                if (tree->topLevelItem(i)->child(j)->text(0) == court)
+                    item = tree->topLevelItem(i)->child(j);
+        ASSERT_NE(item, nullptr);
+        item->parent()->setExpanded(true);
+        tree->scrollToItem(item);
+        if (byEnter) {
+            tree->setFocus();
+            tree->setCurrentItem(item);
+            QTest::keyClick(tree, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        }
+        testsupport::ProcessEventsUntil([&] { return field->GetValue() == court; });
+        EXPECT_EQ(field->GetValue(), court);
         m_frame->ActiveChild()->SetCloseWithoutAsking(true);
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

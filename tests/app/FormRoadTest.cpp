@@ -25,6 +25,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
+#include "widgets/ColorEdit.h"
 #include "widgets/CPrintInfoEx.h"
 
 #include <QAbstractItemView>
@@ -41,6 +42,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <memory>
@@ -60,6 +62,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 using testsupport::CTempFolder;
@@ -127,6 +130,63 @@ protected:
                 out[QStringLiteral("%1/%2").arg(p).arg(c->GetId())] = value;
             }
         return out;
+    }
+
+    // A copy of the sample changed as the designer changes it: change gets the template's pages.
+    void WriteChangedSample(const QString& name, const std::function<void(std::vector<CDocPageSettings*>&)>& change)
+    {
+        m_path = m_folder.Path(name);
+        const bool designer = g_bDesignerMode;
+        g_bDesignerMode = true;
+        bool ok = false;
+        {
+            CKvrEditorDoc doc;
+            if (doc.OnOpenDocument(QStringLiteral(QUILLON_MINTA_VYX))) {
+                change(doc.m_DesignerPages);
+                ok = doc.OnSaveDocument(m_path);
+            }
+        }
+        g_bDesignerMode = designer;
+        ASSERT_TRUE(ok);
+    }
+    // Ctrl+P on the page window, answered in the print dialog as a user does on a machine
+    // without printers: the PDF entry, the file name, Nyomtatás. The printer names the dialog
+    // offered go to printers; false when no print dialog came.
+    bool PrintToPdf(const QString& pdf, QStringList* printers = nullptr)
+    {
+        bool handled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            handled = true;
+            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            if (!list) {
+                dialog->reject();
+                return;
+            }
+            if (printers) {
+                printers->clear();
+                for (int i = 0; i < list->count(); ++i)
+                    *printers << list->itemText(i);
+            }
+            // The PDF entry is the list's last one.
+            list->setCurrentIndex(list->count() - 1);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); name && !pdf.isEmpty())
+                name->setText(pdf);
+            if (auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll")))
+                all->setChecked(true);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        Window()->setFocus();
+        QTest::keyClick(Window(), Qt::Key_P, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        return handled;
     }
 
     QString m_path;
@@ -319,12 +379,19 @@ TEST_F(FormRoad, OpenTypeTabTickSaveCloseReopenKeepsEveryValue)
 
 } // namespace
 
-// A click into the second line of a chained field, typing and Tab: the typed line keeps its text
-// and the next Tab stop is another field, so typing on does not overwrite what was just typed.
+// A click into the second line of a chain of one-line fields, typing and Tab: the typed line keeps
+// its text and the next Tab stop is another field, so typing on does not overwrite what was just
+// typed.
 TEST_F(FormRoad, TabFromAClickedChainLineMovesOnAndKeepsTheLine)
 {
     MakeFrame();
-    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Lánc.vyx"));
+    // The sample's name lines as plain one-line fields, each with its own editor.
+    WriteChangedSample(QStringLiteral("Lánc.vyx"), [](std::vector<CDocPageSettings*>& pages) {
+        for (int i = 1; i <= 3; ++i)
+            if (auto* line = dynamic_cast<CVyxCtrlEdit*>(pages[0]->FindControlByName(QStringLiteral("Cégnév%1").arg(i))))
+                line->m_eSubType = kEditStandard;
+    });
+    CKvrEditorDoc* doc = Reopen();
     ASSERT_NE(doc, nullptr);
     CKvrEditorPageDlg* window = Window();
     ASSERT_NE(window, nullptr);
@@ -341,6 +408,185 @@ TEST_F(FormRoad, TabFromAClickedChainLineMovesOnAndKeepsTheLine)
     window->EndEdit(false);
     EXPECT_EQ(second->GetValue(), QStringLiteral("Második"));
     EXPECT_EQ(Named(doc, QStringLiteral("Cégnév3"))->GetValue(), QStringLiteral("Harmadik"));
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The long company name typed key by key into the sample's first name line: it flows over the
+// three lines, every letter in its place, and the print shows it whole.
+TEST_F(FormRoad, ALongNameTypedFlowsOverTheThreeLinesAndPrintsWhole)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Hosszú név.vyx"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(Window(), nullptr);
+    const QString name = QStringLiteral(
+        "Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Név Kft.");
+    CVyxCtrl* lines[3] = {Named(doc, QStringLiteral("Cégnév1")), Named(doc, QStringLiteral("Cégnév2")),
+                          Named(doc, QStringLiteral("Cégnév3"))};
+    Click(lines[0]);
+    ASSERT_TRUE(IsEditor(Focus()));
+    QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier); // what the field holds is replaced
+    Type(name);
+    Key(Qt::Key_Tab);
+    EXPECT_NE(Window()->GetKeyboardControl(), lines[0]) << "Tab moved on";
+    // Each line holds its part of the name; the first line's field gives the whole name.
+    QString joined;
+    for (CVyxCtrl* line : lines)
+        joined += static_cast<CVyxCtrlEdit*>(line)->m_strValue;
+    EXPECT_EQ(joined, name);
+    EXPECT_FALSE(static_cast<CVyxCtrlEdit*>(lines[1])->m_strValue.isEmpty()) << "the name runs on to the second line";
+    EXPECT_EQ(lines[0]->GetFullValue(), name);
+    Window()->EndEdit(false);
+
+    const QString pdf = m_folder.Path(QStringLiteral("hosszú.pdf"));
+    ASSERT_TRUE(PrintToPdf(pdf));
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);
+    // The lines' breaks and blanks aside, the letters stand in the name's order.
+    const auto letters = [](QString t) {
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    EXPECT_TRUE(letters(printed.getAllText(0).text()).contains(letters(name))) << printed.getAllText(0).text().toStdString();
+    AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// A full one-line field ("Utca") refuses the next letter and leaves its text and caret as they
+// were: the letter typed after a Backspace goes to the end, not in front of the last letter.
+TEST_F(FormRoad, ARefusedKeyInAFullFieldLeavesTextAndCaret)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Tele.vyx"));
+    ASSERT_NE(doc, nullptr);
+    auto* street = dynamic_cast<CVyxCtrlEdit*>(Named(doc, QStringLiteral("Utca")));
+    ASSERT_NE(street, nullptr);
+    Click(street);
+    ASSERT_NE(street->m_pEditor, nullptr);
+    ASSERT_EQ(Focus(), street->m_pEditor);
+    CColorEdit* editor = street->m_pEditor;
+    QString before;
+    for (int i = 0; i < 400 && (i == 0 || editor->Text() != before); ++i) {
+        before = editor->Text();
+        Type(QStringLiteral("ő"));
+    }
+    ASSERT_LT(before.size(), 400) << "the field fills up";
+    EXPECT_EQ(editor->textCursor().position(), before.size());
+    Type(QStringLiteral("ű"));
+    EXPECT_EQ(editor->Text(), before);
+    EXPECT_EQ(editor->textCursor().position(), before.size()) << "the caret stays at the end";
+    Key(Qt::Key_Backspace);
+    Type(QStringLiteral("ű"));
+    EXPECT_EQ(editor->Text(), before.chopped(1) + u'ű');
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(street->GetValue(), before.chopped(1) + u'ű');
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// Each kind of field of the sample reached by Tab and by Shift+Tab: what is open and has the
+// keyboard afterwards. Text fields, the name's chain, the dates and the combo open their editor
+// with the keyboard; a box or radio waits with the page window; the court field opens its editor
+// but never the court picker. The year of foundation passed by Tab stays empty, and Down then
+// Tab in the combo reached by Tab writes the next company form.
+TEST_F(FormRoad, TabAndShiftTabOpenEachKindOfField)
+{
+    ASSERT_EQ(theConfig.ProcessList(), 0);
+    ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Tab.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    CVyxCtrlDate::s_askHook = [](const QString&) { return false; };
+    const auto& controls = doc->GetDocumentPage(0)->m_Controls;
+    const auto first = [&](int type) -> CVyxCtrl* {
+        for (CVyxCtrl* c : controls)
+            if (c->m_nType == type)
+                return c;
+        return nullptr;
+    };
+    const auto byTip = [&](const QString& tip) -> CVyxCtrl* {
+        for (CVyxCtrl* c : controls)
+            if (c->m_strToolTip == tip)
+                return c;
+        return nullptr;
+    };
+    CVyxCtrl* const nameHead = Named(doc, QStringLiteral("Cégnév1"));
+    CVyxCtrl* const multi = first(kVyxMultiEdit);
+    auto* year = dynamic_cast<CVyxCtrlDate*>(byTip(QStringLiteral("Az alapítás éve")));
+    ASSERT_NE(year, nullptr);
+    enum Open { TextEditor, ComboBox, PageWindow };
+    const struct
+    {
+        const char* name;
+        CVyxCtrl* target;
+        Open open;
+    } cases[] = {
+        {"edit", Named(doc, QStringLiteral("Utca")), TextEditor},
+        {"name chain", nameHead, TextEditor},
+        {"multi-line edit", multi, TextEditor},
+        {"court", Named(doc, QStringLiteral("Bíróság_Név")), TextEditor},
+        {"year", year, TextEditor},
+        {"whole date", byTip(QStringLiteral("A kérelem kelte")), TextEditor},
+        {"combo", first(kVyxCombo), ComboBox},
+        {"check box", first(kVyxCheck), PageWindow},
+        {"radio", first(kVyxRadio), PageWindow},
+    };
+    for (const auto& k : cases)
+        ASSERT_NE(k.target, nullptr) << k.name;
+    for (bool backward : {false, true}) {
+        // Tab from the name's first line, Shift+Tab from the multi-line field at the end.
+        CVyxCtrl* const start = backward ? multi : nameHead;
+        for (const auto& k : cases) {
+            if (k.target == start)
+                continue; // reached by the click, not by the key
+            SCOPED_TRACE(k.name);
+            SCOPED_TRACE(backward ? "Shift+Tab" : "Tab");
+            window->EndEdit(false);
+            Click(start);
+            for (int step = 0; step < 40 && window->GetKeyboardControl() != k.target; ++step)
+                Key(backward ? Qt::Key_Backtab : Qt::Key_Tab, backward ? Qt::ShiftModifier : Qt::NoModifier);
+            ASSERT_EQ(window->GetKeyboardControl(), k.target);
+            const QRect place = k.target->GetRect().Normalized().ToQRect();
+            QWidget* focus = Focus();
+            ASSERT_NE(focus, nullptr);
+            switch (k.open) {
+            case TextEditor:
+                EXPECT_TRUE(IsEditor(focus)) << focus->metaObject()->className();
+                EXPECT_TRUE(focus->geometry().intersects(place)) << "the editor stands over the field";
+                break;
+            case ComboBox:
+                EXPECT_NE(qobject_cast<CInPlaceCombo*>(focus), nullptr) << focus->metaObject()->className();
+                EXPECT_EQ(dynamic_cast<CVyxCtrlCombo*>(k.target)->InPlaceCombo(), focus);
+                break;
+            case PageWindow:
+                EXPECT_EQ(focus, window);
+                EXPECT_EQ(window->findChild<CColorEdit*>(), nullptr) << "no editor open";
+                break;
+            }
+            // Tab never opens a picker.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                EXPECT_FALSE(qobject_cast<CTreePickerBase*>(w) && w->isVisible()) << "a picker opened";
+        }
+    }
+    window->EndEdit(false);
+    EXPECT_TRUE(year->GetFullValue().isEmpty()) << "passed by Tab, the year of foundation stays empty: "
+                                                 << year->GetFullValue().toStdString();
+
+    // The combo reached by Tab: Down, then Tab writes the next item and moves on.
+    auto* combo = dynamic_cast<CVyxCtrlCombo*>(first(kVyxCombo));
+    combo->SetFullValue(QStringLiteral("Korlátolt felelősségű társaság"));
+    Click(Named(doc, QStringLiteral("Bíróság_Név")));
+    Key(Qt::Key_Tab);
+    ASSERT_NE(combo->InPlaceCombo(), nullptr);
+    ASSERT_EQ(Focus(), combo->InPlaceCombo());
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(combo->GetValue(), QStringLiteral("Részvénytársaság"));
+    EXPECT_EQ(combo->InPlaceCombo(), nullptr);
+    EXPECT_EQ(window->GetKeyboardControl(), year) << "the year follows the combo";
+    window->EndEdit(false);
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 
@@ -525,40 +771,7 @@ TEST_F(FormRoad, CtrlPPrintsToAPdfThroughThePrintDialog)
     ASSERT_NE(window, nullptr);
     const QString pdf = m_folder.Path(QStringLiteral("kérelem.pdf"));
     QStringList printers;
-    bool handled = false;
-    const auto answerDialog = [&](const QString& file) {
-        QTimer::singleShot(0, [&, file] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            handled = true;
-            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-            if (!list) {
-                dialog->reject();
-                return;
-            }
-            printers.clear();
-            for (int i = 0; i < list->count(); ++i)
-                printers << list->itemText(i);
-            // The PDF entry is the list's last one.
-            list->setCurrentIndex(list->count() - 1);
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); name && !file.isEmpty())
-                name->setText(file);
-            if (auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll")))
-                all->setChecked(true);
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
-                dialog->reject();
-                return;
-            }
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        });
-    };
-    answerDialog(pdf);
-    window->setFocus();
-    QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(handled) << "Ctrl+P opens the print dialog";
+    ASSERT_TRUE(PrintToPdf(pdf, &printers)) << "Ctrl+P opens the print dialog";
     ASSERT_FALSE(printers.isEmpty());
     EXPECT_TRUE(printers.last().contains(QStringLiteral("PDF"))) << printers.join(u',').toStdString();
     for (const auto& box : m_services.MessageBoxes())

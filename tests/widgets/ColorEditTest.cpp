@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFont>
 #include <QMenu>
 #include <QTest>
@@ -149,6 +150,60 @@ TEST_F(ColorEditTest, SingleLineTakesNoTextWiderThanItself)
     CColorEdit* upper = Make(CColorEdit::kEsAutoHScroll | CColorEdit::kEsUppercase);
     QTest::keyClicks(upper, QStringLiteral("hu"));
     EXPECT_EQ(upper->Text(), QStringLiteral("HU"));
+}
+
+// A refused key or paste, past the text limit or past the width of a single-line editor, leaves
+// the text, the caret and the selection exactly as they were: the next accepted letter goes where
+// the caret stood.
+TEST_F(ColorEditTest, RefusedInputLeavesTextAndCaretAsTheyWere)
+{
+    const struct
+    {
+        const char* name;
+        bool byWidth;  // refused by the width, else by the text limit
+        int anchor;    // caret and selection before the key, in the full text
+        int position;
+        bool paste;
+    } cases[] = {
+        {"width, caret at the end", true, -1, -1, false},
+        {"limit, caret at the end", false, -1, -1, false},
+        {"limit, caret inside", false, 2, 2, false},
+        {"limit, a selection kept under a longer paste", false, 1, 3, true},
+        {"width, paste at the end", true, -1, -1, true},
+        {"limit, paste inside", false, 1, 1, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CColorEdit* e = Make(k.byWidth ? 0 : CColorEdit::kEsAutoHScroll);
+        const int full = k.byWidth ? e->ClientWidth() / 10 : 6;
+        if (!k.byWidth)
+            e->LimitText(full);
+        QTest::keyClicks(e, QString(full, u'a'));
+        ASSERT_EQ(e->Text().size(), full);
+        const int anchor = k.anchor < 0 ? full : k.anchor;
+        const int position = k.position < 0 ? full : k.position;
+        QTextCursor c = e->textCursor();
+        c.setPosition(anchor);
+        c.setPosition(position, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+        const QString before = e->Text();
+        if (k.paste) {
+            QApplication::clipboard()->setText(QStringLiteral("xyz"));
+            e->paste();
+        } else {
+            QTest::keyClicks(e, QStringLiteral("x"));
+        }
+        EXPECT_EQ(e->Text(), before);
+        EXPECT_EQ(e->textCursor().anchor(), anchor);
+        EXPECT_EQ(e->textCursor().position(), position);
+        // Deleting the letter before the caret and typing one puts it where the caret stood.
+        if (anchor == position && position == full) {
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, QStringLiteral("z"));
+            EXPECT_EQ(e->Text(), QString(full - 1, u'a') + u'z');
+        }
+        delete e;
+    }
 }
 
 TEST_F(ColorEditTest, LinesOfAMultiLineEditor)
