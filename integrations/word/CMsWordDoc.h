@@ -60,6 +60,14 @@ public:
     // Whether the older document program answers on the session bus (its client is made and
     // asked); a save of its document without it goes on at the given path.
     virtual bool OlderProgramAvailable() const;
+    // Before a save writes `written` without the save dialog (Mentés, the close question, the
+    // older program's answer) where that is not the document's own file: the save dialog's
+    // refusal of another open document's file and its overwrite question ("Nem" the default),
+    // asked only when userPresent. True when the save may write. The default asks nobody: only a
+    // path where nothing lies may be written.
+    virtual bool ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent);
+    // Whether a user is at the program to answer a question (its main window is shown).
+    virtual bool UserPresent() const { return true; }
 };
 
 // The installed host; null before one is installed.
