@@ -388,13 +388,12 @@ void CBlockTreeDoc::OnFileSaveAs()
     if (!BlockSaveIsDestination(answer))
         return;
     const int previousOrigin = m_eDocOrigin;
-    const QString previousId = m_strDocId;
     m_eDocOrigin = answer;
     m_strDocId = BlockSaveNewGuid();
     if (!DoSave({}, true) && !m_bLastSaveWrote) {
-        // Nothing written: the document keeps its place and identity.
+        // Nothing written: the document keeps its place (the new identifier stays, as after
+        // a cancelled dialog).
         m_eDocOrigin = previousOrigin;
-        m_strDocId = previousId;
     }
 }
 

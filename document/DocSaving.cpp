@@ -358,7 +358,6 @@ void CKvrEditorDoc::OnFileSave() { DoSave(GetPathName(), true); }
 void CKvrEditorDoc::OnFileSaveAs()
 {
     const int previousOrigin = GetDocOrigin();
-    const QString previousId = m_strDocId;
     if (g_bDesignerMode) {
         SetDocOrigin(DOCORIGIN_SYSTEM);
     } else if (GetDocOrigin() != kDocOriginFenrow && GetDocOrigin() != kDocOriginHost) {
@@ -380,9 +379,9 @@ void CKvrEditorDoc::OnFileSaveAs()
     else
         m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     if (!DoSave({}, true)) {
-        // Nothing written: the document keeps its place and identity.
+        // Nothing written: the document keeps its place (the new identifier stays, as after
+        // a cancelled dialog).
         SetDocOrigin(previousOrigin);
-        m_strDocId = previousId;
     }
 }
 
@@ -416,7 +415,6 @@ void CKvrEditorDoc::OnFileSaveDorvan()
     if (QFileInfo(target).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return;
     const int previousOrigin = GetDocOrigin();
-    const QString previousId = m_strDocId;
     SetDocOrigin(DOCORIGIN_SYSTEM);
     if (IFormDocShell* shell = FormDocShell())
         m_strDocId = shell->CreateGuidString();
@@ -424,7 +422,6 @@ void CKvrEditorDoc::OnFileSaveDorvan()
         m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     if (!DoSave(target, true)) {
         SetDocOrigin(previousOrigin);
-        m_strDocId = previousId;
     }
 }
 

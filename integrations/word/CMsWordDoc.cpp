@@ -394,6 +394,7 @@ void CMsWordDoc::OnFileSave()
 void CMsWordDoc::OnFileSaveAs()
 {
     IMsWordHost* host = MsWordHost();
+    const int previousOrigin = m_eDocOrigin;
     if (!host || host->AskSavePlace()) {
         const bool both = !host || host->OwnAndCommonMode();
         platform::TaskDialogParams params;
@@ -412,7 +413,9 @@ void CMsWordDoc::OnFileSaveAs()
         m_eDocOrigin = answer;
     }
     m_strDocId = MsWordNewId();
-    DoSave({}, true);
+    // Nothing written: the document keeps its place.
+    if (!DoSave({}, true))
+        m_eDocOrigin = previousOrigin;
 }
 
 bool CMsWordDoc::WorkingCopyHeld() const
@@ -473,10 +476,14 @@ bool CMsWordDoc::SaveModified()
         return true;
     if (answer == platform::eDocOriginPrivate || answer == platform::eDocOriginSystem ||
         (both && answer == platform::eDocOriginCommon)) {
+        const int previousOrigin = m_eDocOrigin;
         m_eDocOrigin = answer;
         if (m_strDocId.isEmpty())
             m_strDocId = MsWordNewId();
-        return DoFileSave();
+        if (DoFileSave())
+            return true;
+        m_eDocOrigin = previousOrigin;
+        return false;
     }
     return false;
 }
@@ -564,7 +571,8 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
         return false;
     // A path not chosen in the dialog (Mentés, the close question, the older program's answer)
     // whose written file is not the document's own: asked as the save dialog asks.
-    if (!chosenInDialog && !IsSameFile(MsWordWrittenPath(path), GetPathName())) {
+    if (!chosenInDialog && !IsSameFile(MsWordWrittenPath(path), GetPathName())
+        && !IsSameFile(MsWordWrittenPath(path), m_strLastWritten)) {
         const bool allowed = host ? host->ConfirmSaveTarget(MsWordWrittenPath(path), this, host->UserPresent())
                                   : !QFileInfo::exists(MsWordWrittenPath(path));
         if (!allowed)
@@ -586,6 +594,7 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
         return false;
     }
     m_eDocOrigin = newOrigin;
+    m_strLastWritten = MsWordWrittenPath(path);
     // Outside the documents folders a container name leaves the Word file beside it: that file
     // is the document's from now on.
     if (replace)

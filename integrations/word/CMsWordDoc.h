@@ -139,6 +139,9 @@ private:
     QString m_strWorkFile;
     QString m_strPreviewFile;
     QString m_strPreviewError;
+    // The file the last successful save wrote (a container beside a ".docx" path is written by
+    // every Mentés): the document's own as much as its path.
+    QString m_strLastWritten;
     qint64 m_workStamp = 0;
     qint64 m_workSize = -1;
     QFileSystemWatcher* m_watcher = nullptr;
