@@ -21,6 +21,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 IFormDocShell* g_formDocShell = nullptr;
@@ -50,6 +52,13 @@ int SaveAsk(const QString& instruction, const QString& content, int icon, int co
     return platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false}).button;
 }
 
+// Whether the text after a name's last dot is an extension: one with a letter. A date's or a
+// version's number ("Szerződés 2025.05.05", "jelentés v1.2") is part of the name.
+bool SaveIsExtension(const QString& suffix)
+{
+    return std::any_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetter(); });
+}
+
 // The path with its file name's extension replaced by ".vyx" (added when it has none); only the
 // file name is looked at, never a dot of a folder.
 QString SaveForceVyx(const QString& path)
@@ -57,7 +66,7 @@ QString SaveForceVyx(const QString& path)
     const QFileInfo info(path);
     QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0)
+    if (dot > 0 && (dot == name.size() - 1 || SaveIsExtension(name.mid(dot + 1))))
         name.truncate(dot);
     name += QStringLiteral(".vyx");
     const QString folder = info.path();
@@ -271,7 +280,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
             });
             if (chosen.isEmpty())
                 return false;
-            newTitle = QFileInfo(chosen).completeBaseName();
+            const QFileInfo info(chosen);
+            newTitle = info.suffix().isEmpty() || SaveIsExtension(info.suffix()) ? info.completeBaseName() : info.fileName();
             newDocTitle = newTitle;
             target = QDir::cleanPath(chosen);
         } else {
@@ -284,7 +294,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                 QString path = QDir::cleanPath(chosen);
                 const QFileInfo info(path);
                 const QString extension = info.suffix().toLower();
-                if (!extension.isEmpty() && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
+                if (SaveIsExtension(extension)
+                    && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
                     path.chop(extension.size() + 1);
                 return SaveForceVyx(path);
             };
@@ -295,9 +306,11 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                 target = QDir::cleanPath(chosen);
                 const QFileInfo info(target);
                 const QString extension = info.suffix().toLower();
-                // The title as typed: here a name differently cased is another file.
-                QString title = info.completeBaseName();
-                if (!extension.isEmpty() && title.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
+                // The title as typed: here a name differently cased is another file. A number
+                // after the last dot is part of it.
+                QString title =
+                    extension.isEmpty() || SaveIsExtension(extension) ? info.completeBaseName() : info.fileName();
+                if (SaveIsExtension(extension) && title.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
                     title.chop(extension.size() + 1);
                     target.chop(extension.size() + 1);
                 }

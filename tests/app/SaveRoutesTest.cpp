@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <functional>
+#include <memory>
 
 // core/Folders.h (its origin names clash with the application's): the last folder of a kind and
 // the write probe's hook.
@@ -29,22 +31,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
-
-// Runs the action on the next save dialog once it is shown.
-void OnNextFileDialog(std::function<void(QFileDialog&)> action)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(*dialog);
-    });
-    timer->start();
-}
 
 void ClickButton(CXTaskDialog& dialog, int id)
 {
@@ -117,7 +103,7 @@ protected:
 // Save As into places that write nothing: each failure is told, and the title, DocTitle, path,
 // origin and remembered folder stay; no file appears. Root writes everywhere: the unwritable
 // folder is one whose write probe fails (the probe hook takes the probe away), "Hibás fájlnév!"
-// a folder that is a regular file. A dotted name is a form's ".vyx" in place of its last part.
+// a folder that is a regular file. A dotted name keeps its dots.
 TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
 {
     MakeFrame();
@@ -169,14 +155,14 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
     EXPECT_TRUE(QDir(locked).isEmpty());
     EXPECT_TRUE(QDir(start).isEmpty());
 
-    // A dotted name in the typed case: the form's ".vyx" takes the place of its last part, and
-    // the title names the file written.
+    // A dotted name whose last part is a number (a date, a version) is a name, not an
+    // extension: the form's ".vyx" follows it, and the title is the name as typed.
     m_services.ScriptAnswer({kAnyPlace, false});
     testsupport::TypeIntoFileDialogs({u"Szerződés 2025.05.05"_s});
     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
-    EXPECT_EQ(doc->GetPathName(), start + u"/Szerződés 2025.05.vyx"_s);
-    EXPECT_EQ(doc->GetTitle(), u"Szerződés 2025.05"_s);
-    EXPECT_EQ(QDir(start).entryList(QDir::Files), QStringList{u"Szerződés 2025.05.vyx"_s});
+    EXPECT_EQ(doc->GetPathName(), start + u"/Szerződés 2025.05.05.vyx"_s);
+    EXPECT_EQ(doc->GetTitle(), u"Szerződés 2025.05.05"_s);
+    EXPECT_EQ(QDir(start).entryList(QDir::Files), QStringList{u"Szerződés 2025.05.05.vyx"_s});
     EXPECT_FALSE(doc->IsModified());
 }
 
@@ -202,22 +188,21 @@ TEST_F(SaveRoutes, ReturnAtTheOverwriteQuestionKeepsTheFile)
         asked = d.findChild<QLabel*>(u"MainInstruction"_s) ? d.findChild<QLabel*>(u"MainInstruction"_s)->text() : QString();
         CDialogDriver::Key(d, Qt::Key_Return);
     });
-    QString shownAgain;
-    testsupport::TypeIntoFileDialogs({u"Minta Kft"_s});
-    // The dialog again: the name box holds the name as typed; Mégse.
-    QTimer::singleShot(0, [&] {
-        OnNextFileDialog([&](QFileDialog& dialog) {
+    // The dialog again after "Nem": the name box holds the name as typed; Mégse.
+    // (The state outlives the test when a dialog never comes: shared, not on the stack.)
+    auto shownAgain = std::make_shared<QString>();
+    auto shown = std::make_shared<int>(0);
+    testsupport::TypeIntoFileDialogs({u"Minta Kft"_s, QString()}, [shownAgain, shown](QFileDialog& dialog) {
+        if (++*shown == 2)
             if (auto* edit = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s))
-                shownAgain = edit->text();
-            dialog.reject();
-        });
+                *shownAgain = edit->text();
     });
     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
     EXPECT_EQ(driver.Driven(), 2);
     EXPECT_EQ(driver.Unexpected(), 0);
     EXPECT_TRUE(noIsDefault);
     EXPECT_TRUE(asked.contains(u"Minta Kft.vyx"_s)) << asked.toStdString();
-    EXPECT_EQ(shownAgain, u"Minta Kft"_s);
+    EXPECT_EQ(*shownAgain, u"Minta Kft"_s);
     EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("régi"));
     EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"Kérelem.vyx"_s));
     EXPECT_TRUE(doc->IsModified());
@@ -240,35 +225,26 @@ TEST_F(SaveRoutes, TypedFolderSurvivesNo)
     doc->SetModifiedFlag(true);
     UseRealQuestions();
     CDialogDriver driver;
-    QStringList folders;
     driver.OnNext([](CXTaskDialog& d) { ClickButton(d, kAnyPlace); });
     driver.OnNext([](CXTaskDialog& d) { ClickButton(d, platform::IDNO); });
+    QString askedIn;
     driver.OnNext([&](CXTaskDialog& d) {
         if (auto* content = d.findChild<QLabel*>(u"Content"_s))
-            folders << content->text();
+            askedIn = content->text();
         ClickButton(d, platform::IDYES);
     });
-    testsupport::TypeIntoFileDialogs({existing.chopped(4)});
-    QString shownIn;
-    QTimer::singleShot(0, [&] {
-        OnNextFileDialog([&](QFileDialog& dialog) {
-            // The first dialog is answered by the typing above; this is the one after "Nem".
-            OnNextFileDialog([&](QFileDialog& again) {
-                shownIn = again.directory().absolutePath();
-                auto* edit = again.findChild<QLineEdit*>(u"fileNameEdit"_s);
-                ASSERT_NE(edit, nullptr);
-                again.activateWindow();
-                QApplication::setActiveWindow(&again);
-                edit->setFocus();
-                QTest::keyClick(edit, Qt::Key_Return);
-            });
-            Q_UNUSED(dialog);
-        });
+    // The whole path typed, then after "Nem" Enter on the dialog as it comes back.
+    auto shownIn = std::make_shared<QString>();
+    auto shown = std::make_shared<int>(0);
+    testsupport::TypeIntoFileDialogs({existing.chopped(4), u"\n"_s}, [shownIn, shown](QFileDialog& dialog) {
+        if (++*shown == 2)
+            *shownIn = dialog.directory().absolutePath();
     });
     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
     EXPECT_EQ(driver.Driven(), 3);
     EXPECT_EQ(driver.Unexpected(), 0);
-    EXPECT_EQ(shownIn, typed);
+    EXPECT_EQ(*shownIn, typed);
+    EXPECT_EQ(askedIn, typed);
     EXPECT_FALSE(QFileInfo::exists(first + u"/cél.vyx"_s));
     EXPECT_NE(testsupport::ReadAll(existing), QByteArray("régi"));
     EXPECT_EQ(doc->GetPathName(), existing);

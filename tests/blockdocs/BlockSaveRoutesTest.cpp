@@ -95,9 +95,13 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
                 SCOPED_TRACE(nonprofit ? "vyx3" : "vyx2");
                 SCOPED_TRACE(routes[route]);
                 SCOPED_TRACE(openElsewhere ? "open in another tab" : "closed");
-                for (CChildFrame* child : m_frame->Children())
+                for (CChildFrame* child : m_frame->Children()) {
                     child->SetCloseWithoutAsking(true);
-                m_frame->CloseAllDocuments();
+                    child->close();
+                }
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(m_frame->Children().empty());
                 if (!m_frame->isVisible())
                     m_frame->show();
                 QDir(m_folder.Path({})).removeRecursively();
