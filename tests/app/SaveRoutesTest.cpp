@@ -185,6 +185,9 @@ TEST_F(SaveRoutes, ReturnAtTheOverwriteQuestionKeepsTheFile)
     driver.OnNext([&](CXTaskDialog& d) {
         auto* no = d.findChild<QPushButton*>(u"Button%1"_s.arg(platform::IDNO));
         noIsDefault = no && no->isDefault();
+        // A picture of the question for the eye (QUILLON_SHOTS names its folder).
+        if (const QByteArray shots = qgetenv("QUILLON_SHOTS"); !shots.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(shots) + u"/overwrite-question.png"_s);
         asked = d.findChild<QLabel*>(u"MainInstruction"_s) ? d.findChild<QLabel*>(u"MainInstruction"_s)->text() : QString();
         CDialogDriver::Key(d, Qt::Key_Return);
     });
