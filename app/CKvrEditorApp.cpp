@@ -104,6 +104,8 @@ TaskDialogAnswer Run(const DialogRequest& r)
             client.ModifyFlags(0, TDF_VERIFICATION_FLAG_CHECKED);
         if (!r.buttons.empty())
             client.SetButtons(r.buttons, r.defaultButton);
+        else if (r.defaultButton != 0)
+            client.SetDefaultButton(r.defaultButton); // a common button ("Nem" of a question)
         if (FAILED(client.DoModal()))
             return;
         answer.button = client.GetSelectedButton();

@@ -4,6 +4,7 @@
 
 #include "app/CMainFrameInternal.h"
 #include "app/MainFrameFolders.h"
+#include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "widgets/ProgramFileDialog.h"
 
@@ -26,24 +27,60 @@ QString MainFrameDialogFilter(const QString& filter)
     return filters.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The one refusal of a save target: another open document's file (not `saving`'s), whose
+// window's changes a save over it would lose — or this one's at that window's next save. The
+// message is shown when tell is set.
+bool MainFrameRefusesSaveTarget(CMainFrame* frame, const QString& path, const platform::CDocument* saving,
+                                bool tell)
+{
+    CChildFrame* open = frame ? frame->ChildOfPath(path) : nullptr;
+    if (!open || !open->Document() || open->Document() == saving)
+        return false;
+    if (tell)
+        frame->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."), path);
+    else
+        TracePrint(u"Save refused, the file is open in another window: %s", path);
+    return true;
+}
+
+} // namespace
+
 QString MainFrameChooseSaveFile(CMainFrame* frame, const QString& title, const QString& startFolder,
                                 const QString& proposedName, const QString& filter,
                                 const std::function<QString(const QString&)>& written)
 {
     ProgramSaveChecks checks;
     checks.written = written;
-    // Saving over another open document's file would lose that window's changes at its next
-    // save (or this one's): refused, as if cancelled.
+    // The dialog saves the active window's document: only its own file is not refused.
     QPointer<CMainFrame> guard(frame);
     checks.refused = [guard](const QString& path) {
-        CChildFrame* open = guard ? guard->ChildOfPath(path) : nullptr;
-        if (!open || open == guard->ActiveChild())
-            return false;
-        guard->ShowErrorBox(QStringLiteral("A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."), path);
-        return true;
+        CChildFrame* active = guard ? guard->ActiveChild() : nullptr;
+        return MainFrameRefusesSaveTarget(guard, path, active ? active->Document() : nullptr, true);
     };
     return ProgramSaveFileDialog(frame, title, QDir(startFolder).filePath(proposedName), MainFrameDialogFilter(filter),
                                  checks);
+}
+
+bool MainFrameConfirmSaveTarget(CMainFrame* frame, const QString& written, const platform::CDocument* saving,
+                                bool userPresent)
+{
+    if (MainFrameRefusesSaveTarget(frame, written, saving, userPresent))
+        return false;
+    if (!userPresent) {
+        const QFileInfo target(written);
+        if (!target.exists() && !target.isSymLink())
+            return true;
+        TracePrint(u"Save refused, nobody to ask about the file there: %s", written);
+        return false;
+    }
+    return ConfirmReplaceFile(frame, written);
+}
+
+bool MainFrameUserPresent(const CMainFrame* frame)
+{
+    return frame && frame->isVisible();
 }
 
 namespace {
@@ -65,6 +102,11 @@ public:
     {
         return MainFrameChooseSaveFile(m_frame, title, StartFolder(folder), proposedName, filter, written);
     }
+    bool ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent) override
+    {
+        return MainFrameConfirmSaveTarget(m_frame, written, saving, userPresent);
+    }
+    bool UserPresent() const override { return MainFrameUserPresent(m_frame); }
     QString GetOpenFileName(const QString& title, const QString& folder, const QString& filter) override
     {
         return ProgramFileDialog(m_frame, EProgramFileDialog::Open, title, StartFolder(folder),

@@ -11,6 +11,9 @@
 
 class CMainFrame;
 class IFormDocShell;
+namespace platform {
+class CDocument;
+}
 class QMdiArea;
 
 // The profile section of the frame's own settings.
@@ -35,3 +38,13 @@ QString MainFrameDialogFilter(const QString& filter);
 QString MainFrameChooseSaveFile(CMainFrame* frame, const QString& title, const QString& startFolder,
                                 const QString& proposedName, const QString& filter,
                                 const std::function<QString(const QString&)>& written = {});
+// The checks of a save that writes `written` without the dialog (Mentés, the close question,
+// Kilépés, a host's answer), for the documents' shells: the dialog's refusal of another open
+// document's file (`saving` itself excepted) and its overwrite question. Without a user at the
+// program (userPresent false) nobody is asked or told: any file there is refused. True when the
+// save may write.
+bool MainFrameConfirmSaveTarget(CMainFrame* frame, const QString& written, const platform::CDocument* saving,
+                                bool userPresent);
+// Whether a user is at the program to answer a question: the main window is shown (an
+// automation start keeps it hidden until a member shows it).
+bool MainFrameUserPresent(const CMainFrame* frame);

@@ -39,7 +39,12 @@ public:
             start = m_frame ? m_frame->DefaultDialogFolder() : QDir::homePath();
         return MainFrameChooseSaveFile(m_frame, title, start, proposedName, filter, written);
     }
-    bool OwnAndCommonMode() const override { return m_frame && m_frame->IsCommonTreeShown(); }
+    bool ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent) override
+    {
+        return MainFrameConfirmSaveTarget(m_frame, written, saving, userPresent);
+    }
+    bool UserPresent() const override { return MainFrameUserPresent(m_frame); }
+        bool OwnAndCommonMode() const override { return m_frame && m_frame->IsCommonTreeShown(); }
     bool DesignerMode() const override { return g_bDesignerMode; }
     void ParseCommandLine(const QString& text, QString& path, QString& title) override
     {

@@ -208,19 +208,34 @@ bool CBlockTreeDoc::OnSaveDocument(const QString& path)
     const qsizetype dot = name.lastIndexOf(u'.');
     int kind = eDocExtNone;
     if (dot <= 0 || !LookupDocExt(name.mid(dot + 1).toLower(), kind))
-        return false;
+        kind = eDocExtNone;
     switch (kind) {
     case eDocExtVyx:
         return SaveVyx2(path);
     case eDocExtSzerzodesminta:
     case eDocExtNonprofitNyomtatvany:
-        return kind == OwnFileKind() && SaveVyx2(path);
+        if (kind == OwnFileKind())
+            return SaveVyx2(path);
+        break;
     case eDocExtRtf:
-        return RtfExportHook() && RtfExportHook()(*this, path);
+        if (RtfExportHook())
+            return RtfExportHook()(*this, path);
+        break;
     case eDocExtDoc:
     case eDocExtDocx:
-        return WordExportHook() && WordExportHook()(*this, path);
+        if (WordExportHook())
+            return WordExportHook()(*this, path);
+        break;
     default:
-        return false;
+        break;
     }
+    // No kind of this document is written under that extension (a dotted name such as
+    // "Szerződés 2025.05.05" ends in "05"): the user is told which kinds can be.
+    QStringList writable{QStringLiteral("vyx"),
+                         OwnFileKind() == eDocExtNonprofitNyomtatvany ? QStringLiteral("vyx3") : QStringLiteral("vyx2")};
+    if (RtfExportHook())
+        writable << QStringLiteral("rtf");
+    if (WordExportHook() && blockexport::WordExportOffered())
+        writable << QStringLiteral("docx") << QStringLiteral("doc");
+    return ReportUnwritableDocKind(path, writable);
 }

@@ -107,8 +107,7 @@ QString BlockSaveChosenTarget(const QString& chosen)
     target = target.left(slash + 1) + name;
     const QFileInfo info(target);
     const QString extension = info.suffix().toLower();
-    const QString title = info.completeBaseName().toLower();
-    if (!extension.isEmpty() && title.endsWith(u'.' + extension))
+    if (!extension.isEmpty() && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
         target.chop(extension.size() + 1);
     return target;
 }
@@ -185,6 +184,7 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
 {
     CTraceScope scope(TraceName(u"DoSave"), u"Params: %s", path);
     Q_UNUSED(replace);
+    m_bLastSaveWrote = false;
     platform::IHostLink* link = platform::HostLink();
 
     if (m_eDocOrigin == platform::eDocOriginDde && link) {
@@ -214,16 +214,20 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
             }
             if (target.isEmpty())
                 return DoSaveOrdinary({});
+            // The answer names a file that is not the document's own: asked as the dialog asks.
+            const QString written = BlockSaveWrittenPath(target);
+            if (!SaveTargetAllowed(written, GetPathName(), this))
+                return false;
             EditMetaData();
             const bool saved = OnSaveDocument(target);
-            m_bSaved = saved;
+            m_bSaved = m_bLastSaveWrote = saved;
+            // The names follow only a save that wrote its file.
             if (saved) {
-                const QString written = BlockSaveWrittenPath(target);
                 SetPathName(written, true);
                 m_strOpenedPath = written;
+                SetTitle(title);
+                m_strOpenedTitle = title;
             }
-            SetTitle(title);
-            m_strOpenedTitle = title;
             SetModifiedFlag(!saved);
             return saved;
         }
@@ -238,9 +242,18 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
     if (m_eDocOrigin == platform::eDocOriginAutomation && link) {
         QObject* owner = LiveOwner();
         if (!path.isEmpty()) {
+            // A container of the document's own kind is written as ".vyx": a file there is
+            // asked about only while a user is at the program, otherwise refused, so the host
+            // never waits behind a question.
+            if (!SaveTargetAllowed(BlockSaveWrittenPath(GetPathName()), GetPathName(), this)) {
+                m_bSaved = false;
+                if (owner)
+                    link->FireSaveDoc(owner, GetPathName());
+                return false;
+            }
             EditMetaData();
             const bool saved = OnSaveDocument(GetPathName());
-            m_bSaved = saved;
+            m_bSaved = m_bLastSaveWrote = saved;
             if (saved)
                 SetPathName(BlockSaveWrittenPath(GetPathName()), false);
             if (owner)
@@ -258,8 +271,11 @@ bool CBlockTreeDoc::DoSave(const QString& path, bool replace)
 
 bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
 {
+    // The names a save gives (title, path, origin, remembered folder) change only once its file
+    // is written: a refused or failed save leaves the document under its old name.
     QString target = path;
     QString newTitle;
+    int newOrigin = m_eDocOrigin;
     if (target.isEmpty()) {
         IFormDocShell* shell = FormDocShell();
         if (!shell)
@@ -291,7 +307,8 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
                 return false;
             target = BlockSaveChosenTarget(chosen);
             const QFileInfo info(target);
-            newTitle = info.completeBaseName().toLower();
+            // The title as typed: here a name differently cased is another file.
+            newTitle = info.completeBaseName();
             if (SaveFolderAccepts(origin, target))
                 break;
             const int folderKind = origin == DOCORIGIN_COMMON ? DOCORIGIN_COMMON : DOCORIGIN_PRIVATE;
@@ -306,7 +323,11 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
                 break;
             folder = info.absolutePath();
         }
-        m_eDocOrigin = SaveOriginOfPath(target, true, shell->IsOwnDocumentsMode());
+        newOrigin = SaveOriginOfPath(target, true, shell->IsOwnDocumentsMode());
+    } else if (!SaveTargetAllowed(BlockSaveWrittenPath(target), GetPathName(), this)) {
+        // A path given (Mentés, the close question, Kilépés) whose file is not the document's
+        // own: asked as the save dialog asks.
+        return false;
     }
 
     EditMetaData();
@@ -317,27 +338,29 @@ bool CBlockTreeDoc::DoSaveOrdinary(const QString& path)
     int kind = eDocExtNone;
     const bool container = extension == u"vyx" || (LookupDocExt(extension, kind) && kind == OwnFileKind());
     bool result = false;
+    bool wrote = false;
     if (container) {
-        result = OnSaveDocument(target);
-        if (result) {
-            m_bSaved = true;
+        result = wrote = OnSaveDocument(target);
+        m_bSaved = result;
+        if (wrote)
             SetPathName(written, true);
-        } else {
-            m_bSaved = false;
-        }
     } else {
         // An export: it answers true only when nothing was left unsaved.
         const bool wasModified = IsModified();
-        const bool written_ok = OnSaveDocument(target);
-        result = !wasModified && written_ok;
+        wrote = OnSaveDocument(target);
+        result = !wasModified && wrote;
         m_bSaved = result;
-        if (written_ok)
+        if (wrote)
             SetPathName(written, false);
     }
-    const QString folderOfTarget = QFileInfo(written).absolutePath();
-    if (!folderOfTarget.isEmpty())
-        SetOpenFileFolder(m_eDocOrigin, folderOfTarget + u'/');
-    SetTitle(newTitle.isEmpty() ? m_strBaseTitle : newTitle);
+    m_bLastSaveWrote = wrote;
+    if (wrote) {
+        m_eDocOrigin = newOrigin;
+        const QString folderOfTarget = QFileInfo(written).absolutePath();
+        if (!folderOfTarget.isEmpty())
+            SetOpenFileFolder(m_eDocOrigin, folderOfTarget + u'/');
+        SetTitle(newTitle.isEmpty() ? m_strBaseTitle : newTitle);
+    }
     SetModifiedFlag(!result);
     if (IFormDocShell* shell = FormDocShell())
         shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(1).arg(GetTitle()));
@@ -364,9 +387,14 @@ void CBlockTreeDoc::OnFileSaveAs()
                                     BlockSaveFolderButtons());
     if (!BlockSaveIsDestination(answer))
         return;
+    const int previousOrigin = m_eDocOrigin;
     m_eDocOrigin = answer;
     m_strDocId = BlockSaveNewGuid();
-    DoSave({}, true);
+    if (!DoSave({}, true) && !m_bLastSaveWrote) {
+        // Nothing written: the document keeps its place (the new identifier stays, as after
+        // a cancelled dialog).
+        m_eDocOrigin = previousOrigin;
+    }
 }
 
 bool CBlockTreeDoc::CanFileSaveAs() const { return m_eDocOrigin != platform::eDocOriginAutomation; }
@@ -393,11 +421,13 @@ bool CBlockTreeDoc::SaveModified()
         return true;
     if (!BlockSaveIsDestination(answer))
         return false;
+    const int previousOrigin = m_eDocOrigin;
     m_eDocOrigin = answer;
     const QString extension = BlockSaveExtension(GetPathName());
-    if (extension == u"vyx" || extension == u"vyx2")
-        return DoSave(GetPathName(), true);
-    return DoSave({}, true);
+    const bool saved = extension == u"vyx" || extension == u"vyx2" ? DoSave(GetPathName(), true) : DoSave({}, true);
+    if (!saved && !m_bLastSaveWrote)
+        m_eDocOrigin = previousOrigin;
+    return saved;
 }
 
 void CBlockTreeDoc::OnCloseDocument()

@@ -258,6 +258,9 @@ private:
 
     // The save dialog's route of DoSave (path empty: the dialog asks).
     bool DoSaveOrdinary(const QString& path);
+    // Whether the latest DoSave wrote its file (an export of a modified document writes and still
+    // answers false): the commands that set the origin first keep it only then.
+    bool m_bLastSaveWrote = false;
     // Creates the hidden tree windows once.
     void CreateTreeWindows();
     void DestroyTreeWindows();

@@ -304,6 +304,17 @@ bool IsPathInFolder(const QString& path, const QString& folder)
     return true;
 }
 
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo first(a), second(b);
+    if (QDir::cleanPath(first.absoluteFilePath()) == QDir::cleanPath(second.absoluteFilePath()))
+        return true;
+    const QString canonical = first.canonicalFilePath();
+    return !canonical.isEmpty() && canonical == second.canonicalFilePath();
+}
+
 void CleanPathComponents(QString& path)
 {
     SlashToBackslashW(path);

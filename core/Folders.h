@@ -38,6 +38,9 @@ int DeleteFolderContents(const QString& pattern, bool recursive);
 // True when the path lies in the folder or is the folder. Both are compared as canonical
 // absolute paths ("..", "." and symbolic links resolved), component by component, exactly (case counts).
 bool IsPathInFolder(const QString& path, const QString& folder);
+// True when both paths name one file: the same absolute path once "." and ".." are cleaned, or
+// the same canonical file (a link and its target). False when either is empty.
+bool IsSameFile(const QString& a, const QString& b);
 // Keeps the root ("/", a stored drive or "//server/share"), removes from each component the
 // characters file names cannot hold (\ / : * ? " < > | and controls), drops empty, "." and
 // ".." components, and rejoins them with single '/'.

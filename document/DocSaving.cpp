@@ -13,12 +13,15 @@
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/ProgramFileDialog.h"
 #include "platform/AppServices.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +52,13 @@ int SaveAsk(const QString& instruction, const QString& content, int icon, int co
     return platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false}).button;
 }
 
+// Whether the text after a name's last dot is an extension: one with a letter. A date's or a
+// version's number ("Szerződés 2025.05.05", "jelentés v1.2") is part of the name.
+bool SaveIsExtension(const QString& suffix)
+{
+    return std::any_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isLetter(); });
+}
+
 // The path with its file name's extension replaced by ".vyx" (added when it has none); only the
 // file name is looked at, never a dot of a folder.
 QString SaveForceVyx(const QString& path)
@@ -56,7 +66,7 @@ QString SaveForceVyx(const QString& path)
     const QFileInfo info(path);
     QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > 0)
+    if (dot > 0 && (dot == name.size() - 1 || SaveIsExtension(name.mid(dot + 1))))
         name.truncate(dot);
     name += QStringLiteral(".vyx");
     const QString folder = info.path();
@@ -97,7 +107,26 @@ QString IFormDocShell::CreateGuidString() const
 
 QString IFormDocShell::ProfileFolder() const { return QDir::homePath(); }
 
+bool IFormDocShell::ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent)
+{
+    Q_UNUSED(saving);
+    const QFileInfo target(written);
+    if (!userPresent)
+        return !target.exists() && !target.isSymLink();
+    return ConfirmReplaceFile(nullptr, written);
+}
+
 IFormDocShell* FormDocShell() { return g_formDocShell; }
+
+bool SaveTargetAllowed(const QString& written, const QString& ownPath, const platform::CDocument* saving)
+{
+    if (IsSameFile(written, ownPath))
+        return true;
+    if (IFormDocShell* shell = FormDocShell())
+        return shell->ConfirmSaveTarget(written, saving, shell->UserPresent());
+    const QFileInfo target(written);
+    return !target.exists() && !target.isSymLink();
+}
 
 IFormDocShell* SetFormDocShell(IFormDocShell* shell)
 {
@@ -224,8 +253,12 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
             return DoSaveForHost(path, replace);
     }
 
+    // The names a save gives (title, DocTitle, origin, path, remembered folder) change only once
+    // its file is written: a refused or failed save leaves the document under its old name.
     QString target = path;
     QString newTitle = m_strFullTitle;
+    QString newDocTitle = m_strDocTitle;
+    int newOrigin = GetDocOrigin();
     if (target.isEmpty()) {
         IFormDocShell* shell = FormDocShell();
         if (!shell)
@@ -241,12 +274,15 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         const QString dialogTitle = QStringLiteral("Mentés másként");
 
         if (g_bDesignerMode) {
-            const QString chosen = shell->ChooseSaveFile(dialogTitle, {}, proposed, filter,
-                                                         [](const QString& path) { return QDir::cleanPath(path); });
+            // The dialog's questions look at the file the save writes: the ".vyx" of the name.
+            const QString chosen = shell->ChooseSaveFile(dialogTitle, {}, proposed, filter, [](const QString& path) {
+                return SaveForceVyx(QDir::cleanPath(path));
+            });
             if (chosen.isEmpty())
                 return false;
-            newTitle = QFileInfo(chosen).completeBaseName();
-            m_strDocTitle = newTitle;
+            const QFileInfo info(chosen);
+            newTitle = info.suffix().isEmpty() || SaveIsExtension(info.suffix()) ? info.completeBaseName() : info.fileName();
+            newDocTitle = newTitle;
             target = QDir::cleanPath(chosen);
         } else {
             QString folder;
@@ -258,7 +294,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                 QString path = QDir::cleanPath(chosen);
                 const QFileInfo info(path);
                 const QString extension = info.suffix().toLower();
-                if (!extension.isEmpty() && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
+                if (SaveIsExtension(extension)
+                    && info.completeBaseName().endsWith(u'.' + extension, Qt::CaseInsensitive))
                     path.chop(extension.size() + 1);
                 return SaveForceVyx(path);
             };
@@ -269,8 +306,11 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                 target = QDir::cleanPath(chosen);
                 const QFileInfo info(target);
                 const QString extension = info.suffix().toLower();
-                QString title = info.completeBaseName().toLower();
-                if (!extension.isEmpty() && title.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
+                // The title as typed: here a name differently cased is another file. A number
+                // after the last dot is part of it.
+                QString title =
+                    extension.isEmpty() || SaveIsExtension(extension) ? info.completeBaseName() : info.fileName();
+                if (SaveIsExtension(extension) && title.endsWith(u'.' + extension, Qt::CaseInsensitive)) {
                     title.chop(extension.size() + 1);
                     target.chop(extension.size() + 1);
                 }
@@ -294,16 +334,18 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                     GetOpenFileFolder(folderKind, folder);
                     continue;
                 }
-                if (answer == kSaveButtonHere) {
-                    SetDocOrigin(DOCORIGIN_SYSTEM);
+                if (answer == kSaveButtonHere)
                     break;
-                }
                 return false;
             }
-            m_strDocTitle = newTitle;
+            newDocTitle = newTitle;
         }
-        SetDocOrigin(SaveOriginOfPath(target, false, true));
+        newOrigin = SaveOriginOfPath(target, false, true);
         target = SaveForceVyx(target);
+    } else if (!SaveTargetAllowed(target, GetPathName(), this)) {
+        // A path given (Mentés, the close question, the Dorvan folder) that is not the
+        // document's own file is asked about as in the save dialog.
+        return false;
     }
 
     // The metadata sheet (while the user keeps metadata) before the container is written: what
@@ -313,9 +355,11 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     const bool saved = OnSaveDocument(target);
     if (saved) {
         SetPathName(target);
-        SetOpenFileFolder(GetDocOrigin(), QFileInfo(target).absolutePath() + u'/');
+        SetDocOrigin(newOrigin);
+        m_strDocTitle = newDocTitle;
+        SetOpenFileFolder(newOrigin, QFileInfo(target).absolutePath() + u'/');
+        SetTitle(newTitle);
     }
-    SetTitle(newTitle);
     if (IFormDocShell* shell = FormDocShell())
         shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
     SetModifiedFlag(!saved);
@@ -326,6 +370,7 @@ void CKvrEditorDoc::OnFileSave() { DoSave(GetPathName(), true); }
 
 void CKvrEditorDoc::OnFileSaveAs()
 {
+    const int previousOrigin = GetDocOrigin();
     if (g_bDesignerMode) {
         SetDocOrigin(DOCORIGIN_SYSTEM);
     } else if (GetDocOrigin() != kDocOriginFenrow && GetDocOrigin() != kDocOriginHost) {
@@ -346,7 +391,11 @@ void CKvrEditorDoc::OnFileSaveAs()
         m_strDocId = shell->CreateGuidString();
     else
         m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    DoSave({}, true);
+    if (!DoSave({}, true)) {
+        // Nothing written: the document keeps its place (the new identifier stays, as after
+        // a cancelled dialog).
+        SetDocOrigin(previousOrigin);
+    }
 }
 
 QString CKvrEditorDoc::getDorvanDir()
@@ -378,12 +427,15 @@ void CKvrEditorDoc::OnFileSaveDorvan()
     const QString target = QDir::cleanPath(folder + u'/' + name + QStringLiteral(".vyx"));
     if (QFileInfo(target).absolutePath() != QFileInfo(folder).absoluteFilePath())
         return;
+    const int previousOrigin = GetDocOrigin();
     SetDocOrigin(DOCORIGIN_SYSTEM);
     if (IFormDocShell* shell = FormDocShell())
         m_strDocId = shell->CreateGuidString();
     else
         m_strDocId = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    DoSave(target, true);
+    if (!DoSave(target, true)) {
+        SetDocOrigin(previousOrigin);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

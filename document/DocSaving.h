@@ -7,6 +7,10 @@
 
 class CKvrEditorDoc;
 
+namespace platform {
+class CDocument;
+}
+
 // Document origins the save commands use (besides the three open-file kinds of core/Folders.h).
 enum : int {
     kDocOriginFenrow = 12006,   // the older document program saves it
@@ -29,6 +33,13 @@ bool SaveFolderAccepts(int origin, const QString& path);
 // The origin a saved path gives. ownFirst: the own folder is looked at before the common one
 // (block documents); commonInUse: the common folder counts at all. 12011 when in neither.
 int SaveOriginOfPath(const QString& path, bool ownFirst, bool commonInUse);
+
+// The checks of a save that writes `written` without the save dialog: nothing to ask when that
+// is the document's own file (ownPath); otherwise the installed shell's refusal of another open
+// document's file and its overwrite question, asked only when a user is at the program (else an
+// existing file is refused). True when the save may write; without a shell only a missing file
+// may be written.
+bool SaveTargetAllowed(const QString& written, const QString& ownPath, const platform::CDocument* saving);
 
 // Wait cursor on and "Dokumentum mentése" / "XML fájl létrehozása" while it lives; at its end
 // "Kész", the progress hidden, the wait cursor off and the fresh-from-template flag cleared.

@@ -4,6 +4,7 @@
 #include "controls/IPageWindow.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "platform/AppServices.h"
@@ -108,25 +109,29 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
 
     QString target = path;
     QString newTitle = m_strFullTitle;
+    bool answered = false;
     if (!answer.trimmed().isEmpty()) {
         FenrowAnswerPathAndTitle(answer, target, newTitle);
-        m_strDocTitle = newTitle;
-        TracePrint(u"newName=\"%s\", strDocTitle=\"%s\"", target, m_strDocTitle);
+        answered = true;
+        TracePrint(u"newName=\"%s\", strDocTitle=\"%s\"", target, newTitle);
     }
 
     // An answer without a usable path (absolute, in an existing folder) leaves nothing to save
-    // to; the document stays modified.
+    // to; the document stays modified. A path that is not the document's own file is asked
+    // about as the save dialog asks.
     if (!FenrowUsableTarget(target))
         target.clear();
-    const bool saved = !target.isEmpty() && OnSaveDocument(target);
+    const bool saved = !target.isEmpty() && SaveTargetAllowed(target, GetPathName(), this) && OnSaveDocument(target);
+    // The names follow only a save that wrote its file.
     if (saved) {
         m_bSaved = true;
         SetPathName(target);
-    }
-    if (!target.isEmpty())
         m_strOpenedPath = target;
-    SetTitle(newTitle);
-    m_strOpenedTitle = newTitle;
+        if (answered)
+            m_strDocTitle = newTitle;
+        SetTitle(newTitle);
+        m_strOpenedTitle = newTitle;
+    }
     if (GetFirstPageWindow()) {
         ResetOutlookBar(m_nCurrentPage);
         for (CDocPageSettings* page : m_DocumentPages)

@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace platform {
+class CDocument;
+}
+
 class IFormDocShell
 {
 public:
@@ -31,6 +35,14 @@ public:
         Q_UNUSED(written);
         return GetSaveFileName(title, folder, proposedName, filter);
     }
+    // Before a save writes `written` without the save dialog (Mentés, the close question,
+    // Kilépés, a host's answer) where that is not the saving document's own file: the save
+    // dialog's refusal of another open document's file and its overwrite question ("Nem" the
+    // default). userPresent false: nobody is asked or told, and any file there is refused. True
+    // when the save may write. The default: the question alone.
+    virtual bool ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent);
+    // Whether a user is at the program to answer a question (its main window is shown).
+    virtual bool UserPresent() const { return true; }
     // The open dialog of an existing file (filter in the "text|pattern|…||" form). The chosen
     // path, or empty when cancelled (the default: no dialog).
     virtual QString GetOpenFileName(const QString& /*title*/, const QString& /*folder*/, const QString& /*filter*/)

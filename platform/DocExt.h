@@ -4,6 +4,7 @@
 // documents and the copy dialog.
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -31,3 +32,9 @@ const std::vector<std::pair<QString, int>>& GetDocExtMap();
 // The kind of a lower-case extension without its dot; false (kind untouched) when unknown.
 // The match is exact: "PDF" and "vyx3x" are not known.
 bool LookupDocExt(const QString& extension, int& kind);
+
+// The message of a save whose file kind the document cannot write (a dotted name such as
+// "Szerződés 2025.05.05" has "05" for its extension): the extension of the path's file name and
+// the kinds the document writes ("vyx", "rtf", …), shown in the program's message box. Always
+// false: the save's result.
+bool ReportUnwritableDocKind(const QString& path, const QStringList& writable);

@@ -137,6 +137,22 @@ QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QStrin
     return dialog.selectedFiles().constFirst();
 }
 
+bool ConfirmReplaceFile(QWidget* parent, const QString& written)
+{
+    const QFileInfo target(written);
+    if (!target.exists() && !target.isSymLink())
+        return true;
+    platform::TaskDialogParams params;
+    params.owner = parent;
+    params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
+    params.content = target.absolutePath();
+    params.icon = platform::TD_WARNING_ICON;
+    params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+    // Return (or a blank typed as part of the next name) keeps the file.
+    params.defaultButton = platform::IDNO;
+    return platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button == platform::IDYES;
+}
+
 QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,
                               const ProgramSaveChecks& checks)
 {
@@ -155,18 +171,11 @@ QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QStri
         const QString written = checks.written ? checks.written(chosen) : chosen;
         if (checks.refused && checks.refused(written))
             return {};
-        const QFileInfo target(written);
-        if (!target.exists() && !target.isSymLink())
+        if (ConfirmReplaceFile(parent, written))
             return chosen;
-        platform::TaskDialogParams params;
-        params.owner = parent;
-        params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
-        params.content = target.absolutePath();
-        params.icon = platform::TD_WARNING_ICON;
-        params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
-        if (platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button == platform::IDYES)
-            return chosen;
-        // "Nem": the dialog again, in its folder and with the name as typed.
+        // "Nem": the dialog again, in the folder of the file asked about (a folder typed with the
+        // name is kept) and with the name as typed.
+        dialog.setDirectory(QFileInfo(written).absolutePath());
         dialog.selectFile(QFileInfo(chosen).fileName());
     }
 }

@@ -37,6 +37,11 @@ struct ProgramSaveChecks
     std::function<bool(const QString& written)> refused;
 };
 
+// The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?", with
+// "Nem" the default. True when nothing is at the path (no file, no link) or "Igen" was answered;
+// without installed services nobody answers and the file is kept (false).
+bool ConfirmReplaceFile(QWidget* parent, const QString& written);
+
 // The save dialog whose overwrite question and refusal run on the file that will be written
 // (the dialog's own question is off, so the question comes once): an existing file asks "Igen"
 // (taken) or "Nem" (the dialog again, the name kept). The chosen path as the dialog gave it (the

@@ -180,6 +180,14 @@ bool IMsWordHost::OlderProgramAvailable() const
     return MsWordOlderProgramAnswers();
 }
 
+bool IMsWordHost::ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent)
+{
+    Q_UNUSED(saving);
+    Q_UNUSED(userPresent);
+    const QFileInfo target(written);
+    return !target.exists() && !target.isSymLink();
+}
+
 IMsWordHost* MsWordHost()
 {
     return g_msWordHost;
@@ -380,6 +388,7 @@ void CMsWordDoc::OnFileSave()
 void CMsWordDoc::OnFileSaveAs()
 {
     IMsWordHost* host = MsWordHost();
+    const int previousOrigin = m_eDocOrigin;
     if (!host || host->AskSavePlace()) {
         const bool both = !host || host->OwnAndCommonMode();
         platform::TaskDialogParams params;
@@ -398,7 +407,9 @@ void CMsWordDoc::OnFileSaveAs()
         m_eDocOrigin = answer;
     }
     m_strDocId = MsWordNewId();
-    DoSave({}, true);
+    // Nothing written: the document keeps its place.
+    if (!DoSave({}, true))
+        m_eDocOrigin = previousOrigin;
 }
 
 bool CMsWordDoc::WorkingCopyHeld() const
@@ -459,10 +470,14 @@ bool CMsWordDoc::SaveModified()
         return true;
     if (answer == platform::eDocOriginPrivate || answer == platform::eDocOriginSystem ||
         (both && answer == platform::eDocOriginCommon)) {
+        const int previousOrigin = m_eDocOrigin;
         m_eDocOrigin = answer;
         if (m_strDocId.isEmpty())
             m_strDocId = MsWordNewId();
-        return DoFileSave();
+        if (DoFileSave())
+            return true;
+        m_eDocOrigin = previousOrigin;
+        return false;
     }
     return false;
 }
@@ -480,6 +495,9 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
     IMsWordHost* host = MsWordHost();
     QString path = pathIn;
     QString newTitle;
+    // The origin the dialog's folder gives is the document's only once the file is written.
+    int newOrigin = m_eDocOrigin;
+    bool chosenInDialog = false;
     if (m_eDocOrigin == platform::eDocOriginDde && !(host && host->DesignerMode())) {
         // The older document program saves its own documents: it answers with the place. When
         // it is not there, the save goes on at the given path.
@@ -536,11 +554,23 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
             folder = QFileInfo(path).absolutePath();
         }
         if (!theConfig.m_strCommonDocumentsDir.isEmpty() && IsPathInFolder(path, theConfig.m_strCommonDocumentsDir))
-            m_eDocOrigin = platform::eDocOriginCommon;
+            newOrigin = platform::eDocOriginCommon;
         else if (!theConfig.m_strUserDocumentsDir.isEmpty() && IsPathInFolder(path, theConfig.m_strUserDocumentsDir))
-            m_eDocOrigin = platform::eDocOriginPrivate;
+            newOrigin = platform::eDocOriginPrivate;
         else
-            m_eDocOrigin = platform::eDocOriginSystem;
+            newOrigin = platform::eDocOriginSystem;
+        chosenInDialog = true;
+    }
+    if (path.isEmpty())
+        return false;
+    // A path not chosen in the dialog (Mentés, the close question, the older program's answer)
+    // whose written file is not the document's own: asked as the save dialog asks.
+    if (!chosenInDialog && !IsSameFile(MsWordWrittenPath(path), GetPathName())
+        && !IsSameFile(MsWordWrittenPath(path), m_strLastWritten)) {
+        const bool allowed = host ? host->ConfirmSaveTarget(MsWordWrittenPath(path), this, host->UserPresent())
+                                  : !QFileInfo::exists(MsWordWrittenPath(path));
+        if (!allowed)
+            return false;
     }
 
     EditMetaData();
@@ -557,6 +587,8 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
             QFile::remove(path);
         return false;
     }
+    m_eDocOrigin = newOrigin;
+    m_strLastWritten = MsWordWrittenPath(path);
     // Outside the documents folders a container name leaves the Word file beside it: that file
     // is the document's from now on.
     if (replace)
@@ -590,7 +622,9 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
         format = kMsWordFormatDoc;
         break;
     default:
-        return false;
+        // No kind is written under that extension (a dotted name such as "jelentés v1.2" ends in
+        // "2"): the user is told which kinds can be.
+        return ReportUnwritableDocKind(path, {QStringLiteral("docx"), QStringLiteral("doc"), QStringLiteral("vyx")});
     }
     const bool inContainerFolders = MsWordInContainerFolders(path);
     const QString temp = TempFolder();

@@ -60,6 +60,14 @@ public:
     // Whether the older document program answers on the session bus (its client is made and
     // asked); a save of its document without it goes on at the given path.
     virtual bool OlderProgramAvailable() const;
+    // Before a save writes `written` without the save dialog (Mentés, the close question, the
+    // older program's answer) where that is not the document's own file: the save dialog's
+    // refusal of another open document's file and its overwrite question ("Nem" the default),
+    // asked only when userPresent. True when the save may write. The default asks nobody: only a
+    // path where nothing lies may be written.
+    virtual bool ConfirmSaveTarget(const QString& written, const platform::CDocument* saving, bool userPresent);
+    // Whether a user is at the program to answer a question (its main window is shown).
+    virtual bool UserPresent() const { return true; }
 };
 
 // The installed host; null before one is installed.
@@ -131,6 +139,9 @@ private:
     QString m_strWorkFile;
     QString m_strPreviewFile;
     QString m_strPreviewError;
+    // The file the last successful save wrote (a container beside a ".docx" path is written by
+    // every Mentés): the document's own as much as its path.
+    QString m_strLastWritten;
     qint64 m_workStamp = 0;
     qint64 m_workSize = -1;
     QFileSystemWatcher* m_watcher = nullptr;

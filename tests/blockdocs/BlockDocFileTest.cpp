@@ -477,14 +477,25 @@ TEST_F(BlockDocFileTest, FileKindsWrittenByEachFamily)
         {u"d.xml"_s, false, false},   {u"e.rtf"_s, false, false}, {u"f.docx"_s, false, false},
         {u"noext"_s, false, false},   {u".vyx"_s, false, false},
     };
+    // A kind the family does not write is told, with the extension and the kinds it writes.
+    const auto told = [&](const QString& name, const QString& kinds) {
+        const qsizetype dot = name.lastIndexOf(u'.');
+        const QString instruction = dot > 0 ? u"A(z) '%1' kiterjesztéssel a dokumentum nem menthető!"_s.arg(name.mid(dot))
+                                            : u"Kiterjesztés nélkül a dokumentum nem menthető!"_s;
+        const auto boxes = m_services->MessageBoxes();
+        m_services->ClearMessageBoxes();
+        return boxes.size() == 1 && boxes[0].mainInstruction == instruction
+               && boxes[0].content.startsWith(u"A dokumentum ezekbe a fájltípusokba menthető: "_s + kinds + u"."_s);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(contract.OnSaveDocument(Path(c.name)), c.contractWrites);
+        EXPECT_EQ(c.contractWrites ? Instructions().empty() : told(c.name, u".vyx, .vyx2"_s), true);
+        m_services->ClearMessageBoxes();
         EXPECT_EQ(nonprofit.OnSaveDocument(Path(c.name)), c.nonprofitWrites);
+        EXPECT_EQ(c.nonprofitWrites ? Instructions().empty() : told(c.name, u".vyx, .vyx3"_s), true);
+        m_services->ClearMessageBoxes();
     }
-    for (const QString& shown : Instructions())
-        ADD_FAILURE() << shown.toStdString();
-    m_services->ClearMessageBoxes();
     CBlockTreeDoc::RtfExportHook() = [&](CBlockTreeDoc&, const QString&) { return ++rtfCalls > 0; };
     EXPECT_TRUE(contract.OnSaveDocument(Path(u"g.rtf"_s)));
     EXPECT_EQ(rtfCalls, 1);

@@ -661,18 +661,19 @@ TEST_F(FormDocsTest, DoSaveChoosesTheFolderByOrigin)
     const QString outside = m_dir.filePath(QStringLiteral("ügyek.2025"));
     QDir().mkpath(outside);
 
-    // Own documents, a name typed with a capital extension: lower-case title, one ".vyx".
+    // Own documents, a name typed with a capital extension: the title as typed (here a name
+    // differently cased is another file), one ".vyx".
     m_doc->SetDocOrigin(DOCORIGIN_PRIVATE);
     m_doc->SetModifiedFlag(true);
     m_shell.answers = {m_shell.own + QStringLiteral("/Kérelem.VYX")};
     ASSERT_TRUE(m_doc->DoSave({}, true));
     EXPECT_EQ(m_doc->GetPathName(), m_shell.own + QStringLiteral("/Kérelem.vyx"));
-    EXPECT_EQ(m_doc->GetTitle(), QStringLiteral("kérelem"));
+    EXPECT_EQ(m_doc->GetTitle(), QStringLiteral("Kérelem"));
     EXPECT_TRUE(QFileInfo::exists(m_doc->GetPathName()));
     EXPECT_FALSE(m_doc->IsModified());
     EXPECT_EQ(m_shell.dialogs.back().proposed, QStringLiteral("Teszt.vyx"));
     EXPECT_EQ(m_shell.dialogs.back().title, QStringLiteral("Mentés másként"));
-    EXPECT_EQ(m_shell.captions.back(), QStringLiteral("1. oldal - kérelem"));
+    EXPECT_EQ(m_shell.captions.back(), QStringLiteral("1. oldal - Kérelem"));
     QString remembered;
     GetOpenFileFolder(DOCORIGIN_PRIVATE, remembered);
     EXPECT_EQ(remembered, m_shell.own + u'/');

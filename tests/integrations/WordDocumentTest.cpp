@@ -494,7 +494,11 @@ TEST_F(WordDocumentTest, PlainSavesOutsideTheDocumentsFolders)
         EXPECT_EQ(doc->OnSaveDocument(folder.filePath(QString::fromLatin1(c.name))), c.saved) << c.name;
         EXPECT_EQ(doc->IsModified(), !c.saved) << c.name;
         if (!c.saved) {
-            EXPECT_TRUE(Messages().isEmpty()) << c.name;
+            // The kind is told, with the kinds a save writes.
+            const QString extension = QFileInfo(QString::fromLatin1(c.name)).suffix();
+            EXPECT_EQ(Messages(), QStringList{QStringLiteral("A(z) '.%1' kiterjesztéssel a dokumentum nem menthető!")
+                                                  .arg(extension)})
+                << c.name;
             continue;
         }
         const QString written = folder.filePath(QString::fromLatin1(c.written));
@@ -553,6 +557,88 @@ TEST_F(WordDocumentTest, SaveAsAsksThePlaceAndAFailedSaveKeepsTheChosenFile)
     EXPECT_EQ(doc->GetPathName(), word);
     EXPECT_EQ(doc->FullName(), QStringLiteral("kiterjesztés nélkül"));
     EXPECT_FALSE(doc->IsModified());
+}
+
+// A Save As that writes nothing leaves the document as it was: its title, path and origin, and
+// no file anywhere; each failure says why. Root writes everywhere, so the unwritable place is a
+// folder whose "folder" is a regular file.
+TEST_F(WordDocumentTest, FailedSaveAsKeepsTheNamesAndSaysWhy)
+{
+    auto doc = Open(Docx(QStringLiteral("Eredeti.docx"), "id-1"));
+    doc->SetTitle(QStringLiteral("Eredeti"));
+    const QString path = doc->GetPathName();
+    WriteFile(QStringLiteral("common/akta.txt"), "nem mappa");
+    WriteFile(QStringLiteral("elsewhere/akta.txt"), "nem mappa");
+    struct Case
+    {
+        const char* chosen;
+        int origin; // the Save As question's answer
+        const char* message; // null: the writer's own text
+    } cases[] = {
+        // Inside the common folder: the origin would become 12009.
+        {"common/akta.txt/Új.docx", platform::eDocOriginCommon, nullptr},
+        {"elsewhere/akta.txt/Új.docx", platform::eDocOriginSystem, "A dokumentum mentése nem sikerült!"},
+        {"elsewhere/jelentés v1.2", platform::eDocOriginSystem, "A(z) '.2' kiterjesztéssel a dokumentum nem menthető!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        doc->SetOrigin(platform::eDocOriginPrivate);
+        doc->SetModifiedFlag(true);
+        services.ClearMessageBoxes();
+        services.ScriptAnswer({c.origin, false});
+        host.saveAnswers << folder.filePath(QString::fromUtf8(c.chosen));
+        doc->OnFileSaveAs();
+        const QStringList messages = Messages();
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_EQ(messages[0], QStringLiteral("Hová mentse a fájlt?"));
+        if (c.message)
+            EXPECT_EQ(messages[1], QString::fromUtf8(c.message));
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->FullName(), QStringLiteral("Eredeti"));
+        EXPECT_EQ(doc->GetOrigin(), platform::eDocOriginPrivate);
+        EXPECT_TRUE(doc->IsModified());
+    }
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("elsewhere"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("akta.txt")});
+    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("common"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{QStringLiteral("akta.txt")});
+}
+
+// Mentés of a document whose save writes another file than its own (a ".docx" in the own
+// documents is saved as the container beside it) asks before replacing a file there; the host's
+// answer decides, and "Nem" writes nothing.
+TEST_F(WordDocumentTest, SaveAsksBeforeReplacingAFileThatIsNotItsOwn)
+{
+    struct Host : TestWordHost
+    {
+        QStringList asked;
+        bool answer = false;
+        bool ConfirmSaveTarget(const QString& written, const platform::CDocument*, bool) override
+        {
+            asked << written;
+            return answer;
+        }
+    } asking;
+    IMsWordHost* previous = SetMsWordHost(&asking);
+    const QString source = Docx(QStringLiteral("own/Bérlet.docx"), "id-1");
+    const QString container = WriteFile(QStringLiteral("own/Bérlet.vyx"), "a user's container");
+    auto doc = Open(source);
+    doc->SetModifiedFlag(true);
+    doc->OnFileSave();
+    EXPECT_EQ(asking.asked, QStringList{container});
+    EXPECT_EQ(testsupport::ReadAll(container), QByteArray("a user's container"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), source);
+    asking.answer = true;
+    doc->OnFileSave();
+    EXPECT_NE(testsupport::ReadAll(container), QByteArray("a user's container"));
+    EXPECT_FALSE(doc->IsModified());
+    // Its own container from now on: asked no more.
+    asking.asked.clear();
+    doc->SetModifiedFlag(true);
+    doc->OnFileSave();
+    EXPECT_TRUE(asking.asked.isEmpty());
+    SetMsWordHost(previous);
 }
 
 TEST_F(WordDocumentTest, OlderProgramDocumentSavesWhereItsProgramAnswers)

@@ -1,0 +1,286 @@
+// Saving a form in the program's frame as a user does: Save As into places that write nothing
+// keeps every name and says why; the real save dialog and the real question answered with keys
+// ("Nem" is the default, a typed folder survives "Nem", the designer's question looks at the
+// ".vyx" it writes).
+
+#include "tests/app/FormRoadSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
+#include "tests/widgets/TaskDialogDriver.h"
+
+#include "app/CKvrEditorApp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+// core/Folders.h (its origin names clash with the application's): the last folder of a kind and
+// the write probe's hook.
+bool SetOpenFileFolder(int kind, const QString& folder);
+bool GetOpenFileFolder(int kind, QString& folder);
+void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
+
+void ClickButton(CXTaskDialog& dialog, int id)
+{
+    auto* button = dialog.findChild<QPushButton*>(u"Button%1"_s.arg(id));
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+class SaveRoutes : public CFormRoadFixture
+{
+protected:
+    void TearDown() override
+    {
+        SetFolderProbeHook(nullptr);
+        if (m_frame)
+            for (CChildFrame* child : m_frame->Children())
+                child->SetCloseWithoutAsking(true);
+        if (m_gui)
+            platform::SetAppServices(&m_services);
+        CFormRoadFixture::TearDown();
+        m_gui.reset();
+    }
+    CKvrEditorDoc* OpenSample(const QString& name)
+    {
+        const QString path = m_folder.Path(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, kAnyPlace));
+        EXPECT_NE(doc, nullptr);
+        return doc;
+    }
+    static void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList Instructions() const
+    {
+        QStringList out;
+        for (const auto& box : m_services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    }
+    // The program's own message boxes (the task dialog) in place of the scripted ones; the
+    // profile stays the test's.
+    struct RealQuestions final : platform::CHeadlessAppServices
+    {
+        using CHeadlessAppServices::CHeadlessAppServices;
+        platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+        {
+            platform::TaskDialogParams shown = params;
+            if (shown.title.isEmpty())
+                shown.title = DisplayName();
+            return CKvrEditorApp::ShowTaskDialog(shown, nullptr);
+        }
+    };
+    void UseRealQuestions()
+    {
+        m_gui = std::make_unique<RealQuestions>(m_folder.Path(u"profile.ini"_s));
+        platform::SetAppServices(m_gui.get());
+    }
+
+    std::unique_ptr<RealQuestions> m_gui;
+};
+
+} // namespace
+
+// Save As into places that write nothing: each failure is told, and the title, DocTitle, path,
+// origin and remembered folder stay; no file appears. Root writes everywhere: the unwritable
+// folder is one whose write probe fails (the probe hook takes the probe away), "Hibás fájlnév!"
+// a folder that is a regular file. A dotted name keeps its dots.
+TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString start = m_folder.Path(u"start"_s);
+    const QString locked = m_folder.Path(u"zárt"_s);
+    QDir().mkpath(start);
+    QDir().mkpath(locked);
+    WriteFile(m_folder.Path(u"akta.txt"_s), "nem mappa");
+    SetFolderProbeHook([locked](const QString& probe) {
+        if (QFileInfo(probe).absolutePath() == locked)
+            QFile::remove(probe);
+    });
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, start + u'/'));
+    const QString path = doc->GetPathName();
+    const QString title = doc->GetTitle();
+    const QString docTitle = doc->m_strDocTitle;
+    const int origin = doc->GetDocOrigin();
+    struct Case
+    {
+        QString typed;
+        QString message;
+    } cases[] = {
+        {locked + u"/Új név"_s, u"A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"_s},
+        {m_folder.Path(u"akta.txt/Új név"_s), u"Hibás fájlnév!"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        doc->SetModifiedFlag(true);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnyPlace, false});
+        testsupport::TypeIntoFileDialogs({c.typed});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        EXPECT_EQ(Instructions(), (QStringList{u"Hová mentse a fájlt?"_s, c.message}));
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->GetTitle(), title);
+        EXPECT_EQ(doc->m_strDocTitle, docTitle);
+        EXPECT_EQ(doc->GetDocOrigin(), origin);
+        EXPECT_TRUE(doc->IsModified());
+        QString remembered;
+        GetOpenFileFolder(kAnyPlace, remembered);
+        EXPECT_EQ(remembered, start + u'/');
+        ASSERT_NE(m_frame->ActiveChild(), nullptr);
+        EXPECT_TRUE(m_frame->ActiveChild()->windowTitle().startsWith(title))
+            << m_frame->ActiveChild()->windowTitle().toStdString();
+    }
+    SetFolderProbeHook(nullptr);
+    EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_TRUE(QDir(start).isEmpty());
+
+    // A dotted name whose last part is a number (a date, a version) is a name, not an
+    // extension: the form's ".vyx" follows it, and the title is the name as typed.
+    m_services.ScriptAnswer({kAnyPlace, false});
+    testsupport::TypeIntoFileDialogs({u"Szerződés 2025.05.05"_s});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(doc->GetPathName(), start + u"/Szerződés 2025.05.05.vyx"_s);
+    EXPECT_EQ(doc->GetTitle(), u"Szerződés 2025.05.05"_s);
+    EXPECT_EQ(QDir(start).entryList(QDir::Files), QStringList{u"Szerződés 2025.05.05.vyx"_s});
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// The real question over the real dialog: Return at "Felülírja?" keeps the file ("Nem" is the
+// default), and the dialog comes back with the name as typed.
+TEST_F(SaveRoutes, ReturnAtTheOverwriteQuestionKeepsTheFile)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString existing = m_folder.Path(u"Minta Kft.vyx"_s);
+    WriteFile(existing, "régi");
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, m_folder.Path({}) + u'/'));
+    doc->SetModifiedFlag(true);
+    UseRealQuestions();
+    CDialogDriver driver;
+    QString asked;
+    bool noIsDefault = false;
+    driver.OnNext([](CXTaskDialog& d) { ClickButton(d, kAnyPlace); });
+    driver.OnNext([&](CXTaskDialog& d) {
+        auto* no = d.findChild<QPushButton*>(u"Button%1"_s.arg(platform::IDNO));
+        noIsDefault = no && no->isDefault();
+        // A picture of the question for the eye (QUILLON_SHOTS names its folder).
+        if (const QByteArray shots = qgetenv("QUILLON_SHOTS"); !shots.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(shots) + u"/overwrite-question.png"_s);
+        asked = d.findChild<QLabel*>(u"MainInstruction"_s) ? d.findChild<QLabel*>(u"MainInstruction"_s)->text() : QString();
+        CDialogDriver::Key(d, Qt::Key_Return);
+    });
+    // The dialog again after "Nem": the name box holds the name as typed; Mégse.
+    // (The state outlives the test when a dialog never comes: shared, not on the stack.)
+    auto shownAgain = std::make_shared<QString>();
+    auto shown = std::make_shared<int>(0);
+    testsupport::TypeIntoFileDialogs({u"Minta Kft"_s, QString()}, [shownAgain, shown](QFileDialog& dialog) {
+        if (++*shown == 2)
+            if (auto* edit = dialog.findChild<QLineEdit*>(u"fileNameEdit"_s))
+                *shownAgain = edit->text();
+    });
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(driver.Driven(), 2);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(asked.contains(u"Minta Kft.vyx"_s)) << asked.toStdString();
+    EXPECT_EQ(*shownAgain, u"Minta Kft"_s);
+    EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("régi"));
+    EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"Kérelem.vyx"_s));
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// A full path typed into the dialog, "Nem" at the question, then Enter: the dialog is back in
+// the typed folder, so the same file is asked about again, and "Igen" writes it there — not in
+// the dialog's first folder.
+TEST_F(SaveRoutes, TypedFolderSurvivesNo)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString first = m_folder.Path(u"első"_s);
+    const QString typed = m_folder.Path(u"másik"_s);
+    QDir().mkpath(first);
+    const QString existing = typed + u"/cél.vyx"_s;
+    WriteFile(existing, "régi");
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, first + u'/'));
+    doc->SetModifiedFlag(true);
+    UseRealQuestions();
+    CDialogDriver driver;
+    driver.OnNext([](CXTaskDialog& d) { ClickButton(d, kAnyPlace); });
+    driver.OnNext([](CXTaskDialog& d) { ClickButton(d, platform::IDNO); });
+    QString askedIn;
+    driver.OnNext([&](CXTaskDialog& d) {
+        if (auto* content = d.findChild<QLabel*>(u"Content"_s))
+            askedIn = content->text();
+        ClickButton(d, platform::IDYES);
+    });
+    // The whole path typed, then after "Nem" Enter on the dialog as it comes back.
+    auto shownIn = std::make_shared<QString>();
+    auto shown = std::make_shared<int>(0);
+    testsupport::TypeIntoFileDialogs({existing.chopped(4), u"\n"_s}, [shownIn, shown](QFileDialog& dialog) {
+        if (++*shown == 2)
+            *shownIn = dialog.directory().absolutePath();
+    });
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(driver.Driven(), 3);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    EXPECT_EQ(*shownIn, typed);
+    EXPECT_EQ(askedIn, typed);
+    EXPECT_FALSE(QFileInfo::exists(first + u"/cél.vyx"_s));
+    EXPECT_NE(testsupport::ReadAll(existing), QByteArray("régi"));
+    EXPECT_EQ(doc->GetPathName(), existing);
+    EXPECT_EQ(doc->GetTitle(), u"cél"_s);
+}
+
+// In the designer "cel.txt" is saved as "cel.vyx": the question is about that file, and Return
+// keeps it.
+TEST_F(SaveRoutes, DesignerSaveAsAsksAboutTheVyxItWrites)
+{
+    g_bDesignerMode = true;
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Terv.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString existing = m_folder.Path(u"cel.vyx"_s);
+    WriteFile(existing, "régi");
+    doc->SetModifiedFlag(true);
+    UseRealQuestions();
+    CDialogDriver driver;
+    QString asked;
+    driver.OnNext([&](CXTaskDialog& d) {
+        if (auto* main = d.findChild<QLabel*>(u"MainInstruction"_s))
+            asked = main->text();
+        CDialogDriver::Key(d, Qt::Key_Return);
+    });
+    testsupport::TypeIntoFileDialogs({m_folder.Path(u"cel.txt"_s), QString()});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(driver.Driven(), 1);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    EXPECT_TRUE(asked.contains(u"cel.vyx"_s)) << asked.toStdString();
+    EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("régi"));
+    EXPECT_FALSE(QFileInfo::exists(m_folder.Path(u"cel.txt"_s)));
+    EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"Terv.vyx"_s));
+    EXPECT_TRUE(doc->IsModified());
+    g_bDesignerMode = false;
+}

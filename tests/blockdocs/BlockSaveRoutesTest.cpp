@@ -1,0 +1,293 @@
+// The save routes of block documents in the program's frame that write another file than the
+// document's own (a contract template's ".vyx2" and a nonprofit form's ".vyx3" are written as
+// ".vyx"): Mentés, the close question and Kilépés ask before replacing a file there and refuse
+// another open document's file; the automation host's save asks only while a user is at the
+// program. A Save As that writes nothing leaves every name as it was and says why.
+
+#include "tests/blockdocs/BlockFrameFixture.h"
+#include "tests/widgets/FileDialogDriver.h"
+
+#include <QDir>
+
+#include <functional>
+
+// core/Folders.h (its origin names clash with the application's): the last folder of a kind and
+// the write probe's hook.
+bool SetOpenFileFolder(int kind, const QString& folder);
+bool GetOpenFileFolder(int kind, QString& folder);
+void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
+
+using namespace Qt::Literals::StringLiterals;
+using blockframetest::BlockFrameFixture;
+
+namespace {
+
+// A nonprofit form of one block with one field.
+const QString kNonprofitXml = uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.02.01" Version="3.17" DocType="Nonprofit nyomtatvány" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Nyomtatvány</Name><TextOnTree>Kérelem</TextOnTree><Header>{\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 K\'c9RELEM\par {\v\protect @B0000~}}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Szervezet</Name><TextOnTree>Szervezet</TextOnTree><Header>{\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 N\'e9v: {\v\protect @C00010000[}......{\v\protect ]C~}\par {\v\protect @B0001~}}</Header></Settings><Controls><Control ID="0" Name="Név" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls><Control ID="0" Name="Név" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+
+constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
+
+const QString kReplaceQuestion = u"A(z) 'egyesulet.vyx' fájl már létezik. Felülírja?"_s;
+const QString kOpenElsewhere = u"A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."_s;
+
+// A host link that records the automation events; the older program is never there.
+class RecordingHostLink final : public platform::IHostLink
+{
+public:
+    QStringList events;
+    void FireSaveDoc(QObject*, const QString& path) override { events << u"SaveDoc "_s + path; }
+    void FireSaveAsDoc(QObject*, const QString& path) override { events << u"SaveAsDoc "_s + path; }
+    void FireCloseDoc(QObject*, const QString& path) override { events << u"CloseDoc "_s + path; }
+    ExchangeResult Exchange(const QString&, const QString&, QString&) override { return ExchangeResult::NotAvailable; }
+    bool Request(const QString&, QString*) override { return false; }
+    bool ManagerConnected() const override { return false; }
+    bool ManagerExecute(int, const QString&, QString*) override { return false; }
+};
+
+class BlockSaveRoutes : public BlockFrameFixture
+{
+protected:
+    QStringList Instructions() const
+    {
+        QStringList out;
+        for (const auto& box : m_services.MessageBoxes())
+            out << box.mainInstruction;
+        return out;
+    }
+    // The document of the kind under its own extension, opened and modified.
+    CBlockTreeDoc* OpenModified(bool nonprofit)
+    {
+        const QString path = nonprofit ? WriteDocument(u"egyesulet.vyx3"_s, kNonprofitXml, true)
+                                       : Sample(u"egyesulet.vyx2"_s);
+        CBlockTreeDoc* doc = Open(path);
+        if (doc) {
+            if (doc->m_strDocId.isEmpty())
+                doc->m_strDocId = u"doc-1"_s;
+            doc->SetModifiedFlag(true);
+        }
+        return doc;
+    }
+    void ActivateDocumentOf(const QString& path)
+    {
+        if (CChildFrame* child = m_frame->ChildOfPath(path))
+            m_frame->ActivateChild(child);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace
+
+// One table over the routes that save under the document's path: a file at the ".vyx" it writes
+// is asked about ("Nem" keeps it byte for byte and the document open, modified, under its name),
+// another open document's file is refused with the save dialog's message.
+TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsOwn)
+{
+    enum Route { Save, CloseQuestion, Exit };
+    const char* routes[] = {"Mentés", "close question", "Kilépés"};
+    for (bool nonprofit : {false, true}) {
+        for (Route route : {Save, CloseQuestion, Exit}) {
+            for (bool openElsewhere : {false, true}) {
+                SCOPED_TRACE(nonprofit ? "vyx3" : "vyx2");
+                SCOPED_TRACE(routes[route]);
+                SCOPED_TRACE(openElsewhere ? "open in another tab" : "closed");
+                for (CChildFrame* child : m_frame->Children()) {
+                    child->SetCloseWithoutAsking(true);
+                    child->close();
+                }
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(m_frame->Children().empty());
+                if (!m_frame->isVisible())
+                    m_frame->show();
+                QDir(m_folder.Path({})).removeRecursively();
+                QDir().mkpath(m_folder.Path({}));
+                ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, m_folder.Path({}) + u'/'));
+
+                // The document first (Kilépés asks the windows in their order), then at
+                // "egyesulet.vyx" a file of the user, or a document open in another tab.
+                CBlockTreeDoc* doc = OpenModified(nonprofit);
+                ASSERT_NE(doc, nullptr);
+                const QString own = doc->GetPathName();
+                const QString title = doc->GetTitle();
+                const QString existing = m_folder.Path(u"egyesulet.vyx"_s);
+                if (openElsewhere) {
+                    const QString other = nonprofit ? Sample(u"egyesulet.vyx"_s)
+                                                    : WriteDocument(u"egyesulet.vyx"_s, kNonprofitXml, true);
+                    ASSERT_NE(Open(other), nullptr);
+                } else {
+                    QFile file(existing);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write("a user's file");
+                }
+                const QByteArray before = testsupport::ReadAll(existing);
+                ActivateDocumentOf(own);
+                m_services.ClearMessageBoxes();
+
+                // A nonprofit form's ".vyx3" is no path the close question saves under: the save
+                // dialog asks, its name typed; "Nem" shows the dialog again, Mégse ends it.
+                const bool throughDialog = nonprofit && route != Save;
+                if (route != Save)
+                    m_services.ScriptAnswer({kAnyPlace, false});
+                if (!openElsewhere)
+                    m_services.ScriptAnswer({platform::IDNO, false});
+                if (throughDialog)
+                    testsupport::TypeIntoFileDialogs(openElsewhere ? QStringList{u"egyesulet"_s}
+                                                                   : QStringList{u"egyesulet"_s, QString()});
+                switch (route) {
+                case Save:
+                    ASSERT_TRUE(doc->CanFileSave());
+                    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+                    break;
+                case CloseQuestion:
+                    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+                    break;
+                case Exit:
+                    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
+                    break;
+                }
+                QCoreApplication::processEvents();
+
+                QStringList expected;
+                if (route != Save)
+                    expected << u"Menti a(z) '%1' változtatásait?"_s.arg(doc->m_strBaseTitle);
+                expected << (openElsewhere ? kOpenElsewhere : kReplaceQuestion);
+                EXPECT_EQ(Instructions(), expected);
+                if (const auto boxes = m_services.MessageBoxes(); !openElsewhere && !boxes.empty())
+                    EXPECT_EQ(boxes.back().defaultButton, platform::IDNO);
+                EXPECT_EQ(testsupport::ReadAll(existing), before);
+                // Nothing written: the document stays open, modified, under its own name.
+                ASSERT_NE(m_frame->ChildOfPath(own), nullptr);
+                EXPECT_TRUE(m_frame->isVisible());
+                EXPECT_TRUE(doc->IsModified());
+                EXPECT_EQ(doc->GetPathName(), own);
+                EXPECT_EQ(doc->GetTitle(), title);
+                EXPECT_EQ(doc->GetOrigin(), kAnyPlace);
+            }
+        }
+    }
+}
+
+// "Igen" to the question writes the ".vyx", which is the document's own file from then on.
+TEST_F(BlockSaveRoutes, YesToTheQuestionWritesTheVyxThatBecomesTheDocumentsFile)
+{
+    const QString existing = m_folder.Path(u"egyesulet.vyx"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a user's file");
+    }
+    CBlockTreeDoc* doc = OpenModified(false);
+    ASSERT_NE(doc, nullptr);
+    m_services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    EXPECT_EQ(Instructions(), QStringList{kReplaceQuestion});
+    EXPECT_NE(testsupport::ReadAll(existing), QByteArray("a user's file"));
+    EXPECT_EQ(doc->GetPathName(), existing);
+    EXPECT_FALSE(doc->IsModified());
+    m_services.ClearMessageBoxes();
+    doc->SetModifiedFlag(true);
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    EXPECT_TRUE(Instructions().isEmpty());
+    EXPECT_FALSE(doc->IsModified());
+}
+
+// The automation host's save of its document: with the main window shown a user answers the
+// question; hidden (a start made by the bus) nobody is asked and the save is refused, so the host
+// never waits behind a question.
+TEST_F(BlockSaveRoutes, HostsSaveAsksOnlyWhileAUserIsAtTheProgram)
+{
+    RecordingHostLink link;
+    platform::SetHostLink(&link);
+    const QString existing = m_folder.Path(u"egyesulet.vyx"_s);
+    {
+        QFile file(existing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a user's file");
+    }
+    CBlockTreeDoc* doc = OpenModified(false);
+    ASSERT_NE(doc, nullptr);
+    doc->SetOrigin(platform::eDocOriginAutomation);
+    const QString own = doc->GetPathName();
+
+    m_frame->hide();
+    EXPECT_FALSE(doc->DoSave(own, true));
+    EXPECT_TRUE(Instructions().isEmpty());
+    EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("a user's file"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), own);
+
+    m_frame->show();
+    m_services.ScriptAnswer({platform::IDNO, false});
+    EXPECT_FALSE(doc->DoSave(own, true));
+    EXPECT_EQ(Instructions(), QStringList{kReplaceQuestion});
+    EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("a user's file"));
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// Save As through the frame's command and the real file dialog into places that write nothing:
+// each failure is told, and the title, path, origin and remembered folder stay; no file appears.
+// Root writes everywhere: the unwritable folder is one whose write probe fails (the probe hook
+// takes the probe away), "Hibás fájlnév!" a folder that is a regular file.
+TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
+{
+    const QString start = m_folder.Path(u"start"_s);
+    const QString locked = m_folder.Path(u"zárt"_s);
+    QDir().mkpath(start);
+    QDir().mkpath(locked);
+    {
+        QFile file(m_folder.Path(u"akta.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    SetFolderProbeHook([locked](const QString& probe) {
+        if (QFileInfo(probe).absolutePath() == locked)
+            QFile::remove(probe);
+    });
+    CBlockTreeDoc* doc = OpenModified(false);
+    ASSERT_NE(doc, nullptr);
+    const QString own = doc->GetPathName();
+    const QString title = doc->GetTitle();
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, start + u'/'));
+    struct Case
+    {
+        QString typed;
+        QString message;
+    } cases[] = {
+        {locked + u"/Új név"_s, u"A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"_s},
+        {m_folder.Path(u"akta.txt/Új név"_s), u"Hibás fájlnév!"_s},
+        {u"Szerződés 2025.05.05"_s, u"A(z) '.05' kiterjesztéssel a dokumentum nem menthető!"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnyPlace, false});
+        testsupport::TypeIntoFileDialogs({c.typed});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        EXPECT_EQ(Instructions(), (QStringList{u"Hová mentse a fájlt?"_s, c.message}));
+        EXPECT_EQ(doc->GetPathName(), own);
+        EXPECT_EQ(doc->GetTitle(), title);
+        EXPECT_EQ(doc->GetOrigin(), kAnyPlace);
+        EXPECT_TRUE(doc->IsModified());
+        QString remembered;
+        GetOpenFileFolder(kAnyPlace, remembered);
+        EXPECT_EQ(remembered, start + u'/');
+        // The caption bar and the window show the old title.
+        ASSERT_NE(m_frame->ActiveChild(), nullptr);
+        EXPECT_TRUE(m_frame->ActiveChild()->windowTitle().startsWith(title)) << m_frame->ActiveChild()->windowTitle().toStdString();
+    }
+    SetFolderProbeHook(nullptr);
+    EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_TRUE(QDir(start).isEmpty());
+
+    // A name typed in capitals keeps them in the title.
+    m_services.ScriptAnswer({kAnyPlace, false});
+    testsupport::TypeIntoFileDialogs({u"Próba Mentés őű"_s});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(doc->GetPathName(), start + u"/Próba Mentés őű.vyx"_s);
+    EXPECT_EQ(doc->m_strBaseTitle, u"Próba Mentés őű"_s);
+    EXPECT_FALSE(doc->IsModified());
+}
