@@ -1,5 +1,6 @@
 #include "widgets/ProgramFileDialog.h"
 
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
 
@@ -139,9 +140,18 @@ QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QStrin
 
 bool ConfirmReplaceFile(QWidget* parent, const QString& written)
 {
+    // The target's folder is opened here, once, and kept for the write that follows: what the
+    // question looks at is what the write replaces, also when the folder's path is swapped for a
+    // link meanwhile. A target the writer will refuse (a planted link) is left to it: it says why.
+    CTargetFile file;
+    QString refused;
+    const bool opened = file.Open(written, refused);
     const QFileInfo target(written);
-    if (!target.exists() && !target.isSymLink())
+    if (opened ? !file.Exists() : !target.exists() && !target.isSymLink()) {
+        if (opened)
+            KeepAcceptedTarget(std::move(file));
         return true;
+    }
     platform::TaskDialogParams params;
     params.owner = parent;
     params.mainInstruction = platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target.fileName());
@@ -150,7 +160,11 @@ bool ConfirmReplaceFile(QWidget* parent, const QString& written)
     params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
     // Return (or a blank typed as part of the next name) keeps the file.
     params.defaultButton = platform::IDNO;
-    return platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button == platform::IDYES;
+    if (platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button != platform::IDYES)
+        return false;
+    if (opened)
+        KeepAcceptedTarget(std::move(file));
+    return true;
 }
 
 QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,

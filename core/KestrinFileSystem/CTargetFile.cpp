@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -316,23 +317,34 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
 }
 
 namespace {
-CTargetFile& AcceptedTarget()
+struct CAcceptedTarget
 {
-    static CTargetFile target;
+    CTargetFile file;
+    std::chrono::steady_clock::time_point when;
+};
+CAcceptedTarget& AcceptedTarget()
+{
+    static CAcceptedTarget target;
     return target;
 }
+// A save follows its dialog at once (a conversion may take a while); a target kept by a save
+// that never wrote is not used for a later one.
+constexpr std::chrono::minutes kAcceptedTargetLife{5};
 } // namespace
 
 void KeepAcceptedTarget(CTargetFile&& target)
 {
-    AcceptedTarget() = std::move(target);
+    AcceptedTarget().file = std::move(target);
+    AcceptedTarget().when = std::chrono::steady_clock::now();
 }
 
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error, int permissions)
 {
     CTargetFile target;
-    if (AcceptedTarget().IsOpen() && AcceptedTarget().RequestedPath() == CleanAbsolute(path))
-        target = std::move(AcceptedTarget());
+    CAcceptedTarget& accepted = AcceptedTarget();
+    if (accepted.file.IsOpen() && accepted.file.RequestedPath() == CleanAbsolute(path) &&
+        std::chrono::steady_clock::now() - accepted.when < kAcceptedTargetLife)
+        target = std::move(accepted.file);
     else if (!target.Open(path, error))
         return false;
     return target.Write(bytes, error, permissions);

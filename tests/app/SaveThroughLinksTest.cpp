@@ -186,19 +186,29 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ugyfelek"));
         SaveAsTyping(m_common + QStringLiteral("/Ugyfelek/titok.vyx"));
     };
-    const auto folderSwappedAtTheQuestion = [&](platform::CDocument*) {
-        QFile::copy(secret, m_common + QStringLiteral("/alma/titok.vyx"));
-        m_services.onQuestion = [&] {
-            ASSERT_TRUE(QDir().rename(m_common + QStringLiteral("/alma"), m_common + QStringLiteral("/alma2")));
-            Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/alma"));
+    // The folder of the name asked about renamed away and a link put in its place while the
+    // question is open: in the common folder, and in a folder of the user's own (where the folder
+    // opened for the question is the one written, not what its path names later).
+    const auto folderSwappedAtTheQuestion = [&](const QString& root) {
+        return [&, root](platform::CDocument*) {
+            QDir().mkpath(root + QStringLiteral("/alma"));
+            QFile::copy(secret, root + QStringLiteral("/alma/titok.vyx"));
+            m_services.onQuestion = [&, root] {
+                ASSERT_TRUE(QDir().rename(root + QStringLiteral("/alma"), root + QStringLiteral("/alma2")));
+                Link(m_folder.Path(QStringLiteral("sajat")), root + QStringLiteral("/alma"));
+            };
+            SaveAsTyping(root + QStringLiteral("/alma/titok.vyx"));
         };
-        SaveAsTyping(m_common + QStringLiteral("/alma/titok.vyx"));
     };
+    const QString elsewhere = m_folder.Path(QStringLiteral("masutt"));
     const Row rows[] = {
         {"form, Mentés: its file swapped for a link", Kind::Form, "Ugyfel.vyx", swapOwnFile},
         {"form, Mentés másként onto a planted link", Kind::Form, "Ugyfel.vyx", plantedName(QStringLiteral("Ugyfel2"))},
         {"form, Mentés másként through a folder link", Kind::Form, "Ugyfel.vyx", folderLink},
-        {"form, Mentés másként: the folder swapped at the question", Kind::Form, "Ugyfel.vyx", folderSwappedAtTheQuestion},
+        {"form, Mentés másként: the folder swapped at the question", Kind::Form, "Ugyfel.vyx",
+         folderSwappedAtTheQuestion(m_common)},
+        {"form, Mentés másként elsewhere: the folder swapped at the question", Kind::Form, "Ugyfel.vyx",
+         folderSwappedAtTheQuestion(elsewhere)},
         {"block, Mentés: its file swapped for a link", Kind::Block, "Szerzodes.vyx", swapOwnFile},
         {"block, Mentés másként onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ugyfel2"))},
         {"block, RTF onto a planted link", Kind::Block, "Szerzodes.vyx", plantedName(QStringLiteral("Ugyfel2.rtf"))},
@@ -221,10 +231,13 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         SCOPED_TRACE(row.name);
         // Each row from its own files.
         m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
-        for (const char* gone : {"Ugyfel2.vyx", "Ugyfel2.rtf", "Ugyfelek", "alma"})
+        for (const char* gone : {"Ugyfel2.vyx", "Ugyfel2.rtf", "Ugyfelek"})
             QFile::remove(m_common + u'/' + QString::fromUtf8(gone));
-        QDir(m_common + QStringLiteral("/alma2")).removeRecursively();
-        QDir().mkpath(m_common + QStringLiteral("/alma"));
+        for (const QString& root : {m_common, elsewhere}) {
+            QFile::remove(root + QStringLiteral("/alma"));
+            QDir(root + QStringLiteral("/alma")).removeRecursively();
+            QDir(root + QStringLiteral("/alma2")).removeRecursively();
+        }
         for (CChildFrame* child : m_frame->Children()) {
             child->SetCloseWithoutAsking(true);
             child->close();
