@@ -616,6 +616,20 @@ void CBlockDocView::EnsureColorRectVisible()
         bar->setValue(std::min(rect.bottom() + gap, bar->maximum() + bar->pageStep()) - bar->pageStep());
 }
 
+void CBlockDocView::EnsurePageRectVisible(const QRect& rect)
+{
+    QWidget* pageWidget = m_pPageWidget.data();
+    if (!pageWidget || !rect.isValid())
+        return;
+    // The page's rectangle on the canvas, whose coordinates the scroll bars count in.
+    const QRect onCanvas = rect.translated(pageWidget->pos());
+    const QSize visible = viewport()->size();
+    const int xMargin = std::clamp((visible.width() - onCanvas.width()) / 2, 0, g_nPageMargin);
+    const int yMargin = std::clamp((visible.height() - onCanvas.height()) / 2, 0, g_nPageMargin);
+    ensureVisible(onCanvas.center().x(), onCanvas.center().y(), onCanvas.width() / 2 + xMargin,
+                  onCanvas.height() / 2 + yMargin);
+}
+
 int CBlockDocView::OnSetSelOnTree(std::uintptr_t blockId, std::intptr_t caret)
 {
     CTraceScope scope(TraceClass() + QStringLiteral("::OnSetSelOnTree"), u"Params: %d, %d", int(blockId), int(caret));

@@ -71,6 +71,9 @@ public:
     // The page window changed its height (a page of several sheets shown, or one of one sheet
     // after it): the view sizes its scroll area for it again.
     virtual void PageResized() {}
+    // Scrolls the least that brings a rectangle of the page window (its coordinates) into the
+    // visible area, with the page gap around it where there is room. By default nothing.
+    virtual void EnsurePageRectVisible(const QRect& rect) { (void)rect; }
 };
 
 // The frame's pick-list panes as the page's selected field reaches them. Contract templates link
