@@ -6,6 +6,7 @@
 #include "BlockFrameFixture.h"
 
 #include "blockdocs/BlockDocView.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
 #include "core/HungarianChars.h"
 #include "pages/PageDialogs.h"
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -358,5 +360,9 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
     };
     render(u"hosszu.pdf"_s, u"long_pdf"_s);
     m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011);
+    settle();
+    m_frame->grab().save(shots + u"/minta_frame.png"_s);
+    if (CBlockPageDlg* sample = ActivePage(); sample && sample->Document() && sample->Document()->BlockTreeWindow())
+        sample->Document()->BlockTreeWindow()->grab().save(shots + u"/minta_tree.png"_s); // its rows at 100 %
     render(u"minta.pdf"_s, u"minta_pdf"_s);
 }

@@ -7,14 +7,17 @@
 
 #include "blockdocs/Block.h"
 #include "blockdocs/BlockRender.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
 #include "widgets/RtfCodec.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 using blockframetest::BlockFrameFixture;
@@ -295,6 +298,36 @@ TEST_F(BlockTypedText, AfterAnOpenThePageHasTheKeyboard)
     // Page Down typed at once turns the page.
     QTest::keyClick(focus, Qt::Key_PageDown);
     EXPECT_EQ(page->CurPage(), 1);
+}
+
+// The block tree as the sample shows it at 100 %: the rows starting with an accented capital
+// ("Általános…", "Ügyvezető") hold the accent's ink, drawn in the middle of the row as the
+// style draws it, inside their own row.
+TEST_F(BlockTypedText, TheBlockTreeRowsHoldTheAccentsOfCapitals)
+{
+    auto* doc = Open(Sample(u"Minta.vyx"_s));
+    ASSERT_NE(doc, nullptr);
+    QTreeView* tree = doc->BlockTreeWindow();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+        const QString text = index.data().toString();
+        if (text.isEmpty() || !QStringLiteral("ÁÉÍÓÖŐÚÜŰ").contains(text.front()))
+            continue;
+        ++rows;
+        QFont font = tree->font();
+        if (const QVariant own = index.data(Qt::FontRole); own.canConvert<QFont>())
+            font = qvariant_cast<QFont>(own).resolve(font);
+        const QFontMetrics metrics(font);
+        const QRect row = tree->visualRect(index);
+        const int baseline = row.top() + (row.height() - metrics.height()) / 2 + metrics.ascent();
+        const QRect ink = metrics.boundingRect(text.left(1)).translated(0, baseline);
+        EXPECT_GE(ink.top(), row.top()) << text.toStdString() << ": row " << row.top() << "-" << row.bottom();
+    }
+    EXPECT_GE(rows, 2);
 }
 
 TEST_F(BlockTypedText, TheContextMenuKeepsItsNormalColours)
