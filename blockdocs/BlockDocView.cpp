@@ -621,11 +621,14 @@ void CBlockDocView::EnsurePageRectVisible(const QRect& rect)
     QWidget* pageWidget = m_pPageWidget.data();
     if (!pageWidget || !rect.isValid())
         return;
-    // The page's rectangle on the canvas, whose coordinates the scroll bars count in.
+    // The page's rectangle on the canvas, whose coordinates the scroll bars count in. One seen
+    // whole stays where it is; another comes into the middle of the view (as far as it scrolls).
     const QRect onCanvas = rect.translated(pageWidget->pos());
     const QSize visible = viewport()->size();
-    const int xMargin = std::clamp((visible.width() - onCanvas.width()) / 2, 0, g_nPageMargin);
-    const int yMargin = std::clamp((visible.height() - onCanvas.height()) / 2, 0, g_nPageMargin);
+    if (QRect(ScrollPosition(), visible).contains(onCanvas))
+        return;
+    const int xMargin = std::max(0, (visible.width() - onCanvas.width()) / 2);
+    const int yMargin = std::max(0, (visible.height() - onCanvas.height()) / 2);
     ensureVisible(onCanvas.center().x(), onCanvas.center().y(), onCanvas.width() / 2 + xMargin,
                   onCanvas.height() / 2 + yMargin);
 }

@@ -332,7 +332,7 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
 }
 
 // Pictures to look at (QUILLON_SHOTS names their folder): the long block's page on the screen,
-// scrolled to its top and to its foot, and its printed sheets.
+// scrolled to its top and to its foot, a find on it, and its printed sheets.
 TEST_F(BlockSheets, PicturesOfALongBlock)
 {
     const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
@@ -351,6 +351,16 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     settle();
     m_frame->grab().save(shots + u"/long_foot.png"_s);
+    // A find for a line on the last sheet: the view shows the hit.
+    m_frame->OnCmdMsg(57636);
+    if (auto* dialog = ActivePage() ? ActivePage()->findChild<CFindDlg*>() : nullptr) {
+        dialog->TextCombo()->setEditText(u"Sor 110."_s);
+        dialog->OnFindNext();
+        settle();
+        m_frame->grab().save(shots + u"/long_find.png"_s);
+        dialog->reject();
+        settle();
+    }
     const auto render = [&](const QString& name, const QString& prefix) {
         PrintToPdf(name);
         QPdfDocument pdf;
