@@ -477,7 +477,8 @@ void CBlockPageDlg::CalcBlockExtents(CBlockPageData& page, CRichEditCtrlX& body,
         block->FirstLine = line;
         // The line after the one holding the marker's end (a wrapped line's end belongs to the
         // next line, as LineFromChar counts).
-        const int next = std::max(0, int(std::upper_bound(starts.begin(), starts.end(), marker.second) - starts.begin()) - 1) + 1;
+        const int holding = int(std::upper_bound(starts.begin(), starts.end(), marker.second) - starts.begin()) - 1;
+        const int next = std::max(0, holding) + 1;
         int nextY = height;
         if (next >= lineCount) {
             line = lineCount;

@@ -117,7 +117,8 @@ void PrintDocInto(QPainter& painter, const QPrinter& printer, QTextDocument& doc
         (void)doc.documentLayout()->documentSize(); // every paragraph laid out
         for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
             const QTextLayout* layout = block.layout();
-            const double top = layout ? layout->position().y() + (layout->lineCount() > 0 ? layout->lineAt(0).y() : 0) : 0;
+            const double first = layout && layout->lineCount() > 0 ? layout->lineAt(0).y() : 0;
+            const double top = layout ? layout->position().y() + first : 0;
             if (top >= fromY - kSlack)
                 break;
             if (block.isVisible())

@@ -80,7 +80,8 @@ QString ValueLook(CRichEditCtrlX& body, const CSzerCtrl* control)
         return u"<no field>"_s;
     QString look;
     const QString text = body.document()->toRawText();
-    for (int at = field.first + CRichEditCtrlX::kOpeningLength; at < field.second - CRichEditCtrlX::kClosingLength; ++at) {
+    const int end = field.second - CRichEditCtrlX::kClosingLength;
+    for (int at = field.first + CRichEditCtrlX::kOpeningLength; at < end; ++at) {
         if (text[at] == QChar::ParagraphSeparator)
             continue;
         QTextCursor cursor(body.document());
@@ -239,7 +240,8 @@ TEST_F(BlockTypedText, TextTypedNextToAMarkerStaysAValue)
 {
     for (const bool hidden : {true, false}) {
         SCOPED_TRACE(hidden ? "hidden markers" : "plain markers");
-        auto* doc = Open(WriteDocument(hidden ? u"elso_rejtett.vyx"_s : u"elso_nyilt.vyx"_s, FieldsXml(hidden, QString())));
+        const QString name = hidden ? u"elso_rejtett.vyx"_s : u"elso_nyilt.vyx"_s;
+        auto* doc = Open(WriteDocument(name, FieldsXml(hidden, QString())));
         ASSERT_NE(doc, nullptr);
         CBlockPageDlg* page = ActivePage();
         ASSERT_NE(page, nullptr);
