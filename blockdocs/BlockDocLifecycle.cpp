@@ -14,9 +14,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,6 +39,27 @@ void LifecycleError(const QString& instruction, const QString& content)
     services->TaskDialog(params);
 }
 
+// Rows tall enough for the accents of capitals ("Ö", "Ű"): in some fonts they reach above the
+// font's ascent, and a row only as tall as the font's height cuts them at its top edge. The text
+// stands in the middle of its row, so the row gets that overshoot above and below.
+class CBlockTreeRowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QFont font = option.font;
+        if (const QVariant own = index.data(Qt::FontRole); own.canConvert<QFont>())
+            font = qvariant_cast<QFont>(own).resolve(font);
+        const QFontMetrics metrics(font);
+        const QRect capitals = metrics.boundingRect(QStringLiteral("ÁÉÍÓÖŐÚÜŰ"));
+        const int over = std::max(0, -capitals.top() - metrics.ascent());
+        size.setHeight(std::max(size.height(), metrics.height() + 2 * over + 2));
+        return size;
+    }
+};
+
 QTreeView* LifecycleTreeView(CBlockItemTree* tree, const QString& name)
 {
     auto* view = new QTreeView;
@@ -44,6 +69,7 @@ QTreeView* LifecycleTreeView(CBlockItemTree* tree, const QString& name)
     view->setDragEnabled(false);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setUniformRowHeights(true);
+    view->setItemDelegate(new CBlockTreeRowDelegate(view));
     view->hide();
     return view;
 }

@@ -616,6 +616,23 @@ void CBlockDocView::EnsureColorRectVisible()
         bar->setValue(std::min(rect.bottom() + gap, bar->maximum() + bar->pageStep()) - bar->pageStep());
 }
 
+void CBlockDocView::EnsurePageRectVisible(const QRect& rect)
+{
+    QWidget* pageWidget = m_pPageWidget.data();
+    if (!pageWidget || !rect.isValid())
+        return;
+    // The page's rectangle on the canvas, whose coordinates the scroll bars count in. One seen
+    // whole stays where it is; another comes into the middle of the view (as far as it scrolls).
+    const QRect onCanvas = rect.translated(pageWidget->pos());
+    const QSize visible = viewport()->size();
+    if (QRect(ScrollPosition(), visible).contains(onCanvas))
+        return;
+    const int xMargin = std::max(0, (visible.width() - onCanvas.width()) / 2);
+    const int yMargin = std::max(0, (visible.height() - onCanvas.height()) / 2);
+    ensureVisible(onCanvas.center().x(), onCanvas.center().y(), onCanvas.width() / 2 + xMargin,
+                  onCanvas.height() / 2 + yMargin);
+}
+
 int CBlockDocView::OnSetSelOnTree(std::uintptr_t blockId, std::intptr_t caret)
 {
     CTraceScope scope(TraceClass() + QStringLiteral("::OnSetSelOnTree"), u"Params: %d, %d", int(blockId), int(caret));

@@ -112,6 +112,7 @@ public:
     QWidget* ViewWidget() override { return this; }
     // The page window's height changed: the canvas and the scroll range follow.
     void PageResized() override;
+    void EnsurePageRectVisible(const QRect& rect) override;
 
     // ---- what the program installs
     struct Hooks

@@ -27,7 +27,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QFont>
 #include <QScopeGuard>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTreeView>
@@ -102,6 +104,25 @@ QString EditFieldValue(const CRichEditCtrlX& body, const TextRange& field)
     QString value = body.document()->toRawText().mid(start, std::max(0, end - start));
     value.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return value;
+}
+
+// Whether every character of a field's value is bold (an empty value is).
+bool EditValueBold(const CRichEditCtrlX& body, const TextRange& field)
+{
+    const int start = field.first + CRichEditCtrlX::kOpeningLength;
+    const int end = field.second - CRichEditCtrlX::kClosingLength;
+    for (QTextBlock block = body.document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid() || fragment.position() + fragment.length() <= start)
+                continue;
+            if (fragment.position() >= end)
+                break;
+            if (fragment.charFormat().fontWeight() < QFont::Bold)
+                return false;
+        }
+    return true;
 }
 
 // Selects anchor … position in the body, both held inside its text.
@@ -673,6 +694,11 @@ void CBlockPageDlg::OnEnChangeHeader()
             if (value.size() == 1 && control->EditText == control->Text)
                 m_Body->SetControlBold(control, true);
             control->EditText = value;
+            // The typed text shows in the value's own format at once, as the next layout shows
+            // it: bold (but for sequence numbers), also in a paragraph that Enter began.
+            if (control->Type != 2 && control->Type != 3 && control->EditText != control->Text &&
+                !EditValueBold(*m_Body, field))
+                m_Body->SetControlBold(control, true);
             if (control->Type == 4 && control->ListCtrl)
                 control->ListCtrl->FindItemByPrefix(value, 1);
             if (!control->IsUnchanged())

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -122,8 +123,26 @@ int CBlockPageFind::FindNext(const Options& options, bool up)
         cursor.setPosition(std::clamp(start, 0, last));
         cursor.setPosition(std::clamp(end, 0, last), QTextCursor::KeepAnchor);
         body->setTextCursor(cursor);
+        ShowHit(*body, cursor);
     }
     return page;
+}
+
+void CBlockPageFind::ShowHit(CRichEditCtrlX& body, const QTextCursor& hit)
+{
+    // A page of several sheets is taller than the view, and the page change scrolled it to its
+    // top: the view is moved so that the selected hit is seen.
+    IBlockPageView* view = m_window.View();
+    QWidget* page = m_window.PageWidget();
+    if (!view || !page || !page->isAncestorOf(&body))
+        return;
+    QTextCursor end(body.document());
+    end.setPosition(hit.selectionEnd());
+    const int lineHeight = int(std::ceil(body.cursorRect(end).height() * body.EffectiveZoom()));
+    const QPoint from = body.PosFromChar(hit.selectionStart());
+    const QPoint to = body.PosFromChar(hit.selectionEnd()) + QPoint(0, lineHeight);
+    const QRect onBody = QRect(from, to).normalized();
+    view->EnsurePageRectVisible(QRect(body.viewport()->mapTo(page, onBody.topLeft()), onBody.size()));
 }
 
 int CBlockPageFind::FindDown(const Options& options)

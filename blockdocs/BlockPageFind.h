@@ -10,7 +10,9 @@
 #include <QPointer>
 #include <QString>
 
+class CRichEditCtrlX;
 class IBlockPageWindow;
+class QTextCursor;
 
 class CBlockPageFind : public QObject
 {
@@ -59,6 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Scrolls the page window's view so that the hit selected in the body is visible.
+    void ShowHit(CRichEditCtrlX& body, const QTextCursor& hit);
+
     IBlockPageWindow& m_window;
     QPointer<CFindDlg> m_pFindDlg;
     bool m_bFiltering = false;

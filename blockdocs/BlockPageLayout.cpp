@@ -32,7 +32,8 @@ int LayoutEnd(const CRichEditCtrlX& control)
 }
 
 // Replaces a range of the control's text by plain text ("\r" or "\n": a paragraph end), outside
-// the protection rules. Inserted text never takes a marker's hidden, protected or tagged format.
+// the protection rules, with a cursor of its own. Inserted text never takes a marker's hidden,
+// protected or tagged format.
 void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& text)
 {
     const int end = LayoutEnd(control);
@@ -48,7 +49,8 @@ void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& tex
         plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
         cursor.insertText(plain, format);
     }
-    control.setTextCursor(cursor);
+    // The control's caret stays: moving it would place the caret on the screen each time
+    // (shaping the line); the steps that stream in at the caret put it there themselves.
 }
 
 void LayoutCaretTo(CRichEditCtrlX& control, int position)
@@ -175,17 +177,27 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
     const int count = int(blocks.size());
     int i = std::clamp(start, 0, count);
     const CDataBlock* notPlaced = nullptr;
+    // Whether bodyEnd is the end of the text's last block marker (0: none).
+    bool knownLastMarker = false;
     for (; i < count; ++i) {
+        int blockStart = 0;
         CDataBlock* block = blocks[std::size_t(i)];
         const CTemplateBlock* templ = block ? block->Template : nullptr;
-        // 1. The text after the last block marker gives way to a fresh paragraph.
+        // 1. The text after the last block marker gives way to a fresh paragraph. The last
+        // marker is the one the previous step found (nothing has changed the text since).
+        bool freshParagraph = false;
         if (!body.document()->isEmpty()) {
-            const TextRange last = body.FindBlockMarker(LayoutEnd(body), false);
-            if (last.first >= 0)
-                LayoutReplace(body, last.second, LayoutEnd(body), QStringLiteral("\r"));
+            const int lastEnd = knownLastMarker ? bodyEnd : LastMarkerEnd(body);
+            if (lastEnd > 0) {
+                LayoutReplace(body, lastEnd, LayoutEnd(body), QStringLiteral("\r"));
+                freshParagraph = true;
+            }
         }
         LayoutCaretTo(body, LayoutEnd(body));
-        const int lineStart = std::max(0, body.LineIndex(body.LineCount() - 1));
+        // The first character of the last line: the empty paragraph just begun, or the first.
+        const int lineStart = freshParagraph || body.document()->isEmpty()
+                                  ? LayoutEnd(body)
+                                  : std::max(0, body.LineIndex(body.LineCount() - 1));
 
         if (block && templ) {
             const LayoutEditGroup group(body.document());
@@ -202,20 +214,24 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
             }
             // 5. Appended as RTF; text that is no RTF adds nothing. The markers it brings are
             // tagged before any value goes in: what a user typed is never taken for one.
+            blockStart = std::min(lineStart, LayoutEnd(body));
             if (!header.isEmpty()) {
                 const int placed = LayoutEnd(body);
                 body.StreamInString(header, SF_RTF | SFF_SELECTION);
                 body.TagMarkers(placed, LayoutEnd(body));
             }
 
-            // 6. The block's first line starts without blanks.
+            // 6. The block's first line starts without blanks (its first 1024 characters read).
             {
-                const QString text = body.document()->toRawText();
-                int k = lineStart;
-                while (k < text.size() && k - lineStart < 1024 && text[k] == u' ')
+                QTextCursor head(body.document());
+                head.setPosition(std::min(lineStart, LayoutEnd(body)));
+                head.setPosition(std::min(lineStart + 1024, LayoutEnd(body)), QTextCursor::KeepAnchor);
+                const QString text = head.selectedText();
+                int k = 0;
+                while (k < text.size() && text[k] == u' ')
                     ++k;
-                if (k > lineStart)
-                    LayoutReplace(body, lineStart, k, QString());
+                if (k > 0)
+                    LayoutReplace(body, lineStart, lineStart + k, QString());
             }
 
             // 7. The fields' values: user values replace the template text (bold but for the
@@ -224,7 +240,8 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
                 if (!control)
                     continue;
                 try {
-                    const TextRange field = body.FindControlMarkerOf(0, control);
+                    // The block's own fields follow the text before it.
+                    const TextRange field = body.FindControlMarkerOf(blockStart, control);
                     if (field.first < 0 || field.second - field.first < 14)
                         continue;
                     if (control->Type != 0 && control->Type != 11) {
@@ -286,6 +303,7 @@ int CBlockPageDlg::LayoutBlocks(int start, CBlockPageData& page, int pass)
         bodyEnds.push_back(bodyEnd);
         footnoteEnds.push_back(footnoteEnd);
         bodyEnd = LastMarkerEnd(body);
+        knownLastMarker = true;
         footnoteEnd = LastMarkerEnd(footnotes);
         if (block)
             m_pDoc->UpdateTreeText(block);
@@ -442,15 +460,13 @@ void CBlockPageDlg::CalcBlockExtents(CBlockPageData& page, CRichEditCtrlX& body,
         body.RequestResize();
         height = body.m_nRequestedHeight;
     }
-    const int lineCount = body.LineCount();
+    // The lines and the text are read once for all the markers.
+    const std::vector<int> starts = body.VisualLineStarts();
+    const int lineCount = int(starts.size());
     int y = 0, line = 0;
-    int from = 0;
-    for (;;) {
-        const TextRange marker = body.FindBlockMarker(from, true);
-        if (marker.first < 0)
-            break;
-        from = marker.second;
-        const int id = body.BlockIdOf(marker);
+    const QString text = body.document()->toPlainText();
+    for (const TextRange& marker : body.BlockMarkers()) {
+        const int id = CRichEditCtrlX::BlockIdIn(text, marker);
         if (id < 0 || !page.m_BlockMap.contains(id))
             continue;
         // The live block of that ID: the record's pointer is not read.
@@ -459,13 +475,16 @@ void CBlockPageDlg::CalcBlockExtents(CBlockPageData& page, CRichEditCtrlX& body,
             continue;
         block->Top = y;
         block->FirstLine = line;
-        const int next = body.LineFromChar(marker.second) + 1;
+        // The line after the one holding the marker's end (a wrapped line's end belongs to the
+        // next line, as LineFromChar counts).
+        const int holding = int(std::upper_bound(starts.begin(), starts.end(), marker.second) - starts.begin()) - 1;
+        const int next = std::max(0, holding) + 1;
         int nextY = height;
         if (next >= lineCount) {
             line = lineCount;
         } else {
             line = next;
-            nextY = body.PosFromChar(body.LineIndex(next)).y();
+            nextY = body.LineTopAt(starts[std::size_t(next)]);
         }
         block->Height = nextY - y;
         y = nextY;

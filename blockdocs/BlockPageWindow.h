@@ -71,6 +71,10 @@ public:
     // The page window changed its height (a page of several sheets shown, or one of one sheet
     // after it): the view sizes its scroll area for it again.
     virtual void PageResized() {}
+    // Brings a rectangle of the page window (its coordinates) into the visible area: one seen
+    // whole stays, another is scrolled into the middle as far as the view scrolls. By default
+    // nothing.
+    virtual void EnsurePageRectVisible(const QRect& rect) { (void)rect; }
 };
 
 // The frame's pick-list panes as the page's selected field reaches them. Contract templates link

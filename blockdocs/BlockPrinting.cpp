@@ -22,10 +22,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -87,12 +89,19 @@ bool PrintLayOut(QTextDocument& doc, const QString& rtf, const PrintTwipsRect& r
     return true;
 }
 
-// Draws the laid-out text from fromY to toY (its own pixels) at the rectangle's top-left corner.
+// Draws the lines of the laid-out text whose tops lie from fromY to toY (its own pixels) at the
+// rectangle's top-left corner: the slice of one sheet. Every line is drawn on one sheet only, so
+// the printed file's text holds each line once. The text layout draws, besides the lines inside
+// its clip, the line just above it in the same paragraph (clipped away, yet in the file's text),
+// and a line may reach below the next line's top: the paragraphs that begin above the slice are
+// kept out of the document's drawing and their lines inside the slice drawn one by one.
 void PrintDocInto(QPainter& painter, const QPrinter& printer, QTextDocument& doc, const PrintTwipsRect& rect,
                   double fromY, double toY)
 {
     if (toY <= fromY)
         return;
+    // Line tops are the sheet breaks themselves: a line belongs to the slice its top starts.
+    constexpr double kSlack = 0.25;
     const double width = double(rect.right - rect.left) / rtf::TwipsPerPixel;
     const double toDeviceX = double(printer.logicalDpiX()) / kTwipsPerInch;
     const double toDeviceY = double(printer.logicalDpiY()) / kTwipsPerInch;
@@ -100,9 +109,42 @@ void PrintDocInto(QPainter& painter, const QPrinter& printer, QTextDocument& doc
     painter.translate(rect.left * toDeviceX, rect.top * toDeviceY);
     painter.scale(toDeviceX * rtf::TwipsPerPixel, toDeviceY * rtf::TwipsPerPixel);
     painter.translate(0, -fromY);
-    // The lines that only touch the slice's edges belong to the sheet before or after: drawn
-    // clipped here, their text would still be in the printed file.
-    doc.drawContents(&painter, QRectF(0, fromY + 0.25, width, std::max(0.0, toY - fromY - 0.5)));
+
+    // The paragraphs that begin above the slice, their lines in it first (the file's text keeps
+    // the order of drawing), then the rest of the slice.
+    std::vector<QTextBlock> above;
+    if (fromY > kSlack) {
+        (void)doc.documentLayout()->documentSize(); // every paragraph laid out
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            const QTextLayout* layout = block.layout();
+            const double first = layout && layout->lineCount() > 0 ? layout->lineAt(0).y() : 0;
+            const double top = layout ? layout->position().y() + first : 0;
+            if (top >= fromY - kSlack)
+                break;
+            if (block.isVisible())
+                above.push_back(block);
+        }
+    }
+    if (!above.empty()) {
+        painter.save();
+        painter.setClipRect(QRectF(0, fromY, width, toY - fromY));
+        painter.setPen(QAbstractTextDocumentLayout::PaintContext().palette.color(QPalette::Text));
+        for (QTextBlock& block : above) {
+            const QTextLayout* layout = block.layout();
+            for (int k = 0; layout && k < layout->lineCount(); ++k) {
+                const QTextLine line = layout->lineAt(k);
+                const double top = layout->position().y() + line.y();
+                if (top >= fromY - kSlack && top < toY - kSlack)
+                    line.draw(&painter, layout->position());
+            }
+            block.setVisible(false);
+        }
+        painter.restore();
+    }
+    // Lines that only touch the slice's edges belong to the sheet before or after.
+    doc.drawContents(&painter, QRectF(0, fromY + kSlack, width, std::max(0.0, toY - fromY - 2 * kSlack)));
+    for (QTextBlock& block : above)
+        block.setVisible(true);
     painter.restore();
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/CBaseDialogEx.h"
 #include "widgets/RtfCodec.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -16,10 +17,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -119,32 +122,85 @@ void CRichEditCtrlX::ClearMarkerFormat(QTextCharFormat& format)
     format.clearProperty(kMarkerTagProperty);
 }
 
-QString CRichEditCtrlX::MarkerText() const
+QString CRichEditCtrlX::MarkerText(int from) const
 {
-    const QString text = document()->toPlainText();
     if (!m_bMarkersTagged)
-        return text;
-    QString tagged(text.size(), QChar(0));
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        return document()->toPlainText();
+    // Only the tagged characters are read, from the paragraph holding from on.
+    const int length = std::max(0, document()->characterCount() - 1);
+    QString tagged(length, QChar(0));
+    // Whether a character format carries the tag, once per format (a page has few): reading a
+    // fragment's format copies it, its index does not.
+    std::vector<signed char> tagOf;
+    for (QTextBlock block = document()->findBlock(std::clamp(from, 0, length)); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid() || !fragment.charFormat().boolProperty(kMarkerTagProperty))
+            if (!fragment.isValid())
                 continue;
-            const int from = std::clamp(fragment.position(), 0, int(text.size()));
-            const int to = std::clamp(fragment.position() + fragment.length(), 0, int(text.size()));
-            for (int k = from; k < to; ++k)
-                tagged[k] = text[k];
+            const int index = fragment.charFormatIndex();
+            if (index < 0)
+                continue;
+            if (std::size_t(index) >= tagOf.size())
+                tagOf.resize(std::size_t(index) + 1, -1);
+            signed char& known = tagOf[std::size_t(index)];
+            if (known < 0)
+                known = fragment.charFormat().boolProperty(kMarkerTagProperty) ? 1 : 0;
+            if (!known)
+                continue;
+            const QString text = fragment.text();
+            const int at = std::clamp(fragment.position(), 0, length);
+            const int count = std::clamp(int(text.size()), 0, length - at);
+            std::copy(text.cbegin(), text.cbegin() + count, tagged.begin() + at);
         }
     return tagged;
 }
 
+int CRichEditCtrlX::LineTopAt(int position) const
+{
+    EnsureLayoutWidth();
+    QTextDocument* doc = document();
+    const int last = std::max(0, doc->characterCount() - 1);
+    const QTextBlock block = doc->findBlock(std::clamp(position, 0, last));
+    if (!block.isValid())
+        return PosFromChar(position).y();
+    // The line's top in the document, as the editor's caret rectangle has it (rounded in the
+    // editor's scrolled pixels), then zoomed as PosFromChar does.
+    const QRectF box = doc->documentLayout()->blockBoundingRect(block); // lays the block out
+    double y = box.top();
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine line = layout->lineForTextPosition(std::clamp(position, 0, last) - block.position());
+        if (line.isValid())
+            y += line.y();
+    }
+    return DocumentToViewport(QPointF(0, qRound(y))).toPoint().y();
+}
+
+std::vector<TextRange> CRichEditCtrlX::BlockMarkers() const
+{
+    const QString text = MarkerText();
+    std::vector<TextRange> markers;
+    for (int from = 0;;) {
+        const TextRange marker = FindBlockMarkerIn(text, from, true);
+        if (marker.first < 0)
+            break;
+        markers.push_back(marker);
+        from = marker.second;
+    }
+    return markers;
+}
+
 void CRichEditCtrlX::TagMarkers(int start, int end)
 {
-    const QString text = document()->toPlainText();
-    start = std::clamp(start, 0, int(text.size()));
-    end = std::clamp(end, start, int(text.size()));
-    // The markers by their characters, within the range only.
-    const QString part = text.mid(start, end - start);
+    const int length = std::max(0, document()->characterCount() - 1);
+    start = std::clamp(start, 0, length);
+    end = std::clamp(end, start, length);
+    // The markers by their characters, within the range only (its text alone is read: the
+    // layout tags each block's text as it appends it). Paragraph ends read as U+2029, one
+    // position each, as everywhere.
+    QTextCursor range(document());
+    range.setPosition(start);
+    range.setPosition(end, QTextCursor::KeepAnchor);
+    const QString part = range.selectedText();
     std::vector<TextRange> found;
     for (int from = 0;;) {
         const TextRange marker = FindBlockMarkerIn(part, from, true);
@@ -205,7 +261,8 @@ TextRange CRichEditCtrlX::FindControlMarkerOf(int from, const CSzerCtrl* control
 {
     if (!control || control->BlockID < 0 || control->BlockID > 0xFFFF || control->ID < 0 || control->ID > 0xFFFF)
         return kNotFound;
-    const QString text = MarkerText();
+    // Both searches run forward from the position: the text before it is not read.
+    const QString text = MarkerText(from);
     const QString opening = QString::asprintf("@C%04x%04x[", unsigned(control->BlockID), unsigned(control->ID));
     const int open = FindInText(text, opening, from, true);
     if (open < 0)
@@ -240,8 +297,12 @@ int CRichEditCtrlX::BlockIdOf(const TextRange& marker) const
 {
     if (marker.first < 0 || marker.second - marker.first != kBlockMarkerLength)
         return -1;
-    const QString text = document()->toPlainText();
-    if (marker.second > text.size())
+    return BlockIdIn(document()->toPlainText(), marker);
+}
+
+int CRichEditCtrlX::BlockIdIn(const QString& text, const TextRange& marker)
+{
+    if (marker.first < 0 || marker.second - marker.first != kBlockMarkerLength || marker.second > text.size())
         return -1;
     bool ok = false;
     const int id = text.mid(marker.first + 2, 4).toInt(&ok, 16);

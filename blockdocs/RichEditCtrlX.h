@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 class CBasePageDlg;
 class QMenu;
@@ -53,8 +54,9 @@ public:
     // from a template, before any value goes in).
     void TagMarkers(int start, int end);
     // The text the marker searches read: the plain text, where with tagged markers every
-    // character without the tag stands as U+0000.
-    QString MarkerText() const;
+    // character without the tag stands as U+0000; with tagged markers the paragraphs before the
+    // one holding from are left out (U+0000) too.
+    QString MarkerText(int from = 0) const;
     // Clears the marker tag, the hidden and the protected format from a character format: text
     // inserted next to a marker never takes them.
     static void ClearMarkerFormat(QTextCharFormat& format);
@@ -65,6 +67,13 @@ public:
     // A control's full range, opening to closing marker; (-1, -1) when none, an empty range at
     // the opening when it has no closing.
     TextRange FindControlMarker(int from, bool forward) const;
+    // The top of the visual line holding a position in viewport pixels (zoomed), as PosFromChar
+    // gives it, read from the layout without placing a caret there.
+    int LineTopAt(int position) const;
+    // The first position of every visual line, as LineIndex gives them (one layout walk for all).
+    std::vector<int> VisualLineStarts() const { return LineStarts(); }
+    // Every block marker of the text, in text order (one reading of the text for all).
+    std::vector<TextRange> BlockMarkers() const;
     // The marker of a block, searched over the whole text; (-1, -1) when missing or the ID does
     // not fit four hex digits.
     TextRange FindBlockMarkerById(const CBlock* block) const;
@@ -78,6 +87,8 @@ public:
     TextRange ControlAt(int position, bool inclusiveEnd) const;
     // The block ID read from a block marker's four digits; -1 when the range is no marker.
     int BlockIdOf(const TextRange& marker) const;
+    // The same, read from a copy of the control's plain text.
+    static int BlockIdIn(const QString& text, const TextRange& marker);
 
     // Forces a caret inside a control (start <= position <= end) into its value range and
     // empties the selection there; the new caret position (the position itself outside controls).

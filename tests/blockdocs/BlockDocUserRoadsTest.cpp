@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QAbstractAnimation>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCursor>
@@ -340,9 +341,22 @@ TEST_F(BlockDocUserRoads, TheMembersPaneOpenedByAClickKeepsTheClickedTextUnderTh
     m_frame->showMaximized();
     for (int i = 0; i < 20 && !m_frame->isMaximized(); ++i)
         QTest::qWait(20);
-    QTest::qWait(300); // the docks' animations end
-    ASSERT_GE(m_frame->width(), 1600) << "the wide offscreen screen";
     CRichEditCtrlX* body = page->BodyCtrl();
+    // The docks' animations end: no animation runs in the window, and the window's size and the
+    // page's place stay as they are for three looks in a row (five seconds at most).
+    int still = 0;
+    QRect placed;
+    for (int i = 0; i < 250 && still < 3; ++i) {
+        QTest::qWait(20);
+        bool moving = false;
+        for (const QAbstractAnimation* animation : m_frame->findChildren<QAbstractAnimation*>())
+            moving = moving || animation->state() == QAbstractAnimation::Running;
+        const QRect now(body->viewport()->mapToGlobal(QPoint(0, 0)), m_frame->size());
+        still = !moving && now == placed ? still + 1 : 0;
+        placed = now;
+    }
+    ASSERT_EQ(still, 3) << "the window's docks did not come to rest";
+    ASSERT_GE(m_frame->width(), 1600) << "the wide offscreen screen";
     QWidget* viewport = body->viewport();
     CDataBlock* manager = doc->FindBlockByPath(u"TársaságiSzerződés/Ügyvezető/Ügyvezetők/ÜgyvezetőAdatai"_s);
     ASSERT_NE(manager, nullptr);

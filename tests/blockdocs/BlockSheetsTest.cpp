@@ -6,10 +6,23 @@
 #include "BlockFrameFixture.h"
 
 #include "blockdocs/BlockDocView.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
+#include "core/HungarianChars.h"
+#include "pages/PageDialogs.h"
+#include "widgets/CHistoryCombo.h"
+#include "widgets/RtfCodec.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTreeView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using blockframetest::BlockFrameFixture;
@@ -23,13 +36,18 @@ QString LongLine(int n)
     return QString::asprintf("Sor %03d. A hosszú blokk egy sora.", n);
 }
 
-// A contract template whose root block runs over about two and a half text areas (with a
-// footnote), followed by one short block.
-QString LongBlockXml()
+// A contract template whose root block (the paragraphs given; by default kLongLines one-line
+// paragraphs) runs over several text areas, with a footnote on its last paragraph, followed by one
+// short block.
+QString LongBlockXml(const QStringList& paragraphs = {})
 {
+    QStringList lines = paragraphs;
+    if (lines.isEmpty())
+        for (int n = 1; n <= kLongLines; ++n)
+            lines << LongLine(n);
     QString body;
-    for (int n = 1; n <= kLongLines; ++n)
-        body += LongLine(n) + (n == kLongLines ? u"{\\super 1\\nosupersub}\\par "_s : u"\\par "_s);
+    for (qsizetype n = 0; n < lines.size(); ++n)
+        body += lines[n] + (n + 1 == lines.size() ? u"{\\super 1\\nosupersub}\\par "_s : u"\\par "_s);
     const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
@@ -40,6 +58,48 @@ QString LongBlockXml()
 <Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls></Controls></Block></Blocks></Block></Data>
 </Document>
 )"_s;
+}
+
+// The PDF's text may space a line's letters apart: blanks are not compared.
+QString Compact(QString text)
+{
+    return text.remove(u' ');
+}
+
+// The body paragraphs of the page window's records as the page shows them (markers out), compacted;
+// only those with words enough not to occur inside another by chance.
+QStringList RecordParagraphs(const IBlockPageWindow& page)
+{
+    QStringList paragraphs;
+    for (int i = 0; i < page.PageCount(); ++i) {
+        QTextDocument document;
+        CRtfReader::Read(WideToLatin2(page.PageAt(i)->m_strBody), document);
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            QString text;
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (!it.fragment().charFormat().boolProperty(rtf::HiddenProperty))
+                    text += it.fragment().text();
+            text = Compact(text.simplified());
+            if (std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }) >= 20)
+                paragraphs << text;
+        }
+    }
+    return paragraphs;
+}
+
+// The printed body text of every sheet joined as one text: each sheet's own number (its last
+// word) taken off, blanks left out.
+QString JoinedSheets(const QStringList& pages)
+{
+    QString joined;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        QString text = pages[i];
+        const QString number = u' ' + QString::number(i + 1);
+        if (text.endsWith(number))
+            text.chop(number.size());
+        joined += Compact(text);
+    }
+    return joined;
 }
 
 // The numbers of "5.k." paragraphs in the order they stand in the text.
@@ -70,9 +130,17 @@ TEST_F(BlockSheets, TheSamplePrintsEveryParagraphOfItsLongBlockOnceInOrder)
     for (int n = 1; n <= 34; ++n)
         expected.push_back(n);
     EXPECT_EQ(ParagraphNumbers(pages.join(u' ')), expected) << pages.join(u" | "_s).toStdString();
-    // Each printed page starts where the one before ended: no paragraph is cut in two.
+    // Each printed page starts where the one before ended: no paragraph is cut in two, lost
+    // in part or said twice. The sheets' texts joined hold each paragraph whole, as often as
+    // the pages do.
     for (const QString& text : pages)
         EXPECT_FALSE(text.isEmpty());
+    const QString printed = JoinedSheets(pages);
+    const QStringList paragraphs = RecordParagraphs(*page);
+    ASSERT_GT(paragraphs.size(), 34);
+    const QString shown = paragraphs.join(QString());
+    for (const QString& paragraph : paragraphs)
+        EXPECT_EQ(printed.count(paragraph), shown.count(paragraph)) << paragraph.toStdString();
 }
 
 TEST_F(BlockSheets, ALongBlockRunsOverThreeSheetsOnTheScreen)
@@ -133,8 +201,7 @@ TEST_F(BlockSheets, ALongBlockPrintsInSlicesNumberedBySheets)
     const QStringList pages = PrintToPdf(u"hosszu.pdf"_s);
     ASSERT_EQ(pages.size(), 4) << pages.join(u" | "_s).toStdString();
     // Every line once, in order, over the first three sheets; each sheet's own number last.
-    // (The PDF's text may space a line's letters apart: blanks are not compared.)
-    const auto compact = [](QString text) { return text.remove(u' '); };
+    const auto compact = Compact;
     const QString all = compact(pages.join(u' '));
     int last = -1;
     for (int n = 1; n <= kLongLines; ++n) {
@@ -169,8 +236,103 @@ TEST_F(BlockSheets, ALongBlockPrintsInSlicesNumberedBySheets)
     EXPECT_EQ(compact(range[1]), compact(pages[2]));
 }
 
+// Paragraphs of several lines each: the sheets begin inside paragraphs, and every line is printed
+// once, in order (the words are numbered: a line said twice or lost shows).
+TEST_F(BlockSheets, ALongBlockOfWrappedParagraphsPrintsEachLineOnce)
+{
+    constexpr int kParagraphs = 30;
+    constexpr int kWords = 60; // about four lines
+    QStringList paragraphs;
+    for (int p = 0; p < kParagraphs; ++p) {
+        QStringList words;
+        for (int w = 1; w <= kWords; ++w)
+            words << QString::asprintf("w%04d", p * kWords + w);
+        paragraphs << words.join(u' ');
+    }
+    ASSERT_NE(Open(WriteDocument(u"bekezdesek.vyx"_s, LongBlockXml(paragraphs))), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    const int sheets = page->PageAt(0)->m_nSheets;
+    ASSERT_GE(sheets, 2);
+    const QStringList pages = PrintToPdf(u"bekezdesek.pdf"_s);
+    ASSERT_EQ(pages.size(), BlockSheetTotal(*page)) << pages.join(u" | "_s).toStdString();
+    const QString all = Compact(pages.join(QString()));
+    qsizetype last = -1;
+    for (int n = 1; n <= kParagraphs * kWords; ++n) {
+        const QString word = QString::asprintf("w%04d", n);
+        EXPECT_EQ(all.count(word), 1) << word.toStdString();
+        const qsizetype at = all.indexOf(word);
+        EXPECT_GT(at, last) << word.toStdString();
+        last = at;
+    }
+    // The fixture sees the fault only where a sheet begins inside a paragraph.
+    static const QRegularExpression word(u"w(\\d{4})"_s);
+    int inside = 0;
+    for (int i = 1; i < sheets; ++i) {
+        const QRegularExpressionMatch first = word.match(Compact(pages[i]));
+        ASSERT_TRUE(first.hasMatch()) << i;
+        if ((first.captured(1).toInt() - 1) % kWords != 0)
+            ++inside;
+    }
+    EXPECT_GT(inside, 0);
+}
+
+// Find on a page of several sheets as a user finds: Ctrl+F, the text typed into the dialog,
+// "Következő" down and up. Each hit is selected and the view brings it into its visible area.
+TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
+{
+    ASSERT_NE(Open(WriteDocument(u"hosszu.vyx"_s, LongBlockXml())), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    auto* view = ActiveBlockFrame()->View();
+    ASSERT_NE(view, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->PageAt(0)->m_nSheets, 3);
+    ASSERT_TRUE(m_frame->OnCmdMsg(57636));
+    auto* dialog = page->findChild<CFindDlg*>();
+    ASSERT_NE(dialog, nullptr);
+    auto* up = dialog->findChild<QCheckBox*>(u"11043"_s);
+    auto* next = dialog->findChild<QPushButton*>(u"11047"_s);
+    ASSERT_TRUE(up && next && dialog->TextCombo()->lineEdit());
+    QScrollBar* bar = view->verticalScrollBar();
+    const struct
+    {
+        QString text;
+        bool up;
+        int line; // the line whose start is found
+    } steps[] = {
+        {u"Sor 110."_s, false, 110}, // far down the third sheet
+        {u"Sor 060."_s, true, 60},   // back up into the second
+        {u"Sor 10"_s, false, 100},   // on from there
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        QLineEdit* edit = dialog->TextCombo()->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, step.text);
+        if (up->isChecked() != step.up)
+            QTest::mouseClick(up, Qt::LeftButton, {}, QPoint(4, up->height() / 2));
+        ASSERT_EQ(up->isChecked(), step.up);
+        QTest::mouseClick(next, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(m_services.MessageBoxes().empty());
+        CRichEditCtrlX* body = page->BodyCtrl();
+        const QTextCursor hit = body->textCursor();
+        ASSERT_EQ(hit.selectedText(), step.text);
+        EXPECT_TRUE(body->toPlainText().mid(hit.selectionStart()).startsWith(LongLine(step.line)));
+        QTextCursor from(body->document()), to(body->document());
+        from.setPosition(hit.selectionStart());
+        to.setPosition(hit.selectionEnd());
+        QRect rect = body->cursorRect(from).united(body->cursorRect(to));
+        rect.moveTopLeft(body->viewport()->mapTo(view->viewport(), rect.topLeft()));
+        EXPECT_TRUE(view->viewport()->rect().contains(rect))
+            << "hit at " << rect.y() << ", visible height " << view->viewport()->height();
+        EXPECT_GT(bar->value(), 0) << "the hit lies below the page's first screen";
+    }
+}
+
 // Pictures to look at (QUILLON_SHOTS names their folder): the long block's page on the screen,
-// scrolled to its top and to its foot, and its printed sheets.
+// scrolled to its top and to its foot, a find on it, and its printed sheets.
 TEST_F(BlockSheets, PicturesOfALongBlock)
 {
     const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
@@ -189,6 +351,16 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     settle();
     m_frame->grab().save(shots + u"/long_foot.png"_s);
+    // A find for a line on the last sheet: the view shows the hit.
+    m_frame->OnCmdMsg(57636);
+    if (auto* dialog = ActivePage() ? ActivePage()->findChild<CFindDlg*>() : nullptr) {
+        dialog->TextCombo()->setEditText(u"Sor 110."_s);
+        dialog->OnFindNext();
+        settle();
+        m_frame->grab().save(shots + u"/long_find.png"_s);
+        dialog->reject();
+        settle();
+    }
     const auto render = [&](const QString& name, const QString& prefix) {
         PrintToPdf(name);
         QPdfDocument pdf;
@@ -198,5 +370,9 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
     };
     render(u"hosszu.pdf"_s, u"long_pdf"_s);
     m_frame->FileOpen(Sample(u"Minta.vyx"_s), {}, 12011);
+    settle();
+    m_frame->grab().save(shots + u"/minta_frame.png"_s);
+    if (CBlockPageDlg* sample = ActivePage(); sample && sample->Document() && sample->Document()->BlockTreeWindow())
+        sample->Document()->BlockTreeWindow()->grab().save(shots + u"/minta_tree.png"_s); // its rows at 100 %
     render(u"minta.pdf"_s, u"minta_pdf"_s);
 }

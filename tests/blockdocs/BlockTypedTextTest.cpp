@@ -7,11 +7,17 @@
 
 #include "blockdocs/Block.h"
 #include "blockdocs/BlockRender.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
+#include "widgets/RtfCodec.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTreeView>
 
 using namespace Qt::StringLiterals;
 using blockframetest::BlockFrameFixture;
@@ -19,8 +25,8 @@ using blockframetest::BlockFrameFixture;
 namespace {
 
 // A contract template of one block with three text fields; its markers hidden and protected, or
-// plain text.
-QString FieldsXml(bool hiddenMarkers)
+// plain text. The third field's template text may be empty.
+QString FieldsXml(bool hiddenMarkers, const QString& third = u"harmadik"_s)
 {
     const auto marker = [hiddenMarkers](const QString& text) {
         return hiddenMarkers ? u"{\\v\\protect "_s + text + u"}"_s : text;
@@ -30,10 +36,10 @@ QString FieldsXml(bool hiddenMarkers)
     };
     const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
     const QString header = rtf + u"Első: "_s + field(0, u"elso"_s) + u"\\par Második: "_s + field(1, u"masodik"_s) +
-                           u"\\par Harmadik: "_s + field(2, u"harmadik"_s) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
+                           u"\\par Harmadik: "_s + field(2, third) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
     const QString control = uR"(<Control ID="%1" Name="Mezo%1" Length="0" Type="1" LPARAM="0"><Text>%2</Text></Control>)"_s;
     const QString controls = control.arg(0).arg(u"elso"_s) + control.arg(1).arg(u"masodik"_s) +
-                             control.arg(2).arg(u"harmadik"_s);
+                             control.arg(2).arg(third);
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
 <Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
@@ -63,6 +69,31 @@ QString ShownValue(CRichEditCtrlX& body, const CSzerCtrl* control)
     const int start = field.first + CRichEditCtrlX::kOpeningLength;
     const int end = field.second - CRichEditCtrlX::kClosingLength;
     return body.document()->toRawText().mid(start, end - start).replace(QChar::ParagraphSeparator, u'\n');
+}
+
+// How a field's value looks in the body, character by character: "b" bold, "n" regular, "!" a
+// marker's format (tagged, hidden or protected) on typed text; paragraph ends are skipped.
+QString ValueLook(CRichEditCtrlX& body, const CSzerCtrl* control)
+{
+    const TextRange field = body.FindControlMarkerOf(0, control);
+    if (field.first < 0)
+        return u"<no field>"_s;
+    QString look;
+    const QString text = body.document()->toRawText();
+    const int end = field.second - CRichEditCtrlX::kClosingLength;
+    for (int at = field.first + CRichEditCtrlX::kOpeningLength; at < end; ++at) {
+        if (text[at] == QChar::ParagraphSeparator)
+            continue;
+        QTextCursor cursor(body.document());
+        cursor.setPosition(at + 1); // the format of the character before the cursor
+        const QTextCharFormat format = cursor.charFormat();
+        if (format.boolProperty(CRichEditCtrlX::kMarkerTagProperty) || format.boolProperty(rtf::HiddenProperty) ||
+            format.boolProperty(rtf::ProtectedProperty))
+            look += u'!';
+        else
+            look += format.fontWeight() >= QFont::Bold ? u'b' : u'n';
+    }
+    return look;
 }
 
 class BlockTypedText : public BlockFrameFixture
@@ -178,6 +209,8 @@ TEST_F(BlockTypedText, EnterInANonprofitFieldKeepsTheCaretInTheValue)
     QTest::keyClicks(page->BodyCtrl(), u"masodik sor"_s);
     EXPECT_EQ(field->EditText, u"A\nmasodik sor"_s);
     EXPECT_EQ(ShownValue(*page->BodyCtrl(), field), u"A\nmasodik sor"_s);
+    // The text after Enter shows in the value's own format at once, as the next layout shows it.
+    EXPECT_EQ(ValueLook(*page->BodyCtrl(), field), QString(12, u'b'));
     // Enter at the value's end and more text: still in the value.
     QTest::keyClick(page->BodyCtrl(), Qt::Key_Return);
     QTest::keyClicks(page->BodyCtrl(), u"C"_s);
@@ -185,8 +218,10 @@ TEST_F(BlockTypedText, EnterInANonprofitFieldKeepsTheCaretInTheValue)
     // The text after the field is the template's, untouched.
     EXPECT_TRUE(page->BodyCtrl()->toPlainText().contains(u"Utána: vége."_s));
 
+    EXPECT_EQ(ValueLook(*page->BodyCtrl(), field), QString(13, u'b'));
     page->RepaginateAll();
     EXPECT_EQ(ShownValue(*page->BodyCtrl(), field), u"A\nmasodik sor\nC"_s);
+    EXPECT_EQ(ValueLook(*page->BodyCtrl(), field), QString(13, u'b'));
 
     CBlockTreeDoc* reopened = SaveAndReopen(path);
     ASSERT_NE(reopened, nullptr);
@@ -196,6 +231,55 @@ TEST_F(BlockTypedText, EnterInANonprofitFieldKeepsTheCaretInTheValue)
     page = ActivePage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(0)), u"A\nmasodik sor\nC"_s);
+}
+
+// Where the caret takes the marker's format: at a value's first position (Home in a filled value)
+// and in an empty value (between the two markers, reached by Tab). The typed text carries no
+// marker's format, stays in the value, and survives a new layout, for hidden and plain markers.
+TEST_F(BlockTypedText, TextTypedNextToAMarkerStaysAValue)
+{
+    for (const bool hidden : {true, false}) {
+        SCOPED_TRACE(hidden ? "hidden markers" : "plain markers");
+        const QString name = hidden ? u"elso_rejtett.vyx"_s : u"elso_nyilt.vyx"_s;
+        auto* doc = Open(WriteDocument(name, FieldsXml(hidden, QString())));
+        ASSERT_NE(doc, nullptr);
+        CBlockPageDlg* page = ActivePage();
+        ASSERT_NE(page, nullptr);
+        CDataBlock* block = Block1(*doc);
+        ASSERT_NE(block, nullptr);
+        CRichEditCtrlX* body = page->BodyCtrl();
+        ASSERT_EQ(ShownValue(*body, block->Controls[2]), QString());
+
+        // A filled value, then text at its first position.
+        ClickInto(*page, u"masodik"_s);
+        ASSERT_EQ(page->GetSelControl(), block->Controls[1]);
+        QTest::keyClicks(body, u"Kovacs"_s);
+        QTest::keyClick(body, Qt::Key_Home);
+        QTest::keyClicks(body, u"Dr. "_s);
+        EXPECT_EQ(block->Controls[1]->EditText, u"Dr. Kovacs"_s);
+        EXPECT_EQ(ShownValue(*body, block->Controls[1]), u"Dr. Kovacs"_s);
+        EXPECT_EQ(ValueLook(*body, block->Controls[1]), QString(10, u'b'));
+
+        // Tab to the empty value and typed into it.
+        QTest::keyClick(body, Qt::Key_Tab);
+        ASSERT_EQ(page->GetSelControl(), block->Controls[2]);
+        QTest::keyClicks(body, u"Pecs"_s);
+        EXPECT_EQ(block->Controls[2]->EditText, u"Pecs"_s);
+        EXPECT_EQ(ShownValue(*body, block->Controls[2]), u"Pecs"_s);
+        EXPECT_EQ(ValueLook(*body, block->Controls[2]), u"bbbb"_s);
+        EXPECT_EQ(block->Controls[0]->EditText, u"elso"_s);
+
+        // Laid out again, each value where it was; a click into the typed text selects its field.
+        page->RepaginateAll();
+        body = page->BodyCtrl();
+        EXPECT_EQ(ShownValue(*body, block->Controls[1]), u"Dr. Kovacs"_s);
+        EXPECT_EQ(ShownValue(*body, block->Controls[2]), u"Pecs"_s);
+        ClickInto(*page, u"Pecs"_s);
+        EXPECT_EQ(page->GetSelControl(), block->Controls[2]);
+        ClickInto(*page, u"Dr. K"_s);
+        EXPECT_EQ(page->GetSelControl(), block->Controls[1]);
+        CloseActive();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -216,6 +300,36 @@ TEST_F(BlockTypedText, AfterAnOpenThePageHasTheKeyboard)
     // Page Down typed at once turns the page.
     QTest::keyClick(focus, Qt::Key_PageDown);
     EXPECT_EQ(page->CurPage(), 1);
+}
+
+// The block tree as the sample shows it at 100 %: the rows starting with an accented capital
+// ("Általános…", "Ügyvezető") hold the accent's ink, drawn in the middle of the row as the
+// style draws it, inside their own row.
+TEST_F(BlockTypedText, TheBlockTreeRowsHoldTheAccentsOfCapitals)
+{
+    auto* doc = Open(Sample(u"Minta.vyx"_s));
+    ASSERT_NE(doc, nullptr);
+    QTreeView* tree = doc->BlockTreeWindow();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->isVisible());
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    int rows = 0;
+    for (QModelIndex index = tree->model()->index(0, 0); index.isValid(); index = tree->indexBelow(index)) {
+        const QString text = index.data().toString();
+        if (text.isEmpty() || !QStringLiteral("ÁÉÍÓÖŐÚÜŰ").contains(text.front()))
+            continue;
+        ++rows;
+        QFont font = tree->font();
+        if (const QVariant own = index.data(Qt::FontRole); own.canConvert<QFont>())
+            font = qvariant_cast<QFont>(own).resolve(font);
+        const QFontMetrics metrics(font);
+        const QRect row = tree->visualRect(index);
+        const int baseline = row.top() + (row.height() - metrics.height()) / 2 + metrics.ascent();
+        const QRect ink = metrics.boundingRect(text.left(1)).translated(0, baseline);
+        EXPECT_GE(ink.top(), row.top()) << text.toStdString() << ": row " << row.top() << "-" << row.bottom();
+    }
+    EXPECT_GE(rows, 2);
 }
 
 TEST_F(BlockTypedText, TheContextMenuKeepsItsNormalColours)
