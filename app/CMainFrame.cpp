@@ -56,6 +56,9 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     area->setTabsMovable(true);
     area->setDocumentMode(true);
     area->setTabPosition(QTabWidget::North);
+    // Every window of a group stays maximised (CMainFrameTabGroups.cpp): the area does not
+    // restore the window left when another one comes to the front.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     m_mdi = area;
     // The tab groups: the first always, a second beside it while a child is placed there.
     auto* groups = new QSplitter(Qt::Horizontal, this);

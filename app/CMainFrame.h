@@ -604,6 +604,10 @@ private:
     static void FocusChild(CChildFrame* child);
     // Every window of the group maximised, so that it fills the group's area.
     static void FillTabGroup(QMdiArea* area);
+    // Every window of both groups maximised and as large as its group's area (posted once: after
+    // a move, a group made or gone, a group's area resized).
+    void ScheduleFitTabGroups();
+    void FitTabGroups();
     // A group that holds no window goes while another has windows; when the first goes, the
     // second takes its place (its windows stay as they are).
     void RemoveEmptyTabGroup();
@@ -659,6 +663,7 @@ private:
     QHash<const QMdiArea*, QPointer<QMdiSubWindow>> m_groupFront;
     bool m_groupsReactivating = false;     // the groups activate their windows again (posted restore pending)
     bool m_restorePending = false;
+    bool m_fitPending = false;
     Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason; // of the last focus-in event
     // The window activated last, in either tab group (the base: a child being destroyed is no
     // CChildFrame any more).

@@ -56,6 +56,7 @@ QMdiArea* CMainFrame::EnsureSecondTabGroup()
     second->setTabsMovable(true);
     second->setDocumentMode(true);
     second->setTabPosition(QTabWidget::North);
+    second->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     splitter->addWidget(second);
     m_mdiSecond = second;
     // The first group takes later growth; the new one its share now.
@@ -65,6 +66,7 @@ QMdiArea* CMainFrame::EnsureSecondTabGroup()
     splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
     ConnectTabGroup(second);
     InstallTabMenu(second);
+    ScheduleFitTabGroups();
     return second;
 }
 
@@ -122,7 +124,7 @@ void CMainFrame::OnFocusChanged(QWidget* now)
 {
     // A focus put back (the frame active again, a popup menu closed) or moved by a group's
     // activation of its own is no choice of the user's: the active child keeps it.
-    if (m_groupsReactivating || m_lastFocusReason == Qt::ActiveWindowFocusReason
+    if (m_movingTab || m_groupsReactivating || m_lastFocusReason == Qt::ActiveWindowFocusReason
         || m_lastFocusReason == Qt::PopupFocusReason)
         return;
     for (QWidget* w = now; w; w = w->parentWidget()) {
@@ -144,6 +146,12 @@ void CMainFrame::OnFocusChanged(QWidget* now)
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        // A group's area changed its size (the splitter laid out, a group made or gone): its
+        // windows follow it.
+        if ((m_mdi && watched == m_mdi->viewport()) || (m_mdiSecond && watched == m_mdiSecond->viewport()))
+            ScheduleFitTabGroups();
+        break;
     case QEvent::FocusIn:
         // Seen before the application's focusChanged signal of the same change.
         m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
@@ -232,6 +240,38 @@ void CMainFrame::FillTabGroup(QMdiArea* area)
     }
 }
 
+void CMainFrame::ScheduleFitTabGroups()
+{
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::FitTabGroups, Qt::QueuedConnection);
+}
+
+void CMainFrame::FitTabGroups()
+{
+    m_fitPending = false;
+    // Maximising the window in front of a group gives it the keyboard focus: the focus stays
+    // where the user has it, and nothing here is a choice of a window.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const QScopedValueRollback<bool> fitting(m_movingTab, true);
+    // The area maximises a window to the size it has at that moment, and a splitter that lays the
+    // groups out later leaves it short or cut: each window takes its area's size now.
+    for (QMdiArea* area : {m_mdi, m_mdiSecond}) {
+        if (!area)
+            continue;
+        const QRect inside = area->viewport()->rect();
+        for (QMdiSubWindow* window : area->subWindowList()) {
+            if (!window->isMaximized())
+                window->showMaximized();
+            if (window->geometry() != inside)
+                window->setGeometry(inside);
+        }
+    }
+    if (focus && QApplication::focusWidget() != focus.data())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
 void CMainFrame::RemoveEmptyTabGroup()
 {
     if (!m_mdiSecond)
@@ -260,6 +300,7 @@ void CMainFrame::RemoveEmptyTabGroup()
     gone->deleteLater();
     // The group left fills the whole width.
     FillTabGroup(m_mdi);
+    ScheduleFitTabGroups();
 }
 
 void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
@@ -269,7 +310,9 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
         return;
     {
         const QScopedValueRollback<bool> moving(m_movingTab, true);
-        source->removeSubWindow(child);
+        // Straight from one area into the other: a window taken out first becomes a window of
+        // its own for a moment, and a web page's drawing surface does not follow it back whole.
+        // The source area lets it go as it does a closed one.
         target->addSubWindow(child);
         // Both groups' windows fill their areas; the group left keeps a window in front.
         FillTabGroup(source);
@@ -285,6 +328,7 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
     if (QWidget* view = child->widget())
         view->setFocus();
     OnActiveChildChanged();
+    ScheduleFitTabGroups();
     if (source == m_mdiSecond)
         RemoveEmptyTabGroup();
 }
