@@ -9,6 +9,8 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CKvrEditorFrame.h"
 #include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
 #include "document/KvrEditorDoc.h"
@@ -36,7 +38,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <QProcess>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -466,18 +471,30 @@ TEST_F(GroupsFixture, AClickOnTheOtherGroupsFrontTabChoosesItsWindow)
         child->SetCloseWithoutAsking(true);
 }
 
-// A switch through the navigation pane takes the keyboard into the window it activates: a popup
-// menu shown and closed afterwards leaves that window the active one.
+// A switch through the navigation pane takes the keyboard into the window it activates (here a
+// contract template, whose tree page gives no focus of its own): a popup menu shown and closed
+// afterwards leaves that window the active one.
 TEST_F(GroupsFixture, NavigationPaneSwitchKeepsItsWindowThroughAPopupMenu)
 {
     auto frame = MakeFrame();
-    auto [a, b] = TwoFormsInTwoGroups(*frame);
-    ASSERT_TRUE(a && b);
+    InstallBlockDocuments(*frame);
+    const QString contract = folder.Path(QStringLiteral("Szerzodes.vyx2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), contract));
+    QFile(contract).setPermissions(QFile(contract).permissions() | QFileDevice::WriteOwner);
+    auto* block = dynamic_cast<CBlockTreeDoc*>(frame->FileOpen(contract, {}, 12011));
+    ASSERT_NE(block, nullptr);
+    CChildFrame* a = frame->ActiveChild();
+    ASSERT_NE(frame->FileOpen(Sample(QStringLiteral("Bmasik.vyx")), QStringLiteral("Bmasik"), 12011), nullptr);
+    CChildFrame* b = frame->ActiveChild();
+    ASSERT_NE(a, b);
+    RightClickTab(frame->MdiArea(), b, QStringLiteral("Párhuzamos nézet"));
+    ASSERT_EQ(frame->TabGroupOf(b), 1);
     ASSERT_EQ(frame->ActiveChild(), b);
+    ASSERT_EQ(FocusedChild(), b);
     auto* nav = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
     ASSERT_NE(nav, nullptr);
-    // A's tab of the navigation pane, clicked as a user clicks it.
-    const int index = nav->indexOf(FormOf(a)->PageBar()->Widget());
+    // The contract template's tab of the navigation pane, clicked as a user clicks it.
+    const int index = nav->indexOf(block->BlockTreeWindow());
     ASSERT_GE(index, 0);
     QTabBar* navTabs = nav->tabBar();
     // The pane's captions stand one under the other, a row each.
@@ -507,10 +524,69 @@ TEST_F(GroupsFixture, NavigationPaneSwitchKeepsItsWindowThroughAPopupMenu)
     Settle();
     EXPECT_TRUE(shown);
     EXPECT_EQ(frame->ActiveChild(), a);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Aelso - Quillon"));
     EXPECT_EQ(FocusedChild(), a);
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
+}
+
+// Only for looking at, under a real display (QUILLON_SHOTS names a folder for the pictures): two
+// groups, B chosen, then another program's window takes the keyboard (a second process of this
+// test) and the frame is activated again; the frame is shot before and after.
+TEST_F(GroupsFixture, ShotOfTwoGroupsAfterAnotherProgram)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "QUILLON_SHOTS and an X display not given";
+    auto frame = MakeFrame();
+    frame->move(0, 0);
+    auto [a, b] = TwoFormsInTwoGroups(*frame);
+    ASSERT_TRUE(a && b);
+    auto* view = qobject_cast<CKvrEditorView*>(b->ViewWidget());
+    QTest::mouseClick(view->PageWindow(), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle();
+    ASSERT_EQ(frame->ActiveChild(), b);
+    const auto shoot = [&](const QString& name) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + u'/' + name);
+    };
+    shoot(QStringLiteral("groups-1-chosen-b.png"));
+    QProcess other;
+    other.setProgram(QCoreApplication::applicationFilePath());
+    other.setArguments({QStringLiteral("--gtest_filter=GroupsOtherProgram.OtherProgramWindowForTheShots")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_OTHER_WINDOW"), QStringLiteral("1"));
+    other.setProcessEnvironment(env);
+    other.start();
+    ASSERT_TRUE(other.waitForStarted());
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    shoot(QStringLiteral("groups-2-other-program.png"));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return other.state() == QProcess::NotRunning; }));
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    Settle();
+    QTest::qWait(300);
+    shoot(QStringLiteral("groups-3-back.png"));
+    EXPECT_EQ(frame->ActiveChild(), b);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Bmasik - Quillon"));
+    EXPECT_TRUE(frame->CaptionText().endsWith(QStringLiteral("Bmasik"))) << frame->CaptionText().toStdString();
+    EXPECT_EQ(FocusedChild(), b);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The other program's window of the shots above: shown, given the keyboard, gone after a while.
+TEST(GroupsOtherProgram, OtherProgramWindowForTheShots)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_OTHER_WINDOW"))
+        GTEST_SKIP() << "started by the shots only";
+    QLabel window(QStringLiteral("Másik program"));
+    window.setWindowTitle(QStringLiteral("Másik program"));
+    window.setAlignment(Qt::AlignCenter);
+    window.resize(500, 300);
+    window.move(600, 400);
+    window.show();
+    window.activateWindow();
+    QTest::qWaitForWindowActive(&window);
+    QTest::qWait(1500);
 }
 
 // Fájl shown over an own-folder form (server mode, designer on) leaves "Új" and the recent files
