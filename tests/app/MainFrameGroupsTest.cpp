@@ -585,7 +585,7 @@ TEST(GroupsOtherProgram, OtherProgramWindowForTheShots)
     window.move(600, 400);
     window.show();
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     QTest::qWait(1500);
 }
 
