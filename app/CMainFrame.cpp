@@ -346,7 +346,10 @@ bool CMainFrame::event(QEvent* e)
     // The activation reached every visible view (the windows behind other tabs too), and a view
     // may write its own text on the caption bar: the active child's is written last, with one
     // group or two.
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         ShowActiveChildCaption();
+        // A view that posts its caption for later (web, PDF) is followed once more.
+        ScheduleActiveChildRestore();
+    }
     return done;
 }

@@ -597,7 +597,7 @@ private:
     // The keyboard focus went into a child by the user's click or key: it is the active child now.
     void OnFocusChanged(QWidget* now);
     // After the groups activated their windows of their own accord: the active child in front of
-    // its group again, with the keyboard focus, and its caption (posted; runs once).
+    // its group again, with the keyboard focus, and its caption (posted).
     void ScheduleActiveChildRestore();
     void RestoreActiveChild();
     // The keyboard focus into the child: the widget it had last, else its view.
@@ -662,7 +662,6 @@ private:
     // The window last in front of each group: an activation of the same one is no choice.
     QHash<const QMdiArea*, QPointer<QMdiSubWindow>> m_groupFront;
     bool m_groupsReactivating = false;     // the groups activate their windows again (posted restore pending)
-    bool m_restorePending = false;
     bool m_fitPending = false;
     Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason; // of the last focus-in event
     // The window activated last, in either tab group (the base: a child being destroyed is no

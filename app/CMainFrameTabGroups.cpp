@@ -113,8 +113,10 @@ void CMainFrame::OnSubWindowActivated(QMdiArea* area, QMdiSubWindow* window)
     // shows its next window, which the user did not choose. (A closed active child hands the
     // activation to the next window of its group.)
     if (before && !area->subWindowList().contains(before.data()) && m_activeChild
-        && m_activeChild.data() != before.data() && ActiveChild() == m_activeChild.data())
+        && m_activeChild.data() != before.data() && ActiveChild() == m_activeChild.data()) {
+        ScheduleActiveChildRestore();
         return;
+    }
     if (auto* child = qobject_cast<CChildFrame*>(window))
         m_activeChild = child;
     OnActiveChildChanged();
@@ -181,15 +183,13 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 
 void CMainFrame::ScheduleActiveChildRestore()
 {
-    if (m_restorePending)
-        return;
-    m_restorePending = true;
+    // Posted each time: a window activated on the way posts its own caption for later too (the
+    // web and PDF views do), and the active child's must come after each of those.
     QMetaObject::invokeMethod(this, &CMainFrame::RestoreActiveChild, Qt::QueuedConnection);
 }
 
 void CMainFrame::RestoreActiveChild()
 {
-    m_restorePending = false;
     m_groupsReactivating = false;
     CChildFrame* child = ActiveChild();
     if (!child) {
@@ -329,6 +329,9 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
         view->setFocus();
     OnActiveChildChanged();
     ScheduleFitTabGroups();
+    // The window left in front of the source group was activated on the way and may write its
+    // caption later: the moved one's comes after it.
+    ScheduleActiveChildRestore();
     if (source == m_mdiSecond)
         RemoveEmptyTabGroup();
 }

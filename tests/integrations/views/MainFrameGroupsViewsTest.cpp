@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QSplitter>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ protected:
         InstallWordDocuments(*m_frame);
         m_frame->resize(1400, 900);
         m_frame->show();
+        m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }
     void TearDown() override
@@ -164,6 +166,15 @@ TEST_F(GroupsViews, EveryKindFillsItsGroupFromTheMove)
         EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !m_frame->SecondMdiArea(); }));
         EXPECT_EQ(m_frame->findChild<QSplitter*>(QStringLiteral("TabGroups"))->count(), 1);
     };
+    // Only for looking at: QUILLON_SHOTS names a folder for a picture of the screen after each
+    // move beside (under a real display).
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    const auto shoot = [&](const QString& name) {
+        if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return;
+        QTest::qWait(500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + u'/' + name);
+    };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.kind);
         CChildFrame* child = kind.open();
@@ -173,6 +184,7 @@ TEST_F(GroupsViews, EveryKindFillsItsGroupFromTheMove)
         tabgroups::RightClickTab(m_frame->MdiArea(), child, QStringLiteral("Párhuzamos nézet"));
         ASSERT_EQ(m_frame->TabGroupOf(child), 1);
         allFill("moved beside");
+        shoot(QStringLiteral("groups-%1-beside.png").arg(QString::fromUtf8(kind.kind)));
         tabgroups::RightClickTab(m_frame->SecondMdiArea(), child, QStringLiteral("Mozgatás az előző fül csoportba"));
         oneGroupAgain();
         allFill("back");
@@ -180,6 +192,11 @@ TEST_F(GroupsViews, EveryKindFillsItsGroupFromTheMove)
         tabgroups::RightClickTab(m_frame->MdiArea(), form, QStringLiteral("Párhuzamos nézet"));
         ASSERT_EQ(m_frame->TabGroupOf(form), 1);
         allFill("the form beside");
+        // The moved form is the active window: the caption bar names its page, not the window
+        // left in front of the first group.
+        EXPECT_EQ(m_frame->ActiveChild(), form);
+        EXPECT_EQ(m_frame->CaptionBar()->GetText(), QStringLiteral("1. oldal - Űrlap"));
+        shoot(QStringLiteral("groups-%1-form-beside.png").arg(QString::fromUtf8(kind.kind)));
         tabgroups::RightClickTab(m_frame->SecondMdiArea(), form, QStringLiteral("Mozgatás az előző fül csoportba"));
         oneGroupAgain();
         allFill("the form back");
