@@ -347,15 +347,16 @@ public:
     // Adds an open document as a new child (shown maximised, tab activated). The frame owns it.
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
-    // The window activated last, in either tab group (the first group's active window before any
-    // activation); null without a window.
+    // The window the user or a command chose last, in either tab group (the first group's active
+    // window before any choice); null without a window.
     CChildFrame* ActiveChild() const;
     // The child whose document has the path (canonical paths compared for files); null when
     // none is open.
     CChildFrame* ChildOfPath(const QString& path) const;
     // True when both name one document: equal, or the same existing file by canonical path.
     static bool SameDocumentPath(const QString& a, const QString& b);
-    // Brings the child forward in its tab group and makes it the active child.
+    // Brings the child forward in its tab group and makes it the active child, with the keyboard
+    // focus.
     void ActivateChild(CChildFrame* child);
     // The next (step 1) or previous (-1) window after the active child, in the tabs' order of
     // both groups (round), becomes the active child.
@@ -664,7 +665,7 @@ private:
     bool m_groupsReactivating = false;     // the groups activate their windows again (posted restore pending)
     bool m_fitPending = false;
     Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason; // of the last focus-in event
-    // The window activated last, in either tab group (the base: a child being destroyed is no
+    // The window chosen last, in either tab group (the base: a child being destroyed is no
     // CChildFrame any more).
     QPointer<QMdiSubWindow> m_activeChild;
     QToolBar* m_standardBar = nullptr;
