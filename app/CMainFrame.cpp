@@ -56,6 +56,9 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     area->setTabsMovable(true);
     area->setDocumentMode(true);
     area->setTabPosition(QTabWidget::North);
+    // Every window of a group stays maximised (CMainFrameTabGroups.cpp): the area does not
+    // restore the window left when another one comes to the front.
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     m_mdi = area;
     // The tab groups: the first always, a second beside it while a child is placed there.
     auto* groups = new QSplitter(Qt::Horizontal, this);
@@ -70,6 +73,19 @@ CMainFrame::CMainFrame(const QString& title, bool documentServer, QWidget* paren
     // A click into a child of the other group makes that child the active one, also when it is
     // the active window of its group already (its group then says nothing).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
+    // Only the active form view writes its page on the caption bar when the frame is activated.
+    QPointer<CMainFrame> frameOfViews(this);
+    CKvrEditorView::SetActiveViewQuery([frameOfViews]() -> const CKvrEditorView* {
+        return frameOfViews ? frameOfViews->ActiveFormView() : nullptr;
+    });
+    // The reasons of focus changes and the presses on the groups' tabs (eventFilter).
+    qApp->installEventFilter(this);
+    // The program active again: the groups activated their front windows of their own accord,
+    // the active child is put back (after the focus Qt restores).
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            ScheduleActiveChildRestore();
+    });
     // Form documents show in the page window's view.
     m_viewFactories[kTplForm] = [](CChildFrame* child) -> QWidget* {
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
@@ -102,6 +118,7 @@ CMainFrame::~CMainFrame()
     if (g_mainFrameInstance == this) {
         g_mainFrameInstance = nullptr;
         CKvrEditorView::SetCaptionHook({});
+        CKvrEditorView::SetActiveViewQuery({});
     }
     // The documents go before the frame's members they may reach: the open ones and those closed
     // but not yet deleted (a close deletes its window later, after the event loop may have ended).
@@ -326,9 +343,13 @@ void CMainFrame::SaveLayout()
 bool CMainFrame::event(QEvent* e)
 {
     const bool done = QMainWindow::event(e);
-    // The activation reached every visible view, and each form view writes its own page on the
-    // caption bar: with two groups the active child's is written last.
-    if (e->type() == QEvent::WindowActivate && m_mdiSecond)
+    // The activation reached every visible view (the windows behind other tabs too), and a view
+    // may write its own text on the caption bar: the active child's is written last, with one
+    // group or two.
+    if (e->type() == QEvent::WindowActivate) {
         ShowActiveChildCaption();
+        // A view that posts its caption for later (web, PDF) is followed once more.
+        ScheduleActiveChildRestore();
+    }
     return done;
 }

@@ -11,6 +11,7 @@
 #include "widgets/CBaseFrame.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QMainWindow>
@@ -346,15 +347,16 @@ public:
     // Adds an open document as a new child (shown maximised, tab activated). The frame owns it.
     CChildFrame* AddDocumentWindow(int templateId, std::unique_ptr<platform::CDocument> document,
                                    const QString& title);
-    // The window activated last, in either tab group (the first group's active window before any
-    // activation); null without a window.
+    // The window the user or a command chose last, in either tab group (the first group's active
+    // window before any choice); null without a window.
     CChildFrame* ActiveChild() const;
     // The child whose document has the path (canonical paths compared for files); null when
     // none is open.
     CChildFrame* ChildOfPath(const QString& path) const;
     // True when both name one document: equal, or the same existing file by canonical path.
     static bool SameDocumentPath(const QString& a, const QString& b);
-    // Brings the child forward in its tab group and makes it the active child.
+    // Brings the child forward in its tab group and makes it the active child, with the keyboard
+    // focus.
     void ActivateChild(CChildFrame* child);
     // The next (step 1) or previous (-1) window after the active child, in the tabs' order of
     // both groups (round), becomes the active child.
@@ -562,6 +564,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* e) override;
+    // The groups' tab bars (a press on a tab chooses its window) and the reason of each focus
+    // change (a focus put back by an activation or a closed popup is no choice of the user's).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class CMainFrameBuilder;
@@ -586,14 +591,27 @@ private:
     void MoveToTabGroup(CChildFrame* child, QMdiArea* target);
     // A group's activations and tab clicks make the active child (both groups).
     void ConnectTabGroup(QMdiArea* area);
-    // A window of a group became that group's active window (null: none there).
+    // A window of a group became that group's active window (null: none there). A new window in
+    // front of its group is the user's choice; the same window activated again (the program or
+    // the frame became active again) is not.
     void OnSubWindowActivated(QMdiArea* area, QMdiSubWindow* window);
-    // The keyboard focus went into a child: it is the active child now.
+    // The keyboard focus went into a child by the user's click or key: it is the active child now.
     void OnFocusChanged(QWidget* now);
+    // After the groups activated their windows of their own accord: the active child in front of
+    // its group again, with the keyboard focus, and its caption (posted).
+    void ScheduleActiveChildRestore();
+    void RestoreActiveChild();
+    // The keyboard focus into the child: the widget it had last, else its view.
+    static void FocusChild(CChildFrame* child);
     // Every window of the group maximised, so that it fills the group's area.
     static void FillTabGroup(QMdiArea* area);
-    // The second group goes when it holds no window.
-    void RemoveEmptySecondTabGroup();
+    // Every window of both groups maximised and as large as its group's area (posted once: after
+    // a move, a group made or gone, a group's area resized).
+    void ScheduleFitTabGroups();
+    void FitTabGroups();
+    // A group that holds no window goes while another has windows; when the first goes, the
+    // second takes its place (its windows stay as they are).
+    void RemoveEmptyTabGroup();
     // The tabs' right-click menu on the group's tab bar.
     void InstallTabMenu(QMdiArea* area);
     CChildFrame* TabMenuChild() const;
@@ -642,7 +660,12 @@ private:
     QMdiArea* m_mdiSecond = nullptr; // the second tab group (owned by the splitter); null while there is one
     QPointer<CChildFrame> m_tabMenuChild; // the tab the tabs' menu was opened on
     bool m_movingTab = false;             // a tab is moving between the groups
-    // The window activated last, in either tab group (the base: a child being destroyed is no
+    // The window last in front of each group: an activation of the same one is no choice.
+    QHash<const QMdiArea*, QPointer<QMdiSubWindow>> m_groupFront;
+    bool m_groupsReactivating = false;     // the groups activate their windows again (posted restore pending)
+    bool m_fitPending = false;
+    Qt::FocusReason m_lastFocusReason = Qt::OtherFocusReason; // of the last focus-in event
+    // The window chosen last, in either tab group (the base: a child being destroyed is no
     // CChildFrame any more).
     QPointer<QMdiSubWindow> m_activeChild;
     QToolBar* m_standardBar = nullptr;

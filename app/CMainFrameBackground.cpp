@@ -55,6 +55,17 @@ QMdiArea* MainFrameMakeDocumentsArea(CMainFrame* frame)
     return new CMainFrameMdiArea(frame);
 }
 
+void MainFrameTakeBackground(QMdiArea* from, QMdiArea* to)
+{
+    auto* source = dynamic_cast<CMainFrameMdiArea*>(from);
+    auto* target = dynamic_cast<CMainFrameMdiArea*>(to);
+    if (!source || !target)
+        return;
+    target->m_image = source->m_image;
+    target->m_tile = source->m_tile;
+    target->viewport()->update();
+}
+
 QImage CMainFrame::BuiltInBackground()
 {
     // A quiet picture: the program's mark in soft blue on the workspace colour.

@@ -325,6 +325,10 @@ void CMainFrame::ActivateChild(CChildFrame* child)
         m_activeChild = child;
         OnActiveChildChanged();
     }
+    // The keyboard goes with it: a focus left in the window before would hand the activation
+    // back to that one with the next popup menu or message box.
+    if (m_activeChild.data() == child)
+        FocusChild(child);
 }
 
 void CMainFrame::ActivateNeighbourChild(int step)
@@ -344,10 +348,7 @@ void CMainFrame::ActivateNeighbourChild(int step)
     const auto it = std::find(order.begin(), order.end(), ActiveChild());
     const int n = int(order.size());
     const int at = it == order.end() ? 0 : int(it - order.begin());
-    CChildFrame* next = order[std::size_t(((at + step) % n + n) % n)];
-    ActivateChild(next);
-    if (QWidget* view = next->widget())
-        view->setFocus();
+    ActivateChild(order[std::size_t(((at + step) % n + n) % n)]);
 }
 
 bool CMainFrame::CloseDocumentsIn(const QStringList& folders)

@@ -24,6 +24,8 @@ inline const QString& MainFrameSection()
 
 // The documents' area with the frame's background colour and picture (CMainFrameBackground.cpp).
 QMdiArea* MainFrameMakeDocumentsArea(CMainFrame* frame);
+// The picture of one such area handed to another (the second group taking the first's place).
+void MainFrameTakeBackground(QMdiArea* from, QMdiArea* to);
 
 // The shell through which form documents reach the frame (CMainFrameFormShell.cpp).
 std::unique_ptr<IFormDocShell> MainFrameMakeFormDocShell(CMainFrame* frame);

@@ -4,9 +4,12 @@
 
 #include "app/CMainFrame.h"
 
+#include "app/CMainFrameInternal.h"
 #include "platform/Document.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QMouseEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -43,15 +46,17 @@ QMdiArea* CMainFrame::EnsureSecondTabGroup()
     auto* splitter = qobject_cast<QSplitter*>(m_mdi->parentWidget());
     if (!splitter)
         return nullptr;
-    // A new group at the right edge of the first.
+    // A new group at the right edge of the first, of the same kind (it may take the first's
+    // place when that empties).
     const int width = m_mdi->width();
-    auto* second = new QMdiArea;
+    QMdiArea* second = MainFrameMakeDocumentsArea(this);
     second->setObjectName(QStringLiteral("MdiArea2"));
     second->setViewMode(QMdiArea::TabbedView);
     second->setTabsClosable(true);
     second->setTabsMovable(true);
     second->setDocumentMode(true);
     second->setTabPosition(QTabWidget::North);
+    second->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     splitter->addWidget(second);
     m_mdiSecond = second;
     // The first group takes later growth; the new one its share now.
@@ -61,6 +66,7 @@ QMdiArea* CMainFrame::EnsureSecondTabGroup()
     splitter->setSizes({std::max(1, width - right - splitter->handleWidth()), right});
     ConnectTabGroup(second);
     InstallTabMenu(second);
+    ScheduleFitTabGroups();
     return second;
 }
 
@@ -72,24 +78,57 @@ void CMainFrame::ConnectTabGroup(QMdiArea* area)
 
 void CMainFrame::OnSubWindowActivated(QMdiArea* area, QMdiSubWindow* window)
 {
+    // The window now in front of the group (also while a tab moves).
+    QPointer<QMdiSubWindow> before;
+    if (window) {
+        QPointer<QMdiSubWindow>& front = m_groupFront[area];
+        before = front;
+        front = window;
+    }
     // A move between the groups activates windows on its way: the moved one is the active child
     // once it is over.
     if (m_movingTab)
         return;
-    if (auto* child = qobject_cast<CChildFrame*>(window)) {
-        m_activeChild = child;
-    } else if (m_activeChild && m_activeChild->mdiArea() == area && !area->subWindowList().contains(m_activeChild)) {
-        // The active child left its group (closed): the other group's window follows.
-        m_activeChild = nullptr;
+    if (!window) {
+        // The group's window lost the activation with the program's or the frame's, or the
+        // group's last window closed. A closed active child: the other group's window follows.
+        if (m_activeChild && m_activeChild->mdiArea() == area && !area->subWindowList().contains(m_activeChild)) {
+            m_activeChild = nullptr;
+            OnActiveChildChanged();
+            ScheduleActiveChildRestore();
+        }
+        // An emptied group goes once the close has finished.
+        if (area->subWindowList().isEmpty())
+            QMetaObject::invokeMethod(this, &CMainFrame::RemoveEmptyTabGroup, Qt::QueuedConnection);
+        return;
     }
+    if (before == window) {
+        // The group activates its front window again (the program or the frame became active
+        // again, the group was shown): no choice of the user's, and the focus it moves neither.
+        m_groupsReactivating = true;
+        ScheduleActiveChildRestore();
+        return;
+    }
+    // The window in front before closed while another window is the active child: the group
+    // shows its next window, which the user did not choose. (A closed active child hands the
+    // activation to the next window of its group.)
+    if (before && !area->subWindowList().contains(before.data()) && m_activeChild
+        && m_activeChild.data() != before.data() && ActiveChild() == m_activeChild.data()) {
+        ScheduleActiveChildRestore();
+        return;
+    }
+    if (auto* child = qobject_cast<CChildFrame*>(window))
+        m_activeChild = child;
     OnActiveChildChanged();
-    // An emptied second group goes once the close has finished.
-    if (area == m_mdiSecond && area->subWindowList().isEmpty())
-        QMetaObject::invokeMethod(this, &CMainFrame::RemoveEmptySecondTabGroup, Qt::QueuedConnection);
 }
 
 void CMainFrame::OnFocusChanged(QWidget* now)
 {
+    // A focus put back (the frame active again, a popup menu closed) or moved by a group's
+    // activation of its own is no choice of the user's: the active child keeps it.
+    if (m_movingTab || m_groupsReactivating || m_lastFocusReason == Qt::ActiveWindowFocusReason
+        || m_lastFocusReason == Qt::PopupFocusReason)
+        return;
     for (QWidget* w = now; w; w = w->parentWidget()) {
         auto* child = qobject_cast<CChildFrame*>(w);
         if (!child)
@@ -104,6 +143,86 @@ void CMainFrame::OnFocusChanged(QWidget* now)
         }
         return;
     }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        // A group's area changed its size (the splitter laid out, a group made or gone): its
+        // windows follow it.
+        if ((m_mdi && watched == m_mdi->viewport()) || (m_mdiSecond && watched == m_mdiSecond->viewport()))
+            ScheduleFitTabGroups();
+        break;
+    case QEvent::FocusIn:
+        // Seen before the application's focusChanged signal of the same change.
+        m_lastFocusReason = static_cast<QFocusEvent*>(event)->reason();
+        break;
+    case QEvent::MouseButtonPress: {
+        // A press on a tab chooses its window, also the one in front of the other group (its
+        // group sends no activation for it).
+        auto* tabs = qobject_cast<QTabBar*>(watched);
+        auto* area = tabs ? qobject_cast<QMdiArea*>(tabs->parentWidget()) : nullptr;
+        if (!area || (area != m_mdi && area != m_mdiSecond))
+            break;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton)
+            break;
+        const int index = tabs->tabAt(mouse->position().toPoint());
+        const QList<QMdiSubWindow*> windows = area->subWindowList(QMdiArea::CreationOrder);
+        if (index >= 0 && index < windows.size())
+            if (auto* child = qobject_cast<CChildFrame*>(windows[index]); child && child != ActiveChild())
+                ActivateChild(child);
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::ScheduleActiveChildRestore()
+{
+    // Posted each time: a window activated on the way posts its own caption for later too (the
+    // web and PDF views do), and the active child's must come after each of those.
+    QMetaObject::invokeMethod(this, &CMainFrame::RestoreActiveChild, Qt::QueuedConnection);
+}
+
+void CMainFrame::RestoreActiveChild()
+{
+    m_groupsReactivating = false;
+    CChildFrame* child = ActiveChild();
+    if (!child) {
+        ShowActiveChildCaption();
+        return;
+    }
+    m_activeChild = child;
+    QMdiArea* area = child->mdiArea();
+    if (area && area->activeSubWindow() != child) {
+        const QScopedValueRollback<bool> moving(m_movingTab, true);
+        area->setActiveSubWindow(child);
+    }
+    // The keyboard focus back into the active child when a group's activation took it into
+    // another window (a focus in a pane or bar stays there).
+    QWidget* focus = QApplication::focusWidget();
+    CBaseFrame* focusFrame = focus ? CBaseFrame::FrameOf(focus) : nullptr;
+    if (focusFrame != child && (focusFrame || !focus) && isActiveWindow())
+        FocusChild(child);
+    UpdateFrameTitles();
+    SelectNavigationTabOf(child);
+    // Each group's window wrote its caption when it was activated again: the active child's last.
+    ShowActiveChildCaption();
+}
+
+void CMainFrame::FocusChild(CChildFrame* child)
+{
+    if (!child)
+        return;
+    QWidget* target = child->focusWidget();
+    if (!target || !child->isAncestorOf(target) || !target->isVisible())
+        target = child->widget();
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainFrame::FillTabGroup(QMdiArea* area)
@@ -121,17 +240,67 @@ void CMainFrame::FillTabGroup(QMdiArea* area)
     }
 }
 
-void CMainFrame::RemoveEmptySecondTabGroup()
+void CMainFrame::ScheduleFitTabGroups()
 {
-    if (!m_mdiSecond || !m_mdiSecond->subWindowList().isEmpty())
+    if (m_fitPending)
         return;
-    QMdiArea* gone = m_mdiSecond;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(this, &CMainFrame::FitTabGroups, Qt::QueuedConnection);
+}
+
+void CMainFrame::FitTabGroups()
+{
+    m_fitPending = false;
+    // Maximising the window in front of a group gives it the keyboard focus: the focus stays
+    // where the user has it, and nothing here is a choice of a window.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    const QScopedValueRollback<bool> fitting(m_movingTab, true);
+    // The area maximises a window to the size it has at that moment, and a splitter that lays the
+    // groups out later leaves it short or cut: each window takes its area's size now.
+    for (QMdiArea* area : {m_mdi, m_mdiSecond}) {
+        if (!area)
+            continue;
+        const QRect inside = area->viewport()->rect();
+        for (QMdiSubWindow* window : area->subWindowList()) {
+            if (!window->isMaximized())
+                window->showMaximized();
+            if (window->geometry() != inside)
+                window->setGeometry(inside);
+        }
+    }
+    if (focus && QApplication::focusWidget() != focus.data())
+        focus->setFocus(Qt::OtherFocusReason);
+}
+
+void CMainFrame::RemoveEmptyTabGroup()
+{
+    if (!m_mdiSecond)
+        return;
+    QMdiArea* gone = nullptr;
+    if (m_mdiSecond->subWindowList().isEmpty()) {
+        gone = m_mdiSecond;
+    } else if (m_mdi->subWindowList().isEmpty()) {
+        // The second group takes the first's place and role, its windows as they are.
+        gone = m_mdi;
+        MainFrameTakeBackground(m_mdi, m_mdiSecond);
+        m_mdi = m_mdiSecond;
+        m_mdi->setObjectName(QStringLiteral("MdiArea"));
+        gone->setObjectName(QString());
+    } else {
+        return;
+    }
     m_mdiSecond = nullptr;
+    m_groupFront.remove(gone);
     if (m_tabMenuChild && !m_tabMenuChild->mdiArea())
         m_tabMenuChild = nullptr;
     gone->disconnect(this);
     gone->hide();
+    // Out of the splitter at once; the widget itself goes once the close has finished.
+    gone->setParent(nullptr);
     gone->deleteLater();
+    // The group left fills the whole width.
+    FillTabGroup(m_mdi);
+    ScheduleFitTabGroups();
 }
 
 void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
@@ -141,7 +310,9 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
         return;
     {
         const QScopedValueRollback<bool> moving(m_movingTab, true);
-        source->removeSubWindow(child);
+        // Straight from one area into the other: a window taken out first becomes a window of
+        // its own for a moment, and a web page's drawing surface does not follow it back whole.
+        // The source area lets it go as it does a closed one.
         target->addSubWindow(child);
         // Both groups' windows fill their areas; the group left keeps a window in front.
         FillTabGroup(source);
@@ -157,8 +328,12 @@ void CMainFrame::MoveToTabGroup(CChildFrame* child, QMdiArea* target)
     if (QWidget* view = child->widget())
         view->setFocus();
     OnActiveChildChanged();
+    ScheduleFitTabGroups();
+    // The window left in front of the source group was activated on the way and may write its
+    // caption later: the moved one's comes after it.
+    ScheduleActiveChildRestore();
     if (source == m_mdiSecond)
-        RemoveEmptySecondTabGroup();
+        RemoveEmptyTabGroup();
 }
 
 void CMainFrame::MoveTabFirst(CChildFrame* child)

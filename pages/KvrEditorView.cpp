@@ -30,6 +30,12 @@ std::function<void(const QString&)>& FormViewCaptionHook()
     return hook;
 }
 
+std::function<const CKvrEditorView*()>& FormViewActiveQuery()
+{
+    static std::function<const CKvrEditorView*()> query;
+    return query;
+}
+
 // The view whose page the caption bar shows last; a view going away clears only its own text.
 QPointer<CKvrEditorView>& FormViewCaptionOwner()
 {
@@ -200,7 +206,10 @@ void CKvrEditorView::resizeEvent(QResizeEvent* event)
 
 bool CKvrEditorView::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    // The main window active again (after a message box, a dialog, another program): every
+    // visible view hears it, the windows behind other tabs and the other group's too; only the
+    // active view's page goes on the caption bar.
+    if (e->type() == QEvent::WindowActivate && IsActiveView())
         OnActivateView(true);
     // A click on the grey area around the page focuses the view: the keyboard goes on to the page
     // window, so that Page Up/Down turn pages instead of scrolling.
@@ -233,6 +242,21 @@ void CKvrEditorView::SetCaptionHook(std::function<void(const QString&)> hook)
 const std::function<void(const QString&)>& CKvrEditorView::CaptionHook()
 {
     return FormViewCaptionHook();
+}
+
+void CKvrEditorView::SetActiveViewQuery(std::function<const CKvrEditorView*()> query)
+{
+    FormViewActiveQuery() = std::move(query);
+}
+
+bool CKvrEditorView::IsActiveView() const
+{
+    if (FormViewActiveQuery())
+        return FormViewActiveQuery()() == this;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* window = qobject_cast<QMdiSubWindow*>(w))
+            return window->mdiArea() && window->mdiArea()->activeSubWindow() == window;
+    return true;
 }
 
 QString CKvrEditorView::StripText() const

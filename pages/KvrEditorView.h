@@ -77,6 +77,12 @@ public:
     static void SetCaptionHook(std::function<void(const QString&)> hook);
     // The main window's page caption as installed (empty: none); the block views use it too.
     static const std::function<void(const QString&)>& CaptionHook();
+    // The main window's active form view (null: another kind of window or none). Unset, a view
+    // is the active one while its window is the active window of its area.
+    static void SetActiveViewQuery(std::function<const CKvrEditorView*()> query);
+    // True when this view is the active one: only that view writes the caption when the main
+    // window becomes active again.
+    bool IsActiveView() const;
     QString StripText() const;
     void ShowCaption();
     // The view became the active one.

@@ -9,6 +9,7 @@
 #include "app/CompanyFormCommands.h"
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditMulti.h"
 #include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
@@ -112,7 +113,8 @@ protected:
         }
         return path;
     }
-    // A plain one-page form (no company form) with an Edit and a Check that carry OmbrelName.
+    // A plain one-page form (no company form) with an Edit, a Check and a multi-line field that
+    // carry OmbrelName.
     QString PlainForm(const QString& name)
     {
         const QString path = m_folder.Path(name);
@@ -151,6 +153,9 @@ protected:
             auto* check = new CVyxCtrlCheck(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
             check->SetName(QStringLiteral("Jelolt"));
             place(check, 23000, "UGYVED/JELOLT");
+            auto* remark = new CVyxCtrlEditMulti(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+            remark->SetName(QStringLiteral("Megjegyzes"));
+            place(remark, 21000, "UGYVED/MEGJ");
             EXPECT_TRUE(doc.OnSaveDocument(path));
         }
         g_bDesignerMode = designer;
@@ -430,6 +435,21 @@ TEST_F(Automation, OpenAndFillFillsAPlainFormThroughTheProgramsOwnFiller)
         form.toUpper(), QStringLiteral("<Values><UGYVED><NEV>Nagy Ádám</NEV><JELOLT>False</JELOLT></UGYVED></Values>")));
     EXPECT_EQ(edit->GetFullValue(), QStringLiteral("Nagy Ádám"));
     EXPECT_FALSE(check->m_bChecked);
+
+    // A value of two lines, as the host sends it over the bus (its own line ends and indentation
+    // included): the field keeps the line break, the indentation between elements stays out.
+    const QString third = PlainForm(QStringLiteral("Harmadik.vyx"));
+    EXPECT_TRUE(Member(m_a, object, QStringLiteral("OpenAndFillFromTovik"),
+                       {QStringLiteral("Megjegyzés"), third, result,
+                        QStringLiteral("<Values>\r\n  <UGYVED>\r\n    <MEGJ>Első sor\r\nMásodik sor</MEGJ>\r\n"
+                                       "    <NEV>Dr. Kiss Éva</NEV>\r\n  </UGYVED>\r\n</Values>")})
+                    .toBool());
+    CKvrEditorDoc* multi = ActiveForm();
+    ASSERT_NE(multi, nullptr);
+    ASSERT_NE(OmbrelControl<CVyxCtrlEditMulti>(multi, QStringLiteral("UGYVED/MEGJ")), nullptr);
+    EXPECT_EQ(OmbrelControl<CVyxCtrlEditMulti>(multi, QStringLiteral("UGYVED/MEGJ"))->GetValue(),
+              QStringLiteral("Első sor\nMásodik sor"));
+    EXPECT_EQ(OmbrelControl<CVyxCtrlEdit>(multi, QStringLiteral("UGYVED/NEV"))->GetFullValue(), QStringLiteral("Dr. Kiss Éva"));
 
     // Values that do not parse fill nothing; the document was still opened.
     const QString second = PlainForm(QStringLiteral("Masik.vyx"));

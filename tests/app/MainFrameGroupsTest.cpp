@@ -9,16 +9,20 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CKvrEditorFrame.h"
 #include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
 #include "document/KvrEditorDoc.h"
 #include "document/KvrEditorDocCbVb.h"
+#include "document/PageBar.h"
 #include "pages/DocPageSettings.h"
 #include "pages/ErrorListPane.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
+#include "tests/app/TabGroupsDriver.h"
 #include "tests/support/TestSupport.h"
 #include "validation/CheckerInterfaces.h"
 #include "validation/SAX2XMLHandler.h"
@@ -34,12 +38,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
+#include <QProcess>
+#include <QScreen>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -49,6 +57,22 @@
 
 #include <functional>
 #include <memory>
+
+// Qt's window-system entry points (exported by Qt Gui as private API; their header is not
+// installed): how the platform reports that another program took the activation and gave it back.
+QT_BEGIN_NAMESPACE
+class Q_GUI_EXPORT QWindowSystemInterface
+{
+public:
+    struct SynchronousDelivery
+    {
+    };
+    template <typename Delivery>
+    static void handleApplicationStateChanged(Qt::ApplicationState newState, bool forcePropagate = false);
+    template <typename Delivery>
+    static void handleWindowActivated(QWindow* window, Qt::FocusReason reason = Qt::OtherFocusReason);
+};
+QT_END_NAMESPACE
 
 using testsupport::CTempFolder;
 
@@ -107,54 +131,11 @@ struct GroupsFixture : ::testing::Test
     {
         return child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
     }
-    static void Settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-    static QTabBar* Tabs(QMdiArea* area)
-    {
-        return area ? area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    }
-    // A right click on the tab of the child, as the tab bar gets it; the menu's shown items come
-    // back (their texts), and the item whose text is pick is chosen as a user chooses it.
+    static void Settle() { tabgroups::Settle(); }
+    static QTabBar* Tabs(QMdiArea* area) { return tabgroups::Tabs(area); }
     static QStringList RightClickTab(QMdiArea* area, CChildFrame* child, const QString& pick)
     {
-        QTabBar* tabs = Tabs(area);
-        EXPECT_NE(tabs, nullptr);
-        if (!tabs)
-            return {};
-        const int index = int(area->subWindowList(QMdiArea::CreationOrder).indexOf(child));
-        EXPECT_GE(index, 0);
-        const QPoint at = tabs->tabRect(index).center();
-        QStringList shown;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            QAction* chosen = nullptr;
-            for (QAction* action : menu->actions())
-                if (action->isVisible()) {
-                    shown << action->text();
-                    if (action->text().remove(u'&') == pick)
-                        chosen = action;
-                }
-            if (chosen) {
-                menu->setActiveAction(chosen);
-                QTest::keyClick(menu, Qt::Key_Return);
-            } else {
-                menu->close();
-            }
-        });
-        QWidget* window = tabs->window();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
-        QApplication::sendEvent(tabs, &event);
-        Settle();
-        // The frame active again once the menu is gone (the window manager's part offscreen).
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        Settle();
-        return shown;
+        return tabgroups::RightClickTab(area, child, pick);
     }
     // Windows A, B and C (plain documents); C moved into a second group by its tab's menu.
     std::vector<CChildFrame*> ThreeWindowsTheLastInTheSecondGroup(CMainFrame& frame)
@@ -169,6 +150,41 @@ struct GroupsFixture : ::testing::Test
         if (children.size() == 3)
             RightClickTab(frame.MdiArea(), children[2], QStringLiteral("Párhuzamos nézet"));
         return children;
+    }
+    // Forms A ("Aelso") and B ("Bmasik"), B moved beside A into a second group by its tab's menu.
+    std::pair<CChildFrame*, CChildFrame*> TwoFormsInTwoGroups(CMainFrame& frame)
+    {
+        EXPECT_NE(frame.FileOpen(Sample(QStringLiteral("Aelso.vyx")), QStringLiteral("Aelso"), 12011), nullptr);
+        EXPECT_NE(frame.FileOpen(Sample(QStringLiteral("Bmasik.vyx")), QStringLiteral("Bmasik"), 12011), nullptr);
+        const std::vector<CChildFrame*> children = frame.Children();
+        if (children.size() != 2)
+            return {nullptr, nullptr};
+        RightClickTab(frame.MdiArea(), children[1], QStringLiteral("Párhuzamos nézet"));
+        EXPECT_EQ(frame.TabGroupOf(children[1]), 1);
+        return {children[0], children[1]};
+    }
+    // The user switches to another program and back: the program's state alone (as a platform
+    // that reports it), or the frame's window losing the activation and getting it back too.
+    static void SwitchAwayAndBack(CMainFrame& frame, bool windowToo)
+    {
+        using Sync = QWindowSystemInterface::SynchronousDelivery;
+        if (windowToo)
+            QWindowSystemInterface::handleWindowActivated<Sync>(nullptr, Qt::ActiveWindowFocusReason);
+        QWindowSystemInterface::handleApplicationStateChanged<Sync>(Qt::ApplicationInactive);
+        Settle();
+        QWindowSystemInterface::handleApplicationStateChanged<Sync>(Qt::ApplicationActive);
+        if (windowToo)
+            QWindowSystemInterface::handleWindowActivated<Sync>(frame.windowHandle(), Qt::ActiveWindowFocusReason);
+        Settle();
+        EXPECT_EQ(QApplication::activeWindow(), &frame);
+    }
+    // The child that holds the keyboard focus (null: none).
+    static CChildFrame* FocusedChild()
+    {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (auto* child = qobject_cast<CChildFrame*>(w))
+                return child;
+        return nullptr;
     }
     // The window fills its group's area (maximised, as large as the area's viewport).
     static void ExpectFills(CChildFrame* child, QMdiArea* area, const char* what)
@@ -278,25 +294,41 @@ TEST_F(GroupsFixture, TabMenuGroupsAndTheKeysOfTheFocusedGroup)
         child->SetCloseWithoutAsking(true);
 }
 
-// Next and previous window go round the windows of both groups.
-TEST_F(GroupsFixture, NextWindowGoesThroughBothGroups)
+// Next and previous window go round the windows of both groups, by their keys as a user types
+// them in the window in front (Ctrl+Tab and Ctrl+F6 forward, with Shift back).
+TEST_F(GroupsFixture, NextWindowKeysGoThroughBothGroups)
 {
-    auto frame = MakeFrame();
-    const std::vector<CChildFrame*> children = ThreeWindowsTheLastInTheSecondGroup(*frame);
-    ASSERT_EQ(children.size(), 3u);
-    ASSERT_EQ(frame->TabGroupOf(children[2]), 1);
-    const auto title = [&] { return frame->ActiveChild()->Document()->GetTitle(); };
-    EXPECT_EQ(title(), QStringLiteral("C"));
-    QStringList order;
-    for (int i = 0; i < 3; ++i) {
-        frame->OnCmdMsg(CMainFrame::kCmdNextWindow);
-        order << title();
+    const struct
+    {
+        const char* name;
+        Qt::Key next;
+        Qt::Key previous;
+    } ways[] = {{"Ctrl+Tab", Qt::Key_Tab, Qt::Key_Backtab}, {"Ctrl+F6", Qt::Key_F6, Qt::Key_F6}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto frame = MakeFrame();
+        const std::vector<CChildFrame*> children = ThreeWindowsTheLastInTheSecondGroup(*frame);
+        ASSERT_EQ(children.size(), 3u);
+        ASSERT_EQ(frame->TabGroupOf(children[2]), 1);
+        const auto title = [&] { return frame->ActiveChild()->Document()->GetTitle(); };
+        EXPECT_EQ(title(), QStringLiteral("C"));
+        frame->UpdateCommandUI();
+        QStringList order;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClick(QApplication::focusWidget(), way.next, Qt::ControlModifier);
+            Settle();
+            order << title();
+            // The keyboard went with the window.
+            EXPECT_EQ(FocusedChild(), frame->ActiveChild()) << title().toStdString();
+        }
+        EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        QTest::keyClick(QApplication::focusWidget(), way.previous, Qt::ControlModifier | Qt::ShiftModifier);
+        Settle();
+        EXPECT_EQ(title(), QStringLiteral("B"));
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
     }
-    EXPECT_EQ(order, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
-    frame->OnCmdMsg(CMainFrame::kCmdPrevWindow);
-    EXPECT_EQ(title(), QStringLiteral("B"));
-    for (CChildFrame* child : frame->Children())
-        child->SetCloseWithoutAsking(true);
 }
 
 // Ablakok > "Ablakok..." picks a window of the second group, twice: once while another window is
@@ -332,9 +364,21 @@ TEST_F(GroupsFixture, WindowsDialogActivatesAWindowOfTheSecondGroup)
             if (dialog->isVisible())
                 dialog->reject();
         });
-        frame->OnCmdMsg(CMainFrame::kCmdWindowManager);
+        // Ablakok > "Ablakok..." as a user opens it: the menu's title, then the item.
+        auto* windows = frame->menuBar()->findChild<QMenu*>(QStringLiteral("MenuAblakok"));
+        ASSERT_NE(windows, nullptr);
+        QTest::mouseClick(frame->menuBar(), Qt::LeftButton, {},
+                          frame->menuBar()->actionGeometry(windows->menuAction()).center());
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return windows->isVisible(); }));
+        QAction* item = frame->Action(CMainFrame::kCmdWindowManager);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(windows->actions().contains(item));
+        QTest::mouseClick(windows, Qt::LeftButton, {}, windows->actionGeometry(item).center());
         Settle();
         EXPECT_TRUE(found) << wanted.toStdString();
+        frame->activateWindow();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return QApplication::activeWindow() == frame.get(); }));
+        Settle();
     };
     frame->ActivateChild(children[0]);
     ASSERT_EQ(title(), QStringLiteral("A"));
@@ -346,6 +390,203 @@ TEST_F(GroupsFixture, WindowsDialogActivatesAWindowOfTheSecondGroup)
     EXPECT_EQ(title(), QStringLiteral("C")) << "the window in front of the second group";
     for (CChildFrame* child : frame->Children())
         child->SetCloseWithoutAsking(true);
+}
+
+// With A in the first group and B in the second, the window the user chose last stays the
+// active one when the user switches to another program and back (the program's state alone, and
+// the frame's window with it): title, caption, navigation tab and keyboard; Ctrl+F4 closes it.
+// When A goes, the second group takes the first's place with B as it was.
+TEST_F(GroupsFixture, SwitchingToAnotherProgramAndBackKeepsTheActiveWindow)
+{
+    const struct
+    {
+        const char* name;
+        bool chooseA; // else B
+        bool windowToo;
+    } rows[] = {{"B, program state", false, false}, {"A, program state", true, false},
+                {"B, window and program", false, true}, {"A, window and program", true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto frame = MakeFrame();
+        auto [a, b] = TwoFormsInTwoGroups(*frame);
+        ASSERT_TRUE(a && b);
+        CChildFrame* chosen = row.chooseA ? a : b;
+        CChildFrame* other = row.chooseA ? b : a;
+        const QString name = row.chooseA ? QStringLiteral("Aelso") : QStringLiteral("Bmasik");
+        // The user clicks into the chosen window's page.
+        auto* view = qobject_cast<CKvrEditorView*>(chosen->ViewWidget());
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->PageWindow(), Qt::LeftButton, {}, QPoint(5, 5));
+        Settle();
+        ASSERT_EQ(frame->ActiveChild(), chosen);
+        ASSERT_EQ(frame->windowTitle(), name + QStringLiteral(" - Quillon"));
+
+        SwitchAwayAndBack(*frame, row.windowToo);
+        EXPECT_EQ(frame->ActiveChild(), chosen);
+        EXPECT_EQ(frame->windowTitle(), name + QStringLiteral(" - Quillon"));
+        EXPECT_TRUE(frame->CaptionText().endsWith(name)) << frame->CaptionText().toStdString();
+        auto* nav = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+        ASSERT_NE(nav, nullptr);
+        EXPECT_EQ(nav->currentWidget(), FormOf(chosen)->PageBar()->Widget());
+        EXPECT_EQ(FocusedChild(), chosen);
+
+        // Ctrl+F4 where the keyboard is: the chosen window closes, the other stays.
+        frame->UpdateCommandUI();
+        QPointer<CChildFrame> gone(chosen);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return gone.isNull() && !frame->SecondMdiArea(); }));
+        ASSERT_EQ(frame->Children(), std::vector<CChildFrame*>{other});
+        EXPECT_EQ(frame->ActiveChild(), other);
+        // One group left, whichever emptied: the other window as it was, filling the frame.
+        EXPECT_EQ(frame->TabGroupOf(other), 0);
+        EXPECT_EQ(frame->findChild<QSplitter*>(QStringLiteral("TabGroups"))->count(), 1);
+        ExpectFills(other, frame->MdiArea(), "the window left");
+        EXPECT_EQ(FocusedChild(), other);
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+    }
+}
+
+// A click on the front tab of the other group makes its window the active one, with the
+// keyboard (its group sends no activation for a window already in front there).
+TEST_F(GroupsFixture, AClickOnTheOtherGroupsFrontTabChoosesItsWindow)
+{
+    auto frame = MakeFrame();
+    auto [a, b] = TwoFormsInTwoGroups(*frame);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(frame->ActiveChild(), b);
+    for (CChildFrame* child : {a, b}) {
+        QMdiArea* area = child->mdiArea();
+        QTabBar* tabs = Tabs(area);
+        ASSERT_NE(tabs, nullptr);
+        const int index = int(area->subWindowList(QMdiArea::CreationOrder).indexOf(child));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        Settle();
+        EXPECT_EQ(frame->ActiveChild(), child) << child->Document()->GetTitle().toStdString();
+        EXPECT_EQ(frame->windowTitle(), child->Document()->GetTitle() + QStringLiteral(" - Quillon"));
+        EXPECT_EQ(FocusedChild(), child);
+    }
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// A switch through the navigation pane takes the keyboard into the window it activates (here a
+// contract template, whose tree page gives no focus of its own): a popup menu shown and closed
+// afterwards leaves that window the active one.
+TEST_F(GroupsFixture, NavigationPaneSwitchKeepsItsWindowThroughAPopupMenu)
+{
+    auto frame = MakeFrame();
+    InstallBlockDocuments(*frame);
+    const QString contract = folder.Path(QStringLiteral("Szerzodes.vyx2"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), contract));
+    QFile(contract).setPermissions(QFile(contract).permissions() | QFileDevice::WriteOwner);
+    auto* block = dynamic_cast<CBlockTreeDoc*>(frame->FileOpen(contract, {}, 12011));
+    ASSERT_NE(block, nullptr);
+    CChildFrame* a = frame->ActiveChild();
+    ASSERT_NE(frame->FileOpen(Sample(QStringLiteral("Bmasik.vyx")), QStringLiteral("Bmasik"), 12011), nullptr);
+    CChildFrame* b = frame->ActiveChild();
+    ASSERT_NE(a, b);
+    RightClickTab(frame->MdiArea(), b, QStringLiteral("Párhuzamos nézet"));
+    ASSERT_EQ(frame->TabGroupOf(b), 1);
+    ASSERT_EQ(frame->ActiveChild(), b);
+    ASSERT_EQ(FocusedChild(), b);
+    auto* nav = frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_NE(nav, nullptr);
+    // The contract template's tab of the navigation pane, clicked as a user clicks it.
+    const int index = nav->indexOf(block->BlockTreeWindow());
+    ASSERT_GE(index, 0);
+    QTabBar* navTabs = nav->tabBar();
+    // The pane's captions stand one under the other, a row each.
+    const int row = navTabs->fontMetrics().height() + 10;
+    QTest::mouseClick(navTabs, Qt::LeftButton, {}, QPoint(navTabs->width() / 2, index * row + row / 2));
+    Settle();
+    ASSERT_EQ(nav->currentIndex(), index);
+    ASSERT_EQ(frame->ActiveChild(), a);
+    EXPECT_EQ(FocusedChild(), a);
+
+    // A popup menu (the toolbars' menu) shown and closed with Escape.
+    QToolBar* bar = frame->findChildren<QToolBar*>().value(0);
+    ASSERT_NE(bar, nullptr);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            shown = true;
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), bar->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(bar, &event);
+    Settle();
+    // The frame active again once the menu is gone (the window manager's part offscreen).
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    Settle();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(frame->ActiveChild(), a);
+    EXPECT_EQ(FocusedChild(), a);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// Only for looking at, under a real display (QUILLON_SHOTS names a folder for the pictures): two
+// groups, B chosen, then another program's window takes the keyboard (a second process of this
+// test) and the frame is activated again; the frame is shot before and after.
+TEST_F(GroupsFixture, ShotOfTwoGroupsAfterAnotherProgram)
+{
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "QUILLON_SHOTS and an X display not given";
+    auto frame = MakeFrame();
+    frame->move(0, 0);
+    auto [a, b] = TwoFormsInTwoGroups(*frame);
+    ASSERT_TRUE(a && b);
+    auto* view = qobject_cast<CKvrEditorView*>(b->ViewWidget());
+    QTest::mouseClick(view->PageWindow(), Qt::LeftButton, {}, QPoint(5, 5));
+    Settle();
+    ASSERT_EQ(frame->ActiveChild(), b);
+    const auto shoot = [&](const QString& name) {
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + u'/' + name);
+    };
+    shoot(QStringLiteral("groups-1-chosen-b.png"));
+    QProcess other;
+    other.setProgram(QCoreApplication::applicationFilePath());
+    other.setArguments({QStringLiteral("--gtest_filter=GroupsOtherProgram.OtherProgramWindowForTheShots")});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_OTHER_WINDOW"), QStringLiteral("1"));
+    other.setProcessEnvironment(env);
+    other.start();
+    ASSERT_TRUE(other.waitForStarted());
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+    shoot(QStringLiteral("groups-2-other-program.png"));
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return other.state() == QProcess::NotRunning; }));
+    frame->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+    Settle();
+    QTest::qWait(300);
+    shoot(QStringLiteral("groups-3-back.png"));
+    EXPECT_EQ(frame->ActiveChild(), b);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Bmasik - Quillon"));
+    EXPECT_TRUE(frame->CaptionText().endsWith(QStringLiteral("Bmasik"))) << frame->CaptionText().toStdString();
+    EXPECT_EQ(FocusedChild(), b);
+    for (CChildFrame* child : frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// The other program's window of the shots above: shown, given the keyboard, gone after a while.
+TEST(GroupsOtherProgram, OtherProgramWindowForTheShots)
+{
+    if (qEnvironmentVariableIsEmpty("QUILLON_OTHER_WINDOW"))
+        GTEST_SKIP() << "started by the shots only";
+    QLabel window(QStringLiteral("Másik program"));
+    window.setWindowTitle(QStringLiteral("Másik program"));
+    window.setAlignment(Qt::AlignCenter);
+    window.resize(500, 300);
+    window.move(600, 400);
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::qWait(1500);
 }
 
 // Fájl shown over an own-folder form (server mode, designer on) leaves "Új" and the recent files

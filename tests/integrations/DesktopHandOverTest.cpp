@@ -6,21 +6,29 @@
 #include "app/CMainFrame.h"
 #include "app/HelpCommand.h"
 #include "app/MainFrameWord.h"
+#include "config/CConfig.h"
 #include "integrations/word/CMsWordDoc.h"
+#include "integrations/word/CMsWordView.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
+#include "platform/ContainerKey.h"
+#include "platform/LibreOfficeRunner.h"
+#include "tests/integrations/WordTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/TaskDialogDriver.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -175,41 +183,81 @@ TEST_F(DesktopHandOver, TheHelpCommandOfTheFrameTakesTheHelpFile)
 
 } // namespace
 
-// "Szerkesztés" of a Word document through the frame's Word host: when the desktop finds no
-// program for the file, the other program (LibreOffice) is started instead and nothing is said;
-// when that cannot start either, the usual message names the file.
+// "Szerkesztés" on the toolbar of a Word document's window in the frame: when the desktop finds
+// no program for the file, the other program (LibreOffice) edits the working copy and nothing is
+// said; when that cannot start either, the usual message names the file.
 TEST_F(DesktopHandOver, AWordFileTheDesktopCannotOpenGoesToTheOtherProgram)
 {
-    auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
-    ASSERT_TRUE(frame->OnCreate());
-    InstallWordDocuments(*frame);
-    IMsWordHost* host = MsWordHost();
-    ASSERT_NE(host, nullptr);
-    const QString document = m_folder.Path(QStringLiteral("Bérlet.docx"));
-    QFile(document).open(QIODevice::WriteOnly);
-    m_services.SetDesktopOpener(Opener(3));
-    for (const bool otherStarts : {true, false}) {
-        SCOPED_TRACE(otherStarts ? "the other program starts" : "no other program");
-        int asked = 0;
-        CDialogDriver driver;
-        QString text;
-        if (!otherStarts)
-            driver.OnNext([&text](CXTaskDialog& dialog) {
-                text = DialogText(dialog);
-                dialog.done(platform::IDCLOSE);
-            });
-        EXPECT_TRUE(host->OpenWithDesktop(document, [&] {
-            ++asked;
-            return otherStarts;
-        }));
-        Wait([&] { return asked > 0 && (otherStarts || !text.isEmpty()); });
-        EXPECT_EQ(asked, 1);
-        if (otherStarts) {
-            Wait([] { return false; }, 300); // a message would come now
-            EXPECT_EQ(driver.Unexpected(), 0);
-        } else {
-            EXPECT_TRUE(text.contains(QStringLiteral("Bérlet.docx"))) << text.toStdString();
+    wordtest::CFakeSoffice soffice;
+    platform::CLibreOfficeRunner::SetProgramOverride(soffice.Program());
+    const QString own = m_folder.Path(QStringLiteral("own/"));
+    QDir().mkpath(own);
+    QDir().mkpath(m_folder.Path(QStringLiteral("temp")));
+    const auto saved = std::make_tuple(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir,
+                                       theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable);
+    theConfig.m_strUserDocumentsDir = own;
+    theConfig.m_strTempDir = m_folder.Path(QStringLiteral("temp/"));
+    theConfig.m_bWordAvailable = true;
+    theConfig.m_bEmbeddingWord = true;
+    {
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), false);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        InstallWordDocuments(*frame);
+        CZipWriter writer(platform::ContainerObfuscation());
+        writer.Add(QStringLiteral("bérlet.docx"), wordtest::CFakeSoffice::MakeDocx({}));
+        writer.Add(QStringLiteral("Meta.data"), "<MetaDatas/>");
+        const QString container = own + QStringLiteral("Bérlet.vyx");
+        QFile file(container);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writer.Finish());
+        file.close();
+        auto* doc = dynamic_cast<CMsWordDoc*>(frame->FileOpen(container, QStringLiteral("Bérlet"), platform::eDocOriginPrivate));
+        ASSERT_NE(doc, nullptr);
+        auto* view = frame->ActiveChild() ? qobject_cast<CMsWordView*>(frame->ActiveChild()->ViewWidget()) : nullptr;
+        ASSERT_NE(view, nullptr);
+        QAction* edit = view->findChild<QAction*>(QStringLiteral("MsWordEdit"));
+        ASSERT_NE(edit, nullptr);
+        const QString work = doc->WorkingFile();
+        // A run of the other program on the working copy that is no conversion (the preview's).
+        const auto editedByOther = [&] {
+            for (const QStringList& run : soffice.Runs())
+                if (run.contains(work) && !run.contains(QStringLiteral("--convert-to")))
+                    return true;
+            return false;
+        };
+        m_services.SetDesktopOpener(Opener(3));
+        for (const bool otherStarts : {true, false}) {
+            SCOPED_TRACE(otherStarts ? "the other program starts" : "no other program");
+            QFile::remove(Log());
+            if (!otherStarts)
+                platform::CLibreOfficeRunner::SetProgramOverride(m_folder.Path(QStringLiteral("nincs-soffice")));
+            CDialogDriver driver;
+            QString text;
+            if (!otherStarts)
+                driver.OnNext([&text](CXTaskDialog& dialog) {
+                    text = DialogText(dialog);
+                    dialog.done(platform::IDCLOSE);
+                });
+            edit->trigger();
+            if (otherStarts) {
+                // The other program runs on the copy once the desktop's opener gave up; had a
+                // message been due, it would have come before that start.
+                EXPECT_TRUE(testsupport::ProcessEventsUntil(editedByOther));
+                EXPECT_EQ(driver.Unexpected(), 0);
+                EXPECT_EQ(driver.Driven(), 0);
+            } else {
+                EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !text.isEmpty(); }));
+                EXPECT_TRUE(text.contains(QFileInfo(work).fileName())) << text.toStdString();
+            }
+            // The desktop was asked first, with the working copy.
+            EXPECT_EQ(testsupport::ReadAll(Log()), work.toUtf8() + "\n");
         }
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
     }
+    std::tie(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+             theConfig.m_bWordAvailable) = saved;
+    platform::CLibreOfficeRunner::SetProgramOverride({});
     SetMsWordHost(nullptr);
 }

@@ -17,13 +17,51 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 using legaldbtest::CInstall;
 
 namespace {
+
+// A modal box during the start is a failure of this test: its texts are kept and it is closed at
+// once, so that a failing start fails at once instead of waiting for an answer nobody gives.
+class COfflineStartBoxWatch
+{
+public:
+    COfflineStartBoxWatch()
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, [this] { Poll(); });
+        m_poll.start();
+    }
+    const QStringList& Boxes() const { return m_boxes; }
+
+private:
+    void Poll()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        QStringList texts{box->windowTitle()};
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        m_boxes << texts.join(QStringLiteral(" | "));
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->done(-99);
+        else
+            box->close();
+    }
+
+    QTimer m_poll;
+    QStringList m_boxes;
+};
 
 // One installation: "norvik.ini" in ini/, the description file in prog/, one database in db05/
 // whose centre file lists the given lines.
@@ -56,11 +94,12 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
     const QString savedWork = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(dir.Path("work")));
     {
+        COfflineStartBoxWatch boxes;
         CGuiAppServices services;
         services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
                                               QString::fromStdString(dir.Path("install/ini")));
         CKvrEditorApp app(services);
-        ASSERT_TRUE(app.InitInstance());
+        ASSERT_TRUE(app.InitInstance()) << boxes.Boxes().join(u'\n').toStdString();
         auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(theConfig.LegalDbFolder(), QString::fromStdString(dir.Path("install/ini/")));
@@ -73,8 +112,9 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
             return nullptr;
         };
         auto box = [&] { return frame->MenuBarX()->GetHelpCombobox(); };
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return contentsView() && box(); }))
-            << theConfig.m_strContentsPage.toStdString();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return (contentsView() && box()) || !boxes.Boxes().isEmpty(); }) &&
+                    boxes.Boxes().isEmpty())
+            << theConfig.m_strContentsPage.toStdString() << "; boxes: " << boxes.Boxes().join(u'\n').toStdString();
         EXPECT_TRUE(theConfig.m_bIndexAvailable);
         EXPECT_TRUE(theOffline.FindInstallation());
         const QByteArray page = testsupport::ReadAll(theConfig.m_strContentsPage);
@@ -100,6 +140,7 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
         EXPECT_TRUE(results.contains("Talált dokumentumok száma: 2 (1-2)")) << results.toStdString();
         EXPECT_TRUE(results.contains("href=\"adas.htm\"") && results.contains("href=\"berlet.htm\""));
 
+        EXPECT_TRUE(boxes.Boxes().isEmpty()) << boxes.Boxes().join(u'\n').toStdString();
         for (CChildFrame* child : frame->Children())
             child->SetCloseWithoutAsking(true);
         app.ExitInstance(0);

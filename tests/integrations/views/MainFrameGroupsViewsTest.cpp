@@ -1,0 +1,243 @@
+// The tab groups with every kind of window in the program's frame: each fills its group's area
+// from the moment it is moved there, in either group; the caption bar names the active window
+// after a message box, with a form behind another tab.
+
+#include "app/CMainFrame.h"
+#include "app/CMainFrameBlockDocs.h"
+#include "app/MainFrameWord.h"
+#include "config/CConfig.h"
+#include "integrations/views/CAdobeReaderView.h"
+#include "integrations/views/CWebBrowserView.h"
+#include "integrations/word/CMsWordDoc.h"
+#include "pages/FormGlobals.h"
+#include "platform/ContainerKey.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/LibreOfficeRunner.h"
+#include "platform/ZipArchive.h"
+#include "tests/app/TabGroupsDriver.h"
+#include "tests/integrations/WordTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "widgets/CMFCCaptionBarX.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QScreen>
+#include <QSplitter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+
+namespace {
+
+class GroupsViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = platform::SetAppServices(&m_services);
+        g_bDesignerMode = false;
+        platform::CLibreOfficeRunner::SetProgramOverride(m_soffice.Program());
+        m_saved = std::make_tuple(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+                                  theConfig.m_bWordAvailable);
+        QDir().mkpath(m_folder.Path(QStringLiteral("own")));
+        QDir().mkpath(m_folder.Path(QStringLiteral("temp")));
+        theConfig.m_strUserDocumentsDir = m_folder.Path(QStringLiteral("own/"));
+        theConfig.m_strTempDir = m_folder.Path(QStringLiteral("temp/"));
+        theConfig.m_bWordAvailable = true;
+        theConfig.m_bEmbeddingWord = true;
+        m_frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"));
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_frame->InstallViews();
+        InstallBlockDocuments(*m_frame);
+        InstallWordDocuments(*m_frame);
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            for (CChildFrame* child : m_frame->Children())
+                child->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::tie(theConfig.m_strUserDocumentsDir, theConfig.m_strTempDir, theConfig.m_bEmbeddingWord,
+                 theConfig.m_bWordAvailable) = m_saved;
+        platform::CLibreOfficeRunner::SetProgramOverride({});
+        SetMsWordHost(nullptr);
+        platform::SetAppServices(m_previous);
+    }
+    QString Copy(const QString& from, const QString& name) const
+    {
+        const QString path = m_folder.Path(name);
+        EXPECT_TRUE(QFile::copy(from, path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        return path;
+    }
+    QString Pdf(const QString& name) const
+    {
+        const QString path = m_folder.Path(name);
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawText(QRect(0, 0, 2000, 400), QStringLiteral("Irat"));
+        return path;
+    }
+    QString WordContainer(const QString& name) const
+    {
+        CZipWriter writer(platform::ContainerObfuscation());
+        writer.Add(QStringLiteral("bérlet.docx"), wordtest::CFakeSoffice::MakeDocx({}));
+        writer.Add(QStringLiteral("Meta.data"), "<MetaDatas/>");
+        const QString path = theConfig.m_strUserDocumentsDir + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(writer.Finish());
+        return path;
+    }
+    CChildFrame* Open(const QString& path, const QString& title, int origin = 12011)
+    {
+        EXPECT_NE(m_frame->FileOpen(path, title, origin), nullptr) << path.toStdString();
+        return m_frame->ActiveChild();
+    }
+    // The window is maximised in its group and as large as the group's area, and its view fills
+    // the window's content (a web page's drawing surface too).
+    static void ExpectFills(CChildFrame* child, QMdiArea* area, const std::string& what)
+    {
+        ASSERT_NE(child, nullptr) << what;
+        ASSERT_NE(area, nullptr) << what;
+        EXPECT_EQ(child->mdiArea(), area) << what;
+        EXPECT_TRUE(child->isMaximized()) << what;
+        EXPECT_EQ(child->geometry(), area->viewport()->rect()) << what;
+        QWidget* view = child->widget();
+        ASSERT_NE(view, nullptr) << what;
+        EXPECT_EQ(view->geometry(), child->contentsRect()) << what;
+        if (auto* web = qobject_cast<CWebBrowserView*>(child->ViewWidget()); web && web->focusProxy()) {
+            QWidget* surface = web->focusProxy();
+            EXPECT_EQ(surface->mapTo(web, QPoint(0, 0)), QPoint(0, 0)) << what;
+            EXPECT_EQ(surface->size(), web->size()) << what;
+        }
+    }
+
+    testsupport::CTempFolder m_folder;
+    platform::CHeadlessAppServices m_services{m_folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* m_previous = nullptr;
+    wordtest::CFakeSoffice m_soffice;
+    std::tuple<QString, QString, bool, bool> m_saved;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+} // namespace
+
+// Each kind of window opens in the first group beside a form and goes into a new group by its
+// tab's menu and back; then the form goes beside it and back. Every window fills its group's
+// area at each step, without a tab being picked first.
+TEST_F(GroupsViews, EveryKindFillsItsGroupFromTheMove)
+{
+    CChildFrame* form = Open(Copy(QStringLiteral(QUILLON_MINTA_VYX), QStringLiteral("Urlap.vyx")), QStringLiteral("Űrlap"));
+    ASSERT_NE(form, nullptr);
+    const struct
+    {
+        const char* kind;
+        std::function<CChildFrame*()> open;
+    } kinds[] = {
+        {"block", [&] { return Open(Copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), QStringLiteral("Szerzodes.vyx2")), {}); }},
+        {"web",
+         [&] {
+             CChildFrame* child = Open(m_folder.Write(QStringLiteral("lap.html"), "<html><body>lap</body></html>"),
+                                       QStringLiteral("Lap"));
+             auto* web = child ? qobject_cast<CWebBrowserView*>(child->ViewWidget()) : nullptr;
+             EXPECT_TRUE(web && testsupport::ProcessEventsUntil([&] { return !web->IsLoading(); }));
+             return child;
+         }},
+        {"pdf", [&] { return Open(Pdf(QStringLiteral("Irat.pdf")), {}); }},
+        {"word", [&] { return Open(WordContainer(QStringLiteral("Berlet.vyx")), QStringLiteral("Bérlet"), 12010); }},
+    };
+    // Every window of both groups fills its group's area.
+    const auto allFill = [&](const std::string& step) {
+        for (CChildFrame* child : m_frame->Children())
+            ExpectFills(child, child->mdiArea(), step + ": " + child->Document()->GetTitle().toStdString());
+    };
+    const auto oneGroupAgain = [&] {
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !m_frame->SecondMdiArea(); }));
+        EXPECT_EQ(m_frame->findChild<QSplitter*>(QStringLiteral("TabGroups"))->count(), 1);
+    };
+    // Only for looking at: QUILLON_SHOTS names a folder for a picture of the screen after each
+    // move beside (under a real display).
+    const QString shots = qEnvironmentVariable("QUILLON_SHOTS");
+    const auto shoot = [&](const QString& name) {
+        if (shots.isEmpty() || QGuiApplication::platformName() != QStringLiteral("xcb"))
+            return;
+        QTest::qWait(500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + u'/' + name);
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.kind);
+        CChildFrame* child = kind.open();
+        ASSERT_NE(child, nullptr);
+        ASSERT_EQ(m_frame->TabGroupOf(child), 0);
+        allFill("opened");
+        tabgroups::RightClickTab(m_frame->MdiArea(), child, QStringLiteral("Párhuzamos nézet"));
+        ASSERT_EQ(m_frame->TabGroupOf(child), 1);
+        allFill("moved beside");
+        shoot(QStringLiteral("groups-%1-beside.png").arg(QString::fromUtf8(kind.kind)));
+        tabgroups::RightClickTab(m_frame->SecondMdiArea(), child, QStringLiteral("Mozgatás az előző fül csoportba"));
+        oneGroupAgain();
+        allFill("back");
+        // The form beside it, and back.
+        tabgroups::RightClickTab(m_frame->MdiArea(), form, QStringLiteral("Párhuzamos nézet"));
+        ASSERT_EQ(m_frame->TabGroupOf(form), 1);
+        allFill("the form beside");
+        // The moved form is the active window: the caption bar names its page, not the window
+        // left in front of the first group.
+        EXPECT_EQ(m_frame->ActiveChild(), form);
+        EXPECT_EQ(m_frame->CaptionBar()->GetText(), QStringLiteral("1. oldal - Űrlap"));
+        shoot(QStringLiteral("groups-%1-form-beside.png").arg(QString::fromUtf8(kind.kind)));
+        tabgroups::RightClickTab(m_frame->SecondMdiArea(), form, QStringLiteral("Mozgatás az előző fül csoportba"));
+        oneGroupAgain();
+        allFill("the form back");
+    }
+}
+
+// A message box over a web page, with a form behind another tab (one group) or in front of the
+// other group: the caption bar names the page once the box is gone, not the form.
+TEST_F(GroupsViews, TheCaptionNamesTheActiveWebPageAfterAMessageBox)
+{
+    for (const bool twoGroups : {false, true}) {
+        SCOPED_TRACE(twoGroups ? "two groups" : "one group");
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty() && !m_frame->SecondMdiArea(); }));
+        CChildFrame* form =
+            Open(Copy(QStringLiteral(QUILLON_MINTA_VYX), QStringLiteral("Urlap%1.vyx").arg(int(twoGroups))), QStringLiteral("Űrlap"));
+        ASSERT_NE(form, nullptr);
+        CChildFrame* page = Open(m_folder.Write(QStringLiteral("lap%1.html").arg(int(twoGroups)), "<html><body>lap</body></html>"),
+                                 QStringLiteral("Lap"));
+        ASSERT_NE(page, nullptr);
+        auto* web = qobject_cast<CWebBrowserView*>(page->ViewWidget());
+        ASSERT_TRUE(web && testsupport::ProcessEventsUntil([&] { return !web->IsLoading(); }));
+        if (twoGroups) {
+            tabgroups::RightClickTab(m_frame->MdiArea(), page, QStringLiteral("Párhuzamos nézet"));
+            ASSERT_EQ(m_frame->TabGroupOf(page), 1);
+        }
+        ASSERT_EQ(m_frame->ActiveChild(), page);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->CaptionBar()->GetText() == QStringLiteral("Lap"); }));
+
+        // A message box over the frame, answered; the frame active again.
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Quillon"), QStringLiteral("Kész."), QMessageBox::Ok,
+                        m_frame.get());
+        QTimer::singleShot(50, &box, [&box] { box.accept(); });
+        box.exec();
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        tabgroups::Settle();
+        EXPECT_EQ(m_frame->ActiveChild(), page);
+        EXPECT_EQ(m_frame->CaptionBar()->GetText(), QStringLiteral("Lap"));
+    }
+}
