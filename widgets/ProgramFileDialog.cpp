@@ -2,6 +2,7 @@
 
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/HungarianLocale.h"
 
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -57,7 +58,28 @@ public:
                 if (modified.isValid())
                     return modified.toString(QStringLiteral("yyyy. MM. dd. HH:mm"));
             }
+        // Sizes with the decimal comma and Hungarian units ("1 bájt", "3,5 KB"); folders have none.
+        if (role == Qt::DisplayRole && index.column() == 1)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (!files->isDir(source))
+                    return ProgramFileSize(files->size(source));
+            }
         return QIdentityProxyModel::data(index, role);
+    }
+
+    static QString ProgramFileSize(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QStringLiteral("%1 bájt").arg(bytes);
+        static const char* const units[] = {"KB", "MB", "GB", "TB"};
+        double value = double(bytes);
+        int unit = -1;
+        while (value >= 1024 && unit < 3) {
+            value /= 1024;
+            ++unit;
+        }
+        return platform::HungarianLocale::FormatNumber(value, value < 10 ? 1 : 0) + u' ' + QLatin1String(units[unit]);
     }
 };
 
@@ -80,6 +102,11 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Mentés"));
+        break;
+    case EProgramFileDialog::OpenFiles:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Megnyitás"));
         break;
     case EProgramFileDialog::Folder:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -135,6 +162,18 @@ QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QStrin
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QStringList ProgramOpenFilesDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QStringLiteral("ProgramFileDialog"));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    PrepareProgramFileDialog(dialog, EProgramFileDialog::OpenFiles, start);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,
