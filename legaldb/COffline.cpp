@@ -574,14 +574,15 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             }
         }
     }
-    // The names the table holds, read once.
+    // The names the table holds, read in the transaction that adds the others: a second build
+    // at the same time adds no name twice.
+    sql::Transaction transaction(documents.handle());
     QSet<QString> names;
     documents.open();
     for (int i = 0; i < documents.recordCount(); ++i) {
         documents.getRecord(i);
         names.insert(documents.m_Name);
     }
-    sql::Transaction transaction(documents.handle());
     for (const Row& row : rows) {
         if (names.contains(row.name))
             continue;

@@ -625,8 +625,13 @@ TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
                     texts << tabs->tabText(i);
             texts << widget->toolTip();
         }
-        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty()) {
             dialog->grab().save(shots + QStringLiteral("/print-dialog.png"));
+            if (auto* tabs = dialog->findChild<QTabWidget*>(); tabs && tabs->count() > 1) {
+                tabs->setCurrentIndex(1);
+                dialog->grab().save(shots + QStringLiteral("/print-dialog-options.png"));
+            }
+        }
         dialog->reject();
     });
     window->setFocus();
