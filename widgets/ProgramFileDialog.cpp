@@ -11,6 +11,7 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QHeaderView>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <algorithm>
@@ -135,6 +136,15 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
         }
     }
     dialog.resize(std::max(dialog.width(), 860), std::max(dialog.height(), 520));
+    // The places at the left wide enough for their Hungarian names.
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
+    if (splitter && places && splitter->count() == 2) {
+        const int want = places->fontMetrics().horizontalAdvance(QStringLiteral("Számítógép")) + 56;
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.value(0) < want)
+            splitter->setSizes({want, std::max(sizes.value(0) + sizes.value(1) - want, 600)});
+    }
     // Columns wide enough for a long name, the sizes, the types and a whole date with its time.
     if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const QFontMetrics metrics(view->font());
