@@ -124,20 +124,21 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
 }
 
 
-// A named pipe standing in for a centre file on a share that stopped answering: its lines come
+// A named pipe standing in for a file on a share that stopped answering: its lines come
 // when the test asks, or by themselves after a while, so a window that hangs on it fails the test
 // instead of stopping it.
-class CSilentCentre
+class CSilentFile
 {
 public:
-    CSilentCentre(std::string path, QByteArray lines) : m_path(std::move(path)), m_lines(std::move(lines))
+    CSilentFile(std::string path, QByteArray lines) : m_path(std::move(path)), m_lines(std::move(lines))
     {
         m_made = ::unlink(m_path.c_str()) == 0 && ::mkfifo(m_path.c_str(), 0600) == 0;
         if (m_made)
             m_writer = std::thread([this] { Serve(); });
     }
-    ~CSilentCentre()
+    ~CSilentFile()
     {
+        m_stop = true;
         Answer();
         // Nobody opens the file any more: a reader of our own lets the writer through.
         const int reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -172,13 +173,20 @@ private:
             if (!m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_answer; }))
                 m_byItself = true;
         }
-        // The reader's open waits until this open; then the lines and the end of the file.
-        const int fd = ::open(m_path.c_str(), O_WRONLY);
-        if (fd < 0)
-            return;
-        m_opened = true;
-        [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
-        ::close(fd);
+        // A reader's open waits until this open; then the lines and the end of the file, for each
+        // reader that comes, until the end of the test.
+        for (;;) {
+            const int fd = ::open(m_path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (m_stop) {
+                ::close(fd);
+                return;
+            }
+            m_opened = true;
+            [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
+            ::close(fd);
+        }
     }
 
     std::string m_path;
@@ -188,6 +196,7 @@ private:
     std::condition_variable m_wake;
     bool m_answer = false;
     std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_byItself{false};
     std::thread m_writer;
 };
@@ -200,7 +209,7 @@ TEST(OfflineStart, ACentreFileThatDoesNotAnswerLeavesTheWindowWorking)
     CInstall dir;
     const QByteArray lines = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n";
     OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", lines);
-    CSilentCentre centre(dir.Path("install/db05/05cent_irat.mn1"), lines);
+    CSilentFile centre(dir.Path("install/db05/05cent_irat.mn1"), lines);
     ASSERT_TRUE(centre.Made());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     {
@@ -252,6 +261,43 @@ TEST(OfflineStart, ACentreFileThatDoesNotAnswerLeavesTheWindowWorking)
         EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return contentsView() != nullptr; }));
         EXPECT_TRUE(centre.Opened());
         EXPECT_TRUE(testsupport::ReadAll(theConfig.m_strContentsPage).contains("<a href=\"berlet.htm\">"));
+        ticker.stop();
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+        app.ExitInstance(0);
+    }
+}
+
+// The same with the database description file, which the library reads while the program's
+// lock of the legal database is held: logged in, the window's command update asks whether a
+// local installation exists, and goes on without waiting for that lock.
+TEST(OfflineStart, ADescriptionFileThatDoesNotAnswerLeavesTheWindowWorking)
+{
+    CInstall dir;
+    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n");
+    const std::string description = dir.Path("install/prog/dvddatabase.ini");
+    CSilentFile silent(description, testsupport::ReadAll(QString::fromStdString(description)));
+    ASSERT_TRUE(silent.Made());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    {
+        CGuiAppServices services;
+        services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
+                                              QString::fromStdString(dir.Path("install/ini")));
+        CKvrEditorApp app(services);
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+        ASSERT_NE(frame, nullptr);
+        theNorvikWq.m_loggedIn = true;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(40);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start();
+        testsupport::ProcessEventsUntil([&] { return turns >= 25 || silent.AnsweredByItself(); });
+        EXPECT_FALSE(silent.AnsweredByItself()) << "the window stood still while the worker waited";
+        theNorvikWq.m_loggedIn = false;
+        silent.Answer();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return silent.Opened(); }));
         ticker.stop();
         for (CChildFrame* child : frame->Children())
             child->SetCloseWithoutAsking(true);
