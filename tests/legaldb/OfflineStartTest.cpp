@@ -186,6 +186,17 @@ private:
             m_opened = true;
             [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
             ::close(fd);
+            // The next reader only once this one has closed the file (a writer's open gives
+            // ENXIO while there is no reader).
+            for (;;) {
+                const int probe = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (probe < 0)
+                    break;
+                ::close(probe);
+                if (m_stop)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         }
     }
 
