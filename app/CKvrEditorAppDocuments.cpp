@@ -19,11 +19,11 @@
 #include "platform/ContainerKey.h"
 #include "platform/Format.h"
 #include "platform/ZipArchive.h"
+#include "widgets/ProgramFileDialog.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -155,8 +155,8 @@ void CKvrEditorApp::OnFileImport()
     QString start;
     MainFrameGetOpenFileFolder(12011, start);
     const QStringList files = m_chooseFiles ? m_chooseFiles(QStringLiteral("Importálás"), start, DocsQtFilter(filter))
-                                            : QFileDialog::getOpenFileNames(m_mainWindow, QStringLiteral("Importálás"),
-                                                                            start, DocsQtFilter(filter));
+                                            : ProgramOpenFilesDialog(m_mainWindow, QStringLiteral("Importálás"), start,
+                                                                     DocsQtFilter(filter));
     if (files.isEmpty())
         return;
     MainFrameSetOpenFileFolder(12011, QFileInfo(files.front()).absolutePath() + u'/');
@@ -167,7 +167,7 @@ void CKvrEditorApp::OnFileImport()
     const QString title = kind == 12009 ? QStringLiteral("Közös dokumentumok könyvtára")
                                         : QStringLiteral("Saját dokumentumok könyvtára");
     QString folder = m_chooseFolder ? m_chooseFolder(title, root)
-                                    : QFileDialog::getExistingDirectory(m_mainWindow, title, root);
+                                    : ProgramFileDialog(m_mainWindow, EProgramFileDialog::Folder, title, root);
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(u'/'))
@@ -216,14 +216,14 @@ void CKvrEditorApp::OnFileExport()
     QString start;
     MainFrameGetOpenFileFolder(kind, start);
     const QStringList files = m_chooseFiles ? m_chooseFiles(QStringLiteral("Exportálás"), start, DocsQtFilter(filter))
-                                            : QFileDialog::getOpenFileNames(m_mainWindow, QStringLiteral("Exportálás"),
-                                                                            start, DocsQtFilter(filter));
+                                            : ProgramOpenFilesDialog(m_mainWindow, QStringLiteral("Exportálás"), start,
+                                                                     DocsQtFilter(filter));
     if (files.isEmpty())
         return;
     QString outside;
     MainFrameGetOpenFileFolder(12011, outside);
     QString folder = m_chooseFolder ? m_chooseFolder(QString(), outside)
-                                    : QFileDialog::getExistingDirectory(m_mainWindow, QString(), outside);
+                                    : ProgramFileDialog(m_mainWindow, EProgramFileDialog::Folder, QString(), outside);
     if (folder.isEmpty())
         return;
     if (!folder.endsWith(u'/'))

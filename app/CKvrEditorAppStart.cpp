@@ -49,6 +49,7 @@
 #include "validation/gui/ITestReportNavigator.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
+#include "widgets/CQtHungarianTexts.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -865,10 +866,14 @@ QTranslator* CKvrEditorApp::InstallQtTranslations()
     auto translator = std::make_unique<QTranslator>();
     translator->setObjectName(name);
     if (!translator->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        CQtHungarianTexts::Install();
         return nullptr;
+    }
     translator->setParent(app);
     QCoreApplication::installTranslator(translator.get());
+    // The Qt 6 texts the catalogue lacks, asked before it.
+    CQtHungarianTexts::Install();
     return translator.release();
 }
 

@@ -224,7 +224,7 @@ bool CMainFrame::OnCreate()
     m_messageCookies.push_back(messages.Subscribe(platform::RegisterNamedMessage(QStringLiteral("RM_REFRESHTREE")),
                                                   [self](std::uintptr_t wParam, std::intptr_t) {
                                                       if (self)
-                                                          self->RefreshShellTree(int(std::intptr_t(wParam)), true);
+                                                          self->OnRefreshTreeMessage(int(std::intptr_t(wParam)));
                                                   }));
     // The form views put their page caption on the caption bar instead of their own strip.
     CKvrEditorView::SetCaptionHook([self](const QString& text) {

@@ -542,6 +542,12 @@ public:
     // Rebuilds the tree of the folder kind (12009 common, 12010 own, -1 both); nothing in
     // designer mode.
     void RefreshShellTree(int kind, bool keepExpanded);
+    // The folder watcher's "RM_REFRESHTREE" for the kind: the tree's rebuild is merged with the
+    // messages that follow (one rebuild after a short quiet spell, at least one a second during a
+    // long burst); nothing in designer mode.
+    void OnRefreshTreeMessage(int kind);
+    // Whether a merged rebuild is still waiting.
+    bool IsShellTreeRefreshPending() const;
     // Saves / restores the expanded folders of the kind's tree ("ShellTree-<pane id>"); false for
     // another kind or a missing tree.
     bool SaveShellTreeState(int kind);

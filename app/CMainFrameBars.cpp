@@ -50,6 +50,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 // core/Folders.h: one plain file name of a text (its header's origin codes clash with the
 // shell's own in this file).
 QString CleanFileName(const QString& text, const QString& fallback);
@@ -69,20 +71,27 @@ class MainFrameBuiltInSearch final : public ISearchProvider
 {
 public:
     bool IsOnline() const override { return theNorvikWq.m_loggedIn; }
-    // Counted on each call: the in-memory database has no file stamp to cache against, and a
-    // count over it is cheap.
+    // Counted on each call (a count over the in-memory database is cheap) while the connection is
+    // free. A contents build writes its rows in one transaction that holds the connection; the
+    // window's command update then takes the answer counted last instead of waiting for it.
     bool HasContents() const override
     {
         sqlite3* db = theConfig.m_DefinitionsDb.getHandle();
         if (!db)
             return false;
+        sqlite3_mutex* connection = sqlite3_db_mutex(db);
+        if (connection && sqlite3_mutex_try(connection) != SQLITE_OK)
+            return m_hasContents;
         try {
             CDokuTbl table(db);
-            return table.exists() && table.totalRecordCount() > 0;
+            m_hasContents = table.exists() && table.totalRecordCount() > 0;
         } catch (const std::exception& error) {
             TracePrint(u"Contents rows not read: %S", QByteArray(error.what()));
-            return false;
+            m_hasContents = false;
         }
+        if (connection)
+            sqlite3_mutex_leave(connection);
+        return m_hasContents;
     }
     int GetTextResults(const QString& text, int start, int& hits, const QString& resultPath) override
     {
@@ -105,6 +114,9 @@ public:
     {
         CWebBrowserView::ShowResultPage(view, hits, refreshed);
     }
+
+private:
+    mutable bool m_hasContents = false; // the answer counted last
 };
 
 MainFrameBuiltInSearch& BarsBuiltInSearch()

@@ -28,7 +28,9 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTabWidget>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -331,6 +333,54 @@ void CMainFrame::RefreshShellTree(int kind, bool keepExpanded)
     if (kind == eDocOriginPrivate || kind == -1)
         if (CShellTreeDlg* tree = ShellTreeDlg(CShellTreeDlg::kPaneOwn))
             tree->Tree()->Refresh(keepExpanded);
+}
+
+namespace {
+// A burst of folder changes gives one rebuild per tree: it runs after this long without a further
+// message, and at the latest this long after the first message of the burst.
+constexpr int kDocPageRefreshQuietMs = 100;
+constexpr int kDocPageRefreshLatestMs = 1000;
+constexpr int kDocPagePendingCommon = 1;
+constexpr int kDocPagePendingOwn = 2;
+} // namespace
+
+void CMainFrame::OnRefreshTreeMessage(int kind)
+{
+    if (g_bDesignerMode || !m_docPage)
+        return;
+    const int trees = kind == eDocOriginCommon ? kDocPagePendingCommon
+                    : kind == eDocOriginPrivate ? kDocPagePendingOwn
+                    : kind == -1                ? kDocPagePendingCommon | kDocPagePendingOwn
+                                                : 0;
+    if (trees == 0)
+        return;
+    CMainFrameDocPage& page = *m_docPage;
+    if (!page.refreshTimer) {
+        page.refreshTimer = new QTimer(this);
+        page.refreshTimer->setSingleShot(true);
+        connect(page.refreshTimer, &QTimer::timeout, this, [this] {
+            if (!m_docPage)
+                return;
+            const int due = std::exchange(m_docPage->pendingTrees, 0);
+            if (due & kDocPagePendingCommon)
+                RefreshShellTree(eDocOriginCommon, true);
+            if (due & kDocPagePendingOwn)
+                RefreshShellTree(eDocOriginPrivate, true);
+        });
+    }
+    // Each message is one wake-up of the watcher, and a copy of many files wakes it many times:
+    // a waiting rebuild covers them all, so a message only moves the rebuild after itself, never
+    // later than the latest time of the burst.
+    if (page.pendingTrees == 0)
+        page.pendingSince.start();
+    page.pendingTrees |= trees;
+    const qint64 left = kDocPageRefreshLatestMs - page.pendingSince.elapsed();
+    page.refreshTimer->start(int(std::clamp<qint64>(left, 0, kDocPageRefreshQuietMs)));
+}
+
+bool CMainFrame::IsShellTreeRefreshPending() const
+{
+    return m_docPage && m_docPage->pendingTrees != 0;
 }
 
 namespace {

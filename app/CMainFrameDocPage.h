@@ -7,9 +7,12 @@
 #include "widgets/CShellTreeDlg.h"
 #include "widgets/CSplitterCtrl.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
+
+class QTimer;
 
 struct CMainFrameDocPage
 {
@@ -26,5 +29,10 @@ struct CMainFrameDocPage
     bool sized = false;                                 // the rows were sized once
     int minRowHeight = 0;
     std::unique_ptr<platform::CFileChangeEvent> watcher;
+    // The watcher's messages merged: the trees waiting for a rebuild (bit 0 common, bit 1 own),
+    // since when the first of them waits, and the timer that runs the rebuild.
+    int pendingTrees = 0;
+    QElapsedTimer pendingSince;
+    QPointer<QTimer> refreshTimer;
     QObject* sizer = nullptr; // sizes the rows at the splitter's first real height (child of the splitter)
 };

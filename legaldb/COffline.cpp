@@ -336,8 +336,26 @@ void COffline::SetDesignerModeProbe(std::function<bool()> probe)
 
 bool COffline::FindInstallation(QString* progDir)
 {
-    std::lock_guard lock(m_mutex);
-    return FindInstallationLocked(progDir);
+    // The window's command update asks this while the program runs; a contents build may hold the
+    // library (whose path mapping it uses) for as long as a slow disk makes it: then the answer
+    // found last stands instead of a wait.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        std::lock_guard known(m_installationMutex);
+        if (m_installationFound && progDir)
+            *progDir = m_installationProgDir;
+        return m_installationFound;
+    }
+    QString prog;
+    const bool found = FindInstallationLocked(&prog);
+    {
+        std::lock_guard known(m_installationMutex);
+        m_installationFound = found;
+        m_installationProgDir = prog;
+    }
+    if (found && progDir)
+        *progDir = prog;
+    return found;
 }
 
 bool COffline::FindInstallationLocked(QString* progDir) const
@@ -358,27 +376,30 @@ bool COffline::FindInstallationLocked(QString* progDir) const
 
 bool COffline::ProcessIndexHtml()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_designerMode && m_designerMode())
-        return false;
-    const QString ini = OfflineIniPath();
-    const QString prog =
-        ini.isEmpty() ? QString() : OfflineIniValue(ini, QStringLiteral("Norvik"), QStringLiteral("Progdir"), 1023);
-    if (!OfflineFolderExists(prog)) {
-        TracePrint(u"Nem létező könyvtár: \"%s\", függvény abort", prog);
-        return false;
-    }
-    const QByteArray progBytes = OfflineLibraryFolder(prog);
-    const QByteArray description = progBytes + "dvddatabase.ini";
-    int pictures4 = 0;
-    int pictures3 = 0;
-    int current = 1;
-    // Product 100 (the catalog loader) of the DVD edition, normal installation, no subject lists.
-    const int result = xl_begin_ini(100, 1000, 0, description.constData(), progBytes.constData(),
-                                    progBytes.constData(), &pictures4, &pictures3, &current, 1, 0, "", 1, 1, 0);
-    if (result != 0) {
-        TracePrint(u"xl_begin_ini visszatérési érték: %d, függvény abort", result);
-        return false;
+    {
+        // The library is started under the lock; the centre files are read after it is left.
+        std::lock_guard lock(m_mutex);
+        if (m_designerMode && m_designerMode())
+            return false;
+        const QString ini = OfflineIniPath();
+        const QString prog =
+            ini.isEmpty() ? QString() : OfflineIniValue(ini, QStringLiteral("Norvik"), QStringLiteral("Progdir"), 1023);
+        if (!OfflineFolderExists(prog)) {
+            TracePrint(u"Nem létező könyvtár: \"%s\", függvény abort", prog);
+            return false;
+        }
+        const QByteArray progBytes = OfflineLibraryFolder(prog);
+        const QByteArray description = progBytes + "dvddatabase.ini";
+        int pictures4 = 0;
+        int pictures3 = 0;
+        int current = 1;
+        // Product 100 (the catalog loader) of the DVD edition, normal installation, no subject lists.
+        const int result = xl_begin_ini(100, 1000, 0, description.constData(), progBytes.constData(),
+                                        progBytes.constData(), &pictures4, &pictures3, &current, 1, 0, "", 1, 1, 0);
+        if (result != 0) {
+            TracePrint(u"xl_begin_ini visszatérési érték: %d, függvény abort", result);
+            return false;
+        }
     }
     CDokuTbl documents(theConfig.m_DefinitionsDb.getHandle());
     QByteArray templateBytes;
@@ -398,8 +419,21 @@ bool COffline::ProcessIndexHtml()
 
 bool COffline::MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& documents)
 {
-    std::lock_guard lock(m_mutex);
     platform::CWaitCursorScope wait;
+    const std::vector<CenterFile> centres = CentreFiles();
+    const QString output = theConfig.m_strTempDir + QStringLiteral("contents.html");
+    if (!BuildIndexPage(templateBytes, centres, documents, output))
+        return false;
+    theConfig.m_strContentsPage = output;
+    theConfig.m_bIndexAvailable = true;
+    if (platform::IAppServices* services = platform::AppServices())
+        services->AddTempFile(output);
+    return true;
+}
+
+std::vector<COffline::CenterFile> COffline::CentreFiles()
+{
+    std::lock_guard lock(m_mutex);
     std::vector<CenterFile> centres;
     // Every database of the catalog, in ascending number.
     std::vector<int> numbers;
@@ -431,32 +465,28 @@ bool COffline::MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& document
             title += QStringLiteral(" - ") + OfflineFromCwi(label);
         centres.push_back({n, title, found.front()});
     }
-    const QString output = theConfig.m_strTempDir + QStringLiteral("contents.html");
-    if (!BuildIndexPage(templateBytes, centres, documents, output))
-        return false;
-    theConfig.m_strContentsPage = output;
-    theConfig.m_bIndexAvailable = true;
-    if (platform::IAppServices* services = platform::AppServices())
-        services->AddTempFile(output);
-    return true;
+    return centres;
 }
 
 bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
                               CDokuTbl& documents, const QString& outputPath)
 {
-    std::lock_guard lock(m_mutex);
     OfflineNode content;
     content.tag = QStringLiteral("div");
     content.Set(QStringLiteral("id"), QStringLiteral("content"));
     std::vector<OfflineNode*> levels{&content};
-    // The names the table holds, read once; the rows go in as one transaction.
-    QSet<QString> names;
-    documents.open();
-    for (int i = 0; i < documents.recordCount(); ++i) {
-        documents.getRecord(i);
-        names.insert(documents.m_Name);
-    }
-    sql::Transaction transaction(documents.handle());
+    // The centre files are read and parsed before the table is touched: a slow or stuck file
+    // (a share that stopped answering) holds no lock of the program. The rows follow in one
+    // transaction, the first of each name.
+    struct Row
+    {
+        QString name;
+        int dbNum;
+        QString title;
+        QString kind;
+    };
+    std::vector<Row> rows;
+    QSet<QString> linked;
     for (std::size_t k = 0; k < centres.size(); ++k) {
         const CenterFile& centre = centres[k];
         OfflineStatus(QStringLiteral("Process Center\n  ") + centre.path);
@@ -467,8 +497,9 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         if (k > 0)
             content.Add(QStringLiteral("br"));
         content.Add(QStringLiteral("h1"))->AddText(centre.title);
-        while (!file.atEnd()) {
-            QByteArray raw = file.readLine();
+        // Line by line until the end (an empty read), which also serves a file that arrives as a
+        // stream.
+        for (QByteArray raw = file.readLine(); !raw.isEmpty(); raw = file.readLine()) {
             while (raw.endsWith('\n') || raw.endsWith('\r'))
                 raw.chop(1);
             // A trailing "@…~" part is dropped; a "~" line without "@" is empty.
@@ -537,17 +568,32 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
                 continue;
             }
             node->Add(QStringLiteral("li"))->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), name)->AddText(title);
-            if (!names.contains(name)) {
-                names.insert(name);
-                documents.ClearRow();
-                documents.m_Name = name;
-                documents.m_DbId = centre.dbNum;
-                documents.m_Description = title;
-                documents.m_LcDescription = title.toLower();
-                documents.m_Type = kind;
-                documents.AddRow();
+            if (!linked.contains(name)) {
+                linked.insert(name);
+                rows.push_back({name, centre.dbNum, title, kind});
             }
         }
+    }
+    // The names the table holds, read in the transaction that adds the others: a second build
+    // at the same time adds no name twice.
+    sql::Transaction transaction(documents.handle());
+    QSet<QString> names;
+    documents.open();
+    for (int i = 0; i < documents.recordCount(); ++i) {
+        documents.getRecord(i);
+        names.insert(documents.m_Name);
+    }
+    for (const Row& row : rows) {
+        if (names.contains(row.name))
+            continue;
+        names.insert(row.name);
+        documents.ClearRow();
+        documents.m_Name = row.name;
+        documents.m_DbId = row.dbNum;
+        documents.m_Description = row.title;
+        documents.m_LcDescription = row.title.toLower();
+        documents.m_Type = row.kind;
+        documents.AddRow();
     }
     transaction.commit();
     OfflineStatus(QString());

@@ -2,7 +2,8 @@
 // The offline view of the legal database installed on the local disk: starts and stops the
 // library, tells whether an installation exists, builds the contents page from the installed
 // databases' centre files and the paged search page over the contents entries, and extracts a
-// stored document for the web-browser view. Every member takes the one lock.
+// stored document for the web-browser view. The members that call the library take the one lock;
+// the centre files are read outside it.
 
 #include <QByteArray>
 #include <QString>
@@ -35,11 +36,13 @@ public:
     bool IsInitialised() const;
 
     // True when "norvik.ini" of the installation's ini folder names an existing Regdir and
-    // Progdir (section and keys in any case); progDir then receives Progdir.
+    // Progdir (section and keys in any case); progDir then receives Progdir. While a contents
+    // build holds the library, the answer found last (false before any), without waiting.
     bool FindInstallation(QString* progDir = nullptr);
     // Opens the installed databases and builds "contents.html" in the temporary folder.
     bool ProcessIndexHtml();
-    // Builds the contents page from the catalog's centre files into the temporary folder.
+    // Builds the contents page from the catalog's centre files into the temporary folder; the
+    // files are read without the lock.
     bool MakeIndexHtml(const QByteArray& templateBytes, CDokuTbl& documents);
     // Writes search page `page` (from 0, clamped) of the contents entries holding the keyword:
     // 0 written, -1 the template is missing. count receives the number of hits.
@@ -48,7 +51,8 @@ public:
     // its path) or -1.
     int ExportDocument(QString& name, int dbNum);
 
-    // The page builders behind MakeIndexHtml and MakeSearchHtml.
+    // The page builders behind MakeIndexHtml and MakeSearchHtml (BuildIndexPage reads the centre
+    // files before it writes the rows, in one transaction).
     bool BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
                         CDokuTbl& documents, const QString& outputPath);
     static int BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
@@ -59,8 +63,15 @@ public:
 
 private:
     bool FindInstallationLocked(QString* progDir) const;
+    // The centre file of every database of the catalog that has exactly one, by ascending
+    // number (under the lock).
+    std::vector<CenterFile> CentreFiles();
 
     mutable std::recursive_mutex m_mutex;
+    // FindInstallation's last answer, for the time a build holds the lock.
+    std::mutex m_installationMutex;
+    bool m_installationFound = false;
+    QString m_installationProgDir;
     bool m_initialised = false;
     std::function<bool()> m_designerMode;
 };

@@ -211,6 +211,7 @@ void CMFCShellTreeCtrlX::Refresh(bool keepExpanded)
     if (keepExpanded && !folders.isEmpty())
         ExpandAgain(folders);
     setUpdatesEnabled(true);
+    emit rebuilt();
 }
 
 void CMFCShellTreeCtrlX::SetFlags(unsigned flags, bool refresh)

@@ -73,6 +73,8 @@ public:
 signals:
     // "AFX_WM_ON_AFTER_SHELL_COMMAND": the menu's command was carried out (the parent is told).
     void afterShellCommand(int commandId);
+    // Refresh rebuilt the tree from its root.
+    void rebuilt();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/AppServices.h"
 #include "platform/Format.h"
+#include "platform/HungarianLocale.h"
 
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -11,6 +12,7 @@
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QHeaderView>
+#include <QSplitter>
 #include <QTreeView>
 
 #include <algorithm>
@@ -58,7 +60,28 @@ public:
                 if (modified.isValid())
                     return modified.toString(QStringLiteral("yyyy. MM. dd. HH:mm"));
             }
+        // Sizes with the decimal comma and Hungarian units ("1 bájt", "3,5 KB"); folders have none.
+        if (role == Qt::DisplayRole && index.column() == 1)
+            if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+                const QModelIndex source = mapToSource(index);
+                if (!files->isDir(source))
+                    return ProgramFileSize(files->size(source));
+            }
         return QIdentityProxyModel::data(index, role);
+    }
+
+    static QString ProgramFileSize(qint64 bytes)
+    {
+        if (bytes < 1024)
+            return QStringLiteral("%1 bájt").arg(bytes);
+        static const char* const units[] = {"KB", "MB", "GB", "TB"};
+        double value = double(bytes);
+        int unit = -1;
+        while (value >= 1024 && unit < 3) {
+            value /= 1024;
+            ++unit;
+        }
+        return platform::HungarianLocale::FormatNumber(value, value < 10 ? 1 : 0) + u' ' + QLatin1String(units[unit]);
     }
 };
 
@@ -81,6 +104,11 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Mentés"));
+        break;
+    case EProgramFileDialog::OpenFiles:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Megnyitás"));
         break;
     case EProgramFileDialog::Folder:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -109,6 +137,15 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
         }
     }
     dialog.resize(std::max(dialog.width(), 860), std::max(dialog.height(), 520));
+    // The places at the left wide enough for their Hungarian names.
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
+    if (splitter && places && splitter->count() == 2) {
+        const int want = places->fontMetrics().horizontalAdvance(QStringLiteral("Számítógép")) + 56;
+        const QList<int> sizes = splitter->sizes();
+        if (sizes.value(0) < want)
+            splitter->setSizes({want, std::max(sizes.value(0) + sizes.value(1) - want, 600)});
+    }
     // Columns wide enough for a long name, the sizes, the types and a whole date with its time.
     if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
         const QFontMetrics metrics(view->font());
@@ -165,6 +202,18 @@ bool ConfirmReplaceFile(QWidget* parent, const QString& written)
     if (opened)
         KeepAcceptedTarget(std::move(file));
     return true;
+}
+
+QStringList ProgramOpenFilesDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setObjectName(QStringLiteral("ProgramFileDialog"));
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters.split(QStringLiteral(";;")));
+    PrepareProgramFileDialog(dialog, EProgramFileDialog::OpenFiles, start);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
 }
 
 QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,

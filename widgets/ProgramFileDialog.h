@@ -5,6 +5,7 @@
 // for names and dates, started in the folder given.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,6 +17,7 @@ enum class EProgramFileDialog
     Open,   // an existing file
     Save,   // a file name to write
     Folder, // an existing folder
+    OpenFiles, // one or more existing files
 };
 
 // Makes the dialog ready: texts, icon provider, view and column widths, start folder (a folder,
@@ -25,6 +27,10 @@ void PrepareProgramFileDialog(QFileDialog& dialog, EProgramFileDialog kind, cons
 // Shows the dialog modally; the chosen path, or empty when cancelled. filters: Qt's ";;" list.
 QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QString& title, const QString& start,
                           const QString& filters = {});
+
+// The dialog for several existing files (kind OpenFiles); the chosen paths, or none when cancelled.
+QStringList ProgramOpenFilesDialog(QWidget* parent, const QString& title, const QString& start,
+                                   const QString& filters = {});
 
 // What the save dialog checks on the file the program will write, once a name is accepted.
 struct ProgramSaveChecks

@@ -8,12 +8,12 @@
 #include "widgets/CBaseFrame.h"
 
 #include "widgets/CAppPrinter.h"
+#include "widgets/ProgramFileDialog.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMdiArea>
@@ -571,8 +571,8 @@ void CWebBrowserView::OnSaveAs()
     QString name = m_document ? m_document->GetTitle() : QString();
     if (name.isEmpty())
         name = QStringLiteral("oldal");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Mentés másként"), name + QStringLiteral(".html"),
-                                                      QStringLiteral("Weblap (*.html *.htm);;Webarchívum (*.mht)"));
+    const QString path = ProgramSaveFileDialog(this, QStringLiteral("Mentés másként"), name + QStringLiteral(".html"),
+                                               QStringLiteral("Weblap (*.html *.htm);;Webarchívum (*.mht)"), {});
     if (path.isEmpty())
         return;
     page()->save(path, path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)

@@ -330,9 +330,18 @@ TEST(AppStart, QtsOwnTextsAreHungarian)
     ASSERT_EQ(after.size(), before.size());
     for (int i = 0; i < after.size(); ++i)
         EXPECT_NE(after[i], before[i]);
+    // The texts Qt 6 added, which the catalogue lacks, come from the program's own translator.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+              QStringLiteral("Mappa"));
+    EXPECT_EQ(QCoreApplication::translate("QPrintSettingsOutput", "Pages"), QStringLiteral("Oldalak"));
     // The rest of this test program sees Qt's texts as they were.
     QCoreApplication::removeTranslator(translator);
     delete translator;
+    if (auto* additions = qApp->findChild<QTranslator*>(QStringLiteral("QtHungarianAdditions"),
+                                                        Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(additions);
+        delete additions;
+    }
 }
 
 TEST(AppStart, RemarksFollowTheirSetting)

@@ -4,23 +4,33 @@
 #include "app/DocumentsRelocation.h"
 
 #include "app/CAppSettings.h"
+#include "app/CMainFrame.h"
+#include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/ContainerKey.h"
+#include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
 #include "platform/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/TaskDialogDriver.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -808,4 +818,67 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
         for (const QString& name : QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
             QFile::remove(target + name);
     }
+}
+
+// Fájl > Importálás opens the program's own file dialog: several files may be chosen, a folder is
+// a "Mappa" in the Típus column, sizes are Hungarian, and the Módosítva column shows the whole
+// date with its time.
+TEST(ImportChooser, FileImportShowsTheProgramsDialog)
+{
+    CTempFolder folder;
+    QDir().mkpath(folder.Path(QStringLiteral("in/Régi iratok")));
+    folder.Write(QStringLiteral("in/kérelem.vyx"), "x");
+    platform::CHeadlessAppServices services(folder.Path(QStringLiteral("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    {
+        CKvrEditorApp app(services.Profile());
+        CMainFrame frame(QStringLiteral("Quillon"));
+        ASSERT_TRUE(frame.OnCreate());
+        app.AttachDocumentCommands(frame);
+        MainFrameSetOpenFileFolder(12011, folder.Path(QStringLiteral("in/")));
+        QString dialogName;
+        QString folderType, fileType, fileSize, date;
+        bool several = false;
+        bool dateWhole = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialogName = dialog->objectName();
+            several = dialog->fileMode() == QFileDialog::ExistingFiles;
+            auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+            ASSERT_NE(view, nullptr);
+            // The folder is listed by a worker of the model: its rows come a little later.
+            const auto row = [&](const QString& name) {
+                QAbstractItemModel* model = view->model();
+                for (int r = 0; model && r < model->rowCount(view->rootIndex()); ++r)
+                    if (model->index(r, 0, view->rootIndex()).data().toString() == name)
+                        return r;
+                return -1;
+            };
+            testsupport::ProcessEventsUntil([&] { return row(QStringLiteral("Régi iratok")) >= 0 && row(QStringLiteral("kérelem.vyx")) >= 0; });
+            QAbstractItemModel* model = view->model();
+            const int dirRow = row(QStringLiteral("Régi iratok"));
+            const int fileRow = row(QStringLiteral("kérelem.vyx"));
+            if (dirRow >= 0 && fileRow >= 0) {
+                folderType = model->index(dirRow, 2, view->rootIndex()).data().toString();
+                fileType = model->index(fileRow, 2, view->rootIndex()).data().toString();
+                fileSize = model->index(fileRow, 1, view->rootIndex()).data().toString();
+                date = model->index(fileRow, 3, view->rootIndex()).data().toString();
+                dateWhole = view->header()->sectionSize(3) > view->fontMetrics().horizontalAdvance(date);
+            }
+            if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty())
+                dialog->grab().save(shots + QStringLiteral("/import-chooser.png"));
+            dialog->reject();
+        });
+        frame.Action(33157)->trigger();
+        EXPECT_EQ(dialogName, QStringLiteral("ProgramFileDialog"));
+        EXPECT_TRUE(several);
+        EXPECT_EQ(folderType, QStringLiteral("Mappa"));
+        EXPECT_EQ(fileType, QStringLiteral("VYX fájl"));
+        EXPECT_EQ(fileSize, QStringLiteral("1 bájt"));
+        const QDateTime modified = QFileInfo(folder.Path(QStringLiteral("in/kérelem.vyx"))).lastModified();
+        EXPECT_EQ(date, modified.toString(QStringLiteral("yyyy. MM. dd. HH:mm")));
+        EXPECT_TRUE(dateWhole) << date.toStdString();
+    }
+    platform::SetAppServices(previous);
 }

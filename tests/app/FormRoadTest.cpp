@@ -34,6 +34,8 @@
 #include <QCompleter>
 #include <QCursor>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfDocument>
@@ -56,8 +58,10 @@
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -798,6 +802,65 @@ TEST_F(FormRoad, CtrlPPrintsToAPdfThroughThePrintDialog)
     AppPrinter::ApplyTo(next);
     EXPECT_EQ(next.outputFormat(), QPrinter::PdfFormat);
     EXPECT_EQ(next.outputFileName(), pdf);
+    AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// With Qt's texts in Hungarian as the program's start installs them, Ctrl+P shows no English: the
+// texts Qt 6 added to its print dialog (the page list, double-sided printing) come from the
+// program's own small translator.
+TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
+{
+    AppPrinter::Forget();
+    CKvrEditorApp::InstallQtTranslations();
+    MakeFrame();
+    ASSERT_NE(OpenSample(QStringLiteral("Nyomtatás.vyx")), nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // The options part, as the user opens it.
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text().contains(u'>'))
+                QTest::mouseClick(button, Qt::LeftButton);
+        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                texts << button->text();
+            if (auto* label = qobject_cast<QLabel*>(widget))
+                texts << label->text();
+            if (auto* group = qobject_cast<QGroupBox*>(widget))
+                texts << group->title();
+            if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+                for (int i = 0; i < tabs->count(); ++i)
+                    texts << tabs->tabText(i);
+            texts << widget->toolTip();
+        }
+        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty()) {
+            dialog->grab().save(shots + QStringLiteral("/print-dialog.png"));
+            if (auto* tabs = dialog->findChild<QTabWidget*>(); tabs && tabs->count() > 1) {
+                tabs->setCurrentIndex(1);
+                dialog->grab().save(shots + QStringLiteral("/print-dialog-options.png"));
+            }
+        }
+        dialog->reject();
+    });
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_FALSE(texts.isEmpty()) << "Ctrl+P opens the print dialog";
+    for (const char* english : {"Pages", "Double Sided Printing", "Long side binding", "Short side binding", "Off"})
+        EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
+    EXPECT_FALSE(texts.filter(QStringLiteral("Specify pages")).size() > 0);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Oldalak")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kétoldalas nyomtatás")));
+    // The rest of this program sees Qt's texts as they were.
+    for (const char* name : {"QtHungarianAdditions", "QtHungarianTexts"})
+        if (auto* translator = qApp->findChild<QTranslator*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
     AppPrinter::Forget();
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }

@@ -42,8 +42,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using testsupport::CTempFolder;
@@ -272,6 +274,40 @@ TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
     g_bDesignerMode = false;
     frame->RefreshShellTree(12010, true);
     EXPECT_TRUE(TreeHas(own, u"Tervezés közben.vyx"_s));
+}
+
+// 2,000 files created in the own documents folder while the program runs: the watcher wakes many
+// times, and its messages give one or two rebuilds of that tree (not one each), none of the
+// other tree, and the tree ends up listing every file.
+TEST_F(DocPage, BurstOfCreationsGivesOneOrTwoRebuilds)
+{
+    auto frame = MakeFrame();
+    CMFCShellTreeCtrlX* own = frame->ShellTreeDlg(348)->Tree();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !frame->FolderWatcher()->WatchedFolders().empty(); }));
+    QSignalSpy ownRebuilds(own, &CMFCShellTreeCtrlX::rebuilt);
+    QSignalSpy commonRebuilds(frame->ShellTreeDlg(347)->Tree(), &CMFCShellTreeCtrlX::rebuilt);
+    constexpr int kFiles = 2000;
+    std::atomic<bool> copied{false};
+    std::thread copier([&] {
+        for (int i = 0; i < kFiles; ++i) {
+            QFile file(m_own + u"/kérelem %1.vyx"_s.arg(i, 4, 10, QChar(u'0')));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+        }
+        copied = true;
+    });
+    const auto listed = [&] {
+        HTREEITEM root = own->GetRootItem();
+        return root ? root->childCount() : 0;
+    };
+    // The folder "Mappa" and every file.
+    const bool settled = testsupport::ProcessEventsUntil(
+        [&] { return copied && !frame->IsShellTreeRefreshPending() && listed() == kFiles + 1; });
+    copier.join();
+    ASSERT_TRUE(settled) << listed() << " listed, " << ownRebuilds.count() << " rebuilds";
+    EXPECT_GE(ownRebuilds.count(), 1);
+    EXPECT_LE(ownRebuilds.count(), 2);
+    EXPECT_EQ(commonRebuilds.count(), 0);
 }
 
 // Expanded folders saved before a move come back after a refresh that forgot them.

@@ -6,8 +6,10 @@
 #include "app/CGuiAppServices.h"
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/CSplashWnd.h"
 #include "config/CConfig.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/online/CNorvikWq.h"
 #include "integrations/views/CWebBrowserView.h"
 #include "legaldb/COffline.h"
 #include "platform/ProfileStore.h"
@@ -22,8 +24,21 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using legaldbtest::CInstall;
 
@@ -146,6 +161,199 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
         app.ExitInstance(0);
     }
     QDir::setCurrent(savedWork);
+}
+
+
+// A named pipe standing in for a file on a share that stopped answering: its lines come
+// when the test asks, or by themselves after a while, so a window that hangs on it fails the test
+// instead of stopping it.
+class CSilentFile
+{
+public:
+    CSilentFile(std::string path, QByteArray lines) : m_path(std::move(path)), m_lines(std::move(lines))
+    {
+        m_made = ::unlink(m_path.c_str()) == 0 && ::mkfifo(m_path.c_str(), 0600) == 0;
+        if (m_made)
+            m_writer = std::thread([this] { Serve(); });
+    }
+    ~CSilentFile()
+    {
+        m_stop = true;
+        Answer();
+        // Nobody opens the file any more: a reader of our own lets the writer through.
+        const int reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (m_writer.joinable())
+            m_writer.join();
+        if (reader >= 0)
+            ::close(reader);
+    }
+    bool Made() const { return m_made; }
+    // The writer's open went through (a reader had it open).
+    bool Opened() const { return m_opened; }
+    bool AnsweredByItself() const { return m_byItself; }
+    void Answer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_answer = true;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void Serve()
+    {
+        // A reader gone before the lines are written gives an error here, not the end of the test.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_answer; }))
+                m_byItself = true;
+        }
+        // A reader's open waits until this open; then the lines and the end of the file, for each
+        // reader that comes, until the end of the test.
+        for (;;) {
+            const int fd = ::open(m_path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            if (m_stop) {
+                ::close(fd);
+                return;
+            }
+            m_opened = true;
+            [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
+            ::close(fd);
+            // The next reader only once this one has closed the file (a writer's open gives
+            // ENXIO while there is no reader).
+            for (;;) {
+                const int probe = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                if (probe < 0)
+                    break;
+                ::close(probe);
+                if (m_stop)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }
+    }
+
+    std::string m_path;
+    QByteArray m_lines;
+    bool m_made = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_answer = false;
+    std::atomic<bool> m_opened{false};
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_byItself{false};
+    std::thread m_writer;
+};
+
+// The start-up worker builds the contents page from a centre file that does not answer: the
+// window goes on handling its events, its command update included, before and after the user
+// logs in to the online service, and the page comes once the file answers.
+TEST(OfflineStart, ACentreFileThatDoesNotAnswerLeavesTheWindowWorking)
+{
+    CInstall dir;
+    const QByteArray lines = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n";
+    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", lines);
+    CSilentFile centre(dir.Path("install/db05/05cent_irat.mn1"), lines);
+    ASSERT_TRUE(centre.Made());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    {
+        CGuiAppServices services;
+        services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
+                                              QString::fromStdString(dir.Path("install/ini")));
+        CKvrEditorApp app(services);
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+        ASSERT_NE(frame, nullptr);
+
+        // A timer of the window's thread counts its turns while the worker waits; 25 turns of
+        // 40 ms hold several of the window's command updates (every 250 ms).
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(40);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start();
+        const auto turnsGo = [&] {
+            const int from = turns;
+            testsupport::ProcessEventsUntil([&] { return turns >= from + 25 || centre.AnsweredByItself(); });
+            return !centre.AnsweredByItself();
+        };
+        // The worker tells that it opens the centre file, and waits in the open.
+        const auto opening = [&] {
+            QString shown;
+            if (CSplashThread* splash = app.Splash(); splash && splash->Window())
+                shown = splash->Window()->StatusText();
+            if (auto* bar = frame->findChild<QStatusBar*>())
+                shown += bar->currentMessage();
+            return shown.contains(QStringLiteral("Process Center"));
+        };
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return opening() || centre.AnsweredByItself(); }) &&
+                    !centre.AnsweredByItself())
+            << "the window stood still before the worker opened the file";
+        EXPECT_TRUE(turnsGo()) << "logged out: the window stood still while the worker waited";
+        theNorvikWq.m_loggedIn = true;
+        EXPECT_TRUE(turnsGo()) << "logged in: the window stood still while the worker waited";
+        theNorvikWq.m_loggedIn = false;
+        centre.Answer();
+
+        // The file answers: the contents page opens with its link.
+        auto contentsView = [&]() -> CWebBrowserView* {
+            for (CWebBrowserView* view : frame->findChildren<CWebBrowserView*>())
+                if (view->url().isLocalFile() && view->url().toLocalFile() == theConfig.m_strContentsPage)
+                    return view;
+            return nullptr;
+        };
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return contentsView() != nullptr; }));
+        EXPECT_TRUE(centre.Opened());
+        EXPECT_TRUE(testsupport::ReadAll(theConfig.m_strContentsPage).contains("<a href=\"berlet.htm\">"));
+        ticker.stop();
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+        app.ExitInstance(0);
+    }
+}
+
+// The same with the database description file, which the library reads while the program's
+// lock of the legal database is held: logged in, the window's command update asks whether a
+// local installation exists, and goes on without waiting for that lock.
+TEST(OfflineStart, ADescriptionFileThatDoesNotAnswerLeavesTheWindowWorking)
+{
+    CInstall dir;
+    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n");
+    const std::string description = dir.Path("install/prog/dvddatabase.ini");
+    CSilentFile silent(description, testsupport::ReadAll(QString::fromStdString(description)));
+    ASSERT_TRUE(silent.Made());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    {
+        CGuiAppServices services;
+        services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
+                                              QString::fromStdString(dir.Path("install/ini")));
+        CKvrEditorApp app(services);
+        ASSERT_TRUE(app.InitInstance());
+        auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+        ASSERT_NE(frame, nullptr);
+        theNorvikWq.m_loggedIn = true;
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(40);
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start();
+        testsupport::ProcessEventsUntil([&] { return turns >= 25 || silent.AnsweredByItself(); });
+        EXPECT_FALSE(silent.AnsweredByItself()) << "the window stood still while the worker waited";
+        theNorvikWq.m_loggedIn = false;
+        silent.Answer();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return silent.Opened(); }));
+        ticker.stop();
+        for (CChildFrame* child : frame->Children())
+            child->SetCloseWithoutAsking(true);
+        app.ExitInstance(0);
+    }
 }
 
 } // namespace

@@ -10,11 +10,15 @@
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CMFCCaptionBarX.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -142,6 +146,34 @@ TEST_F(MainFrameViewsTest, ThePdfViewOpensFittedAndThenFollowsTheZoomCommands)
         EXPECT_DOUBLE_EQ(frame->ZoomFactor(), row.zoom) << row.step;
     }
     frame->SetZoomText(QStringLiteral("100%"));
+}
+
+// Fájl > Mentés másként over a web page: the program's own save dialog, and the page written
+// under the name typed.
+TEST_F(MainFrameViewsTest, SaveAsOfAPageGoesThroughTheProgramsDialog)
+{
+    const QString page = folder.Write(QStringLiteral("lap.html"), "<html><body>lapszöveg</body></html>");
+    ASSERT_NE(frame->FileOpen(page, QStringLiteral("Lap"), 12011), nullptr);
+    auto* web = qobject_cast<CWebBrowserView*>(frame->ActiveChild()->ViewWidget());
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !web->IsLoading() && web->url().isLocalFile(); }));
+    QStringList dialogs;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            if (!dialogs.contains(dialog->objectName()))
+                dialogs << dialog->objectName();
+    });
+    watch.start();
+    const QString saved = folder.Path(QStringLiteral("mentett.html"));
+    testsupport::TypeIntoFileDialogs({saved});
+    frame->Action(57604)->trigger();
+    watch.stop();
+    EXPECT_EQ(dialogs, QStringList{QStringLiteral("ProgramFileDialog")});
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
+        return QString::fromUtf8(testsupport::ReadAll(saved)).contains(QStringLiteral("lapszöveg"));
+    }));
 }
 
 } // namespace
