@@ -1,5 +1,6 @@
 #include "integrations/views/CWebBrowserView.h"
 
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "core/UrlEncoding.h"
 #include "integrations/views/CViewFrames.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -22,13 +24,18 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWebChannel>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+
+#include <memory>
 
 namespace {
 
@@ -575,9 +582,37 @@ void CWebBrowserView::OnSaveAs()
                                                QStringLiteral("Weblap (*.html *.htm);;Webarchívum (*.mht)"), {});
     if (path.isEmpty())
         return;
-    page()->save(path, path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)
-                           ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
-                           : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    // The engine writes the page into a private folder; the program's one writer then puts it in
+    // place (a new file renamed onto the name, never through a link planted there).
+    auto folder = std::make_shared<QTemporaryDir>();
+    if (!folder->isValid())
+        return;
+    const QString temporary = folder->filePath(QStringLiteral("oldal.") + QFileInfo(path).suffix());
+    QWebEngineProfile* profile = page()->profile();
+    auto requested = std::make_shared<QMetaObject::Connection>();
+    *requested = connect(profile, &QWebEngineProfile::downloadRequested, this,
+                         [this, requested, folder, temporary, path](QWebEngineDownloadRequest* download) {
+        if (!download->isSavePageDownload() ||
+            QDir(download->downloadDirectory()).filePath(download->downloadFileName()) != temporary)
+            return;
+        disconnect(*requested);
+        connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download, folder, temporary, path] {
+            if (!download->isFinished())
+                return;
+            QString error;
+            QFile written(temporary);
+            if (download->state() != QWebEngineDownloadRequest::DownloadCompleted || !written.open(QIODevice::ReadOnly))
+                error = download->interruptReasonString();
+            else if (WriteFileSafely(path, written.readAll(), error))
+                return;
+            TracePrint(u"CWebBrowserView: the page was not saved: %s", error);
+            if (IWebViewHost* host = WebViewHost())
+                host->ShowMessage(QStringLiteral("A weblap mentése nem sikerült!"), error);
+        });
+    });
+    page()->save(temporary, path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)
+                                ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                                : QWebEngineDownloadRequest::SingleHtmlSaveFormat);
 }
 
 bool CWebBrowserView::PrintTo(QPrinter* printer)

@@ -3,6 +3,8 @@
 // document's full title.
 
 #include "app/CMainFrame.h"
+#include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/CWebBrowserView.h"
@@ -17,7 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QCoreApplication>
 #include <QPainter>
@@ -27,6 +31,7 @@
 #include <QWheelEvent>
 
 #include <functional>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +179,28 @@ TEST_F(MainFrameViewsTest, SaveAsOfAPageGoesThroughTheProgramsDialog)
     EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
         return QString::fromUtf8(testsupport::ReadAll(saved)).contains(QStringLiteral("lapszöveg"));
     }));
+
+    // Onto a link planted in the common documents folder: refused and said; the file the link
+    // names stays as it was.
+    const QString savedCommon = theConfig.m_strCommonDocumentsDir;
+    theConfig.m_strCommonDocumentsDir = folder.Path(QStringLiteral("kozos/"));
+    QDir().mkpath(theConfig.m_strCommonDocumentsDir);
+    const QString secret = folder.Write(QStringLiteral("titok.html"), "titok");
+    const QString planted = folder.Path(QStringLiteral("kozos/lap.html"));
+    ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
+    services.ClearMessageBoxes();
+    testsupport::TypeIntoFileDialogs({planted});
+    frame->Action(57604)->trigger();
+    const auto said = [&] {
+        for (const auto& box : services.MessageBoxes())
+            if (box.content == LinkRefusedMessage())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::ProcessEventsUntil(said));
+    theConfig.m_strCommonDocumentsDir = savedCommon;
+    EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
 }
 
 } // namespace
