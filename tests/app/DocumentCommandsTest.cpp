@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -622,6 +623,9 @@ TEST_F(LinkSwapFixture, ALinkSwappedInBetweenTheCheckAndTheWriteLeadsNowhere)
         driver.OnNext([linkText, press](CXTaskDialog& d) {
             auto* label = d.findChild<QLabel*>(QStringLiteral("MainInstruction"));
             EXPECT_TRUE(label && label->text() == linkText) << (label ? label->text().toStdString() : "");
+            // With QUILLON_SHOTS the message is kept as a picture, for a look at it.
+            if (!qEnvironmentVariable("QUILLON_SHOTS").isEmpty())
+                d.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/link_refused.png"));
             press(d, platform::IDCLOSE);
         });
     };
