@@ -212,6 +212,43 @@ protected:
         QCoreApplication::processEvents();
         return doc;
     }
+    // A new frame with a form whose first page holds a picker field of the sub-type, narrower
+    // (widthMm) than the names it takes, beside another field; the field's editor opened by a
+    // click and its picker by its button. The picker shown, null (reported) when a step failed.
+    template <typename Picker>
+    Picker* OpenNarrowPicker(const QString& file, const QString& name, int subType, int widthMm,
+                             CKvrEditorDoc*& doc, CVyxCtrlEdit*& field)
+    {
+        MakeFrame();
+        const QString path = m_folder.Path(file);
+        if (!WriteForm(
+                path, kFormUnknown,
+                [&](FormBuilder& b) {
+                    b.Edit(40, name, 30, widthMm)->m_eSubType = subType;
+                    b.Edit(60, QStringLiteral("Más"));
+                },
+                [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }))
+            return nullptr;
+        doc = Open(path);
+        field = doc ? dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, name)) : nullptr;
+        if (!field) {
+            ADD_FAILURE() << "no field " << name.toStdString();
+            return nullptr;
+        }
+        Click(field);
+        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(subType)));
+        if (!field->m_pEditor || !button) {
+            ADD_FAILURE() << "no editor or no button";
+            return nullptr;
+        }
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* picker = qobject_cast<Picker*>(w); picker && picker->isVisible())
+                return picker;
+        ADD_FAILURE() << "no picker shown";
+        return nullptr;
+    }
     static CVyxCtrl* OnPage(CKvrEditorDoc* doc, int page, const QString& name)
     {
         CDocPageSettings* p = doc->GetDocumentPage(page);
@@ -529,29 +566,11 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
     const char* pickNames[] = {"typed, Enter", "row clicked", "filter clicked, Enter"};
     for (Pick pick : {TypedEnter, RowClicked, FilterClickedEnter}) {
         SCOPED_TRACE(pickNames[pick]);
-        MakeFrame();
-        const QString path = m_folder.Path(QStringLiteral("keskeny-%1.vyx").arg(int(pick)));
-        ASSERT_TRUE(WriteForm(
-            path, kFormUnknown,
-            [](FormBuilder& b) {
-                b.Edit(40, QStringLiteral("Kamara"), 30, 18)->m_eSubType = 12; // ChamberWithBtn, 18 mm wide
-                b.Edit(60, QStringLiteral("Más"));
-            },
-            [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }));
-        CKvrEditorDoc* doc = Open(path);
-        ASSERT_NE(doc, nullptr);
-        auto* field = dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, QStringLiteral("Kamara")));
-        ASSERT_NE(field, nullptr);
-        Click(field);
-        ASSERT_NE(field->m_pEditor, nullptr);
-        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(12)));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        CSelectChamber* picker = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* c = qobject_cast<CSelectChamber*>(w); c && c->isVisible())
-                picker = c;
+        CKvrEditorDoc* doc = nullptr;
+        CVyxCtrlEdit* field = nullptr;
+        // ChamberWithBtn, 18 mm wide.
+        CSelectChamber* picker = OpenNarrowPicker<CSelectChamber>(
+            QStringLiteral("keskeny-%1.vyx").arg(int(pick)), QStringLiteral("Kamara"), 12, 18, doc, field);
         ASSERT_NE(picker, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
         const QPointer<CSelectChamber> alive(picker);
@@ -596,29 +615,11 @@ TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
     const QString court = QStringLiteral("Fővárosi Törvényszék Cégbírósága");
     for (bool byEnter : {false, true}) {
         SCOPED_TRACE(byEnter ? "Enter" : "click");
-        MakeFrame();
-        const QString path = m_folder.Path(QStringLiteral("bíróság-%1.vyx").arg(int(byEnter)));
-        ASSERT_TRUE(WriteForm(
-            path, kFormUnknown,
-            [](FormBuilder& b) {
-                b.Edit(40, QStringLiteral("Bíróság_Név"), 30, 20)->m_eSubType = 10; // CourtWithBtn, 20 mm wide
-                b.Edit(60, QStringLiteral("Más"));
-            },
-            [](FormBuilder& b) { b.Edit(40, QStringLiteral("Valami")); }));
-        CKvrEditorDoc* doc = Open(path);
-        ASSERT_NE(doc, nullptr);
-        auto* field = dynamic_cast<CVyxCtrlEdit*>(OnPage(doc, 0, QStringLiteral("Bíróság_Név")));
-        ASSERT_NE(field, nullptr);
-        Click(field);
-        ASSERT_NE(field->m_pEditor, nullptr);
-        auto* button = Window()->findChild<QToolButton*>(QString::number(EditSubTypeButtonId(10)));
-        ASSERT_NE(button, nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCoreApplication::processEvents();
-        CSelectCourt* picker = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* c = qobject_cast<CSelectCourt*>(w); c && c->isVisible())
-                picker = c;
+        CKvrEditorDoc* doc = nullptr;
+        CVyxCtrlEdit* field = nullptr;
+        // CourtWithBtn, 20 mm wide.
+        CSelectCourt* picker = OpenNarrowPicker<CSelectCourt>(QStringLiteral("bíróság-%1.vyx").arg(int(byEnter)),
+                                                              QStringLiteral("Bíróság_Név"), 10, 20, doc, field);
         ASSERT_NE(picker, nullptr);
         QTreeWidget* tree = picker->Tree();
         QTreeWidgetItem* item = nullptr;
