@@ -404,19 +404,23 @@ void CSzerzodesmintaXml::ImportMembers(const XMLNode* section, CDataBlock* paren
     }
 }
 
-void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry)
+void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry, const COfficerNames* names)
 {
     if (!block)
         return;
-    const XMLNode* person = Find(entry, u"tsz:TermészetesSzemély/szm:Személymutató");
+    // The Vi writes and reads its officers without prefixes (its own export included).
+    const XMLNode* person = Find(entry, names ? names->person : u"tsz:TermészetesSzemély/szm:Személymutató");
     QString name;
-    if (!PathText(person, u"nev:Név", name))
+    if (!PathText(person, names ? names->name : u"nev:Név", name))
         return;
     if (CSzerCtrl* control = block->FindControl(QStringLiteral("Név")))
         control->SetValue(name);
-    SetAddressControl(block, QStringLiteral("Lakcím"),
-                      FindFirstOf(person, u"szm:Lakóhely/tc:TagoltCím|szm:KülföldiLakóhely/tc:TagoltCím"));
-    const XMLNode* relation = Find(entry, u"jv:Jogviszony");
+    // An empty address (as an export of an empty field writes it) leaves the field as it is.
+    const XMLNode* home = FindFirstOf(person, u"szm:Lakóhely/tc:TagoltCím|szm:KülföldiLakóhely/tc:TagoltCím|"
+                                              u"Lakóhely/TagoltCím|KülföldiLakóhely/TagoltCím");
+    if (home && home->GetChildCount() > 0)
+        SetAddressControl(block, QStringLiteral("Lakcím"), home);
+    const XMLNode* relation = Find(entry, names ? names->relation[0] : u"jv:Jogviszony");
     if (!relation)
         return;
     const struct
@@ -424,8 +428,8 @@ void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNo
         QStringView path;
         QString control;
         bool start;
-    } dates[] = {{u"jv:Kezdete", QStringLiteral("JogviszonyKezdete"), true},
-                 {u"jv:Vége", QStringLiteral("JogviszonyVége"), false}};
+    } dates[] = {{names ? names->relation[1] : u"jv:Kezdete", QStringLiteral("JogviszonyKezdete"), true},
+                 {names ? names->relation[2] : u"jv:Vége", QStringLiteral("JogviszonyVége"), false}};
     for (const auto& d : dates) {
         QString text;
         CSzerCtrl* control = block->FindControl(d.control);
@@ -656,7 +660,7 @@ void CSzerzodesmintaXml::ImportOfficers(const XMLNode* section, const COfficerNa
         CDataBlock* target = walk.Target();
         if (!target)
             return;
-        ImportPersonWithRelation(target, entry);
+        ImportPersonWithRelation(target, entry, &names);
         walk.Placed();
     }
 }

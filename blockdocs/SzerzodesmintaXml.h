@@ -106,7 +106,9 @@ public:
     void ImportControlList(const XMLNode* section, int first, QStringView path, const QString& controlName,
                            CDataBlock* parent);
     // A natural person with the dates of the legal relation (and the fixed/indefinite pair).
-    void ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry);
+    // The entry's person (name, home, relation dates) into the block; names gives the element
+    // names of a form whose officers carry no prefix (the Vi's), null the prefixed ones.
+    void ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry, const COfficerNames* names = nullptr);
     // The change date from the deed date of the document; invalid when there is none.
     void ReadChangeDate();
 

@@ -162,12 +162,15 @@ TEST_F(FormMapping, OfficersWithTheOfficeInTheEntryOrBelowThePerson)
              Load<CBtCommonXml>("bt.xml")->ImportSignatories(section);
              EXPECT_EQ(m_doc->Text(u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s, u"Név"_s), u"Kovács Kata"_s);
          }},
-        // The Vi's officer names carry no prefix while the person is read with prefixed names: each
-        // taken officer takes a block of the list (a copy after the first).
+        // The Vi's officers carry no prefix, their persons neither (as the Vi's own export writes
+        // them): each taken officer fills a block of the list (a copy after the first).
         {"Vi office manager", true, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 2,
          [&](const XMLNode* section) {
              Load<CViCommonXml>("vi.xml")->ImportSignatories(section);
              EXPECT_EQ(m_doc->Children(u"Irodavezető/Irodavezető"_s).size(), 2u);
+             EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Név"_s),
+                       (QStringList{u"Kovács Kata"_s, u"Második Mária"_s}));
+             EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"JogviszonyKezdete"_s), (QStringList{start, start}));
          }},
     };
     for (const Case& c : cases) {
@@ -307,9 +310,9 @@ TEST_F(FormMapping, ViMembersAndOfficersWithoutPrefixes)
               u"</IlletékességKiterjesztése></SzolgálatiHely><vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"
               u"</Alrovat></r0:Tagok>"_s);
 
-    // Officers: prefix-less paths both ways; the person's relation is read with prefixed names.
+    // Officers: prefix-less paths both ways, the person's too.
     mapper->ImportSignatories(Fragment(u"vi"_s));
-    EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Név"_s), (QStringList{QString()}));
+    EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Név"_s), (QStringList{u"Iroda Ilona"_s}));
     m_doc->Set(u"Irodavezető/Irodavezető/IrodavezetőAdatai"_s, u"Név"_s, u"Iroda Ilona"_s);
     out = Out(u"r13:KépviseletreJogosultak"_s);
     mapper->ExportKepviseletreJogosultak(out.get(), nullptr);
