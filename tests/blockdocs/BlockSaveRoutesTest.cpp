@@ -52,6 +52,8 @@ public:
 class BlockSaveRoutes : public BlockFrameFixture
 {
 protected:
+    // A file of the user's standing where a save would write "egyesulet.vyx"; its path.
+    QString UsersFileAtTheVyx() const { return m_folder.Write(u"egyesulet.vyx"_s, "a user's file"); }
     QStringList Instructions() const
     {
         QStringList out;
@@ -120,9 +122,7 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
                                                     : WriteDocument(u"egyesulet.vyx"_s, kNonprofitXml, true);
                     ASSERT_NE(Open(other), nullptr);
                 } else {
-                    QFile file(existing);
-                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                    file.write("a user's file");
+                    UsersFileAtTheVyx();
                 }
                 const QByteArray before = testsupport::ReadAll(existing);
                 ActivateDocumentOf(own);
@@ -175,12 +175,7 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
 // "Igen" to the question writes the ".vyx", which is the document's own file from then on.
 TEST_F(BlockSaveRoutes, YesToTheQuestionWritesTheVyxThatBecomesTheDocumentsFile)
 {
-    const QString existing = m_folder.Path(u"egyesulet.vyx"_s);
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("a user's file");
-    }
+    const QString existing = UsersFileAtTheVyx();
     CBlockTreeDoc* doc = OpenModified(false);
     ASSERT_NE(doc, nullptr);
     m_services.ScriptAnswer({platform::IDYES, false});
@@ -203,12 +198,7 @@ TEST_F(BlockSaveRoutes, HostsSaveAsksOnlyWhileAUserIsAtTheProgram)
 {
     RecordingHostLink link;
     platform::SetHostLink(&link);
-    const QString existing = m_folder.Path(u"egyesulet.vyx"_s);
-    {
-        QFile file(existing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("a user's file");
-    }
+    const QString existing = UsersFileAtTheVyx();
     CBlockTreeDoc* doc = OpenModified(false);
     ASSERT_NE(doc, nullptr);
     doc->SetOrigin(platform::eDocOriginAutomation);
