@@ -21,13 +21,11 @@
 #include "platform/ZipArchive.h"
 #include "widgets/ProgramFileDialog.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -106,7 +104,7 @@ static DocsWrite DocsWriteFile(CKvrEditorApp& app, const QString& target, const 
         const int answer = app.TaskDialog(nullptr, app.AppTitle(),
                                           platform::FormatW(u"A(z) '%s' fájl már létezik. Felülírja?", target),
                                           platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON,
-                                          platform::TD_WARNING_ICON);
+                                          platform::TD_WARNING_ICON, {}, 0, nullptr, {}, platform::IDNO);
         if (answer != platform::IDYES)
             return DocsWrite::Skipped;
         if (link || file.IsLink())

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -374,6 +375,15 @@ TEST_F(ImportExportFixture, ImportAsksBeforeReplacingAndWrapsWordOnlyWithWord)
     app.OnFileImport();
     EXPECT_EQ(ReadAll(target + QStringLiteral("a.vyx")), QByteArray("second"));
     EXPECT_EQ(driver.Driven(), 1);
+    // Return at the question keeps the file too: "Nem" is its default.
+    chosen = {chosen.back()};
+    driver.OnNext([](CXTaskDialog& d) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(&d, &enter);
+    });
+    app.OnFileImport();
+    EXPECT_EQ(ReadAll(target + QStringLiteral("a.vyx")), QByteArray("second"));
+    EXPECT_EQ(driver.Driven(), 2);
     // Agreed: replaced through a temporary file (nothing else left in the folder).
     chosen = {chosen.back()};
     Answer(platform::IDYES, QStringLiteral("Felülírja?"));
