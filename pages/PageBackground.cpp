@@ -7,6 +7,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/NodeTreeRules.h"
+#include "platform/NumericLocale.h"
 
 #include <QImage>
 #include <QPaintDevice>
@@ -59,7 +60,13 @@ std::unique_ptr<QSvgRenderer> EmfConvertToSvg(const QByteArray& bytes)
     size_t length = 0;
     // The converter takes a mutable buffer; give it a copy.
     QByteArray copy = bytes;
-    const int ok = emf2svg(copy.data(), size_t(copy.size()), &out, &length, &options);
+    int ok = 0;
+    {
+        // The converter prints its SVG numbers with printf: under a comma-decimal user locale
+        // "607,0000" would make the renderer drop every rectangle and ellipse.
+        const platform::CNumericCLocale numbers;
+        ok = emf2svg(copy.data(), size_t(copy.size()), &out, &length, &options);
+    }
     std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
     if (ok != 1 || !out || length == 0)
         return nullptr;

@@ -110,6 +110,33 @@ TEST_F(BackgroundDrawTest, BackgroundIsDrawnOnceAndCachedPerZoom)
     EXPECT_EQ(page->m_pBackgrounds->m_Cache[PageBackgrounds::kPage], nullptr);
 }
 
+// The suite runs in the users' locale, where the C library writes "607,5": each slot's filled
+// rectangle must still be drawn (the converter's numbers are written with a point).
+TEST_F(BackgroundDrawTest, AFilledRectangleIsDrawnInEverySlot)
+{
+    constexpr unsigned kColour = 0x204080;
+    for (int slot : {int(PageBackgrounds::kPage), int(PageBackgrounds::kHeader), int(PageBackgrounds::kFooter)}) {
+        SCOPED_TRACE(slot);
+        auto* page = NewPage(std::uint16_t(slot + 1));
+        page->m_fLeftMargin = 1000;
+        page->m_fTopMargin = 1000;
+        page->m_fHeaderVertPos = 300;
+        page->m_fFooterVertPos = 26000;
+        const std::vector<unsigned char> emf = MakeFilledEmf(15000, 2000, kColour);
+        page->m_pBackgrounds->SetMeta(slot, QByteArray(reinterpret_cast<const char*>(emf.data()), qsizetype(emf.size())));
+        const QImage image = Paint(page);
+        const QRect rect = page->BackgroundRect(slot, 1.0, image.logicalDpiX(), image.logicalDpiY());
+        ASSERT_FALSE(rect.isEmpty());
+        // Well inside the rectangle, away from its anti-aliased edges.
+        const QRect inner = rect.adjusted(rect.width() / 4, rect.height() / 4, -rect.width() / 4, -rect.height() / 4);
+        int filled = 0;
+        for (int y = inner.top(); y <= inner.bottom(); ++y)
+            for (int x = inner.left(); x <= inner.right(); ++x)
+                filled += (image.pixel(x, y) & 0xFFFFFF) == kColour;
+        EXPECT_EQ(filled, inner.width() * inner.height()) << "slot " << slot << " in " << rect.x() << "," << rect.y();
+    }
+}
+
 TEST_F(BackgroundDrawTest, ABadMetafileDrawsNothingAndKeepsItsBytes)
 {
     auto* page = NewPage(1);

@@ -2,7 +2,46 @@
 
 #include <libEMF/emf.h>
 
+#include <algorithm>
 #include <cstdio>
+
+namespace {
+
+std::vector<unsigned char> ReadBack(FILE* file)
+{
+    std::vector<unsigned char> bytes;
+    const long size = std::ftell(file);
+    if (size > 0) {
+        bytes.resize(size_t(size));
+        std::rewind(file);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+            bytes.clear();
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+} // namespace
+
+std::vector<unsigned char> MakeFilledEmf(int widthHimetric, int heightHimetric, unsigned colour)
+{
+    FILE* file = std::tmpfile();
+    if (!file)
+        return {};
+    RECT frame{0, 0, widthHimetric, heightHimetric};
+    static const char description[] = "quillon\0filled\0";
+    HDC dc = CreateEnhMetaFileWithFILEA(0, file, &frame, description);
+    const int w = GetDeviceCaps(dc, HORZRES) * widthHimetric / std::max(1, GetDeviceCaps(dc, HORZSIZE) * 100);
+    const int h = GetDeviceCaps(dc, VERTRES) * heightHimetric / std::max(1, GetDeviceCaps(dc, VERTSIZE) * 100);
+    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    SelectObject(dc, brush);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 0, 0, w, h);
+    DeleteObject(brush);
+    HENHMETAFILE metafile = CloseEnhMetaFileWithFILE(dc);
+    DeleteEnhMetaFile(metafile);
+    return ReadBack(file);
+}
 
 std::vector<unsigned char> MakeTestEmf(int widthHimetric, int heightHimetric, int rectangles)
 {
@@ -22,13 +61,5 @@ std::vector<unsigned char> MakeTestEmf(int widthHimetric, int heightHimetric, in
     }
     HENHMETAFILE metafile = CloseEnhMetaFileWithFILE(dc);
     DeleteEnhMetaFile(metafile);
-    const long size = std::ftell(file);
-    if (size > 0) {
-        bytes.resize(size_t(size));
-        std::rewind(file);
-        if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            bytes.clear();
-    }
-    std::fclose(file);
-    return bytes;
+    return ReadBack(file);
 }

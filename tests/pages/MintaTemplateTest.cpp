@@ -19,6 +19,8 @@
 #include <QPdfDocument>
 #include <QPrinter>
 
+#include <cstdlib>
+
 namespace {
 
 class MintaTemplate : public ::testing::Test
@@ -176,6 +178,82 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     const QImage printedUnsized = pdf.render(2, QSize(794, 1123));
     printedUnsized.save(Shot(QStringLiteral("minta_pdf_unsized.png")));
     EXPECT_GT(Ink(printedUnsized), 0.002);
+}
+
+// The sample's first page in the users' locale (the suite runs in hu_HU.UTF-8): its metafile
+// backgrounds are drawn on screen and in the PDF print — the header band, the shaded title band
+// of the page background and the framed white box under a field.
+TEST_F(MintaTemplate, BackgroundsAreDrawnOnScreenAndInPrint)
+{
+    m_doc = std::make_unique<CKvrEditorDoc>();
+    ASSERT_TRUE(m_doc->OpenDocument(QStringLiteral(QUILLON_MINTA_VYX), false)) << qPrintable(m_doc->m_strLastError);
+    m_frame = std::make_unique<QMainWindow>();
+    auto* area = new QMdiArea(m_frame.get());
+    m_frame->setCentralWidget(area);
+    m_frame->resize(1000, 900);
+    m_frame->show();
+    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
+    area->activeSubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    view->LayoutPage(true);
+    QCoreApplication::processEvents();
+    const QImage screen = view->PageWindow()->grab().toImage();
+    ASSERT_EQ(screen.size(), QSize(794, 1123));
+
+    CPrintInfoEx print(view);
+    view->PreparePrintInfo(print);
+    print.Printer().setOutputFormat(QPrinter::PdfFormat);
+    const QString pdfPath = Shot(QStringLiteral("minta_backgrounds.pdf"));
+    print.Printer().setOutputFileName(pdfPath);
+    ASSERT_TRUE(view->PrintDocument(print));
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
+    const QImage printed = pdf.render(0, QSize(794, 1123)).convertToFormat(QImage::Format_RGB32);
+
+    // Millimetres on the A4 paper to pixels of the 794 × 1123 pictures.
+    auto mm = [](double left, double top, double right, double bottom) {
+        constexpr double px = 794.0 / 210.0;
+        return QRect(QPoint(int(left * px), int(top * px)), QPoint(int(right * px), int(bottom * px)));
+    };
+    // Share of the area's pixels within a few steps of the colour.
+    auto share = [](const QImage& image, const QRect& r, QRgb colour) {
+        int near = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                near += std::abs(qRed(p) - qRed(colour)) <= 6 && std::abs(qGreen(p) - qGreen(colour)) <= 6 &&
+                        std::abs(qBlue(p) - qBlue(colour)) <= 6;
+            }
+        return double(near) / (r.width() * r.height());
+    };
+    // The frame of a field's box: some row near its top edge is the frame's blue most of the way.
+    auto framed = [&](const QImage& image, const QRect& edge) {
+        for (int y = edge.top(); y <= edge.bottom(); ++y) {
+            int blue = 0;
+            for (int x = edge.left(); x <= edge.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                blue += qBlue(p) > qRed(p) + 40 && qBlue(p) < 230;
+            }
+            if (blue > edge.width() * 8 / 10)
+                return true;
+        }
+        return false;
+    };
+    const struct
+    {
+        const char* name;
+        const QImage& image;
+    } outputs[] = {{"screen", screen}, {"pdf", printed}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(output.name);
+        // The header band: 190 × 15 mm from 10 mm left and 5 mm down, dark blue.
+        EXPECT_GT(share(output.image, mm(30, 8, 180, 17), qRgb(0x20, 0x40, 0x80)), 0.95);
+        // The shaded band at the top of the page background (25 to 37 mm), left of the title.
+        EXPECT_GT(share(output.image, mm(13, 27, 50, 35), qRgb(0xE8, 0xEE, 0xF8)), 0.95);
+        // The street field (80 mm, 86 mm, 110 × 6 mm): white inside, its box framed in blue.
+        EXPECT_GT(share(output.image, mm(100, 88, 170, 91), qRgb(0xFF, 0xFF, 0xFF)), 0.95);
+        EXPECT_TRUE(framed(output.image, mm(90, 84.5, 180, 86.5)));
+    }
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "platform/Format.h"
+#include "platform/NumericLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <langinfo.h>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -159,21 +163,46 @@ TEST(Format, HugeWidthAndPrecisionAreClamped)
 
 TEST(Format, DecimalPointIgnoresTheProcessLocale)
 {
-    // Qt sets the process locale from the environment at start-up; formatting must not follow
-    // it. Checked under a comma-decimal locale when one is installed.
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const char* found = nullptr;
-    for (const char* name : {"hu_HU.UTF-8", "hu_HU.utf8", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, name)) {
-            found = name;
-            break;
-        }
-    }
+    // The tests run in the users' locale, which Qt sets for the process at start-up: Hungarian,
+    // with a decimal comma. Formatting must not follow it.
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",")
+        << "the tests run in the users' locale: hu_HU.UTF-8 (scripts/test makes it; else set LOCPATH and LC_ALL)";
     const QString wide = FormatW(u"%.2f %g %e %s", 1.5, 0.25, 2.0, 3.5);
     const QByteArray narrow = FormatA("%.2f", 1.5);
-    std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(wide, u"1.50 0.25 2.000000e+00 3.5"_s);
     EXPECT_EQ(narrow, QByteArray("1.50"));
-    if (!found)
-        GTEST_SKIP() << "no comma-decimal locale installed; checked in the current locale only";
+}
+
+TEST(NumericCLocale, SwitchesOnlyTheCallingThreadForItsScope)
+{
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    auto printed = [] {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.1f", 607.5);
+        return std::string(buffer);
+    };
+    std::string inScope;
+    std::string otherThread;
+    {
+        const CNumericCLocale numbers;
+        EXPECT_FALSE(numbers.failed());
+        inScope = printed();
+        std::thread([&] { otherThread = printed(); }).join();
+        // The other categories keep the user's locale: only the numbers change.
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        EXPECT_STREQ(nl_langinfo(MON_1), "január");
+    }
+    EXPECT_EQ(inScope, "607.5");
+    EXPECT_EQ(otherThread, "607,5");
+    EXPECT_EQ(printed(), "607,5");
+    // Nested scopes give back what was before each.
+    {
+        const CNumericCLocale outer;
+        {
+            const CNumericCLocale inner;
+            EXPECT_EQ(printed(), "607.5");
+        }
+        EXPECT_EQ(printed(), "607.5");
+    }
+    EXPECT_EQ(printed(), "607,5");
 }
