@@ -2,7 +2,6 @@
 
 #include <libEMF/emf.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -31,8 +30,11 @@ std::vector<unsigned char> MakeFilledEmf(int widthHimetric, int heightHimetric, 
     RECT frame{0, 0, widthHimetric, heightHimetric};
     static const char description[] = "quillon\0filled\0";
     HDC dc = CreateEnhMetaFileWithFILEA(0, file, &frame, description);
-    const int w = GetDeviceCaps(dc, HORZRES) * widthHimetric / std::max(1, GetDeviceCaps(dc, HORZSIZE) * 100);
-    const int h = GetDeviceCaps(dc, VERTRES) * heightHimetric / std::max(1, GetDeviceCaps(dc, VERTSIZE) * 100);
+    // Drawing units are the reference device's pixels (libEMF's header defines min/max macros).
+    const int sizeX = GetDeviceCaps(dc, HORZSIZE) > 0 ? GetDeviceCaps(dc, HORZSIZE) : 1;
+    const int sizeY = GetDeviceCaps(dc, VERTSIZE) > 0 ? GetDeviceCaps(dc, VERTSIZE) : 1;
+    const int w = int(double(GetDeviceCaps(dc, HORZRES)) * widthHimetric / (sizeX * 100.0));
+    const int h = int(double(GetDeviceCaps(dc, VERTRES)) * heightHimetric / (sizeY * 100.0));
     HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
     SelectObject(dc, brush);
     SelectObject(dc, GetStockObject(NULL_PEN));

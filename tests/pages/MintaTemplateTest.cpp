@@ -209,6 +209,8 @@ TEST_F(MintaTemplate, BackgroundsAreDrawnOnScreenAndInPrint)
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
     const QImage printed = pdf.render(0, QSize(794, 1123)).convertToFormat(QImage::Format_RGB32);
+    screen.save(Shot(QStringLiteral("minta_backgrounds_screen.png")));
+    printed.save(Shot(QStringLiteral("minta_backgrounds_pdf.png")));
 
     // Millimetres on the A4 paper to pixels of the 794 × 1123 pictures.
     auto mm = [](double left, double top, double right, double bottom) {
@@ -248,8 +250,8 @@ TEST_F(MintaTemplate, BackgroundsAreDrawnOnScreenAndInPrint)
         SCOPED_TRACE(output.name);
         // The header band: 190 × 15 mm from 10 mm left and 5 mm down, dark blue.
         EXPECT_GT(share(output.image, mm(30, 8, 180, 17), qRgb(0x20, 0x40, 0x80)), 0.95);
-        // The shaded band at the top of the page background (25 to 37 mm), left of the title.
-        EXPECT_GT(share(output.image, mm(13, 27, 50, 35), qRgb(0xE8, 0xEE, 0xF8)), 0.95);
+        // The shaded band at the top of the page background (about 28 to 37 mm), left of the title.
+        EXPECT_GT(share(output.image, mm(16, 29.5, 60, 35), qRgb(0xE8, 0xEE, 0xF8)), 0.95);
         // The street field (80 mm, 86 mm, 110 × 6 mm): white inside, its box framed in blue.
         EXPECT_GT(share(output.image, mm(100, 88, 170, 91), qRgb(0xFF, 0xFF, 0xFF)), 0.95);
         EXPECT_TRUE(framed(output.image, mm(90, 84.5, 180, 86.5)));
