@@ -242,8 +242,10 @@ int main(int argc, char** argv)
     CDocPageSettings* second = MintaPage(doc, 1, 29700, 21000, 2, QStringLiteral("Fekvő oldal"));
     {
         MintaBuilder b(doc, second);
-        auto* t = b.Text(20, 30, 257, 12, QStringLiteral("FEKVŐ OLDAL"), -32);
+        // Inside the shaded band at the top of the page background, as on the first page.
+        auto* t = b.Text(20, 27, 257, 10, QStringLiteral("FEKVŐ OLDAL"), -27);
         t->m_nHAlign = 1;
+        t->m_nVAlign = 4;
         t->m_nBackMode = CVyxCtrlStatic::kStaticTransparent;
         b.Text(20, 60, 100, 6, QStringLiteral("Megjegyzés:"));
         b.Edit(120, 60, 150, 6, QStringLiteral("Megjegyzés"), QStringLiteral("Szabad szöveg"));
