@@ -178,8 +178,9 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
     const auto plant = [&](const QString& target, const QString& at, uid_t owner) {
         Link(target, at);
         planted << at;
-        if (owner != ::geteuid())
+        if (owner != ::geteuid()) {
             ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        }
     };
     constexpr uid_t kOtherUser = 4242;
     const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));

@@ -130,8 +130,9 @@ TEST_F(TargetFileFixture, FolderLinksOnTheWayByTheRealFolderAndTheirOwner)
     const bool root = ::geteuid() == 0;
     const auto linkOwnedBy = [](const QString& target, const QString& at, uid_t owner) {
         Link(target, at);
-        if (owner != ::geteuid())
+        if (owner != ::geteuid()) {
             ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        }
     };
     const QString own = folder.Path(QStringLiteral("own"));
     const QString other = folder.Path(QStringLiteral("other"));
