@@ -7,6 +7,7 @@
 #include "blockdocs/BlockTreeModel.h"
 
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "platform/AppServices.h"
@@ -225,9 +226,10 @@ bool CBlockTreeDoc::OnSaveDocument(const QString& path)
                            .arg(folder));
         return false;
     }
-    if (!IsFolderWritable(folder)) {
-        LifecycleError(QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"),
-                       QStringLiteral("A(z) \"%1\" könyvtár nem írható!").arg(folder));
+    // The probe goes into the folder the write will use, never through a link the write refuses.
+    QString instruction, content;
+    if (!CheckSaveTargetFolder(path, instruction, content)) {
+        LifecycleError(instruction, content);
         return false;
     }
     const QString name = info.fileName();

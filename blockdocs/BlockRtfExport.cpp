@@ -158,7 +158,8 @@ bool ExportWithWord(const QString& source, const QString& target, QString* error
         return false;
     }
     const QFileInfo info(target);
-    if (info.exists() && !info.isWritable()) {
+    // A link at the name is the writer's to refuse, with its own message.
+    if (!info.isSymLink() && info.exists() && !info.isWritable()) {
         ExportSetError(error, QStringLiteral("A(z) \"%1\" fájl írásvédett.").arg(target));
         return false;
     }
@@ -192,13 +193,26 @@ bool ExportWithWord(const QString& source, const QString& target, QString* error
         ExportSetError(error, QStringLiteral("A Word-dokumentumok mentéséhez szükséges LibreOffice nem található."));
         return false;
     }
+    // The converter writes only into a folder of the program's own; the result is put in place
+    // by the one writer (the kept folder of the question, the link rules, the mode of the file
+    // replaced).
+    QTemporaryDir converted(QDir::tempPath() + QStringLiteral("/quillon-convert-XXXXXX"));
+    if (!converted.isValid()) {
+        ExportSetError(error, QStringLiteral("Az ideiglenes mappa nem hozható létre."));
+        return false;
+    }
     const QString failure = converter.Convert(source, ExportConverterFormat(ExportSuffixOf(target)),
-                                              info.absolutePath(), info.fileName());
+                                              converted.path(), info.fileName());
     if (!failure.isEmpty()) {
         ExportSetError(error, failure);
         return false;
     }
-    return true;
+    QFile result(converted.filePath(info.fileName()));
+    if (!result.open(QIODevice::ReadOnly)) {
+        ExportSetError(error, QStringLiteral("Az átalakítás nem hozott létre fájlt."));
+        return false;
+    }
+    return ExportWriteFile(target, result.readAll(), error);
 }
 
 bool SaveRtfFile(CBlockTreeDoc& document, const QString& path)

@@ -39,8 +39,8 @@ public:
     // Whether conversions can run; false: the save dialog does not offer the converted kinds.
     virtual bool Available() = 0;
     // Converts the source into folder/name in the office program's format ("docx:MS Word 2007
-    // XML", "doc:MS Word 97", "odt"); an existing file of that name is replaced only by a
-    // complete result. The error text (Hungarian), empty on success.
+    // XML", "doc:MS Word 97", "odt"). The folder is a private one of the program's: the caller
+    // puts the result in place. The error text (Hungarian), empty on success.
     virtual QString Convert(const QString& source, const QString& format, const QString& folder,
                             const QString& name) = 0;
 };

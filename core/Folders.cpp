@@ -154,19 +154,35 @@ std::function<void(const QString&)>& FolderProbeHook()
     return hook;
 }
 
-// Writes the whole buffer to the descriptor; false on any failure.
-bool WriteAllTo(int fd, const QByteArray& bytes)
+int& FolderProbeWriteError()
 {
+    static int error = 0;
+    return error;
+}
+
+// Writes the whole buffer to the descriptor: 0, or the errno of the failure.
+int WriteAllTo(int fd, const QByteArray& bytes)
+{
+    if (FolderProbeWriteError() != 0)
+        return FolderProbeWriteError();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return EIO;
         done += n;
     }
-    return true;
+    return 0;
+}
+
+// Closes the descriptor: 0, or the errno of a failed close (a delayed write error).
+int CloseProbe(int fd)
+{
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -176,46 +192,95 @@ void SetFolderProbeHook(std::function<void(const QString& probePath)> hook)
     FolderProbeHook() = std::move(hook);
 }
 
-// The probe never opens anything that already stands at a path: it is created new (another
+void SetFolderProbeWriteError(int error)
+{
+    FolderProbeWriteError() = error;
+}
+
+// The probe never opens anything that already stands at a name: it is created new (another
 // name when "test.prb" is taken) and never through a link, and the append reopens it only as
 // the same file (same device and inode). Whoever else can write to the folder (a shared one)
-// could otherwise plant a link there and have the probe overwrite the link's target.
-bool IsFolderWritable(const QString& rawFolder)
+// could otherwise plant a link there and have the probe overwrite the link's target. Everything
+// goes through the folder's descriptor, so the probe lands in the folder the caller opened even
+// when its path is changed meanwhile. Once made, the probe is removed on every path out, as
+// long as its name still holds it (what another put there stays).
+int ProbeFolderAt(int folder, const QString& shownFolder)
 {
     static const QByteArray probe = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    QString folder = rawFolder;
-    CIOFileSystem::AddBackslashW(folder);
-    QString path;
+    if (folder < 0)
+        return EBADF;
+    QString prefix = shownFolder;
+    CIOFileSystem::AddBackslashW(prefix);
+    QByteArray name;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        path = folder + (attempt == 0 ? QStringLiteral("test.prb")
-                                      : QStringLiteral("test-%1.prb").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                                          QLatin1Char('0')));
-        fd = ::open(NativeFolderPath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        name = attempt == 0 ? QByteArray("test.prb")
+                            : QStringLiteral("test-%1.prb")
+                                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                                  .toLatin1();
+        fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST)
-            return false;
+            return errno;
     }
     if (fd < 0)
-        return false;
+        return EEXIST;
     struct stat created {};
-    bool ok = ::fstat(fd, &created) == 0 && WriteAllTo(fd, probe);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        return false;
+    if (::fstat(fd, &created) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        ::unlinkat(folder, name.constData(), 0);
+        return failure;
+    }
+    // Removes the probe while its name still holds the file made; the failure passed on.
+    const auto removeProbe = [&](int failure) {
+        struct stat there {};
+        if (::fstatat(folder, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == created.st_dev &&
+            there.st_ino == created.st_ino) {
+            if (::unlinkat(folder, name.constData(), 0) != 0 && failure == 0)
+                failure = errno;
+        } else if (failure == 0) {
+            failure = EEXIST;
+        }
+        return failure;
+    };
+    int failure = WriteAllTo(fd, probe);
+    const int closed = CloseProbe(fd);
+    if (failure == 0)
+        failure = closed;
+    if (failure != 0)
+        return removeProbe(failure);
     if (FolderProbeHook())
-        FolderProbeHook()(path);
-    fd = ::open(NativeFolderPath(path).constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        FolderProbeHook()(prefix + QString::fromLatin1(name));
+    fd = ::openat(folder, name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return removeProbe(errno);
+    struct stat again {};
+    if (::fstat(fd, &again) != 0 || !S_ISREG(again.st_mode) || again.st_dev != created.st_dev ||
+        again.st_ino != created.st_ino) {
+        ::close(fd);
+        TracePrint(u"IsFolderWritable: the probe file was replaced: %s", prefix + QString::fromLatin1(name));
+        return removeProbe(EEXIST);
+    }
+    failure = WriteAllTo(fd, probe);
+    const int closedAgain = CloseProbe(fd);
+    if (failure == 0)
+        failure = closedAgain;
+    return removeProbe(failure);
+}
+
+bool IsFolderWritable(const QString& folder)
+{
+    const int fd = ::open(NativeFolderPath(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat again {};
-    ok = ::fstat(fd, &again) == 0 && S_ISREG(again.st_mode) && again.st_dev == created.st_dev &&
-         again.st_ino == created.st_ino && WriteAllTo(fd, probe);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        TracePrint(u"IsFolderWritable: the probe file was replaced: %s", path);
-        return false;
-    }
-    return ::unlink(NativeFolderPath(path).constData()) == 0;
+    const int failure = ProbeFolderAt(fd, folder);
+    ::close(fd);
+    return failure == 0;
+}
+
+bool IsDiskFullError(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
 }
 
 int DeleteFolderContents(const QString& rawPattern, bool recursive)

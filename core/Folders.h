@@ -28,10 +28,18 @@ bool MakeDir(const QString& path, bool showMessage = true);
 QString FormatSystemError(const QString& prefix, int errorCode, bool show);
 // Creates (never through a link, nor over an existing file: another name when "test.prb" is
 // taken), writes, appends to and deletes a probe file in the folder; true when every step
-// succeeded.
+// succeeded. The probe is removed on every path.
 bool IsFolderWritable(const QString& folder);
+// The same probe in the folder open at the descriptor (nothing opened by path; shownFolder only
+// names it in the trace and the hook): 0 when every step succeeded, else the errno of the first
+// failure (see IsDiskFullError). The probe is removed on every path while its name holds it.
+int ProbeFolderAt(int folder, const QString& shownFolder);
+// Whether a probe's or a write's errno means the disk (or the user's quota) is full.
+bool IsDiskFullError(int error);
 // For tests: called with the probe's path between its write and its append (empty: none).
 void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
+// For tests: every write of the probe fails with this errno while it is not 0 (a full disk).
+void SetFolderProbeWriteError(int error);
 // Deletes the files matching the pattern (folder + mask) and, with recursive, empties and
 // removes every subfolder; the pattern's folder stays. 0, or -1 at the first failure.
 int DeleteFolderContents(const QString& pattern, bool recursive);

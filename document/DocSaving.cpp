@@ -6,6 +6,7 @@
 #include "controls/IDesignerServices.h"
 #include "controls/IPageWindow.h"
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
@@ -213,10 +214,10 @@ bool CKvrEditorDoc::CheckSaveFolder(const QString& path)
                 platform::TD_ERROR_ICON, platform::TDCBF_CLOSE_BUTTON, {});
         return false;
     }
-    if (!IsFolderWritable(folder)) {
-        SaveAsk(QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"),
-                QStringLiteral("A(z) \"%1\" könyvtár nem írható!").arg(folder), platform::TD_ERROR_ICON,
-                platform::TDCBF_CLOSE_BUTTON, {});
+    // The probe goes into the folder the write will use, never through a link the write refuses.
+    QString instruction, content;
+    if (!CheckSaveTargetFolder(path, instruction, content)) {
+        SaveAsk(instruction, content, platform::TD_ERROR_ICON, platform::TDCBF_CLOSE_BUTTON, {});
         return false;
     }
     return true;

@@ -4,7 +4,9 @@
 // documents and their previews, block-document export, page backgrounds. Each run gets an
 // argument vector (never a shell), a private profile folder with macros switched off (removed
 // when the run ends), its own process group (killed as a whole on time-out or cancel) and a
-// staging folder beside the target, so a finished file replaces the target in one rename.
+// staging folder inside the output folder, so a finished file replaces an older one in one
+// rename. The output folder is always one of the program's own (a private temporary folder):
+// a file the user chose is put in place from there by the one safe writer, never by the runner.
 
 #include <QString>
 #include <QStringList>
@@ -47,8 +49,9 @@ public:
     bool Probe();
     // Converts the source into the format (LibreOffice's "--convert-to" text: "pdf",
     // "docx:MS Word 2007 XML", "doc:MS Word 97", "txt:Text (encoded):UTF8" …) and puts the
-    // result into the folder under targetName (default: the source's base name with the
-    // format's extension), replacing a file of that name only once the result is complete.
+    // result into the folder (one of the program's own) under targetName (default: the
+    // source's base name with the format's extension), replacing a file of that name only once
+    // the result is complete.
     Result Convert(const QString& source, const QString& format, const QString& folder,
                    const QString& targetName = {});
 

@@ -60,7 +60,7 @@ QStringList CommonRoots()
     return roots;
 }
 
-// The root of the common folder the clean path lies at or below; empty when none.
+// The root of the common folder the clean path lies at or below by its text; empty when none.
 QString CommonRootOf(const QString& clean)
 {
     for (const QString& root : CommonRoots()) {
@@ -72,40 +72,122 @@ QString CommonRootOf(const QString& clean)
     return {};
 }
 
+// The common folder's real folder (its configured path followed, as an administrator may have
+// linked it), by device and inode; false when there is none.
+struct CFolderId
+{
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool Is(const struct stat& st) const { return st.st_dev == dev && st.st_ino == ino; }
+};
+bool CommonFolderId(CFolderId& id)
+{
+    const QString configured = CommonSource() ? CommonSource()() : QString();
+    if (configured.trimmed().isEmpty())
+        return false;
+    struct stat st {}, root {};
+    if (::stat(NativePath(CleanAbsolute(configured)).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (::stat("/", &root) == 0 && root.st_dev == st.st_dev && root.st_ino == st.st_ino))
+        return false; // none, or the root itself (it would guard everything: not a real setting)
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
 bool IsLinkAt(int dir, const QByteArray& name)
 {
     struct stat st {};
     return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
-int OpenFolderClean(const QString& clean, bool* linkRefused)
+// How a folder was reached by OpenFolderClean.
+struct CFolderWalk
 {
-    if (linkRefused)
-        *linkRefused = false;
-    const QString root = CommonRootOf(clean);
-    if (root.isEmpty())
-        return ::open(NativePath(clean).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // The common folder itself by its path (an administrator's link at or above it is followed),
-    // each component below it without following a link.
-    int fd = ::open(NativePath(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const QStringList parts = clean.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
-        const QByteArray name = NativePath(part);
-        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
+    bool belowCommon = false; // the folder is the common folder's real folder or lies below it
+    bool linkRefused = false; // a link on the way was refused
+};
+
+// A link followed on the way may lead through more links; this many are followed at most.
+constexpr int kMaxFolderLinks = 40;
+
+// Opens the folder of a clean absolute path one component at a time, never letting the system
+// follow a link: a link on the way is looked at and followed by hand only when it lies above the
+// common folder's real folder and belongs to the user or to root. Below the common folder
+// (whichever name reached it) no link is followed, and another user's link is followed nowhere:
+// in both cases the walk stops with linkRefused. The descriptor, or -1 with errno set.
+int OpenFolderClean(const QString& folderPath, CFolderWalk* walk)
+{
+    CFolderWalk state;
+    CFolderId common;
+    const bool guarded = CommonFolderId(common);
+    QString path = folderPath;
+    int linksLeft = kMaxFolderLinks;
+    const auto finish = [&](int fd) {
+        if (walk)
+            *walk = state;
+        return fd;
+    };
+    for (;;) {
+        state = {};
+        int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return finish(-1);
+        struct stat st {};
+        state.belowCommon = guarded && ::fstat(fd, &st) == 0 && common.Is(st);
+        const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+        QString reached; // the path of fd, for a relative link target
+        QString restart;
+        for (qsizetype i = 0; i < parts.size() && restart.isEmpty(); ++i) {
+            const QByteArray name = NativePath(parts.at(i));
+            const int next = ::openat(fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next >= 0) {
+                ::close(fd);
+                fd = next;
+                reached += u'/' + parts.at(i);
+                if (guarded && !state.belowCommon && ::fstat(fd, &st) == 0 && common.Is(st))
+                    state.belowCommon = true;
+                continue;
+            }
             const int failure = errno;
-            if (linkRefused)
-                *linkRefused = IsLinkAt(fd, name);
+            struct stat link {};
+            if (::fstatat(fd, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
+                ::close(fd);
+                errno = failure;
+                return finish(-1);
+            }
+            if (state.belowCommon || (link.st_uid != ::geteuid() && link.st_uid != 0) || --linksLeft < 0) {
+                TracePrint(u"Write refused: a link on the way to %s: %s", folderPath, reached + u'/' + parts.at(i));
+                ::close(fd);
+                state.linkRefused = true;
+                errno = ELOOP;
+                return finish(-1);
+            }
+            QByteArray target(PATH_MAX, '\0');
+            const ssize_t size = ::readlinkat(fd, name.constData(), target.data(), size_t(target.size()));
+            ::close(fd);
+            fd = -1;
+            if (size <= 0 || size >= target.size()) {
+                errno = size < 0 ? errno : ENAMETOOLONG;
+                return finish(-1);
+            }
+            target.truncate(size);
+            // The link's target stands for its name; the walk starts again from the root with
+            // the rest of the path after it.
+            const QString text = QFile::decodeName(target);
+            restart = text.startsWith(u'/') ? text : (reached.isEmpty() ? QStringLiteral("/") : reached) + u'/' + text;
+            for (qsizetype rest = i + 1; rest < parts.size(); ++rest)
+                restart += u'/' + parts.at(rest);
+            restart = CleanAbsolute(restart);
+        }
+        if (restart.isEmpty()) {
+            // The folder itself is opened for reading (a tree copy lists it).
+            const int opened = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int failure = errno;
             ::close(fd);
             errno = failure;
-            return -1;
+            return finish(opened);
         }
-        ::close(fd);
-        fd = next;
+        path = restart;
     }
-    return fd;
 }
 
 } // namespace
@@ -132,7 +214,11 @@ bool IsBelowCommonDocuments(const QString& path)
 
 int OpenFolderByRule(const QString& folder, bool* linkRefused)
 {
-    return OpenFolderClean(CleanAbsolute(folder.isEmpty() ? QStringLiteral(".") : folder), linkRefused);
+    CFolderWalk walk;
+    const int fd = OpenFolderClean(CleanAbsolute(folder.isEmpty() ? QStringLiteral(".") : folder), &walk);
+    if (linkRefused)
+        *linkRefused = walk.linkRefused;
+    return fd;
 }
 
 CTargetFile::~CTargetFile()
@@ -186,12 +272,12 @@ bool CTargetFile::OpenResolved(const QString& path, ELinkAtName links, bool mayR
         error = FormatSystemError(QString(), EISDIR, false);
         return false;
     }
-    bool linkRefused = false;
-    const int dir = OpenFolderClean(folder, &linkRefused);
+    CFolderWalk walk;
+    const int dir = OpenFolderClean(folder, &walk);
     if (dir < 0) {
         const int failure = errno;
-        if (linkRefused) {
-            TracePrint(u"Write refused: a link below the common documents folder: %s", clean);
+        if (walk.linkRefused) {
+            TracePrint(u"Write refused: a link on the way: %s", clean);
             error = LinkRefusedMessage();
         } else {
             error = FormatSystemError(QString(), failure, false);
@@ -210,21 +296,19 @@ bool CTargetFile::OpenResolved(const QString& path, ELinkAtName links, bool mayR
         S_ISLNK(there.st_mode)) {
         ::close(dir);
         // Another user's link, or any link where others may plant one, is never written
-        // through; the user's own link elsewhere leads to its target, resolved once.
-        if (!mayResolve || there.st_uid != ::geteuid() || !CommonRootOf(clean).isEmpty()) {
+        // through; the user's own link elsewhere leads to its target, resolved once (its
+        // folder by the same rules).
+        if (!mayResolve || there.st_uid != ::geteuid() || walk.belowCommon) {
             TracePrint(u"Write refused: the target is a symbolic link: %s", clean);
             error = LinkRefusedMessage();
             return false;
         }
-        const QFileInfo link(clean);
-        QString resolved = link.canonicalFilePath();
-        if (resolved.isEmpty())
-            resolved = link.symLinkTarget();
-        if (resolved.isEmpty()) {
+        const QString target = QFileInfo(clean).symLinkTarget();
+        if (target.isEmpty()) {
             error = LinkRefusedMessage();
             return false;
         }
-        return OpenResolved(resolved, links, false, error);
+        return OpenResolved(target, links, false, error);
     }
     m_dir = dir;
     m_dev = st.st_dev;
@@ -268,15 +352,15 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
     }
     // The folder's path must still lead to the folder kept since the check: a folder renamed
     // away and a link put in its place fail here.
-    bool linkRefused = false;
-    const int again = OpenFolderClean(m_folder, &linkRefused);
+    CFolderWalk walk;
+    const int again = OpenFolderClean(m_folder, &walk);
     struct stat st {};
     const bool same = again >= 0 && ::fstat(again, &st) == 0 && st.st_dev == m_dev && st.st_ino == m_ino;
     const int failure = errno;
     if (again >= 0)
         ::close(again);
     if (!same) {
-        if (again >= 0 || linkRefused || failure == ELOOP || failure == ENOTDIR) {
+        if (again >= 0 || walk.linkRefused || failure == ELOOP || failure == ENOTDIR) {
             TracePrint(u"Write refused: the folder is not the one checked: %s", m_path);
             error = LinkRefusedMessage();
         } else {
@@ -296,8 +380,11 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
             error = FormatSystemError(QString(), EISDIR, false);
             return false;
         }
-        // A file the user may not write stays as it is, as an in-place write would.
-        if (S_ISREG(there.st_mode) && ::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) != 0) {
+        // Another user's file the user may not write stays as it is, as an in-place write
+        // would. The user's own read-only file is replaced (the caller asked first) and becomes
+        // writable for its owner.
+        if (S_ISREG(there.st_mode) && there.st_uid != ::geteuid() &&
+            ::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) != 0) {
             error = FormatSystemError(QString(), errno, false);
             return false;
         }
@@ -314,6 +401,11 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
         return false;
     }
     return true;
+}
+
+int CTargetFile::ProbeFolder() const
+{
+    return ProbeFolderAt(m_dir, m_folder);
 }
 
 namespace {
@@ -348,4 +440,54 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& erro
     else if (!target.Open(path, error))
         return false;
     return target.Write(bytes, error, permissions);
+}
+
+EFolderProbe ProbeTargetFolder(const QString& path)
+{
+    const QString clean = CleanAbsolute(path);
+    const auto folderOf = [](const QString& file) {
+        const qsizetype cut = file.lastIndexOf(u'/');
+        return cut <= 0 ? QStringLiteral("/") : file.left(cut);
+    };
+    const QString folder = folderOf(clean);
+    int failure = 0;
+    const CAcceptedTarget& accepted = AcceptedTarget();
+    if (accepted.file.IsOpen() && folderOf(accepted.file.RequestedPath()) == folder &&
+        std::chrono::steady_clock::now() - accepted.when < kAcceptedTargetLife) {
+        failure = accepted.file.ProbeFolder();
+    } else {
+        CFolderWalk walk;
+        const int fd = OpenFolderClean(folder, &walk);
+        if (fd < 0)
+            return walk.linkRefused ? EFolderProbe::kLinkRefused : EFolderProbe::kNotWritable;
+        failure = ProbeFolderAt(fd, folder);
+        ::close(fd);
+    }
+    if (failure == 0)
+        return EFolderProbe::kWritable;
+    return IsDiskFullError(failure) ? EFolderProbe::kDiskFull : EFolderProbe::kNotWritable;
+}
+
+bool CheckSaveTargetFolder(const QString& path, QString& instruction, QString& content)
+{
+    const EFolderProbe probe = ProbeTargetFolder(path);
+    const QString folder = QFileInfo(CleanAbsolute(path)).path();
+    instruction.clear();
+    content.clear();
+    switch (probe) {
+    case EFolderProbe::kWritable:
+        return true;
+    case EFolderProbe::kLinkRefused:
+        instruction = LinkRefusedMessage();
+        return false;
+    case EFolderProbe::kDiskFull:
+        // A full disk is no missing permission: the user frees space and saves again.
+        instruction = QStringLiteral("Nincs elég szabad hely a lemezen.");
+        break;
+    case EFolderProbe::kNotWritable:
+        instruction = QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!");
+        break;
+    }
+    content = QStringLiteral("A(z) \"%1\" könyvtár nem írható!").arg(folder);
+    return false;
 }

@@ -4,11 +4,13 @@
 // at through that descriptor, and the file is written new beside its place and renamed onto the
 // name (which replaces a link there and never follows it).
 //
-// Below the common documents folder every folder component is opened without following a link,
-// so a link planted there by another user never leads a write elsewhere; a link at the name
-// itself is refused there, and anywhere when it is not the user's own. A user's own link
-// elsewhere (a document opened through a link the user made) is resolved once and its target
-// written by the same rules.
+// The folder is reached one component at a time and a link on the way is followed by hand:
+// at or below the common documents folder's real folder (device and inode, whichever name
+// reached it) no link is followed, and a link owned by another user (neither the user nor root)
+// is followed nowhere, so a link planted by another user never leads a write elsewhere. A link
+// at the name itself is refused below the common folder, and anywhere when it is not the
+// user's own. A user's own link elsewhere (a document opened through a link the user made) is
+// resolved once and its target written by the same rules.
 
 #include <QByteArray>
 #include <QString>
@@ -50,9 +52,13 @@ public:
     // Whether a symbolic link stands at the name now.
     bool IsLink() const;
     // Writes the bytes: the folder is opened again by its path the same way and must be the kept
-    // one, a link at the name is refused, then a new file is renamed onto the name. False with
-    // the reason in error; nothing stays behind and the old file is as it was.
+    // one, a link at the name is refused, and so is another user's file the user may not write
+    // (the user's own read-only file is replaced); then a new file is renamed onto the name.
+    // False with the reason in error; nothing stays behind and the old file is as it was.
     bool Write(const QByteArray& bytes, QString& error, int permissions = kKeepMode);
+    // The writability probe (IsFolderWritable's) made in the kept folder: 0, or the errno of
+    // its failure (EBADF when not open).
+    int ProbeFolder() const;
     // The same for what read yields (bytes into the buffer, 0 at the end, < 0 on failure).
     bool Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions = kKeepMode);
 
@@ -79,8 +85,20 @@ void KeepAcceptedTarget(CTargetFile&& target);
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error,
                      int permissions = CTargetFile::kKeepMode);
 
-// Opens a folder itself by the same rule (below the common documents folder no component is a
-// link). The descriptor (the caller closes it) or -1; linkRefused tells whether a link refused it.
+// What the writability probe found in the folder a save would write in.
+enum class EFolderProbe { kWritable, kLinkRefused, kDiskFull, kNotWritable };
+// The writability probe made in the folder the writer keeps for path: the accepted target's
+// when it is the path's folder, else the folder opened by the rules above (a link refusing it
+// gives kLinkRefused, and nothing is created anywhere).
+EFolderProbe ProbeTargetFolder(const QString& path);
+// That probe for a save of path, told as a save tells it: true when the folder takes the file;
+// otherwise false with the message's main instruction (the link message, "Nincs elég szabad hely
+// a lemezen." or the missing permissions) and its content.
+bool CheckSaveTargetFolder(const QString& path, QString& instruction, QString& content);
+
+// Opens a folder itself by the same rules (no link on the way below the common documents folder,
+// nor another user's anywhere). The descriptor (the caller closes it) or -1; linkRefused tells
+// whether a link refused it.
 int OpenFolderByRule(const QString& folder, bool* linkRefused = nullptr);
 
 // Whether the path, cleaned of "." and "..", lies textually at or below the common documents

@@ -576,7 +576,8 @@ bool CMsWordDoc::DoSave(const QString& pathIn, bool replace)
     EditMetaData();
     // A failed save-as removes only a file it made itself: a file the user chose to replace
     // stays as it was (every write goes through a temporary file).
-    const bool existed = QFileInfo::exists(path);
+    const QFileInfo before(path);
+    const bool existed = before.exists() || before.isSymLink();
     bool saved = false;
     {
         platform::CWaitCursorScope wait;
@@ -647,29 +648,22 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
 
     if (format == kMsWordFormatDocx) {
         if (!MsWordCopyFile(m_strWorkFile, wordPath, error))
-            return failed(QStringLiteral("%1: %2").arg(wordPath, error));
+            return failed(error == LinkRefusedMessage() ? error : QStringLiteral("%1: %2").arg(wordPath, error));
     } else {
-        const QFileInfo target(wordPath);
-        // The converter drops the package's read-only recommendation: a read-only document's
-        // ".doc" is made aside, its header takes the recommendation, and only then it replaces
-        // the target.
-        const bool recommend = m_bReadOnly && format == kMsWordFormatDoc;
-        std::unique_ptr<QTemporaryDir> aside;
-        if (recommend) {
-            aside = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-doc-XXXXXX"));
-            if (!aside->isValid())
-                return failed(aside->errorString());
-        }
-        const QString folder = recommend ? aside->path() : target.absolutePath();
-        const auto made = platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, folder, target.fileName());
+        // The converter writes only into a private folder; the one writer puts the result in
+        // place. The converter drops the package's read-only recommendation: a read-only
+        // document's ".doc" header takes it there first.
+        const QString name = QFileInfo(wordPath).fileName();
+        QTemporaryDir aside(QDir::tempPath() + QStringLiteral("/quillon-doc-XXXXXX"));
+        if (!aside.isValid())
+            return failed(aside.errorString());
+        const auto made = platform::CLibreOfficeRunner().Convert(m_strWorkFile, format, aside.path(), name);
         if (!made.Ok())
             return failed(made.error);
-        if (recommend) {
-            if (!WriteDocReadOnlyRecommended(made.path, error))
-                return failed(QStringLiteral("%1: %2").arg(wordPath, error));
-            if (!MsWordCopyFile(made.path, wordPath, error))
-                return failed(QStringLiteral("%1: %2").arg(wordPath, error));
-        }
+        if (m_bReadOnly && format == kMsWordFormatDoc && !WriteDocReadOnlyRecommended(made.path, error))
+            return failed(QStringLiteral("%1: %2").arg(wordPath, error));
+        if (!MsWordCopyFile(made.path, wordPath, error))
+            return failed(error == LinkRefusedMessage() ? error : QStringLiteral("%1: %2").arg(wordPath, error));
     }
     platform::IAppServices* services = platform::AppServices();
     if (inContainerFolders && services)

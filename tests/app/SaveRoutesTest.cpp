@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cerrno>
 #include <functional>
+#include <unistd.h>
 #include <memory>
 
 // core/Folders.h (its origin names clash with the application's): the last folder of a kind and
@@ -25,6 +27,7 @@
 bool SetOpenFileFolder(int kind, const QString& folder);
 bool GetOpenFileFolder(int kind, QString& folder);
 void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
+void SetFolderProbeWriteError(int error);
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -114,9 +117,14 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
     QDir().mkpath(start);
     QDir().mkpath(locked);
     WriteFile(m_folder.Path(u"akta.txt"_s), "nem mappa");
-    SetFolderProbeHook([locked](const QString& probe) {
+    // The disk fills up in "tele" between the probe's write and its append.
+    const QString full = m_folder.Path(u"tele"_s);
+    QDir().mkpath(full);
+    SetFolderProbeHook([locked, full](const QString& probe) {
         if (QFileInfo(probe).absolutePath() == locked)
             QFile::remove(probe);
+        if (QFileInfo(probe).absolutePath() == full)
+            SetFolderProbeWriteError(ENOSPC);
     });
     ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, start + u'/'));
     const QString path = doc->GetPathName();
@@ -129,6 +137,7 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
         QString message;
     } cases[] = {
         {locked + u"/Új név"_s, u"A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"_s},
+        {full + u"/Új név"_s, u"Nincs elég szabad hely a lemezen."_s},
         {m_folder.Path(u"akta.txt/Új név"_s), u"Hibás fájlnév!"_s},
     };
     for (const Case& c : cases) {
@@ -138,6 +147,7 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
         m_services.ScriptAnswer({kAnyPlace, false});
         testsupport::TypeIntoFileDialogs({c.typed});
         ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        SetFolderProbeWriteError(0);
         EXPECT_EQ(Instructions(), (QStringList{u"Hová mentse a fájlt?"_s, c.message}));
         EXPECT_EQ(doc->GetPathName(), path);
         EXPECT_EQ(doc->GetTitle(), title);
@@ -153,6 +163,7 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
     }
     SetFolderProbeHook(nullptr);
     EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_TRUE(QDir(full).isEmpty());
     EXPECT_TRUE(QDir(start).isEmpty());
 
     // A dotted name whose last part is a number (a date, a version) is a name, not an
@@ -283,4 +294,47 @@ TEST_F(SaveRoutes, DesignerSaveAsAsksAboutTheVyxItWrites)
     EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"Terv.vyx"_s));
     EXPECT_TRUE(doc->IsModified());
     g_bDesignerMode = false;
+}
+
+// The user's own read-only form is replaced after "Igen" and stays writable for its owner;
+// another user's file the user may not write is refused and stays as it was. Run as an ordinary
+// user (root writes everything).
+TEST_F(SaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
+{
+    if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
+            WriteFile(shared + u"/Idegen.vyx"_s, "another user's file");
+            ASSERT_EQ(::chown(QFile::encodeName(shared + u"/Idegen.vyx"_s).constData(), 4242, 4242), 0);
+        }))
+        return;
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString readOnly = m_folder.Path(u"Írásvédett.vyx"_s);
+    WriteFile(readOnly, "old");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto saveAs = [&](const QString& typed) {
+        doc->SetModifiedFlag(true);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnyPlace, false});
+        m_services.ScriptAnswer({platform::IDYES, false});
+        testsupport::TypeIntoFileDialogs({typed});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    };
+    saveAs(readOnly);
+    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.vyx' fájl már létezik. Felülírja?"_s)) << Instructions().join(u" | "_s).toStdString();
+    EXPECT_EQ(doc->GetPathName(), readOnly);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(testsupport::ReadAll(readOnly).startsWith("PK"));
+    EXPECT_EQ(QFile::permissions(readOnly) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    const QString shared = testsupport::OrdinaryUserFixture();
+    if (shared.isEmpty())
+        GTEST_SKIP() << "another user's file needs root to make";
+    saveAs(shared + u"/Idegen.vyx"_s);
+    EXPECT_EQ(testsupport::ReadAll(shared + u"/Idegen.vyx"_s), QByteArray("another user's file"));
+    EXPECT_EQ(doc->GetPathName(), readOnly);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
 }

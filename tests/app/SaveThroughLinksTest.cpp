@@ -33,6 +33,8 @@
 #include <functional>
 #include <memory>
 #include <tuple>
+#include <utility>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -169,7 +171,18 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         Kind kind;
         const char* file;                        // the document opened from the common folder
         std::function<void(platform::CDocument*)> save;    // plants what the row needs and saves
+        bool needsRoot = false;                            // it plants another user's links
     };
+    // Every link a row plants stays as it was; links of another owner need root to make.
+    QStringList planted;
+    const auto plant = [&](const QString& target, const QString& at, uid_t owner) {
+        Link(target, at);
+        planted << at;
+        if (owner != ::geteuid()) {
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        }
+    };
+    constexpr uid_t kOtherUser = 4242;
     const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));
     const auto swapOwnFile = [&](platform::CDocument* doc) {
         Link(secret, doc->GetPathName());
@@ -201,6 +214,24 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         };
     };
     const QString elsewhere = m_folder.Path(QStringLiteral("masutt"));
+    // The Word kinds of a block document and the Word view's ".doc": a link at the name and a
+    // folder link on the way, in the common folder (where any link is refused) and elsewhere
+    // (where another user's is).
+    const uid_t self = ::geteuid();
+    const auto linkAtTheName = [&](const QString& root, const QString& name, uid_t owner) {
+        return [&, root, name, owner](platform::CDocument*) {
+            QDir().mkpath(root);
+            plant(secret, root + u'/' + name, owner);
+            SaveAsTyping(root + u'/' + name);
+        };
+    };
+    const auto throughAFolderLink = [&](const QString& root, const QString& name, uid_t owner) {
+        return [&, root, name, owner](platform::CDocument*) {
+            QDir().mkpath(root);
+            plant(m_folder.Path(QStringLiteral("sajat")), root + QStringLiteral("/almappa"), owner);
+            SaveAsTyping(root + QStringLiteral("/almappa/") + name, false);
+        };
+    };
     const Row rows[] = {
         {"form, Mentés: its file swapped for a link", Kind::Form, "Ugyfel.vyx", swapOwnFile},
         {"form, Mentés másként onto a planted link", Kind::Form, "Ugyfel.vyx", plantedName(QStringLiteral("Ugyfel2"))},
@@ -226,13 +257,34 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
              swapOwnFile(doc);
          }},
         {"Word, Mentés másként onto a planted link", Kind::Word, "Berlet.vyx", plantedName(QStringLiteral("Ugyfel2"))},
+        {"block, Word export onto a planted link", Kind::Block, "Szerzodes.vyx",
+         linkAtTheName(m_common, QStringLiteral("Cel masik.docx"), self)},
+        {"block, Word 97 export onto a planted link", Kind::Block, "Szerzodes.vyx",
+         linkAtTheName(m_common, QStringLiteral("Cel masik.doc"), self)},
+        {"block, Word export through a folder link", Kind::Block, "Szerzodes.vyx",
+         throughAFolderLink(m_common, QStringLiteral("Uj2.docx"), self)},
+        {"block, Word 97 export through a folder link", Kind::Block, "Szerzodes.vyx",
+         throughAFolderLink(m_common, QStringLiteral("Uj2.doc"), self)},
+        {"block, Word export elsewhere onto another user's link", Kind::Block, "Szerzodes.vyx",
+         linkAtTheName(elsewhere, QStringLiteral("Cel masik.docx"), kOtherUser), true},
+        {"block, Word 97 export elsewhere through another user's folder link", Kind::Block, "Szerzodes.vyx",
+         throughAFolderLink(elsewhere, QStringLiteral("Uj2.doc"), kOtherUser), true},
+        {"Word, .doc elsewhere onto another user's link", Kind::Word, "Berlet.vyx",
+         linkAtTheName(elsewhere, QStringLiteral("Cel masik.doc"), kOtherUser), true},
+        {"Word, .doc elsewhere through another user's folder link", Kind::Word, "Berlet.vyx",
+         throughAFolderLink(elsewhere, QStringLiteral("Uj2.doc"), kOtherUser), true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
         // Each row from its own files.
         m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
         for (const char* gone : {"Ugyfel2.vyx", "Ugyfel2.rtf", "Ugyfelek"})
             QFile::remove(m_common + u'/' + QString::fromUtf8(gone));
+        for (const QString& at : std::as_const(planted))
+            QFile::remove(at);
+        planted.clear();
         for (const QString& root : {m_common, elsewhere}) {
             QFile::remove(root + QStringLiteral("/alma"));
             QDir(root + QStringLiteral("/alma")).removeRecursively();
@@ -253,7 +305,17 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         ASSERT_TRUE(testsupport::ProcessEventsUntil(
             [&] { return m_frame->QueryCommand(CMainFrame::kCmdFileSave).enabled; }));
         m_services.ClearMessageBoxes();
+        // Not even the write probe goes into the folder behind a link.
+        const auto modified = [&] {
+            struct stat st {};
+            ::stat(QFile::encodeName(m_folder.Path(QStringLiteral("sajat"))).constData(), &st);
+            return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+        };
+        const auto before = modified();
         row.save(doc);
+        EXPECT_EQ(modified(), before);
+        for (const QString& at : std::as_const(planted))
+            EXPECT_TRUE(QFileInfo(at).isSymLink()) << at.toStdString();
 
         EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
         EXPECT_EQ(QDir(m_folder.Path(QStringLiteral("sajat"))).entryList(QDir::Files),

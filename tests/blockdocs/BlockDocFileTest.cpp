@@ -7,6 +7,7 @@
 #include "core/XMLTree.h"
 #include "platform/CodePages.h"
 #include "platform/DocExt.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
 #include <QTreeView>
@@ -340,8 +341,11 @@ TEST_F(BlockDocFileTest, NewerProgramQuestionWithMessagesRefusalWithout)
     EXPECT_TRUE(Instructions().empty());
 }
 
+// Run as an ordinary user: root writes into read-only folders and over read-only files.
 TEST_F(BlockDocFileTest, FailedWriteKeepsOldFileAndModifiedFlagReadOnlyTargetIsReplaced)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     const QString path = WriteDocument(u"r.vyx"_s, u"r_kft.xml"_s, DocumentXml(kAttributes, true));
     CKftSzerzodesmintaDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
@@ -361,8 +365,6 @@ TEST_F(BlockDocFileTest, FailedWriteKeepsOldFileAndModifiedFlagReadOnlyTargetIsR
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool saved = doc.SaveVyx2(path);
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     EXPECT_FALSE(saved);
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(ReadBytes(path), before);

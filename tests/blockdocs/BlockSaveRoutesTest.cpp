@@ -9,13 +9,16 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <functional>
+#include <unistd.h>
 
 // core/Folders.h (its origin names clash with the application's): the last folder of a kind and
 // the write probe's hook.
 bool SetOpenFileFolder(int kind, const QString& folder);
 bool GetOpenFileFolder(int kind, QString& folder);
 void SetFolderProbeHook(std::function<void(const QString& probePath)> hook);
+void SetFolderProbeWriteError(int error);
 
 using namespace Qt::Literals::StringLiterals;
 using blockframetest::BlockFrameFixture;
@@ -233,9 +236,14 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
         QFile file(m_folder.Path(u"akta.txt"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    SetFolderProbeHook([locked](const QString& probe) {
+    // The disk fills up in "tele" between the probe's write and its append.
+    const QString full = m_folder.Path(u"tele"_s);
+    QDir().mkpath(full);
+    SetFolderProbeHook([locked, full](const QString& probe) {
         if (QFileInfo(probe).absolutePath() == locked)
             QFile::remove(probe);
+        if (QFileInfo(probe).absolutePath() == full)
+            SetFolderProbeWriteError(ENOSPC);
     });
     CBlockTreeDoc* doc = OpenModified(false);
     ASSERT_NE(doc, nullptr);
@@ -248,6 +256,7 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
         QString message;
     } cases[] = {
         {locked + u"/Új név"_s, u"A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!"_s},
+        {full + u"/Új név"_s, u"Nincs elég szabad hely a lemezen."_s},
         {m_folder.Path(u"akta.txt/Új név"_s), u"Hibás fájlnév!"_s},
         {u"Szerződés 2025.05.05"_s, u"A(z) '.05' kiterjesztéssel a dokumentum nem menthető!"_s},
     };
@@ -257,6 +266,7 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
         m_services.ScriptAnswer({kAnyPlace, false});
         testsupport::TypeIntoFileDialogs({c.typed});
         ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        SetFolderProbeWriteError(0);
         EXPECT_EQ(Instructions(), (QStringList{u"Hová mentse a fájlt?"_s, c.message}));
         EXPECT_EQ(doc->GetPathName(), own);
         EXPECT_EQ(doc->GetTitle(), title);
@@ -271,6 +281,7 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
     }
     SetFolderProbeHook(nullptr);
     EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_TRUE(QDir(full).isEmpty());
     EXPECT_TRUE(QDir(start).isEmpty());
 
     // A name typed in capitals keeps them in the title.
@@ -280,4 +291,49 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
     EXPECT_EQ(doc->GetPathName(), start + u"/Próba Mentés őű.vyx"_s);
     EXPECT_EQ(doc->m_strBaseTitle, u"Próba Mentés őű"_s);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// The user's own read-only ".vyx" is replaced after "Igen" and stays writable for its owner;
+// another user's file the user may not write is refused and stays as it was. Run as an ordinary
+// user (root writes everything).
+TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
+{
+    if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
+            QFile file(shared + u"/Idegen.vyx"_s);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("another user's file");
+            file.close();
+            ASSERT_EQ(::chown(QFile::encodeName(file.fileName()).constData(), 4242, 4242), 0);
+        }))
+        return;
+    CBlockTreeDoc* doc = OpenModified(false);
+    ASSERT_NE(doc, nullptr);
+    const QString readOnly = m_folder.Write(u"Írásvédett.vyx"_s, "old");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto saveAs = [&](const QString& typed) {
+        doc->SetModifiedFlag(true);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnyPlace, false});
+        m_services.ScriptAnswer({platform::IDYES, false});
+        testsupport::TypeIntoFileDialogs({typed});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    };
+    saveAs(readOnly);
+    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.vyx' fájl már létezik. Felülírja?"_s))
+        << Instructions().join(u" | "_s).toStdString();
+    EXPECT_EQ(doc->GetPathName(), readOnly);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(testsupport::ReadAll(readOnly).startsWith("PK"));
+    EXPECT_EQ(QFile::permissions(readOnly) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    const QString shared = testsupport::OrdinaryUserFixture();
+    if (shared.isEmpty())
+        GTEST_SKIP() << "another user's file needs root to make";
+    saveAs(shared + u"/Idegen.vyx"_s);
+    EXPECT_EQ(testsupport::ReadAll(shared + u"/Idegen.vyx"_s), QByteArray("another user's file"));
+    EXPECT_EQ(doc->GetPathName(), readOnly);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
 }

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -301,6 +303,56 @@ TEST(Folders, WritableProbeAndLastWriteTime)
     QDateTime untouched(QDate(2000, 1, 1), QTime(0, 0));
     EXPECT_EQ(GetFileLastWriteTime(dir.Path("none"), untouched), static_cast<int>(0x80070000u | ENOENT));
     EXPECT_EQ(untouched, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
+}
+
+// Every way out of the probe after it made its file leaves nothing behind but what another put
+// at its name; a full disk is told apart from a missing permission.
+TEST(Folders, WritableProbeRemovesItsFileOnEveryPath)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void(const QString& probe)> between; // between the write and the append
+        int writeError;                                      // every write fails with it
+        int expected;
+        QStringList left;
+    };
+    const Row rows[] = {
+        {"a full disk at the first write", {}, ENOSPC, ENOSPC, {}},
+        {"the user's quota full at the first write", {}, EDQUOT, EDQUOT, {}},
+        {"a full disk at the append", [](const QString&) { SetFolderProbeWriteError(ENOSPC); }, 0, ENOSPC, {}},
+        {"the probe taken away before the append", [](const QString& probe) { QFile::remove(probe); }, 0, ENOENT, {}},
+        {"the probe replaced before the append: what stands there stays",
+         [](const QString& probe) {
+             const QString other = QFileInfo(probe).absolutePath() + QStringLiteral("/masik");
+             QFile file(other);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.close();
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(probe).constData()), 0);
+         },
+         0, EEXIST, {QStringLiteral("test.prb")}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CTempFolder dir;
+        SetFolderProbeWriteError(row.writeError);
+        SetFolderProbeHook(row.between);
+        const int fd = ::open(QFile::encodeName(dir.Path("")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const int result = ProbeFolderAt(fd, dir.Path(""));
+        ::close(fd);
+        SetFolderProbeHook({});
+        SetFolderProbeWriteError(0);
+        EXPECT_EQ(result, row.expected);
+        EXPECT_EQ(IsDiskFullError(result), row.expected == ENOSPC || row.expected == EDQUOT);
+        EXPECT_EQ(QDir(dir.Path("")).entryList(QDir::Files | QDir::Hidden), row.left);
+    }
+    // IsFolderWritable says no, and leaves nothing either.
+    CTempFolder dir;
+    SetFolderProbeWriteError(ENOSPC);
+    EXPECT_FALSE(IsFolderWritable(dir.Path("")));
+    SetFolderProbeWriteError(0);
+    EXPECT_TRUE(QDir(dir.Path("")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(Folders, DeleteFolderContents)

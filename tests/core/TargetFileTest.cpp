@@ -122,6 +122,107 @@ TEST_F(TargetFileFixture, AnotherUsersLinkIsRefusedEverywhere)
     EXPECT_TRUE(QFileInfo(at).isSymLink());
 }
 
+// The common folder's rule follows its real folder, whichever name reaches it; another user's
+// folder link is followed nowhere, the user's own and root's are followed outside the common
+// folder. Links of another owner need root to make: those rows run only as root.
+TEST_F(TargetFileFixture, FolderLinksOnTheWayByTheRealFolderAndTheirOwner)
+{
+    const bool root = ::geteuid() == 0;
+    const auto linkOwnedBy = [](const QString& target, const QString& at, uid_t owner) {
+        Link(target, at);
+        if (owner != ::geteuid()) {
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), owner, owner), 0);
+        }
+    };
+    const QString own = folder.Path(QStringLiteral("own"));
+    const QString other = folder.Path(QStringLiteral("other"));
+    QDir().mkpath(other);
+    struct Row
+    {
+        const char* name;
+        bool needsRoot;
+        std::function<void()> arrange;
+        QString path;
+        bool refused;
+        QString written;
+    };
+    const Row rows[] = {
+        {"the common folder reached through the user's own link: a link below it is refused", false,
+         [&] {
+             Link(common, own + QStringLiteral("/kozos"));
+             QDir(common + QStringLiteral("/Ugyfelek")).removeRecursively();
+             Link(folder.Path(QStringLiteral("private")), common + QStringLiteral("/Ugyfelek"));
+         },
+         own + QStringLiteral("/kozos/Ugyfelek/titok.vyx"), true, {}},
+        {"the common folder reached through the user's own link: a link at the name is refused", false,
+         [&] { Link(secret, common + QStringLiteral("/cel.vyx")); }, own + QStringLiteral("/kozos/cel.vyx"), true, {}},
+        {"the common folder reached through the user's own link: a plain file is written", false, [] {},
+         own + QStringLiteral("/kozos/uj.vyx"), false, common + QStringLiteral("/uj.vyx")},
+        {"the user's own folder link outside the common folder is followed", false,
+         [&] { Link(own + QStringLiteral("/alma"), other + QStringLiteral("/sajat")); },
+         other + QStringLiteral("/sajat/a.vyx"), false, own + QStringLiteral("/alma/a.vyx")},
+        {"another user's folder link outside the common folder is refused", true,
+         [&] { linkOwnedBy(folder.Path(QStringLiteral("private")), other + QStringLiteral("/idegen"), 4242); },
+         other + QStringLiteral("/idegen/titok.vyx"), true, {}},
+        {"another user's folder link further up the path is refused", true,
+         [&] { linkOwnedBy(own, other + QStringLiteral("/fent"), 4242); },
+         other + QStringLiteral("/fent/alma/uj.vyx"), true, {}},
+        {"root's folder link outside the common folder is followed", true,
+         [&] { linkOwnedBy(own + QStringLiteral("/alma"), other + QStringLiteral("/rendszer"), 0); },
+         other + QStringLiteral("/rendszer/b.vyx"), false, own + QStringLiteral("/alma/b.vyx")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsRoot && !root)
+            continue;
+        row.arrange();
+        const QString error = Save(row.path);
+        if (row.refused) {
+            EXPECT_EQ(error, LinkRefusedMessage());
+        } else {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(ReadAll(row.written), QByteArray("új"));
+        }
+        EXPECT_EQ(QDir(folder.Path(QStringLiteral("private"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("titok.vyx")});
+    }
+    EXPECT_FALSE(QFileInfo::exists(own + QStringLiteral("/alma/uj.vyx")));
+}
+
+// The user's own read-only file is replaced (the save asked first) and becomes writable for its
+// owner; another user's file the user may not write stays as it was. Run as an ordinary user.
+TEST(TargetFileOwnership, OwnReadOnlyFileIsReplacedAnotherUsersIsNot)
+{
+    if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
+            const QString path = shared + QStringLiteral("/idegen.vyx");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("idegen");
+            file.close();
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }))
+        return;
+    CTempFolder folder;
+    const QString own = folder.Write(QStringLiteral("sajat.vyx"), "régi");
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0444), 0);
+    QString error;
+    EXPECT_TRUE(WriteFileSafely(own, "új", error)) << error.toStdString();
+    EXPECT_EQ(ReadAll(own), QByteArray("új"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(own).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+
+    const QString shared = testsupport::OrdinaryUserFixture();
+    if (shared.isEmpty())
+        GTEST_SKIP() << "another user's file needs root to make";
+    const QString foreign = shared + QStringLiteral("/idegen.vyx");
+    EXPECT_FALSE(WriteFileSafely(foreign, "új", error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(foreign), QByteArray("idegen"));
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("idegen.vyx")});
+}
+
 // A common folder that is itself a link (an administrator's choice) keeps working, by its
 // configured path and by its real one; a link below it is refused by either.
 TEST_F(TargetFileFixture, ACommonFolderThatIsALinkKeepsWorking)

@@ -4,9 +4,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -60,6 +69,86 @@ bool ProcessEventsUntil(const std::function<bool()>& done)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
+}
+
+namespace {
+
+constexpr uid_t kOrdinaryUid = 65534;
+constexpr gid_t kOrdinaryGid = 65534;
+constexpr char kFixtureVariable[] = "QUILLON_TEST_ORDINARY_USER_FIXTURE";
+
+// A fresh folder under the temporary folder, given to the ordinary user or opened to everyone.
+bool MakeFolderFor(QTemporaryDir& folder, bool own)
+{
+    if (!folder.isValid())
+        return false;
+    const QByteArray path = QFile::encodeName(folder.path());
+    return own ? ::chown(path.constData(), kOrdinaryUid, kOrdinaryGid) == 0 : ::chmod(path.constData(), 0777) == 0;
+}
+
+} // namespace
+
+bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare)
+{
+    if (::geteuid() != 0)
+        return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) {
+        ADD_FAILURE() << "RunAsOrdinaryUser outside a test";
+        return true;
+    }
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillon-user-XXXXXX"));
+    QTemporaryDir fixture(QDir::tempPath() + QStringLiteral("/quillon-fixture-XXXXXX"));
+    if (!MakeFolderFor(home, true) || !MakeFolderFor(fixture, false)) {
+        ADD_FAILURE() << "the ordinary user's folders cannot be made";
+        return true;
+    }
+    const QString runtime = home.filePath(QStringLiteral("run"));
+    if (!QDir().mkpath(runtime) || ::chown(QFile::encodeName(runtime).constData(), kOrdinaryUid, kOrdinaryGid) != 0 ||
+        ::chmod(QFile::encodeName(runtime).constData(), 0700) != 0) {
+        ADD_FAILURE() << "the ordinary user's runtime folder cannot be made";
+        return true;
+    }
+    if (prepare)
+        prepare(fixture.path());
+    if (::testing::Test::HasFatalFailure())
+        return true;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("QUILLON_HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QString::fromLatin1(kFixtureVariable), fixture.path());
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "GTEST_OUTPUT",
+                             "GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess child;
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--gtest_filter=%1.%2")
+                            .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))});
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(home.path());
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setStandardInputFile(QProcess::nullDevice());
+    // Only async-signal-safe calls between fork and exec; a failed drop never runs the test.
+    child.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOrdinaryGid) != 0 || ::setuid(kOrdinaryUid) != 0)
+            ::_exit(126);
+    });
+    child.start();
+    if (!child.waitForStarted() || !child.waitForFinished(-1)) {
+        ADD_FAILURE() << "the test could not run as an ordinary user: " << child.errorString().toStdString();
+        return true;
+    }
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << "the test failed as uid " << kOrdinaryUid << " (its output is above)";
+    // The child's files (owned by the ordinary user) go with the folders.
+    return true;
+}
+
+QString OrdinaryUserFixture()
+{
+    return ::geteuid() == 0 ? QString() : QString::fromLocal8Bit(qgetenv(kFixtureVariable));
 }
 
 } // namespace testsupport

@@ -36,6 +36,19 @@ QString DataPath(const QString& name);
 // from hanging. Returns the condition's last value.
 bool ProcessEventsUntil(const std::function<bool()>& done);
 
+// Tests of permissions run as an ordinary user. When the test program runs as root, the current
+// test runs again in a child process of this program that drops to uid and gid 65534 before it
+// starts (with a home, settings root and runtime folder of its own); its output goes to this
+// output and its result becomes this test's. Returns true then: the caller returns at once.
+// Returns false where the caller goes on with the test itself (an ordinary user already, or that
+// child). prepare, when given, first runs as root with a fresh folder the ordinary user may write
+// in (mode 0777): the place for another user's files; the child finds it as
+// OrdinaryUserFixture(). The folder goes when the child has ended.
+bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare = {});
+// The folder root prepared for this child run; empty when the test runs as an ordinary user by
+// itself (no other user's files can be made then).
+QString OrdinaryUserFixture();
+
 } // namespace testsupport
 
 // Readable gtest output for Qt strings (UTF-8 text, bytes as hex).
