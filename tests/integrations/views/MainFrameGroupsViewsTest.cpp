@@ -382,6 +382,32 @@ TEST_F(GroupsViews, CaptionToolbarAndNavigationFollowTheActiveWindow)
         EXPECT_EQ(nav->tabBar()->currentIndex(), nav->indexOf(page)) << step;
     };
 
+    // A form opened from the own documents' tree by a double click on its name.
+    int treeForms = 0;
+    const auto openFromTree = [&] {
+        const QString name = QStringLiteral("Fafa%1.vyx").arg(++treeForms);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), theConfig.m_strUserDocumentsDir + name));
+        m_frame->RefreshShellTree(12010, true);
+        CMFCShellTreeCtrlX* tree = m_frame->ShellTreeDlg(348)->Tree();
+        HTREEITEM root = tree->GetRootItem();
+        ASSERT_NE(root, nullptr);
+        HTREEITEM item = nullptr;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == name)
+                item = root->child(i);
+        ASSERT_NE(item, nullptr);
+        tree->scrollToItem(item);
+        const QPoint at = TreeLabelPoint(tree, item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        tabgroups::Settle();
+        CChildFrame* opened = m_frame->ActiveChild();
+        ASSERT_TRUE(opened && opened->TemplateId() == CMainFrame::kTplForm);
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(opened->Document());
+        ASSERT_NE(doc, nullptr);
+        shows[opened] = {QStringLiteral("1. oldal - Fafa%1").arg(treeForms), [doc] { return doc->PageBar()->Widget(); }};
+    };
+
     const struct
     {
         const char* name;
@@ -411,29 +437,21 @@ TEST_F(GroupsViews, CaptionToolbarAndNavigationFollowTheActiveWindow)
                      return clickTab(child);
              FAIL() << "no form in the second group";
          }},
-        {"a PDF, then a form opened from the own documents' tree", [&] { pdf(); },
+        {"a PDF, then a form opened from the own documents' tree", [&] { pdf(); }, openFromTree},
+        {"a form in the first group, a PDF in front of the second, then a form from the tree",
          [&] {
-             const QString name = QStringLiteral("Fafa.vyx");
-             ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), theConfig.m_strUserDocumentsDir + name));
-             m_frame->RefreshShellTree(12010, true);
-             CMFCShellTreeCtrlX* tree = m_frame->ShellTreeDlg(348)->Tree();
-             HTREEITEM root = tree->GetRootItem();
-             ASSERT_NE(root, nullptr);
-             HTREEITEM item = nullptr;
-             for (int i = 0; i < root->childCount(); ++i)
-                 if (root->child(i)->text(0) == name)
-                     item = root->child(i);
-             ASSERT_NE(item, nullptr);
-             tree->scrollToItem(item);
-             const QPoint at = TreeLabelPoint(tree, item);
-             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
-             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
-             tabgroups::Settle();
-             CChildFrame* opened = m_frame->ActiveChild();
-             ASSERT_TRUE(opened && opened->TemplateId() == CMainFrame::kTplForm);
-             auto* doc = dynamic_cast<CKvrEditorDoc*>(opened->Document());
-             ASSERT_NE(doc, nullptr);
-             shows[opened] = {QStringLiteral("1. oldal - Fafa"), [doc] { return doc->PageBar()->Widget(); }};
+             form(QStringLiteral("Elso"));
+             CChildFrame* paper = pdf();
+             tabgroups::RightClickTab(m_frame->MdiArea(), paper, QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(paper), 1);
+         },
+         openFromTree},
+        {"a contract template, a PDF, then a form from the tree", [&] { block(), pdf(); }, openFromTree},
+        {"Párhuzamos nézet on a form beside a contract template and a PDF",
+         [&] { block(), pdf(), form(QStringLiteral("Urlap")); },
+         [&] {
+             tabgroups::RightClickTab(m_frame->MdiArea(), m_frame->ActiveChild(), QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
          }},
         {"Párhuzamos nézet on a form beside a contract template", [&] { block(), form(QStringLiteral("Urlap")); },
          [&] {
