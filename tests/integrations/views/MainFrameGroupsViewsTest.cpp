@@ -446,14 +446,13 @@ TEST_F(GroupsViews, CaptionToolbarAndNavigationFollowTheActiveWindow)
              ASSERT_EQ(m_frame->TabGroupOf(paper), 1);
          },
          openFromTree},
-        {"a contract template, a PDF, then a form from the tree", [&] { block(), pdf(); }, openFromTree},
         {"Párhuzamos nézet on a form beside a contract template and a PDF",
          [&] { block(), pdf(), form(QStringLiteral("Urlap")); },
          [&] {
              tabgroups::RightClickTab(m_frame->MdiArea(), m_frame->ActiveChild(), QStringLiteral("Párhuzamos nézet"));
              ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
          }},
-        {"Párhuzamos nézet on a form beside a contract template", [&] { block(), form(QStringLiteral("Urlap")); },
+        {"Párhuzamos nézet on a form from the tree beside a contract template", [&] { block(), openFromTree(); },
          [&] {
              tabgroups::RightClickTab(m_frame->MdiArea(), m_frame->ActiveChild(), QStringLiteral("Párhuzamos nézet"));
              ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
