@@ -224,7 +224,10 @@ void CBlockDocFrame::OnMDIActivate(bool activate)
         }
     }
     m_bWasActive = activate;
-    if (activate)
+    // Only the main frame's active window writes its page on the caption bar: a group activates
+    // its front window again of its own accord, behind the window the user chose.
+    CMainFrame* main = CMainFrame::Instance();
+    if (activate && (!main || !m_pChild || main->ActiveChild() == m_pChild.data()))
         m_pView->OnActivateView(true);
 }
 

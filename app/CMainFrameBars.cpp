@@ -432,6 +432,15 @@ int CMainFrame::OnToolbarReset(int resourceId)
         bar->insertAction(before, action);
         before = action;
     }
+    // The buttons made anew start hidden and only the bar's layout shows them. It asks to be laid
+    // out again only when it was laid out since its last change, and a change made while the bar
+    // was hidden (another window's kind hides it) leaves it waiting: a bar in view is laid out now,
+    // a hidden one when it is shown.
+    if (QLayout* layout = bar->layout()) {
+        layout->invalidate();
+        if (bar->isVisible())
+            layout->activate();
+    }
     // "Megnyitás" is a menu button with the open menu (375).
     if (QAction* open = Action(kCmdFileOpen)) {
         if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(open))) {

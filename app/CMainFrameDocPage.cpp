@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -462,10 +463,23 @@ void CMainFrame::SelectNavigationTabOf(CChildFrame* child)
 {
     const int id = NavigationTabOf(child);
     const auto it = m_navPages.find(id);
-    if (id < 0 || it == m_navPages.end() || !it->second || m_navTabs->currentWidget() == it->second)
+    if (id < 0 || it == m_navPages.end() || !it->second)
+        return;
+    QWidget* page = it->second;
+    const int index = m_navTabs->indexOf(page);
+    // The page shown and the bold button are both the child's. They can part: a focus that Qt
+    // moves while the pane changes its page (the page with the focus hidden) may activate another
+    // window, whose switch of the pane runs inside the first and leaves the button of one page
+    // over the other page. Either half is put right here.
+    if (index < 0 || (m_navTabs->currentWidget() == page && m_navTabs->currentIndex() == index))
         return;
     const bool syncing = std::exchange(m_tabSyncing, true);
-    m_navTabs->setCurrentWidget(it->second);
+    if (m_navTabs->currentIndex() != index) {
+        m_navTabs->setCurrentIndex(index);
+    } else if (auto* stack = m_navTabs->findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        // The button is already this page's: the tab bar says nothing, the page is shown directly.
+        stack->setCurrentWidget(page);
+    }
     m_tabSyncing = syncing;
 }
 

@@ -261,6 +261,8 @@ void CMainFrame::SetTextAndRedraw(const QString& text, int alignment)
 {
     if (!m_captionBar)
         return;
+    // The text is no longer a form view's own (a form view writing it takes it back after this).
+    CKvrEditorView::ReleaseCaption();
     const auto align = Qt::Alignment(alignment);
     m_captionBar->SetTextAndRedraw(text, (align & Qt::AlignLeft)    ? CMFCCaptionBarX::ALIGN_LEFT
                                          : (align & Qt::AlignRight) ? CMFCCaptionBarX::ALIGN_RIGHT

@@ -134,10 +134,14 @@ void CMainFrame::OnFocusChanged(QWidget* now)
         if (!child)
             continue;
         // Only the window in front of its group counts: a window behind another tab may get the
-        // focus from a late step of its own, which is no choice of the user's.
+        // focus from a late step of its own, which is no choice of the user's. A group whose
+        // window lost the activation with the program's has none active until the click
+        // activates it again (after this): its front window counts.
         QMdiArea* area = child->mdiArea();
-        if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond)
-            && area->activeSubWindow() == child) {
+        const bool inFront = area
+            && (area->activeSubWindow() == child
+                || (!area->activeSubWindow() && m_groupFront.value(area).data() == child));
+        if (m_activeChild.data() != child && area && (area == m_mdi || area == m_mdiSecond) && inFront) {
             m_activeChild = child;
             OnActiveChildChanged();
         }

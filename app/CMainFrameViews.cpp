@@ -96,6 +96,10 @@ public:
     }
     QStringList PageFolders() const override { return {theConfig.m_strTempDir, CMainFrame::WorkingFolder()}; }
     void SetCaption(const QString& text) override { m_frame->SetTextAndRedraw(text, Qt::AlignHCenter); }
+    bool IsActiveFrame(const QWidget* frame) const override
+    {
+        return frame && m_frame->ActiveChild() == frame;
+    }
     void RemoveCaptionButton() override
     {
         if (CMFCCaptionBarX* bar = m_frame->CaptionBar(); bar && bar->HasButton())

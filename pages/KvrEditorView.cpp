@@ -131,9 +131,9 @@ CKvrEditorView::CKvrEditorView(CKvrEditorDoc* document, QWidget* parent)
 
 CKvrEditorView::~CKvrEditorView()
 {
-    // The caption bar forgets the page of a view that is gone, unless another view (the one left
-    // in front after a close) shows its own page there by now.
-    if (FormViewCaptionHook() && (FormViewCaptionOwner().isNull() || FormViewCaptionOwner() == this))
+    // The caption bar forgets the page of a view that is gone, only while it still shows this
+    // view's page: the window left in front after a close (of any kind) has written its own by now.
+    if (FormViewCaptionHook() && FormViewCaptionOwner() == this)
         FormViewCaptionHook()(QString());
 }
 
@@ -244,6 +244,11 @@ const std::function<void(const QString&)>& CKvrEditorView::CaptionHook()
     return FormViewCaptionHook();
 }
 
+void CKvrEditorView::ReleaseCaption()
+{
+    FormViewCaptionOwner() = nullptr;
+}
+
 void CKvrEditorView::SetActiveViewQuery(std::function<const CKvrEditorView*()> query)
 {
     FormViewActiveQuery() = std::move(query);
@@ -268,8 +273,9 @@ void CKvrEditorView::ShowCaption()
 {
     const QString text = CaptionText();
     if (FormViewCaptionHook()) {
-        FormViewCaptionOwner() = this;
+        // The hook's writer releases the bar first (ReleaseCaption); the bar is ours after it.
         FormViewCaptionHook()(text);
+        FormViewCaptionOwner() = this;
         m_pStrip->hide();
         setViewportMargins(0, 0, 0, 0);
         return;

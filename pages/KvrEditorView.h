@@ -77,6 +77,9 @@ public:
     static void SetCaptionHook(std::function<void(const QString&)> hook);
     // The main window's page caption as installed (empty: none); the block views use it too.
     static const std::function<void(const QString&)>& CaptionHook();
+    // The caption bar was written by someone (a view of another kind, the frame): no form view
+    // owns its text any more, so a form view going away leaves it as it is.
+    static void ReleaseCaption();
     // The main window's active form view (null: another kind of window or none). Unset, a view
     // is the active one while its window is the active window of its area.
     static void SetActiveViewQuery(std::function<const CKvrEditorView*()> query);

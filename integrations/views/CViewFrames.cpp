@@ -41,16 +41,25 @@ CViewFrameLink::~CViewFrameLink()
             host->SetCaption(QString());
 }
 
+bool CViewFrameLink::IsHostsActiveFrame() const
+{
+    IWebViewHost* host = WebViewHost();
+    return host && host->IsActiveFrame(m_frame.data());
+}
+
 void CViewFrameLink::ShowCaption() const
 {
-    if (IWebViewHost* host = WebViewHost(); host && m_fullTitle)
+    // Only the program's active window writes: the groups activate their front windows again
+    // of their own accord (the frame active again, a window fitted to its group), and such a
+    // window behind the active one must not take the caption bar over.
+    if (IWebViewHost* host = WebViewHost(); host && m_fullTitle && IsHostsActiveFrame())
         host->SetCaption(m_fullTitle());
 }
 
 void CViewFrameLink::OnFrameActivated(bool active)
 {
     m_active = active;
-    if (!active)
+    if (!active || !IsHostsActiveFrame())
         return;
     ShowCaption();
     if (IWebViewHost* host = WebViewHost())

@@ -26,11 +26,14 @@ public:
     ~CViewFrameLink() override;
 
     bool IsActive() const { return m_active; }
-    // The full title, centred, in the caption bar.
+    // The full title, centred, in the caption bar, while the frame is the program's active
+    // window (else nothing).
     void ShowCaption() const;
 
 private:
     void OnFrameActivated(bool active);
+    // The host's active document window is this frame (no host: false).
+    bool IsHostsActiveFrame() const;
 
     QPointer<CBaseFrame> m_frame;
     std::function<QString()> m_fullTitle;

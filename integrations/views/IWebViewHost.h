@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 namespace platform {
 class CDocument;
 }
@@ -31,6 +33,14 @@ public:
     virtual void SetCaption(const QString& text) = 0;
     // Removes the caption bar's button when it has one.
     virtual void RemoveCaptionButton() = 0;
+    // Whether the frame is the program's active document window: only that one writes the
+    // caption bar (a window the program activates again behind another tab stays silent).
+    // Without a program's frame of its own every frame counts as active.
+    virtual bool IsActiveFrame(const QWidget* frame) const
+    {
+        (void)frame;
+        return true;
+    }
     // The status bar's first pane; idle turns off the progress and shows "Kész".
     virtual void SetStatusText(const QString& text) = 0;
     virtual void SetStatusIdle() = 0;

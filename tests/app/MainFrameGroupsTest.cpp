@@ -430,6 +430,21 @@ TEST_F(GroupsFixture, SwitchingToAnotherProgramAndBackKeepsTheActiveWindow)
         EXPECT_EQ(nav->currentWidget(), FormOf(chosen)->PageBar()->Widget());
         EXPECT_EQ(FocusedChild(), chosen);
 
+        // The groups' own activations are over: a click into the other window's page (in front
+        // of its group, which sends no activation for it) chooses that window, and a click back
+        // into the chosen one chooses it again.
+        for (CChildFrame* click : {other, chosen}) {
+            auto* clicked = qobject_cast<CKvrEditorView*>(click->ViewWidget());
+            ASSERT_NE(clicked, nullptr);
+            QTest::mouseClick(clicked->PageWindow(), Qt::LeftButton, {}, QPoint(5, 5));
+            Settle();
+            const QString title = click->Document()->GetTitle();
+            EXPECT_EQ(frame->ActiveChild(), click) << title.toStdString();
+            EXPECT_EQ(frame->windowTitle(), title + QStringLiteral(" - Quillon"));
+            EXPECT_TRUE(frame->CaptionText().endsWith(title)) << frame->CaptionText().toStdString();
+            EXPECT_EQ(FocusedChild(), click) << title.toStdString();
+        }
+
         // Ctrl+F4 where the keyboard is: the chosen window closes, the other stays.
         frame->UpdateCommandUI();
         QPointer<CChildFrame> gone(chosen);

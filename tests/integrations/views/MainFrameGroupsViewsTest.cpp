@@ -1,15 +1,20 @@
 // The tab groups with every kind of window in the program's frame: each fills its group's area
 // from the moment it is moved there, in either group; the caption bar names the active window
-// after a message box, with a form behind another tab.
+// after a message box, with a form behind another tab; the caption bar, the toolbar and the
+// navigation pane follow the active window through closes, tab clicks, opens and moves.
 
 #include "app/CMainFrame.h"
 #include "app/CMainFrameBlockDocs.h"
 #include "app/MainFrameWord.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "config/CConfig.h"
+#include "document/KvrEditorDoc.h"
+#include "document/PageBar.h"
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CWebBrowserView.h"
 #include "integrations/word/CMsWordDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorView.h"
 #include "platform/ContainerKey.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/LibreOfficeRunner.h"
@@ -18,6 +23,8 @@
 #include "tests/integrations/WordTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CMFCCaptionBarX.h"
+#include "widgets/CMFCShellTreeCtrlX.h"
+#include "widgets/CShellTreeDlg.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,6 +33,10 @@
 #include <QPdfWriter>
 #include <QScreen>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -239,5 +250,225 @@ TEST_F(GroupsViews, TheCaptionNamesTheActiveWebPageAfterAMessageBox)
         tabgroups::Settle();
         EXPECT_EQ(m_frame->ActiveChild(), page);
         EXPECT_EQ(m_frame->CaptionBar()->GetText(), QStringLiteral("Lap"));
+    }
+}
+
+namespace {
+
+// A point on the item's label (a click beside the text is no click on the item).
+QPoint TreeLabelPoint(CTreeCtrlEx* tree, QTreeWidgetItem* item)
+{
+    const QRect rect = tree->visualItemRect(item);
+    for (int x = rect.left(); x < rect.right(); x += 2) {
+        unsigned flags = 0;
+        if (tree->HitTest(QPoint(x, rect.center().y()), &flags) == item && (flags & TVHT_ONITEMLABEL))
+            return QPoint(x + 4, rect.center().y());
+    }
+    return rect.center();
+}
+
+// The buttons of the standard bar a user sees: shown on the bar, by command id.
+std::vector<int> ShownStandardButtons(CMainFrame& frame)
+{
+    std::vector<int> shown;
+    auto* bar = frame.findChild<QToolBar*>(QStringLiteral("Standard"));
+    if (!bar || !bar->isVisible())
+        return shown;
+    for (int id : {int(CMainFrame::kCmdFileOpen), int(CMainFrame::kCmdZoomIn), int(CMainFrame::kCmdZoomOut), 33142,
+                   int(CMainFrame::kCmdHelp)}) {
+        QAction* action = frame.Action(id);
+        QWidget* button = action ? bar->widgetForAction(action) : nullptr;
+        if (button && button->isVisible() && bar->rect().contains(button->geometry()))
+            shown.push_back(id);
+    }
+    return shown;
+}
+
+} // namespace
+
+// The caption bar, the standard toolbar's buttons and the navigation pane's current button are
+// those of the active window after each change a user makes: Ctrl+F4 on a form with another
+// kind of window behind it, a click on a tab of the second group, a form opened from the own
+// documents' tree over a PDF, a form moved beside a contract template.
+TEST_F(GroupsViews, CaptionToolbarAndNavigationFollowTheActiveWindow)
+{
+    QDir().mkpath(theConfig.m_strUserDocumentsDir);
+    auto* nav = m_frame->findChild<QTabWidget*>(QStringLiteral("OutlookBar"));
+    ASSERT_NE(nav, nullptr);
+    // What each window shows on the caption bar and as the pane's page (null: the documents page).
+    struct Shows
+    {
+        QString caption;
+        std::function<QWidget*()> page;
+    };
+    std::map<CChildFrame*, Shows> shows;
+    int serial = 0;
+    const auto form = [&](const QString& title) {
+        const QString name = QStringLiteral("%1%2.vyx").arg(title).arg(++serial);
+        CChildFrame* child = Open(Copy(QStringLiteral(QUILLON_MINTA_VYX), name), title);
+        auto* doc = child ? dynamic_cast<CKvrEditorDoc*>(child->Document()) : nullptr;
+        EXPECT_NE(doc, nullptr);
+        if (doc)
+            shows[child] = {QStringLiteral("1. oldal - ") + title,
+                            [doc] { return doc->PageBar() ? doc->PageBar()->Widget() : nullptr; }};
+        return child;
+    };
+    const auto block = [&] {
+        CChildFrame* child =
+            Open(Copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), QStringLiteral("Szerzodes%1.vyx2").arg(++serial)), {});
+        auto* doc = child ? dynamic_cast<CBlockTreeDoc*>(child->Document()) : nullptr;
+        EXPECT_NE(doc, nullptr);
+        if (doc)
+            shows[child] = {QStringLiteral("1. oldal - ") + doc->GetTitle(), [doc] { return doc->BlockTreeWindow(); }};
+        return child;
+    };
+    const auto pdf = [&] {
+        const QString name = QStringLiteral("Irat%1").arg(++serial);
+        CChildFrame* child = Open(Pdf(name + QStringLiteral(".pdf")), {});
+        if (child)
+            shows[child] = {name, [&] { return nav->widget(0); }};
+        return child;
+    };
+    const auto web = [&] {
+        CChildFrame* child = Open(m_folder.Write(QStringLiteral("lap%1.html").arg(++serial), "<html><body>lap</body></html>"),
+                                  QStringLiteral("Lap"));
+        auto* view = child ? qobject_cast<CWebBrowserView*>(child->ViewWidget()) : nullptr;
+        EXPECT_TRUE(view && testsupport::ProcessEventsUntil([&] { return !view->IsLoading(); }));
+        if (child)
+            shows[child] = {QStringLiteral("Lap"), [&] { return nav->widget(0); }};
+        return child;
+    };
+    const auto ctrlF4 = [&] {
+        CChildFrame* active = m_frame->ActiveChild();
+        ASSERT_NE(active, nullptr);
+        active->SetCloseWithoutAsking(true);
+        QPointer<CChildFrame> gone(active);
+        m_frame->UpdateCommandUI();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return gone.isNull(); }));
+        shows.erase(active);
+    };
+    const auto clickTab = [&](CChildFrame* child) {
+        QMdiArea* area = child->mdiArea();
+        QTabBar* tabs = tabgroups::Tabs(area);
+        ASSERT_NE(tabs, nullptr);
+        const int index = int(area->subWindowList(QMdiArea::CreationOrder).indexOf(child));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    };
+    // Everything follows the active window: its caption, the standard bar with the buttons its
+    // kind keeps (none while a PDF or web page hides the bar), its page as the pane's current
+    // page and bold button alike.
+    const auto expectFollows = [&](const std::string& step) {
+        tabgroups::Settle();
+        CChildFrame* active = m_frame->ActiveChild();
+        ASSERT_NE(active, nullptr) << step;
+        ASSERT_TRUE(shows.count(active)) << step;
+        const Shows& want = shows[active];
+        EXPECT_EQ(m_frame->CaptionBar()->GetText(), want.caption) << step;
+        std::vector<int> buttons;
+        const int kind = active->TemplateId();
+        if (kind != CMainFrame::kTplPdf && kind != CMainFrame::kTplWeb) {
+            const std::vector<int> removed = CMainFrame::ToolbarRemovals(175, false, kind);
+            for (int id : {int(CMainFrame::kCmdFileOpen), int(CMainFrame::kCmdZoomIn), int(CMainFrame::kCmdZoomOut),
+                           33142, int(CMainFrame::kCmdHelp)})
+                if (std::find(removed.begin(), removed.end(), id) == removed.end())
+                    buttons.push_back(id);
+        }
+        EXPECT_EQ(ShownStandardButtons(*m_frame), buttons) << step;
+        QWidget* page = want.page();
+        ASSERT_NE(page, nullptr) << step;
+        EXPECT_EQ(nav->currentWidget(), page) << step;
+        EXPECT_EQ(nav->tabBar()->currentIndex(), nav->indexOf(page)) << step;
+    };
+
+    // A form opened from the own documents' tree by a double click on its name.
+    int treeForms = 0;
+    const auto openFromTree = [&] {
+        const QString name = QStringLiteral("Fafa%1.vyx").arg(++treeForms);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), theConfig.m_strUserDocumentsDir + name));
+        m_frame->RefreshShellTree(12010, true);
+        CMFCShellTreeCtrlX* tree = m_frame->ShellTreeDlg(348)->Tree();
+        HTREEITEM root = tree->GetRootItem();
+        ASSERT_NE(root, nullptr);
+        HTREEITEM item = nullptr;
+        for (int i = 0; i < root->childCount(); ++i)
+            if (root->child(i)->text(0) == name)
+                item = root->child(i);
+        ASSERT_NE(item, nullptr);
+        tree->scrollToItem(item);
+        const QPoint at = TreeLabelPoint(tree, item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        tabgroups::Settle();
+        CChildFrame* opened = m_frame->ActiveChild();
+        ASSERT_TRUE(opened && opened->TemplateId() == CMainFrame::kTplForm);
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(opened->Document());
+        ASSERT_NE(doc, nullptr);
+        shows[opened] = {QStringLiteral("1. oldal - Fafa%1").arg(treeForms), [doc] { return doc->PageBar()->Widget(); }};
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange; // the windows, the last one opened active
+        std::function<void()> change;  // what the user does
+    } rows[] = {
+        {"Ctrl+F4 on a form, a form behind it", [&] { form(QStringLiteral("Elso")), form(QStringLiteral("Masodik")); },
+         ctrlF4},
+        {"Ctrl+F4 on a form, a web page behind it", [&] { web(), form(QStringLiteral("Urlap")); }, ctrlF4},
+        {"Ctrl+F4 on a form, a PDF behind it", [&] { pdf(), form(QStringLiteral("Urlap")); }, ctrlF4},
+        {"Ctrl+F4 on a form, a contract template behind it", [&] { block(), form(QStringLiteral("Urlap")); }, ctrlF4},
+        {"two groups, a PDF in front of the second, a click on the form's tab there",
+         [&] {
+             form(QStringLiteral("Elso"));
+             CChildFrame* second = form(QStringLiteral("Masodik"));
+             tabgroups::RightClickTab(m_frame->MdiArea(), second, QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(second), 1);
+             CChildFrame* paper = pdf();
+             if (m_frame->TabGroupOf(paper) != 1)
+                 tabgroups::RightClickTab(m_frame->MdiArea(), paper, QStringLiteral("Mozgatás a következő fül csoportba"));
+             ASSERT_EQ(m_frame->TabGroupOf(paper), 1);
+             expectFollows("the PDF in front of the second group");
+         },
+         [&] {
+             for (const auto& [child, what] : shows)
+                 if (m_frame->TabGroupOf(child) == 1 && child->TemplateId() == CMainFrame::kTplForm)
+                     return clickTab(child);
+             FAIL() << "no form in the second group";
+         }},
+        {"a PDF, then a form opened from the own documents' tree", [&] { pdf(); }, openFromTree},
+        {"a form in the first group, a PDF in front of the second, then a form from the tree",
+         [&] {
+             form(QStringLiteral("Elso"));
+             CChildFrame* paper = pdf();
+             tabgroups::RightClickTab(m_frame->MdiArea(), paper, QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(paper), 1);
+         },
+         openFromTree},
+        {"Párhuzamos nézet on a form beside a contract template and a PDF",
+         [&] { block(), pdf(), form(QStringLiteral("Urlap")); },
+         [&] {
+             tabgroups::RightClickTab(m_frame->MdiArea(), m_frame->ActiveChild(), QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
+         }},
+        {"Párhuzamos nézet on a form from the tree beside a contract template", [&] { block(), openFromTree(); },
+         [&] {
+             tabgroups::RightClickTab(m_frame->MdiArea(), m_frame->ActiveChild(), QStringLiteral("Párhuzamos nézet"));
+             ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty() && !m_frame->SecondMdiArea(); }));
+        shows.clear();
+        row.arrange();
+        expectFollows("arranged");
+        row.change();
+        expectFollows("changed");
     }
 }
