@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -96,6 +97,18 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
     if (!test) {
         ADD_FAILURE() << "RunAsOrdinaryUser outside a test";
         return true;
+    }
+    // The child runs this program as the ordinary user: every folder on its path must let
+    // others through. A build below a closed folder cannot take this road at all.
+    for (QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();;
+         folder = QFileInfo(folder).absolutePath()) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !(info.st_mode & S_IXOTH)) {
+            [&] { GTEST_SKIP() << "the folder " << folder.toStdString() << " is closed to an ordinary user"; }();
+            return true;
+        }
+        if (folder == QStringLiteral("/"))
+            break;
     }
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/quillon-user-XXXXXX"));
     QTemporaryDir fixture(QDir::tempPath() + QStringLiteral("/quillon-fixture-XXXXXX"));
