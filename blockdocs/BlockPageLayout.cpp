@@ -31,7 +31,7 @@ int LayoutEnd(const CRichEditCtrlX& control)
     return std::max(0, control.document()->characterCount() - 1);
 }
 
-// Replaces a range of the control's text by plain text ("\r" or "\n": a paragraph end), outside
+// Replaces a range of the control's text by plain text (CBaseRichEditCtrl::DocumentPlainText), outside
 // the protection rules, with a cursor of its own. Inserted text never takes a marker's hidden,
 // protected or tagged format.
 void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& text)
@@ -45,9 +45,7 @@ void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& tex
     } else {
         QTextCharFormat format = cursor.charFormat();
         CRichEditCtrlX::ClearMarkerFormat(format);
-        QString plain = text;
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        cursor.insertText(plain, format);
+        cursor.insertText(CBaseRichEditCtrl::DocumentPlainText(text), format);
     }
     // The control's caret stays: moving it would place the caret on the screen each time
     // (shaping the line); the steps that stream in at the caret put it there themselves.

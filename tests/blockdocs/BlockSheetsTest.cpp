@@ -376,3 +376,56 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
         sample->Document()->BlockTreeWindow()->grab().save(shots + u"/minta_tree.png"_s); // its rows at 100 %
     render(u"minta.pdf"_s, u"minta_pdf"_s);
 }
+
+namespace {
+
+// A nonprofit form whose first block holds one field "Megjegyzés" filled with the lines, followed
+// by one short block.
+QString TallValueXml(int lines)
+{
+    QStringList value;
+    for (int n = 1; n <= lines; ++n)
+        value << QString::asprintf("Megjegyzes %03d. sora", n);
+    const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.02.01" Version="3.17" DocType="Nonprofit nyomtatvány" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Nyomtatvany</Name><TextOnTree>Kérelem</TextOnTree><Header>)"_s +
+           rtf + uR"(Megjegyz\'e9s: {\v\protect @C00000000[}......{\v\protect ]C~}\par {\v\protect @B0000~}}</Header></Settings><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Zaradek</Name><TextOnTree>Záradék</TextOnTree><Header>)"_s +
+           rtf + uR"(Z\'e1rad\'e9k: a k\'e9relem v\'e9ge.\par {\v\protect @B0001~}}</Header></Settings><Controls></Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text><EditText>)"_s +
+           value.join(u"&#10;"_s) + uR"(</EditText></Control></Controls><Blocks><Block ID="1" TemplateID="1"><Controls></Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
+} // namespace
+
+// A field whose value runs over several sheets: every sheet of its page holds some of its lines
+// (none only its number), on the screen and in print, and the next block's page number follows
+// the last of them.
+TEST_F(BlockSheets, ATallValueLeavesNoSheetWithOnlyItsNumber)
+{
+    for (const int lines : {200, 150}) {
+        SCOPED_TRACE(lines);
+        ASSERT_NE(Open(WriteDocument(u"megjegyzes%1.vyx"_s.arg(lines), TallValueXml(lines), true)), nullptr);
+        CBlockPageDlg* page = ActivePage();
+        ASSERT_NE(page, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->PageCount(), 2);
+        const int sheets = page->PageAt(0)->m_nSheets;
+        ASSERT_GE(sheets, 2);
+        EXPECT_EQ(page->PageAt(1)->m_nPageNumber, sheets + 1);
+        const QStringList pages = PrintToPdf(u"megjegyzes%1.pdf"_s.arg(lines));
+        ASSERT_EQ(pages.size(), sheets + 1) << pages.join(u" | "_s).toStdString();
+        for (int i = 0; i < sheets; ++i) {
+            // The sheet's number last; before it, lines of the value.
+            const QString number = QString::number(i + 1);
+            EXPECT_TRUE(pages[i].endsWith(number)) << i << ": " << pages[i].right(40).toStdString();
+            EXPECT_TRUE(pages[i].contains(u"sora"_s)) << i << ": " << pages[i].toStdString();
+        }
+        EXPECT_TRUE(Compact(pages[sheets - 1]).contains(Compact(QString::asprintf("Megjegyzes %03d. sora", lines))));
+        EXPECT_TRUE(Compact(pages[sheets]).startsWith(u"Záradék"_s)) << pages[sheets].toStdString();
+        EXPECT_TRUE(pages[sheets].endsWith(QString::number(sheets + 1))) << pages[sheets].toStdString();
+        CloseActive();
+    }
+}
