@@ -305,6 +305,7 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         {u"Sor 060."_s, true, 60},   // back up into the second
         {u"Sor 10"_s, false, 100},   // on from there
     };
+    int centred = 0; // hits brought into the middle of the view
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text.toStdString());
         QLineEdit* edit = dialog->TextCombo()->lineEdit();
@@ -313,6 +314,7 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         if (up->isChecked() != step.up)
             QTest::mouseClick(up, Qt::LeftButton, {}, QPoint(4, up->height() / 2));
         ASSERT_EQ(up->isChecked(), step.up);
+        const int before = bar->value();
         QTest::mouseClick(next, Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_TRUE(m_services.MessageBoxes().empty());
@@ -328,7 +330,13 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         EXPECT_TRUE(view->viewport()->rect().contains(rect))
             << "hit at " << rect.y() << ", visible height " << view->viewport()->height();
         EXPECT_GT(bar->value(), 0) << "the hit lies below the page's first screen";
+        // A hit out of sight comes into the middle of the view, as far as the view scrolls.
+        if (bar->value() != before && bar->value() < bar->maximum()) {
+            EXPECT_NEAR(rect.center().y(), view->viewport()->height() / 2, rect.height() / 2 + 2);
+            ++centred;
+        }
     }
+    EXPECT_GT(centred, 0);
 }
 
 // Pictures to look at (QUILLON_SHOTS names their folder): the long block's page on the screen,
