@@ -322,8 +322,8 @@ TEST_F(FormMapping, ViMembersAndOfficersWithoutPrefixes)
     mapper->ExportTagok(out.get(), nullptr);
     EXPECT_EQ(WriteRequest(out.get()),
               u"<r0:Tagok><Alrovat sorszám=\"1\"><Személymutató><Név>Végrehajtó Vilmos</Név><szm:Lakóhely>"_s + kFormAddress +
-                  u"</szm:Lakóhely></Személymutató><SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve>"_s + kFormAddress +
-                  u"<IlletékességKiterjesztése>igen</IlletékességKiterjesztése></SzolgálatiHely>"
+                  u"</szm:Lakóhely></Személymutató><SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve><szm:Lakóhely>"_s +
+                  kFormAddress + u"</szm:Lakóhely><IlletékességKiterjesztése>igen</IlletékességKiterjesztése></SzolgálatiHely>"
                   u"<vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja></Alrovat></r0:Tagok>"_s);
 
     // A member as downloaded, every element prefixed: the same fields.
