@@ -410,10 +410,21 @@ QString TallValueXml(int lines)
 
 // A field whose value runs over several sheets: every sheet of its page holds some of its lines
 // (none only its number), on the screen and in print, and the next block's page number follows
-// the last of them.
+// the last of them. The value once runs on past a sheet and once ends exactly at a sheet's foot,
+// where the block's last paragraph (its hidden marker alone) would be left on a sheet by itself.
 TEST_F(BlockSheets, ATallValueLeavesNoSheetWithOnlyItsNumber)
 {
-    for (const int lines : {200, 150}) {
+    // The value lines a sheet holds, as the first sheet of a 200-line value shows them.
+    int perSheet = 0;
+    {
+        ASSERT_NE(Open(WriteDocument(u"megjegyzes.vyx"_s, TallValueXml(200), true)), nullptr);
+        const QStringList pages = PrintToPdf(u"megjegyzes.pdf"_s);
+        ASSERT_GE(pages.size(), 2);
+        perSheet = int(Compact(pages[0]).count(u"sora"_s));
+        ASSERT_GT(perSheet, 10);
+        CloseActive();
+    }
+    for (const int lines : {200, 3 * perSheet}) {
         SCOPED_TRACE(lines);
         ASSERT_NE(Open(WriteDocument(u"megjegyzes%1.vyx"_s.arg(lines), TallValueXml(lines), true)), nullptr);
         CBlockPageDlg* page = ActivePage();
@@ -421,7 +432,7 @@ TEST_F(BlockSheets, ATallValueLeavesNoSheetWithOnlyItsNumber)
         QCoreApplication::processEvents();
         ASSERT_EQ(page->PageCount(), 2);
         const int sheets = page->PageAt(0)->m_nSheets;
-        ASSERT_GE(sheets, 2);
+        EXPECT_EQ(sheets, (lines + perSheet - 1) / perSheet);
         EXPECT_EQ(page->PageAt(1)->m_nPageNumber, sheets + 1);
         const QStringList pages = PrintToPdf(u"megjegyzes%1.pdf"_s.arg(lines));
         ASSERT_EQ(pages.size(), sheets + 1) << pages.join(u" | "_s).toStdString();
@@ -429,7 +440,7 @@ TEST_F(BlockSheets, ATallValueLeavesNoSheetWithOnlyItsNumber)
             // The sheet's number last; before it, lines of the value.
             const QString number = QString::number(i + 1);
             EXPECT_TRUE(pages[i].endsWith(number)) << i << ": " << pages[i].right(40).toStdString();
-            EXPECT_TRUE(pages[i].contains(u"sora"_s)) << i << ": " << pages[i].toStdString();
+            EXPECT_TRUE(Compact(pages[i]).contains(u"sora"_s)) << i << ": " << pages[i].toStdString();
         }
         EXPECT_TRUE(Compact(pages[sheets - 1]).contains(Compact(QString::asprintf("Megjegyzes %03d. sora", lines))));
         EXPECT_TRUE(Compact(pages[sheets]).startsWith(u"Záradék"_s)) << pages[sheets].toStdString();
