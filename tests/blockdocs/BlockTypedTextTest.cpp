@@ -367,13 +367,24 @@ TEST_F(BlockTypedText, TheContextMenuKeepsItsNormalColours)
 
 namespace {
 
+// The character at a position is hidden (a paragraph end never is).
+bool Hidden(CRichEditCtrlX& body, int at)
+{
+    const QString text = body.document()->toRawText();
+    if (at < 0 || at >= text.size() - 1 || text[at] == QChar::ParagraphSeparator)
+        return false;
+    QTextCursor cursor(body.document());
+    cursor.setPosition(at + 1); // the format of the character before the cursor
+    return cursor.charFormat().boolProperty(rtf::HiddenProperty);
+}
+
 // The characters of start..end that show (hidden marker text left out), paragraph ends as "\n".
 QString VisibleText(CRichEditCtrlX& body, int start, int end)
 {
     const QString text = body.document()->toRawText();
     QString visible;
     for (int at = start; at < end; ++at)
-        if (!body.IsHiddenAt(at))
+        if (!Hidden(body, at))
             visible += text[at] == QChar::ParagraphSeparator ? QChar(u'\n') : text[at];
     return visible;
 }
@@ -384,7 +395,7 @@ QString VisibleText(CRichEditCtrlX& body, int start, int end)
 {
     const QTextCursor cursor = body.textCursor();
     for (const int at : {cursor.anchor(), cursor.position()}) {
-        if (body.IsHiddenAt(at - 1) && body.IsHiddenAt(at) && body.document()->toRawText().mid(at - 1, 2) != u"[]"_s)
+        if (Hidden(body, at - 1) && Hidden(body, at) && body.document()->toRawText().mid(at - 1, 2) != u"[]"_s)
             return ::testing::AssertionFailure() << "an end at " << at << " inside \""
                                                  << body.document()->toRawText().mid(at - 3, 6).toStdString() << "\"";
     }
