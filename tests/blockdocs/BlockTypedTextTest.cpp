@@ -1,7 +1,8 @@
 // Text typed into the fields of a page as a user types it (keys on the focused body): a value
 // that looks like a marker ("]C~", "@B0001~") is stored and shown whole, in templates with hidden
 // and with plain markers; Enter in a nonprofit field keeps the caret in the value. Each value
-// survives a new layout of the page, a save and a reopen.
+// survives a new layout of the page, a save and a reopen. The arrow keys pass hidden markers one
+// visible character a key, and a value stored with CR LF shows and prints one break a line.
 
 #include "BlockFrameFixture.h"
 
