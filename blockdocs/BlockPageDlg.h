@@ -68,7 +68,8 @@ QString StripFootnoteReferences(const QString& rtf);
 // Cuts a laid-out text into sheets of sheetHeight at line boundaries (no line is halved), the
 // last sheet keeping lastReserve free below its text for the footnotes. The cut positions in the
 // document's coordinates: the first is 0, the last the text's bottom; a text that fits one sheet
-// gives {0, bottom}. A line taller than a sheet gets a sheet of its own.
+// gives {0, bottom}. A line taller than a sheet gets a sheet of its own; the lines after the last
+// one that shows anything (a closing marker alone, blank lines) get none and end no sheet.
 std::vector<double> BlockSheetBreaks(QTextDocument& document, double sheetHeight, double lastReserve);
 
 // The program installs these at start-up; blockdocs does not reach the application itself.

@@ -26,12 +26,29 @@
 
 namespace {
 
+// A line of the block, from..to in its text, shows a character that is neither hidden nor blank.
+bool LayoutLineShows(const QTextBlock& block, int from, int to)
+{
+    const QString text = block.text();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid() || fragment.charFormat().boolProperty(rtf::HiddenProperty))
+            continue;
+        const int start = std::max(from, fragment.position() - block.position());
+        const int stop = std::min(to, fragment.position() - block.position() + fragment.length());
+        for (int at = start; at < stop; ++at)
+            if (!text[at].isSpace())
+                return true;
+    }
+    return false;
+}
+
 int LayoutEnd(const CRichEditCtrlX& control)
 {
     return std::max(0, control.document()->characterCount() - 1);
 }
 
-// Replaces a range of the control's text by plain text ("\r" or "\n": a paragraph end), outside
+// Replaces a range of the control's text by plain text (CBaseRichEditCtrl::DocumentPlainText), outside
 // the protection rules, with a cursor of its own. Inserted text never takes a marker's hidden,
 // protected or tagged format.
 void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& text)
@@ -45,9 +62,7 @@ void LayoutReplace(CRichEditCtrlX& control, int from, int to, const QString& tex
     } else {
         QTextCharFormat format = cursor.charFormat();
         CRichEditCtrlX::ClearMarkerFormat(format);
-        QString plain = text;
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        cursor.insertText(plain, format);
+        cursor.insertText(CBaseRichEditCtrl::DocumentPlainText(text), format);
     }
     // The control's caret stays: moving it would place the caret on the screen each time
     // (shaping the line); the steps that stream in at the caret put it there themselves.
@@ -351,22 +366,28 @@ std::vector<double> BlockSheetBreaks(QTextDocument& document, double sheetHeight
     struct Line
     {
         double top, bottom;
+        bool shows; // holds a character that is neither hidden nor blank
     };
     std::vector<Line> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QRectF box = layout->blockBoundingRect(block); // lays the block out
         const QTextLayout* text = block.layout();
         if (!text || text->lineCount() == 0) {
-            lines.push_back({box.top(), box.bottom()});
+            lines.push_back({box.top(), box.bottom(), false});
             continue;
         }
         const double y = text->position().y();
         for (int k = 0; k < text->lineCount(); ++k) {
             const QTextLine line = text->lineAt(k);
-            lines.push_back({y + line.y(), y + line.y() + line.height()});
+            lines.push_back({y + line.y(), y + line.y() + line.height(),
+                             LayoutLineShows(block, line.textStart(), line.textStart() + line.textLength())});
         }
     }
-    double end = layout->documentSize().height();
+    // Lines after the last one that shows anything (the block's closing marker alone on its
+    // paragraph, blank lines) get no sheet of their own: the text ends with the last line seen.
+    while (lines.size() > 1 && !lines.back().shows)
+        lines.pop_back();
+    double end = lines.empty() ? layout->documentSize().height() : 0.0;
     for (const Line& line : lines)
         end = std::max(end, line.bottom);
     // Half a pixel of slack: the measured heights are rounded.
@@ -409,7 +430,8 @@ void CBlockPageDlg::MeasureFootnotes(CRichEditCtrlX& control, QRect& rect, CBloc
     PlaceControl(control, rect);
     control.RequestResize();
     const int bottom = rect.y() + rect.height();
-    const int height = control.m_nRequestedHeight;
+    // No footnotes take no room: the text may run down to the foot of the text area.
+    const int height = control.document()->isEmpty() ? 0 : control.m_nRequestedHeight;
     rect = QRect(rect.x(), bottom - height, std::max(control.m_nRequestedWidth, rect.width()), height);
     PlaceControl(control, rect);
     page.m_FootnoteSize = DPToHimetric(m_dpiX, m_dpiY, rect.size());
@@ -422,7 +444,8 @@ void CBlockPageDlg::MeasurePageNumber(CRichEditCtrlX& control, QRect& rect, CBlo
     PlaceControl(control, rect);
     control.RequestResize();
     const int bottom = rect.y() + rect.height();
-    const int height = control.m_nRequestedHeight;
+    // No footnotes take no room: the text may run down to the foot of the text area.
+    const int height = control.document()->isEmpty() ? 0 : control.m_nRequestedHeight;
     rect = QRect(rect.x(), bottom - height, std::max(control.m_nRequestedWidth, rect.width()), height);
     PlaceControl(control, rect);
     page.m_PageNumberSize = DPToHimetric(m_dpiX, m_dpiY, rect.size());

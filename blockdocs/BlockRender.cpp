@@ -34,17 +34,6 @@ QString RenderTraceName(const CBlockTreeDoc* document, const char16_t* operation
            + QString::fromUtf16(operation);
 }
 
-// A rich-edit text as the user would type it: "\r\n" and "\r" end paragraphs, "\v" breaks a
-// line. The result has exactly one character per document position.
-QString RenderPlainValue(const QString& text)
-{
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    plain.replace(QLatin1Char('\v'), QChar::LineSeparator);
-    return plain;
-}
-
 // Replaces start..end of the document by plain text in the format of the first replaced
 // character (of the character before when the range is empty), visible, unprotected and no
 // marker.
@@ -57,7 +46,7 @@ void RenderReplaceValue(QTextDocument* doc, int start, int end, const QString& t
     QTextCursor cursor(doc);
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    cursor.insertText(RenderPlainValue(text), format);
+    cursor.insertText(CBaseRichEditCtrl::DocumentPlainText(text), format);
 }
 
 // Deletes the leading blanks of the document's first line (at most one buffer's worth read).

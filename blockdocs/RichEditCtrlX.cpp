@@ -309,6 +309,18 @@ int CRichEditCtrlX::BlockIdIn(const QString& text, const TextRange& marker)
     return ok ? id : -1;
 }
 
+bool CRichEditCtrlX::IsExtraCaretStop(int position) const
+{
+    const QTextDocument* doc = document();
+    const int length = doc->characterCount() - 1;
+    if (position < kOpeningLength || position + kClosingLength > length)
+        return false;
+    QString around;
+    for (int at = position - kOpeningLength; at < position + kClosingLength; ++at)
+        around += doc->characterAt(at);
+    return around.startsWith(u"@C") && around.endsWith(u"[]C~");
+}
+
 int CRichEditCtrlX::ClampCaret(int position)
 {
     const TextRange range = ControlAt(position, true);

@@ -164,6 +164,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    // An empty field's value, between its opening and closing marker, takes the caret: text
+    // typed there fills the field.
+    bool IsExtraCaretStop(int position) const override;
     // The page window this control belongs to (its parent); null when it has none.
     CBasePageDlg* PageWindow() const;
 

@@ -1,5 +1,6 @@
-// The common filing-XML mapper of the Bt: its general and limited partners and its managers, whose
-// request elements carry no namespace prefix.
+// The common filing-XML mapper of the Bt: its general and limited partners and its managers. The
+// Bt writes its manager entries without namespace prefixes and reads them by local name, so that
+// downloaded company data (prefixed) and its own exports (bare) both fill the blocks.
 
 #include "blockdocs/SzerzodesmintaCommonXml.h"
 
@@ -120,23 +121,24 @@ void CBtCommonXml::ImportVezetoTisztsegviselok(const XMLNode* section)
     auto isManager = [](const XMLNode* entry) {
         const XMLNode* office = RepresentativeOffice(entry);
         QString text;
-        return (PathText(office, u"Tisztségviselő", text) && text == u"ügyvezető") ||
-               (PathText(office, u"VezetőTisztségviselő", text) && text == u"ügyvezető");
+        return (LocalPathText(office, u"Tisztségviselő", text) && text == u"ügyvezető") ||
+               (LocalPathText(office, u"VezetőTisztségviselő", text) && text == u"ügyvezető");
     };
     CBtManagers managers;
     int summary = 0;
     for (int i = 0; i < section->GetChildCount(); ++i) {
         const XMLNode* entry = section->GetChild(i);
         QString how;
-        if (!entry->IsElement() || !PathText(entry, u"KépviseletMódja", how) || how != u"önálló" ||
-            !Find(entry, u"TermészetesSzemély/Személymutató") || !isManager(entry))
+        if (!entry->IsElement() || !LocalPathText(entry, u"KépviseletMódja", how) || how != u"önálló" ||
+            !FindLocal(entry, u"TermészetesSzemély/Személymutató") || !isManager(entry))
             continue;
         QString key;
-        if (!PathText(entry, u"Cégmutató/CégAzonosító/Név", key) && !PathText(entry, u"TermészetesSzemély/Személymutató/Név", key))
+        if (!LocalPathText(entry, u"Cégmutató/CégAzonosító/Név", key) &&
+            !LocalPathText(entry, u"TermészetesSzemély/Személymutató/Név", key))
             continue;
         int bits = generalNames.contains(key) ? 1 : limitedNames.contains(key) ? 2 : 0;
         QString end;
-        bits |= PathText(entry, u"Jogviszony/Vége", end) && !end.isEmpty() ? 4 : 8;
+        bits |= LocalPathText(entry, u"Jogviszony/Vége", end) && !end.isEmpty() ? 4 : 8;
         managers.Put(key, entry, bits);
         summary |= bits;
     }
@@ -196,8 +198,8 @@ void CBtCommonXml::FillKepviseloAdatai(const XMLNode* entry, CDataBlock* block)
     if (!block)
         return;
     QString text;
-    const bool company = PathText(entry, u"Cégmutató/CégAzonosító/Név", text) && !text.isEmpty();
-    if (!company && !(PathText(entry, u"TermészetesSzemély/Személymutató/Név", text) && !text.isEmpty()))
+    const bool company = LocalPathText(entry, u"Cégmutató/CégAzonosító/Név", text) && !text.isEmpty();
+    if (!company && !(LocalPathText(entry, u"TermészetesSzemély/Személymutató/Név", text) && !text.isEmpty()))
         return;
     const Row* rows = company ? companyRows : personRows;
     const std::size_t count = company ? std::size(companyRows) : std::size(personRows);
@@ -207,11 +209,11 @@ void CBtCommonXml::FillKepviseloAdatai(const XMLNode* entry, CDataBlock* block)
         if (!control)
             continue;
         if (control->Type == 5 || control->Type == 9) {
-            SetAddressControl(block, name, Find(entry, rows[i].path));
+            SetAddressControl(block, name, FindLocal(entry, rows[i].path));
             continue;
         }
         // The rows are read in order and end at the first text that is missing.
-        if (!PathText(entry, rows[i].path, text))
+        if (!LocalPathText(entry, rows[i].path, text))
             return;
         control->SetValue(text);
     }

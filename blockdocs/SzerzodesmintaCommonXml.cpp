@@ -23,7 +23,8 @@ constexpr COfficerNames kKftOfficers = {
     u"Ügyvezető/Ügyvezetők", u"r13:KépviseletMódja", u"tsz:TermészetesSzemély/szm:Személymutató",
     u"tisztseg:VezetőTisztségviselő", u"nev:Név", u"r13:Alrovat",
     u"tisztseg:Tisztség/tisztseg:VezetőTisztségviselő", {u"jv:Jogviszony", u"jv:Kezdete", u"jv:Vége"}};
-// The Vi's officer elements carry no namespace prefix.
+// The Vi writes its officer elements without namespace prefixes; like every form it reads them by
+// local name, so downloaded (prefixed) entries are taken too.
 constexpr COfficerNames kViOfficers = {
     u"Irodavezető/Irodavezető", u"KépviseletMódja", u"TermészetesSzemély/Személymutató",
     u"VezetőTisztségviselő", u"Név", u"Alrovat", u"Tisztség/VezetőTisztségviselő",
@@ -306,19 +307,20 @@ void CViCommonXml::ImportTagok(const XMLNode* section)
         CDataBlock* target = walk.Target();
         if (!target)
             return; // stopped early: the list stays expanded
+        // By local name: the Vi's own export writes the members bare, downloads prefixed.
         QString name;
-        if (!PathText(entry, u"Személymutató/Név", name))
+        if (!LocalPathText(entry, u"Személymutató/Név", name))
             continue;
         if (CSzerCtrl* control = target->FindControl(QStringLiteral("Név")))
             control->SetValue(name);
-        SetAddressControl(target, QStringLiteral("Lakcím"), Find(entry, u"Személymutató/Lakóhely/TagoltCím"));
+        SetAddressControl(target, QStringLiteral("Lakcím"), FindLocal(entry, u"Személymutató/Lakóhely/TagoltCím"));
         QString text;
         if (CSzerCtrl* control = target->FindControl(QStringLiteral("SzolgálatiHelye"));
-            control && PathText(entry, u"SzolgálatiHely/BíróságNeve", text))
+            control && LocalPathText(entry, u"SzolgálatiHely/BíróságNeve", text))
             control->SetValue(text);
-        SetAddressControl(target, QStringLiteral("HivataliCím"), Find(entry, u"SzolgálatiHely/TagoltCím"));
+        SetAddressControl(target, QStringLiteral("HivataliCím"), FindLocal(entry, u"SzolgálatiHely/TagoltCím"));
         if (CSzerCtrl* control = target->FindControl(QStringLiteral("TagIlletékessége"));
-            control && PathText(entry, u"SzolgálatiHely/IlletékességKiterjesztése", text))
+            control && LocalPathText(entry, u"SzolgálatiHely/IlletékességKiterjesztése", text))
             control->SetValue(text);
         walk.Placed();
     }

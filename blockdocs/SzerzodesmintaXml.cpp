@@ -196,18 +196,9 @@ void CSzerzodesmintaXml::SetRelationPair(CDataBlock* block, bool start)
 
 const XMLNode* CSzerzodesmintaXml::RepresentativeOffice(const XMLNode* entry)
 {
-    // By local name: the forms' own mappers read trees with prefixed and with bare names alike.
-    auto child = [](const XMLNode* node, QStringView local) -> const XMLNode* {
-        for (int i = 0; node && i < node->GetChildCount(); ++i) {
-            const XMLNode* c = node->GetChild(i);
-            if (c->IsElement() && GetLocalName(c->GetName()) == local)
-                return c;
-        }
-        return nullptr;
-    };
-    if (const XMLNode* office = child(entry, u"Tisztség"))
+    if (const XMLNode* office = FindLocal(entry, u"Tisztség"))
         return office;
-    return child(child(entry, u"TermészetesSzemély"), u"Tisztség");
+    return FindLocal(entry, u"TermészetesSzemély/Tisztség");
 }
 
 const XMLNode* CSzerzodesmintaXml::FindFirstOf(const XMLNode* node, QStringView alternatives)
@@ -217,6 +208,37 @@ const XMLNode* CSzerzodesmintaXml::FindFirstOf(const XMLNode* node, QStringView 
             return found;
     }
     return nullptr;
+}
+
+const XMLNode* CSzerzodesmintaXml::FindLocal(const XMLNode* node, QStringView alternatives)
+{
+    if (!node)
+        return nullptr;
+    for (QStringView path : alternatives.split(u'|')) {
+        const XMLNode* current = node;
+        for (QStringView step : path.split(u'/')) {
+            const QString wanted = GetLocalName(step.toString());
+            const XMLNode* next = nullptr;
+            for (int i = 0; !wanted.isEmpty() && i < current->GetChildCount() && !next; ++i) {
+                const XMLNode* child = current->GetChild(i);
+                if (child->IsElement() && GetLocalName(child->GetName()) == wanted)
+                    next = child;
+            }
+            current = next;
+            if (!current)
+                break;
+        }
+        if (current)
+            return current;
+    }
+    return nullptr;
+}
+
+bool CSzerzodesmintaXml::LocalPathText(const XMLNode* node, QStringView alternatives, QString& text)
+{
+    text.clear();
+    const XMLNode* found = FindLocal(node, alternatives);
+    return found && Xml().GetText(found, text, {}) == 0;
 }
 
 // ---------------------------------------------------------------- walks and tree updates
@@ -404,23 +426,21 @@ void CSzerzodesmintaXml::ImportMembers(const XMLNode* section, CDataBlock* paren
     }
 }
 
-void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry, const COfficerNames* names)
+void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry)
 {
     if (!block)
         return;
-    // The Vi writes and reads its officers without prefixes (its own export included).
-    const XMLNode* person = Find(entry, names ? names->person : u"tsz:TermészetesSzemély/szm:Személymutató");
+    const XMLNode* person = FindLocal(entry, u"TermészetesSzemély/Személymutató");
     QString name;
-    if (!PathText(person, names ? names->name : u"nev:Név", name))
+    if (!LocalPathText(person, u"Név", name))
         return;
     if (CSzerCtrl* control = block->FindControl(QStringLiteral("Név")))
         control->SetValue(name);
     // An empty address (as an export of an empty field writes it) leaves the field as it is.
-    const XMLNode* home = FindFirstOf(person, u"szm:Lakóhely/tc:TagoltCím|szm:KülföldiLakóhely/tc:TagoltCím|"
-                                              u"Lakóhely/TagoltCím|KülföldiLakóhely/TagoltCím");
+    const XMLNode* home = FindLocal(person, u"Lakóhely/TagoltCím|KülföldiLakóhely/TagoltCím");
     if (home && home->GetChildCount() > 0)
         SetAddressControl(block, QStringLiteral("Lakcím"), home);
-    const XMLNode* relation = Find(entry, names ? names->relation[0] : u"jv:Jogviszony");
+    const XMLNode* relation = FindLocal(entry, u"Jogviszony");
     if (!relation)
         return;
     const struct
@@ -428,12 +448,12 @@ void CSzerzodesmintaXml::ImportPersonWithRelation(CDataBlock* block, const XMLNo
         QStringView path;
         QString control;
         bool start;
-    } dates[] = {{names ? names->relation[1] : u"jv:Kezdete", QStringLiteral("JogviszonyKezdete"), true},
-                 {names ? names->relation[2] : u"jv:Vége", QStringLiteral("JogviszonyVége"), false}};
+    } dates[] = {{u"Kezdete", QStringLiteral("JogviszonyKezdete"), true},
+                 {u"Vége", QStringLiteral("JogviszonyVége"), false}};
     for (const auto& d : dates) {
         QString text;
         CSzerCtrl* control = block->FindControl(d.control);
-        if (!control || !PathText(relation, d.path, text))
+        if (!control || !LocalPathText(relation, d.path, text))
             continue;
         if (control->Type == 8 || control->Type == 10) {
             SetDateControl(text, block, d.control);
@@ -651,16 +671,16 @@ void CSzerzodesmintaXml::ImportOfficers(const XMLNode* section, const COfficerNa
         QString how;
         QString office;
         QString name;
-        if (!entry->IsElement() || !PathText(entry, names.representation, how) || how != u"önálló")
+        if (!entry->IsElement() || !LocalPathText(entry, names.representation, how) || how != u"önálló")
             continue;
-        const XMLNode* person = Find(entry, names.person);
-        if (!person || !PathText(RepresentativeOffice(entry), names.officeImport, office) || office != u"ügyvezető" ||
-            !PathText(person, names.name, name))
+        const XMLNode* person = FindLocal(entry, names.person);
+        if (!person || !LocalPathText(RepresentativeOffice(entry), names.officeImport, office) || office != u"ügyvezető" ||
+            !LocalPathText(person, names.name, name))
             continue;
         CDataBlock* target = walk.Target();
         if (!target)
             return;
-        ImportPersonWithRelation(target, entry, &names);
+        ImportPersonWithRelation(target, entry);
         walk.Placed();
     }
 }

@@ -49,7 +49,7 @@ struct CChangeDate
 struct COfficerNames
 {
     const char16_t* listBlock;      // root-relative
-    const char16_t* representation; // "r13:KépviseletMódja"
+    const char16_t* representation; // "r13:KépviseletMódja" (read by local name, written as given)
     const char16_t* person;         // below the entry
     const char16_t* officeImport;   // below the entry's office element (RepresentativeOffice)
     const char16_t* name;           // below the person
@@ -105,10 +105,10 @@ public:
     // field each; ends at the first entry without path or target without the field.
     void ImportControlList(const XMLNode* section, int first, QStringView path, const QString& controlName,
                            CDataBlock* parent);
-    // A natural person with the dates of the legal relation (and the fixed/indefinite pair).
-    // The entry's person (name, home, relation dates) into the block; names gives the element
-    // names of a form whose officers carry no prefix (the Vi's), null the prefixed ones.
-    void ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry, const COfficerNames* names = nullptr);
+    // The entry's natural person (name, home) with the dates of the legal relation (and the
+    // fixed/indefinite pair) into the block, read by local name (FindLocal); nothing without
+    // the person's name.
+    void ImportPersonWithRelation(CDataBlock* block, const XMLNode* entry);
     // The change date from the deed date of the document; invalid when there is none.
     void ReadChangeDate();
 
@@ -257,6 +257,12 @@ protected:
     static void SetRelationPair(CDataBlock* block, bool start);
     // The first of the alternatives ("a|b") found below node.
     static const XMLNode* FindFirstOf(const XMLNode* node, QStringView alternatives);
+    // The same with every step compared by its local name on both sides, so that a path finds
+    // its elements prefixed ("r13:KépviseletMódja", as downloads hold them) or bare (as the
+    // Bt's and the Vi's own exports write them); null when no alternative is found.
+    static const XMLNode* FindLocal(const XMLNode* node, QStringView alternatives);
+    // Its text; false (text empty) when the element is missing or has no text.
+    static bool LocalPathText(const XMLNode* node, QStringView alternatives, QString& text);
     // The relation element with its start and end dates (names: relation, start, end) when the
     // block's "JogviszonyKezdete" holds a value and is a date field; dates that do not parse are
     // left out.

@@ -9,6 +9,7 @@
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "pages/DocPageSettings.h"
+#include "patterns/TaggedAddress.h"
 
 #include <QXmlStreamReader>
 
@@ -108,10 +109,15 @@ QString CKvrEditorDoc::JoinLawyerAddress(const QStringList& parts)
         {u"", u"-"}, {u"", u" "}, {u"", u""}, {u" ", u". ker."}, {u" ", u""}, {u" ", u""},
         {u" ", u"."}, {u" ", u" ép."}, {u" ", u" lh."}, {u" ", u" em."}, {u" ", u""},
     };
+    constexpr int kFloor = 9;
     QString address;
-    for (int i = 0; i < 11 && i < parts.size(); ++i)
-        if (!parts[i].isEmpty())
-            address += QString::fromUtf16(pieces[i].before) + parts[i] + QString::fromUtf16(pieces[i].after);
+    for (int i = 0; i < 11 && i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        // A floor that names its level ("1. em.", "mfsz.") takes no second " em.".
+        const bool bare = i == kFloor && FloorNamesItsLevel(parts[i]);
+        address += QString::fromUtf16(pieces[i].before) + parts[i] + (bare ? QString() : QString::fromUtf16(pieces[i].after));
+    }
     return address;
 }
 

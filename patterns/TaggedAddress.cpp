@@ -137,6 +137,22 @@ void SetAddressPatternFolder(const QString& folder)
     g_folder = platform::ToSlashes(folder);
 }
 
+bool FloorNamesItsLevel(QStringView floor)
+{
+    // The last word: the run of letters before any trailing dots and blanks ("1.em." gives "em").
+    qsizetype end = floor.size();
+    while (end > 0 && (floor[end - 1] == u'.' || floor[end - 1].isSpace()))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && floor[start - 1].isLetter())
+        --start;
+    const QStringView word = floor.mid(start, end - start);
+    for (QStringView level : {u"em", u"emelet", u"mfsz", u"magasföldszint"})
+        if (word.compare(level, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool FormatTagoltCim(const XMLNode* node, QString& result)
 {
     result.clear();
@@ -145,7 +161,7 @@ bool FormatTagoltCim(const XMLNode* node, QString& result)
     QString floor;
     const bool hasFloor = PathText(node, kSzint, floor);
     const QString* pattern = &kTemplateFloor;
-    if (hasFloor && floor.compare(u"földszint"_s, Qt::CaseInsensitive) == 0)
+    if (hasFloor && (floor.compare(u"földszint"_s, Qt::CaseInsensitive) == 0 || FloorNamesItsLevel(floor)))
         pattern = &kTemplateGround;
     else if (hasFloor && floor.startsWith(u'f', Qt::CaseInsensitive))
         pattern = &kTemplateF;

@@ -18,10 +18,16 @@ QString AddressPatternFolder();
 void SetAddressPatternFolder(const QString& folder);
 
 // Builds the one-line address text of a "tc:TagoltCím" element by the template its "tc:Szint"
-// child chooses; a value that ends with "." takes no second "." from the template. False with
+// child chooses; a value that ends with "." takes no second "." from the template, and a floor
+// that names its level (FloorNamesItsLevel) takes neither " em." nor a dot. False with
 // result empty for a null node; false with the text copied so far when a part the template needs
 // outside brackets (the settlement) is missing.
 bool FormatTagoltCim(const XMLNode* node, QString& result);
+
+// True when the floor value's last word already names the level: "em", "emelet", "mfsz" or
+// "magasföldszint", in any case, with or without its dot ("1. em.", "3. emelet", "mfsz."). Such
+// a floor takes neither " em." nor a dot in a one-line address.
+bool FloorNamesItsLevel(QStringView floor);
 
 // Rebuilds every tagged address at or below node with one splitter built for the call.
 void SplitTaggedAddresses(XMLNode* node);

@@ -241,9 +241,132 @@ void CBaseRichEditCtrl::ForwardZoomedMouse(QMouseEvent* event, Handler handler)
     event->setAccepted(mapped.isAccepted());
 }
 
+bool CBaseRichEditCtrl::IsHiddenAt(int position) const
+{
+    if (position < 0 || position >= document()->characterCount() - 1)
+        return false;
+    const QTextBlock block = document()->findBlock(position);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && position >= fragment.position() && position < fragment.position() + fragment.length())
+            return fragment.charFormat().boolProperty(rtf::HiddenProperty);
+    }
+    return false;
+}
+
+bool CBaseRichEditCtrl::IsExtraCaretStop(int position) const
+{
+    (void)position;
+    return false;
+}
+
+bool CBaseRichEditCtrl::IsCaretStop(int position) const
+{
+    return !(IsHiddenAt(position - 1) && IsHiddenAt(position)) || IsExtraCaretStop(position);
+}
+
+int CBaseRichEditCtrl::CaretStopFrom(int position, bool forward) const
+{
+    const int last = std::max(0, document()->characterCount() - 1);
+    position = std::clamp(position, 0, last);
+    while (!IsCaretStop(position))
+        position += forward ? 1 : -1;
+    return position;
+}
+
+void CBaseRichEditCtrl::KeepCursorOnCaretStops(bool forward)
+{
+    QTextCursor cursor = textCursor();
+    const int anchor = CaretStopFrom(cursor.anchor(), forward);
+    const int position = CaretStopFrom(cursor.position(), forward);
+    if (anchor == cursor.anchor() && position == cursor.position())
+        return;
+    cursor.setPosition(anchor);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+bool CBaseRichEditCtrl::MoveOverHiddenText(const QKeyEvent* event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key != Qt::Key_Left && key != Qt::Key_Right) || (modifiers & ~Qt::ShiftModifier))
+        return false;
+    const bool forward = key == Qt::Key_Right;
+    const bool extend = modifiers & Qt::ShiftModifier;
+    QTextCursor cursor = textCursor();
+    if (cursor.hasSelection() && !extend) {
+        // An arrow without Shift ends the selection at its side, as the editor does.
+        const int end = forward ? cursor.selectionEnd() : cursor.selectionStart();
+        cursor.setPosition(CaretStopFrom(end, forward));
+        setTextCursor(cursor);
+        return true;
+    }
+    // One grapheme at a time until a visible one is passed; an extra caret stop (an empty field)
+    // between hidden characters holds the caret too.
+    const int last = std::max(0, document()->characterCount() - 1);
+    QTextCursor walker(document());
+    int position = cursor.position();
+    while (forward ? position < last : position > 0) {
+        walker.setPosition(position);
+        if (!walker.movePosition(forward ? QTextCursor::NextCharacter : QTextCursor::PreviousCharacter))
+            break;
+        const int passed = forward ? position : walker.position();
+        position = walker.position();
+        if (!IsHiddenAt(passed) || IsExtraCaretStop(position))
+            break;
+    }
+    // A selection that would cover hidden text only is none: it goes back to its anchor.
+    const int anchor = cursor.anchor();
+    bool visible = !extend;
+    for (int at = std::min(anchor, position); at < std::max(anchor, position) && !visible; ++at)
+        visible = !IsHiddenAt(at);
+    if (visible)
+        cursor.setPosition(position, extend ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    else
+        cursor.setPosition(anchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    return true;
+}
+
+void CBaseRichEditCtrl::keyPressEvent(QKeyEvent* event)
+{
+    if (MoveOverHiddenText(event)) {
+        event->accept();
+        return;
+    }
+    const int before = textCursor().position();
+    QTextEdit::keyPressEvent(event);
+    // Word, line and page moves may end inside hidden text: on to the stop in their direction.
+    // A word move that passed hidden text only goes on to the next word.
+    const bool wordMove = (event->modifiers() & Qt::ControlModifier) &&
+                          (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right);
+    const int after = textCursor().position();
+    KeepCursorOnCaretStops(after >= before);
+    if (wordMove && after != before) {
+        const bool forward = after > before;
+        for (int guard = 0; guard < 64; ++guard) {
+            const int from = std::min(before, textCursor().position());
+            const int to = std::max(before, textCursor().position());
+            bool visible = false;
+            for (int at = from; at < to && !visible; ++at)
+                visible = !IsHiddenAt(at);
+            const int was = textCursor().position();
+            if (visible)
+                break;
+            QTextEdit::keyPressEvent(event);
+            KeepCursorOnCaretStops(forward);
+            if (textCursor().position() == was)
+                break;
+        }
+    }
+}
+
 void CBaseRichEditCtrl::mousePressEvent(QMouseEvent* event)
 {
     ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mousePressEvent(e); });
+    KeepCursorOnCaretStops(false);
 }
 
 void CBaseRichEditCtrl::mouseMoveEvent(QMouseEvent* event)
@@ -254,11 +377,22 @@ void CBaseRichEditCtrl::mouseMoveEvent(QMouseEvent* event)
 void CBaseRichEditCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mouseReleaseEvent(e); });
+    KeepCursorOnCaretStops(false);
 }
 
 void CBaseRichEditCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     ForwardZoomedMouse(event, [this](QMouseEvent* e) { QTextEdit::mouseDoubleClickEvent(e); });
+    KeepCursorOnCaretStops(false);
+}
+
+QString CBaseRichEditCtrl::DocumentPlainText(const QString& text)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    plain.replace(QLatin1Char('\v'), QChar::LineSeparator);
+    return plain;
 }
 
 long CBaseRichEditCtrl::StreamInString(const QString& text, int format)
@@ -270,12 +404,7 @@ long CBaseRichEditCtrl::StreamInString(const QString& text, int format)
     if ((format & SFF_SELECTION) == 0)
         cursor.select(QTextCursor::Document);
     if (format & SF_TEXT) {
-        // Rich-edit text: "\r\n", "\r" and "\n" end paragraphs, "\v" breaks a line.
-        QString plain = text;
-        plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        plain.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        plain.replace(QLatin1Char('\v'), QChar::LineSeparator);
-        cursor.insertText(plain);
+        cursor.insertText(DocumentPlainText(text));
         setTextCursor(cursor);
         return long(text.size());
     }

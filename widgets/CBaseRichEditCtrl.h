@@ -37,6 +37,9 @@ public:
     // with SF_TEXT, otherwise RTF passed through the program's 8-bit table (up to a NUL). Returns
     // the number of characters the control took in; 0 for RTF that is no RTF (nothing changed).
     long StreamInString(const QString& text, int format);
+    // Rich-edit plain text as the document takes it: "\r\n", a lone "\r" and "\n" end one
+    // paragraph each, "\v" breaks a line (U+2028). Every value put into a page goes through it.
+    static QString DocumentPlainText(const QString& text);
     // The whole content, or the selection with SFF_SELECTION: RTF (8-bit bytes turned back through
     // the program's table) with SF_RTF, otherwise the plain text cut at its first NUL. Paragraphs are
     // separated by "\r\n", line breaks within one are "\v".
@@ -92,11 +95,30 @@ public:
     // True while a stream operation writes the content: protected-text notices are not raised.
     bool IsStreaming() const { return m_bStreaming; }
 
+    // ---- the caret and hidden text
+    // The character at a position is hidden text (a paragraph end never is); false outside the text.
+    bool IsHiddenAt(int position) const;
+    // A position the caret and a selection's ends may take: not between two hidden characters,
+    // where nothing shows what side of which one it stands (IsExtraCaretStop may allow more).
+    bool IsCaretStop(int position) const;
+    // The nearest caret stop from a position: the position itself when it is one, else the end
+    // of its hidden run (forward) or its start.
+    int CaretStopFrom(int position, bool forward) const;
+
 signals:
     // Raised by derived editors before a change touches protected text (never while streaming).
     void protectedTextTouched(int position, int length);
 
 protected:
+    // The arrow keys move over hidden text as if it were not there: Left and Right pass one
+    // visible character, the other moving keys land on caret stops. The rest goes to the editor.
+    void keyPressEvent(QKeyEvent* event) override;
+    // A position between two hidden characters that is a caret stop all the same (the derived
+    // editors' empty fields); none by default.
+    virtual bool IsExtraCaretStop(int position) const;
+    // Puts the caret and the anchor of the editor's cursor on caret stops (forward: towards the
+    // end of a hidden run); the cursor is left alone when both are.
+    void KeepCursorOnCaretStops(bool forward);
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Mouse events reach the editor with their points mapped back to unzoomed text.
@@ -127,6 +149,9 @@ private:
     void ForwardZoomedMouse(QMouseEvent* event, Handler handler);
     void AdjustZoomedScrollBars();
     void RepaintWhenZoomed();
+    // Left or Right (Shift: extending the selection) past one visible character; false for any
+    // other key, which the editor then handles.
+    bool MoveOverHiddenText(const QKeyEvent* event);
 
     bool m_bStreaming = false;
     double m_dZoom = 1.0;

@@ -305,6 +305,7 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         {u"Sor 060."_s, true, 60},   // back up into the second
         {u"Sor 10"_s, false, 100},   // on from there
     };
+    int centred = 0; // hits brought into the middle of the view
     for (const auto& step : steps) {
         SCOPED_TRACE(step.text.toStdString());
         QLineEdit* edit = dialog->TextCombo()->lineEdit();
@@ -313,6 +314,7 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         if (up->isChecked() != step.up)
             QTest::mouseClick(up, Qt::LeftButton, {}, QPoint(4, up->height() / 2));
         ASSERT_EQ(up->isChecked(), step.up);
+        const int before = bar->value();
         QTest::mouseClick(next, Qt::LeftButton);
         QCoreApplication::processEvents();
         EXPECT_TRUE(m_services.MessageBoxes().empty());
@@ -328,7 +330,13 @@ TEST_F(BlockSheets, FindBringsItsHitIntoViewOnATallPage)
         EXPECT_TRUE(view->viewport()->rect().contains(rect))
             << "hit at " << rect.y() << ", visible height " << view->viewport()->height();
         EXPECT_GT(bar->value(), 0) << "the hit lies below the page's first screen";
+        // A hit out of sight comes into the middle of the view, as far as the view scrolls.
+        if (bar->value() != before && bar->value() < bar->maximum()) {
+            EXPECT_NEAR(rect.center().y(), view->viewport()->height() / 2, rect.height() / 2 + 2);
+            ++centred;
+        }
     }
+    EXPECT_GT(centred, 0);
 }
 
 // Pictures to look at (QUILLON_SHOTS names their folder): the long block's page on the screen,
@@ -375,4 +383,68 @@ TEST_F(BlockSheets, PicturesOfALongBlock)
     if (CBlockPageDlg* sample = ActivePage(); sample && sample->Document() && sample->Document()->BlockTreeWindow())
         sample->Document()->BlockTreeWindow()->grab().save(shots + u"/minta_tree.png"_s); // its rows at 100 %
     render(u"minta.pdf"_s, u"minta_pdf"_s);
+}
+
+namespace {
+
+// A nonprofit form whose first block holds one field "Megjegyzés" filled with the lines, followed
+// by one short block.
+QString TallValueXml(int lines)
+{
+    QStringList value;
+    for (int n = 1; n <= lines; ++n)
+        value << QString::asprintf("Megjegyzes %03d. sora", n);
+    const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.02.01" Version="3.17" DocType="Nonprofit nyomtatvány" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Nyomtatvany</Name><TextOnTree>Kérelem</TextOnTree><Header>)"_s +
+           rtf + uR"(Megjegyz\'e9s: {\v\protect @C00000000[}......{\v\protect ]C~}\par {\v\protect @B0000~}}</Header></Settings><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text></Control></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Zaradek</Name><TextOnTree>Záradék</TextOnTree><Header>)"_s +
+           rtf + uR"(Z\'e1rad\'e9k: a k\'e9relem v\'e9ge.\par {\v\protect @B0001~}}</Header></Settings><Controls></Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls><Control ID="0" Name="Megjegyzés" Length="0" Type="1" LPARAM="0"><Text>......</Text><EditText>)"_s +
+           value.join(u"&#10;"_s) + uR"(</EditText></Control></Controls><Blocks><Block ID="1" TemplateID="1"><Controls></Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
+} // namespace
+
+// A field whose value runs over several sheets: every sheet of its page holds some of its lines
+// (none only its number), on the screen and in print, and the next block's page number follows
+// the last of them. The value once runs on past a sheet and once ends exactly at a sheet's foot,
+// where the block's last paragraph (its hidden marker alone) would be left on a sheet by itself.
+TEST_F(BlockSheets, ATallValueLeavesNoSheetWithOnlyItsNumber)
+{
+    // The value lines a sheet holds, as the first sheet of a 200-line value shows them.
+    int perSheet = 0;
+    {
+        ASSERT_NE(Open(WriteDocument(u"megjegyzes.vyx"_s, TallValueXml(200), true)), nullptr);
+        const QStringList pages = PrintToPdf(u"megjegyzes.pdf"_s);
+        ASSERT_GE(pages.size(), 2);
+        perSheet = int(Compact(pages[0]).count(u"sora"_s));
+        ASSERT_GT(perSheet, 10);
+        CloseActive();
+    }
+    for (const int lines : {200, 3 * perSheet}) {
+        SCOPED_TRACE(lines);
+        ASSERT_NE(Open(WriteDocument(u"megjegyzes%1.vyx"_s.arg(lines), TallValueXml(lines), true)), nullptr);
+        CBlockPageDlg* page = ActivePage();
+        ASSERT_NE(page, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->PageCount(), 2);
+        const int sheets = page->PageAt(0)->m_nSheets;
+        EXPECT_EQ(sheets, (lines + perSheet - 1) / perSheet);
+        EXPECT_EQ(page->PageAt(1)->m_nPageNumber, sheets + 1);
+        const QStringList pages = PrintToPdf(u"megjegyzes%1.pdf"_s.arg(lines));
+        ASSERT_EQ(pages.size(), sheets + 1) << pages.join(u" | "_s).toStdString();
+        for (int i = 0; i < sheets; ++i) {
+            // The sheet's number last; before it, lines of the value.
+            const QString number = QString::number(i + 1);
+            EXPECT_TRUE(pages[i].endsWith(number)) << i << ": " << pages[i].right(40).toStdString();
+            EXPECT_TRUE(Compact(pages[i]).contains(u"sora"_s)) << i << ": " << pages[i].toStdString();
+        }
+        EXPECT_TRUE(Compact(pages[sheets - 1]).contains(Compact(QString::asprintf("Megjegyzes %03d. sora", lines))));
+        EXPECT_TRUE(Compact(pages[sheets]).startsWith(u"Záradék"_s)) << pages[sheets].toStdString();
+        EXPECT_TRUE(pages[sheets].endsWith(QString::number(sheets + 1))) << pages[sheets].toStdString();
+        CloseActive();
+    }
 }

@@ -1,7 +1,8 @@
 // Text typed into the fields of a page as a user types it (keys on the focused body): a value
 // that looks like a marker ("]C~", "@B0001~") is stored and shown whole, in templates with hidden
 // and with plain markers; Enter in a nonprofit field keeps the caret in the value. Each value
-// survives a new layout of the page, a save and a reopen.
+// survives a new layout of the page, a save and a reopen. The arrow keys pass hidden markers one
+// visible character a key, and a value stored with CR LF shows and prints one break a line.
 
 #include "BlockFrameFixture.h"
 
@@ -14,6 +15,8 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -358,4 +361,185 @@ TEST_F(BlockTypedText, TheContextMenuKeepsItsNormalColours)
     EXPECT_EQ(background.alpha(), 255);
     EXPECT_GT(background.lightness(), 160) << background.name().toStdString();
     EXPECT_EQ(menu->palette().color(QPalette::Window), QApplication::palette(menu.get()).color(QPalette::Window));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The caret over hidden markers
+
+namespace {
+
+// The character at a position is hidden (a paragraph end never is).
+bool Hidden(CRichEditCtrlX& body, int at)
+{
+    const QString text = body.document()->toRawText();
+    if (at < 0 || at >= text.size() - 1 || text[at] == QChar::ParagraphSeparator)
+        return false;
+    QTextCursor cursor(body.document());
+    cursor.setPosition(at + 1); // the format of the character before the cursor
+    return cursor.charFormat().boolProperty(rtf::HiddenProperty);
+}
+
+// The characters of start..end that show (hidden marker text left out), paragraph ends as "\n".
+QString VisibleText(CRichEditCtrlX& body, int start, int end)
+{
+    const QString text = body.document()->toRawText();
+    QString visible;
+    for (int at = start; at < end; ++at)
+        if (!Hidden(body, at))
+            visible += text[at] == QChar::ParagraphSeparator ? QChar(u'\n') : text[at];
+    return visible;
+}
+
+// Neither end of the body's selection stands between two hidden characters, where nothing shows
+// which side of them it is on; an empty field's value (between its two markers) excepted.
+::testing::AssertionResult OnCaretStops(CRichEditCtrlX& body)
+{
+    const QTextCursor cursor = body.textCursor();
+    for (const int at : {cursor.anchor(), cursor.position()}) {
+        if (Hidden(body, at - 1) && Hidden(body, at) && body.document()->toRawText().mid(at - 1, 2) != u"[]"_s)
+            return ::testing::AssertionFailure() << "an end at " << at << " inside \""
+                                                 << body.document()->toRawText().mid(at - 3, 6).toStdString() << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+// Shift+Right from just left of a field selects one visible character a key, over the hidden
+// opening and closing markers and the paragraph end; Shift+Left walks back the same way.
+TEST_F(BlockTypedText, ArrowsPassOneVisibleCharacterAKeyOverHiddenMarkers)
+{
+    ASSERT_NE(Open(WriteDocument(u"nyilak.vyx"_s, FieldsXml(true))), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    body->setFocus();
+    const int start = int(body->toPlainText().indexOf(u"@C00010000["_s));
+    ASSERT_GT(start, 0);
+    const QString after = u"elso\nMásodik: masodik\nHarmadik"_s; // what shows from there on
+    for (const int presses : {1, 4, 5, 15, 22, 24}) {
+        SCOPED_TRACE(presses);
+        QTextCursor cursor = body->textCursor();
+        cursor.setPosition(start);
+        body->setTextCursor(cursor);
+        for (int k = 0; k < presses; ++k) {
+            QTest::keyClick(body, Qt::Key_Right, Qt::ShiftModifier);
+            ASSERT_TRUE(OnCaretStops(*body)) << "after " << k + 1;
+        }
+        const QTextCursor selection = body->textCursor();
+        EXPECT_EQ(VisibleText(*body, selection.selectionStart(), selection.selectionEnd()), after.left(presses));
+        for (int k = 0; k < presses; ++k)
+            QTest::keyClick(body, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_FALSE(body->textCursor().hasSelection());
+        EXPECT_EQ(body->textCursor().position(), start);
+    }
+    // Without Shift each Right passes one visible character too: four from just left of the
+    // field reach the end of its value "Kiss", and typing there extends the value.
+    CDataBlock* block = Block1(*page->Document());
+    ASSERT_NE(block, nullptr);
+    ClickInto(*page, u"elso"_s);
+    ASSERT_EQ(page->GetSelControl(), block->Controls[0]);
+    QTest::keyClicks(body, u"Kiss"_s);
+    ASSERT_EQ(block->Controls[0]->EditText, u"Kiss"_s);
+    QTextCursor cursor = body->textCursor();
+    cursor.setPosition(int(body->toPlainText().indexOf(u"@C00010000["_s)));
+    body->setTextCursor(cursor);
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(body, Qt::Key_Right);
+    QTest::keyClicks(body, u"X"_s);
+    EXPECT_EQ(block->Controls[0]->EditText, u"KissX"_s);
+}
+
+// No moving key leaves the caret or the selection's anchor inside marker text, from any place of
+// the page; a click on a field's edge neither.
+TEST_F(BlockTypedText, NoKeyOrClickLeavesTheCaretInsideMarkerText)
+{
+    ASSERT_NE(Open(WriteDocument(u"billentyuk.vyx"_s, FieldsXml(true, QString()))), nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    body->setFocus();
+    const int length = body->document()->characterCount() - 1;
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {Qt::Key_Right, {}}, {Qt::Key_Left, {}}, {Qt::Key_Right, Qt::ControlModifier}, {Qt::Key_Left, Qt::ControlModifier},
+        {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier}, {Qt::Key_Up, {}}, {Qt::Key_Down, Qt::ShiftModifier},
+        {Qt::Key_End, {}}, {Qt::Key_Home, Qt::ShiftModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
+        for (int at = 0; at <= length; ++at) {
+            QTextCursor cursor(body->document());
+            cursor.setPosition(at);
+            body->setTextCursor(cursor);
+            if (!OnCaretStops(*body))
+                continue; // only places a user can stand on
+            QTest::keyClick(body, key, modifiers);
+            ASSERT_TRUE(OnCaretStops(*body)) << "key " << key << " with " << int(modifiers) << " from " << at;
+        }
+    }
+    // Clicks on the left and the right edge of the second field's value.
+    const QString text = body->toPlainText();
+    for (const int at : {int(text.indexOf(u"masodik"_s)), int(text.indexOf(u"masodik"_s)) + 7}) {
+        QTextCursor cursor(body->document());
+        cursor.setPosition(at);
+        QTest::mouseClick(body->viewport(), Qt::LeftButton, {}, body->cursorRect(cursor).center());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(OnCaretStops(*body)) << "click at " << at;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line ends as other systems write them
+
+// A value stored with CR LF and with a lone CR (as documents made elsewhere carry them) shows one
+// line break for each on the page and in print, and is written back as it was read.
+TEST_F(BlockTypedText, CrLfInAValueIsOneLineBreakShownPrintedAndSaved)
+{
+    const QString stored = u"Első sor\r\nMásodik sor\rHarmadik sor"_s;
+    QString xml = kNonprofitXml;
+    xml.replace(u"<Text>......</Text></Control></Controls></Block></Blocks></Block></Data>"_s,
+                u"<Text>......</Text><EditText>Első sor&#13;&#10;Második sor&#13;Harmadik sor</EditText></Control>"
+                u"</Controls></Block></Blocks></Block></Data>"_s);
+    const QString path = WriteDocument(u"sorvegek.vyx"_s, xml, true);
+    auto* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    CDataBlock* block = Block1(*doc);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Controls.value(0)->EditText, stored);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(0)), u"Első sor\nMásodik sor\nHarmadik sor"_s);
+
+    // In print the lines follow each other as the template's lines do: the step from the first
+    // to the second value line is the step from the last value line to the template's next line.
+    const QStringList pages = PrintToPdf(u"sorvegek.pdf"_s);
+    ASSERT_EQ(pages.size(), 1) << pages.join(u" | "_s).toStdString();
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(m_folder.Path(u"sorvegek.pdf"_s)), QPdfDocument::Error::None);
+    const QString all = pdf.getAllText(0).text();
+    const auto top = [&](const QString& words) {
+        const qsizetype at = all.indexOf(words);
+        EXPECT_GE(at, 0) << words.toStdString() << " in " << all.toStdString();
+        return at < 0 ? 0.0 : pdf.getSelectionAtIndex(0, int(at), int(words.size())).boundingRectangle().top();
+    };
+    const double first = top(u"Első sor"_s);
+    const double second = top(u"Második sor"_s);
+    const double third = top(u"Harmadik sor"_s);
+    const double next = top(u"Utána"_s);
+    EXPECT_GT(second, first);
+    EXPECT_NEAR(second - first, next - third, 1.5);
+    EXPECT_NEAR(third - second, next - third, 1.5);
+
+    // Saved and opened again: the value as it was stored, shown the same way.
+    CBlockTreeDoc* reopened = SaveAndReopen(path);
+    ASSERT_NE(reopened, nullptr);
+    block = Block1(*reopened);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Controls.value(0)->EditText, stored);
+    page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(0)), u"Első sor\nMásodik sor\nHarmadik sor"_s);
 }

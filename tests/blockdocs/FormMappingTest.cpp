@@ -162,8 +162,23 @@ TEST_F(FormMapping, OfficersWithTheOfficeInTheEntryOrBelowThePerson)
              Load<CBtCommonXml>("bt.xml")->ImportSignatories(section);
              EXPECT_EQ(m_doc->Text(u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s, u"Név"_s), u"Kovács Kata"_s);
          }},
-        // The Vi's officers carry no prefix, their persons neither (as the Vi's own export writes
-        // them): each taken officer fills a block of the list (a copy after the first).
+        // Downloaded company data are prefixed: the Bt reads its managers by local name.
+        {"Bt manager as downloaded", false, u"Tisztségviselő"_s, u"ügyvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CBtCommonXml>("bt.xml")->ImportSignatories(section);
+             const QString block = u"ÜzletvezetésKépviselet/EgyetlenTag/KépviselőAdatai"_s;
+             EXPECT_EQ(m_doc->Text(block, u"Név"_s), u"Kovács Kata"_s);
+             EXPECT_EQ(m_doc->Text(block, u"JogviszonyKezdete"_s), u"2024-01-01"_s);
+         }},
+        {"Vi office manager as downloaded", false, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 1,
+         [&](const XMLNode* section) {
+             Load<CViCommonXml>("vi.xml")->ImportSignatories(section);
+             EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Név"_s), QStringList{u"Kovács Kata"_s});
+             EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"Lakcím"_s), QStringList{home});
+             EXPECT_EQ(m_doc->ChildTexts(u"Irodavezető/Irodavezető"_s, u"JogviszonyKezdete"_s), QStringList{start});
+         }},
+        // The Vi's own export writes its officers and their persons without prefixes: each taken
+        // officer fills a block of the list (a copy after the first).
         {"Vi office manager", true, u"VezetőTisztségviselő"_s, u"ügyvezető"_s, 2,
          [&](const XMLNode* section) {
              Load<CViCommonXml>("vi.xml")->ImportSignatories(section);
@@ -299,16 +314,37 @@ TEST_F(FormMapping, ViMembersAndOfficersWithoutPrefixes)
                                   u"</r0:Tagok>"_s);
     mapper->ImportTagok(members.get());
     EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"SzolgálatiHelye"_s), u"Pesti Bíróság"_s);
-    // The import reads "Lakóhely/TagoltCím" with these names; the prefixed address element is not it.
-    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"Lakcím"_s), QString());
+    // The addresses by local name: the prefixed address element below the bare ones is read too.
+    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"Lakcím"_s), u"1011 Budapest Fő utca 1."_s);
+    EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"HivataliCím"_s), u"1011 Budapest Fő utca 1."_s);
     EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, u"TagIlletékessége"_s), u"igen"_s);
     XmlPtr out = Out(u"r0:Tagok"_s);
     mapper->ExportTagok(out.get(), nullptr);
     EXPECT_EQ(WriteRequest(out.get()),
-              u"<r0:Tagok><Alrovat sorszám=\"1\"><Személymutató><Név>Végrehajtó Vilmos</Név></Személymutató>"
-              u"<SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve><IlletékességKiterjesztése>igen"
-              u"</IlletékességKiterjesztése></SzolgálatiHely><vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja>"
-              u"</Alrovat></r0:Tagok>"_s);
+              u"<r0:Tagok><Alrovat sorszám=\"1\"><Személymutató><Név>Végrehajtó Vilmos</Név><szm:Lakóhely>"_s + kFormAddress +
+                  u"</szm:Lakóhely></Személymutató><SzolgálatiHely><BíróságNeve>Pesti Bíróság</BíróságNeve><szm:Lakóhely>"_s +
+                  kFormAddress + u"</szm:Lakóhely><IlletékességKiterjesztése>igen</IlletékességKiterjesztése></SzolgálatiHely>"
+                  u"<vi:VáltozásIdőpontja>2025-05-06</vi:VáltozásIdőpontja></Alrovat></r0:Tagok>"_s);
+
+    // A member as downloaded, every element prefixed: the same fields.
+    mapper = Load<CViCommonXml>("vi.xml", 1);
+    mapper->changeDate = {QDate(2025, 5, 6), true};
+    XmlPtr downloaded = ParseRequest(
+        u"<r0:Tagok><r0:Alrovat><szm:Személymutató><nev:Név>Végrehajtó Vilmos</nev:Név><szm:Lakóhely>"_s + kFormAddress +
+        u"</szm:Lakóhely></szm:Személymutató><szh:SzolgálatiHely><szh:BíróságNeve>Pesti Bíróság</szh:BíróságNeve>"_s +
+        kFormAddress +
+        u"<szh:IlletékességKiterjesztése>igen</szh:IlletékességKiterjesztése></szh:SzolgálatiHely></r0:Alrovat>"
+        u"</r0:Tagok>"_s);
+    mapper->ImportTagok(downloaded.get());
+    const std::pair<QString, QString> memberRows[] = {
+        {u"Név"_s, u"Végrehajtó Vilmos"_s},
+        {u"Lakcím"_s, u"1011 Budapest Fő utca 1."_s},
+        {u"SzolgálatiHelye"_s, u"Pesti Bíróság"_s},
+        {u"HivataliCím"_s, u"1011 Budapest Fő utca 1."_s},
+        {u"TagIlletékessége"_s, u"igen"_s},
+    };
+    for (const auto& [field, value] : memberRows)
+        EXPECT_EQ(m_doc->Text(u"Tagok/TagAdatai"_s, field), value) << field.toStdString();
 
     // Officers: prefix-less paths both ways, the person's too.
     mapper->ImportSignatories(Fragment(u"vi"_s));
@@ -447,9 +483,28 @@ TEST_F(FormMapping, ZrtCompanySections)
     EXPECT_EQ(WriteRequest(out.get()), WriteRequest(period.get()).replace(u"<r10:Alrovat>"_s, u"<r10:Alrovat sorszám=\"1\">"_s));
 }
 
+namespace {
+
+// A Bt manager entry as downloaded company data hold it: every element with its namespace prefix.
+QString AsDownloaded(QString entry)
+{
+    static const std::pair<const char16_t*, const char16_t*> prefixes[] = {
+        {u"Alrovat", u"r13"},      {u"KépviseletMódja", u"r13"}, {u"TermészetesSzemély", u"tsz"},
+        {u"Személymutató", u"szm"}, {u"Név", u"nev"},            {u"AnyjaNeve", u"szm"},
+        {u"Lakóhely", u"szm"},     {u"Tisztség", u"tisztseg"},   {u"Tisztségviselő", u"tisztseg"},
+        {u"Jogviszony", u"jv"},    {u"Kezdete", u"jv"},          {u"Vége", u"jv"},
+        {u"Cégmutató", u"cm"},     {u"CégAzonosító", u"ca"}};
+    for (const auto& [name, prefix] : prefixes)
+        entry.replace(QRegularExpression(u"<(/?)%1([ >])"_s.arg(QString::fromUtf16(name))),
+                      u"<\\1%1:%2\\2"_s.arg(QString::fromUtf16(prefix), QString::fromUtf16(name)));
+    return entry;
+}
+
+} // namespace
+
 TEST_F(FormMapping, BtManagersByClass)
 {
-    // A manager entry without prefixes; the key is its name.
+    // A manager entry without prefixes, as the Bt's own export writes it; the key is its name.
     auto manager = [](const QString& name, const QString& end = {}) {
         return u"<Alrovat><KépviseletMódja>önálló</KépviseletMódja><TermészetesSzemély><Személymutató><Név>%1</Név>"
                u"</Személymutató><Tisztség><Tisztségviselő>ügyvezető</Tisztségviselő></Tisztség></TermészetesSzemély>"
@@ -474,26 +529,68 @@ TEST_F(FormMapping, BtManagersByClass)
         // count towards the placing.
         {manager(u"Kovács Kata"_s, u"2030-01-01"_s) + manager(u"Kovács Kata"_s), {}, fixed},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.entries.toStdString());
+    // The Bt's own export (bare names) and a download (prefixed) place the same managers.
+    for (bool downloaded : {false, true}) {
+        const auto shaped = [&](const QString& entries) { return downloaded ? AsDownloaded(entries) : entries; };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(shaped(c.entries).toStdString());
+            auto mapper = Load<CBtCommonXml>("bt.xml");
+            if (!c.generalPartner.isEmpty())
+                m_doc->Set(u"Beltagok/Beltag"_s, u"Név"_s, c.generalPartner);
+            XmlPtr section =
+                ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(shaped(c.entries)));
+            mapper->ImportSignatories(section.get());
+            for (const QString& path : {single, both, fixed})
+                EXPECT_EQ(m_doc->Text(path, u"Név"_s), path == c.filled ? u"Kovács Kata"_s : QString()) << path.toStdString();
+            EXPECT_EQ(m_doc->Text(c.filled, u"JogviszonyKezdete"_s), u"2024-01-01"_s);
+            // The end date of the entry that fills (the last of its name).
+            const bool ends = c.entries.endsWith(u"</Vége></Jogviszony></Alrovat>"_s);
+            EXPECT_EQ(m_doc->Text(c.filled, u"JogviszonyVége"_s), ends ? u"2030-01-01"_s : QString());
+        }
+
+        // Two managers: the one without an end date to the indefinite list, the other to the fixed one.
+        SCOPED_TRACE(downloaded ? "downloaded" : "bare");
         auto mapper = Load<CBtCommonXml>("bt.xml");
-        if (!c.generalPartner.isEmpty())
-            m_doc->Set(u"Beltagok/Beltag"_s, u"Név"_s, c.generalPartner);
-        XmlPtr section = ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(c.entries));
-        mapper->ImportSignatories(section.get());
-        for (const QString& path : {single, both, fixed})
-            EXPECT_EQ(m_doc->Text(path, u"Név"_s), path == c.filled ? u"Kovács Kata"_s : QString()) << path.toStdString();
-        EXPECT_EQ(m_doc->Text(c.filled, u"JogviszonyKezdete"_s), u"2024-01-01"_s);
+        XmlPtr two = ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(
+            shaped(manager(u"Első Elemér"_s) + manager(u"Második Margit"_s, u"2030-01-01"_s))));
+        mapper->ImportSignatories(two.get());
+        EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s, u"Név"_s), (QStringList{u"Első Elemér"_s}));
+        EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s),
+                  (QStringList{u"Második Margit"_s}));
+        EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"JogviszonyVége"_s),
+                  (QStringList{u"2030-01-01"_s}));
     }
 
-    // Two managers: the one without an end date to the indefinite list, the other to the fixed one.
+    // A downloaded company manager fills every row of its block: the company, its representative
+    // with mother's name and home, and the relation's dates.
+    {
+        auto mapper = Load<CBtCommonXml>("bt.xml");
+        XmlPtr company = ParseRequest(
+            u"<r13:KépviseletreJogosultak>"_s +
+            AsDownloaded(u"<Alrovat><KépviseletMódja>önálló</KépviseletMódja><Tisztség><Tisztségviselő>ügyvezető"
+                         u"</Tisztségviselő></Tisztség><TermészetesSzemély><Személymutató><Név>Képviselő Kálmán</Név>"
+                         u"<AnyjaNeve>Anya Anna</AnyjaNeve><Lakóhely>"_s +
+                         kFormAddress +
+                         u"</Lakóhely></Személymutató></TermészetesSzemély><Cégmutató><CégAzonosító><Név>Tag Kft.</Név>"
+                         u"</CégAzonosító></Cégmutató><Jogviszony><Kezdete>2024-01-01</Kezdete><Vége>2030-01-01</Vége>"
+                         u"</Jogviszony></Alrovat>"_s) +
+            u"</r13:KépviseletreJogosultak>"_s);
+        mapper->ImportSignatories(company.get());
+        const std::pair<QString, QString> rows[] = {
+            {u"Név"_s, u"Tag Kft."_s},
+            {u"KépviseletreJogosult"_s, u"Képviselő Kálmán"_s},
+            {u"KépviselőAnyjaNeve"_s, u"Anya Anna"_s},
+            {u"KépviselőLakcíme"_s, u"1011 Budapest Fő utca 1."_s},
+            {u"JogviszonyKezdete"_s, u"2024-01-01"_s},
+            {u"JogviszonyVége"_s, u"2030-01-01"_s},
+        };
+        for (const auto& [field, value] : rows)
+            EXPECT_EQ(m_doc->Text(fixed, field), value) << field.toStdString();
+    }
+
     auto mapper = Load<CBtCommonXml>("bt.xml");
     XmlPtr two = ParseRequest(u"<r13:KépviseletreJogosultak>%1%2</r13:KépviseletreJogosultak>"_s.arg(
         manager(u"Első Elemér"_s), manager(u"Második Margit"_s, u"2030-01-01"_s)));
-    mapper->ImportSignatories(two.get());
-    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagok"_s, u"Név"_s), (QStringList{u"Első Elemér"_s}));
-    EXPECT_EQ(m_doc->ChildTexts(u"ÜzletvezetésKépviselet/BeltagokKültagokHatározottIdeig"_s, u"Név"_s),
-              (QStringList{u"Második Margit"_s}));
 
     // When the first list has no block, neither list is filled.
     mapper = Load<CBtCommonXml>("bt.xml");
@@ -598,4 +695,34 @@ TEST_F(FormMapping, ZrtManagementTypeByFieldType)
     XmlPtr out = Out(u"r0910:ÜgyvezetésTípusa"_s);
     mapper->ExportUgyvezetesTipusa(out.get(), nullptr);
     EXPECT_EQ(out->GetChildCount(), 0);
+}
+
+// A floor whose last word names the level takes neither " em." nor a dot in a contract's address,
+// with a door and without; other floors keep the template's " em.".
+TEST_F(FormMapping, AFloorThatNamesItsLevelTakesNoSecondFloorWord)
+{
+    const std::pair<QString, QString> floors[] = {
+        {u"1. em."_s, u"1. em."_s},       {u"em."_s, u"em."_s},
+        {u"3. emelet"_s, u"3. emelet"_s}, {u"mfsz."_s, u"mfsz."_s},
+        {u"2 EM"_s, u"2 EM"_s},           {u"Magasföldszint"_s, u"Magasföldszint"_s},
+        {u"3"_s, u"3. em."_s},            {u"3."_s, u"3. em."_s},
+    };
+    for (const QString& door : {QString(), u"4"_s}) {
+        QString entries;
+        QStringList expected;
+        for (const auto& [floor, shown] : floors) {
+            const QString address = u"<tc:TagoltCím><tc:Irsz>1011</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Fő</tc:Terület>"
+                                    u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>1</tc:Hsz><tc:Szint>%1</tc:Szint>%2</tc:TagoltCím>"_s.arg(
+                                        floor, door.isEmpty() ? QString() : u"<tc:Ajtó>%1</tc:Ajtó>"_s.arg(door));
+            entries += u"<r13:Alrovat><r13:KépviseletMódja>önálló</r13:KépviseletMódja><tisztseg:Tisztség>"
+                       u"<tisztseg:VezetőTisztségviselő>ügyvezető</tisztseg:VezetőTisztségviselő></tisztseg:Tisztség>"
+                       u"<tsz:TermészetesSzemély><szm:Személymutató><nev:Név>Lakó %1</nev:Név><szm:Lakóhely>%2</szm:Lakóhely>"
+                       u"</szm:Személymutató></tsz:TermészetesSzemély></r13:Alrovat>"_s.arg(floor, address);
+            expected << u"1011 Budapest Fő utca 1. "_s + shown + (door.isEmpty() ? QString() : u" 4."_s);
+        }
+        SCOPED_TRACE(door.isEmpty() ? "without a door" : "with a door");
+        Load<CKftCommonXml>("kft_copies.xml")
+            ->ImportSignatories(ParseRequest(u"<r13:KépviseletreJogosultak>%1</r13:KépviseletreJogosultak>"_s.arg(entries)).get());
+        EXPECT_EQ(m_doc->ChildTexts(u"Ügyvezető/Ügyvezetők"_s, u"Lakcím"_s), expected);
+    }
 }

@@ -528,13 +528,17 @@ TEST_F(RequestMapping, RoundTripPerFormAndKind)
             ASSERT_TRUE(exported);
             CMappingDoc& second = Doc(form);
             Mapper(form, kind, second)->ImportFromXml(exported.get());
-            // Known one-way data: the Kkt reads its supervisory board but does not write it, and the
-            // Ec's officer is read into its list's entry but written from the list block itself.
+            // Known one-way data: the Kkt reads its supervisory board but does not write it, the
+            // Ec's officer is read into its list's entry but written from the list block itself,
+            // and the Bt's managers are read into "ÜzletvezetésKépviselet" but written from the
+            // options of "ÜgyvezetésKépviselet".
             QStringList oneWay;
             if (form == u"kkt")
                 oneWay << u"Felügyelőbizottság"_s;
             if (form == u"ec")
                 oneWay << u"Ügyvezető"_s;
+            if (form == u"bt")
+                oneWay << u"ÜzletvezetésKépviselet"_s;
             EXPECT_EQ(DataTexts(second, oneWay), DataTexts(first, oneWay));
             // A second round gives the same request.
             std::unique_ptr<XMLNode> again = Mapper(form, kind, second)->ExportToXml(request.get());

@@ -387,6 +387,19 @@ TEST(CbVbValuesTest, TheLawyersAddressJoinsOnlyThePartsGiven)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CKvrEditorDocCbVb::JoinLawyerAddress(c.parts), c.address) << c.address.toStdString();
+
+    // A floor whose last word names the level takes no second " em.", with a door and without.
+    const std::pair<QString, QString> floors[] = {
+        {"1. em.", "1. em."}, {"em.", "em."},     {"3. emelet", "3. emelet"}, {"mfsz.", "mfsz."},
+        {"2 EM", "2 EM"},     {"Magasföldszint", "Magasföldszint"},           {"3", "3 em."},
+    };
+    for (const QString& door : {QString(), QStringLiteral("4")}) {
+        for (const auto& [floor, shown] : floors) {
+            const QStringList parts{"", "1011", "Budapest", "", "Fő", "utca", "1", "", "", floor, door};
+            EXPECT_EQ(CKvrEditorDocCbVb::JoinLawyerAddress(parts),
+                      "1011 Budapest Fő utca 1. " + shown + (door.isEmpty() ? QString() : " " + door));
+        }
+    }
 }
 
 class CbVbValuesFill : public CDocFixture
