@@ -340,11 +340,14 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     if (read)
         m_bSavedState = false;
 
-    // 8. The document's path beside the file, its title.
+    // 8. The document's path beside the file, its title. The path is proposed, not taken: a file
+    // there (another document, maybe open in another window) is asked about when saved onto, and
+    // enters the recent-file list only once the document is saved there.
     if (read) {
         const QFileInfo info(QDir::cleanPath(path));
         const QString base = info.completeBaseName();
-        SetPathName(QDir(info.path()).filePath(base + QStringLiteral(".vyx")));
+        SetPathName(QDir(info.path()).filePath(base + QStringLiteral(".vyx")), false);
+        m_bProposedPath = true;
         SetTitle(CleanFileName(title, CleanFileName(base, QStringLiteral("dokumentum"))));
     }
     // 9. The caption bar.
