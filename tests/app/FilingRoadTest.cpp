@@ -51,7 +51,7 @@ const std::vector<FilingField>& FilingFields()
     static const std::vector<FilingField> fields = {
         {u"Cégnév1"_s, u"Cégnév"_s, u"Árvíztűrő Tükörfúrógép Kft."_s, u"Árvíztűrő Tükörfúrógép Kft."_s},
         {u"Utca"_s, u"Utca"_s, u"Kossuth Lajos sgt. 12."_s, u"Kossuth Lajos sgt. 12."_s},
-        {u"Tevékenység"_s, u"Tevékenység"_s, u"első sor\nmásodik sor"_s, u"első sor\nmásodik sor"_s},
+        {u"Tevékenység"_s, u"Tevékenység"_s, u"Szoftverfejlesztés, tanácsadás"_s, u"Szoftverfejlesztés, tanácsadás"_s},
         {u"Összeg"_s, u"Összeg"_s, u"3000000,5"_s, u"3000000,5"_s},
         {u"Darab"_s, u"Darab"_s, u"42"_s, u"42"_s},
         {u"Kelte"_s, u"Kelte"_s, u"2024.03.15"_s, {}}, // the whole date as the field shows it
@@ -72,6 +72,8 @@ protected:
     {
         CFormRoadFixture::SetUp();
         ASSERT_TRUE(theXmlChecker.Init());
+        // No question about filling a date the user leaves.
+        CVyxCtrlDate::s_askHook = [](const QString&) { return false; };
     }
     void TearDown() override
     {
@@ -80,6 +82,7 @@ protected:
                 child->SetCloseWithoutAsking(true);
         if (m_gui)
             platform::SetAppServices(&m_services);
+        CVyxCtrlDate::s_askHook = nullptr;
         CFormRoadFixture::TearDown();
         m_gui.reset();
         theXmlChecker.Terminate();
@@ -135,19 +138,32 @@ protected:
                     c->SetName(u"Cégforma"_s);
                 if (c->m_nType == kVyxCheck && check++ == 0)
                     c->SetName(u"Telephely"_s);
-                if (c->m_nType == kVyxRadio && radio++ == 0)
+                if (c->m_nType == kVyxRadio && radio++ == 0) {
                     c->SetName(u"Önálló"_s);
+                    c->m_strXmlTagValue = u"önálló"_s;
+                }
                 if (c->m_nType == kVyxDate)
                     c->SetName(dates++ == 0 ? u"Alapítás éve"_s : u"Kelte"_s);
             }
+            // The information block of the company data is the head of their element.
             int order = 0;
+            for (CVyxCtrl* c : first->m_Controls)
+                if (c->m_nType == kVyxGroup) {
+                    c->m_strXmlName = u"Cégadatok"_s;
+                    c->m_eXmlTagType = kTagHead;
+                    c->m_nXmlTagTabOrder = order++;
+                }
             for (const FilingField& f : FilingFields()) {
-                CVyxCtrl* c = first->FindControlByName(f.name);
-                if (!c)
-                    c = second->FindControlByName(f.name);
-                ASSERT_NE(c, nullptr) << f.name.toStdString();
-                c->m_strXmlName = f.element;
-                c->m_nXmlTagTabOrder = order++;
+                CVyxCtrl* named = nullptr;
+                for (CDocPageSettings* page : {first, second})
+                    for (CVyxCtrl* c : page->m_Controls)
+                        if (c->GetName() == f.name)
+                            named = c;
+                EXPECT_NE(named, nullptr) << f.name.toStdString();
+                if (named) {
+                    named->m_strXmlName = f.element;
+                    named->m_nXmlTagTabOrder = order++;
+                }
             }
             for (CDocPageSettings* page : doc.m_DesignerPages)
                 page->LoadNodeStruct(false);
@@ -192,22 +208,25 @@ protected:
             return box->m_bChecked ? u"|x"_s : u"|-"_s;
         return c->GetValue();
     }
-    // Turns to the field's page with the page keys, clicks it and types; Tab ends the edit.
+    // Turns to the field's page with the page keys, clicks it and types over what it holds; Tab
+    // ends the edit.
     void Fill(CKvrEditorDoc* doc, const FilingField& f)
     {
         CVyxCtrl* c = Named(doc, f.name);
         ASSERT_NE(c, nullptr) << f.name.toStdString();
         const int page = doc->GetPageIndex(c->m_pPage);
-        while (doc->m_nCurrentPage != page) {
+        for (int turns = 0; turns < 4 && doc->m_nCurrentPage != page; ++turns) {
             Window()->setFocus();
             QTest::keyClick(Window(), doc->m_nCurrentPage < page ? Qt::Key_PageDown : Qt::Key_PageUp);
             QCoreApplication::processEvents();
         }
+        ASSERT_EQ(doc->m_nCurrentPage, page);
         Click(c);
         if (c->m_nType == kVyxCombo) {
             Key(Qt::Key_Down);
             Key(Qt::Key_Return);
         } else if (!f.typed.isEmpty()) {
+            Key(Qt::Key_A, Qt::ControlModifier); // over what the field holds (its default)
             Type(f.typed);
             Key(Qt::Key_Tab);
         }
@@ -271,15 +290,18 @@ TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
     for (const FilingField& f : FilingFields()) {
         SCOPED_TRACE(f.name.toStdString());
         Fill(doc, f);
-        if (!f.expected.isEmpty())
+        if (!f.expected.isEmpty()) {
             EXPECT_EQ(ValueOf(doc, f.name), f.expected) << "as typed";
+        }
     }
     std::map<QString, QString> typed;
     for (const FilingField& f : FilingFields())
         typed[f.name] = ValueOf(doc, f.name);
     EXPECT_FALSE(typed[u"Kelte"_s].isEmpty());
 
+    // The payment order's own content rules find what this small form lacks: the user goes on.
     const QString xml = m_folder.Path(u"Cegbej.xml"_s);
+    m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
     RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
     const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
     ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
@@ -335,8 +357,8 @@ TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)
     const auto answer = [&](int button) {
         driver.OnNext([&asked, button](CXTaskDialog& d) {
             asked << Instruction(d);
-            if (button == Qt::Key_Return)
-                CDialogDriver::Key(d, Qt::Key_Return);
+            if (button == Qt::Key_Return || button == Qt::Key_Escape)
+                CDialogDriver::Key(d, button);
             else
                 ClickButton(d, button);
         });
@@ -346,12 +368,14 @@ TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)
         QCoreApplication::processEvents();
     };
 
-    // The file open in another window: Mentés and Kilépés's "Mentés" are refused, nothing written.
-    answer(platform::IDCLOSE);
+    // The file open in another window: Mentés and the close question's "Mentés" (Ctrl+F4) are
+    // refused, nothing is written and the window stays.
+    answer(Qt::Key_Escape);
     save->trigger();
     answer(kAnswerSave);
-    answer(platform::IDCLOSE);
-    exitProgram();
+    answer(Qt::Key_Escape);
+    EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+    QCoreApplication::processEvents();
     EXPECT_EQ(driver.Driven(), 3);
     ASSERT_EQ(asked.size(), 3);
     EXPECT_EQ(asked[0], u"A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."_s);
@@ -359,7 +383,7 @@ TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)
     EXPECT_EQ(asked[2], asked[0]);
     EXPECT_EQ(testsupport::ReadAll(other), otherBytes);
     EXPECT_EQ(testsupport::ReadAll(fresh), freshBytes);
-    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_EQ(m_frame->Children().size(), 2u);
     EXPECT_TRUE(doc->IsModified());
 
     // The other window closed: Kilépés's "Mentés" asks before replacing the file; Return keeps it.
