@@ -280,6 +280,9 @@ TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
     MakeFrame();
     const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
     WriteFilingTemplate(form);
+    // The form, for a walk by hand (QUILLON_SHOTS names its folder).
+    if (const QByteArray shots = qgetenv("QUILLON_SHOTS"); !shots.isEmpty())
+        QFile::copy(form, QString::fromLocal8Bit(shots) + u"/Fizetési meghagyás.vyx"_s);
     const QString filled = m_folder.Path(u"Kitöltött.vyx"_s);
     const QString fresh = m_folder.Path(u"Friss.vyx"_s);
     WriteCopy(form, filled, true);
