@@ -722,7 +722,8 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
     if (p->m_eKind == CMFCPropertyGridPropertyX::kFont || p->m_eKind == CMFCPropertyGridPropertyX::kColor) {
         auto* button = new QPushButton;
         button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px;"));
+        // Painted over the row's own text and swatch, which would show through a bare flat button.
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px; border: none; background-color: palette(base);"));
         if (p->m_eKind == CMFCPropertyGridPropertyX::kFont)
             connect(button, &QPushButton::clicked, this, [this, p] { OpenFontDialog(p); });
         else
