@@ -72,7 +72,7 @@ std::vector<CVyxCtrlDate*> DatePartChain(CVyxCtrlDate* first)
 }
 
 // The numbers of a text of parts joined by "-", one per field of the chain: a year 1..9999, a
-// month 1..12 (or its name), a day 1..31. Empty when the text is not such a text.
+// month 1..12 (or its name), a day 1..31 of its month. Empty when the text is not such a text.
 std::vector<int> DateReadParts(const QString& text, const std::vector<CVyxCtrlDate*>& chain)
 {
     const QStringList pieces = text.split(u'-');
@@ -94,6 +94,15 @@ std::vector<int> DateReadParts(const QString& text, const std::vector<CVyxCtrlDa
             return {};
         numbers.push_back(n);
     }
+    // A month with its day names a day of that month (a leap year's when no year is given); all
+    // three name an existing date.
+    int year = 2000, month = 0, day = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const int kind = chain[i]->m_eSubType;
+        (kind == kDateYear ? year : kind == kDateMonth ? month : day) = numbers[i];
+    }
+    if (month && day && !platform::HungarianLocale::IsRealDate(year, month, day))
+        return {};
     return numbers;
 }
 
