@@ -350,8 +350,8 @@ public:
     // The window the user or a command chose last, in either tab group (the first group's active
     // window before any choice); null without a window.
     CChildFrame* ActiveChild() const;
-    // The child whose document has the path (canonical paths compared for files); null when
-    // none is open.
+    // The child whose document has the path as its own (canonical paths compared for files); null
+    // when none is open.
     CChildFrame* ChildOfPath(const QString& path) const;
     // True when both name one document: equal, or the same existing file by canonical path.
     static bool SameDocumentPath(const QString& a, const QString& b);

@@ -8,6 +8,7 @@
 #include "app/InfoTextEditor.h"
 #include "app/MainFrameFolders.h"
 #include "controls/IDesignerServices.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -305,7 +306,10 @@ CChildFrame* CMainFrame::ChildOfPath(const QString& path) const
 {
     for (CChildFrame* child : Children()) {
         platform::CDocument* doc = child->Document();
-        // A Word document taken from a container carries the container's path.
+        // A Word document taken from a container carries the container's path. A path only
+        // proposed to a form (by a filing-XML read) does not make the file its own.
+        if (auto* form = dynamic_cast<const CKvrEditorDoc*>(doc); form && form->m_bProposedPath)
+            continue;
         if (doc && SameDocumentPath(doc->GetPathName(), path))
             return child;
     }

@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 std::function<QString()> CVyxCtrlDate::s_currentPlaceHook;
 
@@ -50,6 +51,59 @@ const QString& DateTagMembershipRight()
 {
     static const QString s = QStringLiteral("DátumigTagságiJog");
     return s;
+}
+
+// The part fields a filing-XML element of a Year, Month or Day field covers: from the field on,
+// Year, Month, Day in that order, each once, up to a field with its own element.
+std::vector<CVyxCtrlDate*> DatePartChain(CVyxCtrlDate* first)
+{
+    std::vector<CVyxCtrlDate*> chain;
+    CVyxCtrlDate* f = first;
+    QSet<const CVyxCtrlDate*> seen;
+    for (int s = first->m_eSubType; s <= kDateDay && f && f->m_eSubType == s && !seen.contains(f); ++s) {
+        seen.insert(f);
+        chain.push_back(f);
+        CVyxCtrlDate* next = f->NextField();
+        if (next && !next->m_strXmlName.isEmpty())
+            break;
+        f = next;
+    }
+    return chain;
+}
+
+// The numbers of a text of parts joined by "-", one per field of the chain: a year 1..9999, a
+// month 1..12 (or its name), a day 1..31 of its month. Empty when the text is not such a text.
+std::vector<int> DateReadParts(const QString& text, const std::vector<CVyxCtrlDate*>& chain)
+{
+    const QStringList pieces = text.split(u'-');
+    if (pieces.size() != qsizetype(chain.size()))
+        return {};
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const QString piece = pieces[qsizetype(i)].trimmed();
+        const int kind = chain[i]->m_eSubType;
+        bool ok = !piece.isEmpty() && piece.size() <= 4
+                  && std::all_of(piece.begin(), piece.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        int n = ok ? piece.toInt() : 0;
+        if (!ok && kind == kDateMonth) {
+            n = platform::HungarianLocale::MonthFromName(piece);
+            ok = n != 0;
+        }
+        const int highest = kind == kDateYear ? 9999 : kind == kDateMonth ? 12 : 31;
+        if (!ok || n < 1 || n > highest)
+            return {};
+        numbers.push_back(n);
+    }
+    // A month with its day names a day of that month (a leap year's when no year is given); all
+    // three name an existing date.
+    int year = 2000, month = 0, day = 0;
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        const int kind = chain[i]->m_eSubType;
+        (kind == kDateYear ? year : kind == kDateMonth ? month : day) = numbers[i];
+    }
+    if (month && day && !platform::HungarianLocale::IsRealDate(year, month, day))
+        return {};
+    return numbers;
 }
 
 } // namespace
@@ -179,44 +233,57 @@ void CVyxCtrlDate::SetFromXML(XMLTree& tree, XMLNode* element)
         return;
     QString text;
     tree.GetText(element, text);
-    qsizetype p = 0;
-    QDate d;
-    // Texts without digits and impossible dates leave the field unchanged.
-    if (text.isEmpty() || !DateParseReal(text, p, d))
+    if (text.isEmpty())
         return;
     if (m_eSubType == kDateTotal || m_eSubType == kDateTotalWithCity) {
+        qsizetype p = 0;
+        QDate d;
+        // Texts without digits and impossible dates leave the field unchanged.
+        if (!DateParseReal(text, p, d))
+            return;
         SetFullValue(text.left(p) + platform::HungarianLocale::FormatDatePicture(d, DatePicture()));
         return;
     }
-    CVyxCtrlDate* f = this;
-    QSet<const CVyxCtrlDate*> seen;
-    for (int s = m_eSubType; s <= kDateDay && f && f->m_eSubType == s && !seen.contains(f); ++s) {
-        seen.insert(f);
+    const std::vector<CVyxCtrlDate*> chain = DatePartChain(this);
+    if (chain.empty())
+        return;
+    // The text GetXmlText writes for the chain ("1998", "1998-05-03", "05-03", a month by name
+    // when the field shows names) gives each field its part; any other text is read as a whole
+    // date. A text that is neither leaves the fields unchanged.
+    QString parts = text.trimmed();
+    if (m_strXmlName == DateTagMembershipRight() && parts.startsWith(u'-'))
+        parts.remove(0, 1);
+    std::vector<int> numbers = DateReadParts(parts, chain);
+    if (numbers.empty()) {
+        qsizetype p = 0;
+        QDate d;
+        if (!DateParseReal(text, p, d))
+            return;
+        for (const CVyxCtrlDate* f : chain)
+            numbers.push_back(f->m_eSubType == kDateYear ? d.year() : f->m_eSubType == kDateMonth ? d.month() : d.day());
+    }
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        CVyxCtrlDate* f = chain[i];
+        const int n = numbers[i];
+        f->m_nNumber = n;
         QString value;
-        if (s == kDateYear) {
-            f->m_nNumber = d.year();
-            value = DatePadded(d.year(), f->m_nTextLength > 0 ? f->m_nTextLength : 4, false);
-        } else if (s == kDateMonth) {
-            f->m_nNumber = d.month();
+        if (f->m_eSubType == kDateYear) {
+            value = DatePadded(n, f->m_nTextLength > 0 ? f->m_nTextLength : 4, false);
+        } else if (f->m_eSubType == kDateMonth) {
             if (f->IsMonthAsText()) {
-                value = platform::HungarianLocale::MonthName(d.month(), f->m_nLongName == 1);
+                value = platform::HungarianLocale::MonthName(n, f->m_nLongName == 1);
                 f->m_nTextLength = int(value.size());
             } else {
-                value = DatePadded(d.month(), f->m_nTextLength > 0 ? f->m_nTextLength : 2, true);
+                value = DatePadded(n, f->m_nTextLength > 0 ? f->m_nTextLength : 2, true);
             }
         } else {
-            f->m_nNumber = d.day();
             if (f->IsMonthAsText()) {
-                value = QString::number(d.day());
+                value = QString::number(n);
                 f->m_nTextLength = int(value.size());
             } else {
-                value = DatePadded(d.day(), f->m_nTextLength > 0 ? f->m_nTextLength : 2, true);
+                value = DatePadded(n, f->m_nTextLength > 0 ? f->m_nTextLength : 2, true);
             }
         }
         f->SetFullValue(value);
-        CVyxCtrlDate* next = f->NextField();
-        if (next && !next->m_strXmlName.isEmpty())
-            break;
-        f = next;
     }
 }

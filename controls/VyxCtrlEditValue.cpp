@@ -387,6 +387,10 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
     for (std::size_t i = 0; i < chain.size(); ++i) {
         CVyxCtrlEdit* f = chain[i];
+        // A number comes with the decimal point the filing XML writes; the field holds a comma,
+        // as typed, so that its grouping and its summary read it.
+        if (f->m_bNumeric && f->m_nDecimals >= 0)
+            t.replace(u'.', u',');
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
             f->SetValue(t);
             f->MarkPageModified();

@@ -250,7 +250,8 @@ void CVyxCtrlStatic::Draw(QPainter& painter, bool showTabNumbers, int outputKind
             return;
         painter.fillRect(box, QColor(0xD7, 0xD7, 0xD7));
     } else if (m_nBackMode == kStaticOpaque) {
-        painter.fillRect(box, painter.background().color());
+        // The background colour the designer chose ("Háttérszín"); white unless changed.
+        painter.fillRect(box, StaticColorOf(m_crBackground));
     }
 
     // The stored height through the text-size rule without its shift; × zoom on the screen,

@@ -90,7 +90,7 @@ public:
     // round(w), with w = width / n (halves away from zero).
     static void StructuredCell(int left, int width, int n, int i, int& cellLeft, int& cellRight);
 
-    std::uint32_t m_crBackground = 0xFFFFFF; // COLORREF, stored but not drawn
+    std::uint32_t m_crBackground = 0xFFFFFF; // COLORREF; an opaque label is filled with it
     int m_nBackMode = kStaticOpaque;
     QString m_strText;
     int m_eSubType = 0;                      // "Standard"

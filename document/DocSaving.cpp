@@ -343,9 +343,10 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         }
         newOrigin = SaveOriginOfPath(target, false, true);
         target = SaveForceVyx(target);
-    } else if (!SaveTargetAllowed(target, GetPathName(), this)) {
+    } else if (!SaveTargetAllowed(target, OwnPathName(), this)) {
         // A path given (Mentés, the close question, the Dorvan folder) that is not the
-        // document's own file is asked about as in the save dialog.
+        // document's own file (a path a filing-XML read proposed included) is asked about as in
+        // the save dialog.
         return false;
     }
 
@@ -356,6 +357,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     const bool saved = OnSaveDocument(target);
     if (saved) {
         SetPathName(target);
+        m_bProposedPath = false;
         SetDocOrigin(newOrigin);
         m_strDocTitle = newDocTitle;
         SetOpenFileFolder(newOrigin, QFileInfo(target).absolutePath() + u'/');

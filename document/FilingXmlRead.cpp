@@ -42,6 +42,14 @@ const QString kFxReadCheckNoticeKey = QStringLiteral("4D32F336-F093-4D32-A958-A3
 // The schema date of the namespace declarations put on an imported root.
 const QString kFxReadSchemaDate = QStringLiteral("20260101");
 
+// Whether a file read into a form of the type keeps its element names: a payment order's filing
+// XML has no namespaces, so the registry's prefixes ("Cégnév" → "r2:Cégnév") would hide its
+// elements from the fields that wrote them.
+bool FxReadKeepsNames(int formDocType)
+{
+    return IsPaymentOrderForm(formDocType);
+}
+
 QString& FxReadTempFolder()
 {
     static QString folder;
@@ -288,10 +296,13 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     // 3. Prefixes for unprefixed elements.
     // (The prefixing leaves the subtree of a prefixed root alone; below "ny:Nyomtatvány" the request
     // and its groups may still come unprefixed, the deed's names are unprefixed by design.)
-    AddXmlNamespacePrefixes(root, {});
-    if (root->GetName() == u"ny:Nyomtatvány")
-        for (int i = 0; i < root->GetChildCount(); ++i)
-            AddXmlNamespacePrefixes(root->GetChild(i), {});
+    // A payment order's names have no namespaces: they are matched as the form names them.
+    if (!FxReadKeepsNames(m_eFormDocType)) {
+        AddXmlNamespacePrefixes(root, {});
+        if (root->GetName() == u"ny:Nyomtatvány")
+            for (int i = 0; i < root->GetChildCount(); ++i)
+                AddXmlNamespacePrefixes(root->GetChild(i), {});
+    }
 
     // 4. The form element and its type.
     XMLNode* form = root->GetName() == u"ny:Nyomtatvány" ? root->GetChild(0) : root;
@@ -340,11 +351,14 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     if (read)
         m_bSavedState = false;
 
-    // 8. The document's path beside the file, its title.
+    // 8. The document's path beside the file, its title. The path is proposed, not taken: a file
+    // there (another document, maybe open in another window) is asked about when saved onto, and
+    // enters the recent-file list only once the document is saved there.
     if (read) {
         const QFileInfo info(QDir::cleanPath(path));
         const QString base = info.completeBaseName();
-        SetPathName(QDir(info.path()).filePath(base + QStringLiteral(".vyx")));
+        SetPathName(QDir(info.path()).filePath(base + QStringLiteral(".vyx")), false);
+        m_bProposedPath = true;
         SetTitle(CleanFileName(title, CleanFileName(base, QStringLiteral("dokumentum"))));
     }
     // 9. The caption bar.
@@ -537,8 +551,9 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
         bool fits = true;
         if (root->GetName() != u"ny:Nyomtatvány" && root->GetName() != u"lo:LétesítőOkirat") {
             root->SetName(QStringLiteral("ny:Nyomtatvány"));
-            for (int i = 0; i < root->GetChildCount(); ++i)
-                AddXmlNamespacePrefixes(root->GetChild(i), {});
+            if (!FxReadKeepsNames(m_eFormDocType))
+                for (int i = 0; i < root->GetChildCount(); ++i)
+                    AddXmlNamespacePrefixes(root->GetChild(i), {});
         }
         if (root->GetName() == u"ny:Nyomtatvány") {
             XMLNode* request = root->GetChild(0);

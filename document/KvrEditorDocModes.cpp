@@ -50,13 +50,21 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
     case kCmdFileSave: {
         if (g_bDesignerMode)
             return true;
+        if (m_eDocOrigin == platform::eDocOriginDownload || GetPathName().isEmpty())
+            return false;
+        const QFileInfo file(GetPathName());
+        if (m_bProposedPath) {
+            // The path a filing-XML read proposed: saved as the close question saves it, a new
+            // file made there, an existing one replaced only when the user agrees. The template
+            // the document came from is not written, so a fresh copy may save there too.
+            if (file.exists() && (!file.isFile() || !file.isWritable()))
+                return false;
+            return env.formView && IsModified();
+        }
         if (m_strDocId.isEmpty() && m_bFreshTemplate)
             return false;
-        if (m_eDocOrigin == platform::eDocOriginDownload)
-            return false;
         // A path that names no file counts as read-only.
-        const QFileInfo file(GetPathName());
-        if (GetPathName().isEmpty() || !file.isFile() || !file.isWritable())
+        if (!file.isFile() || !file.isWritable())
             return false;
         return env.formView && IsModified();
     }

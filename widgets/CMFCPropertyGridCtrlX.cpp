@@ -1,4 +1,5 @@
-// The property grid over QTreeWidget: rows, persistent editors, change reports, the font dialog.
+// The property grid over QTreeWidget: rows, persistent editors, change reports, the font and
+// colour dialogs.
 
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
@@ -7,6 +8,7 @@
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -298,6 +300,19 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
         return false;
     lf = QFontToLogFont(chooser->currentFont(), lf);
     color = COLORREF(colorBox->currentData().toUInt());
+    return true;
+}
+
+bool RunPropertyColorDialog(QWidget* parent, COLORREF& color)
+{
+    // Qt's own chooser (not the desktop's), so that its texts come from the Qt translation the
+    // program loads.
+    QColorDialog dialog(ColorRefToQColor(color), parent);
+    dialog.setObjectName(QStringLiteral("PropertyColorDialog"));
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+        return false;
+    color = QColorToColorRef(dialog.selectedColor());
     return true;
 }
 
@@ -707,8 +722,12 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
     if (p->m_eKind == CMFCPropertyGridPropertyX::kFont || p->m_eKind == CMFCPropertyGridPropertyX::kColor) {
         auto* button = new QPushButton;
         button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px;"));
-        connect(button, &QPushButton::clicked, this, [this, p] { OpenFontDialog(p); });
+        // Painted over the row's own text and swatch, which would show through a bare flat button.
+        button->setStyleSheet(QStringLiteral("text-align: left; padding-left: 2px; border: none; background-color: palette(base);"));
+        if (p->m_eKind == CMFCPropertyGridPropertyX::kFont)
+            connect(button, &QPushButton::clicked, this, [this, p] { OpenFontDialog(p); });
+        else
+            connect(button, &QPushButton::clicked, this, [this, p] { OpenColorDialog(p); });
         editor = button;
     } else if (p->m_eKind == CMFCPropertyGridPropertyX::kFile) {
         // The path as free text, with a "…" button for the open-file dialog.
@@ -880,14 +899,15 @@ void CMFCPropertyGridCtrlX::OpenFontDialog(CMFCPropertyGridPropertyX* p)
 {
     CLogFont lf = p->m_lf;
     COLORREF color = p->m_color;
-    if (p->m_eKind == CMFCPropertyGridPropertyX::kFont) {
-        if (RunPropertyFontDialog(this, lf, color))
-            CommitFont(p, lf, color);
-    } else {
-        // A colour row: the preset colours without the font part.
-        if (RunPropertyFontDialog(this, lf, color))
-            CommitColor(p, color);
-    }
+    if (RunPropertyFontDialog(this, lf, color))
+        CommitFont(p, lf, color);
+}
+
+void CMFCPropertyGridCtrlX::OpenColorDialog(CMFCPropertyGridPropertyX* p)
+{
+    COLORREF color = p->m_color;
+    if (RunPropertyColorDialog(this, color))
+        CommitColor(p, color);
 }
 
 void CMFCPropertyGridCtrlX::OpenFileDialog(CMFCPropertyGridPropertyX* p)

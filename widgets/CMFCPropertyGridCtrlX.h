@@ -2,9 +2,10 @@
 
 // The program's property grid: a two-column tree (name, value) with a description strip below,
 // carrying CMFCPropertyGridPropertyX rows. Groups nest and expand; value rows are text, boolean,
-// integer, option lists (drop-down only or free text), fonts (a LOGFONT and a COLORREF colour)
-// colours and file paths (a text with a button that opens the open-file dialog). Values are shown as text; the current row gets the one in-place editor, named
-// "prop_<data id>". A committed edit that changes a row's value emits propertyChanged once; an
+// integer, option lists (drop-down only or free text), fonts (a LOGFONT and a COLORREF colour),
+// colours (any RGB, through a colour chooser) and file paths (a text with a button that opens
+// the open-file dialog). Values are shown as text; the current row gets the one in-place editor,
+// named "prop_<data id>". A committed edit that changes a row's value emits propertyChanged once; an
 // unchanged value emits nothing.
 
 #include "platform/LogFont.h"
@@ -71,6 +72,8 @@ void SetPropertyFileChooser(std::function<QString(QWidget* parent, const QString
 // The font dialog of a font row: a font chooser and the 16 preset colours ("Szín"); true and the
 // new values when the user accepts (the colour keeps its old value when it is not a preset).
 bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color);
+// The colour chooser of a colour row (any RGB); true and the chosen colour when the user accepts.
+bool RunPropertyColorDialog(QWidget* parent, COLORREF& color);
 
 class CMFCPropertyGridPropertyX
 {
@@ -97,8 +100,8 @@ public:
     CMFCPropertyGridPropertyX(const CMFCPropertyGridPropertyX&) = delete;
     CMFCPropertyGridPropertyX& operator=(const CMFCPropertyGridPropertyX&) = delete;
 
-    // A font row (font dialog with the preset colours) and a colour row; owned by the caller
-    // until added.
+    // A font row (font dialog with the preset colours) and a colour row (colour chooser); owned
+    // by the caller until added.
     static CMFCPropertyGridPropertyX* NewFont(const QString& name, const CLogFont& lf, COLORREF color,
                                               const QString& description = {}, std::uintptr_t data = 0);
     static CMFCPropertyGridPropertyX* NewColor(const QString& name, COLORREF color,
@@ -299,6 +302,7 @@ private:
     void Report(CMFCPropertyGridPropertyX* property);
     void FreePending();
     void OpenFontDialog(CMFCPropertyGridPropertyX* property);
+    void OpenColorDialog(CMFCPropertyGridPropertyX* property);
     void OpenFileDialog(CMFCPropertyGridPropertyX* property);
     // Every row (sub-items included), depth first.
     std::vector<CMFCPropertyGridPropertyX*> AllRows() const;

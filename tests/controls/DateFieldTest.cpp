@@ -432,6 +432,35 @@ TEST_F(DateField, ReadingFilingXml)
         EXPECT_EQ(c[2]->m_strValue, QStringLiteral("3"));
     }
 
+    // A chain's own text reads back part by part; a part alone reads its own form.
+    FromXml(*c[0], QStringLiteral("1998-május-17"));
+    EXPECT_EQ(c[0]->m_strValue + u'|' + c[1]->m_strValue + u'|' + c[2]->m_strValue, QStringLiteral("1998|május|17"));
+    struct Part
+    {
+        int kind;
+        bool byName;
+        const char16_t* text;
+        const char16_t* value; // null: the field keeps what it holds
+    };
+    const Part parts[] = {
+        {kDateYear, false, u"1998", u"1998"},  {kDateMonth, false, u"05", u"05"}, {kDateMonth, true, u"05", u"május"},
+        {kDateMonth, false, u"május", u"05"}, {kDateDay, false, u"7", u"07"},   {kDateMonth, false, u"13", nullptr},
+        {kDateDay, false, u"32", nullptr},    {kDateYear, false, u"év", nullptr},
+    };
+    std::uint16_t id = 20;
+    for (const Part& part : parts) {
+        SCOPED_TRACE(QString::fromUtf16(part.text).toStdString());
+        CVyxCtrlDate* alone = Add(id++, part.kind);
+        alone->m_strXmlName = QStringLiteral("Rész");
+        if (part.byName) {
+            alone->m_eDrawType = kDateNormalText;
+            alone->m_nLongName = 1;
+        }
+        alone->m_strValue = QStringLiteral("régi");
+        FromXml(*alone, QString::fromUtf16(part.text));
+        EXPECT_EQ(alone->m_strValue, part.value ? QString::fromUtf16(part.value) : QStringLiteral("régi"));
+    }
+
     CVyxCtrlDate* city = Add(9, kDateTotalWithCity);
     city->m_strXmlName = QStringLiteral("Kelt");
     FromXml(*city, QStringLiteral("Pécs, 2012-03-15"));

@@ -12,11 +12,16 @@
 #include "tests/support/FormsTestHost.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
+#include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -191,6 +196,55 @@ TEST_F(StaticGridFixture, FontAndColourRows)
     // The same font again reports nothing and marks nothing.
     EXPECT_FALSE(grid.CommitFont(Row(116), lf, 0x0000FF));
     EXPECT_EQ(host.pageModified.size(), 2u);
+}
+
+// The colour rows ("Háttérszín" of the label, "Transparent color" of the picture) open a colour
+// chooser when their button is clicked; the colour picked there, any RGB, is the control's, and
+// an opaque label is filled with it.
+TEST_F(StaticGridFixture, ColourRowsOpenAColourChooser)
+{
+    const QColor picked(0x12, 0x34, 0x56); // no preset colour of the font dialog
+    for (CVyxCtrl* control : {static_cast<CVyxCtrl*>(label), static_cast<CVyxCtrl*>(picture)}) {
+        const int id = control == label ? 120 : 100;
+        SCOPED_TRACE(id);
+        control->FillPropertyGrid(nullptr);
+        Route(control);
+        auto* button = Editor<QPushButton>(id);
+        ASSERT_NE(button, nullptr);
+        QString shownKind;
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            shownKind = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
+            if (auto* chooser = qobject_cast<QColorDialog*>(modal)) {
+                chooser->setCurrentColor(picked);
+                chooser->accept();
+            } else if (modal) {
+                static_cast<QDialog*>(modal)->reject();
+            }
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(shownKind, QStringLiteral("QColorDialog"));
+        EXPECT_EQ(Row(id)->GetColor(), 0x563412u);
+        grid.disconnect(&grid, &CMFCPropertyGridCtrlX::propertyChanged, nullptr, nullptr);
+    }
+    EXPECT_EQ(label->m_crBackground, 0x563412u);
+    EXPECT_EQ(picture->m_crTransparent, 0x563412u);
+
+    // Drawn in filling mode: the opaque label's rectangle in the chosen colour.
+    testsupport::CFormsModeGuard filling(false, 1.0);
+    label->m_nBackMode = CVyxCtrlStatic::kStaticOpaque;
+    label->m_strText.clear();
+    page->m_fPaperHeight = 29700;
+    label->m_rcPos = CVyxRect{0, 29700, 2540, 29700 - 1270}; // 96 × 48 pixels at the top left
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter painter(&image);
+        painter.setBackground(Qt::white);
+        label->Draw(painter, false, kOutScreen);
+    }
+    EXPECT_EQ(QColor(image.pixel(48, 24)), picked);
+    EXPECT_EQ(QColor(image.pixel(150, 80)), QColor(Qt::black));
 }
 
 TEST_F(StaticGridFixture, StyleRefillsTheGrid)

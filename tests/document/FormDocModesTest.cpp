@@ -278,6 +278,19 @@ TEST_F(FormDocModesTest, CommandEnableRules)
         doc.SetPathName(readOnly);
         EXPECT_FALSE(doc.IsCommandEnabled(D::kCmdFileSave, view));
     }
+
+    // The path a filing-XML read proposes: offered as the close question offers it, for a fresh
+    // copy too and where no file is yet (the save asks before replacing one).
+    CKvrEditorDoc read;
+    read.m_bFreshTemplate = true;
+    read.m_bProposedPath = true;
+    read.SetModifiedFlag(true);
+    for (const QString& path : {none, existing}) {
+        read.SetPathName(path);
+        EXPECT_TRUE(read.IsCommandEnabled(D::kCmdFileSave, view)) << path.toStdString();
+    }
+    read.SetModifiedFlag(false);
+    EXPECT_FALSE(read.IsCommandEnabled(D::kCmdFileSave, view));
 }
 
 // ---------------------------------------------------------------------------------------------

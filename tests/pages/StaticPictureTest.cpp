@@ -278,7 +278,7 @@ TEST_F(StaticPicture, StaticDrawsGreyLabelInDesignerAndWhiteWhenOpaque)
     mode.Set(false, 1.0);
     s.m_bSelected = false;
     draw();
-    EXPECT_EQ(image.pixel(90, 45), qRgb(255, 255, 255)); // opaque: the DC's background
+    EXPECT_EQ(image.pixel(90, 45), qRgb(255, 255, 255)); // opaque: its background colour, white by default
     s.m_nBackMode = CVyxCtrlStatic::kStaticTransparent;
     draw();
     EXPECT_EQ(image.pixel(90, 45), qRgb(0, 0, 0));

@@ -1,0 +1,426 @@
+// The filing road in the program's frame (offscreen) on a form made from the sample with a filing
+// type: one field of each kind that writes to the filing XML, filled by clicks and keys, written
+// with "XML fájl készítése" and read into a fresh copy with "XML fájl beolvasása" — every value
+// comes back as typed. The read proposes a ".vyx" beside the XML: saving there asks before
+// replacing a file, and never writes over another open window's file.
+
+#include "tests/app/FormRoadSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
+#include "tests/widgets/TaskDialogDriver.h"
+
+#include "app/CKvrEditorApp.h"
+#include "controls/VyxCtrlCombo.h"
+#include "controls/VyxCtrlDate.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditMulti.h"
+#include "controls/VyxCtrlTypes.h"
+#include "document/FormDocTypes.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
+#include "validation/CXmlChecker.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QPushButton>
+
+#include <functional>
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kAnswerSave = 1003; // "&Mentés" of the close question
+
+// One field of the form: its name, its element in the filing XML, and how the user fills it.
+struct FilingField
+{
+    QString name;
+    QString element;
+    QString typed;    // the keys typed into its editor; empty for a click only (box, radio)
+    QString expected; // the value the field then holds
+};
+
+// The form's fields by kind. The amounts, the part dates and the name chain are what the
+// program could not read back from its own file.
+const std::vector<FilingField>& FilingFields()
+{
+    static const std::vector<FilingField> fields = {
+        {u"Cégnév1"_s, u"Cégnév"_s, u"Árvíztűrő Tükörfúrógép Kft."_s, u"Árvíztűrő Tükörfúrógép Kft."_s},
+        {u"Utca"_s, u"Utca"_s, u"Kossuth Lajos sgt. 12."_s, u"Kossuth Lajos sgt. 12."_s},
+        {u"Tevékenység"_s, u"Tevékenység"_s, u"Szoftverfejlesztés, tanácsadás"_s, u"Szoftverfejlesztés, tanácsadás"_s},
+        {u"Összeg"_s, u"Összeg"_s, u"3000000,5"_s, u"3000000,5"_s},
+        {u"Darab"_s, u"Darab"_s, u"42"_s, u"42"_s},
+        {u"Kelte"_s, u"Kelte"_s, u"2024.03.15"_s, {}}, // the whole date as the field shows it
+        {u"Alapítás éve"_s, u"AlapításÉve"_s, u"1998"_s, u"1998"_s},
+        {u"Hónap"_s, u"Hónap"_s, u"05"_s, u"05"_s},
+        {u"Nap"_s, u"Nap"_s, u"17"_s, u"17"_s},
+        {u"Cégforma"_s, u"Cégforma"_s, {}, u"Részvénytársaság"_s}, // the next item by the Down key
+        {u"Telephely"_s, u"Telephely"_s, {}, u"|x"_s},
+        {u"Önálló"_s, u"Önálló"_s, {}, u"|x"_s},
+    };
+    return fields;
+}
+
+class FilingRoad : public CFormRoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        CFormRoadFixture::SetUp();
+        ASSERT_TRUE(theXmlChecker.Init());
+        // No question about filling a date the user leaves.
+        CVyxCtrlDate::s_askHook = [](const QString&) { return false; };
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            for (CChildFrame* child : m_frame->Children())
+                child->SetCloseWithoutAsking(true);
+        if (m_gui)
+            platform::SetAppServices(&m_services);
+        CVyxCtrlDate::s_askHook = nullptr;
+        CFormRoadFixture::TearDown();
+        m_gui.reset();
+        theXmlChecker.Terminate();
+    }
+
+    // The sample made a payment-order form in the designer: its fields named for the filing XML
+    // in tab order, and on the second page the fields the sample lacks (two amounts, a month and
+    // a day alone).
+    void WriteFilingTemplate(const QString& path)
+    {
+        const bool designer = g_bDesignerMode;
+        g_bDesignerMode = true;
+        bool ok = false;
+        {
+            CKvrEditorDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(QStringLiteral(QUILLON_MINTA_VYX)));
+            doc.m_eFormDocType = kFormPaymentOrder;
+            CDocPageSettings* first = doc.m_DesignerPages[0];
+            CDocPageSettings* second = doc.m_DesignerPages[1];
+            const auto add = [&doc, second](auto* control, double x, double y, double w, double h) {
+                control->m_ControlId = CKvrNode::ControlId(control->GetId(), second->m_nPageId);
+                const int height = int(second->m_fPaperHeight);
+                control->m_rcPos = CVyxRect{int(x * 100), height - int(y * 100), int((x + w) * 100),
+                                            height - int((y + h) * 100)};
+                second->AddControl(control);
+                (void)doc;
+                return control;
+            };
+            const auto edit = [&](const QString& name, double y) {
+                auto* e = add(new CVyxCtrlEdit(nullptr, second, std::uint16_t(doc.GetNextControlID()), -1), 120, y, 80, 6);
+                e->SetName(name);
+                e->m_lf.lfHeight = -16;
+                return e;
+            };
+            auto* amount = edit(u"Összeg"_s, 80);
+            amount->m_bNumeric = true;
+            amount->m_nDecimals = 2;
+            amount->m_eDrawType = kEditDrawCurrency;
+            auto* count = edit(u"Darab"_s, 90);
+            count->m_bNumeric = true;
+            for (auto [name, kind, y] : {std::tuple{u"Hónap"_s, int(kDateMonth), 100.0}, std::tuple{u"Nap"_s, int(kDateDay), 110.0}}) {
+                auto* date = add(new CVyxCtrlDate(nullptr, second, std::uint16_t(doc.GetNextControlID()), -1), 120, y, 16, 6);
+                date->SetName(name);
+                date->m_eSubType = kind;
+                date->m_bAutomaticFill = false;
+            }
+            // The sample's unnamed fields get names the test finds them by.
+            int multi = 0, combo = 0, check = 0, radio = 0, dates = 0;
+            for (CVyxCtrl* c : first->m_Controls) {
+                if (c->m_nType == kVyxMultiEdit && multi++ == 0)
+                    c->SetName(u"Tevékenység"_s);
+                if (c->m_nType == kVyxCombo && combo++ == 0)
+                    c->SetName(u"Cégforma"_s);
+                if (c->m_nType == kVyxCheck && check++ == 0)
+                    c->SetName(u"Telephely"_s);
+                if (c->m_nType == kVyxRadio && radio++ == 0) {
+                    c->SetName(u"Önálló"_s);
+                    c->m_strXmlTagValue = u"önálló"_s;
+                }
+                if (c->m_nType == kVyxDate)
+                    c->SetName(dates++ == 0 ? u"Alapítás éve"_s : u"Kelte"_s);
+            }
+            // The information block of the company data is the head of their element.
+            int order = 0;
+            for (CVyxCtrl* c : first->m_Controls)
+                if (c->m_nType == kVyxGroup) {
+                    c->m_strXmlName = u"Cégadatok"_s;
+                    c->m_eXmlTagType = kTagHead;
+                    c->m_nXmlTagTabOrder = order++;
+                }
+            for (const FilingField& f : FilingFields()) {
+                CVyxCtrl* named = nullptr;
+                for (CDocPageSettings* page : {first, second})
+                    for (CVyxCtrl* c : page->m_Controls)
+                        if (c->GetName() == f.name)
+                            named = c;
+                EXPECT_NE(named, nullptr) << f.name.toStdString();
+                if (named) {
+                    named->m_strXmlName = f.element;
+                    named->m_nXmlTagTabOrder = order++;
+                }
+            }
+            for (CDocPageSettings* page : doc.m_DesignerPages)
+                page->LoadNodeStruct(false);
+            ok = doc.OnSaveDocument(path);
+        }
+        g_bDesignerMode = designer;
+        ASSERT_TRUE(ok);
+    }
+    // A user's copy of the template (it carries its identifier); a plain copy is a fresh one.
+    static void WriteCopy(const QString& from, const QString& to, bool usersCopy)
+    {
+        CZipArchive source;
+        source.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(source.OpenFile(from));
+        CZipWriter copy(platform::ContainerObfuscation());
+        for (int i = 0; i < source.Count(); ++i) {
+            QByteArray bytes;
+            source.ExtractToMemory(i, bytes);
+            copy.Add(source.GetFileName(i), bytes);
+        }
+        if (usersCopy)
+            copy.Add(u"KvrDocID.txt"_s, "0e6f2a3c-5b71-4c9e-8d40-7a2b1c9f6e35");
+        QFile out(to);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray bytes = copy.Finish();
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    CKvrEditorDoc* Open(const QString& path)
+    {
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+        EXPECT_NE(doc, nullptr);
+        QCoreApplication::processEvents();
+        return doc;
+    }
+    // The field's value as Values-style text: a box or a radio adds its tick.
+    static QString ValueOf(const CKvrEditorDoc* doc, const QString& name)
+    {
+        CVyxCtrl* c = Named(doc, name);
+        if (!c)
+            return u"<none>"_s;
+        if (auto* box = dynamic_cast<CVyxCtrlCheckValue*>(c))
+            return box->m_bChecked ? u"|x"_s : u"|-"_s;
+        return c->GetValue();
+    }
+    // Turns to the field's page with the page keys, clicks it and types over what it holds; Tab
+    // ends the edit.
+    void Fill(CKvrEditorDoc* doc, const FilingField& f)
+    {
+        CVyxCtrl* c = Named(doc, f.name);
+        ASSERT_NE(c, nullptr) << f.name.toStdString();
+        const int page = doc->GetPageIndex(c->m_pPage);
+        for (int turns = 0; turns < 4 && doc->m_nCurrentPage != page; ++turns) {
+            Window()->setFocus();
+            QTest::keyClick(Window(), doc->m_nCurrentPage < page ? Qt::Key_PageDown : Qt::Key_PageUp);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(doc->m_nCurrentPage, page);
+        Click(c);
+        if (c->m_nType == kVyxCombo) {
+            Key(Qt::Key_Down);
+            Key(Qt::Key_Return);
+        } else if (!f.typed.isEmpty()) {
+            Key(Qt::Key_A, Qt::ControlModifier); // over what the field holds (its default)
+            Type(f.typed);
+            Key(Qt::Key_Tab);
+        }
+        Window()->EndEdit(false);
+    }
+    // Runs the document command of the active form as the menu does, the file dialog answered
+    // with the path.
+    void RunWithFile(int command, const QString& path)
+    {
+        testsupport::TypeIntoFileDialogs({path});
+        ASSERT_TRUE(m_frame->OnCmdMsg(command));
+        QCoreApplication::processEvents();
+    }
+    // The program's own message boxes in place of the scripted ones; the profile stays.
+    struct RealQuestions final : platform::CHeadlessAppServices
+    {
+        using CHeadlessAppServices::CHeadlessAppServices;
+        platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+        {
+            platform::TaskDialogParams shown = params;
+            if (shown.title.isEmpty())
+                shown.title = DisplayName();
+            return CKvrEditorApp::ShowTaskDialog(shown, nullptr);
+        }
+    };
+    void UseRealQuestions()
+    {
+        m_gui = std::make_unique<RealQuestions>(m_folder.Path(u"profile.ini"_s));
+        platform::SetAppServices(m_gui.get());
+    }
+    static QString Instruction(CXTaskDialog& d)
+    {
+        auto* label = d.findChild<QLabel*>(u"MainInstruction"_s);
+        return label ? label->text() : QString();
+    }
+    static void ClickButton(CXTaskDialog& d, int id)
+    {
+        auto* button = d.findChild<QPushButton*>(u"Button%1"_s.arg(id));
+        ASSERT_NE(button, nullptr) << id;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::unique_ptr<RealQuestions> m_gui;
+};
+
+} // namespace
+
+// Filled by the user, written, read into a fresh copy: every field holds what was typed.
+TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form);
+    // The form, for a walk by hand (QUILLON_SHOTS names its folder).
+    if (const QByteArray shots = qgetenv("QUILLON_SHOTS"); !shots.isEmpty())
+        QFile::copy(form, QString::fromLocal8Bit(shots) + u"/Fizetési meghagyás.vyx"_s);
+    const QString filled = m_folder.Path(u"Kitöltött.vyx"_s);
+    const QString fresh = m_folder.Path(u"Friss.vyx"_s);
+    WriteCopy(form, filled, true);
+    WriteCopy(form, fresh, false);
+
+    CKvrEditorDoc* doc = Open(filled);
+    ASSERT_NE(doc, nullptr);
+    for (const FilingField& f : FilingFields()) {
+        SCOPED_TRACE(f.name.toStdString());
+        Fill(doc, f);
+        if (!f.expected.isEmpty()) {
+            EXPECT_EQ(ValueOf(doc, f.name), f.expected) << "as typed";
+        }
+    }
+    std::map<QString, QString> typed;
+    for (const FilingField& f : FilingFields())
+        typed[f.name] = ValueOf(doc, f.name);
+    EXPECT_FALSE(typed[u"Kelte"_s].isEmpty());
+
+    // The payment order's own content rules find what this small form lacks: the user goes on.
+    const QString xml = m_folder.Path(u"Cegbej.xml"_s);
+    m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+    RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+    const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
+    ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
+    EXPECT_TRUE(written.contains(u"<Összeg>3000000.5</Összeg>"_s)) << written.toStdString();
+    EXPECT_TRUE(written.contains(u"<AlapításÉve>1998</AlapításÉve>"_s)) << written.toStdString();
+    EXPECT_TRUE(written.contains(u"<Cégnév>Árvíztűrő Tükörfúrógép Kft.</Cégnév>"_s)) << written.toStdString();
+
+    CKvrEditorDoc* back = Open(fresh);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back, doc);
+    RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, xml);
+    for (const FilingField& f : FilingFields())
+        EXPECT_EQ(ValueOf(back, f.name), typed[f.name]) << f.name.toStdString();
+    // The amount shows as the field shows a typed one: grouped, with its decimal comma.
+    auto* amount = dynamic_cast<CVyxCtrlEdit*>(Named(back, u"Összeg"_s));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(vyxedit::GroupCurrency(amount->GetValue()), u"3 000 000,5"_s);
+}
+
+// The ".vyx" a read proposes is a file of its own: another window's file is not saved over, and
+// a file there is replaced only when the user says so ("Nem", the default, keeps it).
+TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form);
+    const QString other = m_folder.Path(u"Cegbej.vyx"_s);
+    const QString fresh = m_folder.Path(u"Friss.vyx"_s);
+    WriteCopy(form, other, true);
+    WriteCopy(form, fresh, false);
+    const QString xml = m_folder.Path(u"Cegbej.xml"_s);
+    QFile file(xml);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Utca>Fő tér 1.</Utca></root>"_s.toUtf8());
+    file.close();
+    const QByteArray otherBytes = testsupport::ReadAll(other);
+    const QByteArray freshBytes = testsupport::ReadAll(fresh);
+
+    ASSERT_NE(Open(other), nullptr);
+    CKvrEditorDoc* doc = Open(fresh);
+    ASSERT_NE(doc, nullptr);
+    RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, xml);
+    ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s);
+    EXPECT_EQ(doc->GetPathName(), other);
+    EXPECT_TRUE(doc->IsModified());
+    // Fájl > Mentés is offered as the close question offers it.
+    QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return save->isEnabled(); }));
+
+    UseRealQuestions();
+    CDialogDriver driver;
+    QStringList asked;
+    const auto answer = [&](int button) {
+        driver.OnNext([&asked, button](CXTaskDialog& d) {
+            asked << Instruction(d);
+            if (button == Qt::Key_Return || button == Qt::Key_Escape)
+                CDialogDriver::Key(d, button);
+            else
+                ClickButton(d, button);
+        });
+    };
+    const auto exitProgram = [&] {
+        EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
+        QCoreApplication::processEvents();
+    };
+
+    // The file open in another window: Mentés and the close question's "Mentés" (Ctrl+F4) are
+    // refused, nothing is written and the window stays.
+    answer(Qt::Key_Escape);
+    save->trigger();
+    answer(kAnswerSave);
+    answer(Qt::Key_Escape);
+    EXPECT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(driver.Driven(), 3);
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0], u"A fájl egy másik ablakban meg van nyitva, ezért nem menthető rá."_s);
+    EXPECT_TRUE(asked[1].startsWith(u"Menti a(z) '"_s)) << asked[1].toStdString();
+    EXPECT_EQ(asked[2], asked[0]);
+    EXPECT_EQ(testsupport::ReadAll(other), otherBytes);
+    EXPECT_EQ(testsupport::ReadAll(fresh), freshBytes);
+    EXPECT_EQ(m_frame->Children().size(), 2u);
+    EXPECT_TRUE(doc->IsModified());
+
+    // The other window closed: Kilépés's "Mentés" asks before replacing the file; Return keeps it.
+    for (CChildFrame* child : m_frame->Children()) {
+        if (child->Document() == doc)
+            continue;
+        child->SetCloseWithoutAsking(true);
+        child->close();
+    }
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().size() == 1; });
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    asked.clear();
+    answer(kAnswerSave);
+    answer(Qt::Key_Return);
+    exitProgram();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[1], u"A(z) 'Cegbej.vyx' fájl már létezik. Felülírja?"_s);
+    EXPECT_EQ(testsupport::ReadAll(other), otherBytes);
+    EXPECT_TRUE(m_frame->isVisible());
+
+    // Agreed: written there, and the program ends.
+    asked.clear();
+    answer(kAnswerSave);
+    answer(platform::IDYES);
+    exitProgram();
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(driver.Unexpected(), 0);
+    EXPECT_NE(testsupport::ReadAll(other), otherBytes);
+    EXPECT_EQ(testsupport::ReadAll(fresh), freshBytes);
+    platform::SetAppServices(&m_services);
+    m_gui.reset();
+    MakeFrame();
+    CKvrEditorDoc* saved = Open(other);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(ValueOf(saved, u"Utca"_s), u"Fő tér 1."_s);
+}
