@@ -41,9 +41,10 @@ QString SaveProgramTitle()
 }
 
 int SaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
-            std::vector<platform::TaskDialogButton> buttons)
+            std::vector<platform::TaskDialogButton> buttons, int defaultButton = 0)
 {
     platform::TaskDialogParams params;
+    params.defaultButton = defaultButton;
     params.mainInstruction = instruction;
     params.content = content;
     params.icon = icon;
@@ -329,7 +330,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                     platform::TD_QUESTION_ICON, 0,
                     {{folderKind, SaveFolderButtonText(folderKind, ownMode)},
                      {kSaveButtonHere, QStringLiteral("&Mentés a kiválasztott helyre")},
-                     {kSaveButtonNo, QStringLiteral("&Nem kell menteni")}});
+                     {kSaveButtonNo, QStringLiteral("&Nem kell menteni")}},
+                    kSaveButtonHere);
                 if (answer == folderKind) {
                     GetOpenFileFolder(folderKind, folder);
                     continue;
@@ -468,10 +470,12 @@ bool CKvrEditorDoc::SaveModified()
     QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
     question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
     question = question.arg(m_strFullTitle);
+    // Return keeps the document open and unsaved.
     const int answer = SaveAsk(question, {}, platform::TD_QUESTION_ICON, 0,
                                {{kSaveButtonSave, QStringLiteral("&Mentés")},
                                 {kSaveButtonNo, QStringLiteral("&Nem kell menteni")},
-                                {kSaveButtonKeepEditing, QStringLiteral("A &szerkesztés folytatása")}});
+                                {kSaveButtonKeepEditing, QStringLiteral("A &szerkesztés folytatása")}},
+                               kSaveButtonKeepEditing);
     if (answer == kSaveButtonNo)
         return true;
     if (answer == kSaveButtonSave) {

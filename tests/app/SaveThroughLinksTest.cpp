@@ -264,3 +264,69 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         EXPECT_EQ(doc->GetTitle(), title);
     }
 }
+
+// A form of the old format (its XML entry named ".vyx") is rewritten in place when it opens.
+// Opened through a link at its name or a folder link on the way in the common folder, or through
+// another user's link at its name elsewhere: the link message is shown, the link stays, the file
+// behind it is as it was, and the form opens all the same.
+TEST_F(SaveThroughLinks, TheOldFormatFormIsNeverRewrittenThroughALink)
+{
+    // The sample with its XML entry renamed to the old extension.
+    QByteArray old;
+    {
+        const QByteArray sample = testsupport::ReadAll(QStringLiteral(QUILLON_MINTA_VYX));
+        CZipArchive zip;
+        zip.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(zip.OpenFromMemory(sample.constData(), std::size_t(sample.size())));
+        const std::vector<int> xml = zip.FindMatches(QStringLiteral("*.xml"));
+        ASSERT_EQ(xml.size(), 1u);
+        QString error;
+        ASSERT_TRUE(CZipArchive::RenameEntryInMemory(sample, xml.front(), QStringLiteral("minta.vyx"),
+                                                     platform::ContainerObfuscation(), old, error))
+            << error.toStdString();
+    }
+    const QString hidden = m_folder.Path(QStringLiteral("sajat"));
+    const QString elsewhere = m_folder.Path(QStringLiteral("masutt"));
+    QDir().mkpath(elsewhere);
+    const QString secret = m_folder.Write(QStringLiteral("sajat/regi.vyx"), old);
+    struct Row
+    {
+        const char* name;
+        QString link;   // where the link is planted
+        QString target; // what it names
+        QString opened; // the path opened
+        bool anotherUser;
+    };
+    const Row rows[] = {
+        {"a link at the name in the common folder", m_common + QStringLiteral("/Regi.vyx"), secret,
+         m_common + QStringLiteral("/Regi.vyx"), false},
+        {"a folder link on the way in the common folder", m_common + QStringLiteral("/Ugyfelek"), hidden,
+         m_common + QStringLiteral("/Ugyfelek/regi.vyx"), false},
+        {"another user's link at the name elsewhere", elsewhere + QStringLiteral("/Regi.vyx"), secret,
+         elsewhere + QStringLiteral("/Regi.vyx"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Only root makes another user's link; an ordinary user's own link elsewhere leads to its
+        // target by the writer's rule.
+        if (row.anotherUser && ::geteuid() != 0)
+            continue;
+        Link(row.target, row.link);
+        if (row.anotherUser)
+            ASSERT_EQ(::lchown(QFile::encodeName(row.link).constData(), 65534, 65534), 0);
+        m_services.ClearMessageBoxes();
+        platform::CDocument* doc = m_frame->FileOpen(row.opened, {}, platform::eDocOriginCommon);
+        QCoreApplication::processEvents();
+        EXPECT_NE(doc, nullptr);
+        EXPECT_TRUE(Shown().join(u'\n').contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(QFileInfo(row.link).isSymLink());
+        EXPECT_EQ(testsupport::ReadAll(secret), old);
+        EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("regi.vyx")});
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(row.link);
+    }
+}
