@@ -344,9 +344,10 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         }
         newOrigin = SaveOriginOfPath(target, false, true);
         target = SaveForceVyx(target);
-    } else if (!SaveTargetAllowed(target, GetPathName(), this)) {
-        // A path given (Mentés, the close question, the Dorvan folder) that is not the
-        // document's own file is asked about as in the save dialog.
+    } else if (!SaveTargetAllowed(target, m_strOwnFile, this)) {
+        // A path given (Mentés, the close question, the Dorvan folder) that is not the file the
+        // document was read from or last written is asked about as in the save dialog: a form
+        // read from a filing XML is named after that file, and a file of the user may stand there.
         return false;
     }
 

@@ -344,6 +344,7 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
     }
     CDocument::SetModifiedFlag(false);
     m_bSavedState = true;
+    m_strOwnFile = path;
     return true;
 }
 
@@ -523,6 +524,7 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
     archive.Close();
     if (!ok)
         return false;
+    m_strOwnFile = path;
     // A document opened for the user: the submitter head from the selected lawyer when still
     // empty, and the main window's caption with the title the document has so far.
     if (interactive) {

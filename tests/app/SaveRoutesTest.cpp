@@ -368,9 +368,17 @@ TEST_F(SaveRoutes, DirectSavesAskBeforeReplacingAnotherFile)
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!m_frame->isVisible())
             m_frame->show();
-        QFile::remove(m_folder.Path(u"Kérelem.vyx"_s));
+        for (const QString& name : {u"Kérelem.vyx"_s, u"Kérelem2.vyx"_s})
+            QFile::remove(m_folder.Path(name));
         CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
         ASSERT_NE(doc, nullptr);
+        // A document filled from a template is saved once under a name of its own, as a user
+        // does, so that Mentés is offered for it.
+        doc->SetModifiedFlag(true);
+        m_services.ScriptAnswer({kAnyPlace, false});
+        testsupport::TypeIntoFileDialogs({m_folder.Path(u"Kérelem2"_s)});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        ASSERT_EQ(doc->GetPathName(), m_folder.Path(u"Kérelem2.vyx"_s));
         const QString xml = m_folder.Write(u"Ügyfél.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                                             "<!-- Creator=Pradix --><Nyomtatvány><Kérelem/></Nyomtatvány>");
         const QString existing = m_folder.Write(u"Ügyfél.vyx"_s, "a user's file");
@@ -383,6 +391,9 @@ TEST_F(SaveRoutes, DirectSavesAskBeforeReplacingAnotherFile)
         m_services.ScriptAnswer({platform::IDNO, false});
         switch (route) {
         case Save:
+            // The command's state follows the document at the idle update, as for a user's edit.
+            ASSERT_TRUE(testsupport::ProcessEventsUntil(
+                [&] { return m_frame->QueryCommand(CMainFrame::kCmdFileSave).enabled; }));
             ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
             break;
         case CloseQuestion:

@@ -330,3 +330,67 @@ TEST_F(SaveThroughLinks, TheOldFormatFormIsNeverRewrittenThroughALink)
         QFile::remove(row.link);
     }
 }
+
+// Save As into the common folder (the document's place) with a name that is a link, or lies
+// behind a folder link: the link message comes at once, before the overwrite question and before
+// the question whether the folder belongs to the common folder; nothing is written anywhere.
+TEST_F(SaveThroughLinks, ALinkTypedInTheCommonFolderIsToldBeforeAnyQuestion)
+{
+    constexpr int kCommonPlace = 12009; // "Mentés a 'Közös dokumentumok' közé"
+    const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        const char* file;
+        bool folderLink;
+    };
+    const Row rows[] = {
+        {"form, a link at the name", Kind::Form, "Ugyfel.vyx", false},
+        {"form, a folder link on the way", Kind::Form, "Ugyfel.vyx", true},
+        {"block, a link at the name", Kind::Block, "Szerzodes.vyx", false},
+        {"block, a folder link on the way", Kind::Block, "Szerzodes.vyx", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::CDocument* doc = OpenInCommon(row.kind, QString::fromUtf8(row.file));
+        ASSERT_NE(doc, nullptr);
+        const QString path = doc->GetPathName();
+        const QString title = doc->GetTitle();
+        doc->SetModifiedFlag(true);
+        QString typed;
+        if (row.folderLink) {
+            Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ugyfelek"));
+            typed = m_common + QStringLiteral("/Ugyfelek/titok");
+        } else {
+            Link(secret, m_common + QStringLiteral("/Masik.vyx"));
+            typed = m_common + QStringLiteral("/Masik");
+        }
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kCommonPlace, false});
+        testsupport::TypeIntoFileDialogs({typed});
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        QCoreApplication::processEvents();
+
+        const QStringList shown = Shown();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().startsWith(LinkRefusedMessage())) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(shown.filter(LinkRefusedMessage()).size(), 1);
+        EXPECT_TRUE(shown.filter(QStringLiteral("nem tartozik")).isEmpty());
+        EXPECT_TRUE(shown.filter(QStringLiteral("Felülírja?")).isEmpty());
+        EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+        EXPECT_EQ(QDir(m_folder.Path(QStringLiteral("sajat"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("titok.vyx")});
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->GetTitle(), title);
+        QFile::remove(m_common + QStringLiteral("/Ugyfelek"));
+        QFile::remove(m_common + QStringLiteral("/Masik.vyx"));
+    }
+}
