@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -338,8 +340,10 @@ TEST_F(SaveRoutes, ReturnAtTheFormsQuestionsTakesTheirDefaults)
                 asked = main->text();
             CDialogDriver::Key(d, Qt::Key_Return);
         });
-        testsupport::TypeIntoFileDialogs({elsewhere + u"/Ügyfél"_s});
+        // Mégse for a dialog shown again (the folder button), so that a fault ends.
+        const QPointer<QTimer> dialogs = testsupport::TypeIntoFileDialogs({elsewhere + u"/Ügyfél"_s, QString()});
         ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        delete dialogs.data();
         EXPECT_EQ(driver.Driven(), 2);
         EXPECT_EQ(driver.Unexpected(), 0);
         EXPECT_TRUE(asked.contains(u"nem tartozik"_s)) << asked.toStdString();

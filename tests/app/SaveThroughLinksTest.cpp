@@ -26,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -320,7 +322,7 @@ TEST_F(SaveThroughLinks, TheOldFormatFormIsNeverRewrittenThroughALink)
         EXPECT_NE(doc, nullptr);
         EXPECT_TRUE(Shown().join(u'\n').contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(QFileInfo(row.link).isSymLink());
-        EXPECT_EQ(testsupport::ReadAll(secret), old);
+        EXPECT_TRUE(testsupport::ReadAll(secret) == old);
         EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("regi.vyx")});
         for (CChildFrame* child : m_frame->Children()) {
             child->SetCloseWithoutAsking(true);
@@ -374,9 +376,11 @@ TEST_F(SaveThroughLinks, ALinkTypedInTheCommonFolderIsToldBeforeAnyQuestion)
         }
         m_services.ClearMessageBoxes();
         m_services.ScriptAnswer({kCommonPlace, false});
-        testsupport::TypeIntoFileDialogs({typed});
+        // Mégse for a dialog shown again (after the folder question), so that a fault ends.
+        const QPointer<QTimer> dialogs = testsupport::TypeIntoFileDialogs({typed, QString()});
         m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
         QCoreApplication::processEvents();
+        delete dialogs.data();
 
         const QStringList shown = Shown();
         ASSERT_FALSE(shown.isEmpty());
