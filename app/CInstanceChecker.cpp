@@ -132,6 +132,17 @@ bool CInstanceChecker::LockStartup(int waitMs)
     // Only a lock of a live copy counts; its age never does.
     lock->setStaleLockTime(0);
     if (!lock->tryLock(std::max(0, waitMs))) {
+        // A lock file of this user that its owner may not read or write (its mode cleared) can
+        // be judged neither by its content nor by its native lock: made readable and writable
+        // for the owner, it is judged as any other.
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(LockPath());
+        if (lock->error() == QLockFile::LockFailedError && ::lstat(native.constData(), &st) == 0
+            && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)
+            && ::chmod(native.constData(), S_IRUSR | S_IWUSR) == 0)
+            lock->tryLock(0);
+    }
+    if (!lock->isLocked()) {
         // A lock file without a readable owner (garbage, truncated) is never judged stale by
         // the lock itself; after the wait it cannot be one being written, so it goes.
         qint64 pid = 0;

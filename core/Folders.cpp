@@ -353,12 +353,20 @@ bool IsPathInFolder(const QString& path, const QString& folder)
 {
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    QString p = CanonicalPath(path);
-    if (!IsDirectory(p)) {
-        const qsizetype slash = p.lastIndexOf(u'/');
+    // The folder the path names is judged: the path itself when it is a folder, else the folder
+    // above its last component. That component stays as it is: a link at a file's name is the
+    // name in this folder (the writer refuses it there), not a file wherever the link points.
+    QString p = path;
+    SlashToBackslashW(p);
+    if (!QDir::isAbsolutePath(p))
+        p = QDir::current().absoluteFilePath(p);
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const qsizetype slash = p.lastIndexOf(u'/');
+    const QString last = p.mid(slash + 1);
+    if (last != u"." && last != u".." && !IsDirectory(p))
         p = slash <= 0 ? QStringLiteral("/") : p.left(slash);
-    }
-    const QStringList pathParts = Components(p);
+    const QStringList pathParts = Components(CanonicalPath(p));
     const QStringList folderParts = Components(CanonicalPath(folder));
     if (folderParts.size() > pathParts.size())
         return false;

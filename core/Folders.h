@@ -43,8 +43,10 @@ void SetFolderProbeWriteError(int error);
 // Deletes the files matching the pattern (folder + mask) and, with recursive, empties and
 // removes every subfolder; the pattern's folder stays. 0, or -1 at the first failure.
 int DeleteFolderContents(const QString& pattern, bool recursive);
-// True when the path lies in the folder or is the folder. Both are compared as canonical
-// absolute paths ("..", "." and symbolic links resolved), component by component, exactly (case counts).
+// True when the path lies in the folder or is the folder. The path's folder (the path itself
+// when it is a folder, else the folder above its last component, which is never resolved) and
+// the folder are compared as canonical absolute paths ("..", "." and symbolic links resolved),
+// component by component, exactly (case counts).
 bool IsPathInFolder(const QString& path, const QString& folder);
 // True when both paths name one file: the same absolute path once "." and ".." are cleaned, or
 // the same canonical file (a link and its target). False when either is empty.

@@ -42,9 +42,10 @@ QString SaveProgramTitle()
 }
 
 int SaveAsk(const QString& instruction, const QString& content, int icon, int commonButtons,
-            std::vector<platform::TaskDialogButton> buttons)
+            std::vector<platform::TaskDialogButton> buttons, int defaultButton = 0)
 {
     platform::TaskDialogParams params;
+    params.defaultButton = defaultButton;
     params.mainInstruction = instruction;
     params.content = content;
     params.icon = icon;
@@ -330,7 +331,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
                     platform::TD_QUESTION_ICON, 0,
                     {{folderKind, SaveFolderButtonText(folderKind, ownMode)},
                      {kSaveButtonHere, QStringLiteral("&Mentés a kiválasztott helyre")},
-                     {kSaveButtonNo, QStringLiteral("&Nem kell menteni")}});
+                     {kSaveButtonNo, QStringLiteral("&Nem kell menteni")}},
+                    kSaveButtonHere);
                 if (answer == folderKind) {
                     GetOpenFileFolder(folderKind, folder);
                     continue;
@@ -343,10 +345,11 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         }
         newOrigin = SaveOriginOfPath(target, false, true);
         target = SaveForceVyx(target);
-    } else if (!SaveTargetAllowed(target, OwnPathName(), this)) {
-        // A path given (Mentés, the close question, the Dorvan folder) that is not the
-        // document's own file (a path a filing-XML read proposed included) is asked about as in
-        // the save dialog.
+    } else if (!SaveTargetAllowed(target, m_bProposedPath ? QString() : m_strOwnFile, this)) {
+        // A path given (Mentés, the close question, the Dorvan folder) that is not the file the
+        // document was read from or last written is asked about as in the save dialog: a form
+        // read from a filing XML is named after that file (a proposed path), and a file of the
+        // user may stand there.
         return false;
     }
 
@@ -471,10 +474,12 @@ bool CKvrEditorDoc::SaveModified()
     QString question = QStringLiteral("Menti a(z) %1 változtatásait?");
     question.replace(QStringLiteral("%1"), QStringLiteral("'%1'"));
     question = question.arg(m_strFullTitle);
+    // Return keeps the document open and unsaved.
     const int answer = SaveAsk(question, {}, platform::TD_QUESTION_ICON, 0,
                                {{kSaveButtonSave, QStringLiteral("&Mentés")},
                                 {kSaveButtonNo, QStringLiteral("&Nem kell menteni")},
-                                {kSaveButtonKeepEditing, QStringLiteral("A &szerkesztés folytatása")}});
+                                {kSaveButtonKeepEditing, QStringLiteral("A &szerkesztés folytatása")}},
+                               kSaveButtonKeepEditing);
     if (answer == kSaveButtonNo)
         return true;
     if (answer == kSaveButtonSave) {

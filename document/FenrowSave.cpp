@@ -121,7 +121,7 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
     // about as the save dialog asks.
     if (!FenrowUsableTarget(target))
         target.clear();
-    const bool saved = !target.isEmpty() && SaveTargetAllowed(target, GetPathName(), this) && OnSaveDocument(target);
+    const bool saved = !target.isEmpty() && SaveTargetAllowed(target, m_strOwnFile, this) && OnSaveDocument(target);
     // The names follow only a save that wrote its file.
     if (saved) {
         m_bSaved = true;

@@ -379,8 +379,9 @@ void CKvrEditorDoc::CreatePdfDocument(const QString& startFolder)
     if (path.isEmpty())
         return;
 
-    // The reply goes into a temporary file beside the target; only a PDF replaces the target.
-    QTemporaryFile reply(QFileInfo(path).absolutePath() + QStringLiteral("/.quillon-pdf-XXXXXX"));
+    // The reply goes into a private temporary file; only a PDF is put at the target, by the one
+    // writer (a link there, or a folder link on the way, is refused and nothing outside changes).
+    QTemporaryFile reply(QDir::tempPath() + QStringLiteral("/quillon-pdf-XXXXXX"));
     if (!reply.open()) {
         filingcmd::Ask(QStringLiteral("A PDF fájlt nem sikerült létrehozni!"), platform::TDCBF_CLOSE_BUTTON,
                        platform::TD_ERROR_ICON);
@@ -402,14 +403,15 @@ void CKvrEditorDoc::CreatePdfDocument(const QString& startFolder)
         FilingShowPdfError();
         return;
     }
-    reply.setAutoRemove(false);
-    if (std::rename(QFile::encodeName(reply.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(reply.fileName());
-        filingcmd::Ask(QStringLiteral("A PDF fájlt nem sikerült létrehozni!"), platform::TDCBF_CLOSE_BUTTON,
-                       platform::TD_ERROR_ICON);
+    QString error;
+    QByteArray bytes;
+    if (reply.open())
+        bytes = reply.readAll();
+    if (!reply.isOpen() || bytes.isEmpty() || !WriteFileSafely(path, bytes, error)) {
+        filingcmd::Ask(error == LinkRefusedMessage() ? error : QStringLiteral("A PDF fájlt nem sikerült létrehozni!"),
+                       platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
         return;
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (platform::IAppServices* services = platform::AppServices())
         services->OpenWithDesktop(path);
 }

@@ -165,6 +165,7 @@ public:
     QString m_strDocTitle;
     QString m_strSignRoot;       // the configuration's "sign" folder; empty = none is touched
     QString m_strLastError;      // the text of the last failure (also shown when interactive)
+    QString m_strOwnFile;        // the file last read or written; empty = none (its path name may differ)
     QString m_strProgramVersion = QStringLiteral("4.5.0.0"); // the program's full version
     bool m_bFreshTemplate = false;
     // The form view's text-size command (33135–33139) as "TextSize" stores it; 0 = none.

@@ -344,6 +344,7 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
     }
     CDocument::SetModifiedFlag(false);
     m_bSavedState = true;
+    m_strOwnFile = path;
     return true;
 }
 
@@ -366,6 +367,23 @@ bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
         return true;
     const QString folder = QDir::cleanPath(info.absolutePath());
     return folder.compare(QDir::cleanPath(theConfig.m_strProgramDir), Qt::CaseInsensitive) != 0;
+}
+
+// The form file at path with its old-style entry renamed, written back by the one writer. False
+// with the reason (the file stays as it was).
+bool DocFileRenameOldEntry(const QString& path, int index, const QString& newName, const QByteArray& key,
+                           QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QByteArray renamed;
+    return CZipArchive::RenameEntryInMemory(bytes, index, newName, key, renamed, error)
+           && WriteFileSafely(path, renamed, error);
 }
 } // namespace
 
@@ -414,19 +432,31 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
         const std::vector<int> vyxEntries = archive.FindMatches(QStringLiteral("*.vyx"));
         if (vyxEntries.size() != 1)
             return false;
-        // The old entry extension: renamed in the file (through a copy put in its place); when
-        // the file cannot be written, the entry is read as it is.
+        // The old entry extension: renamed in the file, written by the one writer (a link at the
+        // name or a folder link on the way is refused and told); when the file cannot be
+        // written, the entry is read as it is.
         const QString oldName = archive.GetFileName(vyxEntries[0]).toLower();
         const QString newName = oldName.left(oldName.lastIndexOf(u'.')) + QStringLiteral(".xml");
         archive.Close();
         QString error;
-        if (CZipArchive::RenameEntryInFile(path, vyxEntries[0], newName, key, error)) {
+        if (DocFileRenameOldEntry(path, vyxEntries[0], newName, key, error)) {
             if (!archive.OpenFile(path)) {
                 ReportError(interactive, kDocFileOpenError);
                 return false;
             }
             xmlEntries = archive.FindMatches(QStringLiteral("*.xml"));
         } else {
+            // A link the writer would not write through is told; the form opens all the same.
+            if (interactive && error == LinkRefusedMessage())
+                if (platform::IAppServices* services = platform::AppServices()) {
+                    platform::TaskDialogParams params;
+                    params.title = services->DisplayName();
+                    params.mainInstruction = error;
+                    params.content = path;
+                    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+                    params.icon = platform::TD_WARNING_ICON;
+                    services->TaskDialog(params);
+                }
             if (!archive.OpenFile(path)) {
                 ReportError(interactive, kDocFileOpenError);
                 return false;
@@ -494,6 +524,7 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
     archive.Close();
     if (!ok)
         return false;
+    m_strOwnFile = path;
     // A document opened for the user: the submitter head from the selected lawyer when still
     // empty, and the main window's caption with the title the document has so far.
     if (interactive) {

@@ -141,7 +141,9 @@ bool IsSafeSignFileName(const QString& name, const QString& folder)
 {
     if (!IsBareSignFileName(name) || folder.isEmpty())
         return false;
-    return IsPathInFolder(QDir(folder).filePath(name), folder);
+    // A link at the name is refused: the certificate is written through the name.
+    const QString path = QDir(folder).filePath(name);
+    return IsPathInFolder(path, folder) && !QFileInfo(path).isSymLink();
 }
 
 bool WriteSignerCertificateFile(const QString& folder, const QString& name, const QString& text)

@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <array>
 #include <cerrno>
@@ -195,48 +193,52 @@ std::vector<int> CZipArchive::FindMatches(const QString& pattern) const
     return found;
 }
 
-bool CZipArchive::RenameEntryInFile(const QString& path, int index, const QString& newName,
-                                    const QByteArray& password, QString& error)
+bool CZipArchive::RenameEntryInMemory(const QByteArray& archive, int index, const QString& newName,
+                                      const QByteArray& password, QByteArray& out, QString& error)
 {
-    const QFileInfo info(path);
-    QTemporaryFile copy(info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX")));
-    copy.setAutoRemove(true);
-    QFile source(path);
-    if (!copy.open() || !source.open(QIODevice::ReadOnly)) {
-        error = copy.isOpen() ? source.errorString() : copy.errorString();
-        return false;
-    }
-    const QByteArray bytes = source.readAll();
-    source.close();
-    if (copy.write(bytes) != bytes.size() || !copy.flush()) {
-        error = copy.errorString();
-        return false;
-    }
-    copy.close();
-    int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(copy.fileName()).constData(), 0, &code);
+    out.clear();
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &ze);
+    zip_t* zip = source ? zip_open_from_source(source, 0, &ze) : nullptr;
     if (!zip) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
         error = ZipError(&ze);
         zip_error_fini(&ze);
+        if (source)
+            zip_source_free(source);
         return false;
     }
+    zip_error_fini(&ze);
+    // The source outlives the archive: the renamed archive is read back from it.
+    zip_source_keep(source);
     if (!password.isEmpty())
         zip_set_default_password(zip, password.constData());
     if (index < 0 || zip_file_rename(zip, zip_uint64_t(index), newName.toUtf8().constData(), ZIP_FL_ENC_UTF_8) != 0
         || zip_close(zip) != 0) {
         error = ZipError(zip_get_error(zip));
         zip_discard(zip);
+        zip_source_free(source);
         return false;
     }
-    QFile::setPermissions(copy.fileName(), QFile::permissions(path));
-    if (::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
+    bool read = false;
+    if (zip_source_open(source) == 0) {
+        if (zip_source_seek(source, 0, SEEK_END) == 0) {
+            const zip_int64_t size = zip_source_tell(source);
+            if (size > 0 && size <= INT32_MAX && zip_source_seek(source, 0, SEEK_SET) == 0) {
+                out.resize(qsizetype(size));
+                read = zip_source_read(source, out.data(), zip_uint64_t(size)) == size;
+            }
+        }
+        if (!read)
+            error = ZipError(zip_source_error(source));
+        zip_source_close(source);
+    } else {
+        error = ZipError(zip_source_error(source));
     }
-    copy.setAutoRemove(false);
-    return true;
+    zip_source_free(source);
+    if (!read)
+        out.clear();
+    return read;
 }
 
 void CZipArchive::SetPassword(const QByteArray& password)

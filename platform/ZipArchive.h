@@ -53,10 +53,10 @@ public:
     std::vector<int> FindMatches(const QString& pattern) const;
     // True when the name (folder part ignored) matches the wildcard pattern, regardless of case.
     static bool WildcardMatch(const QString& pattern, const QString& name);
-    // Renames one entry inside the archive file at path: a copy next to it is changed and then
-    // put in the file's place, so a failure leaves the file as it was. False with the reason.
-    static bool RenameEntryInFile(const QString& path, int index, const QString& newName,
-                                  const QByteArray& password, QString& error);
+    // The archive's bytes with one entry renamed, into out (the caller writes them where they
+    // belong). False with the reason, out empty.
+    static bool RenameEntryInMemory(const QByteArray& archive, int index, const QString& newName,
+                                    const QByteArray& password, QByteArray& out, QString& error);
     // The number of entries; 0 when closed.
     int Count() const;
     // The stored name of the entry; empty when out of range or closed.

@@ -175,19 +175,36 @@ QString ProgramFileDialog(QWidget* parent, EProgramFileDialog kind, const QStrin
     return dialog.selectedFiles().constFirst();
 }
 
-bool ConfirmReplaceFile(QWidget* parent, const QString& written)
+namespace {
+
+enum class EReplaceAnswer { Write, Keep, Refused };
+
+// The overwrite question, preceded by the writer's own judgement of the name: a link there, or
+// a folder link on the way, is refused at once with the link message (before any question about
+// the file or its folder), as the write would refuse it.
+EReplaceAnswer AskReplaceFile(QWidget* parent, const QString& written)
 {
     // The target's folder is opened here, once, and kept for the write that follows: what the
     // question looks at is what the write replaces, also when the folder's path is swapped for a
-    // link meanwhile. A target the writer will refuse (a planted link) is left to it: it says why.
+    // link meanwhile.
     CTargetFile file;
     QString refused;
     const bool opened = file.Open(written, refused);
     const QFileInfo target(written);
+    if (!opened && refused == LinkRefusedMessage()) {
+        platform::TaskDialogParams params;
+        params.owner = parent;
+        params.mainInstruction = refused;
+        params.content = target.absoluteFilePath();
+        params.icon = platform::TD_ERROR_ICON;
+        params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+        platform::ShowTaskDialog(std::move(params), {platform::IDCLOSE, false});
+        return EReplaceAnswer::Refused;
+    }
     if (opened ? !file.Exists() : !target.exists() && !target.isSymLink()) {
         if (opened)
             KeepAcceptedTarget(std::move(file));
-        return true;
+        return EReplaceAnswer::Write;
     }
     platform::TaskDialogParams params;
     params.owner = parent;
@@ -198,10 +215,17 @@ bool ConfirmReplaceFile(QWidget* parent, const QString& written)
     // Return (or a blank typed as part of the next name) keeps the file.
     params.defaultButton = platform::IDNO;
     if (platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button != platform::IDYES)
-        return false;
+        return EReplaceAnswer::Keep;
     if (opened)
         KeepAcceptedTarget(std::move(file));
-    return true;
+    return EReplaceAnswer::Write;
+}
+
+} // namespace
+
+bool ConfirmReplaceFile(QWidget* parent, const QString& written)
+{
+    return AskReplaceFile(parent, written) == EReplaceAnswer::Write;
 }
 
 QStringList ProgramOpenFilesDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters)
@@ -234,7 +258,10 @@ QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QStri
         const QString written = checks.written ? checks.written(chosen) : chosen;
         if (checks.refused && checks.refused(written))
             return {};
-        if (ConfirmReplaceFile(parent, written))
+        const EReplaceAnswer answer = AskReplaceFile(parent, written);
+        if (answer == EReplaceAnswer::Refused)
+            return {};
+        if (answer == EReplaceAnswer::Write)
             return chosen;
         // "Nem": the dialog again, in the folder of the file asked about (a folder typed with the
         // name is kept) and with the name as typed.

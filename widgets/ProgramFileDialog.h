@@ -45,12 +45,15 @@ struct ProgramSaveChecks
 
 // The question before a save replaces a file: "A(z) '<name>' fájl már létezik. Felülírja?", with
 // "Nem" the default. True when nothing is at the path (no file, no link) or "Igen" was answered;
-// without installed services nobody answers and the file is kept (false).
+// without installed services nobody answers and the file is kept (false). A name the writer
+// refuses as a link (at the name or a folder link on the way) is told with the link message
+// instead, and false.
 bool ConfirmReplaceFile(QWidget* parent, const QString& written);
 
 // The save dialog whose overwrite question and refusal run on the file that will be written
 // (the dialog's own question is off, so the question comes once): an existing file asks "Igen"
-// (taken) or "Nem" (the dialog again, the name kept). The chosen path as the dialog gave it (the
-// caller applies its rule again), or empty when cancelled or refused.
+// (taken) or "Nem" (the dialog again, the name kept); a name the writer refuses as a link is
+// told at once and ends the dialog. The chosen path as the dialog gave it (the caller applies its
+// rule again), or empty when cancelled or refused.
 QString ProgramSaveFileDialog(QWidget* parent, const QString& title, const QString& start, const QString& filters,
                               const ProgramSaveChecks& checks);

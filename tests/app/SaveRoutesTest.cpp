@@ -8,6 +8,7 @@
 #include "tests/widgets/TaskDialogDriver.h"
 
 #include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cerrno>
 #include <functional>
@@ -89,8 +92,11 @@ protected:
             platform::TaskDialogParams shown = params;
             if (shown.title.isEmpty())
                 shown.title = DisplayName();
+            asked.push_back(shown);
             return CKvrEditorApp::ShowTaskDialog(shown, nullptr);
         }
+        // What each question was asked with (the dialog shortens a long path for the eye).
+        std::vector<platform::TaskDialogParams> asked;
     };
     void UseRealQuestions()
     {
@@ -241,12 +247,7 @@ TEST_F(SaveRoutes, TypedFolderSurvivesNo)
     CDialogDriver driver;
     driver.OnNext([](CXTaskDialog& d) { ClickButton(d, kAnyPlace); });
     driver.OnNext([](CXTaskDialog& d) { ClickButton(d, platform::IDNO); });
-    QString askedIn;
-    driver.OnNext([&](CXTaskDialog& d) {
-        if (auto* content = d.findChild<QLabel*>(u"Content"_s))
-            askedIn = content->text();
-        ClickButton(d, platform::IDYES);
-    });
+    driver.OnNext([](CXTaskDialog& d) { ClickButton(d, platform::IDYES); });
     // The whole path typed, then after "Nem" Enter on the dialog as it comes back.
     auto shownIn = std::make_shared<QString>();
     auto shown = std::make_shared<int>(0);
@@ -258,7 +259,8 @@ TEST_F(SaveRoutes, TypedFolderSurvivesNo)
     EXPECT_EQ(driver.Driven(), 3);
     EXPECT_EQ(driver.Unexpected(), 0);
     EXPECT_EQ(*shownIn, typed);
-    EXPECT_EQ(askedIn, typed);
+    ASSERT_EQ(m_gui->asked.size(), 3u);
+    EXPECT_EQ(m_gui->asked.back().content, typed);
     EXPECT_FALSE(QFileInfo::exists(first + u"/cél.vyx"_s));
     EXPECT_NE(testsupport::ReadAll(existing), QByteArray("régi"));
     EXPECT_EQ(doc->GetPathName(), existing);
@@ -337,4 +339,140 @@ TEST_F(SaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
     EXPECT_EQ(doc->GetPathName(), readOnly);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
+}
+
+// The defaults of the form's own questions, answered with Return as a user does: at the close
+// question Return continues the editing (the document stays open, modified, its file as it was);
+// at the folder question Return saves at the place chosen in the dialog.
+TEST_F(SaveRoutes, ReturnAtTheFormsQuestionsTakesTheirDefaults)
+{
+    const QString ownFolder = m_folder.Path(u"Saját"_s);
+    QDir().mkpath(ownFolder);
+    const QString savedOwn = theConfig.m_strUserDocumentsDir;
+    theConfig.m_strUserDocumentsDir = ownFolder + u'/';
+    struct Restore
+    {
+        QString value;
+        ~Restore() { theConfig.m_strUserDocumentsDir = value; }
+    } restore{savedOwn};
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    const QString path = doc->GetPathName();
+    const QByteArray before = testsupport::ReadAll(path);
+    UseRealQuestions();
+
+    {
+        SCOPED_TRACE("close question");
+        doc->SetModifiedFlag(true);
+        CDialogDriver driver;
+        bool keepEditingIsDefault = false;
+        driver.OnNext([&](CXTaskDialog& d) {
+            auto* keep = d.findChild<QPushButton*>(u"Button%1"_s.arg(1004));
+            keepEditingIsDefault = keep && keep->isDefault() && keep->text().contains(u"szerkesztés folytatása"_s);
+            CDialogDriver::Key(d, Qt::Key_Return);
+        });
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver.Driven(), 1);
+        EXPECT_EQ(driver.Unexpected(), 0);
+        EXPECT_TRUE(keepEditingIsDefault);
+        ASSERT_NE(m_frame->ChildOfPath(path), nullptr);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(testsupport::ReadAll(path), before);
+    }
+    {
+        SCOPED_TRACE("folder question");
+        const QString elsewhere = m_folder.Path(u"máshol"_s);
+        QDir().mkpath(elsewhere);
+        CDialogDriver driver;
+        driver.OnNext([](CXTaskDialog& d) { ClickButton(d, 12010); }); // "Mentés a 'Saját dokumentumok' közé"
+        QString asked;
+        driver.OnNext([&](CXTaskDialog& d) {
+            if (auto* main = d.findChild<QLabel*>(u"MainInstruction"_s))
+                asked = main->text();
+            CDialogDriver::Key(d, Qt::Key_Return);
+        });
+        // Mégse for a dialog shown again (the folder button), so that a fault ends.
+        const QPointer<QTimer> dialogs = testsupport::TypeIntoFileDialogs({elsewhere + u"/Ügyfél"_s, QString()});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        delete dialogs.data();
+        EXPECT_EQ(driver.Driven(), 2);
+        EXPECT_EQ(driver.Unexpected(), 0);
+        EXPECT_TRUE(asked.contains(u"nem tartozik"_s)) << asked.toStdString();
+        EXPECT_EQ(doc->GetPathName(), elsewhere + u"/Ügyfél.vyx"_s);
+        EXPECT_TRUE(QFileInfo(elsewhere + u"/Ügyfél.vyx"_s).isFile());
+        EXPECT_EQ(QDir(ownFolder).entryList(QDir::Files), QStringList{});
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->GetDocOrigin(), kAnyPlace);
+    }
+}
+
+// A form read from a filing XML is saved under the ".vyx" beside that file. Where a file of the
+// user's stands there, Mentés, the close question and Kilépés ask before replacing it; "Nem"
+// keeps it byte for byte and the document open, modified, under that name.
+TEST_F(SaveRoutes, DirectSavesAskBeforeReplacingAnotherFile)
+{
+    MakeFrame();
+    enum Route { Save, CloseQuestion, Exit };
+    const char* names[] = {"Mentés", "close question", "Kilépés"};
+    for (Route route : {Save, CloseQuestion, Exit}) {
+        SCOPED_TRACE(names[route]);
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!m_frame->isVisible())
+            m_frame->show();
+        for (const QString& name : {u"Kérelem.vyx"_s, u"Kérelem2.vyx"_s})
+            QFile::remove(m_folder.Path(name));
+        CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+        ASSERT_NE(doc, nullptr);
+        // A document filled from a template is saved once under a name of its own, as a user
+        // does, so that Mentés is offered for it.
+        doc->SetModifiedFlag(true);
+        m_services.ScriptAnswer({kAnyPlace, false});
+        testsupport::TypeIntoFileDialogs({m_folder.Path(u"Kérelem2"_s)});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+        ASSERT_EQ(doc->GetPathName(), m_folder.Path(u"Kérelem2.vyx"_s));
+        const QString xml = m_folder.Write(u"Ügyfél.xml"_s, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                                            "<!-- Creator=Pradix --><Nyomtatvány><Kérelem/></Nyomtatvány>");
+        const QString existing = m_folder.Write(u"Ügyfél.vyx"_s, "a user's file");
+        doc->OnFileReadXmlDocument(xml);
+        ASSERT_EQ(doc->GetPathName(), existing);
+        ASSERT_TRUE(doc->IsModified());
+        m_services.ClearMessageBoxes();
+        if (route != Save)
+            m_services.ScriptAnswer({1003, false}); // "&Mentés"
+        m_services.ScriptAnswer({platform::IDNO, false});
+        switch (route) {
+        case Save:
+            // The command's state follows the document at the idle update, as for a user's edit.
+            ASSERT_TRUE(testsupport::ProcessEventsUntil(
+                [&] { return m_frame->QueryCommand(CMainFrame::kCmdFileSave).enabled; }));
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+            break;
+        case CloseQuestion:
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+            break;
+        case Exit:
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
+            break;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        QStringList expected;
+        if (route != Save)
+            expected << u"Menti a(z) '%1' változtatásait?"_s.arg(doc->m_strFullTitle);
+        expected << u"A(z) 'Ügyfél.vyx' fájl már létezik. Felülírja?"_s;
+        EXPECT_EQ(Instructions(), expected);
+        EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("a user's file"));
+        ASSERT_NE(m_frame->ChildOfPath(existing), nullptr);
+        EXPECT_TRUE(m_frame->isVisible());
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), existing);
+    }
 }

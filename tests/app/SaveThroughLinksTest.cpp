@@ -26,7 +26,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -324,5 +326,137 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->GetPathName(), path);
         EXPECT_EQ(doc->GetTitle(), title);
+    }
+}
+
+// A form of the old format (its XML entry named ".vyx") is rewritten in place when it opens.
+// Opened through a link at its name or a folder link on the way in the common folder, or through
+// another user's link at its name elsewhere: the link message is shown, the link stays, the file
+// behind it is as it was, and the form opens all the same.
+TEST_F(SaveThroughLinks, TheOldFormatFormIsNeverRewrittenThroughALink)
+{
+    // The sample with its XML entry renamed to the old extension.
+    QByteArray old;
+    {
+        const QByteArray sample = testsupport::ReadAll(QStringLiteral(QUILLON_MINTA_VYX));
+        CZipArchive zip;
+        zip.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(zip.OpenFromMemory(sample.constData(), std::size_t(sample.size())));
+        const std::vector<int> xml = zip.FindMatches(QStringLiteral("*.xml"));
+        ASSERT_EQ(xml.size(), 1u);
+        QString error;
+        ASSERT_TRUE(CZipArchive::RenameEntryInMemory(sample, xml.front(), QStringLiteral("minta.vyx"),
+                                                     platform::ContainerObfuscation(), old, error))
+            << error.toStdString();
+    }
+    const QString hidden = m_folder.Path(QStringLiteral("sajat"));
+    const QString elsewhere = m_folder.Path(QStringLiteral("masutt"));
+    QDir().mkpath(elsewhere);
+    const QString secret = m_folder.Write(QStringLiteral("sajat/regi.vyx"), old);
+    struct Row
+    {
+        const char* name;
+        QString link;   // where the link is planted
+        QString target; // what it names
+        QString opened; // the path opened
+        bool anotherUser;
+    };
+    const Row rows[] = {
+        {"a link at the name in the common folder", m_common + QStringLiteral("/Regi.vyx"), secret,
+         m_common + QStringLiteral("/Regi.vyx"), false},
+        {"a folder link on the way in the common folder", m_common + QStringLiteral("/Ugyfelek"), hidden,
+         m_common + QStringLiteral("/Ugyfelek/regi.vyx"), false},
+        {"another user's link at the name elsewhere", elsewhere + QStringLiteral("/Regi.vyx"), secret,
+         elsewhere + QStringLiteral("/Regi.vyx"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Only root makes another user's link; an ordinary user's own link elsewhere leads to its
+        // target by the writer's rule.
+        if (row.anotherUser && ::geteuid() != 0)
+            continue;
+        Link(row.target, row.link);
+        if (row.anotherUser)
+            ASSERT_EQ(::lchown(QFile::encodeName(row.link).constData(), 65534, 65534), 0);
+        m_services.ClearMessageBoxes();
+        platform::CDocument* doc = m_frame->FileOpen(row.opened, {}, platform::eDocOriginCommon);
+        QCoreApplication::processEvents();
+        EXPECT_NE(doc, nullptr);
+        EXPECT_TRUE(Shown().join(u'\n').contains(LinkRefusedMessage())) << Shown().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(QFileInfo(row.link).isSymLink());
+        EXPECT_TRUE(testsupport::ReadAll(secret) == old);
+        EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("regi.vyx")});
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(row.link);
+    }
+}
+
+// Save As into the common folder (the document's place) with a name that is a link, or lies
+// behind a folder link: the link message comes at once, before the overwrite question and before
+// the question whether the folder belongs to the common folder; nothing is written anywhere.
+TEST_F(SaveThroughLinks, ALinkTypedInTheCommonFolderIsToldBeforeAnyQuestion)
+{
+    constexpr int kCommonPlace = 12009; // "Mentés a 'Közös dokumentumok' közé"
+    const QString secret = m_folder.Path(QStringLiteral("sajat/titok.vyx"));
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        const char* file;
+        bool folderLink;
+    };
+    const Row rows[] = {
+        {"form, a link at the name", Kind::Form, "Ugyfel.vyx", false},
+        {"form, a folder link on the way", Kind::Form, "Ugyfel.vyx", true},
+        {"block, a link at the name", Kind::Block, "Szerzodes.vyx", false},
+        {"block, a folder link on the way", Kind::Block, "Szerzodes.vyx", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::CDocument* doc = OpenInCommon(row.kind, QString::fromUtf8(row.file));
+        ASSERT_NE(doc, nullptr);
+        const QString path = doc->GetPathName();
+        const QString title = doc->GetTitle();
+        doc->SetModifiedFlag(true);
+        QString typed;
+        if (row.folderLink) {
+            Link(m_folder.Path(QStringLiteral("sajat")), m_common + QStringLiteral("/Ugyfelek"));
+            typed = m_common + QStringLiteral("/Ugyfelek/titok");
+        } else {
+            Link(secret, m_common + QStringLiteral("/Masik.vyx"));
+            typed = m_common + QStringLiteral("/Masik");
+        }
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kCommonPlace, false});
+        // Mégse for a dialog shown again (after the folder question), so that a fault ends.
+        const QPointer<QTimer> dialogs = testsupport::TypeIntoFileDialogs({typed, QString()});
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs);
+        QCoreApplication::processEvents();
+        delete dialogs.data();
+
+        const QStringList shown = Shown();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(shown.last().startsWith(LinkRefusedMessage())) << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(shown.filter(LinkRefusedMessage()).size(), 1);
+        EXPECT_TRUE(shown.filter(QStringLiteral("nem tartozik")).isEmpty());
+        EXPECT_TRUE(shown.filter(QStringLiteral("Felülírja?")).isEmpty());
+        EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+        EXPECT_EQ(QDir(m_folder.Path(QStringLiteral("sajat"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("titok.vyx")});
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_EQ(doc->GetTitle(), title);
+        QFile::remove(m_common + QStringLiteral("/Ugyfelek"));
+        QFile::remove(m_common + QStringLiteral("/Masik.vyx"));
     }
 }

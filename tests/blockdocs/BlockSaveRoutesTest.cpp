@@ -6,6 +6,9 @@
 
 #include "tests/blockdocs/BlockFrameFixture.h"
 #include "tests/widgets/FileDialogDriver.h"
+#include "tests/widgets/TaskDialogDriver.h"
+
+#include "app/CKvrEditorApp.h"
 
 #include <QDir>
 
@@ -192,6 +195,63 @@ TEST_F(BlockSaveRoutes, YesToTheQuestionWritesTheVyxThatBecomesTheDocumentsFile)
     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
     EXPECT_TRUE(Instructions().isEmpty());
     EXPECT_FALSE(doc->IsModified());
+}
+
+// The program's own question answered with Return, as a user does: "Nem" is its default on
+// Mentés and after the close question's place button alike; the file stays byte for byte and the
+// document open, modified, under its name.
+TEST_F(BlockSaveRoutes, ReturnAtTheRealOverwriteQuestionKeepsTheFile)
+{
+    // The program's own message boxes in place of the scripted ones; the profile stays the test's.
+    struct RealQuestions final : platform::CHeadlessAppServices
+    {
+        using CHeadlessAppServices::CHeadlessAppServices;
+        platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+        {
+            platform::TaskDialogParams shown = params;
+            if (shown.title.isEmpty())
+                shown.title = DisplayName();
+            return CKvrEditorApp::ShowTaskDialog(shown, nullptr);
+        }
+    } real(m_folder.Path(u"profile.ini"_s));
+    for (bool closeQuestion : {false, true}) {
+        SCOPED_TRACE(closeQuestion ? "close question" : "Mentés");
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QFile::remove(m_folder.Path(u"egyesulet.vyx2"_s));
+        CBlockTreeDoc* doc = OpenModified(false);
+        ASSERT_NE(doc, nullptr);
+        const QString own = doc->GetPathName();
+        const QString existing = UsersFileAtTheVyx();
+        platform::SetAppServices(&real);
+        CDialogDriver driver;
+        if (closeQuestion)
+            driver.OnNext([](CXTaskDialog& d) {
+                auto* place = d.findChild<QPushButton*>(u"Button%1"_s.arg(kAnyPlace));
+                ASSERT_NE(place, nullptr);
+                QTest::mouseClick(place, Qt::LeftButton);
+            });
+        bool noIsDefault = false;
+        driver.OnNext([&](CXTaskDialog& d) {
+            auto* no = d.findChild<QPushButton*>(u"Button%1"_s.arg(platform::IDNO));
+            noIsDefault = no && no->isDefault();
+            CDialogDriver::Key(d, Qt::Key_Return);
+        });
+        ASSERT_TRUE(m_frame->OnCmdMsg(closeQuestion ? CMainFrame::kCmdCloseWindow : CMainFrame::kCmdFileSave));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        platform::SetAppServices(&m_services);
+        EXPECT_EQ(driver.Driven(), closeQuestion ? 2 : 1);
+        EXPECT_EQ(driver.Unexpected(), 0);
+        EXPECT_TRUE(noIsDefault);
+        EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("a user's file"));
+        ASSERT_NE(m_frame->ChildOfPath(own), nullptr);
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), own);
+    }
 }
 
 // The automation host's save of its document: with the main window shown a user answers the

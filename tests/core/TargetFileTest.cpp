@@ -274,6 +274,29 @@ TEST_F(TargetFileFixture, WhatChangesAfterTheCheckLeadsNowhere)
     EXPECT_EQ(ReadAll(name), QByteArray("új"));
 }
 
+// A link planted at the name after the target was opened (while the question is open) is refused
+// by the write itself, in the common folder and elsewhere, over a new name and over a file: the
+// link stays a link and nothing outside changes.
+TEST_F(TargetFileFixture, TheWriteRefusesALinkPutAtTheNameAfterItWasOpened)
+{
+    for (const char* relative : {"common/Ugyfelek/c.vyx", "own/c.vyx"}) {
+        for (bool fileThere : {false, true}) {
+            SCOPED_TRACE(std::string(relative) + (fileThere ? " over a file" : " new"));
+            const QString name = folder.Path(QString::fromLatin1(relative));
+            QFile::remove(name);
+            if (fileThere)
+                folder.Write(QString::fromLatin1(relative), "régi");
+            CTargetFile file;
+            QString error;
+            ASSERT_TRUE(file.Open(name, error)) << error.toStdString();
+            Link(secret, name);
+            EXPECT_FALSE(file.Write(QByteArray("új"), error));
+            EXPECT_EQ(error, LinkRefusedMessage());
+            EXPECT_TRUE(QFileInfo(name).isSymLink());
+        }
+    }
+}
+
 // The mode of the file replaced is kept (writable for its owner); nothing stays behind.
 TEST_F(TargetFileFixture, AReplacedFileKeepsItsModeAndLeavesNoTemporaryFile)
 {

@@ -367,6 +367,72 @@ TEST_F(FilingCommandsTest, MakeXmlNeverWritesThroughALinkInTheCommonFolder)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// The portal's PDF saved where links lead elsewhere: a link at the name or a folder link on the
+// way in the common documents folder, and another user's link at the name outside it. The link
+// message is shown, the link stays, nothing outside changes, nothing is opened.
+TEST_F(FilingCommandsTest, PdfNeverWritesThroughALink)
+{
+    const QString saved = theConfig.m_strCommonDocumentsDir;
+    const QString common = m_folder.Path(QStringLiteral("kozos"));
+    theConfig.m_strCommonDocumentsDir = common + u'/';
+    const QString elsewhere = m_folder.Path(QStringLiteral("masutt"));
+    const QString hidden = m_folder.Path(QStringLiteral("titkos"));
+    for (const QString& dir : {common, elsewhere, hidden})
+        QDir().mkpath(dir);
+    const QString secret = m_folder.Write(QStringLiteral("titkos/titok.pdf"), "titok");
+    const auto link = [](const QString& target, const QString& at, bool anotherUser) {
+        QFile::remove(at);
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+        // Root makes another user's link; an ordinary user cannot, and that row then has the
+        // user's own link, which leads to its target by the writer's rule: skipped.
+        if (anotherUser)
+            ASSERT_EQ(::lchown(QFile::encodeName(at).constData(), 65534, 65534), 0);
+    };
+    struct Row
+    {
+        const char* name;
+        QString link;      // where the link is planted
+        QString target;    // what it names
+        QString chosen;    // the name chosen in the dialog
+        bool anotherUser;
+    };
+    const Row rows[] = {
+        {"a link at the name in the common folder", common + QStringLiteral("/Szerződés.pdf"), secret,
+         common + QStringLiteral("/Szerződés.pdf"), false},
+        {"a folder link on the way in the common folder", common + QStringLiteral("/Ugyfelek"), hidden,
+         common + QStringLiteral("/Ugyfelek/titok.pdf"), false},
+        {"another user's link at the name elsewhere", elsewhere + QStringLiteral("/Szerződés.pdf"), secret,
+         elsewhere + QStringLiteral("/Szerződés.pdf"), true},
+    };
+    MakeDeed();
+    m_doc->m_strFullTitle = QStringLiteral("Szerződés");
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
+                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+    CFilingCommandHooks hooks = FilingCommandHooks();
+    hooks.pdfRequest = [](const QByteArray&, const QString& reply, const QString&) {
+        QFile file(reply);
+        return file.open(QIODevice::WriteOnly) && file.write("%PDF-1.4\n%%EOF\n") > 0 ? 0 : 2;
+    };
+    const CFilingCommandHooks previous = SetFilingCommandHooks(hooks);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.anotherUser && ::geteuid() != 0)
+            continue;
+        link(row.target, row.link, row.anotherUser);
+        m_shell.answer = row.chosen;
+        m_desktop.desktop.clear();
+        m_doc->OnFileMakingPDFDocument();
+        EXPECT_EQ(Boxes(), QStringList{LinkRefusedMessage().left(20)});
+        EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
+        EXPECT_EQ(QDir(hidden).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("titok.pdf")});
+        EXPECT_TRUE(QFileInfo(row.link).isSymLink());
+        EXPECT_TRUE(m_desktop.desktop.isEmpty());
+        QFile::remove(row.link);
+    }
+    SetFilingCommandHooks(previous);
+    theConfig.m_strCommonDocumentsDir = saved;
+}
+
 // 32880: a clean court-supervision form goes to the temporary folder as ISO-8859-2 without a
 // mark and is shown; findings show the report at once, with no box.
 TEST_F(FilingCommandsTest, CheckCommand)

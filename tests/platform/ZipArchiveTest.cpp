@@ -189,33 +189,29 @@ TEST(ZipArchive, SafeDiskFileOptionsUtf8NamesAndTimeStamp)
     EXPECT_EQ(zip.FindMatches(QStringLiteral("létesítő*")), std::vector<int>{3});
 }
 
-TEST(ZipArchive, RenameEntryInFileKeepsTheFileWholeOnFailure)
+TEST(ZipArchive, RenameEntryInMemory)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("doc.vyx"));
     CZipWriter writer("quorbex");
     writer.Add(QStringLiteral("Page00.emf"), "emf");
     writer.Add(QStringLiteral("Old.VYX"), "<Document/>");
     const QByteArray original = writer.Finish();
-    ASSERT_TRUE(WriteFile(path, original));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
 
     QString error;
-    EXPECT_FALSE(CZipArchive::RenameEntryInFile(path, 7, QStringLiteral("x.xml"), "quorbex", error));
-    QFile same(path);
-    ASSERT_TRUE(same.open(QIODevice::ReadOnly));
-    EXPECT_EQ(same.readAll(), original);
-    same.close();
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.vyx")});
+    QByteArray renamed = "stale";
+    EXPECT_FALSE(CZipArchive::RenameEntryInMemory(original, 7, QStringLiteral("x.xml"), "quorbex", renamed, error));
+    EXPECT_TRUE(renamed.isEmpty());
+    EXPECT_FALSE(CZipArchive::RenameEntryInMemory("not a zip", 0, QStringLiteral("x.xml"), "quorbex", renamed, error));
+    EXPECT_FALSE(error.isEmpty());
 
-    ASSERT_TRUE(CZipArchive::RenameEntryInFile(path, 1, QStringLiteral("old.xml"), "quorbex", error)) << qPrintable(error);
-    EXPECT_TRUE(QFile::permissions(path) & QFile::WriteGroup);
+    ASSERT_TRUE(CZipArchive::RenameEntryInMemory(original, 1, QStringLiteral("old.xml"), "quorbex", renamed, error))
+        << qPrintable(error);
     CZipArchive zip;
     zip.SetPassword("quorbex");
-    ASSERT_TRUE(zip.OpenFile(path));
+    ASSERT_TRUE(zip.OpenFromMemory(renamed.constData(), std::size_t(renamed.size())));
     EXPECT_EQ(zip.FindMatches(QStringLiteral("*.xml")), std::vector<int>{1});
     QByteArray out;
     zip.ExtractToMemory(1, out);
     EXPECT_EQ(out, QByteArray("<Document/>"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("doc.vyx")});
+    zip.ExtractToMemory(0, out);
+    EXPECT_EQ(out, QByteArray("emf"));
 }

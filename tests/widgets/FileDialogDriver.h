@@ -3,7 +3,9 @@
 // Answers the file dialogs a test is about to open, as a user does: each name typed into the
 // dialog's name box over what it proposes, then Enter; an empty name presses Mégse, a lone "\n"
 // presses Enter on the box as it stands. A dialog shown again (after "Nem" to the overwrite
-// question) takes the next name. seen (when set) looks at each dialog first.
+// question) takes the next name. seen (when set) looks at each dialog first. The driver (a timer
+// of the application) ends itself after the last name; a test that gave names for dialogs that
+// may not come deletes it.
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,7 +25,7 @@
 
 namespace testsupport {
 
-inline void TypeIntoFileDialogs(QStringList names, std::function<void(QFileDialog&)> seen = {})
+inline QTimer* TypeIntoFileDialogs(QStringList names, std::function<void(QFileDialog&)> seen = {})
 {
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
@@ -75,6 +77,7 @@ inline void TypeIntoFileDialogs(QStringList names, std::function<void(QFileDialo
         QTest::keyClick(edit, Qt::Key_Return);
     });
     timer->start();
+    return timer;
 }
 
 } // namespace testsupport
