@@ -271,9 +271,11 @@ void CVyxCtrlEditStdMulti::SetZoom(double zoom)
     ApplyRichFont();
     // Every paragraph on the paper's pitch, the first line from where the first field starts.
     m_pRich->SetLineLayout(g.pitch, g.indent, shift);
-    // The visual lines are the paper lines: wrapped at the editor's width.
+    // The visual lines are the paper lines: wrapped at the lines' own width (the editor is a
+    // border wider on each side), so that a full line's last letter is not clipped where the
+    // field draws it.
     m_pRich->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth()));
+    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth() - 2));
     if (!m_pRich->isHidden() && m_pParentWnd)
         m_pParentWnd->InvalidateRect(u, true);
 }

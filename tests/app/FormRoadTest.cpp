@@ -484,7 +484,7 @@ TEST_F(FormRoad, ANameTypedPastTheLastLineIsRefusedNotDropped)
     ASSERT_LT(typed, 2000) << "the three lines fill up";
     ASSERT_GT(before.size(), words.size() / 2);
     EXPECT_EQ(editor->textCursor().position(), before.size());
-    Type(QStringLiteral("ő"));
+    Type(QString(words.at(typed % words.size()))); // the refused letter again
     QApplication::clipboard()->setText(QStringLiteral(" Toldalék"));
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->toPlainText(), before);

@@ -395,7 +395,7 @@ TEST_F(EditStdTeaor, TypingStopsAtTheLastLineAndKeepsEveryLetter)
     ASSERT_LT(typed, 1000) << "the two lines fill up";
     EXPECT_EQ(name->VisualLines().size(), 2u);
     EXPECT_EQ(rich->textCursor().position(), before.size());
-    type(u'ő');
+    type(words.at(typed % words.size())); // the refused letter again
     QApplication::clipboard()->setText(QStringLiteral("ragasztott"));
     QTest::keyClick(rich, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(rich->toPlainText(), before);
