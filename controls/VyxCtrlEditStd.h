@@ -299,6 +299,8 @@ public:
     CVyxEditRichCtrl* RichEditor() const { return m_pRich.data(); }
     // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept).
     std::vector<QString> VisualLines() const;
+    // The same for a document laid out like the editor's (empty without an open editor).
+    std::vector<QString> VisualLinesOf(const QTextDocument& doc) const;
 
     mutable QString m_strJoinedValue;
     // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.

@@ -1,6 +1,7 @@
 // Chains of paper lines: the continuation line ("TextNextItem") and the "Multiline" first field,
-// which opens one rich editor over all lines of its chain at the paper's line pitch and, when
-// closing, writes the editor's visual lines back into the fields one by one.
+// which opens one rich editor over all lines of its chain at the paper's line pitch, refuses
+// typing beyond the chain's last line and, when closing, writes the editor's visual lines back
+// into the fields one by one.
 
 #include "controls/VyxCtrlEditStd.h"
 
@@ -231,6 +232,9 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
     // The plain "Multiline" field reacts to nothing while typing: no change reports until filled.
     rich->SetChangeNotify(false);
     rich->installEventFilter(new StdLinesKeyEndFilter(rich));
+    // What is typed or pasted must fit the chain's lines: closing writes only as many lines as
+    // the chain has, so text beyond them is refused while typing rather than dropped later.
+    rich->SetFitCheck([this](const QTextDocument& after) { return VisualLinesOf(after).size() <= Lines().size(); });
     rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rich->SetBackgroundColor(0x00C0FFFF); // RGB(255, 255, 192)
     m_pRich = rich;
@@ -267,19 +271,28 @@ void CVyxCtrlEditStdMulti::SetZoom(double zoom)
     ApplyRichFont();
     // Every paragraph on the paper's pitch, the first line from where the first field starts.
     m_pRich->SetLineLayout(g.pitch, g.indent, shift);
-    // The visual lines are the paper lines: wrapped at the editor's width.
+    // The visual lines are the paper lines: wrapped at the lines' own width (the editor is a
+    // border wider on each side), so that a full line's last letter is not clipped where the
+    // field draws it.
     m_pRich->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth()));
+    m_pRich->setLineWrapColumnOrWidth(std::max(1, m_pRich->width() - 2 * m_pRich->frameWidth() - 2));
     if (!m_pRich->isHidden() && m_pParentWnd)
         m_pParentWnd->InvalidateRect(u, true);
 }
 
 std::vector<QString> CVyxCtrlEditStdMulti::VisualLines() const
 {
+    if (!m_pRich)
+        return {};
+    return VisualLinesOf(*m_pRich->document());
+}
+
+std::vector<QString> CVyxCtrlEditStdMulti::VisualLinesOf(const QTextDocument& document) const
+{
     std::vector<QString> lines;
     if (!m_pRich)
         return lines;
-    QTextDocument* doc = m_pRich->document();
+    const QTextDocument* doc = &document;
     const int width = m_pRich->lineWrapColumnOrWidth();
     for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
         const QString text = b.text();
@@ -314,8 +327,8 @@ void CVyxCtrlEditStdMulti::EndEdit()
         return;
     const std::vector<QString> visual = VisualLines();
     const std::vector<CVyxCtrlEdit*> lines = Lines();
-    // Line i of the editor into field i; fields beyond the text are emptied, text beyond the
-    // last field is dropped.
+    // Line i of the editor into field i; fields beyond the text are emptied. Typing and pasting
+    // cannot go beyond the last field; text set from elsewhere beyond it is dropped.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString v = i < visual.size() ? visual[i] : QString();
         while (v.endsWith(u'\r'))

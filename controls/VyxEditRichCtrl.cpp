@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -162,14 +163,19 @@ void CVyxEditRichCtrl::SetLineLayout(int pitch, int firstLineIndent, int topMarg
 
 void CVyxEditRichCtrl::ApplyLineLayout()
 {
+    ApplyLineLayout(document());
+}
+
+void CVyxEditRichCtrl::ApplyLineLayout(QTextDocument* doc)
+{
     if (m_inLayout)
         return;
     m_inLayout = true;
     const auto lower = qScopeGuard([this] { m_inLayout = false; });
-    QTextCursor c(document());
+    QTextCursor c(doc);
     bool first = true;
     bool joined = false;
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         const qreal indent = first ? m_firstIndent : 0;
         const int heightType = m_pitch > 0 ? QTextBlockFormat::FixedHeight : QTextBlockFormat::SingleHeight;
@@ -184,7 +190,7 @@ void CVyxEditRichCtrl::ApplyLineLayout()
         f.setBottomMargin(0);
         c.setPosition(b.position());
         // The layout change belongs to the edit that made the paragraph (one undo step).
-        if (!joined && document()->isUndoAvailable()) {
+        if (!joined && doc->isUndoAvailable()) {
             c.joinPreviousEditBlock();
             joined = true;
         } else if (!joined) {
@@ -195,6 +201,25 @@ void CVyxEditRichCtrl::ApplyLineLayout()
     }
     if (joined)
         c.endEditBlock();
+}
+
+bool CVyxEditRichCtrl::FitsReplacingSelection(const QString& text)
+{
+    if (!m_fits)
+        return true;
+    // The input is tried on a copy laid out as this editor lays out its own document.
+    std::unique_ptr<QTextDocument> after(document()->clone());
+    after->setDefaultFont(document()->defaultFont());
+    after->setDefaultTextOption(document()->defaultTextOption());
+    after->setDocumentMargin(document()->documentMargin());
+    after->setPageSize(document()->pageSize());
+    QTextCursor c(after.get());
+    c.setPosition(textCursor().selectionStart());
+    c.setPosition(textCursor().selectionEnd(), QTextCursor::KeepAnchor);
+    c.setCharFormat(textCursor().charFormat());
+    c.insertText(text);
+    ApplyLineLayout(after.get());
+    return m_fits(*after);
 }
 
 void CVyxEditRichCtrl::SetLineModel(std::shared_ptr<IEditLineModel> model)
@@ -276,6 +301,10 @@ bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
         int active = 0;
         if (!EditCaretMove(toPlainText(), SelStart(), SelEnd(), SelActive(), key, mods, anchor, active))
             return false;
+        // Shift extends from the selection's anchor, Home and End too (the single-line editor's
+        // rule extends those from the selection's end).
+        if (mods & Qt::ShiftModifier)
+            anchor = SelAnchor();
         QTextCursor c = textCursor();
         c.setPosition(anchor);
         c.setPosition(active, QTextCursor::KeepAnchor);
@@ -320,7 +349,31 @@ void CVyxEditRichCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // A key that would write more than the field can hold is refused as a whole.
+    if (!isReadOnly()) {
+        QString typed;
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            typed = QStringLiteral("\n");
+        else if (!event->text().isEmpty() && (event->text().at(0).isPrint() || event->text().at(0) == u'\t'))
+            typed = event->text();
+        if (!typed.isEmpty() && !FitsReplacingSelection(typed)) {
+            QApplication::beep();
+            event->accept();
+            return;
+        }
+    }
     CBaseRichEditCtrl::keyPressEvent(event);
+}
+
+void CVyxEditRichCtrl::inputMethodEvent(QInputMethodEvent* event)
+{
+    // A composed character is typing too.
+    if (!isReadOnly() && !event->commitString().isEmpty() && !FitsReplacingSelection(event->commitString())) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    CBaseRichEditCtrl::inputMethodEvent(event);
 }
 
 void CVyxEditRichCtrl::mouseReleaseEvent(QMouseEvent* event)
@@ -443,6 +496,10 @@ void CVyxEditRichCtrl::insertFromMimeData(const QMimeData* source)
     text.replace(u'\r', u'\n');
     if ((m_style & kRichMultiline) == 0)
         text.replace(u'\n', u' ');
+    if (!FitsReplacingSelection(text)) {
+        QApplication::beep(); // nothing of it goes in
+        return;
+    }
     textCursor().insertText(text);
     ensureCursorVisible();
 }

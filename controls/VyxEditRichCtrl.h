@@ -3,7 +3,9 @@
 // CVyxEditRichCtrl: the rich in-place editor the multi-line text fields ("Multiline", the
 // activity name) open over a whole chain of lines. It reports changes to its field when the field
 // asks for it, hands Tab, Enter and Escape to the page window, moves the caret itself (the same
-// rule as CColorEdit), pastes plain text only and has an edit menu with a font dialog.
+// rule as CColorEdit, but Shift extends from the selection's anchor), pastes plain text only and
+// has an edit menu with a font dialog. A field may give it a fit check: a key or paste whose text
+// the check refuses is not taken (a beep; text and caret stay).
 //
 // Line layout: the field gives the line pitch (a fixed line height for every paragraph), the
 // first line's indent and a top margin, all already at the zoom; the editor does no zooming of
@@ -15,12 +17,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CVyxCtrlEdit;
 class IEditLineModel;
 class IPageWindow;
+class QInputMethodEvent;
 class QMenu;
+class QTextDocument;
 
 class CVyxEditRichCtrl : public CBaseRichEditCtrl
 {
@@ -64,8 +69,15 @@ public:
     void SetBackgroundColor(std::uint32_t colorref);
 
     CVyxCtrlEdit* Owner() const { return m_owner; }
-    // The field lets go of the editor (before it closes it): no more calls to it.
-    void DetachOwner() { m_owner = nullptr; }
+    // The field lets go of the editor (before it closes it): no more calls to it, its fit check too.
+    void DetachOwner()
+    {
+        m_owner = nullptr;
+        m_fits = nullptr;
+    }
+    // The check a typed key or a paste must pass: it gets a laid-out copy of the document as it
+    // would be after the input and returns false to refuse it. Null: everything is taken.
+    void SetFitCheck(std::function<bool(const QTextDocument& after)> fits) { m_fits = std::move(fits); }
     // Change reports to the owner are off until the owner switches them on.
     void SetChangeNotify(bool on) { m_changeNotify = on; }
     bool ChangeNotify() const { return m_changeNotify; }
@@ -117,10 +129,16 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
     void OnChange();
     void ApplyLineLayout();
+    // The paragraphs' pitch and the first line's indent on the given document.
+    void ApplyLineLayout(QTextDocument* doc);
+    // True when the fit check (if any) takes the selection replaced by the text (a paragraph
+    // break for each '\n').
+    bool FitsReplacingSelection(const QString& text);
     IPageWindow* PageWindow() const;
 
     CVyxCtrlEdit* m_owner;
@@ -132,4 +150,5 @@ private:
     int m_firstIndent = 0;
     int m_topMargin = 0;
     std::shared_ptr<IEditLineModel> m_lineModel;
+    std::function<bool(const QTextDocument&)> m_fits;
 };

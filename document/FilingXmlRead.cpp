@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -547,7 +548,8 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
         return false;
     platform::IAppServices* services = platform::AppServices();
     {
-        platform::CWaitCursorScope wait;
+        // Ended before every box this reading shows: no busy cursor over a question or an error.
+        std::optional<platform::CWaitCursorScope> wait(std::in_place);
         bool fits = true;
         if (root->GetName() != u"ny:Nyomtatvány" && root->GetName() != u"lo:LétesítőOkirat") {
             root->SetName(QStringLiteral("ny:Nyomtatvány"));
@@ -567,14 +569,17 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
                    (m_strBusinessType == u"2" && name == u"EgyszemélyesKftAlapítóOkirat");
         }
         if (!fits) {
+            wait.reset();
             FxReadShowError(kFxReadMismatch);
             return false;
         }
 
         // 4. The fill: reset first, no page-bar rebuild inside, no control checks. The reset's
         // save question comes before anything changes; "keep editing" ends the reading there.
+        wait.reset();
         if (!SaveModified())
             return false;
+        wait.emplace();
         ResetCreationTime();
         ResetToDefault();
         FillDocumentFromXml(root, 32 | 8);

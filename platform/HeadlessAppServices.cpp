@@ -42,6 +42,7 @@ TaskDialogAnswer CHeadlessAppServices::TaskDialog(const TaskDialogParams& params
 {
     std::lock_guard lock(m_mutex);
     m_shown.push_back(params);
+    m_waitAtShown.push_back(m_waitDepth);
     if (!m_answers.empty()) {
         const TaskDialogAnswer answer = m_answers.front();
         m_answers.pop_front();
@@ -79,6 +80,7 @@ void CHeadlessAppServices::ClearMessageBoxes()
 {
     std::lock_guard lock(m_mutex);
     m_shown.clear();
+    m_waitAtShown.clear();
 }
 
 void CHeadlessAppServices::SetStatusText(const QString& text)
@@ -110,6 +112,12 @@ int CHeadlessAppServices::MaxWaitCursorDepth() const
 {
     std::lock_guard lock(m_mutex);
     return m_maxWaitDepth;
+}
+
+std::vector<int> CHeadlessAppServices::WaitCursorDepthsAtBoxes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waitAtShown;
 }
 
 std::vector<CHeadlessAppServices::PostedMessage> CHeadlessAppServices::Posted() const

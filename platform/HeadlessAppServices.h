@@ -47,6 +47,8 @@ public:
     // Wait-cursor calls still open; the most that were open at once.
     int WaitCursorDepth() const;
     int MaxWaitCursorDepth() const;
+    // The wait-cursor calls open when each message box was shown, in the order of MessageBoxes().
+    std::vector<int> WaitCursorDepthsAtBoxes() const;
 
     void SetDisplayName(const QString& name) { m_displayName = name; }
     void SetProgramName(const QString& name) { m_programName = name; }
@@ -60,6 +62,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<TaskDialogAnswer> m_answers;
     std::vector<TaskDialogParams> m_shown;
+    std::vector<int> m_waitAtShown;
     std::vector<PostedMessage> m_posted;
     QStringList m_statusTexts;
     int m_waitDepth = 0;

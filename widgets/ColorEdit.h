@@ -190,8 +190,8 @@ private:
 // The caret keys' rule the in-place editors share: Home, End, Left, Right from the text, the
 // selection [selStart, selEnd) and the caret index. Ctrl (without Alt) jumps words: Right over the
 // rest of a non-blank run and the blanks after it, Left back over blanks and then to the first
-// character of the word. Shift keeps the anchor, otherwise the selection collapses at the active
-// end. False for another key.
+// character of the word. Shift keeps the anchor (Home and End extend from the selection's end),
+// otherwise the selection collapses at the active end. False for another key.
 bool EditCaretMove(const QString& text, int selStart, int selEnd, int caret, int key, Qt::KeyboardModifiers mods,
                    int& anchor, int& active);
 

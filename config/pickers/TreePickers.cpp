@@ -1,5 +1,5 @@
 // The tree pickers: output format, tree filling from the "TreeDescription" XML, and the three
-// modeless pick windows.
+// modeless pick windows. A row is chosen by a click or by Return; arrow keys only move.
 
 #include "config/pickers/TreePickers.h"
 
@@ -12,10 +12,14 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QRegularExpression>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -156,6 +160,51 @@ int EndEditMessage()
 
 namespace {
 
+// The pickers' tree. Keys (arrows, pages, letters) only move the highlight, so that a keyboard
+// user can reach any row; Return chooses the highlighted row. A click chooses through the change
+// of the current row, and a click on the row the keys highlighted (no change left to report)
+// chooses it here.
+class CTreePickerTree : public QTreeWidget
+{
+public:
+    CTreePickerTree(QWidget* parent, std::function<void()> pick) : QTreeWidget(parent), m_pick(std::move(pick)) {}
+    // True while a key is being handled: a change of the current row then chooses nothing.
+    bool KeyMoving() const { return m_keyMoving; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem()) {
+            m_keyHighlight = false;
+            event->accept();
+            m_pick();
+            return;
+        }
+        QTreeWidgetItem* before = currentItem();
+        {
+            const QScopedValueRollback moving(m_keyMoving, true);
+            QTreeWidget::keyPressEvent(event);
+        }
+        if (currentItem() != before)
+            m_keyHighlight = true;
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QTreeWidgetItem* before = currentItem();
+        const bool highlighted = std::exchange(m_keyHighlight, false);
+        // The row's rect leaves out the branch sign: opening a branch chooses nothing.
+        const bool onRow = before && visualItemRect(before).contains(event->position().toPoint());
+        QTreeWidget::mousePressEvent(event);
+        if (highlighted && onRow && event->button() == Qt::LeftButton && currentItem() == before)
+            m_pick();
+    }
+
+private:
+    std::function<void()> m_pick;
+    bool m_keyMoving = false;
+    bool m_keyHighlight = false;
+};
+
 // Fills the picker's tree from the row's XML; false for bad XML.
 bool TreePickerFill(QTreeWidget* tree, const QString& xml, bool withData)
 {
@@ -179,7 +228,8 @@ CTreePickerBase::CTreePickerBase(QWidget* owner, int message, const QString& obj
     setObjectName(objectName);
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    m_pTree = new QTreeWidget(this);
+    auto* tree = new CTreePickerTree(this, [this] { OnSelChanged(); });
+    m_pTree = tree;
     m_pTree->setObjectName(QStringLiteral("tree"));
     m_pTree->setHeaderHidden(true);
     m_pTree->setColumnCount(1);
@@ -187,7 +237,10 @@ CTreePickerBase::CTreePickerBase(QWidget* owner, int message, const QString& obj
     layout->setContentsMargins(7, 7, 7, 7);
     layout->addWidget(m_pTree);
     resize(320, 360);
-    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this] { OnSelChanged(); });
+    connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this, tree] {
+        if (!tree->KeyMoving())
+            OnSelChanged();
+    });
 }
 
 bool CTreePickerBase::TakeSelectedFlag()

@@ -42,7 +42,8 @@ int NotaryDlgMessage(); // "RM_NOTARYDLGMESSAGE"
 int EndEditMessage();   // "RM_ENDEDIT"
 
 // The common frame of the tree pickers: a tree filling the window; the window's close is the
-// picker's cancel (closed flag, message, the window stays open). Esc does nothing.
+// picker's cancel (closed flag, message, the window stays open). Esc does nothing. A click on a
+// row or Return chooses it (OnSelChanged); keys only move the highlight.
 class CTreePickerBase : public CBaseDialogEx
 {
     Q_OBJECT

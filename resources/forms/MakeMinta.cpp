@@ -165,7 +165,8 @@ int main(int argc, char** argv)
         b.Label(42, QStringLiteral("Cég neve: *"));
         // Three chained fields: the name runs on over three lines. The first is a "Multiline"
         // field and the other two its continuation lines, so that one editor spans the three
-        // lines and the text flows from line to line by width.
+        // lines and the text flows from line to line by width. No default: a fresh copy shows
+        // the name empty, and what is typed into it is the name.
         CVyxCtrlEdit* chain[3];
         for (int i = 0; i < 3; ++i) {
             chain[i] = b.Edit(80, 42 + 8 * i, 110, 6, QStringLiteral("Cégnév%1").arg(i + 1),
@@ -178,7 +179,6 @@ int main(int argc, char** argv)
             if (i > 0)
                 chain[i]->m_idConnectedPrev = chain[i - 1]->m_ControlId;
         }
-        chain[0]->m_strDefault = QStringLiteral("Minta és Társa Kft.");
         b.Label(68, QStringLiteral("Cégjegyzékszám:"));
         auto* cells = b.Text(80, 68, 72, 6, QStringLiteral("0109123456"));
         cells->m_eDrawType = CVyxCtrlStatic::kStaticDrawStructured;

@@ -607,7 +607,7 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
 }
 
 // A court picked from the court tree into a "Bíróság_Név" field narrower than the court's name,
-// by a click on the court and by Enter on it: the field holds the whole name.
+// by a click on the court and by arrow keys and Enter: the field holds the whole name.
 TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
 {
     ASSERT_EQ(theConfig.ProcessList(), 0);
@@ -631,8 +631,15 @@ TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
         item->parent()->setExpanded(true);
         tree->scrollToItem(item);
         if (byEnter) {
+            // From the group down to the court by arrow keys, which write nothing on the way.
             tree->setFocus();
-            tree->setCurrentItem(item);
+            tree->setCurrentItem(item->parent());
+            for (int step = 0; step < 200 && tree->currentItem() != item; ++step) {
+                QTest::keyClick(tree, Qt::Key_Down);
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(field->GetValue().isEmpty()) << "an arrow wrote " << field->GetValue().toStdString();
+            }
+            ASSERT_EQ(tree->currentItem(), item);
             QTest::keyClick(tree, Qt::Key_Return);
         } else {
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());

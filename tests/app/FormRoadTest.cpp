@@ -29,6 +29,7 @@
 #include "widgets/CPrintInfoEx.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
@@ -454,6 +455,75 @@ TEST_F(FormRoad, ALongNameTypedFlowsOverTheThreeLinesAndPrintsWhole)
     };
     EXPECT_TRUE(letters(printed.getAllText(0).text()).contains(letters(name))) << printed.getAllText(0).text().toStdString();
     AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The sample's name typed on past its third line: the letter that would need a fourth line and a
+// paste are refused with text and caret kept, and what was typed is stored and printed whole.
+TEST_F(FormRoad, ANameTypedPastTheLastLineIsRefusedNotDropped)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Túl hosszú név.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CVyxCtrl* lines[3] = {Named(doc, QStringLiteral("Cégnév1")), Named(doc, QStringLiteral("Cégnév2")),
+                          Named(doc, QStringLiteral("Cégnév3"))};
+    Click(lines[0]);
+    auto* editor = qobject_cast<QTextEdit*>(Focus());
+    ASSERT_NE(editor, nullptr);
+    const QString words = QStringLiteral(
+        "Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Toldalék Szöveggel ");
+    QString before;
+    int typed = 0;
+    for (; typed < 2000; ++typed) {
+        before = editor->toPlainText();
+        Type(QString(words.at(typed % words.size())));
+        if (editor->toPlainText() == before)
+            break;
+    }
+    ASSERT_LT(typed, 2000) << "the three lines fill up";
+    ASSERT_GT(before.size(), words.size() / 2);
+    EXPECT_EQ(editor->textCursor().position(), before.size());
+    Type(QString(words.at(typed % words.size()))); // the refused letter again
+    QApplication::clipboard()->setText(QStringLiteral(" Toldalék"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->toPlainText(), before);
+    EXPECT_EQ(editor->textCursor().position(), before.size()) << "the caret stays at the end";
+    Key(Qt::Key_Tab);
+    EXPECT_NE(Window()->GetKeyboardControl(), lines[0]) << "Tab moved on";
+    EXPECT_EQ(lines[0]->GetFullValue(), before) << "nothing typed is dropped";
+    EXPECT_FALSE(static_cast<CVyxCtrlEdit*>(lines[2])->m_strValue.isEmpty()) << "the third line is used";
+    Window()->EndEdit(false);
+
+    const QString pdf = m_folder.Path(QStringLiteral("túl hosszú.pdf"));
+    ASSERT_TRUE(PrintToPdf(pdf));
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);
+    const auto letters = [](QString t) {
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    EXPECT_TRUE(letters(printed.getAllText(0).text()).contains(letters(before))) << printed.getAllText(0).text().toStdString();
+    AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// A fresh copy of the sample: the name is empty, and a name typed after a click is the value.
+TEST_F(FormRoad, AFreshSampleTakesTheTypedNameAsItStands)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Friss.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CVyxCtrl* name = Named(doc, QStringLiteral("Cégnév1"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetFullValue(), QString());
+    Click(name);
+    ASSERT_TRUE(IsEditor(Focus()));
+    EXPECT_EQ(qobject_cast<QTextEdit*>(Focus())->toPlainText(), QString()) << "the editor opens empty";
+    Type(QStringLiteral("Kovács Bt."));
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(name->GetFullValue(), QStringLiteral("Kovács Bt."));
+    EXPECT_TRUE(doc->IsModified());
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -248,6 +249,121 @@ TEST_F(Pickers, CourtAndNotaryReportTheirChoiceAndClosing)
     EXPECT_EQ(notary.Level(), 2);
     notary.Tree()->expandAll();
     Shot(&notary, "picker_notary.png");
+}
+
+// The court, notary and attachment-name trees by keyboard and by mouse: arrow keys only move the
+// highlight (nothing posted, nothing chosen, the result untouched), Return chooses the row they
+// reached; a click chooses its row, also the row the keys highlighted.
+TEST_F(Pickers, TreePickersChooseByReturnOrClickNeverByArrows)
+{
+    Tree(QStringLiteral("#Caption=Bíróságok\nCégbíróságok\n\tFővárosi Törvényszék Cégbírósága\n"
+                        "\tPécsi Törvényszék Cégbírósága\n"),
+         6);
+    Tree(QStringLiteral("#Caption=Közjegyzők\nBudapest\n\tI. kerület\n\t\tDr. Első Anna\n\t\tDr. Második Béla\n"), 33);
+    Tree(QStringLiteral("#Caption=Mellékletek\n#OutLevel=1\n#OutFormat=%L99;\nOkiratok\n\tAlapító okirat\n"
+                        "\tAláírási címpéldány\n"),
+         32);
+    const struct
+    {
+        const char* name;
+        std::function<std::unique_ptr<CTreePickerBase>()> make;
+        int message;
+        QString group; // the row above the two the keys reach
+        QString first;
+        QString second;
+    } cases[] = {
+        {"court",
+         [this] {
+             auto p = std::make_unique<CSelectCourt>(&m_owner);
+             EXPECT_TRUE(p->LoadTree(Db()));
+             return std::unique_ptr<CTreePickerBase>(std::move(p));
+         },
+         CourtDlgMessage(), QStringLiteral("Cégbíróságok"), QStringLiteral("Fővárosi Törvényszék Cégbírósága"),
+         QStringLiteral("Pécsi Törvényszék Cégbírósága")},
+        {"notary",
+         [this] {
+             auto p = std::make_unique<CSelectNotary>(&m_owner);
+             EXPECT_TRUE(p->LoadTree(Db()));
+             return std::unique_ptr<CTreePickerBase>(std::move(p));
+         },
+         NotaryDlgMessage(), QStringLiteral("I. kerület"), QStringLiteral("Dr. Első Anna"), QStringLiteral("Dr. Második Béla")},
+        {"attachment name",
+         [this] {
+             auto p = std::make_unique<CTreeDlg>(&m_owner, 32);
+             EXPECT_TRUE(p->LoadDefinition(Db()));
+             return std::unique_ptr<CTreePickerBase>(std::move(p));
+         },
+         TreeDlgMessage(), QStringLiteral("Okiratok"), QStringLiteral("Alapító okirat"), QStringLiteral("Aláírási címpéldány")},
+    };
+    enum Way { DownDownReturn, RightDownDownUp, DownDownClick, ClickFirst };
+    for (const auto& c : cases) {
+        for (Way way : {DownDownReturn, RightDownDownUp, DownDownClick, ClickFirst}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(int(way));
+            std::unique_ptr<CTreePickerBase> picker = c.make();
+            QTreeWidget* tree = picker->Tree();
+            ASSERT_EQ(tree->topLevelItemCount(), 1);
+            picker->show();
+            tree->setFocus();
+            QTreeWidgetItem* group = Find(tree, c.group);
+            ASSERT_NE(group, nullptr);
+            if (group->parent())
+                group->parent()->setExpanded(true);
+            tree->setCurrentItem(group); // a group: no choice
+            Pump();
+            m_owner.got.clear();
+            const auto chosenNothing = [&] {
+                Pump();
+                EXPECT_EQ(m_owner.Count(c.message), 0);
+                EXPECT_FALSE(picker->TakeSelectedFlag());
+                EXPECT_TRUE(picker->Result().isEmpty()) << picker->Result().toStdString();
+            };
+            const auto click = [&](const QString& row) {
+                QTreeWidgetItem* item = Find(tree, row);
+                ASSERT_NE(item, nullptr);
+                tree->scrollToItem(item);
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+            };
+            QString want = c.second;
+            switch (way) {
+            case DownDownReturn:
+                tree->expandAll();
+                QTest::keyClick(tree, Qt::Key_Down);
+                chosenNothing();
+                QTest::keyClick(tree, Qt::Key_Down);
+                chosenNothing();
+                QTest::keyClick(tree, Qt::Key_Return);
+                break;
+            case RightDownDownUp: // the branch opened by the keyboard; arrows alone
+                QTest::keyClick(tree, Qt::Key_Right);
+                QTest::keyClick(tree, Qt::Key_Down);
+                QTest::keyClick(tree, Qt::Key_Down);
+                QTest::keyClick(tree, Qt::Key_Up);
+                chosenNothing();
+                EXPECT_EQ(tree->currentItem()->text(0), c.first) << "the highlight moved";
+                want.clear();
+                break;
+            case DownDownClick: // the row the keys reached, clicked
+                tree->expandAll();
+                QTest::keyClick(tree, Qt::Key_Down);
+                QTest::keyClick(tree, Qt::Key_Down);
+                chosenNothing();
+                click(c.second);
+                break;
+            case ClickFirst:
+                tree->expandAll();
+                click(c.first);
+                want = c.first;
+                break;
+            }
+            Pump();
+            if (want.isEmpty())
+                continue;
+            EXPECT_EQ(m_owner.Count(c.message), 1);
+            EXPECT_TRUE(picker->TakeSelectedFlag());
+            EXPECT_EQ(picker->Result(), want);
+        }
+    }
 }
 
 TEST_F(Pickers, ChamberFilterSelectsOneRowAndAppliesNameAndAddress)

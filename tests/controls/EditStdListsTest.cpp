@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
 
@@ -368,6 +369,41 @@ TEST_F(EditStdTeaor, TypedNamesFillTheCode)
     EXPECT_FALSE(name->m_bUpdating);
     name->EndEdit();
     EXPECT_EQ(name->GetValue(), QStringLiteral("Ismeretlen tevékenység"));
+}
+
+// Typing into the activity name until its two lines are full: the key that would need a third
+// line and a paste are refused with text and caret kept, and closing stores every letter typed.
+TEST_F(EditStdTeaor, TypingStopsAtTheLastLineAndKeepsEveryLetter)
+{
+    ASSERT_TRUE(name->OnClicked());
+    CVyxEditRichCtrl* rich = name->RichEditor();
+    ASSERT_NE(rich, nullptr);
+    // Each letter as a key press with its text, as a Hungarian keyboard delivers it.
+    const auto type = [rich](QChar c) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(rich, &press);
+    };
+    const QString words = QStringLiteral("Számítógépes programozás és szaktanácsadás ");
+    QString before;
+    int typed = 0;
+    for (; typed < 1000; ++typed) {
+        before = rich->toPlainText();
+        type(words.at(typed % words.size()));
+        if (rich->toPlainText() == before)
+            break;
+    }
+    ASSERT_LT(typed, 1000) << "the two lines fill up";
+    EXPECT_EQ(name->VisualLines().size(), 2u);
+    EXPECT_EQ(rich->textCursor().position(), before.size());
+    type(words.at(typed % words.size())); // the refused letter again
+    QApplication::clipboard()->setText(QStringLiteral("ragasztott"));
+    QTest::keyClick(rich, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rich->toPlainText(), before);
+    EXPECT_EQ(rich->textCursor().position(), before.size()) << "the caret stays";
+    EXPECT_FALSE(name->m_bUpdating);
+    name->EndEdit();
+    Flush();
+    EXPECT_EQ(name->GetValue(), before) << "nothing typed is dropped";
 }
 
 TEST_F(EditStdTeaor, PaneClicksFillTheFields)

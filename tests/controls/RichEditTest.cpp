@@ -138,6 +138,16 @@ TEST(RichEdit, CaretKeysWordJumpsAndSelections)
         {"alpha beta", 2, 5, Qt::Key_Home, none, 0, 0},           // collapses
         {"alpha beta", 2, 2, Qt::Key_Right, ctrl | shift, 2, 6},
         {"alpha beta", 2, 2, Qt::Key_Right, ctrl | Qt::AltModifier, 3, 3}, // Ctrl+Alt is no word jump
+        // From a selection, forward (anchor first) and backward: Shift extends from the anchor.
+        {"alma fa", 0, 2, Qt::Key_End, shift, 0, 7},
+        {"alma fa", 3, 5, Qt::Key_Home, shift, 3, 0},
+        {"alma fa", 5, 3, Qt::Key_End, shift, 5, 7},
+        {"alma fa", 5, 3, Qt::Key_Home, shift, 5, 0},
+        {"alma fa", 0, 2, Qt::Key_Right, ctrl | shift, 0, 5},
+        {"alma fa", 7, 6, Qt::Key_Left, ctrl | shift, 7, 5},
+        {"alma fa", 2, 7, Qt::Key_Left, ctrl | shift, 2, 5},
+        {"alma fa", 7, 1, Qt::Key_Right, ctrl | shift, 7, 5},
+        {"alma fa", 3, 5, Qt::Key_End, none, 7, 7},              // without Shift: collapses
     };
     RichFixture f;
     for (const auto& c : cases) {

@@ -327,6 +327,8 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
         ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
         EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, mismatch);
         EXPECT_EQ(m_services.MessageBoxes()[0].icon, platform::TD_ERROR_ICON);
+        EXPECT_EQ(m_services.WaitCursorDepthsAtBoxes(), std::vector<int>{0}) << "no busy cursor over the box";
+        EXPECT_EQ(m_services.WaitCursorDepth(), 0);
         EXPECT_EQ(m_doc->m_DocumentPages[1]->FindControlByID(15)->GetValue(), QStringLiteral("megmarad"));
         EXPECT_FALSE(m_doc->IsModified());
     }
@@ -343,6 +345,7 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
     EXPECT_EQ(m_doc->m_DocumentPages[1]->FindControlByID(15)->GetValue(), QStringLiteral("megmarad"));
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
     EXPECT_TRUE(m_services.MessageBoxes()[0].mainInstruction.startsWith(QStringLiteral("Menti")));
+    EXPECT_EQ(m_services.WaitCursorDepthsAtBoxes(), std::vector<int>{0}) << "no busy cursor over the question";
 
     // An unprefixed root of the right company form is renamed, prefixed and read.
     m_doc->ResetToDefault(nullptr);
@@ -359,6 +362,8 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
     EXPECT_TRUE(m_doc->IsModified());
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u) << m_services.MessageBoxes()[0].mainInstruction.toStdString();
     EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!"));
+    EXPECT_EQ(m_services.WaitCursorDepthsAtBoxes(), std::vector<int>{0});
+    EXPECT_EQ(m_services.WaitCursorDepth(), 0);
 }
 
 TEST_F(FillFromXmlTest, DeedGroupWithTwoChildrenStopsAfterTheFurtherActivity)
