@@ -191,9 +191,11 @@ void CKvrEditorDoc::AddCgtPrefix(XMLNode* element, const QString& prefix)
 
 XMLNode* CKvrEditorDoc::ReadXmlFileToTree(const QString& path)
 {
-    platform::CWaitCursorScope wait;
+    // The busy cursor ends before any box, so the user's pointer is the normal one over it.
+    std::optional<platform::CWaitCursorScope> wait(std::in_place);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        wait.reset();
         FxReadShowError(kFxReadOpenError);
         return nullptr;
     }
@@ -215,6 +217,8 @@ XMLNode* CKvrEditorDoc::ReadXmlFileToTree(const QString& path)
                     version.truncate(end);
             }
             bool goOn = true;
+            if (version.isEmpty() || CompareVersions(version, m_strProgramVersion) > 0)
+                wait.reset();
             if (version.isEmpty())
                 goOn = FxReadAskGoOn(QStringLiteral("Az Xml fájl egy külső programmal készült, ezért a beolvasáskor a "
                                                     "dokumentum tartalmazhat hibákat."));
@@ -223,6 +227,8 @@ XMLNode* CKvrEditorDoc::ReadXmlFileToTree(const QString& path)
                                                     "beolvasáskor a dokumentum tartalmazhat hibákat."));
             if (!goOn)
                 return nullptr;
+            if (!wait)
+                wait.emplace();
         }
     }
 
@@ -230,11 +236,13 @@ XMLNode* CKvrEditorDoc::ReadXmlFileToTree(const QString& path)
     try {
         if (Xml().Parse(text, root) != 0 || !root) {
             Xml().DeleteNode(root);
-            FxReadShowError(kFxReadOpenError);
+            wait.reset();
+        FxReadShowError(kFxReadOpenError);
             return nullptr;
         }
     } catch (...) {
         Xml().DeleteNode(root);
+        wait.reset();
         FxReadShowError(kFxReadOpenError);
         return nullptr;
     }

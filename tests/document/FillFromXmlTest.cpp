@@ -5,7 +5,9 @@
 #include "controls/VyxCtrlCheck.h"
 #include "document/FormDocTypes.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace {
@@ -364,6 +366,49 @@ TEST_F(FillFromXmlTest, ReadingRefusesAFileOfAnotherFormBeforeAnyChange)
     EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!"));
     EXPECT_EQ(m_services.WaitCursorDepthsAtBoxes(), std::vector<int>{0});
     EXPECT_EQ(m_services.WaitCursorDepth(), 0);
+}
+
+// Reading the file itself: its error boxes and its question about a file made elsewhere come
+// with the normal pointer, and a "go on" brings the busy cursor back for the rest of the read.
+TEST_F(FillFromXmlTest, TheFileReadShowsItsBoxesWithoutTheBusyCursor)
+{
+    testsupport::CTempFolder folder;
+    const QString foreign = folder.Path(QStringLiteral("idegen.xml"));
+    const QString broken = folder.Path(QStringLiteral("hibas.xml"));
+    {
+        QFile f(foreign);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<ny:Nyomtatvány/>");
+    }
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<!-- Creator=Pradix Version=1.0 --><ny:Nyomtatvány>");
+    }
+    struct Case
+    {
+        QString path;
+        int answer;      // 0: none asked
+        bool read;
+    };
+    const Case cases[] = {
+        {folder.Path(QStringLiteral("nincs.xml")), 0, false}, // cannot be opened
+        {broken, 0, false},                                   // not well-formed
+        {foreign, platform::IDNO, false},                     // made elsewhere, not read
+        {foreign, platform::IDYES, true},                     // made elsewhere, read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        m_services.ClearMessageBoxes();
+        if (c.answer)
+            m_services.ScriptAnswer({c.answer, false});
+        XMLNode* root = m_doc->ReadXmlFileToTree(c.path);
+        EXPECT_EQ(root != nullptr, c.read);
+        m_doc->Xml().DeleteNode(root);
+        ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(m_services.WaitCursorDepthsAtBoxes(), std::vector<int>{0}) << "no busy cursor over the box";
+        EXPECT_EQ(m_services.WaitCursorDepth(), 0);
+    }
 }
 
 TEST_F(FillFromXmlTest, DeedGroupWithTwoChildrenStopsAfterTheFurtherActivity)
