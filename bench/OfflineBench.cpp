@@ -1,5 +1,7 @@
 // The offline view's pages: the contents page from 20 centre files of 2,000 lines each, and one
-// search page over 20,000 contents entries.
+// search page over 20,000 contents entries; a centre file of a million documents: the first and a
+// following search page over its million hits, and the peak memory of its build and search
+// against the file's size.
 
 #include "config/KvrCommonTable.h"
 #include "config/SqlWrapper.h"
@@ -8,8 +10,13 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -78,5 +85,140 @@ void BM_OfflineSearchPage(benchmark::State& state)
                                                            QStringLiteral("határozat"), 300, nullptr, output));
 }
 BENCHMARK(BM_OfflineSearchPage)->Unit(benchmark::kMillisecond);
+
+// ---- a million documents
+
+constexpr int kOfflineBenchDocuments = 1'000'000;
+
+long OfflineBenchStatusKb(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long value = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            value = std::atol(line + std::strlen(key));
+    std::fclose(f);
+    return value;
+}
+
+// Resets the peak resident set to the current one (Linux).
+void OfflineBenchResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A centre file of a million documents under a heading every 50 lines, each title holding
+// "Irat" (about 80 bytes a line, as installed centre files have them).
+QString OfflineBenchWriteBigCentre(const QTemporaryDir& dir)
+{
+    static const char* words[] = {"cégjegyzékről", "végzés", "határozat", "kérelem", "árvíztűrő", "szerződés"};
+    const QString path = dir.filePath(QStringLiteral("01cent_irat.mn1"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    QByteArray text;
+    for (int n = 0; n < kOfflineBenchDocuments; ++n) {
+        if (n % 50 == 0)
+            text += QByteArray::number(n / 50 + 1) + " FEJLEC 0 ~FEJEZET " + QByteArray::number(n / 50) + "\r\n";
+        // The bytes go through the installed files' 8-bit code page like any title.
+        text += QByteArray::number(n / 50 + 1) + "." + QByteArray::number(n % 50) + " IRAT 0 D" + QByteArray::number(n) +
+                ".HTM ~Irat " + words[n % 6] + " " + words[(n / 6) % 6] + " " + QByteArray::number((n * 7919) % 1000003) +
+                "@hiv~\r\n";
+        if (text.size() > (1 << 22)) {
+            file.write(text);
+            text.clear();
+        }
+    }
+    file.write(text);
+    return path;
+}
+
+// The million documents built once into a database of their own.
+struct OfflineBenchBig
+{
+    QTemporaryDir dir;
+    QString centre;
+    qint64 centreBytes = 0;
+    sql::Database db;
+    long buildPeakKb = 0;
+    long baseKb = 0;
+};
+
+OfflineBenchBig& OfflineBenchBigBuilt()
+{
+    static std::unique_ptr<OfflineBenchBig> big;
+    if (big)
+        return *big;
+    big = std::make_unique<OfflineBenchBig>();
+    big->centre = OfflineBenchWriteBigCentre(big->dir);
+    big->centreBytes = QFileInfo(big->centre).size();
+    big->db.open(QStringLiteral(":memory:"));
+    big->db.RegisterStringComp(false);
+    CDokuTbl documents(big->db.getHandle());
+    documents.create();
+    OfflineBenchResetPeak();
+    big->baseKb = OfflineBenchStatusKb("VmRSS:");
+    COffline offline;
+    offline.BuildIndexPage(kOfflineBenchTemplate, {{1, QStringLiteral("Egy millió"), big->centre}}, documents,
+                           big->dir.filePath(QStringLiteral("contents.html")));
+    big->buildPeakKb = OfflineBenchStatusKb("VmHWM:") - big->baseKb;
+    return *big;
+}
+
+// The first page of a new search: every hit read and sorted (two keywords in turn, so that no
+// iteration finds the order of the one before).
+void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
+{
+    OfflineBenchBig& big = OfflineBenchBigBuilt();
+    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    int count = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const QString keyword = turn++ % 2 ? QStringLiteral("irat") : QStringLiteral("IRAT");
+        benchmark::DoNotOptimize(
+            COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), keyword, 0, &count, output));
+    }
+    state.counters["hits"] = count;
+}
+BENCHMARK(BM_OfflineSearchFirstPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Következő >>": the next page of the same search.
+void BM_OfflineSearchNextPageOfAMillion(benchmark::State& state)
+{
+    OfflineBenchBig& big = OfflineBenchBigBuilt();
+    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    int count = 0;
+    COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("irat"), 0, &count, output);
+    int page = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(),
+                                                           QStringLiteral("irat"), page++, &count, output));
+    state.counters["hits"] = count;
+}
+BENCHMARK(BM_OfflineSearchNextPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peak resident memory that the build and then a search add, as multiples of the centre
+// file's size (the goal: under 5).
+void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
+{
+    OfflineBenchBig& big = OfflineBenchBigBuilt();
+    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    long searchPeakKb = 0;
+    for (auto _ : state) {
+        OfflineBenchResetPeak();
+        COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("Irat"), 3, nullptr, output);
+        searchPeakKb = OfflineBenchStatusKb("VmHWM:") - big.baseKb;
+    }
+    const double fileKb = double(big.centreBytes) / 1024.0;
+    state.counters["centre_MB"] = fileKb / 1024.0;
+    state.counters["build_peak_x"] = double(big.buildPeakKb) / fileKb;
+    state.counters["search_peak_x"] = double(searchPeakKb) / fileKb;
+}
+BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "LegalDbTestSupport.h"
 
 #include "config/CConfig.h"
+#include "core/GeneralHelpers.h"
 #include "config/KvrCommonTable.h"
 #include "legaldb/COffline.h"
 #include "platform/HeadlessAppServices.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -296,6 +298,78 @@ TEST_F(OfflineTest, SearchKeywordIsLiteralAndOrderIsHungarian)
     const qsizetype agnes = page.indexOf(QStringLiteral("Ágnes"));
     const qsizetype b = page.indexOf(QStringLiteral("B iratminta"));
     EXPECT_TRUE(ab >= 0 && ab < agnes && agnes < b) << page.toStdString();
+}
+
+// Every page of a search lists the hits that sorting them all in the Hungarian order gives for
+// its place (equal descriptions in the table's order), page after page and after the rows
+// change; the order kept for the paging is the connection's own.
+TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
+{
+    using namespace Qt::StringLiterals;
+    // Accents, double letters, case and digits, with repeated descriptions.
+    const QStringList words = {u"Irat cs"_s,  u"irat C"_s,    u"Irat á"_s,  u"Irat a"_s,   u"IRAT zs"_s,
+                               u"Irat z"_s,   u"irat ö"_s,    u"Irat ő"_s,  u"Irat 10"_s,  u"Irat 9"_s,
+                               u"Irat ccs"_s, u"Irat o"_s,    u"irat ó"_s,  u"Irat - b"_s, u"Irat  b"_s};
+    QStringList descriptions;
+    for (int i = 0; i < 130; ++i)
+        descriptions << words[(i * 7) % words.size()] + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 4));
+    descriptions << QStringLiteral("Más dokumentum");
+    AddRows(descriptions);
+    const auto expectedOrder = [&](const QStringList& all) {
+        std::vector<int> order;
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].toLower().contains(u"irat"))
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return CompareHungarian(all[a], all[b], false) < 0; });
+        QStringList names;
+        for (const int i : order)
+            names << QStringLiteral("doc%1.htm").arg(i);
+        return names;
+    };
+    const std::string output = m_dir.Path("search.html");
+    const auto pageNames = [&](sqlite3* db, int page) {
+        EXPECT_EQ(COffline::BuildSearchPage(kOfflineTemplate, db, QStringLiteral("IRAT"), page, nullptr,
+                                            QString::fromStdString(output)),
+                  0);
+        QStringList names;
+        static const QRegularExpression link(QStringLiteral("<li><a href=\"([^\"]+)\">"));
+        for (const QRegularExpressionMatch& m : link.globalMatch(ReadPage(output)))
+            names << m.captured(1);
+        return names;
+    };
+    QStringList expected = expectedOrder(descriptions);
+    ASSERT_EQ(expected.size(), 130);
+    for (const int page : {2, 0, 6, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(pageNames(m_db.getHandle(), page), expected.mid(page * 20, 20));
+    }
+
+    // A row that sorts first, added between two pages: the next page follows the new rows.
+    descriptions << QStringLiteral("IRAT 0 első");
+    AddRows({descriptions.back()});
+    // AddRows names the rows from doc0 again: the new row is renamed to its place.
+    sqlite3_exec(m_db.getHandle(),
+                 "UPDATE \"Documents\" SET \"Name\" = 'doc131.htm' WHERE \"Description\" = 'IRAT 0 első'", nullptr,
+                 nullptr, nullptr);
+    expected = expectedOrder(descriptions);
+    EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
+    EXPECT_EQ(pageNames(m_db.getHandle(), 0).value(0), QStringLiteral("doc131.htm"));
+
+    // Another connection with other rows gets its own order.
+    sql::Database other;
+    other.open(QStringLiteral(":memory:"));
+    CDokuTbl table(other.getHandle());
+    table.create();
+    table.ClearRow();
+    table.m_Name = QStringLiteral("masik.htm");
+    table.m_DbId = 1;
+    table.m_Description = QStringLiteral("Irat a másikban");
+    table.m_LcDescription = table.m_Description.toLower();
+    table.m_Type = QStringLiteral("IRAT");
+    ASSERT_TRUE(table.AddRow());
+    EXPECT_EQ(pageNames(other.getHandle(), 0), QStringList{QStringLiteral("masik.htm")});
+    EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
 }
 
 TEST_F(OfflineTest, ExportRefusesNamesOutsideTheTemporaryFolder)
