@@ -1,7 +1,8 @@
 // Kilépés with a legal-database file that never answers (a named pipe without a writer stands for
 // a share that stopped): the program, started as a process of its own over such an installation,
 // ends within seconds, cleanly, and a second start shows its window. The test binary is also that
-// program: "--program <ini folder>" starts the application as the program's main does.
+// program: with QUILLON_TEST_INI_FOLDER set it starts the application as the program's main does
+// (the command line stays the program's own).
 #include "LegalDbTestSupport.h"
 
 #include "app/CGuiAppServices.h"
@@ -22,7 +23,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +37,7 @@ namespace {
 // The program's side: starts over the installation, says "WINDOW" once its window shows, and
 // once the start-up worker has waited in a file read for half a second says "KILEPES" and
 // chooses Fájl > Kilépés. The result is the program's own.
-int OfflineExitRunProgram(int argc, char** argv)
+int OfflineExitRunProgram(int argc, char** argv, const QString& iniFolder)
 {
     const bool sandboxSwitchedOff = PrepareWebEngineSandbox();
     (void)sandboxSwitchedOff;
@@ -46,7 +46,7 @@ int OfflineExitRunProgram(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("quillon"));
     CGuiAppServices services;
     services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
-                                          QString::fromLocal8Bit(argv[2]));
+                                          iniFolder);
     CKvrEditorApp app(services);
     int rc = 1;
     if (app.InitInstance()) {
@@ -98,10 +98,10 @@ OfflineExitRun OfflineExitStart(const QString& home, const std::string& iniFolde
     env.insert(QStringLiteral("QUILLON_HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
+    env.insert(QStringLiteral("QUILLON_TEST_INI_FOLDER"), QString::fromStdString(iniFolder));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--program"), QString::fromStdString(iniFolder)});
+    process.start(QCoreApplication::applicationFilePath(), {});
     run.started = process.waitForStarted(10000);
     if (!run.started)
         return run;
@@ -168,8 +168,8 @@ TEST(OfflineExit, KilepesEndsTheProgramWhileALegalDatabaseFileDoesNotAnswer)
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--program") == 0)
-        return OfflineExitRunProgram(argc, argv);
+    if (const QString ini = qEnvironmentVariable("QUILLON_TEST_INI_FOLDER"); !ini.isEmpty())
+        return OfflineExitRunProgram(argc, argv, ini);
     ::testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -17,6 +17,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using legaldbtest::CInstall;
 
 namespace {
@@ -347,14 +357,18 @@ TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
 
     // A row that sorts first, added between two pages: the next page follows the new rows.
     descriptions << QStringLiteral("IRAT 0 első");
-    AddRows({descriptions.back()});
-    // AddRows names the rows from doc0 again: the new row is renamed to its place.
-    sqlite3_exec(m_db.getHandle(),
-                 "UPDATE \"Documents\" SET \"Name\" = 'doc131.htm' WHERE \"Description\" = 'IRAT 0 első'", nullptr,
-                 nullptr, nullptr);
+    CDokuTbl added(m_db.getHandle());
+    added.ClearRow();
+    added.m_Name = QStringLiteral("doc131.htm");
+    added.m_DbId = 1;
+    added.m_Description = descriptions.back();
+    added.m_LcDescription = descriptions.back().toLower();
+    added.m_Type = QStringLiteral("IRAT");
+    ASSERT_TRUE(added.AddRow());
     expected = expectedOrder(descriptions);
     EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
-    EXPECT_EQ(pageNames(m_db.getHandle(), 0).value(0), QStringLiteral("doc131.htm"));
+    EXPECT_LT(expected.indexOf(QStringLiteral("doc131.htm")), 20);
+    EXPECT_EQ(pageNames(m_db.getHandle(), 0), expected.mid(0, 20));
 
     // Another connection with other rows gets its own order.
     sql::Database other;
@@ -420,6 +434,68 @@ TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
     EXPECT_EQ(theConfig.m_strContentsPage, QString());
     EXPECT_FALSE(theConfig.m_bIndexAvailable);
     EXPECT_EQ(documents.totalRecordCount(), 0);
+    theOffline.Exit();
+    theConfig.m_DefinitionsDb.close();
+    theConfig.m_strTempDir = savedTemp;
+}
+
+// A contents build that waits in a centre file that does not answer (a named pipe without a
+// writer) holds no lock of the view: the search page and the document export answer meanwhile,
+// and the build goes on once the file answers.
+TEST_F(OfflineTest, AWaitingCentreFileHoldsNoLockOfTheView)
+{
+    const QString savedTemp = theConfig.m_strTempDir;
+    m_dir.MakeDir("out");
+    theConfig.m_strTempDir = QString::fromStdString(m_dir.Path("out/"));
+    theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:"));
+    legaldbtest::WriteStartInstallation(m_dir, "install/", "Jogszabalyok", QByteArray());
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("install/ini")));
+    const std::string centre = m_dir.Path("install/db05/05cent_irat.mn1");
+    ASSERT_EQ(::unlink(centre.c_str()), 0);
+    ASSERT_EQ(::mkfifo(centre.c_str(), 0600), 0);
+    // The file answers with its line and its end, whatever the test found.
+    bool answered = false;
+    const auto answer = [&] {
+        if (std::exchange(answered, true))
+            return;
+        const int fd = ::open(centre.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            const QByteArray line = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes\r\n";
+            [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), std::size_t(line.size()));
+            ::close(fd);
+        }
+    };
+
+    theOffline.Init();
+    std::atomic<bool> built{false};
+    std::thread builder([&] { built = theOffline.ProcessIndexHtml(); });
+    // The build waits in the file for a while: no other file read takes that long.
+    int waiting = 0;
+    for (int turn = 0; turn < 300 && waiting < 6; ++turn) {
+        waiting = theOffline.InFileRead() ? waiting + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(waiting, 6) << "the build never waited in the centre file";
+
+    const QString searchPath = QString::fromStdString(m_dir.Path("out/search.html"));
+    auto search = std::async(std::launch::async, [&] {
+        int count = -1;
+        return theOffline.MakeSearchHtml(QStringLiteral("szerzodes"), 0, &count, searchPath);
+    });
+    auto exported = std::async(std::launch::async, [&] {
+        QString name = QStringLiteral("nincs.htm");
+        return theOffline.ExportDocument(name, 5);
+    });
+    EXPECT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the search waited for the build";
+    EXPECT_EQ(exported.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the export waited for the build";
+    answer();
+    builder.join();
+    search.wait();
+    exported.wait();
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(ReadPage(m_dir.Path("out/contents.html")).contains(QStringLiteral("<a href=\"berlet.htm\">")));
     theOffline.Exit();
     theConfig.m_DefinitionsDb.close();
     theConfig.m_strTempDir = savedTemp;
