@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -113,60 +114,66 @@ void OfflineBenchResetPeak()
     }
 }
 
-// A centre file of a million documents under a heading every 50 lines, each title holding
-// "Irat" (about 80 bytes a line, as installed centre files have them).
-QString OfflineBenchWriteBigCentre(const QTemporaryDir& dir)
+// A document title holding "Irat" (the lines are about 80 bytes, as installed centre files
+// have them).
+const char* OfflineBenchTitle(int n)
 {
-    static const char* words[] = {"cégjegyzékről", "végzés", "határozat", "kérelem", "árvíztűrő", "szerződés"};
+    static const char* titles[] = {"Irat a cegjegyzekrol szolo vegzesrol", "Irat hatarozat a kerelem targyaban",
+                                   "Irat szerzodes minta arviztuero", "Irat kerelem a vegzes ellen",
+                                   "Irat hatarozat szerzodesrol", "Irat a cegjegyzek valtozasarol"};
+    return titles[n % 6];
+}
+
+// A centre file of the given number of documents under a heading every 50 lines.
+QString OfflineBenchWriteCentre(const QTemporaryDir& dir, int documents)
+{
     const QString path = dir.filePath(QStringLiteral("01cent_irat.mn1"));
+    std::string text;
+    text.reserve(std::size_t(documents) * 90);
+    char line[256];
+    for (int n = 0; n < documents; ++n) {
+        if (n % 50 == 0) {
+            std::snprintf(line, sizeof line, "%d FEJLEC 0 ~FEJEZET %d\r\n", n / 50 + 1, n / 50);
+            text += line;
+        }
+        std::snprintf(line, sizeof line, "%d.%d IRAT 0 D%d.HTM ~%s %d@hiv~\r\n", n / 50 + 1, n % 50, n,
+                      OfflineBenchTitle(n), (n * 7919) % 1000003);
+        text += line;
+    }
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    QByteArray text;
-    for (int n = 0; n < kOfflineBenchDocuments; ++n) {
-        if (n % 50 == 0)
-            text += QByteArray::number(n / 50 + 1) + " FEJLEC 0 ~FEJEZET " + QByteArray::number(n / 50) + "\r\n";
-        // The bytes go through the installed files' 8-bit code page like any title.
-        text += QByteArray::number(n / 50 + 1) + "." + QByteArray::number(n % 50) + " IRAT 0 D" + QByteArray::number(n) +
-                ".HTM ~Irat " + words[n % 6] + " " + words[(n / 6) % 6] + " " + QByteArray::number((n * 7919) % 1000003) +
-                "@hiv~\r\n";
-        if (text.size() > (1 << 22)) {
-            file.write(text);
-            text.clear();
-        }
-    }
-    file.write(text);
+    file.write(text.data(), qint64(text.size()));
     return path;
 }
 
-// The million documents built once into a database of their own.
-struct OfflineBenchBig
+// A million contents rows, written once as a build writes them.
+struct OfflineBenchMillion
 {
     QTemporaryDir dir;
-    QString centre;
-    qint64 centreBytes = 0;
     sql::Database db;
-    long buildPeakKb = 0;
-    long baseKb = 0;
 };
 
-OfflineBenchBig& OfflineBenchBigBuilt()
+OfflineBenchMillion& OfflineBenchMillionRows()
 {
-    static std::unique_ptr<OfflineBenchBig> big;
+    static std::unique_ptr<OfflineBenchMillion> big;
     if (big)
         return *big;
-    big = std::make_unique<OfflineBenchBig>();
-    big->centre = OfflineBenchWriteBigCentre(big->dir);
-    big->centreBytes = QFileInfo(big->centre).size();
+    big = std::make_unique<OfflineBenchMillion>();
     big->db.open(QStringLiteral(":memory:"));
     big->db.RegisterStringComp(false);
     CDokuTbl documents(big->db.getHandle());
     documents.create();
-    OfflineBenchResetPeak();
-    big->baseKb = OfflineBenchStatusKb("VmRSS:");
-    COffline offline;
-    offline.BuildIndexPage(kOfflineBenchTemplate, {{1, QStringLiteral("Egy millió"), big->centre}}, documents,
-                           big->dir.filePath(QStringLiteral("contents.html")));
-    big->buildPeakKb = OfflineBenchStatusKb("VmHWM:") - big->baseKb;
+    sql::Transaction transaction(big->db);
+    for (int n = 0; n < kOfflineBenchDocuments; ++n) {
+        documents.ClearRow();
+        documents.m_Name = QStringLiteral("d%1.htm").arg(n);
+        documents.m_DbId = 1;
+        documents.m_Description = QString::fromUtf8(OfflineBenchTitle(n)) + QStringLiteral(" %1").arg((n * 7919) % 1000003);
+        documents.m_LcDescription = documents.m_Description.toLower();
+        documents.m_Type = QStringLiteral("IRAT");
+        documents.AddRow();
+    }
+    transaction.commit();
     return *big;
 }
 
@@ -174,7 +181,7 @@ OfflineBenchBig& OfflineBenchBigBuilt()
 // iteration finds the order of the one before).
 void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
 {
-    OfflineBenchBig& big = OfflineBenchBigBuilt();
+    OfflineBenchMillion& big = OfflineBenchMillionRows();
     const QString output = big.dir.filePath(QStringLiteral("search.html"));
     int count = 0;
     int turn = 0;
@@ -190,7 +197,7 @@ BENCHMARK(BM_OfflineSearchFirstPageOfAMillion)->Unit(benchmark::kMillisecond)->U
 // "Következő >>": the next page of the same search.
 void BM_OfflineSearchNextPageOfAMillion(benchmark::State& state)
 {
-    OfflineBenchBig& big = OfflineBenchBigBuilt();
+    OfflineBenchMillion& big = OfflineBenchMillionRows();
     const QString output = big.dir.filePath(QStringLiteral("search.html"));
     int count = 0;
     COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("irat"), 0, &count, output);
@@ -202,23 +209,37 @@ void BM_OfflineSearchNextPageOfAMillion(benchmark::State& state)
 }
 BENCHMARK(BM_OfflineSearchNextPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peak resident memory that the build and then a search add, as multiples of the centre
-// file's size (the goal: under 5).
+// The peak resident memory that the build of a centre file of the given number of documents and
+// then a search over them add, as multiples of the file's size (the goal: under 5).
 void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
 {
-    OfflineBenchBig& big = OfflineBenchBigBuilt();
-    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    const int documents = int(state.range(0));
+    QTemporaryDir dir;
+    const QString centre = OfflineBenchWriteCentre(dir, documents);
+    const double fileKb = double(QFileInfo(centre).size()) / 1024.0;
+    long buildPeakKb = 0;
     long searchPeakKb = 0;
     for (auto _ : state) {
+        sql::Database db;
+        db.open(QStringLiteral(":memory:"));
+        db.RegisterStringComp(false);
+        CDokuTbl table(db.getHandle());
+        table.create();
         OfflineBenchResetPeak();
-        COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("Irat"), 3, nullptr, output);
-        searchPeakKb = OfflineBenchStatusKb("VmHWM:") - big.baseKb;
+        const long baseKb = OfflineBenchStatusKb("VmRSS:");
+        COffline offline;
+        offline.BuildIndexPage(kOfflineBenchTemplate, {{1, QStringLiteral("Tartalom"), centre}}, table,
+                               dir.filePath(QStringLiteral("contents.html")));
+        buildPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
+        OfflineBenchResetPeak();
+        COffline::BuildSearchPage(kOfflineBenchTemplate, db.getHandle(), QStringLiteral("Irat"), 3, nullptr,
+                                  dir.filePath(QStringLiteral("search.html")));
+        searchPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
     }
-    const double fileKb = double(big.centreBytes) / 1024.0;
     state.counters["centre_MB"] = fileKb / 1024.0;
-    state.counters["build_peak_x"] = double(big.buildPeakKb) / fileKb;
+    state.counters["build_peak_x"] = double(buildPeakKb) / fileKb;
     state.counters["search_peak_x"] = double(searchPeakKb) / fileKb;
 }
-BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
