@@ -8,6 +8,7 @@
 #include "legaldb/COffline.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -161,18 +162,25 @@ OfflineBenchMillion& OfflineBenchMillionRows()
     big = std::make_unique<OfflineBenchMillion>();
     big->db.open(QStringLiteral(":memory:"));
     big->db.RegisterStringComp(false);
-    CDokuTbl documents(big->db.getHandle());
-    documents.create();
+    CDokuTbl(big->db.getHandle()).create();
+    // Plain statements: a million rows through the table wrapper take minutes.
     sql::Transaction transaction(big->db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(big->db.getHandle(),
+                       "INSERT INTO \"Documents\" (\"Name\", \"DbId\", \"Description\", \"LcDescription\", \"Type\") "
+                       "VALUES (?1, 1, ?2, ?3, 'IRAT')",
+                       -1, &insert, nullptr);
     for (int n = 0; n < kOfflineBenchDocuments; ++n) {
-        documents.ClearRow();
-        documents.m_Name = QStringLiteral("d%1.htm").arg(n);
-        documents.m_DbId = 1;
-        documents.m_Description = QString::fromUtf8(OfflineBenchTitle(n)) + QStringLiteral(" %1").arg((n * 7919) % 1000003);
-        documents.m_LcDescription = documents.m_Description.toLower();
-        documents.m_Type = QStringLiteral("IRAT");
-        documents.AddRow();
+        const QByteArray name = "d" + QByteArray::number(n) + ".htm";
+        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number((n * 7919) % 1000003);
+        const QByteArray lower = description.toLower();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, description.constData(), int(description.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
+    sqlite3_finalize(insert);
     transaction.commit();
     return *big;
 }
