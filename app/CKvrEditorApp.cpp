@@ -149,7 +149,7 @@ CKvrEditorApp::~CKvrEditorApp()
         platform::SetHostLink(nullptr);
     InstallMetaDataEditor(false);
     // ---- mainframe begin ----
-    JoinStartupWorker();
+    EndStartupWorker();
     RemoveVersionHandlers();
     m_frame.reset();
     m_indexHandler.reset();

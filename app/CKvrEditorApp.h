@@ -23,9 +23,11 @@
 
 #include <QIcon>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class CAppSettings;
@@ -273,9 +275,13 @@ public:
     // The start-up worker's body (any thread; touches no widget): contents page, first-time
     // processing, update search. 0.
     int StartupWorkerProc(int origin);
-    // Starts / joins the worker (joined first by ExitInstance).
+    // Starts / joins the worker.
     void StartStartupWorker(int origin);
     void JoinStartupWorker();
+    // The exit's end of the worker: tells it to stop and waits for it while it works; a worker
+    // waiting in a legal-database file that does not answer is left there (detached) after a
+    // short wait.
+    void EndStartupWorker();
     // The table of the configuration's error codes; empty for an unknown code.
     static QString GetConfigErrorText(int code);
     // The content of the configuration error box: the code's text or "Hibakód: %d\n…".
@@ -483,6 +489,9 @@ private:
     std::unique_ptr<ILawyerHost> m_lawyerHost;
     std::unique_ptr<CLawyer> m_lawyer;
     std::thread m_startupWorker;
+    std::mutex m_startupWorkerMutex;
+    std::condition_variable m_startupWorkerEnded;
+    bool m_startupWorkerDone = false;
     bool m_refreshCheck = true; // RefreshCheck as the worker was started
     int m_earlyExitCode = -1;   // the result of a run that ended on purpose before the loop
     bool m_configInitialised = false;

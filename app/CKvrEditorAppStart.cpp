@@ -31,6 +31,7 @@
 #include "document/SchemaFiles.h"
 #include "integrations/http/DownloadFile.h"
 #include "integrations/online/CNorvikWq.h"
+#include "legaldb/COffline.h"
 #include "app/BlockDocImportCommands.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -57,6 +58,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTranslator>
+#include <chrono>
 #include <cstdio>
 #include <QDir>
 #include <QFileInfo>
@@ -693,13 +695,54 @@ void CKvrEditorApp::StartStartupWorker(int origin)
     }
     // The option is read here: the worker reads no settings object the main thread may change.
     m_refreshCheck = Settings().Flag(CAppSettings::optRefreshCheck);
-    m_startupWorker = std::thread([this, origin] { StartupWorkerProc(origin); });
+    {
+        std::lock_guard lock(m_startupWorkerMutex);
+        m_startupWorkerDone = false;
+    }
+    m_startupWorker = std::thread([this, origin] {
+        StartupWorkerProc(origin);
+        std::lock_guard lock(m_startupWorkerMutex);
+        m_startupWorkerDone = true;
+        m_startupWorkerEnded.notify_all();
+    });
 }
 
 void CKvrEditorApp::JoinStartupWorker()
 {
     if (m_startupWorker.joinable())
         m_startupWorker.join();
+}
+
+void CKvrEditorApp::EndStartupWorker()
+{
+    if (!m_startupWorker.joinable())
+        return;
+    // The worker reads the legal database's files; a share that stopped answering keeps it in a
+    // read for ever. It is told to stop; while it works it is waited for, and once it has waited
+    // in a file read for the grace time it is left there: the files are open for reading only,
+    // and a left read never returns into the program.
+    theOffline.RequestStop();
+    constexpr auto kGrace = std::chrono::milliseconds(1500);
+    constexpr auto kStep = std::chrono::milliseconds(50);
+    auto stuckSince = std::chrono::steady_clock::time_point::max();
+    std::unique_lock lock(m_startupWorkerMutex);
+    while (!m_startupWorkerEnded.wait_for(lock, kStep, [this] { return m_startupWorkerDone; })) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!theOffline.InFileRead()) {
+            stuckSince = std::chrono::steady_clock::time_point::max();
+            continue;
+        }
+        if (stuckSince == std::chrono::steady_clock::time_point::max())
+            stuckSince = now;
+        if (now - stuckSince >= kGrace && theOffline.LeaveStuckRead()) {
+            lock.unlock();
+            TracePrint(u"Start-up worker left waiting in a legal-database file");
+            m_startupWorker.detach();
+            return;
+        }
+    }
+    lock.unlock();
+    m_startupWorker.join();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -710,8 +753,8 @@ int CKvrEditorApp::ExitInstance(int loopResult)
     CTraceScope scope(u"CKvrEditorApp::ExitInstance");
     // The document manager is signed out first.
     StopDocumentManager(m_frame.get());
-    // The worker first: it posts only, so joining cannot wait for a box.
-    JoinStartupWorker();
+    // The worker first: it posts only, so it never waits for a box; it may wait on a file.
+    EndStartupWorker();
     auto& messages = platform::CMainThreadMessages::Instance();
     for (int cookie : m_mainframeCookies)
         messages.Unsubscribe(cookie);

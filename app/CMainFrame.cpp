@@ -323,6 +323,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_closing = true;
     SaveLayout();
     event->accept();
+    // A splash still up (the start-up worker waits on a file) would keep the program running
+    // after its main window has gone.
+    if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+        app->CloseSplash();
 }
 
 void CMainFrame::SaveLayout()

@@ -1,15 +1,24 @@
 // The offline view's pages: the contents page from 20 centre files of 2,000 lines each, and one
-// search page over 20,000 contents entries.
+// search page over 20,000 contents entries; a centre file of a million documents: the first and a
+// following search page over its million hits, and the peak memory of its build and search
+// against the file's size.
 
 #include "config/KvrCommonTable.h"
 #include "config/SqlWrapper.h"
 #include "legaldb/COffline.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -78,5 +87,167 @@ void BM_OfflineSearchPage(benchmark::State& state)
                                                            QStringLiteral("határozat"), 300, nullptr, output));
 }
 BENCHMARK(BM_OfflineSearchPage)->Unit(benchmark::kMillisecond);
+
+// ---- a million documents
+
+constexpr int kOfflineBenchDocuments = 1'000'000;
+
+long OfflineBenchStatusKb(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long value = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, std::strlen(key)) == 0)
+            value = std::atol(line + std::strlen(key));
+    std::fclose(f);
+    return value;
+}
+
+// Resets the peak resident set to the current one (Linux).
+void OfflineBenchResetPeak()
+{
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// A document title holding "Irat" (the lines are about 80 bytes, as installed centre files
+// have them).
+const char* OfflineBenchTitle(int n)
+{
+    static const char* titles[] = {"Irat a cegjegyzekrol szolo vegzesrol", "Irat hatarozat a kerelem targyaban",
+                                   "Irat szerzodes minta arviztuero", "Irat kerelem a vegzes ellen",
+                                   "Irat hatarozat szerzodesrol", "Irat a cegjegyzek valtozasarol"};
+    return titles[n % 6];
+}
+
+// A centre file of the given number of documents under a heading every 50 lines.
+QString OfflineBenchWriteCentre(const QTemporaryDir& dir, int documents)
+{
+    const QString path = dir.filePath(QStringLiteral("01cent_irat.mn1"));
+    std::string text;
+    text.reserve(std::size_t(documents) * 90);
+    char line[256];
+    for (int n = 0; n < documents; ++n) {
+        if (n % 50 == 0) {
+            std::snprintf(line, sizeof line, "%d FEJLEC 0 ~FEJEZET %d\r\n", n / 50 + 1, n / 50);
+            text += line;
+        }
+        std::snprintf(line, sizeof line, "%d.%d IRAT 0 D%d.HTM ~%s %d@hiv~\r\n", n / 50 + 1, n % 50, n,
+                      OfflineBenchTitle(n), (n * 7919) % 1000003);
+        text += line;
+    }
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text.data(), qint64(text.size()));
+    return path;
+}
+
+// A million contents rows, written once as a build writes them.
+struct OfflineBenchMillion
+{
+    QTemporaryDir dir;
+    sql::Database db;
+};
+
+OfflineBenchMillion& OfflineBenchMillionRows()
+{
+    static std::unique_ptr<OfflineBenchMillion> big;
+    if (big)
+        return *big;
+    big = std::make_unique<OfflineBenchMillion>();
+    big->db.open(QStringLiteral(":memory:"));
+    big->db.RegisterStringComp(false);
+    CDokuTbl(big->db.getHandle()).create();
+    // Plain statements: a million rows through the table wrapper take minutes.
+    sql::Transaction transaction(big->db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(big->db.getHandle(),
+                       "INSERT INTO \"Documents\" (\"Name\", \"DbId\", \"Description\", \"LcDescription\", \"Type\") "
+                       "VALUES (?1, 1, ?2, ?3, 'IRAT')",
+                       -1, &insert, nullptr);
+    for (int n = 0; n < kOfflineBenchDocuments; ++n) {
+        const QByteArray name = "d" + QByteArray::number(n) + ".htm";
+        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number((n * 7919) % 1000003);
+        const QByteArray lower = description.toLower();
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, description.constData(), int(description.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    transaction.commit();
+    return *big;
+}
+
+// The first page of a new search: every hit read and sorted (two keywords in turn, so that no
+// iteration finds the order of the one before).
+void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
+{
+    OfflineBenchMillion& big = OfflineBenchMillionRows();
+    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    int count = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        const QString keyword = turn++ % 2 ? QStringLiteral("irat") : QStringLiteral("IRAT");
+        benchmark::DoNotOptimize(
+            COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), keyword, 0, &count, output));
+    }
+    state.counters["hits"] = count;
+}
+BENCHMARK(BM_OfflineSearchFirstPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Következő >>": the next page of the same search.
+void BM_OfflineSearchNextPageOfAMillion(benchmark::State& state)
+{
+    OfflineBenchMillion& big = OfflineBenchMillionRows();
+    const QString output = big.dir.filePath(QStringLiteral("search.html"));
+    int count = 0;
+    COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("irat"), 0, &count, output);
+    int page = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(),
+                                                           QStringLiteral("irat"), page++, &count, output));
+    state.counters["hits"] = count;
+}
+BENCHMARK(BM_OfflineSearchNextPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peak resident memory that the build of a centre file of the given number of documents and
+// then a search over them add, as multiples of the file's size (the goal: under 5).
+void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
+{
+    const int documents = int(state.range(0));
+    QTemporaryDir dir;
+    const QString centre = OfflineBenchWriteCentre(dir, documents);
+    const double fileKb = double(QFileInfo(centre).size()) / 1024.0;
+    long buildPeakKb = 0;
+    long searchPeakKb = 0;
+    for (auto _ : state) {
+        sql::Database db;
+        db.open(QStringLiteral(":memory:"));
+        db.RegisterStringComp(false);
+        CDokuTbl table(db.getHandle());
+        table.create();
+        OfflineBenchResetPeak();
+        const long baseKb = OfflineBenchStatusKb("VmRSS:");
+        COffline offline;
+        offline.BuildIndexPage(kOfflineBenchTemplate, {{1, QStringLiteral("Tartalom"), centre}}, table,
+                               dir.filePath(QStringLiteral("contents.html")));
+        buildPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
+        OfflineBenchResetPeak();
+        COffline::BuildSearchPage(kOfflineBenchTemplate, db.getHandle(), QStringLiteral("Irat"), 3, nullptr,
+                                  dir.filePath(QStringLiteral("search.html")));
+        searchPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
+    }
+    state.counters["centre_MB"] = fileKb / 1024.0;
+    state.counters["build_peak_x"] = double(buildPeakKb) / fileKb;
+    state.counters["search_peak_x"] = double(searchPeakKb) / fileKb;
+}
+BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -562,22 +562,51 @@ int CompareHungarian(QStringView a, QStringView b, bool ignoreCase)
 
 namespace {
 
-// Each weight as four big-endian bytes of weight + 1, the level closed by four zero bytes: a
-// shorter sequence that is a prefix of a longer one sorts first, as CompareSeq has it.
-template <typename T>
-void AppendSortKeyLevel(QByteArray& out, const std::vector<T>& weights)
+// The key's bytes compare as CompareHungarian compares the texts, in about one byte a letter.
+// Each level ends with a zero byte, below every weight's bytes, so that a shorter sequence that is
+// a prefix of a longer one sorts first. A weight's first byte tells its length and keeps the
+// order: one byte for signs, digits and the Hungarian letters, an escape byte and the weight's
+// bytes for the rest.
+void AppendPrimaryWeight(QByteArray& out, std::uint32_t w)
 {
-    const qsizetype start = out.size();
-    out.resize(start + qsizetype(4 * weights.size()) + 4);
-    char* p = out.data() + start;
-    for (const T w : weights) {
-        const std::uint32_t v = std::uint32_t(w) + 1;
-        *p++ = char(v >> 24);
-        *p++ = char((v >> 16) & 0xFF);
-        *p++ = char((v >> 8) & 0xFF);
-        *p++ = char(v & 0xFF);
+    const auto escaped = [&](char escape, int bytes) {
+        out += escape;
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            out += char((w >> shift) & 0xFF);
+    };
+    if (w >= 1 && w <= 0x7F)
+        out += char(w);
+    else if (w < kDigitWeight)
+        escaped(char(0x80), 3);
+    else if (w < kDigitWeight + 10)
+        out += char(0x90 + (w - kDigitWeight));
+    else if (w < kLetterWeight)
+        escaped(char(0x9A), 3);
+    else if (w < kLetterWeight + 0x40)
+        out += char(0xA0 + (w - kLetterWeight));
+    else
+        escaped(char(0xE0), 4);
+}
+
+// The secondary and tertiary levels hold one weight a letter, as the primary does: they are only
+// compared between texts of equal primary weights, hence of equal length, where trailing zero
+// weights decide nothing and are left out.
+void AppendTrimmedLevel(QByteArray& out, const auto& weights)
+{
+    std::size_t n = weights.size();
+    while (n > 0 && weights[n - 1] == 0)
+        --n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t v = weights[i];
+        if (v < 0xF0) {
+            out += char(v + 1);
+        } else {
+            out += char(0xF1);
+            out += char((v >> 8) & 0xFF);
+            out += char(v & 0xFF);
+        }
     }
-    std::memset(p, 0, 4);
+    out += '\0';
 }
 
 } // namespace
@@ -587,11 +616,13 @@ QByteArray HungarianSortKey(QStringView text, bool ignoreCase)
     SortKey key;
     BuildKey(text, key);
     QByteArray out;
-    out.reserve(qsizetype(4 * (key.primary.size() + key.secondary.size() + key.tertiary.size()) + 12));
-    AppendSortKeyLevel(out, key.primary);
-    AppendSortKeyLevel(out, key.secondary);
+    out.reserve(qsizetype(key.primary.size() + key.secondary.size() + 8));
+    for (const std::uint32_t w : key.primary)
+        AppendPrimaryWeight(out, w);
+    out += '\0';
+    AppendTrimmedLevel(out, key.secondary);
     if (!ignoreCase)
-        AppendSortKeyLevel(out, key.tertiary);
+        AppendTrimmedLevel(out, key.tertiary);
     return out;
 }
 

@@ -14,6 +14,11 @@
 namespace {
 
 constexpr int kExtensionLimit = 15;
+// The folder keeps at most this many characters of its value and of each expansion, before the
+// trailing '/' is added.
+constexpr int kFolderLimit = 240;
+// The configuration file's name keeps at most this many characters.
+constexpr int kConfigNameLimit = 254;
 // A variable whose value refers to itself would expand forever.
 constexpr int kMaxExpansionPasses = 16;
 
@@ -27,7 +32,10 @@ QString DecodeConfigLine(const QByteArray& bytes)
     return platform::Cp1250ToWide(bytes);
 }
 
-// Every line of the file without its line end; false when it cannot be opened.
+// Every line of the file without its line end; false when it cannot be opened. A long line stays
+// one line: read in pieces, its tail would count as a setting of its own (a long folder whose
+// 256th character begins "JOURNALLEVEL=" would set the level). The values are cut where they
+// are used instead.
 bool ReadConfigLines(const QString& path, QStringList& lines)
 {
     QFile file(path);
@@ -107,7 +115,7 @@ bool ExpandOnce(QString& folder)
     const QString before = folder;
     folder.replace(u'$' + name + u'$', value);
     folder.replace(u'%' + name + u'%', value);
-    folder = WithTrailingSlash(folder);
+    folder = WithTrailingSlash(folder.left(kFolderLimit));
     return folder != before;
 }
 
@@ -134,7 +142,7 @@ KvrAbstractJournal::~KvrAbstractJournal() = default;
 
 void KvrAbstractJournal::Init(const QString& configFile, const QString& catalogFile)
 {
-    m_configFile = configFile;
+    m_configFile = configFile.left(kConfigNameLimit);
     Open();
     if (!catalogFile.isEmpty())
         LoadCatalog(catalogFile);
@@ -261,7 +269,7 @@ void KvrFileJournal::Open()
     bool havePath = false, haveFile = false, haveLevel = false;
     for (const QString& line : lines) {
         if (KeyMatches(line, u"JOURNALPATH")) {
-            m_folder = WithTrailingSlash(ValueOf(line).replace(u'\\', u'/'));
+            m_folder = WithTrailingSlash(ValueOf(line).left(kFolderLimit).replace(u'\\', u'/'));
             for (int pass = 0; pass < kMaxExpansionPasses && ExpandOnce(m_folder); ++pass) {
             }
             havePath = true;

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -35,6 +36,8 @@ COffline theOffline;
 namespace {
 
 constexpr int kOfflinePageSize = 20;
+// The centre files are read in blocks of this size.
+constexpr qint64 kOfflineReadBlock = 1 << 20;
 
 // A small HTML element tree for the generated blocks; serialised without recursion.
 struct OfflineNode
@@ -300,13 +303,200 @@ QString OfflineIniPath()
     return OfflineWithSlash(folder) + QStringLiteral("norvik.ini");
 }
 
+// The order of the last search of a connection: the row ids of its hits in the "Documents"
+// table, by the Hungarian sort keys of their descriptions (the order of the "STRINGCOMP"
+// collation; equal keys in the table's order). A page then reads only its own rows. The order
+// stands while the connection and its rows are the ones it was made from: the connection's
+// change counters, and a function registered on the connection whose end forgets it.
+struct OfflineSearchCache
+{
+    std::mutex mutex;
+    sqlite3* db = nullptr;
+    sqlite3_int64 changes = -1;
+    sqlite3_int64 dataVersion = -1;
+    QString keyword;
+    std::shared_ptr<const std::vector<sqlite3_int64>> order;
+};
+
+// Never destroyed: a connection closed while the program ends still finds it.
+OfflineSearchCache& OfflineSearchCacheOf()
+{
+    static auto* cache = new OfflineSearchCache;
+    return *cache;
+}
+
+void OfflineSearchForget(void* db)
+{
+    OfflineSearchCache& cache = OfflineSearchCacheOf();
+    std::lock_guard lock(cache.mutex);
+    if (cache.db == db) {
+        cache.db = nullptr;
+        cache.order.reset();
+    }
+}
+
+void OfflineSearchProbe(sqlite3_context* context, int, sqlite3_value**)
+{
+    sqlite3_result_null(context);
+}
+
+sqlite3_int64 OfflineDataVersion(sqlite3* db)
+{
+    sqlite3_int64 version = -1;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA data_version", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        version = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return version;
+}
+
+// Every hit of the keyword (a literal part of the lower-case description), sorted.
+std::vector<sqlite3_int64> OfflineSortedHits(sqlite3* db, const QString& keyword)
+{
+    QString pattern = keyword.toLower();
+    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    const QByteArray like = (u'%' + pattern + u'%').toUtf8();
+    // The keys side by side in one buffer: a million hits take one allocation, not a million.
+    struct Hit
+    {
+        qsizetype offset;
+        qsizetype size;
+        sqlite3_int64 row;
+    };
+    std::vector<Hit> found;
+    QByteArray keys;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT rowid, \"Description\" FROM \"Documents\" "
+                           "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+        QString description;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                            sqlite3_column_bytes(statement, 1));
+            const QByteArray key = HungarianSortKey(description, false);
+            found.push_back({keys.size(), key.size(), sqlite3_column_int64(statement, 0)});
+            keys += key;
+        }
+    }
+    sqlite3_finalize(statement);
+    const char* base = keys.constData();
+    std::stable_sort(found.begin(), found.end(), [base](const Hit& a, const Hit& b) {
+        const int r = std::memcmp(base + a.offset, base + b.offset, std::size_t(std::min(a.size, b.size)));
+        return r < 0 || (r == 0 && a.size < b.size);
+    });
+    std::vector<sqlite3_int64> rows;
+    rows.reserve(found.size());
+    for (const Hit& hit : found)
+        rows.push_back(hit.row);
+    return rows;
+}
+
+// The order of the keyword's hits: the one kept when it still stands, else sorted now and kept.
+std::shared_ptr<const std::vector<sqlite3_int64>> OfflineSearchOrder(sqlite3* db, const QString& keyword)
+{
+    if (!db)
+        return std::make_shared<const std::vector<sqlite3_int64>>();
+    OfflineSearchCache& cache = OfflineSearchCacheOf();
+    const sqlite3_int64 changes = sqlite3_total_changes64(db);
+    const sqlite3_int64 dataVersion = OfflineDataVersion(db);
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.order && cache.db == db && cache.changes == changes && cache.dataVersion == dataVersion &&
+            cache.keyword == keyword)
+            return cache.order;
+    }
+    auto order = std::make_shared<const std::vector<sqlite3_int64>>(OfflineSortedHits(db, keyword));
+    // Registered again for each new order (the former registration's end forgets the former
+    // order); outside the cache's lock, since that end takes it.
+    if (sqlite3_create_function_v2(db, "quillon_offline_search", 0, SQLITE_UTF8, db, OfflineSearchProbe, nullptr,
+                                   nullptr, OfflineSearchForget) == SQLITE_OK) {
+        std::lock_guard lock(cache.mutex);
+        cache.db = db;
+        cache.changes = changes;
+        cache.dataVersion = dataVersion;
+        cache.keyword = keyword;
+        cache.order = order;
+    }
+    return order;
+}
+
+struct OfflineHit
+{
+    QString name;
+    QString description;
+};
+
+// The rows [first, end) of the order, read by their ids.
+std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_int64>& order, int first, int end)
+{
+    std::vector<OfflineHit> hits;
+    sqlite3_stmt* statement = nullptr;
+    if (!db || sqlite3_prepare_v2(db, "SELECT \"Name\", \"Description\" FROM \"Documents\" WHERE rowid = ?1", -1,
+                                  &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return hits;
+    }
+    for (int i = first; i < end; ++i) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, order[std::size_t(i)]);
+        if (sqlite3_step(statement) != SQLITE_ROW)
+            continue;
+        hits.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                                          sqlite3_column_bytes(statement, 0)),
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                          sqlite3_column_bytes(statement, 1))});
+    }
+    sqlite3_finalize(statement);
+    return hits;
+}
+
 } // namespace
+
+// While it lives, a file read of a build is counted, so that the exit can tell a build that waits
+// on a file that never answers from one that is working. A read the exit has left never returns
+// to its caller: the thread stays here, idle, until the process ends, so nothing the exit has
+// taken down is touched by it.
+class COffline::CFileRead
+{
+public:
+    explicit CFileRead(COffline& offline) : m_offline(offline)
+    {
+        std::lock_guard lock(m_offline.m_readMutex);
+        ++m_offline.m_reads;
+    }
+    ~CFileRead()
+    {
+        std::unique_lock lock(m_offline.m_readMutex);
+        if (m_offline.m_readsLeft) {
+            lock.unlock();
+            // No condition variable here: one destroyed with a waiter at the process's end
+            // could block that end.
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+        --m_offline.m_reads;
+    }
+    CFileRead(const CFileRead&) = delete;
+    CFileRead& operator=(const CFileRead&) = delete;
+
+private:
+    COffline& m_offline;
+};
 
 COffline::~COffline() = default;
 
 void COffline::Init()
 {
     std::lock_guard lock(m_mutex);
+    m_stop = false;
+    {
+        std::lock_guard reads(m_readMutex);
+        if (m_reads == 0)
+            m_readsLeft = false;
+    }
     if (m_initialised)
         return;
     xl_init();
@@ -315,11 +505,42 @@ void COffline::Init()
 
 void COffline::Exit()
 {
-    std::lock_guard lock(m_mutex);
+    // A build left waiting in the description file holds the library: it is not shut down
+    // under it (the files are open for reading only, nothing is lost).
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        TracePrint(u"Legal database not shut down: a contents build still holds it");
+        return;
+    }
     if (!m_initialised)
         return;
     xl_shutdown(0);
     m_initialised = false;
+}
+
+void COffline::RequestStop()
+{
+    m_stop = true;
+}
+
+bool COffline::StopRequested() const
+{
+    return m_stop;
+}
+
+bool COffline::LeaveStuckRead()
+{
+    std::lock_guard lock(m_readMutex);
+    if (m_reads == 0)
+        return false;
+    m_readsLeft = true;
+    return true;
+}
+
+bool COffline::InFileRead() const
+{
+    std::lock_guard lock(m_readMutex);
+    return m_reads > 0;
 }
 
 bool COffline::IsInitialised() const
@@ -376,6 +597,8 @@ bool COffline::FindInstallationLocked(QString* progDir) const
 
 bool COffline::ProcessIndexHtml()
 {
+    if (m_stop)
+        return false;
     {
         // The library is started under the lock; the centre files are read after it is left.
         std::lock_guard lock(m_mutex);
@@ -394,8 +617,14 @@ bool COffline::ProcessIndexHtml()
         int pictures3 = 0;
         int current = 1;
         // Product 100 (the catalog loader) of the DVD edition, normal installation, no subject lists.
-        const int result = xl_begin_ini(100, 1000, 0, description.constData(), progBytes.constData(),
-                                        progBytes.constData(), &pictures4, &pictures3, &current, 1, 0, "", 1, 1, 0);
+        int result = -1;
+        {
+            // The library reads the description file: a share that stopped answering keeps it
+            // here, with the lock held.
+            CFileRead read(*this);
+            result = xl_begin_ini(100, 1000, 0, description.constData(), progBytes.constData(), progBytes.constData(),
+                                  &pictures4, &pictures3, &current, 1, 0, "", 1, 1, 0);
+        }
         if (result != 0) {
             TracePrint(u"xl_begin_ini visszatérési érték: %d, függvény abort", result);
             return false;
@@ -489,17 +718,56 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
     QSet<QString> linked;
     for (std::size_t k = 0; k < centres.size(); ++k) {
         const CenterFile& centre = centres[k];
+        if (m_stop)
+            return false;
         OfflineStatus(QStringLiteral("Process Center\n  ") + centre.path);
         QFile file(centre.path);
-        if (!file.open(QIODevice::ReadOnly))
+        bool opened = false;
+        {
+            CFileRead read(*this);
+            opened = file.open(QIODevice::ReadOnly);
+        }
+        if (!opened)
             return false;
         const QString prefix = QString::asprintf("%d-", int(k + 1));
         if (k > 0)
             content.Add(QStringLiteral("br"));
         content.Add(QStringLiteral("h1"))->AddText(centre.title);
         // Line by line until the end (an empty read), which also serves a file that arrives as a
-        // stream.
-        for (QByteArray raw = file.readLine(); !raw.isEmpty(); raw = file.readLine()) {
+        // stream. The file is read in blocks, each one counted as a file read.
+        QByteArray pending;
+        qsizetype next = 0;
+        bool atEnd = false;
+        const auto nextLine = [&](QByteArray& line) {
+            for (;;) {
+                if (m_stop)
+                    return false;
+                const qsizetype end = pending.indexOf('\n', next);
+                if (end >= 0) {
+                    line = pending.mid(next, end - next);
+                    next = end + 1;
+                    return true;
+                }
+                if (atEnd) {
+                    if (next >= pending.size())
+                        return false;
+                    line = pending.mid(next);
+                    next = pending.size();
+                    return true;
+                }
+                pending.remove(0, next);
+                next = 0;
+                QByteArray block;
+                {
+                    CFileRead read(*this);
+                    block = file.read(kOfflineReadBlock);
+                }
+                if (block.isEmpty())
+                    atEnd = true;
+                pending += block;
+            }
+        };
+        for (QByteArray raw; nextLine(raw);) {
             while (raw.endsWith('\n') || raw.endsWith('\r'))
                 raw.chop(1);
             // A trailing "@…~" part is dropped; a "~" line without "@" is empty.
@@ -573,6 +841,9 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
                 rows.push_back({name, centre.dbNum, title, kind});
             }
         }
+        // A build told to stop writes nothing.
+        if (m_stop)
+            return false;
     }
     // The names the table holds, read in the transaction that adds the others: a second build
     // at the same time adds no name twice.
@@ -614,39 +885,9 @@ int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const
 int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                               int* count, const QString& outputPath)
 {
-    // The matching rows, sorted here by their Hungarian sort keys (the order of the "STRINGCOMP"
-    // collation on Description), each key built once.
-    struct Hit
-    {
-        QByteArray key;
-        QString name;
-        QString description;
-    };
-    std::vector<Hit> found;
-    if (db) {
-        QString pattern = keyword.toLower();
-        pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-        const QByteArray like = (u'%' + pattern + u'%').toUtf8();
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT \"Name\", \"Description\" FROM \"Documents\" "
-                               "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
-                               -1, &statement, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                Hit hit;
-                hit.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
-                                             sqlite3_column_bytes(statement, 0));
-                hit.description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
-                                                    sqlite3_column_bytes(statement, 1));
-                hit.key = HungarianSortKey(hit.description, false);
-                found.push_back(std::move(hit));
-            }
-        }
-        sqlite3_finalize(statement);
-    }
-    std::stable_sort(found.begin(), found.end(), [](const Hit& a, const Hit& b) { return a.key < b.key; });
-    const int hits = int(found.size());
+    // The hits in their order, sorted once per search term and kept for the pages that follow.
+    const std::shared_ptr<const std::vector<sqlite3_int64>> order = OfflineSearchOrder(db, keyword);
+    const int hits = int(order->size());
     if (count)
         *count = hits;
     const int P = kOfflinePageSize;
@@ -689,8 +930,8 @@ int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, cons
     OfflineNode* list = cell->Add(QStringLiteral("ul"));
     list->Set(QStringLiteral("class"), QStringLiteral("1szint"));
     list->Add(QStringLiteral("br"));
-    for (int i = firstHit; i < endHit; ++i) {
-        const Hit& hit = found[std::size_t(i)];
+    const std::vector<OfflineHit> shown = OfflinePageHits(db, *order, firstHit, endHit);
+    for (const OfflineHit& hit : shown) {
         if (!IsSafePageLink(hit.name)) {
             TracePrint(u"Találat kihagyva, a neve nem egyszerű fájlnév: %s", hit.name);
             continue;

@@ -3,11 +3,14 @@
 // library, tells whether an installation exists, builds the contents page from the installed
 // databases' centre files and the paged search page over the contents entries, and extracts a
 // stored document for the web-browser view. The members that call the library take the one lock;
-// the centre files are read outside it.
+// the centre files are read outside it. A build on another thread can be told to stop and, while
+// it waits in a file read that does not answer, be left there: it then ends nothing and touches
+// nothing once the read returns.
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -31,9 +34,22 @@ public:
     COffline(const COffline&) = delete;
     COffline& operator=(const COffline&) = delete;
 
+    // Starts the library; a stop asked before is forgotten.
     void Init();
+    // Shuts the library down; while a build holds the library (waiting in the description file),
+    // the library is left as it is and only the view counts as stopped.
     void Exit();
     bool IsInitialised() const;
+
+    // The exit's side of a build on another thread: builds end at their next line or file.
+    void RequestStop();
+    bool StopRequested() const;
+    // True when a build waits inside a file read: it is then left for good (it stays parked when
+    // the read returns, so nothing of the program is touched after the exit); false when no
+    // build is in a read.
+    bool LeaveStuckRead();
+    // Whether a build is inside a file read now.
+    bool InFileRead() const;
 
     // True when "norvik.ini" of the installation's ini folder names an existing Regdir and
     // Progdir (section and keys in any case); progDir then receives Progdir. While a contents
@@ -62,6 +78,9 @@ public:
     void SetDesignerModeProbe(std::function<bool()> probe);
 
 private:
+    // A file read of a build: marks it for LeaveStuckRead; once left, the reading thread parks
+    // when the read returns.
+    class CFileRead;
     bool FindInstallationLocked(QString* progDir) const;
     // The centre file of every database of the catalog that has exactly one, by ascending
     // number (under the lock).
@@ -74,6 +93,10 @@ private:
     QString m_installationProgDir;
     bool m_initialised = false;
     std::function<bool()> m_designerMode;
+    std::atomic<bool> m_stop{false};
+    mutable std::mutex m_readMutex;
+    int m_reads = 0;
+    bool m_readsLeft = false;
 };
 
 extern COffline theOffline;

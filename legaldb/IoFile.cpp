@@ -220,6 +220,14 @@ int io_fseek(io_file* file, int32_t offset, int origin)
     return 0;
 }
 
+int io_fseek_refused(io_file* file)
+{
+    io_report(102, file ? file->name : nullptr);
+    if (file)
+        IoFileTime("io_fseek error", file->name, 1);
+    return 1;
+}
+
 size_t io_fread(void* buffer, size_t itemSize, size_t count, io_file* file)
 {
     if (!file) {

@@ -57,6 +57,9 @@ int io_fclose(io_file* file);
 // 0 on success, 1 on failure (message 102). On a read-only handle a seek from the start to the
 // current position answers 0 without moving the stream.
 int io_fseek(io_file* file, int32_t offset, int origin);
+// A seek from the start to an offset the layer may not reach (negative or past 2 GiB): always 1,
+// with message 102 naming the file, as a failed seek gives.
+int io_fseek_refused(io_file* file);
 // Whole items read; 0 for a missing handle (message 103).
 size_t io_fread(void* buffer, size_t itemSize, size_t count, io_file* file);
 // Whole items written; 0 for a missing handle (message 104).

@@ -30,7 +30,9 @@ void XlCommPut32(unsigned char* p, int32_t value)
 
 bool XlCommSeek(io_file* file, long offset)
 {
-    return offset >= 0 && offset <= INT32_MAX && io_fseek(file, int32_t(offset), SEEK_SET) == 0;
+    if (offset < 0 || offset > INT32_MAX)
+        return io_fseek_refused(file) == 0;
+    return io_fseek(file, int32_t(offset), SEEK_SET) == 0;
 }
 
 // Path of a file of the comment folder: xl_tmp_dir + "comment/" + name.

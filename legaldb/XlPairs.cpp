@@ -282,8 +282,10 @@ int xl_extract_member(const char* pointerPath, const char* dataPath, const char*
     io_file* data = io_fopen_quiet(dataPath, "rb", 0);
     io_file* out = io_fopen_quiet(outputPath, "w+b", 0);
     bool good = false;
-    if (input && window && data && out && member.offset <= uint32_t(INT32_MAX) &&
-        io_fseek(data, int32_t(member.offset), SEEK_SET) == 0) {
+    // An offset past 2 GiB is refused as a failed seek, with its message.
+    const bool reached = data && (member.offset <= uint32_t(INT32_MAX) ? io_fseek(data, int32_t(member.offset), SEEK_SET) == 0
+                                                                       : io_fseek_refused(data) == 0);
+    if (input && window && data && out && reached) {
         if (member.bzip) {
             uint32_t written = 0;
             good = xl_bunzip_member(data, out, member.packed, &written, member.unpacked) == 0 &&

@@ -38,8 +38,10 @@ int XlSubjClose(io_file* file)
 
 long XlSubjSeek(io_file* file, long offset)
 {
-    if (offset < 0 || offset > INT32_MAX)
+    if (offset < 0 || offset > INT32_MAX) {
+        io_fseek_refused(file);
         return -1;
+    }
     return io_fseek(file, int32_t(offset), SEEK_SET) == 0 ? offset : -1;
 }
 

@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -43,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -308,6 +310,39 @@ TEST_F(DocPage, BurstOfCreationsGivesOneOrTwoRebuilds)
     EXPECT_GE(ownRebuilds.count(), 1);
     EXPECT_LE(ownRebuilds.count(), 2);
     EXPECT_EQ(commonRebuilds.count(), 0);
+}
+
+// A copy that goes on for seconds, a file every 20 ms (faster than the quiet spell that ends a
+// burst): the own tree is still rebuilt while it runs, about once a second, and lists the files
+// copied by then.
+TEST_F(DocPage, LongBurstStillRebuildsAboutOnceASecond)
+{
+    auto frame = MakeFrame();
+    CMFCShellTreeCtrlX* own = frame->ShellTreeDlg(348)->Tree();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !frame->FolderWatcher()->WatchedFolders().empty(); }));
+    QSignalSpy ownRebuilds(own, &CMFCShellTreeCtrlX::rebuilt);
+    std::atomic<bool> copied{false};
+    std::thread copier([&] {
+        for (int i = 0; i < 175; ++i) {
+            QFile file(m_own + u"/lassú %1.vyx"_s.arg(i, 3, 10, QChar(u'0')));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("x");
+            file.close();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        copied = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    testsupport::ProcessEventsUntil([&] { return copied.load(); });
+    const qint64 copyMs = clock.elapsed();
+    const int duringCopy = int(ownRebuilds.count());
+    copier.join();
+    // 3.5 s or more of copying: a rebuild at least each second of it, and no rebuild per file.
+    EXPECT_GE(duringCopy, int(copyMs / 1000) - 1) << copyMs << " ms of copying";
+    EXPECT_GE(duringCopy, 2) << copyMs << " ms of copying";
+    EXPECT_LE(duringCopy, int(copyMs / 1000) + 2) << copyMs << " ms of copying";
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !frame->IsShellTreeRefreshPending(); }));
 }
 
 // Expanded folders saved before a move come back after a refresh that forgot them.

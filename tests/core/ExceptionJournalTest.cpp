@@ -130,6 +130,33 @@ TEST(KvrFileJournal, FolderExpandsEnvironmentReferences)
     qunsetenv("QUILLON_JSELF");
 }
 
+// The folder keeps 240 characters of its value and of each expansion; a long line stays one
+// setting (its tail is no key of its own); the configuration file's name keeps 254 characters.
+TEST(KvrFileJournal, LimitsOfTheFolderTheLinesAndTheConfigurationName)
+{
+    JournalFixture f;
+    const QString longFolder = u'/' + QString(300, u'd');
+    f.Open("JOURNALPATH=" + longFolder.toUtf8() + "\n");
+    EXPECT_EQ(f.journal.GetFolder(), longFolder.left(240) + u'/');
+
+    qputenv("QUILLON_JLONG", QByteArray(300, 'e'));
+    f.Open("JOURNALPATH=/x/%QUILLON_JLONG%\n");
+    EXPECT_EQ(f.journal.GetFolder(), QStringLiteral("/x/") + QString(237, u'e') + u'/');
+    qunsetenv("QUILLON_JLONG");
+
+    // A folder of 300 characters whose 256th begins with a level key: the level stays unset (1).
+    const QByteArray padded = "JOURNALPATH=/" + QByteArray(242, 'p') + "JOURNALLEVEL=4/q\n";
+    ASSERT_EQ(padded.indexOf("JOURNALLEVEL"), 255);
+    f.Open(padded);
+    EXPECT_EQ(f.journal.GetLevel(), 1);
+    EXPECT_EQ(f.journal.GetFolder(), QString::fromUtf8(padded.mid(12, 240)) + u'/');
+
+    KvrFileJournal named;
+    const QString longName = f.dir.Path(QStringLiteral("j")) + QString(300, u'n');
+    named.Init(longName);
+    EXPECT_EQ(named.ConfigFile(), longName.left(254));
+}
+
 TEST(KvrFileJournal, LineLayoutLevelsAndTags)
 {
     JournalFixture f;

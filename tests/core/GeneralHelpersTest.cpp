@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -153,6 +155,32 @@ TEST(GeneralHelpers, HungarianOrder)
     // A doubled double letter counts as the letter twice: "kassza" = k a sz sz a.
     EXPECT_EQ(CompareHungarian(u"kassza", u"kaszsza", false), 0);
     EXPECT_EQ(CompareHungarian(u"", u"a", false), -1);
+}
+
+// The sort keys order every pair as the comparison does, with and without case: signs inside and
+// outside ASCII, digits, Hungarian letters, other letters, accents of every size (a secondary
+// difference early, late or on its own) and capitals at any place.
+TEST(GeneralHelpers, HungarianSortKeyOrdersAsTheComparison)
+{
+    const char* words[] = {"",       "a",      "A",      "á",      "aá",     "áa",     "aa",     "aA",    "Aa",
+                           "a b",    "a-b",    "a\u2013b", "a\u20acb", "a\x7f", "9",      "10",     "Irat 9", "Irat 10",
+                           "cs",     "ccs",    "cz",     "ssz",    "sz",     "ő",      "öt",     "ü",     "ű",
+                           "\u00f1", "n",      "\u00df", "\u00f8", "o",      "\u00e7a", "ca",     "\u0107",  "ab\u00e1",
+                           "ab\u00e1c", "Irat a", "Irat \u00e1", "IRAT",   "zs",     "x-y",    "\u4e00", "\u4e01"};
+    std::vector<QString> texts;
+    for (const char* w : words)
+        texts.push_back(QString::fromUtf8(w));
+    for (const QString& a : texts)
+        for (const QString& b : texts)
+            for (const bool ignoreCase : {true, false}) {
+                const QByteArray ka = HungarianSortKey(a, ignoreCase);
+                const QByteArray kb = HungarianSortKey(b, ignoreCase);
+                const int byKey = ka < kb ? -1 : (kb < ka ? 1 : 0);
+                EXPECT_EQ(byKey, CompareHungarian(a, b, ignoreCase))
+                    << a.toStdString() << " / " << b.toStdString() << (ignoreCase ? " ignoring case" : "");
+            }
+    // About a byte a letter for plain Hungarian text.
+    EXPECT_LE(HungarianSortKey(u"Irat a cegjegyzekrol", false).size(), 26);
 }
 
 TEST(GeneralHelpers, StringCompCollationOnSqlite)

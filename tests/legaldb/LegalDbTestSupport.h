@@ -90,4 +90,19 @@ inline QByteArray TitleHeader(int version, int count = -1)
     return line + "\r\n";
 }
 
+// An installation for the program's start: "norvik.ini" in <root>ini/, the description file in
+// <root>prog/, one database (5) in <root>db05/ whose centre file holds the given lines.
+inline void WriteStartInstallation(const CInstall& dir, const std::string& root, const QByteArray& name,
+                                   const QByteArray& centre)
+{
+    dir.Write(root + "ini/norvik.ini", QByteArray::fromStdString("[Norvik]\r\nRegdir=" + dir.Path(root + "prog") +
+                                                                 "\r\nProgdir=" + dir.Path(root + "prog") + "\r\n"));
+    dir.Write(root + "prog/dvddatabase.ini",
+              QByteArray::fromStdString("TMPDIR=" + dir.Path(root + "tmp/") + "\r\nDATABASENO=5\r\nDATABASENAME=") + name +
+                  QByteArray::fromStdString("\r\nCIMDIR=" + dir.Path(root + "db05/") + "\r\n"));
+    dir.Write(root + "db05/05cimmut.mn1", TitleHeader(75, 10) + "titles\r\n");
+    dir.Write(root + "db05/05datum.dat", "2024.03.01#release\r\n");
+    dir.Write(root + "db05/05cent_irat.mn1", centre);
+}
+
 } // namespace legaldbtest

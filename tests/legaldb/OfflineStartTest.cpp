@@ -78,30 +78,15 @@ private:
     QStringList m_boxes;
 };
 
-// One installation: "norvik.ini" in ini/, the description file in prog/, one database in db05/
-// whose centre file lists the given lines.
-void OfflineStartWriteInstallation(const CInstall& dir, const std::string& root, const QByteArray& name,
-                                   const QByteArray& centre)
-{
-    dir.Write(root + "ini/norvik.ini", QByteArray::fromStdString("[Norvik]\r\nRegdir=" + dir.Path(root + "prog") +
-                                                                 "\r\nProgdir=" + dir.Path(root + "prog") + "\r\n"));
-    dir.Write(root + "prog/dvddatabase.ini",
-              QByteArray::fromStdString("TMPDIR=" + dir.Path(root + "tmp/") + "\r\nDATABASENO=5\r\nDATABASENAME=") + name +
-                  QByteArray::fromStdString("\r\nCIMDIR=" + dir.Path(root + "db05/") + "\r\n"));
-    dir.Write(root + "db05/05cimmut.mn1", legaldbtest::TitleHeader(75, 10) + "titles\r\n");
-    dir.Write(root + "db05/05datum.dat", "2024.03.01#release\r\n");
-    dir.Write(root + "db05/05cent_irat.mn1", centre);
-}
-
 TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
 {
     CInstall dir;
-    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok",
+    legaldbtest::WriteStartInstallation(dir, "install/", "Jogszabalyok",
                                   "1 FEJLEC 0 ~Szerzodesek\r\n"
                                   "1.1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n"
                                   "1.2 IRAT 0 ADAS.HTM ~Adasveteli szerzodes minta\r\n");
     // The working folder holds an installation of its own, which the program must not take.
-    OfflineStartWriteInstallation(dir, "work/decoy/", "Csali", "1 IRAT 0 CSALI.HTM ~Csali irat\r\n");
+    legaldbtest::WriteStartInstallation(dir, "work/decoy/", "Csali", "1 IRAT 0 CSALI.HTM ~Csali irat\r\n");
     dir.Write("work/norvik.ini", QByteArray::fromStdString("[Norvik]\r\nRegdir=" + dir.Path("work/decoy/prog") +
                                                            "\r\nProgdir=" + dir.Path("work/decoy/prog") + "\r\n"));
     // No session bus for the automation service of this start.
@@ -259,7 +244,7 @@ TEST(OfflineStart, ACentreFileThatDoesNotAnswerLeavesTheWindowWorking)
 {
     CInstall dir;
     const QByteArray lines = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n";
-    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", lines);
+    legaldbtest::WriteStartInstallation(dir, "install/", "Jogszabalyok", lines);
     CSilentFile centre(dir.Path("install/db05/05cent_irat.mn1"), lines);
     ASSERT_TRUE(centre.Made());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
@@ -325,7 +310,7 @@ TEST(OfflineStart, ACentreFileThatDoesNotAnswerLeavesTheWindowWorking)
 TEST(OfflineStart, ADescriptionFileThatDoesNotAnswerLeavesTheWindowWorking)
 {
     CInstall dir;
-    OfflineStartWriteInstallation(dir, "install/", "Jogszabalyok", "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n");
+    legaldbtest::WriteStartInstallation(dir, "install/", "Jogszabalyok", "1 IRAT 0 BERLET.HTM ~Berleti szerzodes minta\r\n");
     const std::string description = dir.Path("install/prog/dvddatabase.ini");
     CSilentFile silent(description, testsupport::ReadAll(QString::fromStdString(description)));
     ASSERT_TRUE(silent.Made());

@@ -4,6 +4,7 @@
 #include "LegalDbTestSupport.h"
 
 #include "config/CConfig.h"
+#include "core/GeneralHelpers.h"
 #include "config/KvrCommonTable.h"
 #include "legaldb/COffline.h"
 #include "platform/HeadlessAppServices.h"
@@ -12,8 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using legaldbtest::CInstall;
 
@@ -298,6 +310,82 @@ TEST_F(OfflineTest, SearchKeywordIsLiteralAndOrderIsHungarian)
     EXPECT_TRUE(ab >= 0 && ab < agnes && agnes < b) << page.toStdString();
 }
 
+// Every page of a search lists the hits that sorting them all in the Hungarian order gives for
+// its place (equal descriptions in the table's order), page after page and after the rows
+// change; the order kept for the paging is the connection's own.
+TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
+{
+    using namespace Qt::StringLiterals;
+    // Accents, double letters, case and digits, with repeated descriptions.
+    const QStringList words = {u"Irat cs"_s,  u"irat C"_s,    u"Irat á"_s,  u"Irat a"_s,   u"IRAT zs"_s,
+                               u"Irat z"_s,   u"irat ö"_s,    u"Irat ő"_s,  u"Irat 10"_s,  u"Irat 9"_s,
+                               u"Irat ccs"_s, u"Irat o"_s,    u"irat ó"_s,  u"Irat - b"_s, u"Irat  b"_s};
+    QStringList descriptions;
+    for (int i = 0; i < 130; ++i)
+        descriptions << words[(i * 7) % words.size()] + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 4));
+    descriptions << QStringLiteral("Más dokumentum");
+    AddRows(descriptions);
+    const auto expectedOrder = [&](const QStringList& all) {
+        std::vector<int> order;
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].toLower().contains(u"irat"))
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return CompareHungarian(all[a], all[b], false) < 0; });
+        QStringList names;
+        for (const int i : order)
+            names << QStringLiteral("doc%1.htm").arg(i);
+        return names;
+    };
+    const std::string output = m_dir.Path("search.html");
+    const auto pageNames = [&](sqlite3* db, int page) {
+        EXPECT_EQ(COffline::BuildSearchPage(kOfflineTemplate, db, QStringLiteral("IRAT"), page, nullptr,
+                                            QString::fromStdString(output)),
+                  0);
+        QStringList names;
+        static const QRegularExpression link(QStringLiteral("<li><a href=\"([^\"]+)\">"));
+        for (const QRegularExpressionMatch& m : link.globalMatch(ReadPage(output)))
+            names << m.captured(1);
+        return names;
+    };
+    QStringList expected = expectedOrder(descriptions);
+    ASSERT_EQ(expected.size(), 130);
+    for (const int page : {2, 0, 6, 1}) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(pageNames(m_db.getHandle(), page), expected.mid(page * 20, 20));
+    }
+
+    // A row that sorts first, added between two pages: the next page follows the new rows.
+    descriptions << QStringLiteral("IRAT 0 első");
+    CDokuTbl added(m_db.getHandle());
+    added.ClearRow();
+    added.m_Name = QStringLiteral("doc131.htm");
+    added.m_DbId = 1;
+    added.m_Description = descriptions.back();
+    added.m_LcDescription = descriptions.back().toLower();
+    added.m_Type = QStringLiteral("IRAT");
+    ASSERT_TRUE(added.AddRow());
+    expected = expectedOrder(descriptions);
+    EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
+    EXPECT_LT(expected.indexOf(QStringLiteral("doc131.htm")), 20);
+    EXPECT_EQ(pageNames(m_db.getHandle(), 0), expected.mid(0, 20));
+
+    // Another connection with other rows gets its own order.
+    sql::Database other;
+    other.open(QStringLiteral(":memory:"));
+    CDokuTbl table(other.getHandle());
+    table.create();
+    table.ClearRow();
+    table.m_Name = QStringLiteral("masik.htm");
+    table.m_DbId = 1;
+    table.m_Description = QStringLiteral("Irat a másikban");
+    table.m_LcDescription = table.m_Description.toLower();
+    table.m_Type = QStringLiteral("IRAT");
+    ASSERT_TRUE(table.AddRow());
+    EXPECT_EQ(pageNames(other.getHandle(), 0), QStringList{QStringLiteral("masik.htm")});
+    EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
+}
+
 TEST_F(OfflineTest, ExportRefusesNamesOutsideTheTemporaryFolder)
 {
     for (const char* bad : {"", "../secret.htm", "sub/doc.htm", "..", "a\\b.htm", " doc.htm"}) {
@@ -346,6 +434,68 @@ TEST_F(OfflineTest, ProcessIndexHtmlOverAnInstallation)
     EXPECT_EQ(theConfig.m_strContentsPage, QString());
     EXPECT_FALSE(theConfig.m_bIndexAvailable);
     EXPECT_EQ(documents.totalRecordCount(), 0);
+    theOffline.Exit();
+    theConfig.m_DefinitionsDb.close();
+    theConfig.m_strTempDir = savedTemp;
+}
+
+// A contents build that waits in a centre file that does not answer (a named pipe without a
+// writer) holds no lock of the view: the search page and the document export answer meanwhile,
+// and the build goes on once the file answers.
+TEST_F(OfflineTest, AWaitingCentreFileHoldsNoLockOfTheView)
+{
+    const QString savedTemp = theConfig.m_strTempDir;
+    m_dir.MakeDir("out");
+    theConfig.m_strTempDir = QString::fromStdString(m_dir.Path("out/"));
+    theConfig.m_DefinitionsDb.open(QStringLiteral(":memory:"));
+    legaldbtest::WriteStartInstallation(m_dir, "install/", "Jogszabalyok", QByteArray());
+    theConfig.SetLegalDbFolder(QString::fromStdString(m_dir.Path("install/ini")));
+    const std::string centre = m_dir.Path("install/db05/05cent_irat.mn1");
+    ASSERT_EQ(::unlink(centre.c_str()), 0);
+    ASSERT_EQ(::mkfifo(centre.c_str(), 0600), 0);
+    // The file answers with its line and its end, whatever the test found.
+    bool answered = false;
+    const auto answer = [&] {
+        if (std::exchange(answered, true))
+            return;
+        const int fd = ::open(centre.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            const QByteArray line = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes\r\n";
+            [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), std::size_t(line.size()));
+            ::close(fd);
+        }
+    };
+
+    theOffline.Init();
+    std::atomic<bool> built{false};
+    std::thread builder([&] { built = theOffline.ProcessIndexHtml(); });
+    // The build waits in the file for a while: no other file read takes that long.
+    int waiting = 0;
+    for (int turn = 0; turn < 300 && waiting < 6; ++turn) {
+        waiting = theOffline.InFileRead() ? waiting + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(waiting, 6) << "the build never waited in the centre file";
+
+    const QString searchPath = QString::fromStdString(m_dir.Path("out/search.html"));
+    auto search = std::async(std::launch::async, [&] {
+        int count = -1;
+        return theOffline.MakeSearchHtml(QStringLiteral("szerzodes"), 0, &count, searchPath);
+    });
+    auto exported = std::async(std::launch::async, [&] {
+        QString name = QStringLiteral("nincs.htm");
+        return theOffline.ExportDocument(name, 5);
+    });
+    EXPECT_EQ(search.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the search waited for the build";
+    EXPECT_EQ(exported.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the export waited for the build";
+    answer();
+    builder.join();
+    search.wait();
+    exported.wait();
+    EXPECT_TRUE(built);
+    EXPECT_TRUE(ReadPage(m_dir.Path("out/contents.html")).contains(QStringLiteral("<a href=\"berlet.htm\">")));
     theOffline.Exit();
     theConfig.m_DefinitionsDb.close();
     theConfig.m_strTempDir = savedTemp;

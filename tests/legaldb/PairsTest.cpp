@@ -85,13 +85,42 @@ TEST_F(LegalDbPairs, BadMembersFailAndLeaveNoTemporaryFile)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Extract(c.pair, c.name), c.result) << c.pair << " " << c.name;
-    // An offset beyond 2 GiB fails instead of wrapping into a negative seek.
-    QByteArray record = QByteArray::fromHex("00000090" "05000000" "05000000") + QByteArray("far.txt").leftJustified(13, '\0');
-    const std::string ptr = m_dir.Write("big.ptr", record);
+}
+
+// An offset the file layer cannot reach (past 2 GiB, or negative) fails in each reader instead of
+// wrapping into another seek, and journals the failed seek with the file's name.
+TEST_F(LegalDbPairs, FarOffsetsFailWithTheSeekMessageOfTheFile)
+{
+    legaldbtest::CJournalScope scope;
     const std::string dat = m_dir.Write("big.dat", "abcde");
+    const auto seekMessage = [&](const std::string& path) {
+        return QStringLiteral("Kritikus hiba [102]@@ %1 file fseek sikertelen.").arg(QString::fromStdString(path));
+    };
+
+    // A member of a pair whose recorded offset lies past 2 GiB.
+    const QByteArray record = QByteArray::fromHex("00000090" "05000000" "05000000") + QByteArray("far.txt").leftJustified(13, '\0');
+    const std::string ptr = m_dir.Write("big.ptr", record);
     char output[IO_PATH_CAP];
     EXPECT_EQ(xl_extract_member(ptr.c_str(), dat.c_str(), "far.txt", output), -1);
     EXPECT_TRUE(TempFiles().isEmpty()) << TempFiles().join(",").toStdString();
+    ASSERT_FALSE(scope.journal.lines.isEmpty());
+    EXPECT_EQ(scope.journal.lines.last(), seekMessage(dat));
+
+    io_file* file = io_fopen(dat.c_str(), "rb", 0);
+    ASSERT_NE(file, nullptr);
+    // A comment index entry whose position is past 2 GiB.
+    scope.journal.lines.clear();
+    EXPECT_EQ(xl_read_old_comment_index(200'000'000, nullptr, nullptr, nullptr, file), -1);
+    ASSERT_EQ(scope.journal.lines.size(), 1);
+    EXPECT_EQ(scope.journal.lines.last(), seekMessage(dat));
+    // The subject lists' file operations: past 2 GiB and before the start.
+    for (const long offset : {3'000'000'000L, -1L}) {
+        scope.journal.lines.clear();
+        EXPECT_EQ(xl_default_file_ops().seek(file, offset), -1) << offset;
+        ASSERT_EQ(scope.journal.lines.size(), 1) << offset;
+        EXPECT_EQ(scope.journal.lines.last(), seekMessage(dat)) << offset;
+    }
+    EXPECT_EQ(io_fclose(file), 0);
 }
 
 // Raw deflate (32 KiB window) of `size` pseudo-random bytes followed by their first 200 bytes
