@@ -7,6 +7,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "core/Trace.h"
+#include "document/KvrEditorDoc.h"
 #include "controls/VyxCtrlGroup.h"
 #include "pages/DesignerCommands.h"
 #include "pages/FormGlobals.h"
@@ -140,6 +141,10 @@ void CMainFrame::OnViewChangeDesignerMode()
         QByteArray metaData;
         bool saved = false;
         QString openedPath, openedTitle;
+        // The form's own file (the one it was read from or last wrote) and whether its path is
+        // only proposed by a filing-XML read: the private copy is neither.
+        QString ownFile;
+        bool proposed = false;
     };
     std::vector<Reopen> reopen;
     for (CChildFrame* child : Children()) {
@@ -157,6 +162,9 @@ void CMainFrame::OnViewChangeDesignerMode()
             const QString copy = probe.fileName();
             probe.close();
             const bool modified = doc->IsModified();
+            auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+            const QString ownFile = form ? form->m_strOwnFile : QString();
+            const bool proposed = form && form->m_bProposedPath;
             if (!doc->OnSaveDocument(copy)) {
                 QFile::remove(copy);
                 return;
@@ -168,6 +176,8 @@ void CMainFrame::OnViewChangeDesignerMode()
             r.title = doc->GetTitle();
             r.origin = child->DocOrigin();
             r.modified = modified;
+            r.ownFile = ownFile;
+            r.proposed = proposed;
             if (const platform::CBaseDoc* base = child->BaseDoc()) {
                 r.id = base->m_DocId;
                 r.owner = base->m_pOwner;
@@ -200,6 +210,10 @@ void CMainFrame::OnViewChangeDesignerMode()
             continue;
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
+        if (auto* form = dynamic_cast<CKvrEditorDoc*>(doc)) {
+            form->m_strOwnFile = r.ownFile;
+            form->m_bProposedPath = r.proposed;
+        }
         FitInfoBlocksToIcons();
         doc->SetModifiedFlag(r.modified);
         if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {

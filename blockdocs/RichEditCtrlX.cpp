@@ -619,18 +619,10 @@ void CRichEditCtrlX::MakeBody()
 
 bool CRichEditCtrlX::IsProtectedAt(int position) const
 {
-    if (position < 0 || position >= document()->characterCount() - 1)
-        return false;
     // The character's own format. (A cursor after a paragraph end would report the next
     // paragraph's first character instead: a closing marker there made the paragraph end the
     // user had just typed read as protected.) A paragraph end is never protected.
-    const QTextBlock block = document()->findBlock(position);
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (fragment.isValid() && position >= fragment.position() && position < fragment.position() + fragment.length())
-            return fragment.charFormat().boolProperty(rtf::ProtectedProperty);
-    }
-    return false;
+    return CharFormatAt(position).boolProperty(rtf::ProtectedProperty);
 }
 
 bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)

@@ -575,8 +575,6 @@ public:
     // The path a read gave (the ".vyx" beside the filing XML) stays proposed until a save writes
     // there: saving onto an existing file asks first, as onto any file not the document's own.
     bool m_bProposedPath = false;
-    // The path name while it is the document's own; empty while it is only proposed.
-    QString OwnPathName() const { return m_bProposedPath ? QString() : GetPathName(); }
     CVyxCtrlCheck* m_pAttachmentCheck = nullptr;   // the current new-sub-head box of a fill
     // ==== end of the filing-XML reading block ====
 

@@ -241,17 +241,22 @@ void CBaseRichEditCtrl::ForwardZoomedMouse(QMouseEvent* event, Handler handler)
     event->setAccepted(mapped.isAccepted());
 }
 
-bool CBaseRichEditCtrl::IsHiddenAt(int position) const
+QTextCharFormat CBaseRichEditCtrl::CharFormatAt(int position) const
 {
     if (position < 0 || position >= document()->characterCount() - 1)
-        return false;
+        return {};
     const QTextBlock block = document()->findBlock(position);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         if (fragment.isValid() && position >= fragment.position() && position < fragment.position() + fragment.length())
-            return fragment.charFormat().boolProperty(rtf::HiddenProperty);
+            return fragment.charFormat();
     }
-    return false;
+    return {};
+}
+
+bool CBaseRichEditCtrl::IsHiddenAt(int position) const
+{
+    return CharFormatAt(position).boolProperty(rtf::HiddenProperty);
 }
 
 bool CBaseRichEditCtrl::IsExtraCaretStop(int position) const

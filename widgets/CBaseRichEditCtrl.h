@@ -98,6 +98,9 @@ public:
     // ---- the caret and hidden text
     // The character at a position is hidden text (a paragraph end never is); false outside the text.
     bool IsHiddenAt(int position) const;
+    // The character format of the character at the document position itself (not the format a
+    // cursor there would take); a default format past the text or at a paragraph end.
+    QTextCharFormat CharFormatAt(int position) const;
     // A position the caret and a selection's ends may take: not between two hidden characters,
     // where nothing shows what side of which one it stands (IsExtraCaretStop may allow more).
     bool IsCaretStop(int position) const;

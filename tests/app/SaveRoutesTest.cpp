@@ -470,7 +470,8 @@ TEST_F(SaveRoutes, DirectSavesAskBeforeReplacingAnotherFile)
         expected << u"A(z) 'Ügyfél.vyx' fájl már létezik. Felülírja?"_s;
         EXPECT_EQ(Instructions(), expected);
         EXPECT_EQ(testsupport::ReadAll(existing), QByteArray("a user's file"));
-        ASSERT_NE(m_frame->ChildOfPath(existing), nullptr);
+        // Still open (a path the read only proposes names no window of its own).
+        ASSERT_EQ(m_frame->Children().size(), 1u);
         EXPECT_TRUE(m_frame->isVisible());
         EXPECT_TRUE(doc->IsModified());
         EXPECT_EQ(doc->GetPathName(), existing);

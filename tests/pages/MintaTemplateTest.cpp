@@ -43,6 +43,32 @@ protected:
     {
         return QCoreApplication::applicationDirPath() + u'/' + name;
     }
+    // The open document in a form view, maximized in a main window of 1000 × 900, laid out.
+    CKvrEditorView* ShowInFrame()
+    {
+        m_frame = std::make_unique<QMainWindow>();
+        auto* area = new QMdiArea(m_frame.get());
+        m_frame->setCentralWidget(area);
+        m_frame->resize(1000, 900);
+        m_frame->show();
+        CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
+        area->activeSubWindow()->showMaximized();
+        QCoreApplication::processEvents();
+        view->LayoutPage(true);
+        QCoreApplication::processEvents();
+        return view;
+    }
+    // The view's document printed to a PDF file of the name beside the test program; its path.
+    static QString PrintToPdf(CKvrEditorView* view, const QString& name)
+    {
+        CPrintInfoEx print(view);
+        view->PreparePrintInfo(print);
+        print.Printer().setOutputFormat(QPrinter::PdfFormat);
+        const QString path = Shot(name);
+        print.Printer().setOutputFileName(path);
+        EXPECT_TRUE(view->PrintDocument(print));
+        return path;
+    }
     // Share of pixels that are not white in the image.
     static double Ink(const QImage& image)
     {
@@ -74,16 +100,7 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
             ++pictures;
     EXPECT_EQ(pictures, 1); // the keyed logo came back from its container entry (on the template page)
 
-    m_frame = std::make_unique<QMainWindow>();
-    auto* area = new QMdiArea(m_frame.get());
-    m_frame->setCentralWidget(area);
-    m_frame->resize(1000, 900);
-    m_frame->show();
-    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
-    area->activeSubWindow()->showMaximized();
-    QCoreApplication::processEvents();
-    view->LayoutPage(true);
-    QCoreApplication::processEvents();
+    CKvrEditorView* view = ShowInFrame();
     EXPECT_EQ(view->StripText(), QStringLiteral("1. oldal - minta")); // the title of the file name
 
     const QImage page100 = view->PageWindow()->grab().toImage();
@@ -162,12 +179,7 @@ TEST_F(MintaTemplate, OpensAndShowsEveryPageAtBothZoomsAndInPreview)
     sheets.reset();
 
     // Printed to PDF: the first page as the printer gets it.
-    CPrintInfoEx print(view);
-    view->PreparePrintInfo(print);
-    print.Printer().setOutputFormat(QPrinter::PdfFormat);
-    const QString pdfPath = Shot(QStringLiteral("minta.pdf"));
-    print.Printer().setOutputFileName(pdfPath);
-    ASSERT_TRUE(view->PrintDocument(print));
+    const QString pdfPath = PrintToPdf(view, QStringLiteral("minta.pdf"));
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 3);
@@ -187,25 +199,11 @@ TEST_F(MintaTemplate, BackgroundsAreDrawnOnScreenAndInPrint)
 {
     m_doc = std::make_unique<CKvrEditorDoc>();
     ASSERT_TRUE(m_doc->OpenDocument(QStringLiteral(QUILLON_MINTA_VYX), false)) << qPrintable(m_doc->m_strLastError);
-    m_frame = std::make_unique<QMainWindow>();
-    auto* area = new QMdiArea(m_frame.get());
-    m_frame->setCentralWidget(area);
-    m_frame->resize(1000, 900);
-    m_frame->show();
-    CKvrEditorView* view = CKvrEditorView::CreateInMdi(area, m_doc.get());
-    area->activeSubWindow()->showMaximized();
-    QCoreApplication::processEvents();
-    view->LayoutPage(true);
-    QCoreApplication::processEvents();
+    CKvrEditorView* view = ShowInFrame();
     const QImage screen = view->PageWindow()->grab().toImage();
     ASSERT_EQ(screen.size(), QSize(794, 1123));
 
-    CPrintInfoEx print(view);
-    view->PreparePrintInfo(print);
-    print.Printer().setOutputFormat(QPrinter::PdfFormat);
-    const QString pdfPath = Shot(QStringLiteral("minta_backgrounds.pdf"));
-    print.Printer().setOutputFileName(pdfPath);
-    ASSERT_TRUE(view->PrintDocument(print));
+    const QString pdfPath = PrintToPdf(view, QStringLiteral("minta_backgrounds.pdf"));
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(pdfPath), QPdfDocument::Error::None);
     const QImage printed = pdf.render(0, QSize(794, 1123)).convertToFormat(QImage::Format_RGB32);

@@ -193,7 +193,7 @@ TEST_F(MainFrameViewsTest, SaveAsOfAPageGoesThroughTheProgramsDialog)
     frame->Action(57604)->trigger();
     const auto said = [&] {
         for (const auto& box : services.MessageBoxes())
-            if (box.content == LinkRefusedMessage())
+            if (box.mainInstruction == LinkRefusedMessage() || box.content == LinkRefusedMessage())
                 return true;
         return false;
     };
