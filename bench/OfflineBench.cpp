@@ -138,7 +138,7 @@ QString OfflineBenchWriteCentre(const QTemporaryDir& dir, int documents)
             text += line;
         }
         std::snprintf(line, sizeof line, "%d.%d IRAT 0 D%d.HTM ~%s %d@hiv~\r\n", n / 50 + 1, n % 50, n,
-                      OfflineBenchTitle(n), (n * 7919) % 1000003);
+                      OfflineBenchTitle(n), int((long long)n * 7919 % 1000003));
         text += line;
     }
     QFile file(path);
@@ -172,7 +172,7 @@ OfflineBenchMillion& OfflineBenchMillionRows()
                        -1, &insert, nullptr);
     for (int n = 0; n < kOfflineBenchDocuments; ++n) {
         const QByteArray name = "d" + QByteArray::number(n) + ".htm";
-        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number((n * 7919) % 1000003);
+        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number(int((long long)n * 7919 % 1000003));
         const QByteArray lower = description.toLower();
         sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, description.constData(), int(description.size()), SQLITE_TRANSIENT);
@@ -181,6 +181,7 @@ OfflineBenchMillion& OfflineBenchMillionRows()
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    COffline::EnsureSortKeys(big->db.getHandle());
     transaction.commit();
     return *big;
 }

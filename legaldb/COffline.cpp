@@ -351,46 +351,74 @@ sqlite3_int64 OfflineDataVersion(sqlite3* db)
     return version;
 }
 
-// Every hit of the keyword (a literal part of the lower-case description), sorted.
+// The Hungarian sort key of a description, for the "SortKey" column.
+void OfflineSortKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray key =
+        HungarianSortKey(QString::fromUtf8(text ? text : "", sqlite3_value_bytes(values[0])), false);
+    // An empty key is an empty blob, not null: null marks a row whose key is still to be made.
+    if (key.isEmpty())
+        sqlite3_result_zeroblob(context, 0);
+    else
+        sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+bool OfflineExec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+// The "Documents" rows carry the Hungarian sort key of their description in a "SortKey" column,
+// made once when the rows are written, and an index on the key (and the lower-case description
+// the search matches) gives a search's hits in their order without reading any row or sorting.
+// Rows written without a key (by other writers of the table) get theirs here.
+bool COffline::EnsureSortKeys(sqlite3* db)
+{
+    if (!db)
+        return false;
+    bool hasColumn = false;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(\"Documents\")", -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "SortKey") == 0)
+                hasColumn = true;
+    sqlite3_finalize(statement);
+    if (!hasColumn && !OfflineExec(db, "ALTER TABLE \"Documents\" ADD COLUMN \"SortKey\" BLOB"))
+        return false;
+    if (sqlite3_create_function_v2(db, "quillon_offline_sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   OfflineSortKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // Keys first, the index after: one sort of the finished keys instead of an index update per row.
+    return OfflineExec(db, "UPDATE \"Documents\" SET \"SortKey\" = quillon_offline_sort_key(\"Description\") "
+                           "WHERE \"SortKey\" IS NULL") &&
+           OfflineExec(db, "CREATE INDEX IF NOT EXISTS \"DocumentsBySortKey\" "
+                           "ON \"Documents\" (\"SortKey\", \"LcDescription\")");
+}
+
+namespace {
+
+// Every hit of the keyword (a literal part of the lower-case description), in the order of the
+// sort keys (the order of the "STRINGCOMP" collation; equal keys in the table's order), read
+// from the key index.
 std::vector<sqlite3_int64> OfflineSortedHits(sqlite3* db, const QString& keyword)
 {
+    std::vector<sqlite3_int64> rows;
     QString pattern = keyword.toLower();
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
     const QByteArray like = (u'%' + pattern + u'%').toUtf8();
-    // The keys side by side in one buffer: a million hits take one allocation, not a million.
-    struct Hit
-    {
-        qsizetype offset;
-        qsizetype size;
-        sqlite3_int64 row;
-    };
-    std::vector<Hit> found;
-    QByteArray keys;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db,
-                           "SELECT rowid, \"Description\" FROM \"Documents\" "
-                           "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
+                           "SELECT rowid FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
+                           "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid",
                            -1, &statement, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
-        QString description;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
-                                            sqlite3_column_bytes(statement, 1));
-            const QByteArray key = HungarianSortKey(description, false);
-            found.push_back({keys.size(), key.size(), sqlite3_column_int64(statement, 0)});
-            keys += key;
-        }
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            rows.push_back(sqlite3_column_int64(statement, 0));
     }
     sqlite3_finalize(statement);
-    const char* base = keys.constData();
-    std::stable_sort(found.begin(), found.end(), [base](const Hit& a, const Hit& b) {
-        const int r = std::memcmp(base + a.offset, base + b.offset, std::size_t(std::min(a.size, b.size)));
-        return r < 0 || (r == 0 && a.size < b.size);
-    });
-    std::vector<sqlite3_int64> rows;
-    rows.reserve(found.size());
-    for (const Hit& hit : found)
-        rows.push_back(hit.row);
     return rows;
 }
 
@@ -400,6 +428,9 @@ std::shared_ptr<const std::vector<sqlite3_int64>> OfflineSearchOrder(sqlite3* db
     if (!db)
         return std::make_shared<const std::vector<sqlite3_int64>>();
     OfflineSearchCache& cache = OfflineSearchCacheOf();
+    // Rows added since the last search get their keys before the counters are read.
+    if (!COffline::EnsureSortKeys(db))
+        return std::make_shared<const std::vector<sqlite3_int64>>();
     const sqlite3_int64 changes = sqlite3_total_changes64(db);
     const sqlite3_int64 dataVersion = OfflineDataVersion(db);
     {
@@ -848,6 +879,8 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
     // The names the table holds, read in the transaction that adds the others: a second build
     // at the same time adds no name twice.
     sql::Transaction transaction(documents.handle());
+    // The key index goes while the rows are added and comes back over their finished keys.
+    OfflineExec(documents.handle(), "DROP INDEX IF EXISTS \"DocumentsBySortKey\"");
     QSet<QString> names;
     documents.open();
     for (int i = 0; i < documents.recordCount(); ++i) {
@@ -866,6 +899,8 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         documents.m_Type = row.kind;
         documents.AddRow();
     }
+    if (!EnsureSortKeys(documents.handle()))
+        return false;
     transaction.commit();
     OfflineStatus(QString());
     if (names.isEmpty())
