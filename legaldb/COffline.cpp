@@ -303,11 +303,13 @@ QString OfflineIniPath()
     return OfflineWithSlash(folder) + QStringLiteral("norvik.ini");
 }
 
-// The order of the last search of a connection: the row ids of its hits in the "Documents"
-// table, by the Hungarian sort keys of their descriptions (the order of the "STRINGCOMP"
-// collation; equal keys in the table's order). A page then reads only its own rows. The order
-// stands while the connection and its rows are the ones it was made from: the connection's
-// change counters, and a function registered on the connection whose end forgets it.
+// The order of the last search of a connection, as far as it has been read: the row ids of its
+// first hits in the "Documents" table, by the Hungarian sort keys of their descriptions (the
+// order of the "STRINGCOMP" collation; equal keys in the table's order), and the number of all
+// hits. A page reads the order only as far as it shows, each time from where the last read
+// ended, and then only its own rows. The order stands while the connection and its rows are the
+// ones it was made from: the connection's change counters, and a function registered on the
+// connection whose end forgets it.
 struct OfflineSearchCache
 {
     std::mutex mutex;
@@ -315,7 +317,10 @@ struct OfflineSearchCache
     sqlite3_int64 changes = -1;
     sqlite3_int64 dataVersion = -1;
     QString keyword;
-    std::shared_ptr<const std::vector<sqlite3_int64>> order;
+    int count = 0;
+    std::vector<sqlite3_int64> order;
+    QByteArray lastKey; // the sort key of order.back()
+    bool complete = false;
 };
 
 // Never destroyed: a connection closed while the program ends still finds it.
@@ -331,7 +336,7 @@ void OfflineSearchForget(void* db)
     std::lock_guard lock(cache.mutex);
     if (cache.db == db) {
         cache.db = nullptr;
-        cache.order.reset();
+        cache.order = {};
     }
 }
 
@@ -400,58 +405,116 @@ bool COffline::EnsureSortKeys(sqlite3* db)
 
 namespace {
 
-// Every hit of the keyword (a literal part of the lower-case description), in the order of the
-// sort keys (the order of the "STRINGCOMP" collation; equal keys in the table's order), read
-// from the key index.
-std::vector<sqlite3_int64> OfflineSortedHits(sqlite3* db, const QString& keyword)
+// The LIKE pattern of a keyword: a literal part of the lower-case description.
+QByteArray OfflineLikePattern(const QString& keyword)
 {
-    std::vector<sqlite3_int64> rows;
     QString pattern = keyword.toLower();
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    const QByteArray like = (u'%' + pattern + u'%').toUtf8();
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT rowid FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
-                           "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            rows.push_back(sqlite3_column_int64(statement, 0));
-    }
-    sqlite3_finalize(statement);
-    return rows;
+    return (u'%' + pattern + u'%').toUtf8();
 }
 
-// The order of the keyword's hits: the one kept when it still stands, else sorted now and kept.
-std::shared_ptr<const std::vector<sqlite3_int64>> OfflineSearchOrder(sqlite3* db, const QString& keyword)
+int OfflineCountHits(sqlite3* db, const QByteArray& like)
 {
-    if (!db)
-        return std::make_shared<const std::vector<sqlite3_int64>>();
-    OfflineSearchCache& cache = OfflineSearchCacheOf();
+    int count = 0;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Documents\" WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
+// Reads the order on from where the cache's read ended until it holds `wanted` hits (or all).
+void OfflineExtendOrder(sqlite3* db, OfflineSearchCache& cache, std::size_t wanted)
+{
+    if (cache.complete || cache.order.size() >= wanted)
+        return;
+    // A few pages more than asked for: "Következő >>" then needs no read.
+    const std::size_t limit = wanted - cache.order.size() + std::size_t(kOfflinePageSize) * 10;
+    const QByteArray like = OfflineLikePattern(cache.keyword);
+    const bool resume = !cache.order.empty();
+    const char* sql = resume ? "SELECT rowid, \"SortKey\" FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
+                               "WHERE \"SortKey\" >= ?3 AND (\"SortKey\" > ?3 OR rowid > ?4) "
+                               "AND \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid LIMIT ?2"
+                             : "SELECT rowid, \"SortKey\" FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
+                               "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid LIMIT ?2";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        cache.complete = true;
+        return;
+    }
+    sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, sqlite3_int64(limit));
+    if (resume) {
+        // An empty key is bound as an empty blob (a null pointer would bind null).
+        if (cache.lastKey.isEmpty())
+            sqlite3_bind_zeroblob(statement, 3, 0);
+        else
+            sqlite3_bind_blob(statement, 3, cache.lastKey.constData(), int(cache.lastKey.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 4, cache.order.back());
+    }
+    std::size_t read = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        cache.order.push_back(sqlite3_column_int64(statement, 0));
+        ++read;
+        if (read == limit)
+            cache.lastKey = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 1)),
+                                       sqlite3_column_bytes(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    if (read < limit)
+        cache.complete = true;
+}
+
+// The row ids of the hits [first, end) of the keyword's order; hits receives the number of all.
+// The order kept for the keyword serves when it still stands, else a new one is begun.
+std::vector<sqlite3_int64> OfflineSearchRows(sqlite3* db, const QString& keyword, int page, int* hits, int* shownPage)
+{
+    *hits = 0;
+    *shownPage = 0;
     // Rows added since the last search get their keys before the counters are read.
-    if (!COffline::EnsureSortKeys(db))
-        return std::make_shared<const std::vector<sqlite3_int64>>();
+    if (!db || !COffline::EnsureSortKeys(db))
+        return {};
+    OfflineSearchCache& cache = OfflineSearchCacheOf();
     const sqlite3_int64 changes = sqlite3_total_changes64(db);
     const sqlite3_int64 dataVersion = OfflineDataVersion(db);
-    {
-        std::lock_guard lock(cache.mutex);
-        if (cache.order && cache.db == db && cache.changes == changes && cache.dataVersion == dataVersion &&
-            cache.keyword == keyword)
-            return cache.order;
-    }
-    auto order = std::make_shared<const std::vector<sqlite3_int64>>(OfflineSortedHits(db, keyword));
-    // Registered again for each new order (the former registration's end forgets the former
-    // order); outside the cache's lock, since that end takes it.
-    if (sqlite3_create_function_v2(db, "quillon_offline_search", 0, SQLITE_UTF8, db, OfflineSearchProbe, nullptr,
-                                   nullptr, OfflineSearchForget) == SQLITE_OK) {
-        std::lock_guard lock(cache.mutex);
-        cache.db = db;
+    std::unique_lock lock(cache.mutex);
+    if (cache.db != db || cache.changes != changes || cache.dataVersion != dataVersion || cache.keyword != keyword) {
+        lock.unlock();
+        const int count = OfflineCountHits(db, OfflineLikePattern(keyword));
+        // Registered again for each new order (the former registration's end forgets the former
+        // order); outside the cache's lock, since that end takes it.
+        const bool registered = sqlite3_create_function_v2(db, "quillon_offline_search", 0, SQLITE_UTF8, db,
+                                                           OfflineSearchProbe, nullptr, nullptr,
+                                                           OfflineSearchForget) == SQLITE_OK;
+        lock.lock();
+        cache.db = registered ? db : nullptr;
         cache.changes = changes;
         cache.dataVersion = dataVersion;
         cache.keyword = keyword;
-        cache.order = order;
+        cache.count = count;
+        cache.order = {};
+        cache.lastKey.clear();
+        cache.complete = false;
     }
-    return order;
+    const int P = kOfflinePageSize;
+    const int pages = (cache.count + P - 1) / P;
+    page = std::clamp(page, 0, std::max(pages - 1, 0));
+    const std::size_t first = std::size_t(page) * P;
+    OfflineExtendOrder(db, cache, std::min<std::size_t>(first + P, std::size_t(cache.count)));
+    *hits = cache.count;
+    *shownPage = page;
+    std::vector<sqlite3_int64> rows;
+    for (std::size_t i = first; i < first + P && i < cache.order.size(); ++i)
+        rows.push_back(cache.order[i]);
+    // An order that no registration forgets is not kept.
+    if (!cache.db)
+        cache.order = {};
+    return rows;
 }
 
 struct OfflineHit
@@ -461,7 +524,7 @@ struct OfflineHit
 };
 
 // The rows [first, end) of the order, read by their ids.
-std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_int64>& order, int first, int end)
+std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_int64>& rows)
 {
     std::vector<OfflineHit> hits;
     sqlite3_stmt* statement = nullptr;
@@ -470,9 +533,9 @@ std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_i
         sqlite3_finalize(statement);
         return hits;
     }
-    for (int i = first; i < end; ++i) {
+    for (const sqlite3_int64 rowId : rows) {
         sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, order[std::size_t(i)]);
+        sqlite3_bind_int64(statement, 1, rowId);
         if (sqlite3_step(statement) != SQLITE_ROW)
             continue;
         hits.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
@@ -920,14 +983,14 @@ int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const
 int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                               int* count, const QString& outputPath)
 {
-    // The hits in their order, sorted once per search term and kept for the pages that follow.
-    const std::shared_ptr<const std::vector<sqlite3_int64>> order = OfflineSearchOrder(db, keyword);
-    const int hits = int(order->size());
+    // The hits in their order, read from the key index as far as the page needs them and kept
+    // for the pages that follow.
+    int hits = 0;
+    const std::vector<sqlite3_int64> pageRows = OfflineSearchRows(db, keyword, page, &hits, &page);
     if (count)
         *count = hits;
     const int P = kOfflinePageSize;
     const int pages = (hits + P - 1) / P;
-    page = std::clamp(page, 0, std::max(pages - 1, 0));
 
     OfflineNode content;
     content.tag = QStringLiteral("div");
@@ -965,7 +1028,7 @@ int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, cons
     OfflineNode* list = cell->Add(QStringLiteral("ul"));
     list->Set(QStringLiteral("class"), QStringLiteral("1szint"));
     list->Add(QStringLiteral("br"));
-    const std::vector<OfflineHit> shown = OfflinePageHits(db, *order, firstHit, endHit);
+    const std::vector<OfflineHit> shown = OfflinePageHits(db, pageRows);
     for (const OfflineHit& hit : shown) {
         if (!IsSafePageLink(hit.name)) {
             TracePrint(u"Találat kihagyva, a neve nem egyszerű fájlnév: %s", hit.name);
