@@ -6,6 +6,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/HungarianChars.h"
 #include "core/PageLinks.h"
+#include "core/ThrownText.h"
 #include "core/Trace.h"
 #include "legaldb/LegalDb.h"
 #include "legaldb/LegalDbContents.h"
@@ -170,21 +171,35 @@ QString OfflineTemplateText(const QByteArray& bytes)
 
 // Inserts the block before "</body>" (at the beginning when there is none) and writes the page
 // as UTF-8 with a byte-order mark through a temporary file.
-bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+// The serialised content block of a page, in UTF-8.
+QByteArray OfflinePageBlock(const OfflineNode& content)
 {
     QString block = OfflineSerialise(content);
     while (!block.isEmpty() && block.back().isSpace())
         block.chop(1);
     block += QLatin1String("\r\n");
-    QString page = templateText;
-    const qsizetype body = page.indexOf(QLatin1String("</body>"));
-    page.insert(body < 0 ? 0 : body, block);
+    return block.toUtf8();
+}
+
+// Writes the template with the block before its "</body>", piece by piece: a large block is not
+// copied again.
+bool OfflineWritePageBlock(const QString& templateText, const QByteArray& block, const QString& path)
+{
+    const qsizetype body = templateText.indexOf(QLatin1String("</body>"));
+    const qsizetype at = body < 0 ? 0 : body;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write("\xEF\xBB\xBF");
-    file.write(page.toUtf8());
+    file.write(templateText.left(at).toUtf8());
+    file.write(block);
+    file.write(templateText.mid(at).toUtf8());
     return file.commit();
+}
+
+bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+{
+    return OfflineWritePageBlock(templateText, OfflinePageBlock(content), path);
 }
 
 // An 8-bit text from the library: UTF-8 when it is valid, else ISO-8859-2.
@@ -939,36 +954,61 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         if (m_stop)
             return false;
     }
-    // The names the table holds, read in the transaction that adds the others: a second build
-    // at the same time adds no name twice.
-    sql::Transaction transaction(documents.handle());
+    // The page's text is made now and its tree freed (without recursion, by the root's
+    // destructor) before the rows go into the table.
+    const QByteArray block = OfflinePageBlock(content);
+    {
+        OfflineNode freed;
+        freed.children = std::move(content.children);
+    }
+    linked.clear();
+    // A name the table holds already is left as it is (also one that a second build at the same
+    // time added in between): the insert ignores it.
+    sqlite3* db = documents.handle();
+    sql::Transaction transaction(db);
     // The key index goes while the rows are added and comes back over their finished keys.
-    OfflineExec(documents.handle(), "DROP INDEX IF EXISTS \"DocumentsBySortKey\"");
-    QSet<QString> names;
-    documents.open();
-    for (int i = 0; i < documents.recordCount(); ++i) {
-        documents.getRecord(i);
-        names.insert(documents.m_Name);
+    OfflineExec(db, "DROP INDEX IF EXISTS \"DocumentsBySortKey\"");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT OR IGNORE INTO \"Documents\" (\"Name\", \"DbId\", \"Description\", "
+                           "\"LcDescription\", \"Type\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                           -1, &insert, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(insert);
+        throw CThrownText(QStringLiteral("Documents: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    for (const Row& row : rows) {
-        if (names.contains(row.name))
-            continue;
-        names.insert(row.name);
-        documents.ClearRow();
-        documents.m_Name = row.name;
-        documents.m_DbId = row.dbNum;
-        documents.m_Description = row.title;
-        documents.m_LcDescription = row.title.toLower();
-        documents.m_Type = row.kind;
-        documents.AddRow();
+    for (Row& row : rows) {
+        const QByteArray name = row.name.toUtf8();
+        const QByteArray title = row.title.toUtf8();
+        const QByteArray lower = row.title.toLower().toUtf8();
+        const QByteArray kind = row.kind.toUtf8();
+        const int dbNum = row.dbNum;
+        row = {};
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, dbNum);
+        sqlite3_bind_text(insert, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, kind.constData(), int(kind.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(insert);
+            throw CThrownText(QStringLiteral("Documents: ") + error);
+        }
     }
-    if (!EnsureSortKeys(documents.handle()))
+    sqlite3_finalize(insert);
+    rows = {};
+    if (!EnsureSortKeys(db))
         return false;
+    bool any = false;
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM \"Documents\" LIMIT 1", -1, &probe, nullptr) == SQLITE_OK)
+        any = sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
     transaction.commit();
     OfflineStatus(QString());
-    if (names.isEmpty())
+    if (!any)
         return false;
-    return OfflineWritePage(OfflineTemplateText(templateBytes), content, outputPath);
+    return OfflineWritePageBlock(OfflineTemplateText(templateBytes), block, outputPath);
 }
 
 int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const QString& outputPath)
