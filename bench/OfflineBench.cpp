@@ -249,6 +249,6 @@ void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
     state.counters["build_peak_x"] = double(buildPeakKb) / fileKb;
     state.counters["search_peak_x"] = double(searchPeakKb) / fileKb;
 }
-BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Arg(kOfflineBenchDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
