@@ -163,7 +163,7 @@ OfflineBenchMillion& OfflineBenchMillionRows()
     big->db.open(QStringLiteral(":memory:"));
     big->db.RegisterStringComp(false);
     CDokuTbl(big->db.getHandle()).create();
-    // Plain statements: a million rows through the table wrapper take minutes.
+    // Plain statements, then the sort keys and their index as a build makes them.
     sql::Transaction transaction(big->db);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(big->db.getHandle(),
@@ -186,8 +186,8 @@ OfflineBenchMillion& OfflineBenchMillionRows()
     return *big;
 }
 
-// The first page of a new search: every hit read and sorted (two keywords in turn, so that no
-// iteration finds the order of the one before).
+// The first page of a new search: the hits counted and the first ones read in order (two
+// keywords in turn, so that no iteration finds the order of the one before).
 void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
 {
     OfflineBenchMillion& big = OfflineBenchMillionRows();
