@@ -138,7 +138,7 @@ QString OfflineBenchWriteCentre(const QTemporaryDir& dir, int documents)
             text += line;
         }
         std::snprintf(line, sizeof line, "%d.%d IRAT 0 D%d.HTM ~%s %d@hiv~\r\n", n / 50 + 1, n % 50, n,
-                      OfflineBenchTitle(n), (n * 7919) % 1000003);
+                      OfflineBenchTitle(n), int((long long)n * 7919 % 1000003));
         text += line;
     }
     QFile file(path);
@@ -163,7 +163,7 @@ OfflineBenchMillion& OfflineBenchMillionRows()
     big->db.open(QStringLiteral(":memory:"));
     big->db.RegisterStringComp(false);
     CDokuTbl(big->db.getHandle()).create();
-    // Plain statements: a million rows through the table wrapper take minutes.
+    // Plain statements, then the sort keys and their index as a build makes them.
     sql::Transaction transaction(big->db);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(big->db.getHandle(),
@@ -172,7 +172,7 @@ OfflineBenchMillion& OfflineBenchMillionRows()
                        -1, &insert, nullptr);
     for (int n = 0; n < kOfflineBenchDocuments; ++n) {
         const QByteArray name = "d" + QByteArray::number(n) + ".htm";
-        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number((n * 7919) % 1000003);
+        const QByteArray description = QByteArray(OfflineBenchTitle(n)) + " " + QByteArray::number(int((long long)n * 7919 % 1000003));
         const QByteArray lower = description.toLower();
         sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, description.constData(), int(description.size()), SQLITE_TRANSIENT);
@@ -181,12 +181,13 @@ OfflineBenchMillion& OfflineBenchMillionRows()
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    COffline::EnsureSortKeys(big->db.getHandle());
     transaction.commit();
     return *big;
 }
 
-// The first page of a new search: every hit read and sorted (two keywords in turn, so that no
-// iteration finds the order of the one before).
+// The first page of a new search: the hits counted and the first ones read in order (two
+// keywords in turn, so that no iteration finds the order of the one before).
 void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
 {
     OfflineBenchMillion& big = OfflineBenchMillionRows();
@@ -248,6 +249,6 @@ void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
     state.counters["build_peak_x"] = double(buildPeakKb) / fileKb;
     state.counters["search_peak_x"] = double(searchPeakKb) / fileKb;
 }
-BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OfflineBuildAndSearchPeakMemory)->Arg(50'000)->Arg(200'000)->Arg(kOfflineBenchDocuments)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/HungarianChars.h"
 #include "core/PageLinks.h"
+#include "core/ThrownText.h"
 #include "core/Trace.h"
 #include "legaldb/LegalDb.h"
 #include "legaldb/LegalDbContents.h"
@@ -170,21 +171,35 @@ QString OfflineTemplateText(const QByteArray& bytes)
 
 // Inserts the block before "</body>" (at the beginning when there is none) and writes the page
 // as UTF-8 with a byte-order mark through a temporary file.
-bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+// The serialised content block of a page, in UTF-8.
+QByteArray OfflinePageBlock(const OfflineNode& content)
 {
     QString block = OfflineSerialise(content);
     while (!block.isEmpty() && block.back().isSpace())
         block.chop(1);
     block += QLatin1String("\r\n");
-    QString page = templateText;
-    const qsizetype body = page.indexOf(QLatin1String("</body>"));
-    page.insert(body < 0 ? 0 : body, block);
+    return block.toUtf8();
+}
+
+// Writes the template with the block before its "</body>", piece by piece: a large block is not
+// copied again.
+bool OfflineWritePageBlock(const QString& templateText, const QByteArray& block, const QString& path)
+{
+    const qsizetype body = templateText.indexOf(QLatin1String("</body>"));
+    const qsizetype at = body < 0 ? 0 : body;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write("\xEF\xBB\xBF");
-    file.write(page.toUtf8());
+    file.write(templateText.left(at).toUtf8());
+    file.write(block);
+    file.write(templateText.mid(at).toUtf8());
     return file.commit();
+}
+
+bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+{
+    return OfflineWritePageBlock(templateText, OfflinePageBlock(content), path);
 }
 
 // An 8-bit text from the library: UTF-8 when it is valid, else ISO-8859-2.
@@ -303,11 +318,13 @@ QString OfflineIniPath()
     return OfflineWithSlash(folder) + QStringLiteral("norvik.ini");
 }
 
-// The order of the last search of a connection: the row ids of its hits in the "Documents"
-// table, by the Hungarian sort keys of their descriptions (the order of the "STRINGCOMP"
-// collation; equal keys in the table's order). A page then reads only its own rows. The order
-// stands while the connection and its rows are the ones it was made from: the connection's
-// change counters, and a function registered on the connection whose end forgets it.
+// The order of the last search of a connection, as far as it has been read: the row ids of its
+// first hits in the "Documents" table, by the Hungarian sort keys of their descriptions (the
+// order of the "STRINGCOMP" collation; equal keys in the table's order), and the number of all
+// hits. A page reads the order only as far as it shows, each time from where the last read
+// ended, and then only its own rows. The order stands while the connection and its rows are the
+// ones it was made from: the connection's change counters, and a function registered on the
+// connection whose end forgets it.
 struct OfflineSearchCache
 {
     std::mutex mutex;
@@ -315,7 +332,10 @@ struct OfflineSearchCache
     sqlite3_int64 changes = -1;
     sqlite3_int64 dataVersion = -1;
     QString keyword;
-    std::shared_ptr<const std::vector<sqlite3_int64>> order;
+    int count = 0;
+    std::vector<sqlite3_int64> order;
+    QByteArray lastKey; // the sort key of order.back()
+    bool complete = false;
 };
 
 // Never destroyed: a connection closed while the program ends still finds it.
@@ -331,7 +351,7 @@ void OfflineSearchForget(void* db)
     std::lock_guard lock(cache.mutex);
     if (cache.db == db) {
         cache.db = nullptr;
-        cache.order.reset();
+        cache.order = {};
     }
 }
 
@@ -351,76 +371,165 @@ sqlite3_int64 OfflineDataVersion(sqlite3* db)
     return version;
 }
 
-// Every hit of the keyword (a literal part of the lower-case description), sorted.
-std::vector<sqlite3_int64> OfflineSortedHits(sqlite3* db, const QString& keyword)
+// The Hungarian sort key of a description, for the "SortKey" column.
+void OfflineSortKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray key =
+        HungarianSortKey(QString::fromUtf8(text ? text : "", sqlite3_value_bytes(values[0])), false);
+    // An empty key is an empty blob, not null: null marks a row whose key is still to be made.
+    if (key.isEmpty())
+        sqlite3_result_zeroblob(context, 0);
+    else
+        sqlite3_result_blob(context, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+}
+
+bool OfflineExec(sqlite3* db, const char* sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace
+
+// The "Documents" rows carry the Hungarian sort key of their description in a "SortKey" column,
+// made once when the rows are written, and an index on the key (and the lower-case description
+// the search matches) gives a search's hits in their order without reading any row or sorting.
+// Rows written without a key (by other writers of the table) get theirs here.
+bool COffline::EnsureSortKeys(sqlite3* db)
+{
+    if (!db)
+        return false;
+    bool hasColumn = false;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA table_info(\"Documents\")", -1, &statement, nullptr) == SQLITE_OK)
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "SortKey") == 0)
+                hasColumn = true;
+    sqlite3_finalize(statement);
+    if (!hasColumn && !OfflineExec(db, "ALTER TABLE \"Documents\" ADD COLUMN \"SortKey\" BLOB"))
+        return false;
+    if (sqlite3_create_function_v2(db, "quillon_offline_sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   OfflineSortKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    // Keys first, the index after: one sort of the finished keys instead of an index update per row.
+    return OfflineExec(db, "UPDATE \"Documents\" SET \"SortKey\" = quillon_offline_sort_key(\"Description\") "
+                           "WHERE \"SortKey\" IS NULL") &&
+           OfflineExec(db, "CREATE INDEX IF NOT EXISTS \"DocumentsBySortKey\" "
+                           "ON \"Documents\" (\"SortKey\", \"LcDescription\")");
+}
+
+namespace {
+
+// The LIKE pattern of a keyword: a literal part of the lower-case description.
+QByteArray OfflineLikePattern(const QString& keyword)
 {
     QString pattern = keyword.toLower();
     pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
-    const QByteArray like = (u'%' + pattern + u'%').toUtf8();
-    // The keys side by side in one buffer: a million hits take one allocation, not a million.
-    struct Hit
-    {
-        qsizetype offset;
-        qsizetype size;
-        sqlite3_int64 row;
-    };
-    std::vector<Hit> found;
-    QByteArray keys;
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT rowid, \"Description\" FROM \"Documents\" "
-                           "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
-        QString description;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            description = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
-                                            sqlite3_column_bytes(statement, 1));
-            const QByteArray key = HungarianSortKey(description, false);
-            found.push_back({keys.size(), key.size(), sqlite3_column_int64(statement, 0)});
-            keys += key;
-        }
-    }
-    sqlite3_finalize(statement);
-    const char* base = keys.constData();
-    std::stable_sort(found.begin(), found.end(), [base](const Hit& a, const Hit& b) {
-        const int r = std::memcmp(base + a.offset, base + b.offset, std::size_t(std::min(a.size, b.size)));
-        return r < 0 || (r == 0 && a.size < b.size);
-    });
-    std::vector<sqlite3_int64> rows;
-    rows.reserve(found.size());
-    for (const Hit& hit : found)
-        rows.push_back(hit.row);
-    return rows;
+    return (u'%' + pattern + u'%').toUtf8();
 }
 
-// The order of the keyword's hits: the one kept when it still stands, else sorted now and kept.
-std::shared_ptr<const std::vector<sqlite3_int64>> OfflineSearchOrder(sqlite3* db, const QString& keyword)
+int OfflineCountHits(sqlite3* db, const QByteArray& like)
 {
-    if (!db)
-        return std::make_shared<const std::vector<sqlite3_int64>>();
+    int count = 0;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM \"Documents\" WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\'", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return count;
+}
+
+// Reads the order on from where the cache's read ended until it holds `wanted` hits (or all).
+void OfflineExtendOrder(sqlite3* db, OfflineSearchCache& cache, std::size_t wanted)
+{
+    if (cache.complete || cache.order.size() >= wanted)
+        return;
+    // A few pages more than asked for: "Következő >>" then needs no read.
+    const std::size_t limit = wanted - cache.order.size() + std::size_t(kOfflinePageSize) * 10;
+    const QByteArray like = OfflineLikePattern(cache.keyword);
+    const bool resume = !cache.order.empty();
+    const char* sql = resume ? "SELECT rowid, \"SortKey\" FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
+                               "WHERE \"SortKey\" >= ?3 AND (\"SortKey\" > ?3 OR rowid > ?4) "
+                               "AND \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid LIMIT ?2"
+                             : "SELECT rowid, \"SortKey\" FROM \"Documents\" INDEXED BY \"DocumentsBySortKey\" "
+                               "WHERE \"LcDescription\" LIKE ?1 ESCAPE '\\' ORDER BY \"SortKey\", rowid LIMIT ?2";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        cache.complete = true;
+        return;
+    }
+    sqlite3_bind_text(statement, 1, like.constData(), int(like.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(statement, 2, sqlite3_int64(limit));
+    if (resume) {
+        // An empty key is bound as an empty blob (a null pointer would bind null).
+        if (cache.lastKey.isEmpty())
+            sqlite3_bind_zeroblob(statement, 3, 0);
+        else
+            sqlite3_bind_blob(statement, 3, cache.lastKey.constData(), int(cache.lastKey.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(statement, 4, cache.order.back());
+    }
+    std::size_t read = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        cache.order.push_back(sqlite3_column_int64(statement, 0));
+        ++read;
+        if (read == limit)
+            cache.lastKey = QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, 1)),
+                                       sqlite3_column_bytes(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    if (read < limit)
+        cache.complete = true;
+}
+
+// The row ids of the hits [first, end) of the keyword's order; hits receives the number of all.
+// The order kept for the keyword serves when it still stands, else a new one is begun.
+std::vector<sqlite3_int64> OfflineSearchRows(sqlite3* db, const QString& keyword, int page, int* hits, int* shownPage)
+{
+    *hits = 0;
+    *shownPage = 0;
+    // Rows added since the last search get their keys before the counters are read.
+    if (!db || !COffline::EnsureSortKeys(db))
+        return {};
     OfflineSearchCache& cache = OfflineSearchCacheOf();
     const sqlite3_int64 changes = sqlite3_total_changes64(db);
     const sqlite3_int64 dataVersion = OfflineDataVersion(db);
-    {
-        std::lock_guard lock(cache.mutex);
-        if (cache.order && cache.db == db && cache.changes == changes && cache.dataVersion == dataVersion &&
-            cache.keyword == keyword)
-            return cache.order;
-    }
-    auto order = std::make_shared<const std::vector<sqlite3_int64>>(OfflineSortedHits(db, keyword));
-    // Registered again for each new order (the former registration's end forgets the former
-    // order); outside the cache's lock, since that end takes it.
-    if (sqlite3_create_function_v2(db, "quillon_offline_search", 0, SQLITE_UTF8, db, OfflineSearchProbe, nullptr,
-                                   nullptr, OfflineSearchForget) == SQLITE_OK) {
-        std::lock_guard lock(cache.mutex);
-        cache.db = db;
+    std::unique_lock lock(cache.mutex);
+    if (cache.db != db || cache.changes != changes || cache.dataVersion != dataVersion || cache.keyword != keyword) {
+        lock.unlock();
+        const int count = OfflineCountHits(db, OfflineLikePattern(keyword));
+        // Registered again for each new order (the former registration's end forgets the former
+        // order); outside the cache's lock, since that end takes it.
+        const bool registered = sqlite3_create_function_v2(db, "quillon_offline_search", 0, SQLITE_UTF8, db,
+                                                           OfflineSearchProbe, nullptr, nullptr,
+                                                           OfflineSearchForget) == SQLITE_OK;
+        lock.lock();
+        cache.db = registered ? db : nullptr;
         cache.changes = changes;
         cache.dataVersion = dataVersion;
         cache.keyword = keyword;
-        cache.order = order;
+        cache.count = count;
+        cache.order = {};
+        cache.lastKey.clear();
+        cache.complete = false;
     }
-    return order;
+    const int P = kOfflinePageSize;
+    const int pages = (cache.count + P - 1) / P;
+    page = std::clamp(page, 0, std::max(pages - 1, 0));
+    const std::size_t first = std::size_t(page) * P;
+    OfflineExtendOrder(db, cache, std::min<std::size_t>(first + P, std::size_t(cache.count)));
+    *hits = cache.count;
+    *shownPage = page;
+    std::vector<sqlite3_int64> rows;
+    for (std::size_t i = first; i < first + P && i < cache.order.size(); ++i)
+        rows.push_back(cache.order[i]);
+    // An order that no registration forgets is not kept.
+    if (!cache.db)
+        cache.order = {};
+    return rows;
 }
 
 struct OfflineHit
@@ -430,7 +539,7 @@ struct OfflineHit
 };
 
 // The rows [first, end) of the order, read by their ids.
-std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_int64>& order, int first, int end)
+std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_int64>& rows)
 {
     std::vector<OfflineHit> hits;
     sqlite3_stmt* statement = nullptr;
@@ -439,9 +548,9 @@ std::vector<OfflineHit> OfflinePageHits(sqlite3* db, const std::vector<sqlite3_i
         sqlite3_finalize(statement);
         return hits;
     }
-    for (int i = first; i < end; ++i) {
+    for (const sqlite3_int64 rowId : rows) {
         sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, order[std::size_t(i)]);
+        sqlite3_bind_int64(statement, 1, rowId);
         if (sqlite3_step(statement) != SQLITE_ROW)
             continue;
         hits.push_back({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
@@ -845,32 +954,61 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         if (m_stop)
             return false;
     }
-    // The names the table holds, read in the transaction that adds the others: a second build
-    // at the same time adds no name twice.
-    sql::Transaction transaction(documents.handle());
-    QSet<QString> names;
-    documents.open();
-    for (int i = 0; i < documents.recordCount(); ++i) {
-        documents.getRecord(i);
-        names.insert(documents.m_Name);
+    // The page's text is made now and its tree freed (without recursion, by the root's
+    // destructor) before the rows go into the table.
+    const QByteArray block = OfflinePageBlock(content);
+    {
+        OfflineNode freed;
+        freed.children = std::move(content.children);
     }
-    for (const Row& row : rows) {
-        if (names.contains(row.name))
-            continue;
-        names.insert(row.name);
-        documents.ClearRow();
-        documents.m_Name = row.name;
-        documents.m_DbId = row.dbNum;
-        documents.m_Description = row.title;
-        documents.m_LcDescription = row.title.toLower();
-        documents.m_Type = row.kind;
-        documents.AddRow();
+    linked.clear();
+    // A name the table holds already is left as it is (also one that a second build at the same
+    // time added in between): the insert ignores it.
+    sqlite3* db = documents.handle();
+    sql::Transaction transaction(db);
+    // The key index goes while the rows are added and comes back over their finished keys.
+    OfflineExec(db, "DROP INDEX IF EXISTS \"DocumentsBySortKey\"");
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "INSERT OR IGNORE INTO \"Documents\" (\"Name\", \"DbId\", \"Description\", "
+                           "\"LcDescription\", \"Type\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                           -1, &insert, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(insert);
+        throw CThrownText(QStringLiteral("Documents: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
+    for (Row& row : rows) {
+        const QByteArray name = row.name.toUtf8();
+        const QByteArray title = row.title.toUtf8();
+        const QByteArray lower = row.title.toLower().toUtf8();
+        const QByteArray kind = row.kind.toUtf8();
+        const int dbNum = row.dbNum;
+        row = {};
+        sqlite3_reset(insert);
+        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, dbNum);
+        sqlite3_bind_text(insert, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, kind.constData(), int(kind.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(insert);
+            throw CThrownText(QStringLiteral("Documents: ") + error);
+        }
+    }
+    sqlite3_finalize(insert);
+    rows = {};
+    if (!EnsureSortKeys(db))
+        return false;
+    bool any = false;
+    sqlite3_stmt* probe = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM \"Documents\" LIMIT 1", -1, &probe, nullptr) == SQLITE_OK)
+        any = sqlite3_step(probe) == SQLITE_ROW;
+    sqlite3_finalize(probe);
     transaction.commit();
     OfflineStatus(QString());
-    if (names.isEmpty())
+    if (!any)
         return false;
-    return OfflineWritePage(OfflineTemplateText(templateBytes), content, outputPath);
+    return OfflineWritePageBlock(OfflineTemplateText(templateBytes), block, outputPath);
 }
 
 int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const QString& outputPath)
@@ -885,14 +1023,14 @@ int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const
 int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                               int* count, const QString& outputPath)
 {
-    // The hits in their order, sorted once per search term and kept for the pages that follow.
-    const std::shared_ptr<const std::vector<sqlite3_int64>> order = OfflineSearchOrder(db, keyword);
-    const int hits = int(order->size());
+    // The hits in their order, read from the key index as far as the page needs them and kept
+    // for the pages that follow.
+    int hits = 0;
+    const std::vector<sqlite3_int64> pageRows = OfflineSearchRows(db, keyword, page, &hits, &page);
     if (count)
         *count = hits;
     const int P = kOfflinePageSize;
     const int pages = (hits + P - 1) / P;
-    page = std::clamp(page, 0, std::max(pages - 1, 0));
 
     OfflineNode content;
     content.tag = QStringLiteral("div");
@@ -930,7 +1068,7 @@ int COffline::BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, cons
     OfflineNode* list = cell->Add(QStringLiteral("ul"));
     list->Set(QStringLiteral("class"), QStringLiteral("1szint"));
     list->Add(QStringLiteral("br"));
-    const std::vector<OfflineHit> shown = OfflinePageHits(db, *order, firstHit, endHit);
+    const std::vector<OfflineHit> shown = OfflinePageHits(db, pageRows);
     for (const OfflineHit& hit : shown) {
         if (!IsSafePageLink(hit.name)) {
             TracePrint(u"Találat kihagyva, a neve nem egyszerű fájlnév: %s", hit.name);

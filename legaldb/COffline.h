@@ -71,6 +71,9 @@ public:
     // files before it writes the rows, in one transaction).
     bool BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
                         CDokuTbl& documents, const QString& outputPath);
+    // Gives every "Documents" row of the connection the sort key of its description and keeps
+    // the index that orders a search's hits by it; false when the table cannot take them.
+    static bool EnsureSortKeys(sqlite3* db);
     static int BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                                int* count, const QString& outputPath);
 

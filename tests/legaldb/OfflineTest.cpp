@@ -321,7 +321,9 @@ TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
                                u"Irat z"_s,   u"irat ö"_s,    u"Irat ő"_s,  u"Irat 10"_s,  u"Irat 9"_s,
                                u"Irat ccs"_s, u"Irat o"_s,    u"irat ó"_s,  u"Irat - b"_s, u"Irat  b"_s};
     QStringList descriptions;
-    for (int i = 0; i < 130; ++i)
+    // Enough hits that later pages read the order on from where an earlier page left it, through
+    // runs of equal descriptions.
+    for (int i = 0; i < 530; ++i)
         descriptions << words[(i * 7) % words.size()] + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 4));
     descriptions << QStringLiteral("Más dokumentum");
     AddRows(descriptions);
@@ -349,17 +351,17 @@ TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
         return names;
     };
     QStringList expected = expectedOrder(descriptions);
-    ASSERT_EQ(expected.size(), 130);
-    for (const int page : {2, 0, 6, 1}) {
+    ASSERT_EQ(expected.size(), 530);
+    for (const int page : {2, 0, 12, 26, 1, 13}) {
         SCOPED_TRACE(page);
         EXPECT_EQ(pageNames(m_db.getHandle(), page), expected.mid(page * 20, 20));
     }
 
-    // A row that sorts first, added between two pages: the next page follows the new rows.
+    // A row that sorts into page 4, added between two pages: the next pages follow the new rows.
     descriptions << QStringLiteral("IRAT 0 első");
     CDokuTbl added(m_db.getHandle());
     added.ClearRow();
-    added.m_Name = QStringLiteral("doc131.htm");
+    added.m_Name = QStringLiteral("doc531.htm");
     added.m_DbId = 1;
     added.m_Description = descriptions.back();
     added.m_LcDescription = descriptions.back().toLower();
@@ -367,7 +369,8 @@ TEST_F(OfflineTest, SearchPagesFollowTheWholeHungarianOrder)
     ASSERT_TRUE(added.AddRow());
     expected = expectedOrder(descriptions);
     EXPECT_EQ(pageNames(m_db.getHandle(), 1), expected.mid(20, 20));
-    EXPECT_LT(expected.indexOf(QStringLiteral("doc131.htm")), 20);
+    EXPECT_EQ(expected.indexOf(QStringLiteral("doc531.htm")) / 20, 3);
+    EXPECT_EQ(pageNames(m_db.getHandle(), 3), expected.mid(60, 20));
     EXPECT_EQ(pageNames(m_db.getHandle(), 0), expected.mid(0, 20));
 
     // Another connection with other rows gets its own order.
