@@ -3,6 +3,7 @@
 // following search page over its million hits, and the peak memory of its build and search
 // against the file's size.
 
+#include "bench/BenchMemory.h"
 #include "config/KvrCommonTable.h"
 #include "config/SqlWrapper.h"
 #include "legaldb/COffline.h"
@@ -91,29 +92,6 @@ BENCHMARK(BM_OfflineSearchPage)->Unit(benchmark::kMillisecond);
 // ---- a million documents
 
 constexpr int kOfflineBenchDocuments = 1'000'000;
-
-long OfflineBenchStatusKb(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long value = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, std::strlen(key)) == 0)
-            value = std::atol(line + std::strlen(key));
-    std::fclose(f);
-    return value;
-}
-
-// Resets the peak resident set to the current one (Linux).
-void OfflineBenchResetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // A document title holding "Irat" (the lines are about 80 bytes, as installed centre files
 // have them).
@@ -234,16 +212,16 @@ void BM_OfflineBuildAndSearchPeakMemory(benchmark::State& state)
         db.RegisterStringComp(false);
         CDokuTbl table(db.getHandle());
         table.create();
-        OfflineBenchResetPeak();
-        const long baseKb = OfflineBenchStatusKb("VmRSS:");
+        benchmem::ResetPeak();
+        const long baseKb = benchmem::StatusKb("VmRSS:");
         COffline offline;
         offline.BuildIndexPage(kOfflineBenchTemplate, {{1, QStringLiteral("Tartalom"), centre}}, table,
                                dir.filePath(QStringLiteral("contents.html")));
-        buildPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
-        OfflineBenchResetPeak();
+        buildPeakKb = benchmem::StatusKb("VmHWM:") - baseKb;
+        benchmem::ResetPeak();
         COffline::BuildSearchPage(kOfflineBenchTemplate, db.getHandle(), QStringLiteral("Irat"), 3, nullptr,
                                   dir.filePath(QStringLiteral("search.html")));
-        searchPeakKb = OfflineBenchStatusKb("VmHWM:") - baseKb;
+        searchPeakKb = benchmem::StatusKb("VmHWM:") - baseKb;
     }
     state.counters["centre_MB"] = fileKb / 1024.0;
     state.counters["build_peak_x"] = double(buildPeakKb) / fileKb;

@@ -6,6 +6,7 @@
 // (the benchmark runs itself with --peak), so that memory freed by earlier runs and kept by an
 // allocator or a pool cannot hide the growth.
 
+#include "bench/BenchMemory.h"
 #include "core/XMLTree.h"
 
 #include <QFile>
@@ -44,29 +45,6 @@
 extern char** environ;
 
 namespace {
-
-long StatusKb(const char* key)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long value = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, std::strlen(key)) == 0)
-            value = std::atol(line + std::strlen(key));
-    std::fclose(f);
-    return value;
-}
-
-// Resets the peak resident set to the current one (Linux).
-void ResetPeak()
-{
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // A filing-XML-like document: nested sections with many attributes and Hungarian text.
 std::string Generate(std::size_t targetBytes)
@@ -136,11 +114,11 @@ template <typename Parse, typename Free>
 void PeakOf(CResult& r, Parse parse, Free free)
 {
     malloc_trim(0);
-    const long before = StatusKb("VmRSS:");
-    ResetPeak();
+    const long before = benchmem::StatusKb("VmRSS:");
+    benchmem::ResetPeak();
     auto doc = parse();
-    r.peakKb = StatusKb("VmHWM:") - before;
-    r.keptKb = StatusKb("VmRSS:") - before;
+    r.peakKb = benchmem::StatusKb("VmHWM:") - before;
+    r.keptKb = benchmem::StatusKb("VmRSS:") - before;
     free(doc);
 }
 
