@@ -461,7 +461,14 @@ TEST_F(OfflineTest, AWaitingCentreFileHoldsNoLockOfTheView)
     const auto answer = [&] {
         if (std::exchange(answered, true))
             return;
-        const int fd = ::open(centre.c_str(), O_WRONLY | O_NONBLOCK);
+        // A writer can open a FIFO only while its reader has it open: try until the build's
+        // open stands (bounded, so a failing test still ends).
+        int fd = -1;
+        for (int turn = 0; turn < 1000 && fd < 0; ++turn) {
+            fd = ::open(centre.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (fd >= 0) {
             const QByteArray line = "1 IRAT 0 BERLET.HTM ~Berleti szerzodes\r\n";
             [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), std::size_t(line.size()));
