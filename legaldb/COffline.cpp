@@ -21,14 +21,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QSet>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -169,8 +170,6 @@ QString OfflineTemplateText(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-// Inserts the block before "</body>" (at the beginning when there is none) and writes the page
-// as UTF-8 with a byte-order mark through a temporary file.
 // The serialised content block of a page, in UTF-8.
 QByteArray OfflinePageBlock(const OfflineNode& content)
 {
@@ -181,26 +180,192 @@ QByteArray OfflinePageBlock(const OfflineNode& content)
     return block.toUtf8();
 }
 
-// Writes the template with the block before its "</body>", piece by piece: a large block is not
-// copied again.
-bool OfflineWritePageBlock(const QString& templateText, const QByteArray& block, const QString& path)
+// Writes the template as UTF-8 with a byte-order mark and the block (written by writeBlock) before
+// its "</body>", at the beginning when there is none; piece by piece, so a large block is never
+// held or copied whole.
+bool OfflineWriteAroundBlock(QIODevice& file, const QString& templateText,
+                             const std::function<bool(QIODevice&)>& writeBlock)
 {
     const qsizetype body = templateText.indexOf(QLatin1String("</body>"));
     const qsizetype at = body < 0 ? 0 : body;
+    const QByteArray before = templateText.left(at).toUtf8();
+    const QByteArray after = templateText.mid(at).toUtf8();
+    return file.write("\xEF\xBB\xBF") == 3 && file.write(before) == before.size() && writeBlock(file) &&
+           file.write(after) == after.size();
+}
+
+// Writes the page through a temporary file.
+bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write("\xEF\xBB\xBF");
-    file.write(templateText.left(at).toUtf8());
-    file.write(block);
-    file.write(templateText.mid(at).toUtf8());
-    return file.commit();
+    const QByteArray block = OfflinePageBlock(content);
+    return OfflineWriteAroundBlock(file, templateText,
+                                   [&](QIODevice& out) { return out.write(block) == block.size(); }) &&
+           file.commit();
 }
 
-bool OfflineWritePage(const QString& templateText, const OfflineNode& content, const QString& path)
+// The contents page's element tree, kept small: a centre file of a million lines gives a million
+// links. Only the blocks and lists that lines are added to are nodes; the finished HTML of
+// everything else (headings, links) is kept as UTF-8 in one buffer, and the links added one after
+// another to the same list share one piece of it.
+class OfflineContentsTree
 {
-    return OfflineWritePageBlock(templateText, OfflinePageBlock(content), path);
-}
+public:
+    using Id = std::int32_t;
+    enum class Kind : std::uint8_t { Html, Div, List };
+
+    OfflineContentsTree()
+    {
+        // The root: the "content" block.
+        m_nodes.push_back({-1, -1, -1, -1, 0, 0, Kind::Div});
+        AppendBytes(m_nodes[0], "<div id=\"content\">");
+    }
+
+    static constexpr Id Root() { return 0; }
+    Id Parent(Id node) const { return m_nodes[std::size_t(node)].parent; }
+    bool IsList(Id node) const { return m_nodes[std::size_t(node)].kind == Kind::List; }
+
+    // A block or list under parent, with its opening tag's HTML.
+    Id AddElement(Id parent, Kind kind, const QByteArray& openTag)
+    {
+        const Id id = Id(m_nodes.size());
+        m_nodes.push_back({parent, -1, -1, -1, 0, 0, kind});
+        AppendBytes(m_nodes.back(), openTag);
+        Link(parent, id);
+        return id;
+    }
+
+    // Finished HTML under parent.
+    void AddHtml(Id parent, const QByteArray& html)
+    {
+        const Id last = m_nodes[std::size_t(parent)].lastChild;
+        if (last >= 0) {
+            Node& piece = m_nodes[std::size_t(last)];
+            if (piece.kind == Kind::Html && piece.offset + piece.length == m_html.size()) {
+                m_html += html;
+                piece.length += html.size();
+                return;
+            }
+        }
+        const Id id = Id(m_nodes.size());
+        m_nodes.push_back({parent, -1, -1, -1, 0, 0, Kind::Html});
+        AppendBytes(m_nodes.back(), html);
+        Link(parent, id);
+    }
+
+    // Writes the tree's HTML, without recursion (the nesting comes from outside files).
+    bool Write(QIODevice& out) const
+    {
+        std::vector<Id> stack{Root()};
+        bool ok = WriteOpen(out, Root());
+        Id next = m_nodes[0].firstChild;
+        while (ok && !stack.empty()) {
+            if (next < 0) {
+                const Id done = stack.back();
+                stack.pop_back();
+                ok = out.write(m_nodes[std::size_t(done)].kind == Kind::List ? "</ul>" : "</div>") >= 0;
+                next = m_nodes[std::size_t(done)].next;
+                continue;
+            }
+            ok = WriteOpen(out, next);
+            if (m_nodes[std::size_t(next)].kind == Kind::Html) {
+                next = m_nodes[std::size_t(next)].next;
+            } else {
+                stack.push_back(next);
+                next = m_nodes[std::size_t(next)].firstChild;
+            }
+        }
+        return ok;
+    }
+
+private:
+    struct Node
+    {
+        Id parent;
+        Id firstChild;
+        Id lastChild;
+        Id next;
+        qsizetype offset; // of the HTML (the opening tag of a block or list) in m_html
+        qsizetype length;
+        Kind kind;
+    };
+
+    void AppendBytes(Node& node, const QByteArray& bytes)
+    {
+        node.offset = m_html.size();
+        node.length = bytes.size();
+        m_html += bytes;
+    }
+    void Link(Id parent, Id child)
+    {
+        Node& p = m_nodes[std::size_t(parent)];
+        if (p.lastChild >= 0)
+            m_nodes[std::size_t(p.lastChild)].next = child;
+        else
+            p.firstChild = child;
+        p.lastChild = child;
+    }
+    bool WriteOpen(QIODevice& out, Id id) const
+    {
+        const Node& node = m_nodes[std::size_t(id)];
+        return out.write(m_html.constData() + node.offset, node.length) == node.length;
+    }
+
+    std::vector<Node> m_nodes;
+    QByteArray m_html;
+};
+
+// The rows a contents build adds to the documents table, kept as UTF-8 one after another: the
+// database number, then the name, the description and the kind, each after its length.
+class OfflineContentsRows
+{
+public:
+    struct Row
+    {
+        int dbNum = 0;
+        QByteArrayView name;
+        QByteArrayView description;
+        QByteArrayView kind;
+    };
+
+    void Add(int dbNum, const QByteArray& name, const QByteArray& description, const QByteArray& kind)
+    {
+        AppendInt(dbNum);
+        for (const QByteArray* field : {&name, &description, &kind}) {
+            AppendInt(std::int32_t(field->size()));
+            m_bytes += *field;
+        }
+    }
+    bool IsEmpty() const { return m_bytes.isEmpty(); }
+    // The row at *position, which then moves to the next one; false after the last.
+    bool Next(qsizetype* position, Row* row) const
+    {
+        if (*position >= m_bytes.size())
+            return false;
+        row->dbNum = ReadInt(position);
+        for (QByteArrayView* field : {&row->name, &row->description, &row->kind}) {
+            const std::int32_t length = ReadInt(position);
+            *field = QByteArrayView(m_bytes.constData() + *position, length);
+            *position += length;
+        }
+        return true;
+    }
+    void Clear() { m_bytes = QByteArray(); }
+
+private:
+    void AppendInt(std::int32_t value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value); }
+    std::int32_t ReadInt(qsizetype* position) const
+    {
+        std::int32_t value = 0;
+        std::memcpy(&value, m_bytes.constData() + *position, sizeof value);
+        *position += qsizetype(sizeof value);
+        return value;
+    }
+
+    QByteArray m_bytes;
+};
 
 // An 8-bit text from the library: UTF-8 when it is valid, else ISO-8859-2.
 QString OfflineDecodePath(const char* text)
@@ -395,7 +560,7 @@ bool OfflineExec(sqlite3* db, const char* sql)
 // made once when the rows are written, and an index on the key (and the lower-case description
 // the search matches) gives a search's hits in their order without reading any row or sorting.
 // Rows written without a key (by other writers of the table) get theirs here.
-bool COffline::EnsureSortKeys(sqlite3* db)
+bool COffline::EnsureSortKeyColumn(sqlite3* db)
 {
     if (!db)
         return false;
@@ -406,7 +571,12 @@ bool COffline::EnsureSortKeys(sqlite3* db)
             if (std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)), "SortKey") == 0)
                 hasColumn = true;
     sqlite3_finalize(statement);
-    if (!hasColumn && !OfflineExec(db, "ALTER TABLE \"Documents\" ADD COLUMN \"SortKey\" BLOB"))
+    return hasColumn || OfflineExec(db, "ALTER TABLE \"Documents\" ADD COLUMN \"SortKey\" BLOB");
+}
+
+bool COffline::EnsureSortKeys(sqlite3* db)
+{
+    if (!EnsureSortKeyColumn(db))
         return false;
     if (sqlite3_create_function_v2(db, "quillon_offline_sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    OfflineSortKeyFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -809,22 +979,14 @@ std::vector<COffline::CenterFile> COffline::CentreFiles()
 bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector<CenterFile>& centres,
                               CDokuTbl& documents, const QString& outputPath)
 {
-    OfflineNode content;
-    content.tag = QStringLiteral("div");
-    content.Set(QStringLiteral("id"), QStringLiteral("content"));
-    std::vector<OfflineNode*> levels{&content};
+    using Tree = OfflineContentsTree;
+    Tree tree;
+    std::vector<Tree::Id> levels{Tree::Root()};
     // The centre files are read and parsed before the table is touched: a slow or stuck file
     // (a share that stopped answering) holds no lock of the program. The rows follow in one
-    // transaction, the first of each name.
-    struct Row
-    {
-        QString name;
-        int dbNum;
-        QString title;
-        QString kind;
-    };
-    std::vector<Row> rows;
-    QSet<QString> linked;
+    // transaction; of rows with the same name the first is kept (the insert ignores the others).
+    OfflineContentsRows rows;
+    const auto escaped = [](const QString& text, bool attribute) { return OfflineEscape(text, attribute).toUtf8(); };
     for (std::size_t k = 0; k < centres.size(); ++k) {
         const CenterFile& centre = centres[k];
         if (m_stop)
@@ -840,8 +1002,8 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
             return false;
         const QString prefix = QString::asprintf("%d-", int(k + 1));
         if (k > 0)
-            content.Add(QStringLiteral("br"));
-        content.Add(QStringLiteral("h1"))->AddText(centre.title);
+            tree.AddHtml(Tree::Root(), "<br />");
+        tree.AddHtml(Tree::Root(), "<h1>" + escaped(centre.title, false) + "</h1>");
         // Line by line until the end (an empty read), which also serves a file that arrives as a
         // stream. The file is read in blocks, each one counted as a file read.
         QByteArray pending;
@@ -910,32 +1072,32 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
                 TracePrint(u"Szintugrás: %s (%d. szint), a legmélyebb szint alá kerül", id, level);
                 slot = int(levels.size()) - 1;
             }
-            OfflineNode* node = levels[slot];
+            Tree::Id node = levels[slot];
             if (heading) {
-                if (node->tag == QLatin1String("ul") && node->parent) {
-                    node = node->parent;
+                if (tree.IsList(node) && tree.Parent(node) >= 0) {
+                    node = tree.Parent(node);
                     levels[slot] = node;
                 }
                 QString text = title.trimmed();
                 FoldChars(text);
                 if (!text.isEmpty())
                     text[0] = text[0].toUpper();
-                node->Add(QString::asprintf("h%d", level + 2))
-                    ->Set(QStringLiteral("onClick"), QStringLiteral("divOpenClose('c%1');").arg(id))
-                    ->AddText(text);
-                OfflineNode* block = node->Add(QStringLiteral("div"));
-                block->Set(QStringLiteral("id"), QStringLiteral("c") + id);
-                block->Set(QStringLiteral("style"), QStringLiteral("display:none"));
+                const QByteArray tag = "h" + QByteArray::number(level + 2);
+                tree.AddHtml(node, "<" + tag + " onClick=\"" +
+                                       escaped(QStringLiteral("divOpenClose('c%1');").arg(id), true) + "\">" +
+                                       escaped(text, false) + "</" + tag + ">");
+                const Tree::Id block = tree.AddElement(
+                    node, Tree::Kind::Div,
+                    "<div id=\"" + escaped(QStringLiteral("c") + id, true) + "\" style=\"display:none\">");
                 if (int(levels.size()) < slot + 2)
-                    levels.resize(slot + 2, nullptr);
-                levels[slot + 1] = block;
+                    levels.resize(std::size_t(slot) + 2, -1);
+                levels[std::size_t(slot) + 1] = block;
                 continue;
             }
             if (tokens.size() < 4)
                 continue;
-            if (node->tag != QLatin1String("ul")) {
-                node = node->Add(QStringLiteral("ul"));
-                node->Set(QStringLiteral("class"), QString::asprintf("%dszint", level));
+            if (!tree.IsList(node)) {
+                node = tree.AddElement(node, Tree::Kind::List, "<ul class=\"" + QByteArray::number(level) + "szint\">");
                 levels[slot] = node;
             }
             const QString name = tokens[3].toLower();
@@ -944,51 +1106,55 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
                 TracePrint(u"Dokumentum kihagyva, a neve nem egyszerű fájlnév: %s", name);
                 continue;
             }
-            node->Add(QStringLiteral("li"))->Add(QStringLiteral("a"))->Set(QStringLiteral("href"), name)->AddText(title);
-            if (!linked.contains(name)) {
-                linked.insert(name);
-                rows.push_back({name, centre.dbNum, title, kind});
-            }
+            tree.AddHtml(node, "<li><a href=\"" + escaped(name, true) + "\">" + escaped(title, false) + "</a></li>");
+            rows.Add(centre.dbNum, name.toUtf8(), title.toUtf8(), kind.toUtf8());
         }
         // A build told to stop writes nothing.
         if (m_stop)
             return false;
     }
-    // The page's text is made now and its tree freed (without recursion, by the root's
-    // destructor) before the rows go into the table.
-    const QByteArray block = OfflinePageBlock(content);
-    {
-        OfflineNode freed;
-        freed.children = std::move(content.children);
+    // The page is written now, into a file that becomes the page only when the rows are in the
+    // table, and its tree is freed before the rows go in.
+    QSaveFile page(outputPath);
+    bool written = false;
+    if (page.open(QIODevice::WriteOnly)) {
+        written = OfflineWriteAroundBlock(page, OfflineTemplateText(templateBytes), [&](QIODevice& out) {
+            return tree.Write(out) && out.write("\r\n") == 2;
+        });
     }
-    linked.clear();
+    tree = Tree();
     // A name the table holds already is left as it is (also one that a second build at the same
     // time added in between): the insert ignores it.
     sqlite3* db = documents.handle();
     sql::Transaction transaction(db);
+    if (!EnsureSortKeyColumn(db))
+        throw CThrownText(QStringLiteral("Documents: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     // The key index goes while the rows are added and comes back over their finished keys.
     OfflineExec(db, "DROP INDEX IF EXISTS \"DocumentsBySortKey\"");
     sqlite3_stmt* insert = nullptr;
     if (sqlite3_prepare_v2(db,
                            "INSERT OR IGNORE INTO \"Documents\" (\"Name\", \"DbId\", \"Description\", "
-                           "\"LcDescription\", \"Type\") VALUES (?1, ?2, ?3, ?4, ?5)",
+                           "\"LcDescription\", \"Type\", \"SortKey\") VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            -1, &insert, nullptr) != SQLITE_OK) {
         sqlite3_finalize(insert);
         throw CThrownText(QStringLiteral("Documents: ") + QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    for (Row& row : rows) {
-        const QByteArray name = row.name.toUtf8();
-        const QByteArray title = row.title.toUtf8();
-        const QByteArray lower = row.title.toLower().toUtf8();
-        const QByteArray kind = row.kind.toUtf8();
-        const int dbNum = row.dbNum;
-        row = {};
+    OfflineContentsRows::Row row;
+    for (qsizetype position = 0; rows.Next(&position, &row);) {
+        const QString description = QString::fromUtf8(row.description);
+        const QByteArray lower = description.toLower().toUtf8();
+        const QByteArray key = HungarianSortKey(description, false);
         sqlite3_reset(insert);
-        sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 2, dbNum);
-        sqlite3_bind_text(insert, 3, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, kind.constData(), int(kind.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 1, row.name.data(), int(row.name.size()), SQLITE_STATIC);
+        sqlite3_bind_int(insert, 2, row.dbNum);
+        sqlite3_bind_text(insert, 3, row.description.data(), int(row.description.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_STATIC);
+        sqlite3_bind_text(insert, 5, row.kind.data(), int(row.kind.size()), SQLITE_STATIC);
+        // An empty key is an empty blob, not null: null marks a row whose key is still to be made.
+        if (key.isEmpty())
+            sqlite3_bind_zeroblob(insert, 6, 0);
+        else
+            sqlite3_bind_blob(insert, 6, key.constData(), int(key.size()), SQLITE_STATIC);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(insert);
@@ -996,7 +1162,7 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         }
     }
     sqlite3_finalize(insert);
-    rows = {};
+    rows.Clear();
     if (!EnsureSortKeys(db))
         return false;
     bool any = false;
@@ -1006,9 +1172,8 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
     sqlite3_finalize(probe);
     transaction.commit();
     OfflineStatus(QString());
-    if (!any)
-        return false;
-    return OfflineWritePageBlock(OfflineTemplateText(templateBytes), block, outputPath);
+    // Without rows, or when the page could not be written, no page (the unfinished file goes).
+    return any && written && page.commit();
 }
 
 int COffline::MakeSearchHtml(const QString& keyword, int page, int* count, const QString& outputPath)

@@ -74,6 +74,8 @@ public:
     // Gives every "Documents" row of the connection the sort key of its description and keeps
     // the index that orders a search's hits by it; false when the table cannot take them.
     static bool EnsureSortKeys(sqlite3* db);
+    // Adds the "SortKey" column to the "Documents" table when it has none.
+    static bool EnsureSortKeyColumn(sqlite3* db);
     static int BuildSearchPage(const QByteArray& templateBytes, sqlite3* db, const QString& keyword, int page,
                                int* count, const QString& outputPath);
 

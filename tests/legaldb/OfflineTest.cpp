@@ -169,6 +169,33 @@ TEST_F(OfflineTest, ContentsPageFromTwoCentreFiles)
                                    "xss.htm|1|<script>alert(1)</script>|IRAT"}));
 }
 
+// A line may still go into a block that a later heading closed in the file (its level's entry is
+// that block's): its link stays in that block, before everything written after the block.
+TEST_F(OfflineTest, ContentsLinksOfAnEarlierBlockStayInIt)
+{
+    const std::string centre = m_dir.Write("db1/01cent_irat.mn1",
+                                           "1 FEJLEC 0 ~egy\r\n"
+                                           "1.1 FEJLEC 0 ~egy-egy\r\n"
+                                           "2 FEJLEC 0 ~ketto\r\n"
+                                           "2.1.1 IRAT 0 A.HTM ~A\r\n"
+                                           "2.1 IRAT 0 B.HTM ~B\r\n"
+                                           "2.1.2 IRAT 0 C.HTM ~C & D\r\n");
+    const std::string output = m_dir.Path("contents.html");
+    CDokuTbl documents(m_db.getHandle());
+    ASSERT_TRUE(theOffline.BuildIndexPage(kOfflineTemplate, {{1, QStringLiteral("T"), QString::fromStdString(centre)}},
+                                          documents, QString::fromStdString(output)));
+    EXPECT_EQ(ReadPage(output),
+              QStringLiteral("<html><body><p>vége</p><div id=\"content\"><h1>T</h1>"
+                             "<h2 onClick=\"divOpenClose('c1-1');\">Egy</h2><div id=\"c1-1\" style=\"display:none\">"
+                             "<h3 onClick=\"divOpenClose('c1-1-1');\">Egy-egy</h3>"
+                             "<div id=\"c1-1-1\" style=\"display:none\"><ul class=\"2szint\">"
+                             "<li><a href=\"a.htm\">A</a></li><li><a href=\"c.htm\">C &amp; D</a></li></ul></div></div>"
+                             "<h2 onClick=\"divOpenClose('c1-2');\">Ketto</h2><div id=\"c1-2\" style=\"display:none\">"
+                             "<ul class=\"1szint\"><li><a href=\"b.htm\">B</a></li></ul></div>"
+                             "</div>\r\n</body></html>"));
+    EXPECT_EQ(Rows(), (QStringList{"a.htm|1|A|IRAT", "b.htm|1|B|IRAT", "c.htm|1|C & D|IRAT"}));
+}
+
 TEST_F(OfflineTest, ContentsPageFailuresAndTemplateWithoutBody)
 {
     const std::string centre = m_dir.Write("db1/01cent_irat.mn1", "1 IRAT 0 A.HTM ~A\r\n");
