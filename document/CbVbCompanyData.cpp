@@ -285,9 +285,10 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
     XMLTree& tree = Xml();
 
     // The file is rewritten below: one outside the temporary folder is copied there first, so a
-    // file the user chose stays as it was.
+    // file the user chose stays as it was; without a temporary folder it is only read.
     QString path = givenPath;
     const QString folder = XmlImportTempFolder();
+    const bool rewrite = !folder.isEmpty();
     if (!folder.isEmpty() && QFileInfo(path).isFile()
         && QFileInfo(path).absoluteDir().canonicalPath() != QDir(folder).canonicalPath()) {
         // The name is made exclusively; the bytes go into that very file.
@@ -355,7 +356,9 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
     const QString header = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                           "<?xml-stylesheet type=\"text/xsl\" href=\"Pemdor.xslt\"?>\r\n");
     CbVbDeclarePrefixes(tree, root.get());
-    if (tree.SaveFile(root.get(), path, {}, header) != 0)
+    if (!rewrite)
+        TracePrint(u"No temporary folder: the company-data file is not rewritten: %s", path);
+    else if (tree.SaveFile(root.get(), path, {}, header) != 0)
         TracePrint(u"The company-data file could not be rewritten: %s", path);
 
     // 7. The company's short name.

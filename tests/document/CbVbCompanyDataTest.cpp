@@ -179,6 +179,18 @@ TEST_F(CbVbCompanyDataTest, AFileOutsideTheTemporaryFolderIsReadFromACopy)
     EXPECT_TRUE(QString::fromUtf8(Read(m_views[0].path)).contains(u"Pemdor.xslt"));
 }
 
+TEST_F(CbVbCompanyDataTest, WithoutATemporaryFolderTheChosenFileIsOnlyRead)
+{
+    CKvrEditorDoc::SetXmlImportTempFolder({});
+    const QString path = Write(QDir(m_outside.path()), QStringLiteral("cegadat.xml"), kSorbel);
+    ASSERT_TRUE(m_cb->FileFromPradixXml(path));
+    EXPECT_EQ(Read(path), kSorbel);
+    ASSERT_EQ(m_cb->fills.size(), 1u);
+    EXPECT_TRUE(m_cb->fills[0].tree.contains(u"<cgjsz:Cégjegyzékszám>0109123456</cgjsz:Cégjegyzékszám>"));
+    ASSERT_EQ(m_views.size(), 1u);
+    EXPECT_EQ(m_views[0].path, path);
+}
+
 TEST_F(CbVbCompanyDataTest, BadCompanyDataFilesAreRefusedAndChangeNothing)
 {
     QByteArray deep;
