@@ -1148,13 +1148,14 @@ bool COffline::BuildIndexPage(const QByteArray& templateBytes, const std::vector
         sqlite3_bind_text(insert, 1, row.name.data(), int(row.name.size()), SQLITE_STATIC);
         sqlite3_bind_int(insert, 2, row.dbNum);
         sqlite3_bind_text(insert, 3, row.description.data(), int(row.description.size()), SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_STATIC);
+        // The row's own bytes live until the statement ends; the made ones are copied.
+        sqlite3_bind_text(insert, 4, lower.constData(), int(lower.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 5, row.kind.data(), int(row.kind.size()), SQLITE_STATIC);
         // An empty key is an empty blob, not null: null marks a row whose key is still to be made.
         if (key.isEmpty())
             sqlite3_bind_zeroblob(insert, 6, 0);
         else
-            sqlite3_bind_blob(insert, 6, key.constData(), int(key.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(insert, 6, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(insert) != SQLITE_DONE) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(insert);
