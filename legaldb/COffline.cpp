@@ -265,7 +265,8 @@ public:
             if (next < 0) {
                 const Id done = stack.back();
                 stack.pop_back();
-                ok = out.write(m_nodes[std::size_t(done)].kind == Kind::List ? "</ul>" : "</div>") >= 0;
+                const QByteArrayView close = m_nodes[std::size_t(done)].kind == Kind::List ? "</ul>" : "</div>";
+                ok = out.write(close.data(), close.size()) == close.size();
                 next = m_nodes[std::size_t(done)].next;
                 continue;
             }
@@ -338,7 +339,6 @@ public:
             m_bytes += *field;
         }
     }
-    bool IsEmpty() const { return m_bytes.isEmpty(); }
     // The row at *position, which then moves to the next one; false after the last.
     bool Next(qsizetype* position, Row* row) const
     {
@@ -556,10 +556,6 @@ bool OfflineExec(sqlite3* db, const char* sql)
 
 } // namespace
 
-// The "Documents" rows carry the Hungarian sort key of their description in a "SortKey" column,
-// made once when the rows are written, and an index on the key (and the lower-case description
-// the search matches) gives a search's hits in their order without reading any row or sorting.
-// Rows written without a key (by other writers of the table) get theirs here.
 bool COffline::EnsureSortKeyColumn(sqlite3* db)
 {
     if (!db)
@@ -574,6 +570,10 @@ bool COffline::EnsureSortKeyColumn(sqlite3* db)
     return hasColumn || OfflineExec(db, "ALTER TABLE \"Documents\" ADD COLUMN \"SortKey\" BLOB");
 }
 
+// The "Documents" rows carry the Hungarian sort key of their description in a "SortKey" column,
+// made once when the rows are written, and an index on the key (and the lower-case description
+// the search matches) gives a search's hits in their order without reading any row or sorting.
+// Rows written without a key (by other writers of the table) get theirs here.
 bool COffline::EnsureSortKeys(sqlite3* db)
 {
     if (!EnsureSortKeyColumn(db))
