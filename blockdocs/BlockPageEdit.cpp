@@ -669,7 +669,17 @@ void CBlockPageDlg::OnEnChangeHeader()
     bool& guard = g_editChangeGuard[m_family.nonprofit ? 1 : 0];
     if (guard)
         return;
+    // The change belongs to the value the caret stands in: the keys select its control before
+    // they change it; any other road that changed a value without selecting it selects it now.
     CSzerCtrl* control = GetSelControl();
+    const CRichEditCtrlX::SValueEdges edited = m_Body->ValueAt(m_Body->textCursor().position());
+    if (CSzerCtrl* owner = edited.IsFound() ? GetControl(edited.field.first, edited.field.second) : nullptr;
+        owner && owner != control) {
+        guard = true; // leaving the other control may update blocks of the page
+        SetSelControl(owner);
+        guard = false;
+        control = GetSelControl();
+    }
     if (!control)
         return;
     CTraceScope scope(TraceName(u"OnEnChangeHeader"));

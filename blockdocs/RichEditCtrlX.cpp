@@ -323,10 +323,10 @@ bool CRichEditCtrlX::IsExtraCaretStop(int position) const
 
 int CRichEditCtrlX::ClampCaret(int position)
 {
-    const TextRange range = ControlAt(position, true);
-    if (!IsFound(range))
+    const SValueEdges value = ValueAt(position);
+    if (!value.IsFound())
         return position;
-    const int caret = std::clamp(position, range.first + kOpeningLength, std::max(range.first + kOpeningLength, range.second - kClosingLength));
+    const int caret = value.Clamp(position);
     QTextCursor cursor = textCursor();
     cursor.setPosition(caret);
     setTextCursor(cursor);
@@ -418,8 +418,11 @@ bool CRichEditCtrlX::MoveCaretIntoValue(bool toStart)
     const TextRange range = ControlOfSelection();
     if (!IsFound(range) || range.second - range.first < kOpeningLength + kClosingLength)
         return false;
+    const SValueEdges value = ValueAt(range.first + kOpeningLength);
+    if (!value.IsFound())
+        return false;
     QTextCursor cursor = textCursor();
-    cursor.setPosition(toStart ? range.first + kOpeningLength : range.second - kClosingLength);
+    cursor.setPosition(toStart ? value.start : value.end);
     setTextCursor(cursor);
     return true;
 }
@@ -470,8 +473,8 @@ bool CRichEditCtrlX::OutsideValue(int start, int end) const
     // the template's, never stored, so an edit there would be lost.
     if (!IsBody())
         return false;
-    const TextRange range = ControlAt(start, true);
-    return !IsFound(range) || start < range.first + kOpeningLength || end > range.second - kClosingLength;
+    const SValueEdges value = ValueAt(start);
+    return !value.IsFound() || start < value.start || end > value.end;
 }
 
 bool CRichEditCtrlX::RemoveUnprotected(int start, int end)
@@ -650,21 +653,19 @@ bool CRichEditCtrlX::EditAllowed(int start, int end, bool inserting)
     return true;
 }
 
-void CRichEditCtrlX::PlainTypingFormat()
-{
-    QTextCursor cursor = textCursor();
-    QTextCharFormat format = cursor.charFormat();
-    if (!format.hasProperty(rtf::ProtectedProperty) && !format.hasProperty(rtf::HiddenProperty) &&
-        !format.hasProperty(kMarkerTagProperty))
-        return;
-    ClearMarkerFormat(format);
-    cursor.setCharFormat(format);
-    setTextCursor(cursor);
-}
-
 void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
 {
     try {
+        if (IsBody() && ChangesText(event)) {
+            // Space on a selected option chooses it, wherever the caret stands.
+            CBasePageDlg* page = PageWindow();
+            const CSzerCtrl* selected = page ? page->GetSelControl() : nullptr;
+            const bool choosing = event->key() == Qt::Key_Space && selected && (selected->Type == 0 || selected->Type == 11);
+            if (!choosing && !TieSelectionToValue()) {
+                event->accept();
+                return;
+            }
+        }
         if (HandleKeyDown(event)) {
             event->accept();
             return;
@@ -684,6 +685,7 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
                 event->accept();
                 return;
             }
+            const bool ctrl = (event->modifiers() & Qt::ControlModifier) && !(event->modifiers() & Qt::AltModifier);
             bool allowed = true;
             if (event->matches(QKeySequence::Cut)) {
                 allowed = EditAllowed(start, end, false);
@@ -699,14 +701,18 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
                 } else {
                     allowed = EditAllowed(start, end, false);
                 }
-            } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_bWantReturn) {
-                allowed = EditAllowed(start, end, true);
-                if (allowed)
-                    PlainTypingFormat();
-            } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
-                allowed = EditAllowed(start, end, true);
-                if (allowed)
-                    PlainTypingFormat();
+            } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_bWantReturn && !ctrl) {
+                // A paragraph of the value; Shift+Enter a line break within one, as the editor
+                // makes them, in the value's format.
+                if (EditAllowed(start, end, true))
+                    TypeIntoValue((event->modifiers() & Qt::ShiftModifier) ? QString(QChar::LineSeparator) : QStringLiteral("\n"));
+                event->accept();
+                return;
+            } else if (!ctrl && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+                if (EditAllowed(start, end, true))
+                    TypeIntoValue(event->text());
+                event->accept();
+                return;
             }
             if (!allowed) {
                 event->accept();
@@ -729,12 +735,29 @@ void CRichEditCtrlX::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     if (IsBody() && !event->commitString().isEmpty()) {
+        if (!TieSelectionToValue()) {
+            event->accept();
+            return;
+        }
+        // Composed text replaces a template text as a typed key does.
+        if (CBasePageDlg* page = PageWindow())
+            page->OnChangeControl(event->commitString().at(0).unicode(), Qt::NoModifier);
         const QTextCursor cursor = textCursor();
         if (!EditAllowed(cursor.selectionStart(), cursor.selectionEnd(), true)) {
             event->accept();
             return;
         }
-        PlainTypingFormat();
+        if (event->replacementLength() == 0) {
+            // The committed text as a typed key puts it, in the value's format; a composition
+            // begun with it goes on in the editor.
+            TypeIntoValue(event->commitString());
+            if (!event->preeditString().isEmpty()) {
+                QInputMethodEvent rest(event->preeditString(), event->attributes());
+                CBaseRichEditCtrl::inputMethodEvent(&rest);
+            }
+            event->accept();
+            return;
+        }
     }
     CBaseRichEditCtrl::inputMethodEvent(event);
 }
@@ -758,13 +781,11 @@ void CRichEditCtrlX::insertFromMimeData(const QMimeData* source)
 
 int CRichEditCtrlX::KeepCaretInValue(int position)
 {
-    const TextRange range = ControlAt(position, true);
+    const SValueEdges value = ValueAt(position);
     const QTextCursor cursor = textCursor();
-    if (IsFound(range)) {
-        const int valueStart = range.first + kOpeningLength;
-        const int valueEnd = std::max(valueStart, range.second - kClosingLength);
+    if (value.IsFound()) {
         // A selection made inside the value (dragged, or kept for the menu) is the user's.
-        if (cursor.hasSelection() && cursor.selectionStart() >= valueStart && cursor.selectionEnd() <= valueEnd)
+        if (cursor.hasSelection() && cursor.selectionStart() >= value.start && cursor.selectionEnd() <= value.end)
             return cursor.position();
         return ClampCaret(position);
     }

@@ -8,6 +8,8 @@
 
 #include <QTextFormat>
 
+#include <algorithm>
+
 #include <memory>
 #include <utility>
 #include <vector>
@@ -24,6 +26,7 @@ class QWheelEvent;
 class QKeyEvent;
 class QMimeData;
 class QTextCharFormat;
+class QTextCursor;
 
 // A text range (start, end), end exclusive; (-1, -1) when nothing was found.
 using TextRange = std::pair<int, int>;
@@ -89,6 +92,39 @@ public:
     int BlockIdOf(const TextRange& marker) const;
     // The same, read from a copy of the control's plain text.
     static int BlockIdIn(const QString& text, const TextRange& marker);
+
+    // ---- a value's hidden edges
+    // Where a control's value lies for the caret: its field (opening marker start to closing
+    // marker end) and its value between the markers. The caret stops just before the opening
+    // and just after the closing marker show at the value's edges, as its value side does.
+    struct SValueEdges
+    {
+        TextRange field{-1, -1};
+        int start = -1; // the value's first position, after the opening marker
+        int end = -1;   // after the value's last character, before the closing marker
+        bool IsFound() const { return field.first >= 0; }
+        // The position moved onto the value's side of its markers.
+        int Clamp(int position) const { return std::clamp(position, start, end); }
+    };
+    // A selection tied to a value: the value and the selection's ends on its side of the markers,
+    // in the selection's direction.
+    struct SValueSelection
+    {
+        SValueEdges value;
+        int anchor = -1;
+        int position = -1;
+    };
+    // The value a position belongs to: the field holding it, its edges included (start <= position
+    // <= end); not found outside every field.
+    SValueEdges ValueAt(int position) const;
+    // The value a selection belongs to. An empty one: as ValueAt, the caret moved onto the value's
+    // side. Otherwise the hidden marker text at its ends is left out and what remains must lie in
+    // one value; not found when it covers label text or more than one value.
+    SValueSelection ValueOfSelection(int anchor, int position) const;
+    // The format of text typed over start..end of a value: the value's own (its first character
+    // replaced, else the nearest one before, else after; the opening marker's for an empty
+    // value), never a marker's hidden, protected or tagged format.
+    QTextCharFormat ValueTypingFormat(const SValueEdges& value, int start, int end) const;
 
     // Forces a caret inside a control (start <= position <= end) into its value range and
     // empties the selection there; the new caret position (the position itself outside controls).
@@ -167,6 +203,9 @@ protected:
     // An empty field's value, between its opening and closing marker, takes the caret: text
     // typed there fills the field.
     bool IsExtraCaretStop(int position) const override;
+    // A value the page writes (its text, its template text back) takes the value's format, never
+    // that of the marker before it.
+    QTextCharFormat StreamedTextFormat(const QTextCursor& cursor) const override;
     // The page window this control belongs to (its parent); null when it has none.
     CBasePageDlg* PageWindow() const;
 
@@ -187,12 +226,18 @@ private:
     bool m_bWantReturn = false;
     bool m_bMarkersTagged = false;
 
-public:
-    // Typed text never takes the hidden, protected or tagged format of a neighbouring marker:
-    // the caret's format (or the selection's) is cleared of them.
-    void PlainTypingFormat();
+    // Before a key or composed text changes the body: the selection is tied to the value it
+    // belongs to (its ends moved onto the value's side) and the value's control becomes the
+    // page's selected one, so that the change is stored. False, reported as protected, when it
+    // belongs to no value (or to a field the page has no control for).
+    bool TieSelectionToValue();
+    // Replaces the selection by typed text (a paragraph break for a lone "\n") in the format of
+    // the value it stands in; the caret after it.
+    void TypeIntoValue(const QString& text);
+    // Keys that change the body's text: typed characters, Backspace, Delete, cut, paste and, where
+    // Enter is the editor's, Enter.
+    bool ChangesText(const QKeyEvent* event) const;
 
-private:
     bool IsProtectedAt(int position) const;
     // A click inside a control: a selection lying within its value stays, otherwise the caret
     // is clamped there; the caret position after it.
