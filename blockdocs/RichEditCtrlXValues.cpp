@@ -125,12 +125,13 @@ void CRichEditCtrlX::TypeIntoValue(const QString& text)
     QTextCursor cursor = textCursor();
     const int start = cursor.selectionStart();
     const QTextCharFormat format = ValueTypingFormat(ValueAt(start), start, cursor.selectionEnd());
-    // One edit each: the selection is never seen removed with its value left empty.
+    // One edit each: the selection is never seen removed with its value left empty. The editor's
+    // own cursor moves past the text with the edit (or the page puts it back after laying the
+    // page out again, which leaves this copy behind): it is not set from the copy.
     if (text == u"\n")
         cursor.insertBlock(cursor.blockFormat(), format);
     else
         cursor.insertText(text, format);
-    setTextCursor(cursor);
     ensureCursorVisible();
 }
 

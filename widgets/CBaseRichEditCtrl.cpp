@@ -259,6 +259,11 @@ bool CBaseRichEditCtrl::IsHiddenAt(int position) const
     return CharFormatAt(position).boolProperty(rtf::HiddenProperty);
 }
 
+QTextCharFormat CBaseRichEditCtrl::StreamedTextFormat(const QTextCursor& cursor) const
+{
+    return cursor.charFormat();
+}
+
 bool CBaseRichEditCtrl::IsExtraCaretStop(int position) const
 {
     (void)position;
@@ -409,7 +414,7 @@ long CBaseRichEditCtrl::StreamInString(const QString& text, int format)
     if ((format & SFF_SELECTION) == 0)
         cursor.select(QTextCursor::Document);
     if (format & SF_TEXT) {
-        cursor.insertText(DocumentPlainText(text));
+        cursor.insertText(DocumentPlainText(text), StreamedTextFormat(cursor));
         setTextCursor(cursor);
         return long(text.size());
     }

@@ -15,6 +15,8 @@
 
 class QIODevice;
 class QSyntaxHighlighter;
+class QTextCharFormat;
+class QTextCursor;
 class QTextDocument;
 
 // Stream formats (the rich-edit control's flags).
@@ -119,6 +121,9 @@ protected:
     // A position between two hidden characters that is a caret stop all the same (the derived
     // editors' empty fields); none by default.
     virtual bool IsExtraCaretStop(int position) const;
+    // The format plain text streamed over the cursor's selection takes; by default the one the
+    // editor would give text typed there.
+    virtual QTextCharFormat StreamedTextFormat(const QTextCursor& cursor) const;
     // Puts the caret and the anchor of the editor's cursor on caret stops (forward: towards the
     // end of a hidden run); the cursor is left alone when both are.
     void KeepCursorOnCaretStops(bool forward);

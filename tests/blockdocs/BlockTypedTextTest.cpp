@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -542,4 +543,372 @@ TEST_F(BlockTypedText, CrLfInAValueIsOneLineBreakShownPrintedAndSaved)
     page = ActivePage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(0)), u"Első sor\nMásodik sor\nHarmadik sor"_s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typing at a value's edge, however the caret reached it
+
+namespace {
+
+// A contract template of one block whose values came from a download (filled, not the template
+// texts): a value after label text, one in the middle of a sentence ending in a full stop, one at
+// a line's start and a short one. Markers hidden and protected.
+QString EdgesXml()
+{
+    const auto marker = [](const QString& text) { return u"{\\v\\protect "_s + text + u"}"_s; };
+    const auto field = [&](int control, const QString& text) {
+        return marker(QString::asprintf("@C0001%04x[", unsigned(control))) + text + marker(u"]C~"_s);
+    };
+    const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
+    const QString header = rtf + u"A társaság cégneve: "_s + field(0, u"cégnév"_s) + u"\\par A társaság rövidített cégneve: "_s +
+                           field(1, u"rövid cégnév"_s) + u" (a továbbiakban: Társaság).\\par "_s + field(2, u"székhely"_s) +
+                           u" székhellyel.\\par Kelt: "_s + field(3, u"dátum"_s) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
+    const QString control = uR"(<Control ID="%1" Name="Mezo%1" Length="0" Type="1" LPARAM="0"><Text>%2</Text>%3</Control>)"_s;
+    const QString templates = control.arg(0).arg(u"cégnév"_s, QString()) + control.arg(1).arg(u"rövid cégnév"_s, QString()) +
+                              control.arg(2).arg(u"székhely"_s, QString()) + control.arg(3).arg(u"dátum"_s, QString());
+    const QString data = control.arg(0).arg(u"cégnév"_s, u"<EditText>Xlet Kereskedelmi Kft.</EditText>"_s) +
+                         control.arg(1).arg(u"rövid cégnév"_s, u"<EditText>Xlet Kft.</EditText>"_s) +
+                         control.arg(2).arg(u"székhely"_s, u"<EditText>Szeged</EditText>"_s) +
+                         control.arg(3).arg(u"dátum"_s, u"<EditText>2024</EditText>"_s);
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
+           rtf + marker(u"@B0000~"_s) + uR"(}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Ceg</Name><TextOnTree>Cég</TextOnTree><Header>)"_s +
+           header.toHtmlEscaped() + u"</Header></Settings><Controls>"_s + templates +
+           uR"(</Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls>)"_s + data +
+           uR"(</Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
+// The page's text outside the values, as it shows: each field one "#", hidden text left out.
+QString LabelText(CRichEditCtrlX& body)
+{
+    const QString text = body.document()->toRawText();
+    const int length = body.document()->characterCount() - 1;
+    QString labels;
+    TextRange field = body.FindControlMarker(0, true);
+    for (int at = 0; at < length;) {
+        if (field.first >= 0 && at == field.first) {
+            labels += u'#';
+            at = std::max(field.second, at + 1);
+            field = body.FindControlMarker(at, true);
+            continue;
+        }
+        if (!Hidden(body, at))
+            labels += text[at];
+        ++at;
+    }
+    return labels;
+}
+
+class BlockValueEdges : public BlockTypedText
+{
+protected:
+    void SetUp() override
+    {
+        BlockTypedText::SetUp();
+        m_path = WriteDocument(u"szelek.vyx"_s, EdgesXml());
+        m_doc = Open(m_path);
+        ASSERT_NE(m_doc, nullptr);
+        m_page = ActivePage();
+        ASSERT_NE(m_page, nullptr);
+        m_block = Block1(*m_doc);
+        ASSERT_NE(m_block, nullptr);
+        ASSERT_EQ(m_block->Controls.size(), 4);
+        m_page->BodyCtrl()->setFocus();
+    }
+    CRichEditCtrlX* Body() const { return m_page->BodyCtrl(); }
+    CSzerCtrl* Short() const { return m_block->Controls[1]; }
+    TextRange Field(int index) const { return Body()->FindControlMarkerOf(0, m_block->Controls[index]); }
+    int Caret() const { return Body()->textCursor().position(); }
+    // A click on the caret's place at a position of the body, dx pixels beside it.
+    void ClickAt(int position, int dx = 0)
+    {
+        QTextCursor cursor(Body()->document());
+        cursor.setPosition(position);
+        QTest::mouseClick(Body()->viewport(), Qt::LeftButton, {}, Body()->cursorRect(cursor).center() + QPoint(dx, 0));
+        QCoreApplication::processEvents();
+    }
+    void Keys(Qt::Key key, int count, Qt::KeyboardModifiers modifiers = {})
+    {
+        for (int k = 0; k < count; ++k)
+            QTest::keyClick(Body(), key, modifiers);
+    }
+    // Presses the key until the caret stands within from..to; false when 40 presses do not.
+    bool KeysUntil(Qt::Key key, Qt::KeyboardModifiers modifiers, int from, int to)
+    {
+        for (int k = 0; k < 40 && !(Caret() >= from && Caret() <= to); ++k)
+            QTest::keyClick(Body(), key, modifiers);
+        return Caret() >= from && Caret() <= to;
+    }
+    // The short name back as downloaded, the page laid out again, nothing selected (a click on
+    // the first line's label), the document unmodified.
+    void Reset()
+    {
+        Short()->EditText = u"Xlet Kft."_s;
+        m_page->RepaginateAll();
+        ClickInto(*m_page, u"társaság cégneve"_s);
+        m_doc->SetModifiedFlag(false);
+        Body()->setFocus();
+    }
+
+    QString m_path;
+    CBlockTreeDoc* m_doc = nullptr;
+    CBlockPageDlg* m_page = nullptr;
+    CDataBlock* m_block = nullptr;
+};
+
+} // namespace
+
+// Every way of bringing the caret to the short name's left or right edge, a selection with the
+// Shift+arrows from there over three letters (away from the edge, or back to it), then "Yz": the
+// letters are replaced in the value, shown as stored, in the value's format, the document is
+// modified and the label text is untouched. A selection that takes in label text is refused.
+TEST_F(BlockValueEdges, TypingOverASelectionAtAValuesEdgeIsTheValuesWhicheverWayTheCaretCame)
+{
+    using Reach = std::function<void()>;
+    const auto fieldOf = [this] { return Field(1); };
+    const auto valueStart = [&] { return fieldOf().first + CRichEditCtrlX::kOpeningLength; };
+    const auto valueEnd = [&] { return fieldOf().second - CRichEditCtrlX::kClosingLength; };
+    const struct
+    {
+        const char* way;
+        bool left; // the value's left edge (else its right edge)
+        Reach reach;
+    } ways[] = {
+        {"Home in the value", true, [&] { ClickInto(*m_page, u"Xlet Kft."_s); Keys(Qt::Key_Home, 1); }},
+        {"Right from the label", true,
+         [&] {
+             ClickInto(*m_page, u"rövidített"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Right, {}, fieldOf().first, valueStart()));
+         }},
+        {"Ctrl+Right from the label", true,
+         [&] {
+             ClickInto(*m_page, u"rövidített"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Right, Qt::ControlModifier, fieldOf().first, valueStart()));
+         }},
+        {"a click just left of the value", true, [&] { ClickAt(valueStart(), -2); }},
+        {"a click on the label, arrows into the value, Home", true,
+         [&] {
+             ClickInto(*m_page, u"rövidített"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Right, {}, valueStart() + 2, valueStart() + 2));
+             Keys(Qt::Key_Home, 1);
+         }},
+        {"End in the value", false, [&] { ClickInto(*m_page, u"Xlet Kft."_s); Keys(Qt::Key_End, 1); }},
+        {"Left from the label", false,
+         [&] {
+             ClickInto(*m_page, u"továbbiakban"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Left, {}, valueEnd(), fieldOf().second));
+         }},
+        {"Ctrl+Left from the label", false,
+         [&] {
+             ClickInto(*m_page, u"továbbiakban"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Left, Qt::ControlModifier, valueEnd(), fieldOf().second));
+         }},
+        {"a click just right of the value", false, [&] { ClickAt(valueEnd(), 2); }},
+        {"a click on the label, arrows into the value, End", false,
+         [&] {
+             ClickInto(*m_page, u"továbbiakban"_s);
+             ASSERT_TRUE(KeysUntil(Qt::Key_Left, {}, valueEnd() - 2, valueEnd() - 2));
+             Keys(Qt::Key_End, 1);
+         }},
+    };
+    for (const auto& way : ways) {
+        // Away from the edge with Shift, or first three letters in and back to the edge with Shift.
+        for (const bool awayFromEdge : {true, false}) {
+            SCOPED_TRACE(std::string(way.way) + (awayFromEdge ? ", selected away from the edge" : ", selected back to the edge"));
+            Reset();
+            const QString labels = LabelText(*Body());
+            way.reach();
+            ASSERT_TRUE(OnCaretStops(*Body()));
+            const Qt::Key inwards = way.left ? Qt::Key_Right : Qt::Key_Left;
+            const Qt::Key outwards = way.left ? Qt::Key_Left : Qt::Key_Right;
+            if (awayFromEdge) {
+                Keys(inwards, 3, Qt::ShiftModifier);
+            } else {
+                Keys(inwards, 3);
+                Keys(outwards, 3, Qt::ShiftModifier);
+            }
+            const QTextCursor selection = Body()->textCursor();
+            ASSERT_EQ(VisibleText(*Body(), selection.selectionStart(), selection.selectionEnd()), way.left ? u"Xle"_s : u"ft."_s);
+            QTest::keyClicks(Body(), u"Yz"_s);
+            const QString expected = way.left ? u"Yzt Kft."_s : u"Xlet KYz"_s;
+            EXPECT_EQ(Short()->EditText, expected);
+            EXPECT_EQ(ShownValue(*Body(), Short()), expected);
+            EXPECT_EQ(ValueLook(*Body(), Short()), QString(expected.size(), u'b'));
+            EXPECT_EQ(m_page->GetSelControl(), Short());
+            EXPECT_TRUE(m_doc->IsModified());
+            EXPECT_EQ(LabelText(*Body()), labels);
+        }
+    }
+
+    // The whole value over its hidden edges, from either end: what is typed is the value.
+    for (const bool fromEnd : {true, false}) {
+        SCOPED_TRACE(fromEnd ? "End, Shift+Left over the value" : "Home, Shift+Right over the value");
+        Reset();
+        ClickInto(*m_page, u"Xlet Kft."_s);
+        Keys(fromEnd ? Qt::Key_End : Qt::Key_Home, 1);
+        Keys(fromEnd ? Qt::Key_Left : Qt::Key_Right, 9, Qt::ShiftModifier);
+        QTest::keyClicks(Body(), u"Z"_s);
+        QTest::keyClicks(Body(), u"ab"_s);
+        EXPECT_EQ(Short()->EditText, u"Zab"_s);
+        EXPECT_EQ(ShownValue(*Body(), Short()), u"Zab"_s);
+        EXPECT_EQ(ValueLook(*Body(), Short()), u"bbb"_s);
+    }
+
+    // Deleted over its hidden edges: the template text comes back as the layout shows it, and
+    // typing replaces it.
+    for (const bool fromEnd : {true, false}) {
+        SCOPED_TRACE(fromEnd ? "End, Shift+Left over the value, Delete" : "Home, Shift+Right over the value, Delete");
+        Reset();
+        ClickInto(*m_page, u"Xlet Kft."_s);
+        Keys(fromEnd ? Qt::Key_End : Qt::Key_Home, 1);
+        Keys(fromEnd ? Qt::Key_Left : Qt::Key_Right, 9, Qt::ShiftModifier);
+        QTest::keyClick(Body(), Qt::Key_Delete);
+        EXPECT_EQ(Short()->EditText, u"rövid cégnév"_s);
+        EXPECT_EQ(ShownValue(*Body(), Short()), u"rövid cégnév"_s);
+        EXPECT_EQ(ValueLook(*Body(), Short()), QString(12, u'n'));
+        QTest::keyClicks(Body(), u"Pecs"_s);
+        EXPECT_EQ(Short()->EditText, u"Pecs"_s);
+        EXPECT_EQ(ValueLook(*Body(), Short()), u"bbbb"_s);
+    }
+
+    // A selection that takes in label text beside the value is refused, on either side.
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "a blank of the label and two letters" : "two letters and the blank after");
+        Reset();
+        const QString labels = LabelText(*Body());
+        ClickInto(*m_page, u"Xlet Kft."_s);
+        Keys(left ? Qt::Key_Home : Qt::Key_End, 1);
+        Keys(left ? Qt::Key_Left : Qt::Key_Right, 1);
+        Keys(left ? Qt::Key_Right : Qt::Key_Left, 3, Qt::ShiftModifier);
+        QTest::keyClicks(Body(), u"Q"_s);
+        QTest::keyClick(Body(), Qt::Key_Delete);
+        EXPECT_EQ(Short()->EditText, u"Xlet Kft."_s);
+        EXPECT_EQ(ShownValue(*Body(), Short()), u"Xlet Kft."_s);
+        EXPECT_EQ(LabelText(*Body()), labels);
+        EXPECT_FALSE(m_doc->IsModified());
+    }
+}
+
+
+// A value typed after the caret walked into it from the label (no field selected by a click):
+// the key selects the value's field, the document is modified, composed text and Enter-free
+// typing alike take the value's format, and the save keeps what the page shows.
+TEST_F(BlockValueEdges, AValueTypedAfterWalkingInFromTheLabelIsStoredSavedAndReopened)
+{
+    const auto valueStart = [this] { return Field(1).first + CRichEditCtrlX::kOpeningLength; };
+    ClickInto(*m_page, u"rövidített"_s);
+    ASSERT_EQ(m_page->GetSelControl(), nullptr);
+    ASSERT_TRUE(KeysUntil(Qt::Key_Right, {}, valueStart() + 2, valueStart() + 2));
+    Keys(Qt::Key_Home, 1);
+    QTest::keyClicks(Body(), u"W"_s);
+    EXPECT_EQ(m_page->GetSelControl(), Short());
+    EXPECT_EQ(Short()->EditText, u"WXlet Kft."_s);
+    EXPECT_TRUE(m_doc->IsModified());
+
+    // Composed text at the label side of the value's start, after a click on the label again.
+    ClickInto(*m_page, u"rövidített"_s);
+    ASSERT_EQ(m_page->GetSelControl(), nullptr);
+    m_doc->SetModifiedFlag(false);
+    ASSERT_TRUE(KeysUntil(Qt::Key_Right, {}, Field(1).first, Field(1).first));
+    QInputMethodEvent composed;
+    composed.setCommitString(u"É"_s);
+    QApplication::sendEvent(Body(), &composed);
+    EXPECT_EQ(m_page->GetSelControl(), Short());
+    EXPECT_EQ(Short()->EditText, u"ÉWXlet Kft."_s);
+    EXPECT_EQ(ValueLook(*Body(), Short()), QString(11, u'b'));
+    EXPECT_TRUE(m_doc->IsModified());
+    // And over the whole value selected back to its start.
+    Keys(Qt::Key_End, 1);
+    Keys(Qt::Key_Left, 11, Qt::ShiftModifier);
+    QInputMethodEvent over;
+    over.setCommitString(u"Ő"_s);
+    QApplication::sendEvent(Body(), &over);
+    QTest::keyClicks(Body(), u"rs"_s);
+    EXPECT_EQ(Short()->EditText, u"Őrs"_s);
+    EXPECT_EQ(ShownValue(*Body(), Short()), u"Őrs"_s);
+    EXPECT_EQ(ValueLook(*Body(), Short()), u"bbb"_s);
+
+    CBlockTreeDoc* reopened = SaveAndReopen(m_path);
+    ASSERT_NE(reopened, nullptr);
+    CDataBlock* block = Block1(*reopened);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Controls.value(1)->EditText, u"Őrs"_s);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(ShownValue(*page->BodyCtrl(), block->Controls.value(1)), u"Őrs"_s);
+    EXPECT_EQ(ValueLook(*page->BodyCtrl(), block->Controls.value(1)), u"bbb"_s);
+}
+
+// The editor's own moves that end inside hidden marker text by themselves end on a visible stop:
+// word moves over a value that ends in a full stop or past a closing marker, Up and Down onto a
+// line that begins with a marker, clicks on a marker's place.
+TEST_F(BlockValueEdges, TheEditorsOwnMovesEndOnAVisibleStop)
+{
+    const TextRange shortName = Field(1);
+    const TextRange seat = Field(2);
+    const int shortEnd = shortName.second - CRichEditCtrlX::kClosingLength;
+    const int seatStart = seat.first + CRichEditCtrlX::kOpeningLength;
+    const int lastLine = int(Body()->toPlainText().indexOf(u"Kelt"_s));
+    const struct
+    {
+        const char* move;
+        int from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {
+        {"Ctrl+Right over \"Kft.\" and the closing marker", shortEnd - 4, Qt::Key_Right, Qt::ControlModifier},
+        {"Ctrl+Shift+Right over \"Kft.\" and the closing marker", shortEnd - 4, Qt::Key_Right,
+         Qt::ControlModifier | Qt::ShiftModifier},
+        {"Ctrl+Left from the label over the closing marker", shortName.second + 1, Qt::Key_Left, Qt::ControlModifier},
+        {"Ctrl+Left from the label after a value at a line's start", seat.second + 1, Qt::Key_Left, Qt::ControlModifier},
+        {"Down onto a line that begins with a marker", shortName.first - 20, Qt::Key_Down, {}},
+        {"Up onto a line that begins with a marker", lastLine, Qt::Key_Up, {}},
+        {"Up from the value at a line's start", seatStart, Qt::Key_Up, {}},
+        {"Shift+Down from the value at a line's start", seatStart, Qt::Key_Down, Qt::ShiftModifier},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.move);
+        QTextCursor cursor(Body()->document());
+        cursor.setPosition(move.from);
+        Body()->setTextCursor(cursor);
+        ASSERT_TRUE(OnCaretStops(*Body()));
+        QTest::keyClick(Body(), move.key, move.modifiers);
+        EXPECT_TRUE(OnCaretStops(*Body())) << "from " << move.from << " to " << Caret();
+        EXPECT_NE(Caret(), move.from);
+    }
+    for (int index = 0; index < 4; ++index) {
+        const TextRange field = Field(index);
+        for (const int at : {field.first, field.first + 5, field.second - 1, field.second}) {
+            SCOPED_TRACE("a click on the marker's place at " + std::to_string(at));
+            ClickAt(at);
+            EXPECT_TRUE(OnCaretStops(*Body())) << Caret();
+        }
+    }
+}
+
+// Enter in a nonprofit value selected back to its start replaces it with a paragraph in the
+// value's format, as typing there does.
+TEST_F(BlockTypedText, EnterOverAValueSelectedToItsStartKeepsTheValuesFormat)
+{
+    auto* doc = Open(WriteDocument(u"alapitvany_enter.vyx"_s, kNonprofitXml, true));
+    ASSERT_NE(doc, nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CSzerCtrl* field = Block1(*doc)->Controls.value(0);
+    ASSERT_NE(field, nullptr);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    ClickInto(*page, u"......"_s);
+    QTest::keyClicks(body, u"Abc"_s);
+    QTest::keyClick(body, Qt::Key_End);
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(body, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(body, Qt::Key_Return);
+    QTest::keyClicks(body, u"de"_s);
+    EXPECT_EQ(field->EditText, u"\nde"_s);
+    EXPECT_EQ(ShownValue(*body, field), u"\nde"_s);
+    EXPECT_EQ(ValueLook(*body, field), u"bb"_s);
 }
