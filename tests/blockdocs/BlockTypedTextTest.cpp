@@ -860,8 +860,8 @@ TEST_F(BlockValueEdges, TheEditorsOwnMovesEndOnAVisibleStop)
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     } moves[] = {
-        {"Ctrl+Right over \"Kft.\" and the closing marker", shortEnd - 4, Qt::Key_Right, Qt::ControlModifier},
-        {"Ctrl+Shift+Right over \"Kft.\" and the closing marker", shortEnd - 4, Qt::Key_Right,
+        {"Ctrl+Right from \"Kft\" over its full stop and the closing marker", shortEnd - 1, Qt::Key_Right, Qt::ControlModifier},
+        {"Ctrl+Shift+Right from \"Kft\" over its full stop and the closing marker", shortEnd - 1, Qt::Key_Right,
          Qt::ControlModifier | Qt::ShiftModifier},
         {"Ctrl+Left from the label over the closing marker", shortName.second + 1, Qt::Key_Left, Qt::ControlModifier},
         {"Ctrl+Left from the label after a value at a line's start", seat.second + 1, Qt::Key_Left, Qt::ControlModifier},
