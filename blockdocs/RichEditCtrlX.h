@@ -118,7 +118,7 @@ public:
     // <= end); not found outside every field.
     SValueEdges ValueAt(int position) const;
     // The value a selection belongs to. An empty one: as ValueAt, the caret moved onto the value's
-    // side. Otherwise the hidden marker text at its ends is left out and what remains must lie in
+    // side (a place inside marker text, which no caret takes, belongs to none). Otherwise the hidden marker text at its ends is left out and what remains must lie in
     // one value; not found when it covers label text or more than one value.
     SValueSelection ValueOfSelection(int anchor, int position) const;
     // The format of text typed over start..end of a value: the value's own (its first character

@@ -24,6 +24,9 @@ CRichEditCtrlX::SValueEdges CRichEditCtrlX::ValueAt(int position) const
 CRichEditCtrlX::SValueSelection CRichEditCtrlX::ValueOfSelection(int anchor, int position) const
 {
     if (anchor == position) {
+        // A place inside marker text is none the caret can take: it belongs to no value.
+        if (!IsCaretStop(position))
+            return {};
         const SValueEdges value = ValueAt(position);
         if (!value.IsFound())
             return {};
@@ -41,8 +44,13 @@ CRichEditCtrlX::SValueSelection CRichEditCtrlX::ValueOfSelection(int anchor, int
     int last = end;
     while (last > first && IsHiddenAt(last - 1))
         --last;
-    if (first == last) // hidden text only: the caret's place
-        return ValueOfSelection(first, first);
+    if (first == last) { // hidden text only: the caret's place
+        const SValueEdges value = ValueAt(position);
+        if (!value.IsFound())
+            return {};
+        const int at = value.Clamp(position);
+        return {value, at, at};
+    }
     const SValueEdges value = ValueAt(first);
     if (!value.IsFound() || first < value.start || last > value.end)
         return {};

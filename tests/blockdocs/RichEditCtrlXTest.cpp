@@ -134,16 +134,21 @@ class TestPage : public CBasePageDlg
 public:
     TestPage() : CBasePageDlg(276) {}
     void RebuildPage() override {}
+    // The control the opening at start names, as the page reads it.
     CSzerCtrl* GetControl(int start, int end) override
     {
         (void)end;
-        if (!block)
+        const auto* body = findChild<CRichEditCtrlX*>();
+        if (!block || !body)
             return nullptr;
-        if (start == kFirstStart)
-            return block->Controls.value(0);
-        if (start == kSecondStart)
-            return block->Controls.value(1);
-        return nullptr;
+        const QString opening = body->toPlainText().mid(start, CRichEditCtrlX::kOpeningLength);
+        bool blockOk = false;
+        bool idOk = false;
+        const int blockId = opening.mid(2, 4).toInt(&blockOk, 16);
+        const int id = opening.mid(6, 4).toInt(&idOk, 16);
+        if (!opening.startsWith(u"@C") || !blockOk || !idOk || blockId != block->ID)
+            return nullptr;
+        return block->Controls.value(id);
     }
     CSzerCtrl* GetSelControl() override { return selected; }
     void OnSetSelOnTree(int blockId, int caret) override
@@ -422,7 +427,9 @@ TEST_F(RichEditPage, BodyRefusesEditsOfMarkersAndTypesIntoEmptyValues)
         bool refused;
     };
     const Case cases[] = {
-        {kFirstValueEnd + 3, Qt::Key_Backspace, u"", true}, // the closing marker before the caret
+        {kFirstValueEnd + 3, Qt::Key_Backspace, u"", false}, // after the closing marker: the value's last letter
+        {kFirstValue, Qt::Key_Backspace, u"", true},          // the opening marker before the caret
+        {kFirstStart, Qt::Key_Backspace, u"", true},          // before the opening: the template's text
         {kFirstEnd - 1, Qt::Key_X, u"x", true},             // inside a marker
         {2, Qt::Key_X, u"x", true},                         // the template's text around the fields
         {kSecondEnd + 2, Qt::Key_Delete, u"", true},        // the same, removed
