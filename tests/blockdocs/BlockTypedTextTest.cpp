@@ -13,7 +13,9 @@
 #include "widgets/RtfCodec.h"
 
 #include <QFont>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QPdfDocument>
@@ -552,7 +554,7 @@ namespace {
 
 // A contract template of one block whose values came from a download (filled, not the template
 // texts): a value after label text, one in the middle of a sentence ending in a full stop, one at
-// a line's start and a short one. Markers hidden and protected.
+// a line's start, and an empty one. Markers hidden and protected.
 QString EdgesXml()
 {
     const auto marker = [](const QString& text) { return u"{\\v\\protect "_s + text + u"}"_s; };
@@ -562,14 +564,14 @@ QString EdgesXml()
     const QString rtf = uR"({\rtf1\ansi\ansicpg1250\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 )"_s;
     const QString header = rtf + u"A társaság cégneve: "_s + field(0, u"cégnév"_s) + u"\\par A társaság rövidített cégneve: "_s +
                            field(1, u"rövid cégnév"_s) + u" (a továbbiakban: Társaság).\\par "_s + field(2, u"székhely"_s) +
-                           u" székhellyel.\\par Kelt: "_s + field(3, u"dátum"_s) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
+                           u" székhellyel.\\par Kelt: "_s + field(3, QString()) + u"\\par "_s + marker(u"@B0001~"_s) + u"}"_s;
     const QString control = uR"(<Control ID="%1" Name="Mezo%1" Length="0" Type="1" LPARAM="0"><Text>%2</Text>%3</Control>)"_s;
     const QString templates = control.arg(0).arg(u"cégnév"_s, QString()) + control.arg(1).arg(u"rövid cégnév"_s, QString()) +
-                              control.arg(2).arg(u"székhely"_s, QString()) + control.arg(3).arg(u"dátum"_s, QString());
+                              control.arg(2).arg(u"székhely"_s, QString()) + control.arg(3).arg(QString(), QString());
     const QString data = control.arg(0).arg(u"cégnév"_s, u"<EditText>Xlet Kereskedelmi Kft.</EditText>"_s) +
                          control.arg(1).arg(u"rövid cégnév"_s, u"<EditText>Xlet Kft.</EditText>"_s) +
                          control.arg(2).arg(u"székhely"_s, u"<EditText>Szeged</EditText>"_s) +
-                         control.arg(3).arg(u"dátum"_s, u"<EditText>2024</EditText>"_s);
+                         control.arg(3).arg(QString(), QString());
     return uR"(<?xml version="1.0" encoding="UTF-8"?>
 <Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
 <Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
@@ -911,4 +913,21 @@ TEST_F(BlockTypedText, EnterOverAValueSelectedToItsStartKeepsTheValuesFormat)
     EXPECT_EQ(field->EditText, u"\nde"_s);
     EXPECT_EQ(ShownValue(*body, field), u"\nde"_s);
     EXPECT_EQ(ValueLook(*body, field), u"bb"_s);
+}
+
+// A value the page writes into an empty field (a paste) shows in the value's format, never in
+// that of the marker before it.
+TEST_F(BlockValueEdges, AValuePastedIntoAnEmptyFieldShows)
+{
+    CSzerCtrl* date = m_block->Controls[3];
+    const int valueStart = Field(3).first + CRichEditCtrlX::kOpeningLength;
+    ASSERT_EQ(ShownValue(*Body(), date), QString());
+    ClickAt(valueStart);
+    ASSERT_EQ(m_page->GetSelControl(), date);
+    QGuiApplication::clipboard()->setText(u"2024. május 1."_s);
+    QTest::keyClick(Body(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(date->EditText, u"2024. május 1."_s);
+    EXPECT_EQ(ShownValue(*Body(), date), u"2024. május 1."_s);
+    EXPECT_EQ(ValueLook(*Body(), date), QString(14, u'b'));
+    EXPECT_TRUE(m_doc->IsModified());
 }
