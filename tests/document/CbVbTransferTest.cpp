@@ -384,14 +384,22 @@ TEST(CbVbValuesTest, TheLawyersAddressJoinsOnlyThePartsGiven)
         {{"H", "1055", "Budapest", "", "Fő", "utca", "1", "A", "2", "3", "4"}, "H-1055 Budapest Fő utca 1. A ép. 2 lh. 3 em. 4"},
         {{"", "", "", "", "", "", "", "", "", "", ""}, ""},
         {{"", "", "Szeged", "", "", "", "", "", "", "", ""}, "Szeged"},
+        // A part that ends with a dot takes no second one.
+        {{"", "1055", "Budapest", "V.", "Kossuth Lajos", "tér", "12.", "", "", "2", "4"},
+         "1055 Budapest V. ker. Kossuth Lajos tér 12. 2 em. 4"},
+        {{"", "1055", "Budapest", "XIII.", "Váci", "út", "3/B.", "C.", "", "2.", "4."},
+         "1055 Budapest XIII. ker. Váci út 3/B. C. ép. 2. em. 4."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CKvrEditorDocCbVb::JoinLawyerAddress(c.parts), c.address) << c.address.toStdString();
 
-    // A floor whose last word names the level takes no second " em.", with a door and without.
+    // A floor word takes no " em.", with a door and without: an abbreviation its dot (once), a
+    // word written out nothing.
     const std::pair<QString, QString> floors[] = {
-        {"1. em.", "1. em."}, {"em.", "em."},     {"3. emelet", "3. emelet"}, {"mfsz.", "mfsz."},
-        {"2 EM", "2 EM"},     {"Magasföldszint", "Magasföldszint"},           {"3", "3 em."},
+        {"1. em.", "1. em."},   {"em.", "em."},           {"3. emelet", "3. emelet"},
+        {"mfsz.", "mfsz."},     {"2 EM", "2 EM."},        {"Magasföldszint", "Magasföldszint"},
+        {"3", "3 em."},         {"mfszt.", "mfszt."},     {"fszt.", "fszt."},
+        {"fszt", "fszt."},      {"földszint", "földszint"}, {"alagsor", "alagsor"},
     };
     for (const QString& door : {QString(), QStringLiteral("4")}) {
         for (const auto& [floor, shown] : floors) {
