@@ -77,13 +77,20 @@ struct FloorWord
     FloorEnding ending;
 };
 constexpr FloorWord kFloorWords[] = {
-    {u"em", FloorEnding::Dot},          {u"fsz", FloorEnding::Dot},
-    {u"fszt", FloorEnding::Dot},        {u"mfsz", FloorEnding::Dot},
-    {u"mfszt", FloorEnding::Dot},       {u"emelet", FloorEnding::Nothing},
-    {u"földszint", FloorEnding::Nothing}, {u"magasföldszint", FloorEnding::Nothing},
-    {u"mélyföldszint", FloorEnding::Nothing}, {u"félemelet", FloorEnding::Nothing},
-    {u"tetőtér", FloorEnding::Nothing},  {u"alagsor", FloorEnding::Nothing},
-    {u"szuterén", FloorEnding::Nothing}, {u"pince", FloorEnding::Nothing},
+    {u"em", FloorEnding::Dot},
+    {u"fsz", FloorEnding::Dot},
+    {u"fszt", FloorEnding::Dot},
+    {u"mfsz", FloorEnding::Dot},
+    {u"mfszt", FloorEnding::Dot},
+    {u"emelet", FloorEnding::Nothing},
+    {u"földszint", FloorEnding::Nothing},
+    {u"magasföldszint", FloorEnding::Nothing},
+    {u"mélyföldszint", FloorEnding::Nothing},
+    {u"félemelet", FloorEnding::Nothing},
+    {u"tetőtér", FloorEnding::Nothing},
+    {u"alagsor", FloorEnding::Nothing},
+    {u"szuterén", FloorEnding::Nothing},
+    {u"pince", FloorEnding::Nothing},
 };
 
 // The template position after a value: past the template's "." that follows the value when the
