@@ -479,6 +479,23 @@ TEST_F(CbVbValuesFill, ValuesFillTheControlsByTheirPaths)
     EXPECT_EQ(m_untouched->GetFullValue(), QStringLiteral("marad"));
     EXPECT_EQ(m_representatives, QStringList{QStringLiteral("Dr. Minta")});
     EXPECT_TRUE(m_cb->IsModified());
+
+    // Dotted parts as a host writes them take one dot; a ground-floor word takes no " em.".
+    const struct
+    {
+        const char* floor;
+        const char* address;
+    } floors[] = {{"2", "1055 Budapest V. ker. Kossuth Lajos tér 12. 2 em. 4"},
+                  {"fszt.", "1055 Budapest V. ker. Kossuth Lajos tér 12. fszt. 4"},
+                  {"földszint", "1055 Budapest V. ker. Kossuth Lajos tér 12. földszint 4"}};
+    for (const auto& f : floors) {
+        ASSERT_TRUE(m_cb->FillFromValuesXml(
+            QStringLiteral("<ERTEKEK><UGYVED><IRSZ>1055</IRSZ><VAROS>Budapest</VAROS><KER>V.</KER>"
+                           "<KOZTERULET>Kossuth Lajos</KOZTERULET><JELLEG>tér</JELLEG><HAZSZAM>12.</HAZSZAM>"
+                           "<SZINT>%1</SZINT><AJTO>4</AJTO></UGYVED></ERTEKEK>")
+                .arg(QString::fromUtf8(f.floor))));
+        EXPECT_EQ(m_address->GetFullValue(), QString::fromUtf8(f.address));
+    }
 }
 
 TEST_F(CbVbValuesFill, CheckWordsAndChamberMatches)
