@@ -112,11 +112,21 @@ QString CKvrEditorDoc::JoinLawyerAddress(const QStringList& parts)
     constexpr int kFloor = 9;
     QString address;
     for (int i = 0; i < 11 && i < parts.size(); ++i) {
-        if (parts[i].isEmpty())
+        const QString& part = parts[i];
+        if (part.isEmpty())
             continue;
-        // A floor that names its level ("1. em.", "mfsz.") takes no second " em.".
-        const bool bare = i == kFloor && FloorNamesItsLevel(parts[i]);
-        address += QString::fromUtf16(pieces[i].before) + parts[i] + (bare ? QString() : QString::fromUtf16(pieces[i].after));
+        QStringView after(pieces[i].after);
+        // A floor word takes its dot or nothing in place of " em." ("fszt.", "földszint"), as in
+        // the one-line addresses of the contracts.
+        if (i == kFloor) {
+            const FloorEnding ending = FloorEndingOf(part);
+            if (ending != FloorEnding::Level)
+                after = ending == FloorEnding::Dot ? u"." : u"";
+        }
+        // A part that ends with "." takes no second one ("12." and "V. ker.").
+        address += QStringView(pieces[i].before);
+        address += part;
+        address += after.mid(SuffixStart(part, after));
     }
     return address;
 }

@@ -255,7 +255,8 @@ public:
     // into the form (DocValuesFill.cpp); false, nothing filled and the reason traced, when the
     // text does not parse.
     bool FillFromValuesXml(const QString& values);
-    // The lawyer's one-line address from its eleven parts.
+    // The lawyer's one-line address from its eleven parts; empty parts leave their piece out, a
+    // part ending with "." takes no second one and a floor word no " em." (FloorEndingOf).
     static QString JoinLawyerAddress(const QStringList& parts);
     // OnSaveDocument's checks of the target folder (exists, writable); false after the message.
     bool CheckSaveFolder(const QString& path);

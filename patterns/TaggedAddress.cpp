@@ -67,11 +67,37 @@ void AppendElement(XMLNode* parent, const QString& name, const QString& value)
     child->AddChild(text);
 }
 
+// The floor words: the abbreviations take their dot, the words written out take nothing; neither
+// takes the level word " em.". Both one-line addresses (FormatTagoltCim and the lawyer's address
+// of the form documents) read this table, and it holds every floor word the address splitter
+// recognises, so that a split address prints as it was written.
+struct FloorWord
+{
+    QStringView word;
+    FloorEnding ending;
+};
+constexpr FloorWord kFloorWords[] = {
+    {u"em", FloorEnding::Dot},
+    {u"fsz", FloorEnding::Dot},
+    {u"fszt", FloorEnding::Dot},
+    {u"mfsz", FloorEnding::Dot},
+    {u"mfszt", FloorEnding::Dot},
+    {u"emelet", FloorEnding::Nothing},
+    {u"földszint", FloorEnding::Nothing},
+    {u"magasföldszint", FloorEnding::Nothing},
+    {u"mélyföldszint", FloorEnding::Nothing},
+    {u"félemelet", FloorEnding::Nothing},
+    {u"tetőtér", FloorEnding::Nothing},
+    {u"alagsor", FloorEnding::Nothing},
+    {u"szuterén", FloorEnding::Nothing},
+    {u"pince", FloorEnding::Nothing},
+};
+
 // The template position after a value: past the template's "." that follows the value when the
 // value ends with one already ("7." makes "7.", not "7..").
 qsizetype SkipDoubledDot(const QString& t, qsizetype at, qsizetype end, const QString& value)
 {
-    return at < end && t[at] == u'.' && value.endsWith(u'.') ? at + 1 : at;
+    return at + SuffixStart(value, QStringView(t).mid(at, end - at));
 }
 
 // Every " /" and then every "/ " becomes "/", until none is left.
@@ -81,6 +107,47 @@ void TightenSlashes(QString& text)
         text.replace(u" /"_s, u"/"_s);
     while (text.contains(u"/ "_s))
         text.replace(u"/ "_s, u"/"_s);
+}
+
+// The splitter's mark of a part it did not recognise.
+const QString kUnrecognised = u"??"_s;
+
+// The same part in another spelling: blanks, case and final dots aside ("7." and "7", "5 / B" and
+// "5/B").
+bool SamePart(const QString& given, const QString& split)
+{
+    auto bare = [](const QString& value) {
+        QString out;
+        for (QChar c : value)
+            if (!c.isSpace())
+                out += c;
+        while (out.endsWith(u'.'))
+            out.chop(1);
+        return out.toCaseFolded();
+    };
+    return bare(given) == bare(split);
+}
+
+// The parts that a split of an address given in parts must give back the same (SamePart): the
+// postal code, district, house number, building, staircase, floor and door. The settlement, the
+// public place and its kind may come back in the splitter's spelling ("u." as "utca").
+constexpr bool kKeptPart[CTagoltcimParts::Count] = {true, false, true, false, false, true, true, true, true, true};
+
+// True when the split keeps what an address given in parts says: every part given comes back,
+// the kept parts the same.
+bool SplitKeepsGivenParts(const CTagoltcimParts& given, const CTagoltcimParts& split)
+{
+    const QString* g = given.Parts();
+    const QString* s = split.Parts();
+    for (int i = 0; i < CTagoltcimParts::Count; ++i) {
+        if (g[i].isEmpty())
+            continue;
+        if (s[i].isEmpty())
+            return false;
+        if (kKeptPart[i] && !SamePart(g[i], s[i]))
+            return false;
+    }
+    return true;
 }
 
 // Rebuilds one tagged-address element; see SplitTaggedAddressNode.
@@ -103,6 +170,16 @@ void RebuildAddress(XMLNode* node, CAddressSplitter& splitter)
             node->InsertChild(countryOwner.release(), countryIndex);
     };
 
+    // The parts as given; more than one given part is a structured address.
+    CTagoltcimParts given;
+    int givenCount = 0;
+    for (int i = 0; i < CTagoltcimParts::Count; ++i) {
+        if (XMLNode* child = ChildNamed(node, kPartNames[i]))
+            XMLTree::Shared().GetText(child, given.Parts()[i]);
+        if (!given.Parts()[i].isEmpty())
+            ++givenCount;
+    }
+
     QString text;
     if (!FormatTagoltCim(node, text) || text.isEmpty()) {
         putBack();
@@ -113,6 +190,21 @@ void RebuildAddress(XMLNode* node, CAddressSplitter& splitter)
     if (!splitter.SplitAddress(text, parts)) {
         putBack();
         return;
+    }
+    // A part the splitter did not recognise is no part ("1052 Budapest" has no street).
+    for (int i = 0; i < CTagoltcimParts::Count; ++i)
+        if (parts.Parts()[i] == kUnrecognised)
+            parts.Parts()[i].clear();
+    // A structured address is only rebuilt when the split keeps what it says ("7." and "em."
+    // split as "7. em." would lose the house number); the parts compared keep their own text.
+    if (givenCount > 1) {
+        if (!SplitKeepsGivenParts(given, parts)) {
+            putBack();
+            return;
+        }
+        for (int i = 0; i < CTagoltcimParts::Count; ++i)
+            if (kKeptPart[i] && !given.Parts()[i].isEmpty())
+                parts.Parts()[i] = given.Parts()[i];
     }
     node->DeleteChildren();
     if (!countryText.isEmpty())
@@ -137,7 +229,7 @@ void SetAddressPatternFolder(const QString& folder)
     g_folder = platform::ToSlashes(folder);
 }
 
-bool FloorNamesItsLevel(QStringView floor)
+FloorEnding FloorEndingOf(QStringView floor)
 {
     // The last word: the run of letters before any trailing dots and blanks ("1.em." gives "em").
     qsizetype end = floor.size();
@@ -147,10 +239,15 @@ bool FloorNamesItsLevel(QStringView floor)
     while (start > 0 && floor[start - 1].isLetter())
         --start;
     const QStringView word = floor.mid(start, end - start);
-    for (QStringView level : {u"em", u"emelet", u"mfsz", u"magasföldszint"})
-        if (word.compare(level, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    for (const FloorWord& known : kFloorWords)
+        if (word.compare(known.word, Qt::CaseInsensitive) == 0)
+            return known.ending;
+    return floor.startsWith(u'f', Qt::CaseInsensitive) ? FloorEnding::Dot : FloorEnding::Level;
+}
+
+qsizetype SuffixStart(QStringView value, QStringView suffix)
+{
+    return suffix.startsWith(u'.') && value.endsWith(u'.') ? 1 : 0;
 }
 
 bool FormatTagoltCim(const XMLNode* node, QString& result)
@@ -159,12 +256,19 @@ bool FormatTagoltCim(const XMLNode* node, QString& result)
     if (!node)
         return false;
     QString floor;
-    const bool hasFloor = PathText(node, kSzint, floor);
     const QString* pattern = &kTemplateFloor;
-    if (hasFloor && (floor.compare(u"földszint"_s, Qt::CaseInsensitive) == 0 || FloorNamesItsLevel(floor)))
-        pattern = &kTemplateGround;
-    else if (hasFloor && floor.startsWith(u'f', Qt::CaseInsensitive))
-        pattern = &kTemplateF;
+    if (PathText(node, kSzint, floor)) {
+        switch (FloorEndingOf(floor)) {
+        case FloorEnding::Nothing:
+            pattern = &kTemplateGround;
+            break;
+        case FloorEnding::Dot:
+            pattern = &kTemplateF;
+            break;
+        case FloorEnding::Level:
+            break;
+        }
+    }
     const QString& t = *pattern;
 
     qsizetype i = 0;

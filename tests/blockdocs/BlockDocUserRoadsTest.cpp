@@ -10,6 +10,7 @@
 #include "app/CMembersPaneDialog.h"
 #include "blockdocs/BlockDocView.h"
 #include "blockdocs/BlockPageDlg.h"
+#include "blockdocs/BlockRtfExport.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
 #include "companydata/cgNyomtatvany.h"
@@ -19,6 +20,7 @@
 #include "MappingTestSupport.h"
 #include "pages/FormGlobals.h"
 #include "pages/TeaorPaneDialog.h"
+#include "patterns/TaggedAddress.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "tests/blockdocs/BlockFrameFixture.h"
@@ -39,6 +41,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -159,6 +162,23 @@ protected:
         QCoreApplication::processEvents();
     }
 };
+
+// The download as the program runs it past the service: the service's answer read into the
+// company-data model and written into the company-data file.
+bool WriteDownloadedCompanyData(const QString& answer, const QString& path)
+{
+    XMLNode* parsedAnswer = nullptr;
+    if (mappingtest::RequestTree().Parse(answer.mid(answer.indexOf(u"<SOAP-ENV:Envelope"_s)), parsedAnswer) != 0)
+        return false;
+    blocktest::XmlPtr envelope(parsedAnswer);
+    XMLNode* formData = nullptr;
+    if (mappingtest::RequestTree().FindNode(envelope.get(), formData, u"SOAP-ENV:Body/ns1:FormDataResponse/ns1:FormData") != 0)
+        return false;
+    tamrel::cgNyomtatvany company;
+    company.ReadFormData(formData);
+    QString error;
+    return tamrel::WriteCompanyDataFile(company, path, error);
+}
 
 } // namespace
 
@@ -438,19 +458,7 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
     // reader and writer the download runs.
     BlockImportHooks().downloadCompanyData = [](const QString&, const QString& path) {
         QString answer = QString::fromUtf8(testsupport::ReadAll(testsupport::DataPath(u"companydata/kft.xml"_s)));
-        answer = answer.mid(answer.indexOf(u"<SOAP-ENV:Envelope"_s)).replace(u"0110041234"_s, u"01 10 654321"_s);
-        XMLNode* parsedAnswer = nullptr;
-        if (mappingtest::RequestTree().Parse(answer, parsedAnswer) != 0)
-            return false;
-        blocktest::XmlPtr envelope(parsedAnswer);
-        XMLNode* formData = nullptr;
-        if (mappingtest::RequestTree().FindNode(envelope.get(), formData,
-                                                u"SOAP-ENV:Body/ns1:FormDataResponse/ns1:FormData") != 0)
-            return false;
-        tamrel::cgNyomtatvany company;
-        company.ReadFormData(formData);
-        QString error;
-        return tamrel::WriteCompanyDataFile(company, path, error);
+        return WriteDownloadedCompanyData(answer.replace(u"0110041234"_s, u"01 10 654321"_s), path);
     };
     m_services.ScriptAnswer({platform::IDYES, false}); // the contents may go
     ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdFilePradix));
@@ -513,4 +521,118 @@ TEST_F(BlockDocUserRoads, TheSampleTakesACompanysDataAndGivesItBack)
     for (const QString& field : {u"Név"_s, u"Lakcím"_s, u"JogviszonyKezdete"_s})
         EXPECT_EQ(ChildTexts(fresh, u"Ügyvezető/Ügyvezetők"_s, field), ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, field));
     EXPECT_EQ(Text(fresh, u"Törzstőke/TörzstőkeAdatok"_s, u"Összeg"_s), u"3000000"_s);
+}
+
+// The managers' addresses of a download, as the service gives them (house number "7." and the
+// floor as written, with a door and without, and one address as a single free text), on the page
+// after the download, after "XML fájl beolvasása" of the same file, and in the export: the parts
+// as given (the free text split), one floor word and one dot.
+TEST_F(BlockDocUserRoads, DownloadedAddressesKeepTheirPartsOnImportAndExport)
+{
+    struct Case
+    {
+        QString floor, door; // floor empty: the free text
+        QString shown;
+        QStringList parts;
+    };
+    std::vector<Case> cases;
+    for (const QString& door : {QString(), u"4"_s}) {
+        for (const QString& floor : {u"em."_s, u"7. em."_s, u"emelet"_s, u"mfsz."_s, u"mfszt."_s, u"fszt."_s, u"alagsor"_s}) {
+            QStringList parts = {u"<tc:Hsz>7.</tc:Hsz>"_s, u"<tc:Szint>"_s + floor + u"</tc:Szint>"_s};
+            if (!door.isEmpty())
+                parts << u"<tc:Ajtó>4</tc:Ajtó>"_s;
+            cases.push_back({floor, door, u"6720 Szeged Kárász utca 7. "_s + floor + (door.isEmpty() ? QString() : u" 4."_s),
+                             parts});
+        }
+    }
+    cases.push_back({QString(), QString(), u"6720 Szeged Kárász utca 7. mfsz. 1."_s,
+                     {u"<tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület>"
+                      u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>7</tc:Hsz><tc:Szint>mfsz</tc:Szint><tc:Ajtó>1</tc:Ajtó>"_s}});
+
+    // The service's answer: the fixture company with one manager per case.
+    QString managers;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString address =
+            c.floor.isEmpty()
+                ? u"<ns1:cim_varos>6720 Szeged, Kárász u. 7. mfsz. 1.</ns1:cim_varos>"_s
+                : u"<ns1:cim_iranyitoszam>6720</ns1:cim_iranyitoszam><ns1:cim_varos>Szeged</ns1:cim_varos>"
+                  u"<ns1:cim_utca>Kárász</ns1:cim_utca><ns1:cim_kterjell>utca</ns1:cim_kterjell><ns1:cim_hsz>7.</ns1:cim_hsz>"
+                  u"<ns1:cim_emelet>%1</ns1:cim_emelet>%2"_s.arg(
+                      c.floor, c.door.isEmpty() ? QString() : u"<ns1:cim_ajto>%1</ns1:cim_ajto>"_s.arg(c.door));
+        managers += u"<ns1:Alrovat alrovatszam=\"%1\"><ns1:Szemely><ns1:alany><ns1:alanytipus>személy</ns1:alanytipus>"
+                    u"<ns1:szemely_nev>Lakó %1</ns1:szemely_nev>"
+                    u"<ns1:szemely_tisztseg_tipus>ügyvezető (vezető tisztségviselő)</ns1:szemely_tisztseg_tipus>"
+                    u"<ns1:szemely_kepviselet_mod>önálló</ns1:szemely_kepviselet_mod>"
+                    u"<ns1:cim>%2<ns1:orszagkod>HU</ns1:orszagkod></ns1:cim></ns1:alany></ns1:Szemely></ns1:Alrovat>"_s.arg(
+                        QString::number(i + 1), address);
+    }
+    QString answer = QString::fromUtf8(testsupport::ReadAll(testsupport::DataPath(u"companydata/kft.xml"_s)));
+    const qsizetype from = answer.indexOf(u"<ns1:Rovat rovatszam=\"13\">"_s);
+    const qsizetype to = answer.indexOf(u"</ns1:Rovat>"_s, from);
+    ASSERT_GT(from, 0);
+    answer.replace(from, to - from, u"<ns1:Rovat rovatszam=\"13\">"_s + managers);
+
+    QStringList shown;
+    for (const Case& c : cases)
+        shown << c.shown;
+    const auto check = [&](CSzerzodesmintaDoc* doc, const char* road) {
+        SCOPED_TRACE(road);
+        EXPECT_EQ(ChildTexts(doc, u"Ügyvezető/Ügyvezetők"_s, u"Lakcím"_s), shown);
+        CDataBlock* list = doc->FindBlockByPath(doc->m_strRootPath + u"Ügyvezető/Ügyvezetők"_s);
+        ASSERT_NE(list, nullptr);
+        const std::vector<HBLOCKITEM> items = doc->m_BlockTree.Children(list->TreeItem);
+        ASSERT_EQ(items.size(), cases.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            auto* field = dynamic_cast<CSzerCtrlAddress*>(doc->GetBlockFromItem(items[i])->FindControl(u"Lakcím"_s));
+            ASSERT_NE(field, nullptr);
+            for (const QString& part : cases[i].parts)
+                EXPECT_TRUE(field->Address.contains(part)) << field->Address.toStdString() << "\n" << part.toStdString();
+            EXPECT_EQ(field->Address.contains(u"<tc:Ajtó>"_s), !cases[i].door.isEmpty() || cases[i].floor.isEmpty())
+                << field->Address.toStdString();
+        }
+        // The export: the text the Word export converts holds each address as the page shows it.
+        const QString rtf = m_folder.Path(u"export.rtf"_s);
+        const QString txt = m_folder.Path(u"export.txt"_s);
+        QFile::remove(rtf);
+        QFile::remove(txt);
+        ASSERT_TRUE(blockexport::SaveRtfFile(*doc, rtf));
+        ASSERT_TRUE(blockexport::ExportWithWord(rtf, txt));
+        const QString exported = QString::fromUtf8(testsupport::ReadAll(txt));
+        for (const QString& text : shown)
+            EXPECT_TRUE(exported.contains(text)) << text.toStdString();
+        EXPECT_FALSE(exported.contains(u"??"_s));
+    };
+
+    // The address splitter's pattern files, which the program finds beside itself.
+    SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
+    const auto restoreFolder = qScopeGuard([] { SetAddressPatternFolder({}); });
+    // Adatbeolvasás > Automatikus cégadatkitöltés.
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    BlockImportHooks().askRegistrationNumber = [](QString& number) {
+        number = u"0109123456"_s;
+        return true;
+    };
+    QString downloaded;
+    BlockImportHooks().downloadCompanyData = [&](const QString&, const QString& path) {
+        downloaded = path;
+        return WriteDownloadedCompanyData(answer, path);
+    };
+    m_services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdFilePradix));
+    QCoreApplication::processEvents();
+    check(doc, "downloaded");
+
+    // Adatbeolvasás > XML fájl beolvasása of the same file, kept aside (the download's own is
+    // removed at exit).
+    const QString kept = m_folder.Path(u"cegadat.xml"_s);
+    ASSERT_TRUE(QFile::copy(downloaded, kept));
+    CSzerzodesmintaDoc* fresh = OpenSample(u"Friss.vyx"_s);
+    ASSERT_NE(fresh, nullptr);
+    BlockImportHooks().chooseFile = [kept](const QString&, const QString&, const QString&) { return kept; };
+    m_services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdReadXmlDocument));
+    QCoreApplication::processEvents();
+    check(fresh, "read from the file");
 }

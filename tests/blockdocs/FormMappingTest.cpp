@@ -697,15 +697,17 @@ TEST_F(FormMapping, ZrtManagementTypeByFieldType)
     EXPECT_EQ(out->GetChildCount(), 0);
 }
 
-// A floor whose last word names the level takes neither " em." nor a dot in a contract's address,
-// with a door and without; other floors keep the template's " em.".
+// A floor word takes no " em." in a contract's address, with a door and without: an abbreviation
+// its dot (once), a word written out nothing; other floors keep the template's ". em.".
 TEST_F(FormMapping, AFloorThatNamesItsLevelTakesNoSecondFloorWord)
 {
     const std::pair<QString, QString> floors[] = {
         {u"1. em."_s, u"1. em."_s},       {u"em."_s, u"em."_s},
         {u"3. emelet"_s, u"3. emelet"_s}, {u"mfsz."_s, u"mfsz."_s},
-        {u"2 EM"_s, u"2 EM"_s},           {u"Magasföldszint"_s, u"Magasföldszint"_s},
+        {u"2 EM"_s, u"2 EM."_s},          {u"Magasföldszint"_s, u"Magasföldszint"_s},
         {u"3"_s, u"3. em."_s},            {u"3."_s, u"3. em."_s},
+        {u"mfszt."_s, u"mfszt."_s},       {u"fszt."_s, u"fszt."_s},
+        {u"földszint"_s, u"földszint"_s}, {u"alagsor"_s, u"alagsor"_s},
     };
     for (const QString& door : {QString(), u"4"_s}) {
         QString entries;

@@ -7,11 +7,16 @@
 #include "tests/support/FormsTestHost.h"
 
 #include "controls/VyxCtrlEdit.h"
+#include "core/XMLTree.h"
+#include "patterns/TaggedAddress.h"
 #include "platform/ProfileStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -166,6 +171,40 @@ TEST_F(CbVbCompanyDataTest, ADownloadedFileFillsTheDataSheetAndOpensBesideTheFor
     // The view closing lets the data go.
     m_cb->OnHtmlChildClosed();
     EXPECT_EQ(m_cb->CompanyDataXml(), nullptr);
+}
+
+// The form's company-data read rebuilds the addresses as the contract templates' import does: a
+// house number "7." and a floor "em." stay as given (a split would read "7. em." as the floor), a
+// free-text address is split; the form and the rewritten file have the same parts.
+TEST_F(CbVbCompanyDataTest, DownloadedAddressesKeepTheirPartsAndAFreeTextIsSplit)
+{
+    SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
+    const auto restoreFolder = qScopeGuard([] { SetAddressPatternFolder({}); });
+    const QString given = u"<tc:TagoltCím><tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület>"
+                          u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>7.</tc:Hsz><tc:Szint>em.</tc:Szint></tc:TagoltCím>"_s;
+    QByteArray file = kSorbel;
+    file.replace("</vk:Adatlap>",
+                 (given + u"<x:Másik><tc:TagoltCím><tc:Hely>6720 Szeged, Kárász u. 7. fszt. 2.</tc:Hely></tc:TagoltCím>"
+                          u"</x:Másik></vk:Adatlap>"_s).toUtf8());
+    const QString path = Write(QDir(m_temp.path()), QStringLiteral("0109123456_sorbel.xml"), file);
+    ASSERT_TRUE(m_cb->FileFromPradixXml(path));
+    ASSERT_EQ(m_cb->fills.size(), 1u);
+    const QString split = u"<tc:TagoltCím><tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület>"
+                          u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>7</tc:Hsz><tc:Szint>fszt</tc:Szint><tc:Ajtó>2</tc:Ajtó>"
+                          u"</tc:TagoltCím>"_s;
+    EXPECT_TRUE(m_cb->fills[0].tree.contains(given)) << m_cb->fills[0].tree.toStdString();
+    EXPECT_TRUE(m_cb->fills[0].tree.contains(split)) << m_cb->fills[0].tree.toStdString();
+    QString written = QString::fromUtf8(Read(path));
+    written.remove(u'\r').remove(u'\n').remove(u' ');
+    for (QString address : {given, split})
+        EXPECT_TRUE(written.contains(address.remove(u' '))) << written.toStdString();
+    // The one-line form prints one floor word and one dot.
+    XMLNode* parsed = nullptr;
+    ASSERT_EQ(XMLTree::Shared().Parse(given, parsed), 0);
+    QString line;
+    EXPECT_TRUE(FormatTagoltCim(parsed, line));
+    XMLTree::Shared().DeleteNode(parsed);
+    EXPECT_EQ(line, u"6720 Szeged Kárász utca 7. em."_s);
 }
 
 TEST_F(CbVbCompanyDataTest, AFileOutsideTheTemporaryFolderIsReadFromACopy)

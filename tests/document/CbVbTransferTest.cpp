@@ -384,14 +384,22 @@ TEST(CbVbValuesTest, TheLawyersAddressJoinsOnlyThePartsGiven)
         {{"H", "1055", "Budapest", "", "Fő", "utca", "1", "A", "2", "3", "4"}, "H-1055 Budapest Fő utca 1. A ép. 2 lh. 3 em. 4"},
         {{"", "", "", "", "", "", "", "", "", "", ""}, ""},
         {{"", "", "Szeged", "", "", "", "", "", "", "", ""}, "Szeged"},
+        // A part that ends with a dot takes no second one.
+        {{"", "1055", "Budapest", "V.", "Kossuth Lajos", "tér", "12.", "", "", "2", "4"},
+         "1055 Budapest V. ker. Kossuth Lajos tér 12. 2 em. 4"},
+        {{"", "1055", "Budapest", "XIII.", "Váci", "út", "3/B.", "C.", "", "2.", "4."},
+         "1055 Budapest XIII. ker. Váci út 3/B. C. ép. 2. em. 4."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CKvrEditorDocCbVb::JoinLawyerAddress(c.parts), c.address) << c.address.toStdString();
 
-    // A floor whose last word names the level takes no second " em.", with a door and without.
+    // A floor word takes no " em.", with a door and without: an abbreviation its dot (once), a
+    // word written out nothing.
     const std::pair<QString, QString> floors[] = {
-        {"1. em.", "1. em."}, {"em.", "em."},     {"3. emelet", "3. emelet"}, {"mfsz.", "mfsz."},
-        {"2 EM", "2 EM"},     {"Magasföldszint", "Magasföldszint"},           {"3", "3 em."},
+        {"1. em.", "1. em."},   {"em.", "em."},           {"3. emelet", "3. emelet"},
+        {"mfsz.", "mfsz."},     {"2 EM", "2 EM."},        {"Magasföldszint", "Magasföldszint"},
+        {"3", "3 em."},         {"mfszt.", "mfszt."},     {"fszt.", "fszt."},
+        {"fszt", "fszt."},      {"földszint", "földszint"}, {"alagsor", "alagsor"},
     };
     for (const QString& door : {QString(), QStringLiteral("4")}) {
         for (const auto& [floor, shown] : floors) {
@@ -471,6 +479,23 @@ TEST_F(CbVbValuesFill, ValuesFillTheControlsByTheirPaths)
     EXPECT_EQ(m_untouched->GetFullValue(), QStringLiteral("marad"));
     EXPECT_EQ(m_representatives, QStringList{QStringLiteral("Dr. Minta")});
     EXPECT_TRUE(m_cb->IsModified());
+
+    // Dotted parts as a host writes them take one dot; a ground-floor word takes no " em.".
+    const struct
+    {
+        const char* floor;
+        const char* address;
+    } floors[] = {{"2", "1055 Budapest V. ker. Kossuth Lajos tér 12. 2 em. 4"},
+                  {"fszt.", "1055 Budapest V. ker. Kossuth Lajos tér 12. fszt. 4"},
+                  {"földszint", "1055 Budapest V. ker. Kossuth Lajos tér 12. földszint 4"}};
+    for (const auto& f : floors) {
+        ASSERT_TRUE(m_cb->FillFromValuesXml(
+            QStringLiteral("<ERTEKEK><UGYVED><IRSZ>1055</IRSZ><VAROS>Budapest</VAROS><KER>V.</KER>"
+                           "<KOZTERULET>Kossuth Lajos</KOZTERULET><JELLEG>tér</JELLEG><HAZSZAM>12.</HAZSZAM>"
+                           "<SZINT>%1</SZINT><AJTO>4</AJTO></UGYVED></ERTEKEK>")
+                .arg(QString::fromUtf8(f.floor))));
+        EXPECT_EQ(m_address->GetFullValue(), QString::fromUtf8(f.address));
+    }
 }
 
 TEST_F(CbVbValuesFill, CheckWordsAndChamberMatches)

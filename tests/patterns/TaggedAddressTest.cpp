@@ -116,6 +116,91 @@ TEST_F(TaggedAddressTest, AValueEndingInADotGetsNoSecondDot)
     }
 }
 
+// One table of floor words serves the template: a number takes ". em.", an abbreviation its dot
+// (once), a word written out nothing.
+TEST_F(TaggedAddressTest, FloorWordsTakeTheirDotOrNothing)
+{
+    const std::pair<QString, QString> floors[] = {
+        {u"3"_s, u"3. em."_s},           {u"3."_s, u"3. em."_s},           {u"II"_s, u"II. em."_s},
+        {u"em."_s, u"em."_s},            {u"7. em."_s, u"7. em."_s},       {u"7. em"_s, u"7. em."_s},
+        {u"emelet"_s, u"emelet"_s},      {u"3. emelet"_s, u"3. emelet"_s}, {u"mfsz."_s, u"mfsz."_s},
+        {u"mfsz"_s, u"mfsz."_s},         {u"mfszt."_s, u"mfszt."_s},       {u"fszt."_s, u"fszt."_s},
+        {u"fsz"_s, u"fsz."_s},           {u"földszint"_s, u"földszint"_s}, {u"Magasföldszint"_s, u"Magasföldszint"_s},
+        {u"alagsor"_s, u"alagsor"_s},    {u"Alagsor"_s, u"Alagsor"_s},     {u"pince"_s, u"pince"_s},
+        {u"tetőtér"_s, u"tetőtér"_s},    {u"félemelet"_s, u"félemelet"_s}, {u"f"_s, u"f."_s},
+    };
+    for (const QString& door : {QString(), u"1"_s}) {
+        for (const auto& [floor, shown] : floors) {
+            QString text;
+            const QString children = u"<tc:Hely>Szeged</tc:Hely><tc:Hsz>4</tc:Hsz><tc:Szint>%1</tc:Szint>"_s.arg(floor) +
+                                     (door.isEmpty() ? QString() : u"<tc:Ajtó>"_s + door + u"</tc:Ajtó>"_s);
+            EXPECT_TRUE(FormatTagoltCim(Parse(Address(children)), text));
+            EXPECT_EQ(text, u"Szeged 4. "_s + shown + (door.isEmpty() ? QString() : u" 1."_s)) << floor.toStdString();
+        }
+    }
+    EXPECT_EQ(FloorEndingOf(u""), FloorEnding::Level);
+    EXPECT_EQ(FloorEndingOf(u"1.em."), FloorEnding::Dot);
+    EXPECT_EQ(FloorEndingOf(u"2 EMELET"), FloorEnding::Nothing);
+}
+
+// The import rebuilds every tagged address through the splitter. An address given in parts keeps
+// them when the split would lose or change its house number, floor or door; one given as a single
+// free text is split. The printed text has one floor word and one dot.
+TEST_F(TaggedAddressTest, TheRebuildKeepsThePartsGivenAndSplitsAFreeText)
+{
+    const QString street = u"<tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület>"
+                           u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>7.</tc:Hsz>"_s;
+    const std::pair<QString, QString> floors[] = {
+        {u"em."_s, u"em."_s},         {u"7. em."_s, u"7. em."_s}, {u"emelet"_s, u"emelet"_s},
+        {u"mfsz."_s, u"mfsz."_s},     {u"mfszt."_s, u"mfszt."_s}, {u"fszt."_s, u"fszt."_s},
+        {u"alagsor"_s, u"alagsor"_s}, {u"3"_s, u"3. em."_s},
+    };
+    for (const QString& door : {QString(), u"4"_s}) {
+        for (const auto& [floor, shown] : floors) {
+            const QString given = street + u"<tc:Szint>"_s + floor + u"</tc:Szint>"_s +
+                                  (door.isEmpty() ? QString() : u"<tc:Ajtó>"_s + door + u"</tc:Ajtó>"_s);
+            XMLNode* root = Parse(u"<a>"_s + Address(given) + u"</a>"_s);
+            SplitTaggedAddresses(root);
+            SCOPED_TRACE(floor.toStdString() + (door.isEmpty() ? " without a door" : " with a door"));
+            EXPECT_EQ(Xml(root->GetChild(0)), Address(given));
+            QString text;
+            EXPECT_TRUE(FormatTagoltCim(root->GetChild(0), text));
+            EXPECT_EQ(text, u"6720 Szeged Kárász utca 7. "_s + shown + (door.isEmpty() ? QString() : u" 4."_s));
+        }
+    }
+    // Parts the split gives back in another spelling keep their own; the kind of public place
+    // takes the splitter's.
+    XMLNode* root = Parse(u"<a>"_s +
+                          Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>u.</tc:Jelleg>"
+                                  u"<tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s) +
+                          u"</a>"_s);
+    SplitTaggedAddresses(root);
+    EXPECT_EQ(Xml(root->GetChild(0)),
+              Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+                      u"<tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s));
+
+    // One free-text part is split; a part the splitter did not recognise is left out.
+    const std::pair<QString, QString> texts[] = {
+        {u"6720 Szeged, Kárász u. 7. mfsz. 1."_s,
+         u"<tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+         u"<tc:Hsz>7</tc:Hsz><tc:Szint>mfsz</tc:Szint><tc:Ajtó>1</tc:Ajtó>"_s},
+        {u"6720 Szeged, Kárász utca 7. alagsor"_s,
+         u"<tc:Irsz>6720</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+         u"<tc:Hsz>7</tc:Hsz><tc:Szint>alagsor</tc:Szint>"_s},
+        {u"1052 Budapest"_s, u"<tc:Irsz>1052</tc:Irsz><tc:Hely>Budapest</tc:Hely>"_s},
+    };
+    const QString printed[] = {u"6720 Szeged Kárász utca 7. mfsz. 1."_s, u"6720 Szeged Kárász utca 7. alagsor"_s,
+                               u"1052 Budapest"_s};
+    for (int i = 0; i < 3; ++i) {
+        root = Parse(u"<a>"_s + Address(u"<tc:Hely>"_s + texts[i].first + u"</tc:Hely>"_s) + u"</a>"_s);
+        SplitTaggedAddresses(root);
+        EXPECT_EQ(Xml(root->GetChild(0)), Address(texts[i].second));
+        QString text;
+        EXPECT_TRUE(FormatTagoltCim(root->GetChild(0), text));
+        EXPECT_EQ(text, printed[i]);
+    }
+}
+
 TEST_F(TaggedAddressTest, RebuildsHungarianAddressesOnly)
 {
     XMLNode* root = Parse(
