@@ -443,10 +443,15 @@ void CVyxEditRichCtrl::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+        // A letter with Ctrl (not AltGr, which is Ctrl+Alt) is a command such as Ctrl+A, never
+        // typing: it is tried like the other keys.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool command = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
         QString typed;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             typed = QStringLiteral("\n");
-        else if (!event->text().isEmpty() && (event->text().at(0).isPrint() || event->text().at(0) == u'\t'))
+        else if (!command && !event->text().isEmpty() &&
+                 (event->text().at(0).isPrint() || event->text().at(0) == u'\t'))
             typed = event->text();
         if (typed.isEmpty() ? !FitsAfterKey(*event) : !FitsReplacingSelection(typed)) {
             QApplication::beep();

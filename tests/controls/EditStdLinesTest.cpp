@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
@@ -145,11 +146,12 @@ TEST_F(EditStdLines, TextBeyondTheChainIsDroppedAndWrappedBlanksStay)
 {
     Lines l = MakeLines();
     ASSERT_TRUE(l.head->OnClicked());
-    QTextEdit* rich = l.head->RichEditor();
+    CVyxEditRichCtrl* rich = l.head->RichEditor();
     // Ten characters a line (the first line by the same width less its indent).
     const int width = rich->lineWrapColumnOrWidth();
     CVyxCtrlEditStdMulti::s_lineModel = std::make_shared<CFixedWidthLineModel>(std::max(1, width / 10));
-    rich->setPlainText(QStringLiteral("eins zwei drei vier fuenf sechs sieben acht neun zehn"));
+    // Set as the field sets text (the first line keeps its indent).
+    rich->SetText(QStringLiteral("eins zwei drei vier fuenf sechs sieben acht neun zehn"));
     const std::vector<QString> visual = l.head->VisualLines();
     ASSERT_GE(visual.size(), 4u);
     l.head->EndEdit();
@@ -367,7 +369,9 @@ TEST_F(EditStdLines, AnUndoThatWouldWrapPastTheLastLineIsRefused)
     QString full;
     for (int typed = 0; typed < 1000; ++typed) {
         full = rich->toPlainText();
-        QTest::keyClicks(rich, QString(words.at(typed % words.size())));
+        // Each letter as a key press with its text, as a Hungarian keyboard delivers it.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(words.at(typed % words.size())));
+        QApplication::sendEvent(rich, &press);
         if (rich->toPlainText() == full)
             break;
     }
