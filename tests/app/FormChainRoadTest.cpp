@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -334,6 +335,50 @@ TEST_F(FormChainRoad, WhatTheEditorAcceptedIsStoredEveryLetter)
             EXPECT_EQ(head->GetFullValue(), accepted);
             CloseFront();
         }
+    }
+}
+
+// The name typed key by key until a key is refused, at the normal text size, at "Nagyobb" and
+// "Legnagyobb" and at a larger zoom (Nagyítás, twice): the same letters are taken each time,
+// and Tab stores all of them.
+TEST_F(FormChainRoad, TheTextSizeAndTheZoomRefuseNoTypingSoonerAndCutNothing)
+{
+    MakeFrame();
+    const QString master = WriteChainCopy(QStringLiteral("méret.vyx"), kEditMultiline);
+    const struct
+    {
+        const char* name;
+        std::vector<int> commands;
+    } looks[] = {
+        {"Normál", {}},
+        {"Nagyobb", {kCmdTextLarger}},
+        {"Legnagyobb", {kCmdTextLargest}},
+        {"Nagyítás ×2", {kCmdZoomIn, kCmdZoomIn}},
+    };
+    QString normal;
+    int n = 0;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const QString path = m_folder.Path(QStringLiteral("méret-%1.vyx").arg(++n));
+        ASSERT_TRUE(QFile::copy(master, path));
+        CKvrEditorDoc* doc = Open(path);
+        ASSERT_NE(doc, nullptr);
+        for (int command : look.commands) {
+            ASSERT_NE(m_frame->Action(command), nullptr);
+            m_frame->Action(command)->trigger();
+            QCoreApplication::processEvents();
+        }
+        CVyxCtrl* head = Named(doc, QStringLiteral("Cégnév1"));
+        ASSERT_NE(head, nullptr);
+        Click(head);
+        ASSERT_NE(Rich(), nullptr);
+        const QString typed = Fill();
+        if (normal.isEmpty())
+            normal = typed;
+        EXPECT_EQ(typed, normal) << "the same letters taken";
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(head->GetFullValue(), typed);
+        CloseFront();
     }
 }
 
