@@ -289,6 +289,7 @@ public:
     void CloseEditor() override;
     bool Edit(bool visible, bool thisOnly) override;
     void OnEditChanged() override {}
+    // A font under which the editor's text would not fit the chain is refused with a message.
     void SetEditFont(const QFont& font) override;
     void GetEditorText(QString& out, bool clear) override;
     std::uint32_t GetEditorStyle(bool visible) override;
@@ -301,6 +302,10 @@ public:
     std::vector<QString> VisualLines() const;
     // The same for a document laid out like the editor's (empty without an open editor).
     std::vector<QString> VisualLinesOf(const QTextDocument& doc) const;
+    // The lines the chain stores for the text: wrapped as the editor wraps it at zoom 1.0 and the
+    // normal text size, so that neither the zoom nor the text size changes what is stored or
+    // what fits.
+    std::vector<QString> PaperLines(const QString& text) const;
 
     mutable QString m_strJoinedValue;
     // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.
@@ -314,6 +319,8 @@ protected:
 
 private:
     vyxstd::MultiGeometry GeometryAt(double zoom) const;
+    // The width the editor wraps its lines at, for the geometry at a zoom.
+    int WrapWidth(const vyxstd::MultiGeometry& g) const;
     void ApplyRichFont();
     QPointer<CVyxEditRichCtrl> m_pRich;
 };

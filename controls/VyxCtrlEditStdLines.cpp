@@ -7,6 +7,7 @@
 
 #include "controls/IPageWindow.h"
 #include "pages/FormGlobals.h"
+#include "platform/AppServices.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -72,6 +74,41 @@ protected:
         return true;
     }
 };
+
+// The lines of a laid-out document: each paragraph's wrapped lines, trailing blanks kept; by the
+// line model, when one is given, at the width (the first paragraph less its indent).
+std::vector<QString> StdLinesOf(const QTextDocument& doc, const IEditLineModel* model, int width, const QFont& font)
+{
+    std::vector<QString> lines;
+    for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (model) {
+            const int w = b == doc.firstBlock() ? width - int(b.blockFormat().textIndent()) : width;
+            const std::vector<int> starts = model->LineStarts(text, std::max(1, w), font);
+            for (std::size_t i = 0; i < starts.size(); ++i) {
+                const int end = i + 1 < starts.size() ? starts[i + 1] : int(text.size());
+                lines.push_back(text.mid(starts[i], end - starts[i]));
+            }
+            if (starts.empty())
+                lines.push_back(text);
+            continue;
+        }
+        doc.documentLayout()->blockBoundingRect(b); // lays the block out
+        const QTextLayout* layout = b.layout();
+        if (!layout || layout->lineCount() == 0) {
+            lines.push_back(text);
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            lines.push_back(text.mid(line.textStart(), line.textLength()));
+        }
+    }
+    return lines;
+}
+
+constexpr char16_t kStdLinesFontTooLarge[] =
+    u"A szöveg ezzel a betűkészlettel nem férne el a mező sorain, ezért a betűkészlet nem változott.";
 
 } // namespace
 
@@ -232,9 +269,10 @@ bool CVyxCtrlEditStdMulti::Edit(bool visible, bool)
     // The plain "Multiline" field reacts to nothing while typing: no change reports until filled.
     rich->SetChangeNotify(false);
     rich->installEventFilter(new StdLinesKeyEndFilter(rich));
-    // What is typed or pasted must fit the chain's lines: closing writes only as many lines as
-    // the chain has, so text beyond them is refused while typing rather than dropped later.
-    rich->SetFitCheck([this](const QTextDocument& after) { return VisualLinesOf(after).size() <= Lines().size(); });
+    // What is typed, pasted or left by a deletion must fit the chain's lines at the normal size:
+    // closing writes only as many lines as the chain has, so text beyond them is refused while
+    // editing rather than dropped later.
+    rich->SetFitCheck([this](const QString& after) { return PaperLines(after).size() <= Lines().size(); });
     rich->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rich->SetBackgroundColor(0x00C0FFFF); // RGB(255, 255, 192)
     m_pRich = rich;
@@ -289,46 +327,57 @@ std::vector<QString> CVyxCtrlEditStdMulti::VisualLines() const
 
 std::vector<QString> CVyxCtrlEditStdMulti::VisualLinesOf(const QTextDocument& document) const
 {
-    std::vector<QString> lines;
     if (!m_pRich)
-        return lines;
-    const QTextDocument* doc = &document;
-    const int width = m_pRich->lineWrapColumnOrWidth();
-    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
-        if (s_lineModel) {
-            const int w = b == doc->firstBlock() ? width - b.blockFormat().textIndent() : width;
-            const std::vector<int> starts = s_lineModel->LineStarts(text, std::max(1, int(w)), m_pRich->font());
-            for (std::size_t i = 0; i < starts.size(); ++i) {
-                const int end = i + 1 < starts.size() ? starts[i + 1] : int(text.size());
-                lines.push_back(text.mid(starts[i], end - starts[i]));
-            }
-            if (starts.empty())
-                lines.push_back(text);
-            continue;
-        }
-        doc->documentLayout()->blockBoundingRect(b); // lays the block out
-        const QTextLayout* layout = b.layout();
-        if (!layout || layout->lineCount() == 0) {
-            lines.push_back(text);
-            continue;
-        }
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            const QTextLine line = layout->lineAt(i);
-            lines.push_back(text.mid(line.textStart(), line.textLength()));
-        }
-    }
-    return lines;
+        return {};
+    return StdLinesOf(document, s_lineModel.get(), m_pRich->lineWrapColumnOrWidth(), m_pRich->font());
+}
+
+int CVyxCtrlEditStdMulti::WrapWidth(const vyxstd::MultiGeometry& g) const
+{
+    // The lines' own width: the editor is a border wider on each side.
+    const int frame = m_pRich ? m_pRich->frameWidth() : 0;
+    return std::max(1, g.united.Width() - 2 * frame - 2);
+}
+
+std::vector<QString> CVyxCtrlEditStdMulti::PaperLines(const QString& text) const
+{
+    // The editor at zoom 1.0 and the normal text size: its font without the text size's shift,
+    // its wrap width and first-line indent; the zoomed or enlarged editor only looks bigger.
+    const vyxstd::MultiGeometry g = GeometryAt(1.0);
+    const int height = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, false) : m_lf.lfHeight;
+    QFont font = MakeFont(height);
+    // What the field's font leaves open comes from where the editor takes it.
+    if (m_pRich)
+        font = font.resolve(m_pRich->font());
+    else if (m_pParentWnd && m_pParentWnd->HostWidget())
+        font = font.resolve(m_pParentWnd->HostWidget()->font());
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font);
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    if (m_pRich)
+        option.setAlignment(m_pRich->document()->defaultTextOption().alignment());
+    doc.setDefaultTextOption(option);
+    doc.setPlainText(text);
+    QTextBlockFormat first = doc.firstBlock().blockFormat();
+    first.setTextIndent(g.indent);
+    QTextCursor(doc.firstBlock()).setBlockFormat(first);
+    const int width = WrapWidth(g);
+    doc.setPageSize(QSizeF(width, -1));
+    return StdLinesOf(doc, s_lineModel.get(), width, font);
 }
 
 void CVyxCtrlEditStdMulti::EndEdit()
 {
     if (!m_pRich)
         return;
-    const std::vector<QString> visual = VisualLines();
+    // The text's lines on paper, whatever zoom or text size the editor shows it at.
+    const std::vector<QString> visual = PaperLines(m_pRich->toPlainText());
     const std::vector<CVyxCtrlEdit*> lines = Lines();
-    // Line i of the editor into field i; fields beyond the text are emptied. Typing and pasting
-    // cannot go beyond the last field; text set from elsewhere beyond it is dropped.
+    // Line i into field i; fields beyond the text are emptied. No change by the user (typing,
+    // pasting, deleting, a font) goes beyond the last field; text set from elsewhere beyond it
+    // is dropped.
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QString v = i < visual.size() ? visual[i] : QString();
         while (v.endsWith(u'\r'))
@@ -394,7 +443,17 @@ bool CVyxCtrlEditStdMulti::OnClicked()
 
 void CVyxCtrlEditStdMulti::SetEditFont(const QFont& font)
 {
+    const CLogFont previous = m_lf;
     m_lf = QFontToLogFont(font, m_lf);
+    // Closing would drop the lines the text takes beyond the chain under the new font.
+    if (m_pRich && PaperLines(m_pRich->toPlainText()).size() > Lines().size()) {
+        m_lf = previous;
+        platform::ShowMessageBox(QString::fromUtf16(kStdLinesFontTooLarge), platform::TDCBF_OK_BUTTON,
+                                 platform::TD_WARNING_ICON);
+        if (m_pRich)
+            m_pRich->setFocus();
+        return;
+    }
     ApplyRichFont();
 }
 

@@ -203,23 +203,100 @@ void CVyxEditRichCtrl::ApplyLineLayout(QTextDocument* doc)
         c.endEditBlock();
 }
 
-bool CVyxEditRichCtrl::FitsReplacingSelection(const QString& text)
+bool CVyxEditRichCtrl::FitsReplacingSelection(const QString& text) const
 {
     if (!m_fits)
         return true;
-    // The input is tried on a copy laid out as this editor lays out its own document.
-    std::unique_ptr<QTextDocument> after(document()->clone());
-    after->setDefaultFont(document()->defaultFont());
-    after->setDefaultTextOption(document()->defaultTextOption());
-    after->setDocumentMargin(document()->documentMargin());
-    after->setPageSize(document()->pageSize());
-    QTextCursor c(after.get());
-    c.setPosition(textCursor().selectionStart());
-    c.setPosition(textCursor().selectionEnd(), QTextCursor::KeepAnchor);
-    c.setCharFormat(textCursor().charFormat());
-    c.insertText(text);
-    ApplyLineLayout(after.get());
-    return m_fits(*after);
+    // The positions of the plain text are the document's (a paragraph break is one character).
+    QString after = toPlainText();
+    const QTextCursor c = textCursor();
+    after.replace(c.selectionStart(), c.selectionEnd() - c.selectionStart(), text);
+    return m_fits(after);
+}
+
+bool CVyxEditRichCtrl::FitsRemoving(int from, int to) const
+{
+    if (!m_fits || to <= from)
+        return true;
+    QString after = toPlainText();
+    after.remove(from, to - from);
+    return m_fits(after);
+}
+
+bool CVyxEditRichCtrl::FitsAfterKey(const QKeyEvent& event) const
+{
+    if (!m_fits || isReadOnly())
+        return true;
+    // Copying, pasting (checked when the text goes in) and undoing (checked after the step) are
+    // not tried here; a cut is the removal of the selection.
+    if (event.matches(QKeySequence::Copy) || event.matches(QKeySequence::Paste) ||
+        event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo))
+        return true;
+    const QTextCursor cursor = textCursor();
+    if (event.matches(QKeySequence::Cut))
+        return FitsRemoving(cursor.selectionStart(), cursor.selectionEnd());
+    // Any other key on a hidden copy that wraps like this editor (the deletions of a line depend
+    // on the wrap): what it leaves must fit.
+    QTextEdit scratch;
+    scratch.setAcceptRichText(false);
+    scratch.setUndoRedoEnabled(false);
+    scratch.setDocument(document()->clone(&scratch));
+    scratch.setFont(font());
+    scratch.resize(size());
+    scratch.setLineWrapMode(lineWrapMode());
+    scratch.setLineWrapColumnOrWidth(lineWrapColumnOrWidth());
+    scratch.setWordWrapMode(wordWrapMode());
+    QTextCursor c(scratch.document());
+    c.setPosition(cursor.anchor());
+    c.setPosition(cursor.position(), QTextCursor::KeepAnchor);
+    scratch.setTextCursor(c);
+    const std::unique_ptr<QKeyEvent> copy(event.clone());
+    QCoreApplication::sendEvent(&scratch, copy.get());
+    const QString after = scratch.toPlainText();
+    return after == toPlainText() || m_fits(after);
+}
+
+bool CVyxEditRichCtrl::UndoRedoFitting(bool redoStep)
+{
+    QTextDocument* doc = document();
+    if (isReadOnly() || !(redoStep ? doc->isRedoAvailable() : doc->isUndoAvailable()))
+        return true;
+    const QString before = toPlainText();
+    const int anchor = SelAnchor();
+    const int active = SelActive();
+    redoStep ? redo() : undo();
+    const QString after = toPlainText();
+    if (after == before || Fits(after))
+        return true;
+    // Taken back: the stacks and the text are as they were.
+    redoStep ? undo() : redo();
+    QTextCursor c = textCursor();
+    c.setPosition(std::min(anchor, int(toPlainText().size())));
+    c.setPosition(std::min(active, int(toPlainText().size())), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return false;
+}
+
+bool CVyxEditRichCtrl::RemoveSelectionFitting(bool toClipboard)
+{
+    const QTextCursor c = textCursor();
+    if (isReadOnly() || !c.hasSelection()) {
+        if (toClipboard)
+            cut(); // as the editor does it (nothing to remove)
+        return true;
+    }
+    if (!FitsRemoving(c.selectionStart(), c.selectionEnd())) {
+        QApplication::beep(); // nothing removed, nothing copied
+        return false;
+    }
+    if (toClipboard) {
+        cut(); // copies, then removes
+    } else {
+        QTextCursor r = textCursor();
+        r.removeSelectedText();
+        setTextCursor(r);
+    }
+    return true;
 }
 
 void CVyxEditRichCtrl::SetLineModel(std::shared_ptr<IEditLineModel> model)
@@ -316,8 +393,15 @@ bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
         QTextCursor c = textCursor();
         if (!c.hasSelection())
             c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        if (!isReadOnly())
+        if (!isReadOnly()) {
+            // A removal can lengthen the wrap (two words joined): refused like a key that would
+            // not fit, with text and caret kept.
+            if (!FitsRemoving(c.selectionStart(), c.selectionEnd())) {
+                QApplication::beep();
+                return true;
+            }
             c.removeSelectedText();
+        }
         setTextCursor(c);
         return true;
     }
@@ -336,7 +420,7 @@ bool CVyxEditRichCtrl::HandleKey(int key, Qt::KeyboardModifiers mods)
         if (!ctrl)
             return false;
         if (!isReadOnly())
-            cut();
+            RemoveSelectionFitting(true);
         return true;
     default:
         return false;
@@ -349,14 +433,27 @@ void CVyxEditRichCtrl::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // A key that would write more than the field can hold is refused as a whole.
+    // A key that would write more than the field can hold is refused as a whole; so is one whose
+    // deletion would wrap the rest beyond it, and an undo or redo that would.
     if (!isReadOnly()) {
+        const bool redoKey = event->matches(QKeySequence::Redo);
+        if (redoKey || event->matches(QKeySequence::Undo)) {
+            if (!UndoRedoFitting(redoKey))
+                QApplication::beep();
+            event->accept();
+            return;
+        }
+        // A letter with Ctrl (not AltGr, which is Ctrl+Alt) is a command such as Ctrl+A, never
+        // typing: it is tried like the other keys.
+        const Qt::KeyboardModifiers mods = event->modifiers();
+        const bool command = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
         QString typed;
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             typed = QStringLiteral("\n");
-        else if (!event->text().isEmpty() && (event->text().at(0).isPrint() || event->text().at(0) == u'\t'))
+        else if (!command && !event->text().isEmpty() &&
+                 (event->text().at(0).isPrint() || event->text().at(0) == u'\t'))
             typed = event->text();
-        if (!typed.isEmpty() && !FitsReplacingSelection(typed)) {
+        if (typed.isEmpty() ? !FitsAfterKey(*event) : !FitsReplacingSelection(typed)) {
             QApplication::beep();
             event->accept();
             return;
@@ -434,7 +531,7 @@ bool CVyxEditRichCtrl::RunCommand(int id)
 {
     switch (id) {
     case kRichCmdCut:
-        cut(); // copies, then removes
+        RemoveSelectionFitting(true);
         return true;
     case kRichCmdCopy:
         copy();
@@ -442,14 +539,12 @@ bool CVyxEditRichCtrl::RunCommand(int id)
     case kRichCmdPaste:
         paste();
         return true;
-    case kRichCmdClear: {
-        QTextCursor c = textCursor();
-        c.removeSelectedText();
-        setTextCursor(c);
+    case kRichCmdClear:
+        RemoveSelectionFitting(false);
         return true;
-    }
     case kRichCmdUndo:
-        undo();
+        if (!UndoRedoFitting(false))
+            QApplication::beep();
         return true;
     case kRichCmdSelectAll:
         SetSel(0, -1);

@@ -4,8 +4,8 @@
 // activity name) open over a whole chain of lines. It reports changes to its field when the field
 // asks for it, hands Tab, Enter and Escape to the page window, moves the caret itself (the same
 // rule as CColorEdit, but Shift extends from the selection's anchor), pastes plain text only and
-// has an edit menu with a font dialog. A field may give it a fit check: a key or paste whose text
-// the check refuses is not taken (a beep; text and caret stay).
+// has an edit menu with a font dialog. A field may give it a fit check: a key, paste, removal,
+// cut or undo whose resulting text the check refuses is not taken (a beep; text and caret stay).
 //
 // Line layout: the field gives the line pitch (a fixed line height for every paragraph), the
 // first line's indent and a top margin, all already at the zoom; the editor does no zooming of
@@ -24,6 +24,7 @@ class CVyxCtrlEdit;
 class IEditLineModel;
 class IPageWindow;
 class QInputMethodEvent;
+class QKeyEvent;
 class QMenu;
 class QTextDocument;
 
@@ -75,9 +76,12 @@ public:
         m_owner = nullptr;
         m_fits = nullptr;
     }
-    // The check a typed key or a paste must pass: it gets a laid-out copy of the document as it
-    // would be after the input and returns false to refuse it. Null: everything is taken.
-    void SetFitCheck(std::function<bool(const QTextDocument& after)> fits) { m_fits = std::move(fits); }
+    // The check every change by the user must pass (typing, pasting, deleting, cutting, undoing):
+    // it gets the whole text as it would be after the change and returns false to refuse it.
+    // Null: everything is taken.
+    void SetFitCheck(std::function<bool(const QString& after)> fits) { m_fits = std::move(fits); }
+    // True when the fit check (if any) takes the text.
+    bool Fits(const QString& text) const { return !m_fits || m_fits(text); }
     // Change reports to the owner are off until the owner switches them on.
     void SetChangeNotify(bool on) { m_changeNotify = on; }
     bool ChangeNotify() const { return m_changeNotify; }
@@ -138,7 +142,18 @@ private:
     void ApplyLineLayout(QTextDocument* doc);
     // True when the fit check (if any) takes the selection replaced by the text (a paragraph
     // break for each '\n').
-    bool FitsReplacingSelection(const QString& text);
+    bool FitsReplacingSelection(const QString& text) const;
+    // True when the fit check takes the text with the characters [from, to) removed.
+    bool FitsRemoving(int from, int to) const;
+    // True when the fit check takes the text a key of the default processing leaves (the key is
+    // tried on a copy of the text and the selection).
+    bool FitsAfterKey(const QKeyEvent& event) const;
+    // Undo or redo; when the text it leaves does not fit, the step is taken back and the caret
+    // and selection put back. False when taken back.
+    bool UndoRedoFitting(bool redoStep);
+    // Removes the selection (with toClipboard, cuts it) when the rest fits; else a beep and
+    // nothing changes. False when refused.
+    bool RemoveSelectionFitting(bool toClipboard);
     IPageWindow* PageWindow() const;
 
     CVyxCtrlEdit* m_owner;
@@ -150,5 +165,5 @@ private:
     int m_firstIndent = 0;
     int m_topMargin = 0;
     std::shared_ptr<IEditLineModel> m_lineModel;
-    std::function<bool(const QTextDocument&)> m_fits;
+    std::function<bool(const QString&)> m_fits;
 };

@@ -5,6 +5,7 @@
 #include "controls/VyxCtrlEditStd.h"
 
 #include "controls/IPageWindow.h"
+#include "controls/VyxEditRichCtrl.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "tests/controls/EditFieldTestSupport.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPainter>
@@ -144,11 +146,12 @@ TEST_F(EditStdLines, TextBeyondTheChainIsDroppedAndWrappedBlanksStay)
 {
     Lines l = MakeLines();
     ASSERT_TRUE(l.head->OnClicked());
-    QTextEdit* rich = l.head->RichEditor();
+    CVyxEditRichCtrl* rich = l.head->RichEditor();
     // Ten characters a line (the first line by the same width less its indent).
     const int width = rich->lineWrapColumnOrWidth();
     CVyxCtrlEditStdMulti::s_lineModel = std::make_shared<CFixedWidthLineModel>(std::max(1, width / 10));
-    rich->setPlainText(QStringLiteral("eins zwei drei vier fuenf sechs sieben acht neun zehn"));
+    // Set as the field sets text (the first line keeps its indent).
+    rich->SetText(QStringLiteral("eins zwei drei vier fuenf sechs sieben acht neun zehn"));
     const std::vector<QString> visual = l.head->VisualLines();
     ASSERT_GE(visual.size(), 4u);
     l.head->EndEdit();
@@ -347,6 +350,59 @@ TEST_F(EditStdLines, RichEditorOfTheChainHasItsMenuAndNoChangeReports)
     l.head->EndEdit();
     Flush();
     EXPECT_EQ(l.head->m_strValue, QStringLiteral("uj"));
+}
+
+// A full chain, emptied, then given a larger font from the edit menu: undoing the deletion would
+// bring back more than the lines hold under that font, so Ctrl+Z and the menu's "Visszavon" are
+// refused with the editor left as it was; with the old font back the undo is taken, and closing
+// stores every letter of it.
+TEST_F(EditStdLines, AnUndoThatWouldWrapPastTheLastLineIsRefused)
+{
+    Lines l = MakeLines();
+    l.head->m_lf.lfHeight = -12;
+    ASSERT_TRUE(l.head->OnClicked());
+    CVyxEditRichCtrl* rich = l.head->RichEditor();
+    ASSERT_NE(rich, nullptr);
+    rich->setFocus();
+    QTest::keyClick(rich, Qt::Key_A, Qt::ControlModifier);
+    const QString words = QStringLiteral("Tükörfúrógép ");
+    QString full;
+    for (int typed = 0; typed < 1000; ++typed) {
+        full = rich->toPlainText();
+        // Each letter as a key press with its text, as a Hungarian keyboard delivers it.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(words.at(typed % words.size())));
+        QApplication::sendEvent(rich, &press);
+        if (rich->toPlainText() == full)
+            break;
+    }
+    ASSERT_EQ(l.head->PaperLines(full).size(), 3u) << "the three lines are full";
+    QTest::keyClick(rich, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(rich, Qt::Key_Delete);
+    ASSERT_EQ(rich->toPlainText(), QString());
+
+    const auto oldChooser = CVyxEditRichCtrl::s_fontChooser;
+    const auto choose = [rich](int points) {
+        CVyxEditRichCtrl::s_fontChooser = [points](QFont& font, QWidget*) {
+            font.setPointSize(points);
+            return true;
+        };
+        rich->RunCommand(CVyxEditRichCtrl::kRichCmdFont);
+    };
+    choose(20);
+    EXPECT_EQ(l.head->m_lf.lfHeight, -27) << "an empty text fits under any font";
+    QTest::keyClick(rich, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rich->toPlainText(), QString()) << "Ctrl+Z refused";
+    rich->RunCommand(CVyxEditRichCtrl::kRichCmdUndo);
+    EXPECT_EQ(rich->toPlainText(), QString()) << "Visszavon refused";
+    EXPECT_TRUE(rich->document()->isUndoAvailable()) << "the step is still there to undo";
+
+    choose(9);
+    CVyxEditRichCtrl::s_fontChooser = oldChooser;
+    QTest::keyClick(rich, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rich->toPlainText(), full) << "under the old font the undo fits";
+    l.head->EndEdit();
+    Flush();
+    EXPECT_EQ(l.head->GetValue(), full);
 }
 
 TEST_F(EditStdLines, ContinuationClickOpensFromTheHeadWhoseFlagsDecide)
