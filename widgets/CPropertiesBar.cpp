@@ -123,10 +123,13 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
     m_pXmlGrid->setWindowTitle(QStringLiteral("XML Tulajdonságok"));
     SetUpPropertiesGrid(m_pXmlGrid);
     m_pSplitter->SetPaneWindow(1, 0, m_pXmlGrid);
+    // The standard bars of the built-in metrics, the gradient look of the second style; the tree
+    // keeps its height when the pane is resized, the grid below takes the rest.
     m_pSplitterDraw = new CSplitterCtrlCustom1(this);
     m_pSplitterDraw->hide();
+    m_pSplitter->SetRecalcManager(nullptr);
     m_pSplitter->SetDrawManager(m_pSplitterDraw);
-    m_pSplitter->SetResizeMode(2);
+    m_pSplitter->SetResizeMode(0);
     if (platform::IAppServices* services = platform::AppServices())
         m_bSplitterRestored =
             m_pSplitter->LoadState(services->Profile(), PropertiesBarSection(), PropertiesBarSplitterEntry());
