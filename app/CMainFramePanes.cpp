@@ -326,8 +326,11 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     m_panesSettled = false;
     setUpdatesEnabled(false);
 
+    // Each bar's own state is compared, not isVisible(): before the frame is first shown (the
+    // call at start-up, after the saved layout was restored) every bar reads as not visible, and
+    // a bar the layout had shown would stay up.
     const bool propertiesWanted = g_bDesignerMode && m_documentServer;
-    if (m_propertiesDock->isVisible() != propertiesWanted) {
+    if (m_propertiesDock->isHidden() == propertiesWanted) {
         m_propertiesDock->setVisible(propertiesWanted);
         // Shown, the pane is wide enough for both columns of its grid ("Tulajdonság", "Érték"
         // and their longer rows) to stand whole.
@@ -338,7 +341,7 @@ void CMainFrame::UpdatePanesForActiveChild(CChildFrame* child, bool force)
     }
 
     auto setShown = [](QWidget* w, bool shown) {
-        if (w && w->isVisible() != shown)
+        if (w && w->isHidden() == shown)
             w->setVisible(shown);
     };
     const bool word = IsWordDocKind(kind);

@@ -1,7 +1,7 @@
 // The offline view's pages: the contents page from 20 centre files of 2,000 lines each, and one
-// search page over 20,000 contents entries; a centre file of a million documents: the first and a
-// following search page over its million hits, and the peak memory of its build and search
-// against the file's size.
+// search page over 20,000 contents entries; a million contents rows: the first and a following
+// search page for a term that every row holds, half of them, a few hundred, one and none; and the
+// peak memory of the build and search of a centre file against the file's size.
 
 #include "bench/BenchMemory.h"
 #include "config/KvrCommonTable.h"
@@ -164,37 +164,66 @@ OfflineBenchMillion& OfflineBenchMillionRows()
     return *big;
 }
 
-// The first page of a new search: the hits counted and the first ones read in order (two
-// keywords in turn, so that no iteration finds the order of the one before).
+// The kinds of search term over the million rows: each kind has two terms with the same number
+// of hits, so that the first-page benchmark alternates them and no iteration finds the order of
+// the one before (the order kept for a term serves only that term). Every description holds
+// "irat", half of them a word ending in "rol", and each a number of its own.
+struct OfflineBenchTerm
+{
+    const char* kind;
+    const char* terms[2];
+    int hits;
+};
+
+constexpr OfflineBenchTerm kOfflineBenchTerms[] = {
+    {"every row", {"irat", "IRAT"}, kOfflineBenchDocuments},
+    {"half the rows", {"rol", "ROL"}, kOfflineBenchDocuments / 2 - 1},
+    {"a few hundred", {"4321", "2026"}, 300},
+    {"one hit", {" 999999", " 888888"}, 1},
+    {"no hit", {"nincs ilyen", "NINCS ILYEN"}, 0},
+};
+
+// The first page of a new search: the hits counted and the first ones read in order.
 void BM_OfflineSearchFirstPageOfAMillion(benchmark::State& state)
 {
+    const OfflineBenchTerm& term = kOfflineBenchTerms[state.range(0)];
     OfflineBenchMillion& big = OfflineBenchMillionRows();
     const QString output = big.dir.filePath(QStringLiteral("search.html"));
     int count = 0;
     int turn = 0;
     for (auto _ : state) {
-        const QString keyword = turn++ % 2 ? QStringLiteral("irat") : QStringLiteral("IRAT");
+        const QString keyword = QString::fromUtf8(term.terms[turn++ % 2]);
         benchmark::DoNotOptimize(
             COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), keyword, 0, &count, output));
     }
+    if (count != term.hits)
+        state.SkipWithError("the term's hits differ from the table");
+    state.SetLabel(term.kind);
     state.counters["hits"] = count;
 }
-BENCHMARK(BM_OfflineSearchFirstPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OfflineSearchFirstPageOfAMillion)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// "Következő >>": the next page of the same search.
+// "Következő >>": the next page of the same search, page after page (after the last one the
+// second again). Only the kinds with more than one page of twenty hits have a next page.
 void BM_OfflineSearchNextPageOfAMillion(benchmark::State& state)
 {
+    const OfflineBenchTerm& term = kOfflineBenchTerms[state.range(0)];
+    const QString keyword = QString::fromUtf8(term.terms[0]);
     OfflineBenchMillion& big = OfflineBenchMillionRows();
     const QString output = big.dir.filePath(QStringLiteral("search.html"));
     int count = 0;
-    COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), QStringLiteral("irat"), 0, &count, output);
+    COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), keyword, 0, &count, output);
+    const int pages = (count + 19) / 20; // twenty hits a page
     int page = 1;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(),
-                                                           QStringLiteral("irat"), page++, &count, output));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            COffline::BuildSearchPage(kOfflineBenchTemplate, big.db.getHandle(), keyword, page, &count, output));
+        page = page + 1 < pages ? page + 1 : 1;
+    }
+    state.SetLabel(term.kind);
     state.counters["hits"] = count;
 }
-BENCHMARK(BM_OfflineSearchNextPageOfAMillion)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OfflineSearchNextPageOfAMillion)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The peak resident memory that the build of a centre file of the given number of documents and
 // then a search over them add, as multiples of the file's size (the goal: under 5).

@@ -268,6 +268,9 @@ public:
     static CMFCPropertyGridCtrlX* DesignerGrid(CMFCPropertyGridCtrlX* grid);
     // The designer's structure tree of the installed services; null.
     static IStructureTree* DesignerTree();
+    // The structure tree that holds this control's item: the designer's in designer mode, else
+    // the document's own (null for a document without one).
+    IStructureTree* ItemTree() const;
     // Rows and captions the type designers share: an options row offering the captions
     // (drop-down only; the value may be a text outside them), the horizontal ("Balra",
     // "Középre", "Jobbra") and vertical ("Felülre", "Középre", "Alulra") alignment captions,

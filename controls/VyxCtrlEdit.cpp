@@ -6,6 +6,7 @@
 #include "controls/EnumNameTable.h"
 #include "controls/VyxCtrlFactory.h"
 #include "core/XMLTree.h"
+#include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -184,6 +185,17 @@ CVyxCtrlEdit* CVyxCtrlEdit::FirstField() const
 std::vector<CVyxCtrlEdit*> CVyxCtrlEdit::Chain(bool ownTagStop) const
 {
     return fieldchain::Walk(this, ownTagStop);
+}
+
+void CVyxCtrlEdit::RebuildTreeLabel() const
+{
+    // The label owner is recorded on the field that carries the chain's XML name.
+    const CVyxCtrlEdit* label = m_strXmlName.isEmpty() ? FirstField() : this;
+    if (!label || label->m_nTreeLabelOwner == 0)
+        return;
+    if (CKvrEditorDoc* doc = GetDocument())
+        if (CVyxCtrl* owner = doc->FindControlByKey(label->m_nTreeLabelOwner))
+            owner->BuildNameOnTree(true);
 }
 
 // ---- small operations

@@ -184,6 +184,10 @@ public:
     // This field and the following ones, each once; with ownTagStop the walk stops before a
     // following field that has its own XmlTagName.
     std::vector<CVyxCtrlEdit*> Chain(bool ownTagStop) const;
+    // The structure-tree label that shows this chain's value is built again: the control named
+    // by m_nTreeLabelOwner of the chain's field with the XML name (else of the first field).
+    // Nothing happens without such a control in the document.
+    void RebuildTreeLabel() const;
     // The normalised value of a numeric field at the end of editing; false when out of range
     // (the chain was returned to its defaults).
     bool NormaliseNumber();
@@ -269,5 +273,7 @@ private:
     void AutoAdvance();
     void SpreadSummaryText(QString text);
     void ShowNumberInWords(CVyxCtrl* contributor);
+    // The summary's new value over the chain, and the structure-tree label that shows it.
+    void ShowSummaryValue(const QString& text);
     double SummaryTotal() const;
 };

@@ -5,7 +5,6 @@
 
 #include "controls/IPageWindow.h"
 #include "core/Trace.h"
-#include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 
@@ -369,13 +368,7 @@ void CVyxCtrlEdit::CloseEditor()
         if (m_pParentWnd)
             m_pParentWnd->InvalidateRect(CVyxRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1}, true);
     }
-    // The structure-tree label that shows this chain's value (looked up by its whole id).
-    const CVyxCtrlEdit* label = m_strXmlName.isEmpty() ? FirstField() : this;
-    if (label->m_nTreeLabelOwner != 0) {
-        if (CKvrEditorDoc* doc = GetDocument())
-            if (CVyxCtrl* owner = doc->FindControlByKey(std::uint32_t(label->m_nTreeLabelOwner)))
-                owner->BuildNameOnTree(true);
-    }
+    RebuildTreeLabel();
 }
 
 void CVyxCtrlEdit::AttachmentRule(CVyxCtrlEdit*& source, bool& numeric, double& amount)

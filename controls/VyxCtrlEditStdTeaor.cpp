@@ -119,14 +119,8 @@ void CVyxCtrlEditStdTeaorCode::EndEdit()
     m_paneLink.Detach(g_strLastTeaorCode, kTeaorCodeColumn);
     CVyxCtrlEditStd::EndEdit();
     // The name's structure-tree label shows the pair.
-    CVyxCtrlEdit* name = TeaorNameAfter(this);
-    if (!name)
-        return;
-    const CVyxCtrlEdit* label = m_strXmlName.isEmpty() ? name->FirstField() : name;
-    if (label && label->m_nTreeLabelOwner != 0)
-        if (CKvrEditorDoc* doc = GetDocument())
-            if (CVyxCtrl* owner = doc->FindControlByKey(std::uint32_t(label->m_nTreeLabelOwner)))
-                owner->BuildNameOnTree(true);
+    if (CVyxCtrlEdit* name = TeaorNameAfter(this))
+        name->RebuildTreeLabel();
 }
 
 void CVyxCtrlEditStdTeaorCode::OnEditChanged()

@@ -210,6 +210,7 @@ void CVyxCtrlEdit::ModifySummary(CVyxCtrl* contributor, double amount)
         m_mapContributions[contributor->GetControlId().Value] = amount;
         const double total = SummaryTotal();
         SpreadSummaryText(total == 0 ? m_strDefault : vyxedit::FormatFixed(total, m_nDecimals));
+        RebuildTreeLabel();
         if (!m_strSummary.isEmpty())
             ReportToSummary(SummaryReport::Cascade, total);
         return;
@@ -244,7 +245,7 @@ void CVyxCtrlEdit::ShowNumberInWords(CVyxCtrl* contributor)
             if (count == nullptr)
                 return;
             if (count->GetValue().isEmpty()) {
-                SetFullValue(QString());
+                ShowSummaryValue(QString());
                 return;
             }
             words = EditSummaryWords(count->GetValue(), 0, true);
@@ -255,7 +256,7 @@ void CVyxCtrlEdit::ShowNumberInWords(CVyxCtrl* contributor)
             if (nominal == nullptr)
                 return;
             if (nominal->GetValue().isEmpty()) {
-                SetFullValue(QString());
+                ShowSummaryValue(QString());
                 return;
             }
             words += EditSummaryWords(nominal->GetValue(), EditSummaryDecimalsOf(nominal), false);
@@ -263,7 +264,7 @@ void CVyxCtrlEdit::ShowNumberInWords(CVyxCtrl* contributor)
             if (currency == nullptr)
                 return;
             if (currency->GetValue().isEmpty()) {
-                SetFullValue(QString());
+                ShowSummaryValue(QString());
                 return;
             }
             words += QLatin1Char(' ') + EditSummaryCurrencyName(*ChecksConfig(), currency->GetValue())
@@ -276,7 +277,14 @@ void CVyxCtrlEdit::ShowNumberInWords(CVyxCtrl* contributor)
     } else {
         words = EditSummaryWords(contributor->GetValue(), EditSummaryDecimalsOf(contributor), false);
     }
-    SetFullValue(words.isEmpty() ? m_strDefault : words);
+    ShowSummaryValue(words.isEmpty() ? m_strDefault : words);
+}
+
+void CVyxCtrlEdit::ShowSummaryValue(const QString& text)
+{
+    SetFullValue(text);
+    // A sub-head's structure-tree label may show this value: it follows the new one.
+    RebuildTreeLabel();
 }
 
 void CVyxCtrlEdit::ClearValue()

@@ -4,10 +4,12 @@
 #include "controls/VyxCtrl.h"
 
 #include "companydata/XmlNameTables.h"
+#include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/UrlEncoding.h"
 #include "core/XMLTree.h"
 #include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "patterns/TaggedAddress.h"
 
@@ -92,9 +94,19 @@ QString CVyxCtrl::BuildNameOnTree(bool updateTree)
     const QString label = QStringLiteral("%1/%2 %3").arg(number, serial, value);
     m_strLabel = UrlEncode(label, true);
     if (updateTree && m_hTreeItem)
-        if (IStructureTree* tree = DesignerTree())
+        if (IStructureTree* tree = ItemTree())
             tree->SetItemText(m_hTreeItem, label);
     return m_strNameOnTree;
+}
+
+IStructureTree* CVyxCtrl::ItemTree() const
+{
+    // While filling, the items of sections and sub-sections are the document's own tree's (a
+    // company form's); the designer's tree holds the controls of the page being designed.
+    if (g_bDesignerMode)
+        return DesignerTree();
+    IDesignerServices* services = DesignerServices();
+    return services ? services->DocumentStructureTree(GetDocument()) : nullptr;
 }
 
 CKvrNode* CVyxCtrl::GetFirstPageChild(CKvrNode* node, std::size_t& it)

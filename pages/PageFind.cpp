@@ -14,18 +14,18 @@ bool PageFindTextMatches(const QString& haystack, const QString& needle, bool ma
         return false;
     const QString hay = matchCase ? haystack : haystack.toLower();
     const QString pin = matchCase ? needle : needle.toLower();
-    const qsizetype at = hay.indexOf(pin);
+    qsizetype at = hay.indexOf(pin);
     if (at < 0)
         return false;
     if (!wholeWord)
         return true;
-    // Only the first occurrence is tested.
-    if (at > 0 && hay.at(at - 1).isLetterOrNumber())
-        return false;
-    const qsizetype end = at + pin.size();
-    if (end < hay.size() && hay.at(end).isLetterOrNumber())
-        return false;
-    return true;
+    // Any occurrence that stands as a whole word will do: "ab" is found in "abc ab".
+    for (; at >= 0; at = hay.indexOf(pin, at + 1)) {
+        const qsizetype end = at + pin.size();
+        if ((at == 0 || !hay.at(at - 1).isLetterOrNumber()) && (end >= hay.size() || !hay.at(end).isLetterOrNumber()))
+            return true;
+    }
+    return false;
 }
 
 int PageFindParseId(const QString& text)

@@ -40,8 +40,8 @@ struct PageFindPosition
 // Whether the control matches the request (designer tells the mode: text searches find nothing
 // there).
 bool PageFindMatches(CVyxCtrl& control, const PageFindRequest& request, bool designer);
-// The text comparison: lower case unless matchCase; with wholeWord the first occurrence must
-// have no letter or digit just before or after it. An empty haystack never matches.
+// The text comparison: lower case unless matchCase; with wholeWord some occurrence must have no
+// letter or digit just before or after it. An empty haystack never matches.
 bool PageFindTextMatches(const QString& haystack, const QString& needle, bool matchCase, bool wholeWord);
 // The search text as a control id: "0x…" hexadecimal, else decimal; -1 when unreadable or below 1000.
 int PageFindParseId(const QString& text);

@@ -10,6 +10,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CSplitterCtrl.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -123,10 +124,14 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
     m_pXmlGrid->setWindowTitle(QStringLiteral("XML Tulajdonságok"));
     SetUpPropertiesGrid(m_pXmlGrid);
     m_pSplitter->SetPaneWindow(1, 0, m_pXmlGrid);
+    // The standard bars of the built-in metrics, the gradient look of the second style; the tree
+    // keeps its height when the pane is resized, the grid below takes the rest.
     m_pSplitterDraw = new CSplitterCtrlCustom1(this);
     m_pSplitterDraw->hide();
+    m_pSplitter->SetRecalcManager(nullptr);
     m_pSplitter->SetDrawManager(m_pSplitterDraw);
-    m_pSplitter->SetResizeMode(2);
+    m_pSplitter->SetResizeMode(0);
+    m_pSplitter->installEventFilter(this);
     if (platform::IAppServices* services = platform::AppServices())
         m_bSplitterRestored =
             m_pSplitter->LoadState(services->Profile(), PropertiesBarSection(), PropertiesBarSplitterEntry());
@@ -280,13 +285,16 @@ int CPropertiesBar::OnPropertyChanged(CMFCPropertyGridCtrlX* grid, CMFCPropertyG
     return 0;
 }
 
-void CPropertiesBar::resizeEvent(QResizeEvent* event)
+bool CPropertiesBar::eventFilter(QObject* watched, QEvent* event)
 {
-    QDockWidget::resizeEvent(event);
-    // Without stored sizes the XML grid takes a third once the pane has its real height.
-    if (!m_bSplitterRestored && !m_bSplitterSized && m_pSplitter->height() > 60) {
+    // Without stored sizes the tree takes two thirds and the XML grid one once the splitter has
+    // its real height (the tab is laid out only when it is first shown). The tree keeps that
+    // height afterwards.
+    if (watched == m_pSplitter && event->type() == QEvent::Resize && !m_bSplitterRestored && !m_bSplitterSized
+        && m_pSplitter->height() > 60) {
         m_bSplitterSized = true;
+        m_pSplitter->Update(); // the totals of the new size
         m_pSplitter->SetRowsPercent({67, 33});
-        m_pSplitter->Update();
     }
+    return QDockWidget::eventFilter(watched, event);
 }

@@ -86,7 +86,7 @@ signals:
     void structureSelectionChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildTasks();

@@ -416,6 +416,53 @@ TEST_F(MainFrameFixture, PanesFollowTheKindOfTheActiveDocument)
     EXPECT_FALSE(standard->isVisible());
 }
 
+// A run that ended with a web page in front (and the designer's toolbox up) saved a layout that
+// shows "IE Toolbar" and the toolbox but not "Standard". The next start, with no window, sets the
+// bars by the row for no window before the frame is first shown: the saved bars that row hides
+// are hidden once the frame is up, the others shown.
+TEST_F(MainFrameFixture, StartWithoutAWindowHidesTheBarsTheSavedLayoutShowed)
+{
+    const QString section = QStringLiteral("LocalSettings3");
+    {
+        auto frame = MakeFrame();
+        g_bDesignerMode = true;
+        for (const QString& path : {QStringLiteral("/d/a.vyx"), QStringLiteral("http://x.hu")}) {
+            auto doc = std::make_unique<ScriptedDoc>(true);
+            doc->SetPathName(path);
+            frame->UpdatePanesForActiveChild(frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), path), false);
+        }
+        ASSERT_TRUE(frame->findChild<QToolBar*>(QStringLiteral("IEToolbar"))->isVisible());
+        ASSERT_TRUE(frame->findChild<QToolBar*>(QStringLiteral("DesignerToolbar"))->isVisible());
+        ASSERT_FALSE(frame->findChild<QToolBar*>(QStringLiteral("Standard"))->isVisible());
+        frame->SaveLayout();
+        g_bDesignerMode = false;
+    }
+    services.Profile().WriteProfileInt(section, QStringLiteral("CleanState"), 0);
+
+    auto frame = MakeFrame();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->ActiveChild(), nullptr);
+    const struct
+    {
+        const char* name;
+        bool shown;
+    } bars[] = {{"IEToolbar", false}, {"DesignerToolbar", false}, {"Standard", true}};
+    for (const auto& bar : bars) {
+        QToolBar* toolbar = frame->findChild<QToolBar*>(QString::fromUtf8(bar.name));
+        ASSERT_NE(toolbar, nullptr) << bar.name;
+        EXPECT_EQ(toolbar->isVisible(), bar.shown) << bar.name;
+    }
+    EXPECT_TRUE(frame->menuBar()->isVisible());
+    EXPECT_TRUE(frame->statusBar()->isVisible());
+    EXPECT_TRUE(frame->findChild<QDockWidget*>(QStringLiteral("CaptionBar"))->isVisible());
+    EXPECT_TRUE(frame->findChild<QDockWidget*>(QStringLiteral("NavigationBar"))->isVisible());
+    EXPECT_FALSE(frame->findChild<QDockWidget*>(QStringLiteral("PropertiesBar"))->isVisible());
+    // The idle update of the running frame changes nothing after that.
+    const int runs = frame->PaneUpdateCount();
+    frame->UpdatePanesForActiveChild(nullptr, false);
+    EXPECT_EQ(frame->PaneUpdateCount(), runs);
+}
+
 TEST_F(MainFrameFixture, CloseAsksEveryDocumentAndCancelKeepsTheRest)
 {
     auto frame = MakeFrame();

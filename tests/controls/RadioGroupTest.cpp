@@ -1097,9 +1097,12 @@ public:
 
 TEST_F(TreeLabelTest, TheTreeItemShowsThePlainLabelAndGroupsTheirLooks)
 {
+    // While filling, the item is the document's tree's: the designer's tree is left alone.
     RadioGroupRecordingTree tree;
+    RadioGroupRecordingTree designerTree;
     CDesignerServices services;
-    services.tree = &tree;
+    services.documentTree = &tree;
+    services.tree = &designerTree;
     SetDesignerServices(&services);
     Build(QStringLiteral("5"));
     m_name->m_strValue = QStringLiteral("Kiss Anna / Budapest");
@@ -1107,6 +1110,7 @@ TEST_F(TreeLabelTest, TheTreeItemShowsThePlainLabelAndGroupsTheirLooks)
     m_sub->BuildNameOnTree(true);
     EXPECT_EQ(tree.texts[item], QStringLiteral("5/2 Kiss Anna / Budapest"));
     EXPECT_EQ(UrlDecode(m_sub->m_strLabel), tree.texts[item]);
+    EXPECT_TRUE(designerTree.texts.empty());
 
     SetDesignerServices(nullptr);
 

@@ -1,15 +1,19 @@
 // The company-form document's structure tree and its tabbed pane: the paths of heads, sub-heads,
 // attachment chains and linked pages; selection, expansion and item ids across a rebuild; the
-// pane's tabs and remembered tab; the head hooks; and the page window's routes to the tree.
+// pane's tabs and remembered tab; the head hooks; a words summary renaming its sub-head; and the
+// page window's routes to the tree.
 
 #include "companydata/XmlNameTables.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlCheck.h"
+#include "controls/VyxCtrlEdit.h"
+#include "core/GeneralHelpers.h"
 #include "core/UrlEncoding.h"
 #include "document/CbVbStructureTree.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDocCbVb.h"
 #include "document/PageBar.h"
+#include "pages/ControlAccess.h"
 #include "pages/FramePanes.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
@@ -19,6 +23,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QTemporaryDir>
 
@@ -387,6 +392,84 @@ TEST_F(StructureTreeTest, HeadCaptionHooksKeepTheItemsInStep)
     doc.SetHeadCaptions(0, head, QStringLiteral("1"), QStringLiteral("2"));
     ASSERT_NE(doc.ItemOfNode(sub), nullptr);
     EXPECT_EQ(doc.ItemOfNode(sub)->text(0), QStringLiteral("1/2 t:Alrovat"));
+}
+
+// A summary that writes an amount in words is the sub-head's label field: the amount typed and
+// left (Tab, a click elsewhere) renames the sub-head's item; emptied, the item shows the
+// sub-head's own name again.
+TEST_F(StructureTreeTest, WordsSummaryRenamesItsSubheadItemWhenTheAmountIsLeft)
+{
+    CVyxCtrl* sub = nullptr;
+    CDocPageSettings* page = SectionPage(1, QStringLiteral("Tőke"));
+    Head(page, 100, QStringLiteral("t:Tőke"), QStringLiteral("5"), QStringLiteral("2"), &sub);
+    const auto field = [&](std::uint16_t id, const QString& xmlName, const QString& name, int top) {
+        CVyxCtrlEdit* f = Edit(page, id, xmlName);
+        f->m_strName = name;
+        page->m_ControlByName.insert(name, f);
+        f->m_bReadOnly = false;
+        f->m_rcPos = CVyxRect{2540, 29700 - top, 12000, 29700 - top - 700};
+        sub->AddChild(f);
+        return f;
+    };
+    CVyxCtrlEdit* words = field(110, QStringLiteral("szovegesen:Szövegesen"), QStringLiteral("Szovegesen"), 2540);
+    CVyxCtrlEdit* amount = field(111, QStringLiteral("r11:Összeg"), QStringLiteral("Osszeg"), 4000);
+    amount->m_strSummary = QStringLiteral("Szovegesen");
+    // As the page's load does: the words field names the sub-head as its label's owner.
+    sub->m_strNameOnTree = QStringLiteral("szovegesen:Szövegesen");
+    KvrSetLabelOwner(words, sub->m_ControlId);
+    sub->BuildNameOnTree(false);
+    m_doc->ResetOutlookBar(0);
+    CKvrEditorPageDlg& w = pagetest::ShowDocumentView(m_view, *m_doc);
+    ASSERT_NE(Doc().ItemOfNode(sub), nullptr);
+    const QString own = Doc().ItemOfNode(sub)->text(0); // the sub-head's readable XML name
+    EXPECT_EQ(own, QStringLiteral("5/2 ") + CbVbLabels(QStringLiteral("t:Alrovat")));
+
+    const auto inWords = [](double x) {
+        QString text;
+        NumberToWords(x, 0, text);
+        return text;
+    };
+    const QPoint inAmount(200, 4300 * 96 / 2540);
+    const QPoint empty(200, 20000 * 96 / 2540);
+    struct Row
+    {
+        const char* typed;
+        bool byTab;
+        QString label;
+    } rows[] = {
+        {"12", true, QStringLiteral("5/2 ") + inWords(12)},
+        {"3", false, QStringLiteral("5/2 ") + inWords(3)},
+        {"", true, own},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.typed);
+        w.OnLButtonDown(inAmount);
+        w.OnLButtonUp(inAmount);
+        ASSERT_NE(amount->m_pEditor, nullptr);
+        QWidget* editor = amount->m_pEditor;
+        editor->setFocus();
+        const auto key = [editor](int code, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+            QApplication::sendEvent(editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+            QApplication::sendEvent(editor, &release);
+        };
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_Delete);
+        for (const QChar c : QString::fromUtf8(row.typed))
+            key(Qt::Key_0 + c.digitValue(), {}, QString(c));
+        if (row.byTab) {
+            key(Qt::Key_Tab);
+        } else {
+            w.OnLButtonDown(empty);
+            w.OnLButtonUp(empty);
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(amount->GetValue(), QString::fromUtf8(row.typed));
+        ASSERT_NE(Doc().ItemOfNode(sub), nullptr);
+        EXPECT_EQ(Doc().ItemOfNode(sub)->text(0), row.label);
+    }
+    EXPECT_TRUE(words->GetValue().isEmpty());
 }
 
 // ---------------------------------------------------------------------------------------------

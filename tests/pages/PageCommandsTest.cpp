@@ -592,9 +592,11 @@ TEST_F(PageCmds, SetPageModifiedKeepsTheDocumentFlagInStep)
 TEST_F(PageCmds, FindDialogOpensByCtrlFAndFindsById)
 {
     CDocPageSettings* page = NewPage(1);
-    Field(page, 1001, QStringLiteral("Első"), 0, 0);
+    // Whole words: the first field holds the text only inside words; the second has it inside
+    // a word first and whole after it.
+    Field(page, 1001, QStringLiteral("Első"), 0, 0)->m_strValue = QStringLiteral("szövegek, szövegrész");
     CVyxCtrlEdit* target = Field(page, 1002, QStringLiteral("Második"), 0, 2);
-    target->m_strValue = QStringLiteral("Keresett szöveg");
+    target->m_strValue = QStringLiteral("Szövegíró keresett szöveg");
     CKvrEditorPageDlg& w = Show();
     QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
     CFindDlg* dlg = w.FindDialog();

@@ -31,7 +31,14 @@ TEST(PageFind, TextComparisonTable)
         {"xab", "ab", false, true, false},      // inside a word
         {"x ab.", "ab", false, true, true},     // a full stop ends the word
         {"ab", "ab", false, true, true},
-        {"abc ab", "ab", false, true, false},   // only the first occurrence is tested
+        // Whole words: any occurrence counts, not only the first.
+        {"abc ab", "ab", false, true, true},    // the second occurrence, at the end
+        {"ab abc", "ab", false, true, true},    // at the start
+        {"xab ab, abc", "ab", false, true, true}, // in the middle, a comma after it
+        {"abc (ab)", "AB", false, true, true},  // between brackets, case ignored
+        {"abc ABx", "ab", false, true, false},  // every occurrence inside a word
+        {"abc ab", "AB", true, true, false},    // the case counts when asked
+        {"abcab", "ab", false, true, false},    // glued occurrences
         {"ÁRVÍZTŰRŐ", "árvíztűrő", false, false, true}, // Hungarian letters lower-cased
         {"ÁRVÍZTŰRŐ", "árvíztűrő", true, false, false},
         {"éab", "ab", false, true, false},      // an accented letter is a letter

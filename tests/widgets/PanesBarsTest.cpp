@@ -20,12 +20,15 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -260,6 +263,58 @@ TEST_F(PropertiesPaneTest, XmlSplitterSizesAreKeptUnderSplitter338)
         EXPECT_EQ(bar.XmlSplitter()->GetRowCount(), 2);
         EXPECT_NE(bar.XmlSplitter()->StateBytes(), bytes);
     }
+}
+
+// The XML tab as a user opens it: a click on its tab. The splitter has the standard 6-pixel bar;
+// the tree row takes two thirds at first and keeps its height when the pane is resized (squeezed
+// only where the pane is too low for it, and back when there is room), the grid below takes the
+// rest; a height dragged by the user is kept the same way.
+TEST_F(PropertiesPaneTest, XmlSplitterBarIsStandardAndTheTreeRowKeepsItsHeight)
+{
+    CPropertiesBar bar;
+    auto* tree = new QTreeWidget;
+    bar.SetStructureTree(tree);
+    bar.resize(260, 600);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QTabBar* tabs = bar.Tabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    CSplitterCtrl* splitter = bar.XmlSplitter();
+    ASSERT_TRUE(splitter->isVisible());
+    EXPECT_EQ(splitter->HorzBarHeight(), 6);
+    const auto rowRect = [&](int row) { return splitter->GetPane(row, 0)->now.rect; };
+    // The tree keeps its height where it fits above the bar; where not, it takes what there is.
+    const auto check = [&](int wanted) {
+        const int treeHeight = std::min(wanted, splitter->ClientRect().height() - 6);
+        const QRect top = rowRect(0);
+        const QRect below = rowRect(1);
+        EXPECT_EQ(top.height(), treeHeight);
+        EXPECT_EQ(tree->geometry(), top);
+        EXPECT_EQ(below.top() - top.bottom() - 1, 6) << "the bar between the rows";
+        EXPECT_EQ(splitter->GetBarRect(true, 0).height(), 6);
+        EXPECT_EQ(below.bottom(), splitter->ClientRect().bottom()) << "the grid takes the rest";
+        EXPECT_EQ(bar.XmlGrid()->geometry(), below);
+    };
+    const int first = rowRect(0).height();
+    EXPECT_NEAR(first, splitter->TotalHeight() * 0.67, 2.0);
+    for (int height : {900, 400, 600, 300, 700}) {
+        SCOPED_TRACE(height);
+        bar.resize(260, height);
+        QCoreApplication::processEvents();
+        check(first);
+    }
+
+    // The user drags the bar 50 pixels down: the new height is kept on the next resize.
+    const QPoint grip = splitter->GetBarRect(true, 0).center();
+    QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(splitter, grip + QPoint(0, 50));
+    QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(0, 50));
+    QCoreApplication::processEvents();
+    check(first + 50);
+    bar.resize(260, 800);
+    QCoreApplication::processEvents();
+    check(first + 50);
 }
 
 // ---- the grid
