@@ -708,11 +708,16 @@ void CRichEditCtrlX::keyPressEvent(QKeyEvent* event)
                     TypeIntoValue((event->modifiers() & Qt::ShiftModifier) ? QString(QChar::LineSeparator) : QStringLiteral("\n"));
                 event->accept();
                 return;
-            } else if (!ctrl && !event->text().isEmpty() && event->text().at(0).isPrint()) {
-                if (EditAllowed(start, end, true))
-                    TypeIntoValue(event->text());
-                event->accept();
-                return;
+            } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+                if (ctrl) {
+                    // A shortcut the editor may act on: only where typing would be allowed.
+                    allowed = EditAllowed(start, end, true);
+                } else {
+                    if (EditAllowed(start, end, true))
+                        TypeIntoValue(event->text());
+                    event->accept();
+                    return;
+                }
             }
             if (!allowed) {
                 event->accept();

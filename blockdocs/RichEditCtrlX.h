@@ -9,7 +9,6 @@
 #include <QTextFormat>
 
 #include <algorithm>
-
 #include <memory>
 #include <utility>
 #include <vector>
@@ -118,8 +117,9 @@ public:
     // <= end); not found outside every field.
     SValueEdges ValueAt(int position) const;
     // The value a selection belongs to. An empty one: as ValueAt, the caret moved onto the value's
-    // side (a place inside marker text, which no caret takes, belongs to none). Otherwise the hidden marker text at its ends is left out and what remains must lie in
-    // one value; not found when it covers label text or more than one value.
+    // side (a place inside marker text, which no caret takes, belongs to none). Otherwise the
+    // hidden marker text at its ends is left out and what remains must lie in one value, its ends
+    // then on the value's side; not found when it covers label text or more than one value.
     SValueSelection ValueOfSelection(int anchor, int position) const;
     // The format of text typed over start..end of a value: the value's own (its first character
     // replaced, else the nearest one before, else after; the opening marker's for an empty

@@ -261,7 +261,10 @@ bool CBaseRichEditCtrl::IsHiddenAt(int position) const
 
 QTextCharFormat CBaseRichEditCtrl::StreamedTextFormat(const QTextCursor& cursor) const
 {
-    return cursor.charFormat();
+    // As the cursor's own insertText takes it.
+    QTextCharFormat format = cursor.charFormat();
+    format.clearProperty(QTextFormat::ObjectType);
+    return format;
 }
 
 bool CBaseRichEditCtrl::IsExtraCaretStop(int position) const

@@ -3,6 +3,8 @@
 // and with plain markers; Enter in a nonprofit field keeps the caret in the value. Each value
 // survives a new layout of the page, a save and a reopen. The arrow keys pass hidden markers one
 // visible character a key, and a value stored with CR LF shows and prints one break a line.
+// Typing over a selection at a value's edge, however the caret came there, is the value's, in
+// its format, stored and saved; the editor's own moves never leave the caret inside marker text.
 
 #include "BlockFrameFixture.h"
 
