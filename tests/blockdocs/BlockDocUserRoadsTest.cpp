@@ -1,7 +1,8 @@
 // The shipped contract template as a user meets it in the program's frame: Save As through the
 // real file dialog with a name typed into it (the overwrite question and the refusal of another
 // open document's file on the file the save writes), rows dragged with the mouse from the activity
-// and members panes onto the page, and the company's data downloaded into it and given back.
+// and members panes onto the page, the company's data downloaded into it and given back, and
+// downloaded addresses as the page, the file read and the export show them.
 
 #include "app/BlockDocFrame.h"
 #include "app/BlockDocImportCommands.h"
