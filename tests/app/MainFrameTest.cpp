@@ -423,8 +423,9 @@ TEST_F(MainFrameFixture, PanesFollowTheKindOfTheActiveDocument)
 TEST_F(MainFrameFixture, StartWithoutAWindowHidesTheBarsTheSavedLayoutShowed)
 {
     const QString section = QStringLiteral("LocalSettings3");
+    // Document-server frames: they have the designer's toolbox.
     {
-        auto frame = MakeFrame();
+        auto frame = MakeFrame(true);
         g_bDesignerMode = true;
         for (const QString& path : {QStringLiteral("/d/a.vyx"), QStringLiteral("http://x.hu")}) {
             auto doc = std::make_unique<ScriptedDoc>(true);
@@ -439,7 +440,7 @@ TEST_F(MainFrameFixture, StartWithoutAWindowHidesTheBarsTheSavedLayoutShowed)
     }
     services.Profile().WriteProfileInt(section, QStringLiteral("CleanState"), 0);
 
-    auto frame = MakeFrame();
+    auto frame = MakeFrame(true);
     QCoreApplication::processEvents();
     ASSERT_EQ(frame->ActiveChild(), nullptr);
     const struct
