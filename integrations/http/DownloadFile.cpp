@@ -94,6 +94,12 @@ int DownloadFile(const QString& url, QString& localPath, const QString& folder, 
         journal.Write(QStringLiteral("KestrinWendix::Init hibaval tert vissza."), JOURNAL_ERROR);
     else if (http.Command(QStringLiteral("GET ") + path, temporary) != 0)
         journal.Write(QStringLiteral("KestrinWendix::Command hibaval tert vissza."), JOURNAL_ERROR);
+    else if (http.LastStatus() < 200 || http.LastStatus() >= 300)
+        // The client answers 0 for a busy server (503) too, with the server's page as the body:
+        // that page is no download and must not stand under the file's name, where the next
+        // try would take it for the file.
+        journal.Write(QStringLiteral("A valasz nem a kert file (http statusz %1).").arg(http.LastStatus()),
+                      JOURNAL_ERROR);
     else if (QFile::rename(temporary, localPath))
         result = 0;
     http.CloseConnection();
