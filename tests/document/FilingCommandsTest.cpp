@@ -342,12 +342,13 @@ TEST_F(FilingCommandsTest, CourtNoticeTickedAtOneCommandIsSilentAtTheOther)
     for (const auto& c : commands) {
         SCOPED_TRACE(c.name);
         m_desktop.Profile().Remove(section);
-        c.run();
-        EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
         m_desktop.Profile().WriteProfileInt(section, QString::fromLatin1(c.earlier), 1);
         c.run();
         EXPECT_EQ(Boxes(), QStringList());
-        }
+        m_desktop.Profile().Remove(section);
+        c.run();
+        EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
+    }
 }
 
 // Findings: each answer of the error choice, and answers outside the buttons.
