@@ -40,6 +40,30 @@ const QString& EditSignXmlName()
     return s;
 }
 
+// The text without the blanks (space, no-break space, narrow no-break space) that stand between
+// two digits, as digit groups are set apart; other blanks stay.
+QString EditDropDigitGroupBlanks(const QString& text)
+{
+    const auto isBlank = [](QChar c) { return c == u' ' || c == u'\u00A0' || c == u'\u202F'; };
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        if (!isBlank(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && isBlank(text[end]))
+            ++end;
+        const bool betweenDigits = i > 0 && isDigit(text[i - 1]) && end < text.size() && isDigit(text[end]);
+        if (!betweenDigits)
+            out += QStringView(text).mid(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 } // namespace
 
 namespace vyxedit {
@@ -361,8 +385,10 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         const std::vector<CVyxCtrlEdit*> chain = Chain(true);
         for (std::size_t i = 0; i < chain.size(); ++i) {
             CVyxCtrlEdit* f = chain[i];
-            if (f->m_bNumeric)
+            if (f->m_bNumeric) {
+                t = EditDropDigitGroupBlanks(t);
                 t.replace(u'.', u',');
+            }
             const bool hidden = !f->m_pEditor;
             if (hidden)
                 f->Edit(false, true);
@@ -388,7 +414,11 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
     for (std::size_t i = 0; i < chain.size(); ++i) {
         CVyxCtrlEdit* f = chain[i];
         // A number comes with the decimal point the filing XML writes; the field holds a comma,
-        // as typed, so that its grouping and its summary read it.
+        // as typed, so that its grouping and its summary read it. Digit groups set apart by
+        // blanks (another program's or a hand edit's "1 500 000,25") are joined: the field
+        // groups the digits itself when it shows them, and the filing XML takes none.
+        if (f->m_bNumeric)
+            t = EditDropDigitGroupBlanks(t);
         if (f->m_bNumeric && f->m_nDecimals >= 0)
             t.replace(u'.', u',');
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {

@@ -4,6 +4,8 @@
 
 #include "document/FilingCommands.h"
 
+#include "config/CConfig.h"
+#include "config/MessageBoxValues.h"
 #include "controls/IPageWindow.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
@@ -33,7 +35,7 @@ CFilingCommandHooks& FilingCommandHookStore()
 
 const QString& FilingMessageSection()
 {
-    static const QString section = QStringLiteral("LocalSettings3\\MessageBox");
+    static const QString section = QString::fromUtf16(CConfig::kMessageBoxSection);
     return section;
 }
 
@@ -73,13 +75,13 @@ int Ask(const QString& text, int commonButtons, int icon, const QString& content
 
 // The notice about the court's own checks, unless its value says it was turned off; the check
 // box's state is stored as 1 or 0.
-void CourtNotice(const char* key)
+void CourtNotice(const char16_t* key)
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
         return;
-    const QString name = QString::fromLatin1(key);
-    if (services->Profile().GetProfileInt(FilingMessageSection(), name, 0) != 0)
+    const QString name = QString::fromUtf16(key);
+    if (messagebox::GetValue(name, 0) != 0)
         return;
     bool ticked = false;
     Ask(kFilingCourtNotice, platform::TDCBF_OK_BUTTON, platform::TD_INFORMATION_ICON, {}, {}, &ticked,
@@ -257,7 +259,7 @@ void CKvrEditorDoc::OnFileMakingXmlDocument()
         QStringLiteral("Folytatja az Xml fájl generálását"));
     if (outcome == filingcmd::CheckOutcome::End || !filingcmd::HaveCheckedBytes())
         return;
-    filingcmd::CourtNotice(filingkeys::kMakeXmlCourtNotice);
+    filingcmd::CourtNotice(messagebox::kCourtNotice);
 
     IFormDocShell* shell = FormDocShell();
     const QString chosen = shell ? shell->GetSaveFileName(QStringLiteral("Mentés másként"), QString(), defaultName,
@@ -291,7 +293,7 @@ void CKvrEditorDoc::OnFileTestDocument()
     CTraceScope scope(u"CKvrEditorDoc::OnFileTestDocument");
     if (filingcmd::RefuseDocument(*this))
         return;
-    filingcmd::CourtNotice(filingkeys::kCheckCourtNotice);
+    filingcmd::CourtNotice(messagebox::kCheckCourtNotice);
     if (filingcmd::CheckWithChoice(*this, {}, {}) != filingcmd::CheckOutcome::Clean || !filingcmd::HaveCheckedBytes())
         return;
     platform::IAppServices* services = platform::AppServices();
@@ -366,7 +368,7 @@ void CKvrEditorDoc::CreatePdfDocument(const QString& startFolder)
             != filingcmd::CheckOutcome::Clean
         || !filingcmd::HaveCheckedBytes())
         return;
-    filingcmd::CourtNotice(filingkeys::kPdfCourtNotice);
+    filingcmd::CourtNotice(messagebox::kPdfCourtNotice);
 
     IFormDocShell* shell = FormDocShell();
     const QString chosen = shell ? shell->GetSaveFileName(QStringLiteral("Mentés másként"), startFolder,

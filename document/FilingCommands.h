@@ -75,10 +75,8 @@ QString NormaliseFilingTargetPath(const QString& path, const QString& extension)
 // would not lie directly in the folder.
 QString FilingFileInFolder(const QString& folder, const QString& title, const QString& extension);
 
-// Remembered answers of the filing commands ("LocalSettings3\MessageBox").
+// Remembered answers of the filing commands ("LocalSettings3\MessageBox"); the court notices'
+// values are in config/MessageBoxValues.h (the page window's section check shares one).
 namespace filingkeys {
-inline constexpr const char* kMakeXmlCourtNotice = "3026AE27-7379-4CBE-9752-25AF2E5D1061";
 inline constexpr const char* kMakeXmlClosing = "97C4C5E2-7BF6-4A33-856F-147F0D25444B";
-inline constexpr const char* kCheckCourtNotice = "2510E398-C37B-4284-9A1C-EB8A63EF2317";
-inline constexpr const char* kPdfCourtNotice = "3026AE27-7379-4CBE-9752-25AF2E5D1062";
 } // namespace filingkeys

@@ -356,8 +356,10 @@ namespace {
 // downloaded file, or a template of the program folder (outside the document-server mode).
 bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
 {
+    // Read-only as the writer judges it: without its owner's write bit (root may write any file)
+    // or not writable for the user.
     const QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
         return false;
     if (doc.m_strDocId.isEmpty() && doc.m_bFreshTemplate)
         return false;
@@ -369,8 +371,9 @@ bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
     return folder.compare(QDir::cleanPath(theConfig.m_strProgramDir), Qt::CaseInsensitive) != 0;
 }
 
-// The form file at path with its old-style entry renamed, written back by the one writer. False
-// with the reason (the file stays as it was).
+// The form file at path with its old-style entry renamed, written back by the one writer. Nobody
+// asked the user about this write: a read-only file is left as it is. False with the reason (the
+// file stays as it was).
 bool DocFileRenameOldEntry(const QString& path, int index, const QString& newName, const QByteArray& key,
                            QString& error)
 {
@@ -383,7 +386,7 @@ bool DocFileRenameOldEntry(const QString& path, int index, const QString& newNam
     file.close();
     QByteArray renamed;
     return CZipArchive::RenameEntryInMemory(bytes, index, newName, key, renamed, error)
-           && WriteFileSafely(path, renamed, error);
+           && WriteFileSafely(path, renamed, error, CTargetFile::kKeepMode, CTargetFile::kRefuseReadOnly);
 }
 } // namespace
 
@@ -434,7 +437,7 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
             return false;
         // The old entry extension: renamed in the file, written by the one writer (a link at the
         // name or a folder link on the way is refused and told); when the file cannot be
-        // written, the entry is read as it is.
+        // written, read-only ones included, the entry is read as it is and the file stays.
         const QString oldName = archive.GetFileName(vyxEntries[0]).toLower();
         const QString newName = oldName.left(oldName.lastIndexOf(u'.')) + QStringLiteral(".xml");
         archive.Close();

@@ -4,6 +4,7 @@
 // and marking a page modified.
 
 #include "config/CConfig.h"
+#include "config/MessageBoxValues.h"
 #include "config/pickers/SelectChamber.h"
 #include "config/pickers/SelectMellekletNeve.h"
 #include "config/pickers/TreePickers.h"
@@ -53,7 +54,6 @@ namespace {
 
 constexpr char16_t kPageCmdPersonIndex[] = u"szm:Személymutató";
 constexpr char16_t kPageCmdCompanyId[] = u"ca:CégAzonosító";
-constexpr char16_t kPageCmdNoticeKey[] = u"3026ae27-7379-4cbe-9752-25af2e5d1061";
 
 // The text field of a live in-place editor (one its field still holds; a closed editor may wait
 // for its deletion among the children).
@@ -968,8 +968,8 @@ void CKvrEditorPageDlg::OnCheckSection()
     params.commonButtons = platform::TDCBF_OK_BUTTON;
     services->TaskDialog(params);
     const QString section = QString::fromUtf16(CConfig::kMessageBoxSection);
-    const QString key = QString::fromUtf16(kPageCmdNoticeKey);
-    if (services->Profile().GetProfileInt(section, key, 0) != 0)
+    const QString key = QString::fromUtf16(messagebox::kCourtNotice);
+    if (messagebox::GetValue(key, 0) != 0)
         return;
     platform::TaskDialogParams notice;
     notice.title = services->DisplayName();

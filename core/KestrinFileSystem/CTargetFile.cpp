@@ -330,7 +330,7 @@ bool CTargetFile::IsLink() const
     return m_dir >= 0 && IsLinkAt(m_dir, m_name);
 }
 
-bool CTargetFile::Write(const QByteArray& bytes, QString& error, int permissions)
+bool CTargetFile::Write(const QByteArray& bytes, QString& error, int permissions, EReadOnlyTarget readOnly)
 {
     qint64 offset = 0;
     return Write(
@@ -340,10 +340,11 @@ bool CTargetFile::Write(const QByteArray& bytes, QString& error, int permissions
             offset += n;
             return n;
         },
-        error, permissions);
+        error, permissions, readOnly);
 }
 
-bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions)
+bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions,
+                        EReadOnlyTarget readOnly)
 {
     error.clear();
     if (m_dir < 0) {
@@ -388,6 +389,14 @@ bool CTargetFile::Write(const std::function<qint64(char*, qint64)>& read, QStrin
             error = FormatSystemError(QString(), errno, false);
             return false;
         }
+        // A write nobody asked the user about leaves every read-only file as it is: one without
+        // its owner's write bit (the read-only state, whoever runs the program; root may write
+        // anything) or one the user may not write.
+        if (readOnly == kRefuseReadOnly && S_ISREG(there.st_mode) &&
+            ((there.st_mode & S_IWUSR) == 0 || ::faccessat(m_dir, m_name.constData(), W_OK, AT_EACCESS) != 0)) {
+            error = FormatSystemError(QString(), EACCES, false);
+            return false;
+        }
         if (permissions == kKeepMode)
             mode = S_ISREG(there.st_mode) ? int((there.st_mode & 07777) | S_IWUSR) : kDefaultMode;
     } else if (permissions == kKeepMode) {
@@ -430,7 +439,8 @@ void KeepAcceptedTarget(CTargetFile&& target)
     AcceptedTarget().when = std::chrono::steady_clock::now();
 }
 
-bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error, int permissions)
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error, int permissions,
+                     CTargetFile::EReadOnlyTarget readOnly)
 {
     CTargetFile target;
     CAcceptedTarget& accepted = AcceptedTarget();
@@ -439,7 +449,7 @@ bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& erro
         target = std::move(accepted.file);
     else if (!target.Open(path, error))
         return false;
-    return target.Write(bytes, error, permissions);
+    return target.Write(bytes, error, permissions, readOnly);
 }
 
 EFolderProbe ProbeTargetFolder(const QString& path)

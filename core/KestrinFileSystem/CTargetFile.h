@@ -25,6 +25,10 @@ public:
     // by its owner; a new file gets 0666 less the umask), or the umask default, or exact bits (>= 0).
     static constexpr int kKeepMode = -2;
     static constexpr int kDefaultMode = -1;
+    // What Write does with a read-only file at the name: the user's own is replaced (a save the
+    // user agreed to), or every file the user may not write as it stands (without its owner's
+    // write bit, or not writable for the user) is refused.
+    enum EReadOnlyTarget { kReplaceOwnReadOnly, kRefuseReadOnly };
 
     CTargetFile() = default;
     ~CTargetFile();
@@ -53,14 +57,17 @@ public:
     bool IsLink() const;
     // Writes the bytes: the folder is opened again by its path the same way and must be the kept
     // one, a link at the name is refused, and so is another user's file the user may not write
-    // (the user's own read-only file is replaced); then a new file is renamed onto the name.
+    // (the user's own read-only file is replaced, unless readOnly refuses it); then a new file is
+    // renamed onto the name.
     // False with the reason in error; nothing stays behind and the old file is as it was.
-    bool Write(const QByteArray& bytes, QString& error, int permissions = kKeepMode);
+    bool Write(const QByteArray& bytes, QString& error, int permissions = kKeepMode,
+               EReadOnlyTarget readOnly = kReplaceOwnReadOnly);
     // The writability probe (IsFolderWritable's) made in the kept folder: 0, or the errno of
     // its failure (EBADF when not open).
     int ProbeFolder() const;
     // The same for what read yields (bytes into the buffer, 0 at the end, < 0 on failure).
-    bool Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions = kKeepMode);
+    bool Write(const std::function<qint64(char*, qint64)>& read, QString& error, int permissions = kKeepMode,
+               EReadOnlyTarget readOnly = kReplaceOwnReadOnly);
 
 private:
     bool OpenResolved(const QString& path, ELinkAtName links, bool mayResolve, QString& error);
@@ -83,7 +90,8 @@ void KeepAcceptedTarget(CTargetFile&& target);
 // Writes the bytes to path through CTargetFile in one go (through the kept accepted target when
 // it is the same path); false with the reason in error.
 bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString& error,
-                     int permissions = CTargetFile::kKeepMode);
+                     int permissions = CTargetFile::kKeepMode,
+                     CTargetFile::EReadOnlyTarget readOnly = CTargetFile::kReplaceOwnReadOnly);
 
 // What the writability probe found in the folder a save would write in.
 enum class EFolderProbe { kWritable, kLinkRefused, kDiskFull, kNotWritable };

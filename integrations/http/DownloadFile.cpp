@@ -89,11 +89,17 @@ int DownloadFile(const QString& url, QString& localPath, const QString& folder, 
     http.manualProxy = proxy && proxy->manual;
     http.secure = secure;
     const QString temporary = base + QStringLiteral("/tmp_") + name;
+    // The client answers 0 for a busy server (503) too, with the server's page as the body: only
+    // a 2xx reply is the file. Anything else never stands under the file's name, where the next
+    // try would take it for the file.
     int result = 2;
     if (http.Init(host, port, &journal, &shown, proxy) != 0)
         journal.Write(QStringLiteral("KestrinWendix::Init hibaval tert vissza."), JOURNAL_ERROR);
     else if (http.Command(QStringLiteral("GET ") + path, temporary) != 0)
         journal.Write(QStringLiteral("KestrinWendix::Command hibaval tert vissza."), JOURNAL_ERROR);
+    else if (http.LastStatus() < 200 || http.LastStatus() >= 300)
+        journal.Write(QStringLiteral("A valasz nem a kert file (http statusz %1).").arg(http.LastStatus()),
+                      JOURNAL_ERROR);
     else if (QFile::rename(temporary, localPath))
         result = 0;
     http.CloseConnection();

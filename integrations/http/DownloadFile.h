@@ -10,9 +10,10 @@
 // Downloads the address into the folder under the address's last segment, through a
 // temporary file "tmp_" + that name, moved onto the target when complete. localPath is set to
 // the target path at once. 0 when the file is there afterwards (downloaded now or there
-// before), 2 on any failure (nothing left behind). An "https" address is fetched with the peer
-// checked; the host is lower-cased, and the path too when lowerCase is set. A last segment
-// that is no plain file name ("", ".", "..", or one holding "\") is a failure.
+// before), 2 on any failure (nothing left behind; a reply counts only with a 2xx status). An
+// "https" address is fetched with the peer checked; the host is lower-cased, and the path too
+// when lowerCase is set. A last segment that is no plain file name ("", ".", "..", or one
+// holding "\") is a failure.
 int DownloadFile(const QString& url, QString& localPath, const QString& folder, int receiveTimeoutSeconds,
                  KvrWindowProgress* progress = nullptr, const ProxySettings* proxy = nullptr,
                  bool lowerCase = false);

@@ -221,6 +221,7 @@ int KestrinWendix::InitLibcurl(const QString& server, const QString& port)
 int KestrinWendix::Command(const QString& requestLine, const QString& outputFile, const char* body,
                            const QString& headers, int bodyLength)
 {
+    m_lastStatus = 0;
     QByteArray bodyBytes;
     const bool hasBody = body && (bodyLength > 0 || body[0] != '\0');
     if (hasBody)
@@ -398,6 +399,7 @@ int KestrinWendix::CommandLibcurl(const QString& requestLine, const QString& out
             }
         } else {
             lastStatus = status;
+            m_lastStatus = status;
             Log(JOURNAL_INFO, u"KvrWendix http keres statusza <%d>.", int(status));
             if (status >= 200 && status < 300) {
                 Log(JOURNAL_INFO, u"KvrWendix http keres elkuldve, nyugtazva.");

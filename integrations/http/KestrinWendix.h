@@ -91,6 +91,9 @@ public:
     // 399 when no status arrived at all (no connection, TLS refused, time-out).
     int Command(const QString& requestLine, const QString& outputFile, const char* body = nullptr,
                 const QString& headers = {}, int bodyLength = 0);
+    // The HTTP status of the last reply the last Command received (503 with its result 0, for
+    // one); 0 when no reply arrived or the transport does not tell it (the curl program).
+    long LastStatus() const { return m_lastStatus; }
 
     // Closes the connection kept for the requests; the object can be Init again.
     void CloseConnection();
@@ -151,6 +154,7 @@ private:
     void* m_multi = nullptr;
     QString m_server;
     int m_port = 80;
+    long m_lastStatus = 0;
     std::unique_ptr<QTemporaryDir> m_curlFolder;
 };
 

@@ -324,6 +324,56 @@ TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
     EXPECT_EQ(vyxedit::GroupCurrency(amount->GetValue()), u"3 000 000,5"_s);
 }
 
+// A filing XML made elsewhere or edited by hand sets an amount's digit groups apart with blanks
+// (a space, a no-break space, a narrow no-break space): read in, the field holds the number, shows
+// it grouped as a typed one, and the next filing XML carries it without the blanks.
+TEST_F(FilingRoad, AnAmountWithGroupingBlanksReadsBackAsTheNumber)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form);
+    const struct
+    {
+        const char* name;
+        QString amount;
+    } rows[] = {
+        {"spaces", u"1 500 000,25"_s},
+        {"no-break spaces", u"1\u00A0500\u00A0000,25"_s},
+        {"narrow no-break spaces, decimal point", u"1\u202F500\u202F000.25"_s},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fresh = m_folder.Path(u"Friss%1.vyx"_s.arg(++n));
+        WriteCopy(form, fresh, false);
+        const QString edited = m_folder.Path(u"Kézzel%1.xml"_s.arg(n));
+        QFile file(edited);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Összeg>"_s + row.amount +
+                    u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
+        file.close();
+
+        CKvrEditorDoc* doc = Open(fresh);
+        ASSERT_NE(doc, nullptr);
+        RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, edited);
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+        EXPECT_EQ(ValueOf(doc, u"Összeg"_s), u"1500000,25"_s);
+        EXPECT_EQ(vyxedit::GroupCurrency(ValueOf(doc, u"Összeg"_s)), u"1 500 000,25"_s);
+
+        const QString xml = m_folder.Path(u"Újra%1.xml"_s.arg(n));
+        m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+        RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+        const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
+        ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
+        EXPECT_TRUE(written.contains(u"<Összeg>1500000.25</Összeg>"_s)) << written.toStdString();
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        m_services.ClearMessageBoxes();
+    }
+}
+
 // The ".vyx" a read proposes is a file of its own: another window's file is not saved over, and
 // a file there is replaced only when the user says so ("Nem", the default, keeps it).
 TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)

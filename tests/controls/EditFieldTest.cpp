@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct CEditXml
@@ -358,6 +360,49 @@ TEST_F(EditField, BuildXmlAndSorszam)
     CEditXml missing(QStringLiteral(R"(<Alrovat/>)"));
     serial->SetFromXML(tree, missing.root);
     EXPECT_EQ(serial->m_strValue, QStringLiteral("7"));
+}
+
+// An amount read from a filing XML with its digit groups set apart by blanks: a numeric field
+// joins them on either way of taking the text (a field of its own, a summary source that spreads
+// it line by line); its filing XML then carries the plain number. Any other text stays as given.
+TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirGroupingBlanks)
+{
+    const struct
+    {
+        const char* name;
+        bool numeric;
+        bool summary;
+        QString text;
+        QString value;
+        QString xml;
+    } rows[] = {
+        {"spaces", true, false, u"1 500 000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"no-break spaces", true, false, u"1\u00A0500\u00A0000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"narrow no-break spaces", true, false, u"1\u202F500\u202F000.25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"summary source", true, true, u"1 500 000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"summary source, no-break spaces", true, true, u"1\u00A0500\u00A0000.25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"blanks not between digits stay", true, false, u" 12 Ft"_s, u" 12 Ft"_s, u"12 Ft"_s},
+        {"a text field keeps its blanks", false, false, u"1 500 000,25"_s, u"1 500 000,25"_s, u"1 500 000,25"_s},
+    };
+    XMLTree& tree = doc.Xml();
+    std::uint16_t id = 1;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CVyxCtrlEdit* f = Add(id++);
+        f->m_strXmlName = u"Tőke"_s;
+        f->m_bNumeric = row.numeric;
+        f->m_nDecimals = 2;
+        f->m_eDrawType = row.numeric ? kEditDrawCurrency : kEditDrawNormal;
+        if (row.summary)
+            f->m_strSummary = u"Összesen"_s;
+        CEditXml xml(u"<Tőke>"_s + row.text + u"</Tőke>"_s);
+        ASSERT_NE(xml.root, nullptr);
+        f->SetFromXML(tree, xml.root);
+        EXPECT_EQ(f->m_strValue, row.value);
+        QString out;
+        EXPECT_TRUE(f->GetXmlText(out));
+        EXPECT_EQ(out, row.xml);
+    }
 }
 
 // A self-made certificate body (not a real certificate): 150 base64 characters.

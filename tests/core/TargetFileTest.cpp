@@ -312,6 +312,40 @@ TEST_F(TargetFileFixture, AReplacedFileKeepsItsModeAndLeavesNoTemporaryFile)
     EXPECT_NE(Save(folder.Path(QStringLiteral("own/alma"))), QString());
 }
 
+// A write nobody asked the user about (kRefuseReadOnly) leaves a read-only file as it is, for
+// root too (no owner's write bit is the read-only state, whoever runs the program); a writable
+// one is replaced and keeps its mode. The saves' default replaces the own read-only file.
+TEST_F(TargetFileFixture, AnUnaskedWriteLeavesReadOnlyFilesAsTheyAre)
+{
+    const struct
+    {
+        mode_t mode;
+        CTargetFile::EReadOnlyTarget rule;
+        bool written;
+        mode_t after;
+    } rows[] = {
+        {0644, CTargetFile::kRefuseReadOnly, true, 0644},
+        {0600, CTargetFile::kRefuseReadOnly, true, 0600},
+        {0444, CTargetFile::kRefuseReadOnly, false, 0444},
+        {0400, CTargetFile::kRefuseReadOnly, false, 0400},
+        {0444, CTargetFile::kReplaceOwnReadOnly, true, 0644},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QString::number(row.mode, 8).toStdString() + (row.rule == CTargetFile::kRefuseReadOnly ? " refuse" : " replace"));
+        const QString path = folder.Write(QStringLiteral("own/r.vyx"), "régi");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), row.mode), 0);
+        QString error;
+        EXPECT_EQ(WriteFileSafely(path, "új", error, CTargetFile::kKeepMode, row.rule), row.written) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), row.written);
+        EXPECT_EQ(ReadAll(path), row.written ? QByteArray("új") : QByteArray("régi"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.after);
+        EXPECT_EQ(QDir(folder.Path(QStringLiteral("own"))).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.vyx")});
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
 // The tree copy's target root below the common folder through a planted folder link: nothing
 // is copied into the link's folder.
 TEST_F(TargetFileFixture, TheTreeCopysTargetRootFollowsTheRule)

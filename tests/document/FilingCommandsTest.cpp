@@ -3,12 +3,16 @@
 // byte-order mark per command, and what happens when no bytes of this check exist.
 
 #include "config/CConfig.h"
+#include "config/MessageBoxValues.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "document/FilingCommands.h"
 
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
+#include "pages/KvrEditorPageDlg.h"
+#include "pages/KvrEditorView.h"
 #include "tests/pages/PageTestSupport.h"
+#include "tests/pages/PageViewTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "integrations/http/FilingPdfRequest.h"
 #include "tests/support/FakeHttpServer.h"
@@ -18,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -155,9 +161,9 @@ protected:
         };
         SetFilingCommandHooks(hooks);
     }
-    int Remembered(const char* key, int def)
+    int Remembered(const QString& key, int def)
     {
-        return m_desktop.Profile().GetProfileInt(QStringLiteral("LocalSettings3\\MessageBox"), QString::fromLatin1(key), def);
+        return m_desktop.Profile().GetProfileInt(QStringLiteral("LocalSettings3\\MessageBox"), key, def);
     }
     QStringList Boxes()
     {
@@ -243,14 +249,14 @@ TEST_F(FilingCommandsTest, MakeXmlWritesTheCheckedBytes)
     EXPECT_EQ(m_shell.asked, QStringList{QStringLiteral("Mentés másként||Beadvány|XML Fájlok (*.xml)|*.xml||")});
     EXPECT_EQ(opened, QStringList{written + QStringLiteral("|Beadvány.vyx|12011")});
     EXPECT_EQ(Boxes(), (QStringList{kFilingTestCourt, kFilingTestClosing}));
-    EXPECT_EQ(Remembered(filingkeys::kMakeXmlCourtNotice, -1), 1);
-    EXPECT_EQ(Remembered(filingkeys::kMakeXmlClosing, -1), -1);
+    EXPECT_EQ(Remembered(QString::fromUtf16(messagebox::kCourtNotice), -1), 1);
+    EXPECT_EQ(Remembered(QString::fromLatin1(filingkeys::kMakeXmlClosing), -1), -1);
 
     // Again: no notice; the closing message ticked this time, and never shown after.
     m_desktop.ScriptAnswer({platform::IDOK, true});
     m_doc->OnFileMakingXmlDocument();
     EXPECT_EQ(Boxes(), QStringList{kFilingTestClosing});
-    EXPECT_EQ(Remembered(filingkeys::kMakeXmlClosing, -1), 0);
+    EXPECT_EQ(Remembered(QString::fromLatin1(filingkeys::kMakeXmlClosing), -1), 0);
     m_doc->OnFileMakingXmlDocument();
     EXPECT_EQ(Boxes(), QStringList());
 
@@ -263,12 +269,94 @@ TEST_F(FilingCommandsTest, MakeXmlWritesTheCheckedBytes)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+// The notice about the court's own checks has one "Ne jelenjen meg többet ez az üzenet!" for the
+// page window's "Rovat ellenőrzése" and "XML fájl készítése": ticked at either, the other is
+// silent too. A value an earlier build wrote in upper case silences each notice as well.
+TEST_F(FilingCommandsTest, CourtNoticeTickedAtOneCommandIsSilentAtTheOther)
+{
+    const QString section = QStringLiteral("LocalSettings3\\MessageBox");
+    const QString state = QStringLiteral("A rovat nincs kitöltve!").left(20);
+    CDocPageSettings* page = m_doc->m_DocumentPages.front();
+    auto* head = Group(page, 1001, QStringLiteral("r13:Képviselők"), kTagHead);
+    head->m_rcPos = CVyxRect{1000, 28000, 15000, 20000};
+    page->AddChild(head);
+    std::unique_ptr<CKvrEditorView> view;
+    CKvrEditorPageDlg& window = pagetest::ShowDocumentView(view, *m_doc);
+    // "Rovat ellenőrzése" from the head's menu; "XML fájl készítése" up to its save dialog (closed).
+    // Unscripted boxes are answered with OK, their check box left as shown (not ticked).
+    const auto checkSection = [&](bool tick) {
+        if (tick) {
+            m_desktop.ScriptAnswer({platform::IDOK, false});
+            m_desktop.ScriptAnswer({platform::IDOK, true});
+        }
+        window.SetContextControl(head);
+        window.OnCommand(33192);
+        return Boxes();
+    };
+    const auto makeXml = [&](bool tick) {
+        if (tick)
+            m_desktop.ScriptAnswer({platform::IDOK, true});
+        m_shell.answer.clear();
+        m_doc->OnFileMakingXmlDocument();
+        return Boxes();
+    };
+
+    // Ticked at the section check.
+    EXPECT_EQ(makeXml(false), QStringList{kFilingTestCourt});
+    EXPECT_EQ(checkSection(true), (QStringList{state, kFilingTestCourt}));
+    EXPECT_EQ(makeXml(false), QStringList());
+    // Ticked at "XML fájl készítése".
+    m_desktop.Profile().Remove(section);
+    EXPECT_EQ(checkSection(false), (QStringList{state, kFilingTestCourt}));
+    EXPECT_EQ(makeXml(true), QStringList{kFilingTestCourt});
+    EXPECT_EQ(checkSection(false), QStringList{state});
+    // Ticked in an earlier build, which stored the value in upper case.
+    m_desktop.Profile().Remove(section);
+    m_desktop.Profile().WriteProfileInt(section, QStringLiteral("3026AE27-7379-4CBE-9752-25AF2E5D1061"), 1);
+    EXPECT_EQ(checkSection(false), QStringList{state});
+    EXPECT_EQ(makeXml(false), QStringList());
+    // The value under its own name decides when both are there.
+    m_desktop.Profile().WriteProfileInt(section, QString::fromUtf16(messagebox::kCourtNotice), 0);
+    EXPECT_EQ(makeXml(false), QStringList{kFilingTestCourt});
+    view.reset();
+
+    // The PDF commands' and "Dokumentum ellenőrzése"'s own values, in upper case by an earlier build.
+    const struct
+    {
+        const char* name;
+        const char* earlier;
+        std::function<void()> run;
+    } commands[] = {
+        {"PDF", "3026AE27-7379-4CBE-9752-25AF2E5D1062",
+         [&] {
+             MakeDeed();
+             m_shell.answer.clear();
+             m_doc->OnFileMakingPDFDocument();
+         }},
+        {"Dokumentum ellenőrzése", "2510E398-C37B-4284-9A1C-EB8A63EF2317",
+         [&] {
+             MakeDocument(kFormCompanyLegality);
+             m_doc->OnFileTestDocument();
+         }},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        m_desktop.Profile().Remove(section);
+        m_desktop.Profile().WriteProfileInt(section, QString::fromLatin1(c.earlier), 1);
+        c.run();
+        EXPECT_EQ(Boxes(), QStringList());
+        m_desktop.Profile().Remove(section);
+        c.run();
+        EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
+    }
+}
+
 // Findings: each answer of the error choice, and answers outside the buttons.
 TEST_F(FilingCommandsTest, ErrorChoiceAfterFindings)
 {
     FailingChecks();
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                         QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
+                                         QString::fromUtf16(messagebox::kCourtNotice), 1);
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
                                          QString::fromLatin1(filingkeys::kMakeXmlClosing), 0);
     m_shell.answer = m_folder.Path(QStringLiteral("out.xml"));
@@ -336,7 +424,7 @@ TEST_F(FilingCommandsTest, FailedWriteKeepsTheOldFile)
 {
     QDir().mkpath(m_folder.Path(QStringLiteral("dir.xml")));
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                         QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
+                                         QString::fromUtf16(messagebox::kCourtNotice), 1);
     for (const QString& target : {m_folder.Path(QStringLiteral("dir.xml")), m_folder.Path(QStringLiteral("no/such/a.xml"))}) {
         m_shell.answer = target;
         m_doc->OnFileMakingXmlDocument();
@@ -357,7 +445,7 @@ TEST_F(FilingCommandsTest, MakeXmlNeverWritesThroughALinkInTheCommonFolder)
     const QString planted = m_folder.Path(QStringLiteral("kozos/Beadvány.xml"));
     ASSERT_EQ(::symlink(QFile::encodeName(secret).constData(), QFile::encodeName(planted).constData()), 0);
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                         QString::fromLatin1(filingkeys::kMakeXmlCourtNotice), 1);
+                                         QString::fromUtf16(messagebox::kCourtNotice), 1);
     m_shell.answer = planted;
     m_doc->OnFileMakingXmlDocument();
     theConfig.m_strCommonDocumentsDir = saved;
@@ -407,7 +495,7 @@ TEST_F(FilingCommandsTest, PdfNeverWritesThroughALink)
     MakeDeed();
     m_doc->m_strFullTitle = QStringLiteral("Szerződés");
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+                                        QString::fromUtf16(messagebox::kPdfCourtNotice), 1);
     CFilingCommandHooks hooks = FilingCommandHooks();
     hooks.pdfRequest = [](const QByteArray&, const QString& reply, const QString&) {
         QFile file(reply);
@@ -446,7 +534,7 @@ TEST_F(FilingCommandsTest, CheckCommand)
     EXPECT_TRUE(testsupport::ReadAll(written).contains("k\xF5sz\xE1l"));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
-    EXPECT_EQ(Remembered(filingkeys::kCheckCourtNotice, -1), 0);
+    EXPECT_EQ(Remembered(QString::fromUtf16(messagebox::kCheckCourtNotice), -1), 0);
 
     MakeDocument(kFormPaymentOrder);
     FailingChecks();
@@ -457,7 +545,7 @@ TEST_F(FilingCommandsTest, CheckCommand)
     EXPECT_EQ(notices, 1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
-    EXPECT_EQ(Remembered(filingkeys::kCheckCourtNotice, -1), 1);
+    EXPECT_EQ(Remembered(QString::fromUtf16(messagebox::kCheckCourtNotice), -1), 1);
 }
 
 // 59689: the Dorvan folder + title, UTF-8 with a mark; nothing without the folder; the title
@@ -504,7 +592,7 @@ TEST_F(FilingCommandsTest, PdfFromThePortal)
     const QString target = m_folder.Path(QStringLiteral("Szerződés.pdf"));
     m_shell.answer = m_folder.Path(QStringLiteral("Szerződés.xml"));
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+                                        QString::fromUtf16(messagebox::kPdfCourtNotice), 1);
     for (const Case& c : cases) {
         FakeHttpServer server([&c](const FakeHttpRequest&) { return c.reply; }, true);
         CFilingCommandHooks hooks = FilingCommandHooks();
@@ -547,7 +635,7 @@ TEST_F(FilingCommandsTest, PdfWithoutPortalOrDorvan)
 {
     MakeDeed();
     m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"),
-                                        QString::fromLatin1(filingkeys::kPdfCourtNotice), 1);
+                                        QString::fromUtf16(messagebox::kPdfCourtNotice), 1);
     m_shell.answer = m_folder.Path(QStringLiteral("a.pdf"));
     unsigned short port = 0;
     {

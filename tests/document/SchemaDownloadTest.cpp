@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +98,34 @@ TEST_F(DownloadTest, FilesArriveWholeOrNotAtAll)
                                QStringLiteral("c.xsd"), base + QStringLiteral("x\\..\\y.xsd")})
         EXPECT_EQ(DownloadFile(url, local, folder.Path(QString()), 4), 2) << url.toStdString();
     EXPECT_EQ(server.Requests().size(), before);
+}
+
+// A busy server (503) sends its own page: the client gives 0 for it, but that page is no
+// download. Nothing stands under the name afterwards, so the next try asks the server again and
+// takes the file once it comes.
+TEST_F(DownloadTest, AServersErrorPageIsNeverKeptAsTheFile)
+{
+    std::atomic<int> busy{2};
+    FakeHttpServer server([&busy](const FakeHttpRequest&) {
+        if (busy.fetch_sub(1) > 0)
+            return FakeHttpReply::Make(503, "<html><body>503 Service Unavailable</body></html>");
+        return FakeHttpReply::Make(200, "MZ installer");
+    });
+    testsupport::CTempFolder folder;
+    const QString url = QStringLiteral("http://127.0.0.1:%1/update/setup-4.5.0.exe").arg(server.Port());
+    const QString target = folder.Path(QStringLiteral("setup-4.5.0.exe"));
+    QString local;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_EQ(DownloadFile(url, local, folder.Path(QString()), 4), 2);
+        EXPECT_EQ(QFileInfo(local).absoluteFilePath(), QFileInfo(target).absoluteFilePath());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("tmp_setup-4.5.0.exe"))));
+        EXPECT_EQ(server.Requests().size(), std::size_t(attempt)) << "each try reaches the server";
+    }
+    EXPECT_EQ(DownloadFile(url, local, folder.Path(QString()), 4), 0);
+    EXPECT_EQ(testsupport::ReadAll(target), QByteArray("MZ installer"));
+    EXPECT_EQ(server.Requests().size(), 3u);
 }
 
 TEST_F(DownloadTest, AnUnknownPeerIsRefused)

@@ -102,19 +102,40 @@ TEST_F(DownloadDialogTest, DownloadedInstallerIsShownNotRun)
     EXPECT_EQ(DownloadChild<QProgressBar>(dialog, "11169")->maximum(), 300);
 }
 
+// A missing installer, and a busy server answering with its own page (503): the failure is told,
+// nothing stands under the installer's name, and a second try asks the server again.
 TEST_F(DownloadDialogTest, FailedDownloadSaysSoAndKeepsTheRefusal)
 {
-    FakeHttpServer server([](const FakeHttpRequest&) { return FakeHttpReply::Make(404, "nincs"); });
-    OnlineUpdateHelper helper;
-    CDownloadDlg dialog(&helper, QStringLiteral("http://127.0.0.1:%1/upd/setup_quillon_121.exe").arg(server.Port()),
-                        nullptr, folder.Path(QString()));
-    EXPECT_EQ(RunDialog(dialog), int(QDialog::Rejected));
-    const auto boxes = services.MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].mainInstruction, QStringLiteral("Nem sikerült a frissítést letölteni!"));
-    EXPECT_EQ(boxes[0].icon, int(platform::TD_ERROR_ICON));
-    EXPECT_TRUE(services.opened.empty());
-    EXPECT_TRUE(SetupRemembered());
+    const struct
+    {
+        const char* name;
+        FakeHttpReply reply;
+    } rows[] = {
+        {"not found", FakeHttpReply::Make(404, "nincs")},
+        {"busy server's page", FakeHttpReply::Make(503, "<html><body>503 Service Unavailable</body></html>")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeHttpServer server([&row](const FakeHttpRequest&) { return row.reply; });
+        const QString url = QStringLiteral("http://127.0.0.1:%1/upd/setup_quillon_121.exe").arg(server.Port());
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            services.ClearMessageBoxes();
+            const std::size_t asked = server.Requests().size();
+            OnlineUpdateHelper helper;
+            CDownloadDlg dialog(&helper, url, nullptr, folder.Path(QString()));
+            EXPECT_EQ(RunDialog(dialog), int(QDialog::Rejected));
+            const auto boxes = services.MessageBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].mainInstruction, QStringLiteral("Nem sikerült a frissítést letölteni!"));
+            EXPECT_EQ(boxes[0].icon, int(platform::TD_ERROR_ICON));
+            EXPECT_TRUE(services.opened.empty());
+            EXPECT_TRUE(SetupRemembered());
+            EXPECT_GT(server.Requests().size(), asked) << "the server was asked";
+            EXPECT_EQ(QDir(folder.Path(QStringLiteral("Updates"))).entryList({QStringLiteral("*setup_quillon_121*")}, QDir::Files),
+                      QStringList());
+        }
+    }
 }
 
 TEST_F(DownloadDialogTest, ProgressWithoutSizeAndCancelWhileTheThreadReports)
