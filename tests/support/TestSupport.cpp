@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <grp.h>
@@ -162,6 +163,17 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
 QString OrdinaryUserFixture()
 {
     return ::geteuid() == 0 ? QString() : QString::fromLocal8Bit(qgetenv(kFixtureVariable));
+}
+
+bool SkipRowWithoutRoot(const char* row)
+{
+    if (::geteuid() == 0)
+        return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::printf("[  SKIPPED ] %s.%s, row \"%s\": another owner's files need root to make\n",
+                test ? test->test_suite_name() : "?", test ? test->name() : "?", row);
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace testsupport

@@ -49,6 +49,11 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
 // itself (no other user's files can be made then).
 QString OrdinaryUserFixture();
 
+// A table row that makes files of another owner (links, files) needs root. Without root the row
+// cannot run: this names it in the test's output as skipped and returns true (the caller goes on
+// to the next row); with root it returns false.
+bool SkipRowWithoutRoot(const char* row);
+
 } // namespace testsupport
 
 // Readable gtest output for Qt strings (UTF-8 text, bytes as hex).
