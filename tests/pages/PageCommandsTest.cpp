@@ -127,8 +127,11 @@ TEST(SignerCertificate, ReadsPemDerAndEs3AndRefusesTheRest)
     EXPECT_EQ(int(ReadSignerCertificate(dir.filePath(QStringLiteral("none.cer")), {}, pem)), int(SignerCertResult::Error));
 }
 
+// Run as an ordinary user: root writes into a read-only folder.
 TEST(SignerCertificate, OnlyBareNamesInsideTheFolderAreWrittenAndWritesAreWhole)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path();
@@ -150,12 +153,8 @@ TEST(SignerCertificate, OnlyBareNamesInsideTheFolderAreWrittenAndWritesAreWhole)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool failed = !WriteSignerCertificateFile(folder, QStringLiteral("Sign1.cer"), QStringLiteral("third"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) { // root writes anyway
-        EXPECT_TRUE(failed);
-    }
-    if (failed) {
-        EXPECT_EQ(PageCmdTestRead(dir.filePath(QStringLiteral("Sign1.cer"))), QByteArray("second"));
-    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(PageCmdTestRead(dir.filePath(QStringLiteral("Sign1.cer"))), QByteArray("second"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
