@@ -170,7 +170,9 @@ bool SkipRowWithoutRoot(const char* row)
     if (::geteuid() == 0)
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::printf("[  SKIPPED ] %s.%s, row \"%s\": another owner's files need root to make\n",
+    // Not gtest's own "[  SKIPPED ]": CTest would take the whole test, the rows that ran
+    // included, for skipped.
+    std::printf("[ SKIPPED ROW ] %s.%s: \"%s\" (another owner's files need root to make)\n",
                 test ? test->test_suite_name() : "?", test ? test->name() : "?", row);
     std::fflush(stdout);
     return true;

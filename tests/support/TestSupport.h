@@ -50,8 +50,8 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
 QString OrdinaryUserFixture();
 
 // A table row that makes files of another owner (links, files) needs root. Without root the row
-// cannot run: this names it in the test's output as skipped and returns true (the caller goes on
-// to the next row); with root it returns false.
+// cannot run: this names it in the test's output ("[ SKIPPED ROW ] Suite.Test: "row" …") and
+// returns true (the caller goes on to the next row); with root it returns false.
 bool SkipRowWithoutRoot(const char* row);
 
 } // namespace testsupport
