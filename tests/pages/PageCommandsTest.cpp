@@ -981,7 +981,7 @@ TEST_F(PageCmds, DialogsRenderedForALook)
         QImage image(widget->size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         widget->render(&image);
-        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(name)));
+        EXPECT_TRUE(image.save(testsupport::ShotPath(QString::fromLatin1(name))));
     };
     g_bDesignerMode = true;
     CFindDlg find(&w, GetFindFieldNames());

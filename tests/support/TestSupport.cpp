@@ -62,6 +62,16 @@ QString DataPath(const QString& name)
     return root + QLatin1Char('/') + name;
 }
 
+QString ShotPath(const QString& name)
+{
+    QString folder = qEnvironmentVariable("QUILLON_SHOTS");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(folder).isWritable())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + name;
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& done)
 {
     QDeadlineTimer deadline(std::chrono::seconds(60));

@@ -32,6 +32,11 @@ QByteArray Hex(const char* text);
 // Folder of the small fixture files kept under tests/data.
 QString DataPath(const QString& name);
 
+// Where a picture or print made for the eye goes: the folder QUILLON_SHOTS names, else beside
+// the test program; where that folder cannot be written (an ordinary user running a build of
+// root's), the temporary folder.
+QString ShotPath(const QString& name);
+
 // Runs the event loop until the condition holds; the deadline (60 s) only keeps a broken run
 // from hanging. Returns the condition's last value.
 bool ProcessEventsUntil(const std::function<bool()>& done);
