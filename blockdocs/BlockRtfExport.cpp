@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 blockexport::IBlockDocConverter*& ExportInstalledConverter()
@@ -33,8 +35,9 @@ void ExportSetError(QString* error, const QString& text)
 }
 
 // Writes the bytes through a temporary file renamed over the target: an existing target stays
-// whole until the new one is complete, a read-only target is refused, and a link at the name is
-// never written through.
+// whole until the new one is complete, the user's own read-only target is replaced (the save
+// dialog asked first) while another user's file the user may not write is refused, and a link at
+// the name is never written through.
 bool ExportWriteFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QString reason;
@@ -158,8 +161,11 @@ bool ExportWithWord(const QString& source, const QString& target, QString* error
         return false;
     }
     const QFileInfo info(target);
-    // A link at the name is the writer's to refuse, with its own message.
-    if (!info.isSymLink() && info.exists() && !info.isWritable()) {
+    // What the writer would refuse at the end is refused before the office program runs: another
+    // user's file the user may not write. The user's own read-only file is replaced as the RTF
+    // is (the save dialog asked first); a link at the name is the writer's to refuse, with its
+    // own message.
+    if (!info.isSymLink() && info.exists() && !info.isWritable() && info.ownerId() != ::geteuid()) {
         ExportSetError(error, QStringLiteral("A(z) \"%1\" fájl írásvédett.").arg(target));
         return false;
     }

@@ -66,7 +66,10 @@ void SetDocConverter(IBlockDocConverter* converter);
 
 // Converts the RTF file source into target in the format its suffix selects: ".txt" and ".html"
 // from the text document, ".rtf" by the program's writer, ".docx", ".odt" and every other suffix
-// through the converter. False, with the error text when asked, when the target has no suffix,
+// through the converter, which writes only into a private folder. Every kind is put in place by
+// the one writer: a link at the name or on the way is refused with the link message, the user's
+// own read-only file is replaced, another user's file the user may not write is refused (before
+// the converter runs). False, with the error text when asked, when the target has no suffix,
 // the converter is missing ("Fatal Error: CreateInstance failed\n" on the standard output) or
 // anything fails; a failure leaves an existing target as it was.
 bool ExportWithWord(const QString& source, const QString& target, QString* error = nullptr);

@@ -85,6 +85,7 @@ protected:
         CVyxCtrlDate::s_askHook = nullptr;
         CFormRoadFixture::TearDown();
         m_gui.reset();
+        m_app.reset();
         theXmlChecker.Terminate();
     }
 
@@ -270,13 +271,16 @@ protected:
     }
 
     std::unique_ptr<RealQuestions> m_gui;
+    std::unique_ptr<CKvrEditorApp> m_app; // the recent-file list, when a test looks at it
 };
 
 } // namespace
 
-// Filled by the user, written, read into a fresh copy: every field holds what was typed.
+// Filled by the user, written, read into a fresh copy: every field holds what was typed. The
+// ".vyx" the read proposes enters the recent-file list only once Mentés has written it.
 TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
 {
+    m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
     MakeFrame();
     const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
     WriteFilingTemplate(form);
@@ -322,6 +326,17 @@ TEST_F(FilingRoad, WhatTheProgramWritesItReadsBackIntoAFreshCopy)
     auto* amount = dynamic_cast<CVyxCtrlEdit*>(Named(back, u"Összeg"_s));
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(vyxedit::GroupCurrency(amount->GetValue()), u"3 000 000,5"_s);
+
+    const QString proposed = m_folder.Path(u"Cegbej.vyx"_s);
+    EXPECT_EQ(back->GetPathName(), proposed);
+    EXPECT_FALSE(m_app->RecentFiles().contains(proposed)) << m_app->RecentFiles().join(u" | "_s).toStdString();
+    QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return save->isEnabled(); }));
+    save->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(back->IsModified());
+    EXPECT_TRUE(testsupport::ReadAll(proposed).startsWith("PK"));
+    EXPECT_EQ(m_app->RecentFiles().value(0), proposed) << m_app->RecentFiles().join(u" | "_s).toStdString();
 }
 
 // A filing XML made elsewhere or edited by hand sets an amount's digit groups apart with blanks

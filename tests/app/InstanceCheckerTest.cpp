@@ -134,9 +134,12 @@ TEST_F(InstanceFixture, SilentReceiverAndBadMessages)
 }
 
 // Lock files a start may find: left by a killed copy, garbage, unreadable, or held by a live
-// copy of another machine. None may keep a start waiting past its wait.
+// copy of another machine. None may keep a start waiting past its wait. Run as an ordinary user:
+// root reads the unreadable file all the same.
 TEST_F(InstanceFixture, LeftOverLockFilesNeverHoldAStart)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     struct LockCase
     {
         const char* what;
@@ -150,7 +153,6 @@ TEST_F(InstanceFixture, LeftOverLockFilesNeverHoldAStart)
          QFile::ReadOwner | QFile::WriteOwner, true},
         {"garbage", QByteArray("\xff\xfe not a lock \x01", 15), QFile::ReadOwner | QFile::WriteOwner, true},
         {"empty", QByteArray(), QFile::ReadOwner | QFile::WriteOwner, true},
-        // (Root reads it all the same: then the program name differs from this process's.)
         {"unreadable", QByteArray::number(getpid()) + "\nquillon\n", QFile::Permissions(), true},
         {"live copy elsewhere", QByteArray::number(getpid()) + "\nquillon\nanother-host\n",
          QFile::ReadOwner | QFile::WriteOwner, false},

@@ -1262,8 +1262,11 @@ TEST_F(MainFrameFixture, CaptionAndTitlesFollowTheActiveDocument)
 
 // Every open and every Save As lands in the recent-file list, which the next start shows again;
 // garbage in the stored list (missing files, too many entries, bytes that are no UTF-8) is dropped.
+// Run as an ordinary user: for root no file is read-only.
 TEST_F(MainFrameFixture, RecentFilesRecordOpensAndSavesAndOutliveTheRun)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     const QByteArray xml = testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")));
     const QString file = Container(QStringLiteral("Első.vyx"), {{QStringLiteral("Page00.emf"), "e"},
                                                                {QStringLiteral("Kerelem.xml"), xml}});
@@ -1281,10 +1284,8 @@ TEST_F(MainFrameFixture, RecentFilesRecordOpensAndSavesAndOutliveTheRun)
         const QString readOnly = Container(QStringLiteral("Csak.vyx"), {{QStringLiteral("Page00.emf"), "e"},
                                                                        {QStringLiteral("Kerelem.xml"), xml}});
         QFile::setPermissions(readOnly, QFile::ReadOwner);
-        if (geteuid() != 0) {
-            ASSERT_NE(frame->FileOpen(readOnly, {}, 12011), nullptr);
-            EXPECT_EQ(app.RecentFiles().size(), 2);
-        }
+        ASSERT_NE(frame->FileOpen(readOnly, {}, 12011), nullptr);
+        EXPECT_EQ(app.RecentFiles().size(), 2);
         ASSERT_NE(frame->FileOpen(file, {}, 12012), nullptr);
         EXPECT_EQ(app.RecentFiles(), (QStringList{saved, file}));
         for (CChildFrame* child : frame->Children())

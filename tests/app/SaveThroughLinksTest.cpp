@@ -278,7 +278,7 @@ TEST_F(SaveThroughLinks, NoSaveRouteWritesThroughALinkInTheCommonFolder)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.needsRoot && ::geteuid() != 0)
+        if (row.needsRoot && testsupport::SkipRowWithoutRoot(row.name))
             continue;
         // Each row from its own files.
         m_folder.Write(QStringLiteral("sajat/titok.vyx"), "titok");
@@ -373,7 +373,7 @@ TEST_F(SaveThroughLinks, TheOldFormatFormIsNeverRewrittenThroughALink)
         SCOPED_TRACE(row.name);
         // Only root makes another user's link; an ordinary user's own link elsewhere leads to its
         // target by the writer's rule.
-        if (row.anotherUser && ::geteuid() != 0)
+        if (row.anotherUser && testsupport::SkipRowWithoutRoot(row.name))
             continue;
         Link(row.target, row.link);
         if (row.anotherUser)

@@ -5,6 +5,7 @@
 
 #include "pages/FormGlobals.h"
 #include "platform/DocExt.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
 
@@ -113,8 +114,11 @@ TEST_F(BlockDocSavingTest, OlderProgramAnswersThatAreRefusedWriteNothing)
     EXPECT_NE(ReadBytes(m_path), before);
 }
 
+// Run as an ordinary user: root writes into a read-only folder.
 TEST_F(BlockDocSavingTest, AutomationHostSaveFiresAndSaveAsLeavesTheChoiceToTheHost)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     auto owner = std::make_unique<QObject>();
     Open(platform::eDocOriginAutomation, owner.get());
     const QByteArray before = ReadBytes(m_path);
@@ -139,9 +143,7 @@ TEST_F(BlockDocSavingTest, AutomationHostSaveFiresAndSaveAsLeavesTheChoiceToTheH
     ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool saved = m_doc->DoSave(m_path, true);
     QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(saved);
-    }
+    EXPECT_FALSE(saved);
 
     // The host gone: Save As is the ordinary save, asking for a file.
     owner.reset();
@@ -248,8 +250,11 @@ TEST_F(BlockDocSavingTest, SaveAsOffersTheFoldersAndTakesANewIdentifier)
     EXPECT_EQ(m_shell.dialogs.size(), 1u);
 }
 
+// Run as an ordinary user: for root no file is read-only.
 TEST_F(BlockDocSavingTest, SaveCommandRule)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     Open(platform::eDocOriginPrivate);
     EXPECT_TRUE(m_doc->CanFileSave());
     m_doc->SetModifiedFlag(false);
@@ -262,9 +267,7 @@ TEST_F(BlockDocSavingTest, SaveCommandRule)
     EXPECT_FALSE(m_doc->CanFileSave());
     m_doc->m_strDocId = u"x"_s;
     ASSERT_TRUE(QFile::setPermissions(m_path, QFile::ReadOwner));
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(m_doc->CanFileSave());
-    }
+    EXPECT_FALSE(m_doc->CanFileSave());
     EXPECT_TRUE(m_doc->CanFileSaveAs());
 }
 

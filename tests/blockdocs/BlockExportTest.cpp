@@ -8,6 +8,8 @@
 #include "blockdocs/BlockRtfExport.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"
+#include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/LibreOfficeRunner.h"
 #include "tests/integrations/WordTestSupport.h"
@@ -283,7 +285,9 @@ TEST_F(BlockExportTest, TextHtmlAndRtfAreMadeWithoutTheOfficeProgram)
     EXPECT_TRUE(soffice.Runs().empty());
 }
 
-TEST_F(BlockExportTest, WordKindsGoThroughTheOfficeProgramBesideTheTarget)
+// The office program converts in a private folder of the program, never in the target's folder
+// (where a link could lead it elsewhere); the result is put in place by the one writer.
+TEST_F(BlockExportTest, WordKindsGoThroughTheOfficeProgramInAPrivateFolder)
 {
     CFakeSoffice soffice;
     soffice.Write(u"fixed.odt"_s, "ODT-BYTES");
@@ -311,10 +315,61 @@ TEST_F(BlockExportTest, WordKindsGoThroughTheOfficeProgramBesideTheTarget)
         EXPECT_EQ(Read(target), c.bytes);
         EXPECT_EQ(soffice.Formats().back(), c.format);
         // The source is one absolute argument, last.
-        EXPECT_EQ(soffice.Runs().back().back(), QFileInfo(source).absoluteFilePath());
+        const QStringList run = soffice.Runs().back();
+        EXPECT_EQ(run.back(), QFileInfo(source).absoluteFilePath());
+        // The office program's output folder: outside the target's folder, gone afterwards.
+        const qsizetype at = run.indexOf(u"--outdir"_s);
+        ASSERT_TRUE(at >= 0 && at + 1 < run.size());
+        const QString outdir = QDir::cleanPath(run.at(at + 1));
+        EXPECT_FALSE(outdir.startsWith(QDir::cleanPath(m_dir.path()) + u'/')) << outdir.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(outdir)) << outdir.toStdString();
     }
     // Only the results stand in the folder: nothing staged is left behind.
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+}
+
+// Called onto a link at the name or through a folder link in the common documents folder (the
+// save dialog refuses both before; the export refuses them all the same), the Word kinds show
+// the link message: the link stays and nothing behind it changes.
+TEST_F(BlockExportTest, WordKindsNeverWriteThroughALink)
+{
+    CFakeSoffice soffice;
+    platform::CLibreOfficeRunner::SetProgramOverride(soffice.Program());
+    const QString common = Path(u"kozos"_s);
+    const QString hidden = Path(u"titkos"_s);
+    ASSERT_TRUE(QDir().mkpath(common));
+    ASSERT_TRUE(QDir().mkpath(hidden));
+    // The configured common folder, as the program sets it; the old setting back at the end.
+    struct CommonFolder
+    {
+        QString saved = theConfig.m_strCommonDocumentsDir;
+        ~CommonFolder() { theConfig.m_strCommonDocumentsDir = saved; }
+    } restore;
+    theConfig.m_strCommonDocumentsDir = common + u'/';
+    const QString secret = hidden + u"/titok.docx"_s;
+    Write(secret, "TITOK");
+    const auto link = [](const QString& target, const QString& at) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+    };
+    link(secret, common + u"/Cel.docx"_s);
+    link(secret, common + u"/Cel.doc"_s);
+    link(hidden, common + u"/almappa"_s);
+
+    for (const QString& target : {common + u"/Cel.docx"_s, common + u"/Cel.doc"_s, common + u"/almappa/Uj.docx"_s,
+                                  common + u"/almappa/Uj.doc"_s}) {
+        SCOPED_TRACE(target.toStdString());
+        m_services.ClearMessageBoxes();
+        EXPECT_FALSE(blockexport::SaveWithWord(m_doc, target));
+        ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, u"A dokumentum mentése nem sikerült!"_s);
+        EXPECT_EQ(m_services.MessageBoxes()[0].content, LinkRefusedMessage());
+        EXPECT_EQ(Read(secret), "TITOK");
+        EXPECT_EQ(QDir(hidden).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"titok.docx"_s});
+    }
+    for (const char* name : {"Cel.docx", "Cel.doc", "almappa"})
+        EXPECT_TRUE(QFileInfo(common + u'/' + QString::fromUtf8(name)).isSymLink()) << name;
+    EXPECT_EQ(QDir(common).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 
 TEST_F(BlockExportTest, OfficeFailuresLeaveTheTargetWholeAndSaySo)
@@ -340,13 +395,10 @@ TEST_F(BlockExportTest, OfficeFailuresLeaveTheTargetWholeAndSaySo)
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
               (QStringList{u"TempRtf.rtf"_s, u"kesz.docx"_s}));
 
-    // A read-only target and a target without suffix: refused before anything runs.
+    // A target without suffix: refused before anything runs. (The user's own read-only target
+    // is replaced and another user's refused before the office program runs: the save routes.)
     soffice.SetMode({});
     const std::size_t runs = soffice.Runs().size();
-    if (::geteuid() != 0) { // root writes anyway
-        QFile::setPermissions(target, QFileDevice::ReadOwner);
-        EXPECT_FALSE(blockexport::ExportWithWord(source, target));
-    }
     EXPECT_FALSE(blockexport::ExportWithWord(source, Path(u"ügyek.2025/szerződés"_s)));
     EXPECT_EQ(soffice.Runs().size(), runs);
     EXPECT_EQ(Read(target), "OLD");
@@ -367,9 +419,20 @@ TEST_F(BlockExportTest, WithoutTheOfficeProgramTheWordKindsFailAsTheyDid)
 }
 
 // The document's save routes: RTF written directly; the Word kinds through "TempRtf.rtf" in a
-// private folder that is gone afterwards; failures shown, the old file whole.
+// private folder that is gone afterwards; failures shown, the old file whole. Run as an ordinary
+// user: root writes every file, read-only or another user's.
 TEST_F(BlockExportTest, DocumentSaveRoutesUseAPrivateTemporaryRtf)
 {
+    if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
+            for (const QString& name : {u"idegen.rtf"_s, u"idegen.docx"_s}) {
+                const QString path = shared + u'/' + name;
+                Write(path, "IDEGEN");
+                ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+                ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            }
+        }))
+        return;
     class CInspectingConverter : public blockexport::IBlockDocConverter
     {
     public:
@@ -412,20 +475,52 @@ TEST_F(BlockExportTest, DocumentSaveRoutesUseAPrivateTemporaryRtf)
     EXPECT_TRUE(Read(rtf).startsWith("{\\rtf1"));
     EXPECT_TRUE(m_services.MessageBoxes().empty());
 
-    // A target that cannot be written (a folder of that name; for others than root also a
-    // read-only file): refused with a message, what stood there as it was.
+    // A target that cannot be written (a folder of that name): refused with a message, what
+    // stood there as it was.
     const QString folder = Path(u"mappa.rtf"_s);
     ASSERT_TRUE(QDir().mkpath(folder + u"/benne"_s));
     EXPECT_FALSE(m_doc.OnSaveDocument(folder));
     EXPECT_TRUE(QFileInfo::exists(folder + u"/benne"_s));
     ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
     EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, u"A dokumentum mentése nem sikerült!"_s);
-    if (::geteuid() != 0) {
-        Write(rtf, "OLD");
-        QFile::setPermissions(rtf, QFileDevice::ReadOwner);
-        EXPECT_FALSE(m_doc.OnSaveDocument(rtf));
-        EXPECT_EQ(Read(rtf), "OLD");
+
+    // The save dialog asked "Felülírja?" before the save runs: the user's own read-only file is
+    // replaced, as a ".vyx" is, by RTF and the Word kinds alike, and stays writable for its owner.
+    const auto modeOf = [](const QString& path) {
+        return QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther);
+    };
+    for (const QString& name : {u"sajat.rtf"_s, u"sajat.docx"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString own = Path(name);
+        Write(own, "OLD");
+        ASSERT_TRUE(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        m_services.ClearMessageBoxes();
+        EXPECT_TRUE(m_doc.OnSaveDocument(own));
+        EXPECT_TRUE(m_services.MessageBoxes().empty());
+        EXPECT_NE(Read(own), "OLD");
+        EXPECT_EQ(modeOf(own), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther);
     }
+    EXPECT_EQ(converter.sources.size(), 2);
+
+    // Another user's file the user may not write: refused with a message (the Word kinds before
+    // the converter runs), the file as it was.
+    const QString shared = testsupport::OrdinaryUserFixture();
+    if (shared.isEmpty() && testsupport::SkipRowWithoutRoot("another user's read-only file"))
+        return;
+    for (const QString& name : {u"idegen.rtf"_s, u"idegen.docx"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString foreign = shared + u'/' + name;
+        m_services.ClearMessageBoxes();
+        EXPECT_FALSE(m_doc.OnSaveDocument(foreign));
+        EXPECT_EQ(Read(foreign), "IDEGEN");
+        ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(m_services.MessageBoxes()[0].mainInstruction, u"A dokumentum mentése nem sikerült!"_s);
+    }
+    EXPECT_EQ(converter.sources.size(), 2);
+    EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u"idegen.docx"_s, u"idegen.rtf"_s}));
 }
 
 } // namespace

@@ -353,9 +353,9 @@ TEST_F(BlockSaveRoutes, FailedSaveAsKeepsEveryNameAndSaysWhy)
     EXPECT_FALSE(doc->IsModified());
 }
 
-// The user's own read-only ".vyx" is replaced after "Igen" and stays writable for its owner;
-// another user's file the user may not write is refused and stays as it was. Run as an ordinary
-// user (root writes everything).
+// The user's own read-only ".vyx", and an ".rtf" the export writes, is replaced after "Igen" and
+// stays writable for its owner; another user's file the user may not write is refused and stays
+// as it was. Run as an ordinary user (root writes everything).
 TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
 {
     if (testsupport::RunAsOrdinaryUser([](const QString& shared) {
@@ -388,12 +388,25 @@ TEST_F(BlockSaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
                                                 QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
+    // The RTF export takes the same road: asked, then the user's own read-only file replaced and
+    // writable for its owner.
+    const QString readOnlyRtf = m_folder.Write(u"Írásvédett.rtf"_s, "old");
+    ASSERT_TRUE(QFile::setPermissions(readOnlyRtf, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    saveAs(readOnlyRtf);
+    EXPECT_TRUE(Instructions().contains(u"A(z) 'Írásvédett.rtf' fájl már létezik. Felülírja?"_s))
+        << Instructions().join(u" | "_s).toStdString();
+    EXPECT_TRUE(testsupport::ReadAll(readOnlyRtf).startsWith("{\\rtf1"));
+    EXPECT_EQ(QFile::permissions(readOnlyRtf) & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                   QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
     const QString shared = testsupport::OrdinaryUserFixture();
     if (shared.isEmpty())
         GTEST_SKIP() << "another user's file needs root to make";
+    const QString lastPath = doc->GetPathName();
     saveAs(shared + u"/Idegen.vyx"_s);
     EXPECT_EQ(testsupport::ReadAll(shared + u"/Idegen.vyx"_s), QByteArray("another user's file"));
-    EXPECT_EQ(doc->GetPathName(), readOnly);
+    EXPECT_EQ(doc->GetPathName(), lastPath);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
 }

@@ -277,8 +277,11 @@ TEST(Folders, MakeDirAndItsMessage)
     EXPECT_FALSE(MakeDir(f.dir.Path("file"), false));
 }
 
+// Run as an ordinary user: root writes into a read-only folder.
 TEST(Folders, WritableProbeAndLastWriteTime)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     CTempFolder dir;
     EXPECT_TRUE(IsFolderWritable(dir.Path("")));
     EXPECT_FALSE(Exists(dir.Path("test.prb")));
@@ -289,12 +292,10 @@ TEST(Folders, WritableProbeAndLastWriteTime)
     EXPECT_EQ(QDir(dir.Path("")).entryList(QDir::Files | QDir::Hidden), QStringList{"test.prb"});
     QFile::remove(dir.Path("test.prb"));
     EXPECT_FALSE(IsFolderWritable(dir.Path("missing")));
-    if (::geteuid() != 0) {
-        QDir().mkpath(dir.Path("ro"));
-        ::chmod(QFile::encodeName(dir.Path("ro")).constData(), 0555);
-        EXPECT_FALSE(IsFolderWritable(dir.Path("ro")));
-        ::chmod(QFile::encodeName(dir.Path("ro")).constData(), 0755);
-    }
+    QDir().mkpath(dir.Path("ro"));
+    ::chmod(QFile::encodeName(dir.Path("ro")).constData(), 0555);
+    EXPECT_FALSE(IsFolderWritable(dir.Path("ro")));
+    ::chmod(QFile::encodeName(dir.Path("ro")).constData(), 0755);
 
     const QString file = Make(dir, "t.txt");
     QDateTime time;

@@ -127,7 +127,6 @@ TEST_F(TargetFileFixture, AnotherUsersLinkIsRefusedEverywhere)
 // folder. Links of another owner need root to make: those rows run only as root.
 TEST_F(TargetFileFixture, FolderLinksOnTheWayByTheRealFolderAndTheirOwner)
 {
-    const bool root = ::geteuid() == 0;
     const auto linkOwnedBy = [](const QString& target, const QString& at, uid_t owner) {
         Link(target, at);
         if (owner != ::geteuid()) {
@@ -173,7 +172,7 @@ TEST_F(TargetFileFixture, FolderLinksOnTheWayByTheRealFolderAndTheirOwner)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.needsRoot && !root)
+        if (row.needsRoot && testsupport::SkipRowWithoutRoot(row.name))
             continue;
         row.arrange();
         const QString error = Save(row.path);

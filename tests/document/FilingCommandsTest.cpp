@@ -504,7 +504,7 @@ TEST_F(FilingCommandsTest, PdfNeverWritesThroughALink)
     const CFilingCommandHooks previous = SetFilingCommandHooks(hooks);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.anotherUser && ::geteuid() != 0)
+        if (row.anotherUser && testsupport::SkipRowWithoutRoot(row.name))
             continue;
         link(row.target, row.link, row.anotherUser);
         m_shell.answer = row.chosen;

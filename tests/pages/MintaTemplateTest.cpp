@@ -41,7 +41,7 @@ protected:
     }
     static QString Shot(const QString& name)
     {
-        return QCoreApplication::applicationDirPath() + u'/' + name;
+        return testsupport::ShotPath(name);
     }
     // The open document in a form view, maximized in a main window of 1000 × 900, laid out.
     CKvrEditorView* ShowInFrame()

@@ -127,8 +127,11 @@ TEST(SignerCertificate, ReadsPemDerAndEs3AndRefusesTheRest)
     EXPECT_EQ(int(ReadSignerCertificate(dir.filePath(QStringLiteral("none.cer")), {}, pem)), int(SignerCertResult::Error));
 }
 
+// Run as an ordinary user: root writes into a read-only folder.
 TEST(SignerCertificate, OnlyBareNamesInsideTheFolderAreWrittenAndWritesAreWhole)
 {
+    if (testsupport::RunAsOrdinaryUser())
+        return;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.path();
@@ -150,12 +153,8 @@ TEST(SignerCertificate, OnlyBareNamesInsideTheFolderAreWrittenAndWritesAreWhole)
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool failed = !WriteSignerCertificateFile(folder, QStringLiteral("Sign1.cer"), QStringLiteral("third"));
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) { // root writes anyway
-        EXPECT_TRUE(failed);
-    }
-    if (failed) {
-        EXPECT_EQ(PageCmdTestRead(dir.filePath(QStringLiteral("Sign1.cer"))), QByteArray("second"));
-    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(PageCmdTestRead(dir.filePath(QStringLiteral("Sign1.cer"))), QByteArray("second"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
@@ -984,7 +983,7 @@ TEST_F(PageCmds, DialogsRenderedForALook)
         QImage image(widget->size(), QImage::Format_ARGB32);
         image.fill(Qt::white);
         widget->render(&image);
-        EXPECT_TRUE(image.save(QCoreApplication::applicationDirPath() + u'/' + QString::fromLatin1(name)));
+        EXPECT_TRUE(image.save(testsupport::ShotPath(QString::fromLatin1(name))));
     };
     g_bDesignerMode = true;
     CFindDlg find(&w, GetFindFieldNames());

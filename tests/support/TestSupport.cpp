@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <grp.h>
@@ -59,6 +60,16 @@ QString DataPath(const QString& name)
     if (root.isEmpty())
         root = QStringLiteral(QUILLON_TEST_DATA_DIR);
     return root + QLatin1Char('/') + name;
+}
+
+QString ShotPath(const QString& name)
+{
+    QString folder = qEnvironmentVariable("QUILLON_SHOTS");
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(folder).isWritable())
+        folder = QDir::tempPath();
+    return folder + QLatin1Char('/') + name;
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done)
@@ -162,6 +173,19 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
 QString OrdinaryUserFixture()
 {
     return ::geteuid() == 0 ? QString() : QString::fromLocal8Bit(qgetenv(kFixtureVariable));
+}
+
+bool SkipRowWithoutRoot(const char* row)
+{
+    if (::geteuid() == 0)
+        return false;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    // Not gtest's own "[  SKIPPED ]": CTest would take the whole test, the rows that ran
+    // included, for skipped.
+    std::printf("[ SKIPPED ROW ] %s.%s: \"%s\" (another owner's files need root to make)\n",
+                test ? test->test_suite_name() : "?", test ? test->name() : "?", row);
+    std::fflush(stdout);
+    return true;
 }
 
 } // namespace testsupport

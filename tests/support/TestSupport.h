@@ -32,6 +32,11 @@ QByteArray Hex(const char* text);
 // Folder of the small fixture files kept under tests/data.
 QString DataPath(const QString& name);
 
+// Where a picture or print made for the eye goes: the folder QUILLON_SHOTS names, else beside
+// the test program; where that folder cannot be written (an ordinary user running a build of
+// root's), the temporary folder.
+QString ShotPath(const QString& name);
+
 // Runs the event loop until the condition holds; the deadline (60 s) only keeps a broken run
 // from hanging. Returns the condition's last value.
 bool ProcessEventsUntil(const std::function<bool()>& done);
@@ -48,6 +53,11 @@ bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare
 // The folder root prepared for this child run; empty when the test runs as an ordinary user by
 // itself (no other user's files can be made then).
 QString OrdinaryUserFixture();
+
+// A table row that makes files of another owner (links, files) needs root. Without root the row
+// cannot run: this names it in the test's output ("[ SKIPPED ROW ] Suite.Test: "row" …") and
+// returns true (the caller goes on to the next row); with root it returns false.
+bool SkipRowWithoutRoot(const char* row);
 
 } // namespace testsupport
 

@@ -5,6 +5,7 @@
 #include "integrations/fenrow/CDdeClient.h"
 #include "integrations/fenrow/CSharedBlock.h"
 #include "integrations/fenrow/FenrowLink.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -269,7 +270,7 @@ TEST_F(FenrowTest, BlocksOthersCouldReachAreRefused)
         SCOPED_TRACE(int(c.mode));
         const int fd = RawBlock(c.mode);
         if (c.otherOwner) {
-            if (geteuid() != 0) {
+            if (testsupport::SkipRowWithoutRoot("0600, another owner")) {
                 close(fd);
                 continue;
             }
