@@ -4,7 +4,10 @@
 
 #include "core/XMLTree.h"
 #include "platform/AppServices.h"
+#include "platform/CodePages.h"
 #include "platform/HeadlessAppServices.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,27 @@ TEST_F(TaggedAddressTest, FloorWordsTakeTheirDotOrNothing)
             EXPECT_EQ(text, u"Szeged 4. "_s + shown + (door.isEmpty() ? QString() : u" 1."_s)) << floor.toStdString();
         }
     }
+    // Every floor word the splitter recognises is in the table, so a split address prints as it
+    // was written ("mfszt?" in the pattern file stands for "mfsz" and "mfszt").
+    QFile patterns(QStringLiteral(QUILLON_PATTERN_FOLDER "/SplitAddress.txt"));
+    ASSERT_TRUE(patterns.open(QIODevice::ReadOnly));
+    QStringList words;
+    for (const QString& line : platform::Cp1250ToWide(patterns.readAll()).split(u'\n')) {
+        if (!line.startsWith(u"<SZINTSZO>"))
+            continue;
+        const qsizetype open = line.indexOf(u"(?:");
+        const qsizetype close = line.lastIndexOf(u')');
+        for (const QString& word : line.mid(open + 3, close - open - 3).split(u'|')) {
+            if (word.endsWith(u'?')) {
+                words << word.chopped(2) << word.chopped(1);
+            } else {
+                words << word;
+            }
+        }
+    }
+    EXPECT_GE(words.size(), 10);
+    for (const QString& word : words)
+        EXPECT_NE(FloorEndingOf(word), FloorEnding::Level) << word.toStdString();
     EXPECT_EQ(FloorEndingOf(u""), FloorEnding::Level);
     EXPECT_EQ(FloorEndingOf(u"1.em."), FloorEnding::Dot);
     EXPECT_EQ(FloorEndingOf(u"2 EMELET"), FloorEnding::Nothing);
