@@ -32,6 +32,24 @@ using blockframetest::BlockFrameFixture;
 
 namespace {
 
+// A contract template whose root block holds one block: the root's header, the block's name, tree
+// text and header, and its controls as template and as data.
+QString OneBlockDocumentXml(const QString& rootHeader, const QString& name, const QString& treeText,
+                            const QString& header, const QString& templates, const QString& data)
+{
+    return uR"(<?xml version="1.0" encoding="UTF-8"?>
+<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
+<Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
+           rootHeader + uR"(</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>)"_s +
+           name + u"</Name><TextOnTree>"_s + treeText + u"</TextOnTree><Header>"_s + header.toHtmlEscaped() +
+           u"</Header></Settings><Controls>"_s + templates +
+           uR"(</Controls></Block></Blocks></Block></Template>
+<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls>)"_s + data +
+           uR"(</Controls></Block></Blocks></Block></Data>
+</Document>
+)"_s;
+}
+
 // A contract template of one block with three text fields; its markers hidden and protected, or
 // plain text. The third field's template text may be empty.
 QString FieldsXml(bool hiddenMarkers, const QString& third = u"harmadik"_s)
@@ -48,16 +66,7 @@ QString FieldsXml(bool hiddenMarkers, const QString& third = u"harmadik"_s)
     const QString control = uR"(<Control ID="%1" Name="Mezo%1" Length="0" Type="1" LPARAM="0"><Text>%2</Text></Control>)"_s;
     const QString controls = control.arg(0).arg(u"elso"_s) + control.arg(1).arg(u"masodik"_s) +
                              control.arg(2).arg(third);
-    return uR"(<?xml version="1.0" encoding="UTF-8"?>
-<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
-<Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
-           rtf + marker(u"@B0000~"_s) + uR"(}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Mezok</Name><TextOnTree>Mezők</TextOnTree><Header>)"_s +
-           header.toHtmlEscaped() + u"</Header></Settings><Controls>"_s + controls +
-           uR"(</Controls></Block></Blocks></Block></Template>
-<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls>)"_s + controls +
-           uR"(</Controls></Block></Blocks></Block></Data>
-</Document>
-)"_s;
+    return OneBlockDocumentXml(rtf + marker(u"@B0000~"_s) + u"}"_s, u"Mezok"_s, u"Mezők"_s, header, controls, controls);
 }
 
 // A nonprofit form of one block with one field.
@@ -574,16 +583,7 @@ QString EdgesXml()
                          control.arg(1).arg(u"rövid cégnév"_s, u"<EditText>Xlet Kft.</EditText>"_s) +
                          control.arg(2).arg(u"székhely"_s, u"<EditText>Szeged</EditText>"_s) +
                          control.arg(3).arg(QString(), QString());
-    return uR"(<?xml version="1.0" encoding="UTF-8"?>
-<Document Created="2024.01.15" Version="3.12.21" DocType="Szerződésminta" PaperHeight="29700" PaperWidth="21000" LeftMargin="2500" TopMargin="2000" RightMargin="2000" BottomMargin="2000">
-<Template><Block ID="0" Type="0"><Settings><Name>Minta</Name><TextOnTree>Minta</TextOnTree><Header>)"_s +
-           rtf + marker(u"@B0000~"_s) + uR"(}</Header></Settings><Controls></Controls><Blocks><Block ID="1" Type="0"><Settings><Name>Ceg</Name><TextOnTree>Cég</TextOnTree><Header>)"_s +
-           header.toHtmlEscaped() + u"</Header></Settings><Controls>"_s + templates +
-           uR"(</Controls></Block></Blocks></Block></Template>
-<Data><Block ID="0" TemplateID="0"><Controls></Controls><Blocks><Block ID="1" TemplateID="1"><Controls>)"_s + data +
-           uR"(</Controls></Block></Blocks></Block></Data>
-</Document>
-)"_s;
+    return OneBlockDocumentXml(rtf + marker(u"@B0000~"_s) + u"}"_s, u"Ceg"_s, u"Cég"_s, header, templates, data);
 }
 
 // The page's text outside the values, as it shows: each field one "#", hidden text left out.
