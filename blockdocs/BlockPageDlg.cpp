@@ -541,15 +541,8 @@ void CBlockPageDlg::GoToBlock(CDataBlock* block)
         if (!block)
             return;
         CSzerCtrl* selected = GetSelControl();
-        if (!selected || !block->HasControl(selected)) {
-            const TextRange field = selected ? m_Body->FindControlMarkerOf(0, selected) : TextRange{-1, -1};
+        if (selected && !block->HasControl(selected))
             SetSelControl(nullptr);
-            if (field.first >= 0) {
-                QTextCursor cursor = m_Body->textCursor();
-                cursor.setPosition(std::min(field.second, m_Body->document()->characterCount() - 1));
-                m_Body->setTextCursor(cursor);
-            }
-        }
         const int page = PageOfBlock(block);
         if (page >= 0) {
             ChangePage(page, false);
@@ -557,6 +550,7 @@ void CBlockPageDlg::GoToBlock(CDataBlock* block)
                 m_pCurPage->m_pSelBlock = block;
                 CalculateColorBlockRect(block);
             }
+            KeepCaretInBlock(block);
             m_Body->setFocus();
             return;
         }
@@ -570,6 +564,23 @@ void CBlockPageDlg::GoToBlock(CDataBlock* block)
             }
         }
     });
+}
+
+void CBlockPageDlg::KeepCaretInBlock(const CDataBlock* block)
+{
+    // The next key goes to the value the caret stands at; a caret left beside the field selected
+    // before (or anywhere outside the block) would change another block's value. It goes to the
+    // first character of the block's text.
+    const TextRange marker = m_Body->FindBlockMarkerById(block);
+    const int start = m_Body->LineIndex(block->FirstLine);
+    if (marker.first < 0 || start < 0 || start > marker.first)
+        return;
+    const QTextCursor caret = m_Body->textCursor();
+    if (caret.selectionStart() >= start && caret.selectionEnd() <= marker.first)
+        return;
+    QTextCursor cursor = m_Body->textCursor();
+    cursor.setPosition(start);
+    m_Body->setTextCursor(cursor);
 }
 
 void CBlockPageDlg::RepaginateAll()

@@ -263,6 +263,9 @@ private:
     CDataBlock* ShownBlock(int id) const;
     // The shown page's selected block when it is still alive; null.
     CDataBlock* LiveSelBlock() const;
+    // Puts the caret at the start of the block's text unless it stands within that text;
+    // nothing when the block has no text on the shown page.
+    void KeepCaretInBlock(const CDataBlock* block);
     void SelectTreeItem(CBlockTreeItem* item);
     void SetCaption(int index);
     void StorePageText();

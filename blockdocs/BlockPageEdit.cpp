@@ -869,7 +869,7 @@ int CBlockPageDlg::CutFromControl(int start, int end)
         return 0;
     Guarded(u"CutFromControl", [&] {
         CSzerCtrl* control = GetSelControl();
-        if (start == end || !control || !m_Body)
+        if (start == end || !control || !m_Body || CRichEditCtrlX::IsMadeFromParts(control))
             return;
         m_Body->copy();
         const TextRange field = m_Body->FindControlMarkerOf(0, control);
@@ -905,7 +905,8 @@ int CBlockPageDlg::PasteIntoControl(int start, int end, bool test)
         return 0;
     Guarded(u"PasteIntoControl", [&] {
         CSzerCtrl* control = GetSelControl();
-        if (!control || !m_Body)
+        // An address changes only in its dialog.
+        if (!control || !m_Body || CRichEditCtrlX::IsMadeFromParts(control))
             return;
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;

@@ -804,7 +804,6 @@ bool CRichEditCtrlX::BodyButtonUp(const QPoint& point)
         m_bDblClk = false;
         return false;
     }
-    const int position = CharFromPos(point);
     // The block is the one whose marker follows the start of the clicked line.
     const int lineStart = CharFromPos(QPoint(0, point.y()));
     const TextRange marker = FindBlockMarker(lineStart, true);
@@ -814,8 +813,16 @@ bool CRichEditCtrlX::BodyButtonUp(const QPoint& point)
     // ordinary one.
     if (blockId < 0 || !page)
         return true;
+    // The page's release handler selects the block's tree item, and the tree's selection handler
+    // moves the caret off the field selected before. After a click the caret stands where the user
+    // clicked (the press put it there; a live cursor follows any text the handlers rewrite), never
+    // at the edge of another block's value, where the next key would go.
+    const QTextCursor clicked = textCursor();
     page->OnLButtonUp(mapTo(page, point));
-    const int caret = KeepCaretInValue(position);
+    if (textCursor().anchor() != clicked.anchor() || textCursor().position() != clicked.position())
+        setTextCursor(clicked);
+    // The character under the pointer, read again: a rewritten text may have moved it.
+    const int caret = KeepCaretInValue(CharFromPos(point));
     page->OnSetSelOnTree(blockId, caret);
     return true;
 }
@@ -962,7 +969,7 @@ void CRichEditCtrlX::ClearSelectedValue()
         return;
     const QTextCursor cursor = textCursor();
     CSzerCtrl* control = page->GetControl(cursor.selectionStart() - kOpeningLength, cursor.selectionEnd() + kClosingLength);
-    if (!control)
+    if (!control || IsMadeFromParts(control))
         return;
     control->EditText = control->Text;
     page->UpdateControlValue(control);

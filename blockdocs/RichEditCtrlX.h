@@ -121,6 +121,9 @@ public:
     // hidden marker text at its ends is left out and what remains must lie in one value, its ends
     // then on the value's side; not found when it covers label text or more than one value.
     SValueSelection ValueOfSelection(int anchor, int position) const;
+    // True for a value whose text is made from parts edited elsewhere (an address, Types 5 and
+    // 9): no key, paste or cut changes it; false for null.
+    static bool IsMadeFromParts(const CSzerCtrl* control);
     // The format of text typed over start..end of a value: the value's own (its first character
     // replaced, else the nearest one before, else after; the opening marker's for an empty
     // value), never a marker's hidden, protected or tagged format.

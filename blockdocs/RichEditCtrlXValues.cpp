@@ -13,6 +13,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+bool CRichEditCtrlX::IsMadeFromParts(const CSzerCtrl* control)
+{
+    return control && (control->Type == 5 || control->Type == 9);
+}
+
 CRichEditCtrlX::SValueEdges CRichEditCtrlX::ValueAt(int position) const
 {
     const TextRange field = ControlAt(position, true);
@@ -105,8 +110,10 @@ bool CRichEditCtrlX::TieSelectionToValue()
     CSzerCtrl* control =
         tied.value.IsFound() && page ? page->GetControl(tied.value.field.first, tied.value.field.second) : nullptr;
     // Text outside a value is the template's and never stored; so is a field the page has no
-    // control for.
-    if (!tied.value.IsFound() || (page && !control)) {
+    // control for. An address shows the text made from its parts, which change only in the
+    // address dialog: text typed there would be lost on the next reading of the file and never
+    // reach the address itself.
+    if (!tied.value.IsFound() || (page && !control) || IsMadeFromParts(control)) {
         NotifyProtected(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QIODevice>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -75,6 +77,19 @@ CBaseRichEditCtrl::CBaseRichEditCtrl(QWidget* parent) : QTextEdit(parent)
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] { RepaintWhenZoomed(); });
     connect(this, &QTextEdit::selectionChanged, this, [this] { RepaintWhenZoomed(); });
     connect(document(), &QTextDocument::contentsChanged, this, [this] { RepaintWhenZoomed(); });
+    // The changed range is known before the document is laid out anew, its lines' places after.
+    auto changed = std::make_shared<std::pair<int, int>>(-1, -1);
+    connect(document(), &QTextDocument::contentsChange, this, [changed](int position, int, int added) {
+        changed->first = changed->first < 0 ? position : std::min(changed->first, position);
+        changed->second = std::max(changed->second, position + added);
+    });
+    connect(document(), &QTextDocument::contentsChanged, this, [this, changed] {
+        if (changed->first < 0)
+            return;
+        const auto [start, end] = *changed;
+        *changed = {-1, -1};
+        RepaintChangedLines(start, end - start);
+    });
 }
 
 void CBaseRichEditCtrl::HideHiddenText(QTextDocument* document)
@@ -166,6 +181,36 @@ void CBaseRichEditCtrl::RepaintWhenZoomed()
 {
     if (EffectiveZoom() != 1.0)
         viewport()->update();
+}
+
+void CBaseRichEditCtrl::RepaintChangedLines(int position, int added)
+{
+    // A zoomed control repaints whole on every change; a hidden one paints nothing.
+    if (EffectiveZoom() != 1.0 || !isVisible())
+        return;
+    // The editor repaints the changed paragraphs' boxes only, but glyphs reach out of their line:
+    // the accent of a capital ("Ű", "Ő") rises above the line's top into the paragraph before. A
+    // removed letter left its accent drawn there.
+    QTextDocument* doc = document();
+    const int last = std::max(0, doc->characterCount() - 1);
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const QTextBlock end = doc->findBlock(std::clamp(position + added, 0, last));
+    QRectF changed;
+    qreal reach = 0;
+    for (QTextBlock block = doc->findBlock(std::clamp(position, 0, last)); block.isValid(); block = block.next()) {
+        changed |= layout->blockBoundingRect(block);
+        if (const QTextLayout* lines = block.layout())
+            for (int i = 0; i < lines->lineCount(); ++i)
+                reach = std::max(reach, lines->lineAt(i).height());
+        if (block == end)
+            break;
+    }
+    if (changed.isNull())
+        return;
+    reach = std::max(reach, QFontMetricsF(font()).height());
+    const QPointF top = DocumentToViewport(QPointF(0, changed.top() - reach));
+    const QPointF bottom = DocumentToViewport(QPointF(0, changed.bottom() + reach));
+    viewport()->update(QRect(0, int(std::floor(top.y())), viewport()->width(), int(std::ceil(bottom.y() - top.y())) + 1));
 }
 
 QPointF CBaseRichEditCtrl::ViewportToDocument(const QPointF& point) const

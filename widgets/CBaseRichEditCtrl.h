@@ -157,6 +157,8 @@ private:
     void ForwardZoomedMouse(QMouseEvent* event, Handler handler);
     void AdjustZoomedScrollBars();
     void RepaintWhenZoomed();
+    // Repaints the lines an edit changed, with a line's height more above and below them.
+    void RepaintChangedLines(int position, int added);
     // Left or Right (Shift: extending the selection) past one visible character; false for any
     // other key, which the editor then handles.
     bool MoveOverHiddenText(const QKeyEvent* event);
