@@ -128,9 +128,10 @@ protected:
 TEST_F(BlockKeyTarget, AKeyAfterAClickOnAnotherBlockChangesNoValueOfTheBlockLeft)
 {
     CSzerCtrl* shortName = Field(3, 1);
-    CSzerCtrl* contribution = Field(6, 2);
+    CSzerCtrl* memberCompany = Field(6, 3);
     ASSERT_NE(shortName, nullptr);
-    ASSERT_NE(contribution, nullptr);
+    ASSERT_NE(memberCompany, nullptr);
+    ASSERT_TRUE(memberCompany->IsUnchanged());
     // Typed at the short name's end.
     ClickAt(ValueEnd(shortName), 2);
     QTest::keyClicks(Body(), u" Xlet"_s);
@@ -145,7 +146,7 @@ TEST_F(BlockKeyTarget, AKeyAfterAClickOnAnotherBlockChangesNoValueOfTheBlockLeft
         std::function<void()> run;
     } rows[] = {
         {"the word Vagyoni of the member block", 6, true, [&] { ClickOn(u"Vagyoni"_s); }},
-        {"just left of the member block's ......", 6, false, [&] { ClickAt(ValueStart(contribution), -2); }},
+        {"just left of the member block's ......", 6, false, [&] { ClickAt(ValueStart(memberCompany), -2); }},
         {"the label Kelt of the clause on the last page", 9, true,
          [&] {
              for (int k = 0; k < 10 && !Body()->toPlainText().contains(u"Kelt:"_s); ++k)
