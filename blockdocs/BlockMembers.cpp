@@ -396,7 +396,8 @@ const CMemberCopyRow kMemberCopyRows[] = {
 static CDataBlock* MembersFirstEmptyBelow(CSzerzodesmintaDoc& doc, HBLOCKITEM item,
                                           const std::function<bool(const CDataBlock&)>& holds)
 {
-    std::vector<HBLOCKITEM> pending(doc.m_BlockTree.Children(item).rbegin(), doc.m_BlockTree.Children(item).rend());
+    const std::vector<HBLOCKITEM>& top = doc.m_BlockTree.Children(item);
+    std::vector<HBLOCKITEM> pending(top.rbegin(), top.rend());
     while (!pending.empty()) {
         HBLOCKITEM next = pending.back();
         pending.pop_back();
@@ -411,13 +412,13 @@ static CDataBlock* MembersFirstEmptyBelow(CSzerzodesmintaDoc& doc, HBLOCKITEM it
 
 // The walk of both drop targets: the first block of the target's list that can hold what is
 // dropped and is empty, a copy of the last such block added when none is; the list is found
-// again by its path after every addition. A block of the list that cannot hold it (a group, as
-// the other activities beside the main one) is never filled — what was dropped would be lost —
-// but an empty block under it that can is taken. Forced (a choice made for the block being
-// edited), the target itself is filled: taking the list's first block would overwrite another
-// member's data.
+// again by its path after every addition. A block of the list that cannot hold it is never
+// filled (what was dropped would be lost); with lookBelow an empty block under it that can is
+// taken (the other activities' group beside the main activity). Forced (a choice made for the
+// block being edited), the target itself is filled: taking the list's first block would
+// overwrite another member's data.
 static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* target, bool force,
-                                        const std::function<bool(const CDataBlock&)>& holds,
+                                        const std::function<bool(const CDataBlock&)>& holds, bool lookBelow,
                                         const std::function<CDataBlock*(CDataBlock*)>& addCopy)
 {
     if (!target || !target->TreeItem)
@@ -435,7 +436,7 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
             if (!child)
                 continue;
             if (!holds(*child)) {
-                if (CDataBlock* below = MembersFirstEmptyBelow(doc, item, holds))
+                if (CDataBlock* below = lookBelow ? MembersFirstEmptyBelow(doc, item, holds) : nullptr)
                     return below;
                 continue;
             }
@@ -462,7 +463,7 @@ CDataBlock* CSzerzodesmintaDoc::GetNextEmptyBlock(CDataBlock* member, CDataBlock
     CTraceScope scope(TraceName(u"GetNextEmptyBlock"));
     // A member fills a block's name: a block without one cannot take it.
     const auto holdsMember = [](const CDataBlock& block) { return block.FindControl(kMembersName) != nullptr; };
-    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, holdsMember,
+    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, holdsMember, false,
                                                [this](CDataBlock* last) { return AddCopyOnPage(last); });
     if (!chosen)
         return nullptr;
@@ -494,7 +495,7 @@ CDataBlock* CSzerzodesmintaDoc::GetNextEmptyActivityBlock(CDataBlock* target, co
         return field ? field : block.FindControl(QStringLiteral("Tevékenység"));
     };
     CDataBlock* chosen = MembersNextEmptyBlock(
-        *this, target, force, [&](const CDataBlock& block) { return activityField(block) != nullptr; },
+        *this, target, force, [&](const CDataBlock& block) { return activityField(block) != nullptr; }, true,
         [this](CDataBlock* last) { return AddCopyOnPage(last); });
     // No block that can hold the code (the caller says so): nothing is changed.
     CSzerCtrl* field = chosen ? activityField(*chosen) : nullptr;
