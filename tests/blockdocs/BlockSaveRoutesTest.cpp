@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <cerrno>
 #include <functional>
@@ -236,7 +237,7 @@ TEST_F(BlockSaveRoutes, AnExportLeavesTheWindowTheBarsOfABlockDocument)
                 EXPECT_TRUE(caption->isVisible());
                 EXPECT_TRUE(standard->isVisible());
                 EXPECT_FALSE(ie->isVisible());
-                EXPECT_EQ(nav->currentWidget(), (front == exported ? doc : other)->BlockTreeWindow());
+                EXPECT_EQ(nav->currentWidget(), static_cast<QWidget*>((front == exported ? doc : other)->BlockTreeWindow()));
             }
         }
     }
