@@ -377,11 +377,30 @@ TEST_F(BlockDocUserRoads, AnActivityDroppedOnAFilledMainActivityTakesAnEmptyActi
     page->GoToBlock(main);
     QCoreApplication::processEvents();
 
+    // The message comes after the drag has ended: no grab keeps the mouse from its button and
+    // no drag image stands over it.
+    struct DragStateAtMessage : platform::CHeadlessAppServices
+    {
+        using CHeadlessAppServices::CHeadlessAppServices;
+        platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+        {
+            grabber = QWidget::mouseGrabber();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                imageShown = imageShown || (w->objectName() == u"DragImage"_s && w->isVisible());
+            return CHeadlessAppServices::TaskDialog(params);
+        }
+        QWidget* grabber = nullptr;
+        bool imageShown = false;
+    } atMessage{m_folder.Path(u"message.ini"_s)};
+    platform::IAppServices* previous = platform::SetAppServices(&atMessage);
     doc->SetModifiedFlag(false);
-    m_services.ClearMessageBoxes();
     const std::size_t blocks = doc->m_DataBlocks.size();
     DragRowTo(activities, row, PointOnPage(page, u"Főtevékenység:"_s));
-    EXPECT_EQ(Questions(), QStringList{u"Nincs elég üres blokk az adatok bemásolásához!"_s});
+    platform::SetAppServices(previous);
+    ASSERT_EQ(atMessage.MessageBoxes().size(), 1u);
+    EXPECT_EQ(atMessage.MessageBoxes().front().mainInstruction, u"Nincs elég üres blokk az adatok bemásolásához!"_s);
+    EXPECT_EQ(atMessage.grabber, nullptr);
+    EXPECT_FALSE(atMessage.imageShown);
     EXPECT_EQ(Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s), mainText);
     EXPECT_EQ(ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s), others);
     EXPECT_EQ(doc->m_DataBlocks.size(), blocks);
