@@ -388,8 +388,8 @@ public:
     QMdiArea* SecondMdiArea() const { return m_mdiSecond; }
 
     // ---- panes
-    // The kind of a child for the pane rules: none without a child, web for "www."/"http:",
-    // else the extension's kind (0 unknown).
+    // The kind of a child for the pane rules: none without a child, a block document's own kind
+    // whatever its path, web for "www."/"http:", else the extension's kind (0 unknown).
     static int PaneKindOf(const CChildFrame* child);
     // Shows and hides the bars for the active child's kind; returns at once when the child is
     // the one handled last and force is off.

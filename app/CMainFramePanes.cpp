@@ -295,6 +295,12 @@ int CMainFrame::PaneKindOf(const CChildFrame* child)
 {
     if (!child || !child->Document())
         return eDocExtNone;
+    // A block document keeps its own bars whatever its path: an export to Word or RTF gives it
+    // the exported file's path, and it is still the contract or form the window shows.
+    if (child->TemplateId() == kTplSzerzodesminta)
+        return eDocExtSzerzodesminta;
+    if (child->TemplateId() == kTplNonprofit)
+        return eDocExtNonprofitNyomtatvany;
     const QString path = child->Document()->GetPathName();
     const QString head = path.left(6).toLower();
     if (head.startsWith(QStringLiteral("www.")) || head.startsWith(QStringLiteral("http:")) ||

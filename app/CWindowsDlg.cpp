@@ -1,6 +1,7 @@
 #include "app/CWindowsDlg.h"
 
 #include "app/CMainFrame.h"
+#include "blockdocs/BlockTreeDoc.h"
 #include "document/KvrEditorDoc.h"
 #include "platform/Document.h"
 
@@ -103,8 +104,12 @@ void CWindowsDlg::OnSave()
 {
     for (CChildFrame* child : Chosen()) {
         platform::CDocument* doc = child->Document();
+        // Documents with a save route of their own save as their Mentés does (the outside
+        // host's hand-over, the questions before a file that is not their own, the modified flag).
         if (auto* form = dynamic_cast<CKvrEditorDoc*>(doc))
             form->OnFileSave();
+        else if (auto* block = dynamic_cast<CBlockTreeDoc*>(doc))
+            block->OnFileSave();
         else if (doc && !doc->GetPathName().isEmpty())
             doc->OnSaveDocument(doc->GetPathName());
     }

@@ -391,11 +391,34 @@ const CMemberCopyRow kMemberCopyRows[] = {
 
 } // namespace
 
-// The walk of both drop targets: the first child of the target's list that is empty, a copy of
-// the last one added when none is; the list is found again by its path after every addition.
-// Forced (a choice made for the block being edited), the target itself is filled: taking the
-// list's first block would overwrite another member's data.
+// The first empty block under the item (its own children and theirs, in tree order) that can
+// hold what is dropped; null when there is none.
+static CDataBlock* MembersFirstEmptyBelow(CSzerzodesmintaDoc& doc, HBLOCKITEM item,
+                                          const std::function<bool(const CDataBlock&)>& holds)
+{
+    const std::vector<HBLOCKITEM>& top = doc.m_BlockTree.Children(item);
+    std::vector<HBLOCKITEM> pending(top.rbegin(), top.rend());
+    while (!pending.empty()) {
+        HBLOCKITEM next = pending.back();
+        pending.pop_back();
+        auto* block = static_cast<CDataBlock*>(doc.m_BlockTree.GetItemData(next));
+        if (block && holds(*block) && block->IsEmpty())
+            return block;
+        const std::vector<HBLOCKITEM>& children = doc.m_BlockTree.Children(next);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    return nullptr;
+}
+
+// The walk of both drop targets: the first block of the target's list that can hold what is
+// dropped and is empty, a copy of the last such block added when none is; the list is found
+// again by its path after every addition. A block of the list that cannot hold it is never
+// filled (what was dropped would be lost); with lookBelow an empty block under it that can is
+// taken (the other activities' group beside the main activity). Forced (a choice made for the
+// block being edited), the target itself is filled: taking the list's first block would
+// overwrite another member's data.
 static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* target, bool force,
+                                        const std::function<bool(const CDataBlock&)>& holds, bool lookBelow,
                                         const std::function<CDataBlock*(CDataBlock*)>& addCopy)
 {
     if (!target || !target->TreeItem)
@@ -412,6 +435,11 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
             auto* child = static_cast<CDataBlock*>(doc.m_BlockTree.GetItemData(item));
             if (!child)
                 continue;
+            if (!holds(*child)) {
+                if (CDataBlock* below = lookBelow ? MembersFirstEmptyBelow(doc, item, holds) : nullptr)
+                    return below;
+                continue;
+            }
             if (child->IsEmpty())
                 return child;
             last = child;
@@ -433,7 +461,10 @@ static CDataBlock* MembersNextEmptyBlock(CSzerzodesmintaDoc& doc, CDataBlock* ta
 CDataBlock* CSzerzodesmintaDoc::GetNextEmptyBlock(CDataBlock* member, CDataBlock* target, bool force)
 {
     CTraceScope scope(TraceName(u"GetNextEmptyBlock"));
-    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this](CDataBlock* last) { return AddCopyOnPage(last); });
+    // A member fills a block's name: a block without one cannot take it.
+    const auto holdsMember = [](const CDataBlock& block) { return block.FindControl(kMembersName) != nullptr; };
+    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, holdsMember, false,
+                                               [this](CDataBlock* last) { return AddCopyOnPage(last); });
     if (!chosen)
         return nullptr;
     if (member) {
@@ -459,14 +490,18 @@ CDataBlock* CSzerzodesmintaDoc::GetNextEmptyBlock(CDataBlock* member, CDataBlock
 CDataBlock* CSzerzodesmintaDoc::GetNextEmptyActivityBlock(CDataBlock* target, const QString& text, bool force)
 {
     CTraceScope scope(TraceName(u"GetNextEmptyActivityBlock"));
-    CDataBlock* chosen = MembersNextEmptyBlock(*this, target, force, [this](CDataBlock* last) { return AddCopyOnPage(last); });
-    if (!chosen)
-        return nullptr;
-    CSzerCtrl* field = chosen->FindControl(QStringLiteral("Főtevékenység"));
+    const auto activityField = [](const CDataBlock& block) {
+        CSzerCtrl* field = block.FindControl(QStringLiteral("Főtevékenység"));
+        return field ? field : block.FindControl(QStringLiteral("Tevékenység"));
+    };
+    CDataBlock* chosen = MembersNextEmptyBlock(
+        *this, target, force, [&](const CDataBlock& block) { return activityField(block) != nullptr; }, true,
+        [this](CDataBlock* last) { return AddCopyOnPage(last); });
+    // No block that can hold the code (the caller says so): nothing is changed.
+    CSzerCtrl* field = chosen ? activityField(*chosen) : nullptr;
     if (!field)
-        field = chosen->FindControl(QStringLiteral("Tevékenység"));
-    if (field)
-        field->SetValue(text);
+        return nullptr;
+    field->SetValue(text);
     if (Host())
         Host()->RefreshControls(chosen);
     UpdateTreeText(chosen);

@@ -307,10 +307,12 @@ public:
     // Merges the sections of codes first … last of the change request source into target.
     virtual void MergeChangeRequest(XMLNode* target, const XMLNode* source, int first, int last);
 
-    // The block of the target's list that a member fills (force: the list's first block), a copy
-    // appended when every block is filled; null without a target or when no block can be added.
+    // The empty block with a name field of the target's list that a member fills (force: the
+    // target itself), a copy appended when every block is filled; null without a target or when
+    // no block can be added.
     CDataBlock* GetNextEmptyBlock(CDataBlock* member, CDataBlock* target, bool force);
-    // The same walk for an activity text; null when no block can be had.
+    // The same walk over blocks with an activity field (also those under a group of the list)
+    // for an activity text; null, the document unchanged, when no such block can be had.
     CDataBlock* GetNextEmptyActivityBlock(CDataBlock* target, const QString& text, bool force);
     // Fills the document from a request tree (its root's first child is the request); false
     // with the document unchanged for another company form or without a mapper.

@@ -307,9 +307,11 @@ void CListPaneDialog::Drop(const QPoint& globalPos)
     QWidget* window = QApplication::widgetAt(globalPos);
     if (window == m_pDragImage.data())
         window = nullptr;
+    // The drag ends before the drop is handled: a message the drop shows ("not enough empty
+    // blocks") gets the mouse, which the pane's grab would keep from it, and no drag image.
+    EndDrag();
     if (window)
         OnDrop(window, window->mapFromGlobal(globalPos));
-    EndDrag();
 }
 
 void CListPaneDialog::CancelDrag()

@@ -61,7 +61,7 @@ public:
     bool BeginDrag(const QPoint& globalPos);
     // The drag follows the cursor to the screen point.
     void DragMove(const QPoint& globalPos);
-    // Drops at the screen point (OnDrop when a drag runs) and ends the drag.
+    // Ends the drag and drops at the screen point (OnDrop when a drag ran).
     void Drop(const QPoint& globalPos);
     // Ends a running drag without dropping.
     void CancelDrag();
@@ -94,7 +94,8 @@ protected:
     virtual QString StatePath(const QString& profilePath) const;
     // True while the form designer is on (no state is saved then).
     virtual bool DesignerMode() const { return false; }
-    // The drop of a derived pane; the drag still runs while it is called.
+    // The drop of a derived pane; the drag has ended (no mouse grab, no drag image) when it is
+    // called, so that a message it shows takes clicks.
     virtual void OnDrop(QWidget* window, const QPoint& point);
     // The drop point taken over to a target window: true, with the point in the target's
     // coordinates, when the window under the cursor is the target or a widget inside it (a text

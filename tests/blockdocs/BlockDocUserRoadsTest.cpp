@@ -344,6 +344,87 @@ TEST_F(BlockDocUserRoads, RowsDraggedFromThePanesLandOnTheBlockUnderThePointer)
     EXPECT_TRUE(doc->IsModified());
 }
 
+// A row dragged onto the filled main activity: with every activity block filled it is refused
+// with the message and nothing changes; with an empty activity block below, the code lands there.
+TEST_F(BlockDocUserRoads, AnActivityDroppedOnAFilledMainActivityTakesAnEmptyActivityOrIsRefused)
+{
+    CSzerzodesmintaDoc* doc = OpenSample(u"Minta.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    CSzerzodesmintaFrame* frame = ActiveFrame();
+    ASSERT_NE(frame, nullptr);
+    CBlockPageDlg* page = ActivePage();
+    ASSERT_NE(page, nullptr);
+    CRichEditCtrlX* body = page->BodyCtrl();
+    CDataBlock* main = doc->FindBlockByPath(u"TársaságiSzerződés/TevékenységiKörök/Főtevékenység"_s);
+    ASSERT_NE(main, nullptr);
+    const QString mainText = Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s);
+    ASSERT_FALSE(main->FindControl(u"Főtevékenység"_s)->IsUnchanged());
+    const QStringList others = ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s);
+    ASSERT_FALSE(others.contains(QString())) << "every activity block is filled";
+
+    m_frame->OnCmdMsg(CSzerzodesmintaFrame::kCmdViewActivities);
+    CTeaorPaneDialog* activities = frame->ActivitiesPane();
+    ASSERT_TRUE(activities && activities->isVisible());
+    CMFCListCtrlX* list = activities->List();
+    list->DeleteAllItems();
+    if (list->GetColumnCount() == 0) {
+        list->InsertColumn(0, u"TEÁOR"_s, 60);
+        list->InsertColumn(1, u"Megnevezés"_s, 320);
+    }
+    const int row = list->InsertItem(0, u"0111"_s);
+    list->SetItemText(row, 1, u"Gabonaféle termesztése"_s);
+    QCoreApplication::processEvents();
+    page->GoToBlock(main);
+    QCoreApplication::processEvents();
+
+    // The message comes after the drag has ended: no grab keeps the mouse from its button and
+    // no drag image stands over it.
+    struct DragStateAtMessage : platform::CHeadlessAppServices
+    {
+        using CHeadlessAppServices::CHeadlessAppServices;
+        platform::TaskDialogAnswer TaskDialog(const platform::TaskDialogParams& params) override
+        {
+            grabber = QWidget::mouseGrabber();
+            for (QWidget* w : QApplication::topLevelWidgets())
+                imageShown = imageShown || (w->objectName() == u"DragImage"_s && w->isVisible());
+            return CHeadlessAppServices::TaskDialog(params);
+        }
+        QWidget* grabber = nullptr;
+        bool imageShown = false;
+    } atMessage{m_folder.Path(u"message.ini"_s)};
+    platform::IAppServices* previous = platform::SetAppServices(&atMessage);
+    doc->SetModifiedFlag(false);
+    const std::size_t blocks = doc->m_DataBlocks.size();
+    DragRowTo(activities, row, PointOnPage(page, u"Főtevékenység:"_s));
+    platform::SetAppServices(previous);
+    ASSERT_EQ(atMessage.MessageBoxes().size(), 1u);
+    EXPECT_EQ(atMessage.MessageBoxes().front().mainInstruction, u"Nincs elég üres blokk az adatok bemásolásához!"_s);
+    EXPECT_EQ(atMessage.grabber, nullptr);
+    EXPECT_FALSE(atMessage.imageShown);
+    EXPECT_EQ(Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s), mainText);
+    EXPECT_EQ(ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s), others);
+    EXPECT_EQ(doc->m_DataBlocks.size(), blocks);
+    EXPECT_FALSE(body->toPlainText().contains(u"Gabonaféle"_s));
+    EXPECT_FALSE(doc->IsModified());
+
+    // The last other activity emptied: the dropped code goes there, the main activity stays.
+    CDataBlock* otherList = doc->FindBlockByPath(u"TársaságiSzerződés/TevékenységiKörök/EgyébTevékenységek"_s);
+    ASSERT_NE(otherList, nullptr);
+    CDataBlock* last = doc->GetBlockFromItem(doc->m_BlockTree.Children(otherList->TreeItem).back());
+    last->FindControl(u"Tevékenység"_s)->SetValue({});
+    doc->Host()->RefreshControls(last);
+    doc->SetModifiedFlag(false);
+    m_services.ClearMessageBoxes();
+    QStringList expected = others;
+    expected.back() = u"0111'08 Gabonaféle termesztése"_s;
+    DragRowTo(activities, row, PointOnPage(page, u"Főtevékenység:"_s));
+    EXPECT_TRUE(Questions().isEmpty());
+    EXPECT_EQ(ChildTexts(doc, u"TevékenységiKörök/EgyébTevékenységek"_s, u"Tevékenység"_s), expected);
+    EXPECT_EQ(Text(doc, u"TevékenységiKörök/Főtevékenység"_s, u"Főtevékenység"_s), mainText);
+    EXPECT_TRUE(body->toPlainText().contains(u"0111'08 Gabonaféle termesztése"_s));
+    EXPECT_TRUE(doc->IsModified());
+}
+
 // The first click into a block that takes members opens the members pane beside the page; the
 // text the pointer was on stays under the pointer, so the double click's second click lands where
 // the user aimed.

@@ -258,4 +258,67 @@ TEST(BlockMembersTest, NextEmptyActivityBlockAndListsThatTakeNoCopy)
     EXPECT_EQ(f.doc->GetNextEmptyActivityBlock(closing, u"y"_s, false), nullptr);
 }
 
+// The Kft's activities as the shipped template has them: the main activity beside the list of
+// the others, a group without an activity field of its own.
+QString WithMainActivity()
+{
+    QString text = companyform::FormTemplate(18);
+    const QString group = u"<Name>TevékenységiKörök</Name></Settings><Controls/><Blocks>"_s;
+    EXPECT_TRUE(text.contains(group));
+    text.replace(group, group + u"<Block ID=\"901\" Type=\"0\"><Settings><Name>Főtevékenység</Name></Settings><Controls>"
+                                u"<Control ID=\"0\" Name=\"Főtevékenység\" Type=\"4\"><Text>......</Text></Control>"
+                                u"</Controls></Block>"_s);
+    return text;
+}
+
+// An activity dropped on a filled main activity goes to an empty activity block below it; with
+// none left it is refused and nothing changes. The group of the other activities is empty by
+// the rule of blocks but has no field to hold the code: it is never the one filled.
+TEST(BlockMembersTest, AnActivityFillsOnlyABlockWithAnActivityField)
+{
+    FormDoc f(18, WithMainActivity());
+    CDataBlock* main = f.Block(u"TevékenységiKörök/Főtevékenység"_s);
+    ASSERT_NE(main, nullptr);
+    main->FindControl(u"Főtevékenység"_s)->SetValue(u"6201'08 Számítógépes programozás"_s);
+    CDataBlock* other = f.Children(u"TevékenységiKörök/EgyébTevékenységek"_s).front();
+    const auto values = [&] {
+        QStringList texts{main->FindControl(u"Főtevékenység"_s)->GetDisplayText()};
+        for (CDataBlock* block : f.Children(u"TevékenységiKörök/EgyébTevékenységek"_s))
+            texts << block->FindControl(u"Tevékenység"_s)->GetDisplayText();
+        return texts;
+    };
+
+    f.doc->SetModifiedFlag(false);
+    EXPECT_EQ(f.doc->GetNextEmptyActivityBlock(main, u"0111'08 Gabonaféle termesztése"_s, false), other);
+    EXPECT_EQ(values(), (QStringList{u"6201'08 Számítógépes programozás"_s, u"0111'08 Gabonaféle termesztése"_s}));
+    EXPECT_TRUE(f.doc->IsModified());
+
+    f.doc->SetModifiedFlag(false);
+    const QStringList before = values();
+    const std::size_t blocks = f.doc->m_DataBlocks.size();
+    const int refreshed = f.host.refreshed;
+    EXPECT_EQ(f.doc->GetNextEmptyActivityBlock(main, u"0112'08 Rizstermesztés"_s, false), nullptr);
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(f.doc->m_DataBlocks.size(), blocks);
+    EXPECT_EQ(f.host.refreshed, refreshed);
+    EXPECT_FALSE(f.doc->IsModified());
+}
+
+// The same walk for a member: a block of the list without a name field (a closing text after
+// the shares) is passed over, and the list takes a copy of its last share instead.
+TEST(BlockMembersTest, AMemberPassesOverABlockWithoutANameField)
+{
+    QString text = companyform::FormTemplate(18);
+    const QString closing = u"<Name>Záradék</Name></Settings><Controls><Control ID=\"0\" Name=\"Név\""_s;
+    ASSERT_TRUE(text.contains(closing));
+    text.replace(closing, u"<Name>Záradék</Name></Settings><Controls><Control ID=\"0\" Name=\"Szöveg\""_s);
+    FormDoc f(18, text);
+    CDataBlock* person = f.Set(u"Tagok"_s, 0, u"Név"_s, u"Kiss Anna"_s);
+    CDataBlock* share = f.Set(u"Üzletrész/Üzletrészek"_s, 0, u"Név"_s, u"Nagy Béla"_s);
+    CDataBlock* filled = f.doc->GetNextEmptyBlock(person, share, false);
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(filled->Template->Name, u"Üzletrész"_s);
+    EXPECT_EQ(f.Names(u"Üzletrész/Üzletrészek"_s), (QStringList{u"Nagy Béla"_s, u"Kiss Anna"_s, u"?"_s}));
+}
+
 } // namespace

@@ -9,8 +9,15 @@
 #include "tests/widgets/TaskDialogDriver.h"
 
 #include "app/CKvrEditorApp.h"
+#include "app/CWindowsDlg.h"
 
 #include <QDir>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeView>
 
 #include <cerrno>
 #include <functional>
@@ -95,10 +102,10 @@ protected:
 // another open document's file is refused with the save dialog's message.
 TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsOwn)
 {
-    enum Route { Save, CloseQuestion, Exit };
-    const char* routes[] = {"Mentés", "close question", "Kilépés"};
+    enum Route { Save, WindowsDialog, CloseQuestion, Exit };
+    const char* routes[] = {"Mentés", "the windows dialog's Mentés", "close question", "Kilépés"};
     for (bool nonprofit : {false, true}) {
-        for (Route route : {Save, CloseQuestion, Exit}) {
+        for (Route route : {Save, WindowsDialog, CloseQuestion, Exit}) {
             for (bool openElsewhere : {false, true}) {
                 SCOPED_TRACE(nonprofit ? "vyx3" : "vyx2");
                 SCOPED_TRACE(routes[route]);
@@ -136,8 +143,9 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
 
                 // A nonprofit form's ".vyx3" is no path the close question saves under: the save
                 // dialog asks, its name typed; "Nem" shows the dialog again, Mégse ends it.
-                const bool throughDialog = nonprofit && route != Save;
-                if (route != Save)
+                const bool direct = route == Save || route == WindowsDialog;
+                const bool throughDialog = nonprofit && !direct;
+                if (!direct)
                     m_services.ScriptAnswer({kAnyPlace, false});
                 if (!openElsewhere)
                     m_services.ScriptAnswer({platform::IDNO, false});
@@ -149,6 +157,13 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
                     ASSERT_TRUE(doc->CanFileSave());
                     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
                     break;
+                case WindowsDialog: {
+                    CWindowsDlg windows(m_frame.get());
+                    auto* save = windows.findChild<QPushButton*>(u"Save"_s);
+                    ASSERT_TRUE(save && save->isEnabled());
+                    save->click();
+                    break;
+                }
                 case CloseQuestion:
                     ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
                     break;
@@ -159,7 +174,7 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
                 QCoreApplication::processEvents();
 
                 QStringList expected;
-                if (route != Save)
+                if (!direct)
                     expected << u"Menti a(z) '%1' változtatásait?"_s.arg(doc->m_strBaseTitle);
                 expected << (openElsewhere ? kOpenElsewhere : kReplaceQuestion);
                 EXPECT_EQ(Instructions(), expected);
@@ -173,6 +188,56 @@ TEST_F(BlockSaveRoutes, DirectSavesAskBeforeReplacingAFileThatIsNotTheDocumentsO
                 EXPECT_EQ(doc->GetPathName(), own);
                 EXPECT_EQ(doc->GetTitle(), title);
                 EXPECT_EQ(doc->GetOrigin(), kAnyPlace);
+            }
+        }
+    }
+}
+
+// Save As to a Word or RTF file gives the document that file's path. Its window keeps a block
+// document's bars, as before the export and after another window was in front: the menus, the
+// caption bar, "Standard" and its tree's page in the navigation pane.
+TEST_F(BlockSaveRoutes, AnExportLeavesTheWindowTheBarsOfABlockDocument)
+{
+    // The converter's stand-in writes the file it is given.
+    const CBlockTreeDoc::ExportHook wordHook = CBlockTreeDoc::WordExportHook();
+    const auto restore = qScopeGuard([wordHook] { CBlockTreeDoc::WordExportHook() = wordHook; });
+    CBlockTreeDoc::WordExportHook() = [](CBlockTreeDoc&, const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write("WORD") == 4;
+    };
+    auto* standard = m_frame->findChild<QToolBar*>(u"Standard"_s);
+    auto* ie = m_frame->findChild<QToolBar*>(u"IEToolbar"_s);
+    auto* caption = m_frame->findChild<QDockWidget*>(u"CaptionBar"_s);
+    auto* nav = m_frame->findChild<QTabWidget*>(u"OutlookBar"_s);
+    ASSERT_TRUE(standard && ie && caption && nav);
+    CBlockTreeDoc* other = Open(Sample(u"masik.vyx"_s));
+    ASSERT_NE(other, nullptr);
+    const QString otherPath = other->GetPathName();
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, m_folder.Path({}) + u'/'));
+    int round = 0;
+    for (bool nonprofit : {false, true}) {
+        for (const char* extension : {"docx", "doc", "rtf"}) {
+            SCOPED_TRACE(nonprofit ? "nonprofit form" : "contract template");
+            SCOPED_TRACE(extension);
+            ++round;
+            const QString own = nonprofit ? WriteDocument(u"egyesulet%1.vyx3"_s.arg(round), kNonprofitXml, true)
+                                          : Sample(u"szerzodes%1.vyx2"_s.arg(round));
+            CBlockTreeDoc* doc = Open(own);
+            ASSERT_NE(doc, nullptr);
+            const QString exported = m_folder.Path(u"kiadvany%1.%2"_s.arg(round).arg(QLatin1String(extension)));
+            m_services.ScriptAnswer({kAnyPlace, false});
+            testsupport::TypeIntoFileDialogs({exported});
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+            ASSERT_TRUE(QFile::exists(exported));
+            ASSERT_EQ(doc->GetPathName(), exported);
+            for (const QString& front : {otherPath, exported}) {
+                ActivateDocumentOf(front);
+                SCOPED_TRACE(front == exported ? "the exported document in front" : "the other document in front");
+                EXPECT_TRUE(m_frame->menuBar()->isVisible());
+                EXPECT_TRUE(caption->isVisible());
+                EXPECT_TRUE(standard->isVisible());
+                EXPECT_FALSE(ie->isVisible());
+                EXPECT_EQ(nav->currentWidget(), static_cast<QWidget*>((front == exported ? doc : other)->BlockTreeWindow()));
             }
         }
     }

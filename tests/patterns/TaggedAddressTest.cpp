@@ -203,6 +203,23 @@ TEST_F(TaggedAddressTest, TheRebuildKeepsThePartsGivenAndSplitsAFreeText)
               Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
                       u"<tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s));
 
+    // Given in parts, an address whose text the splitter reads otherwise is left as given: a
+    // settlement before a kind of public place without a name, a settlement written small, and
+    // "Alsó rakpart" (read as one kind) would each lose the settlement to the public place.
+    const QString keptAsGiven[] = {
+        u"<tc:Irsz>6728</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Jelleg>tanya</tc:Jelleg><tc:Hsz>12.</tc:Hsz>"_s,
+        u"<tc:Irsz>6720</tc:Irsz><tc:Hely>szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
+        u"<tc:Hsz>7.</tc:Hsz>"_s,
+        u"<tc:Irsz>1011</tc:Irsz><tc:Hely>Budapest</tc:Hely><tc:Terület>Alsó</tc:Terület><tc:Jelleg>rakpart</tc:Jelleg>"
+        u"<tc:Hsz>3.</tc:Hsz>"_s,
+    };
+    for (const QString& parts : keptAsGiven) {
+        SCOPED_TRACE(parts.toStdString());
+        root = Parse(u"<a>"_s + Address(parts) + u"</a>"_s);
+        SplitTaggedAddresses(root);
+        EXPECT_EQ(Xml(root->GetChild(0)), Address(parts));
+    }
+
     // One free-text part is split; a part the splitter did not recognise is left out.
     const std::pair<QString, QString> texts[] = {
         {u"6720 Szeged, Kárász u. 7. mfsz. 1."_s,
