@@ -242,8 +242,9 @@ public:
     // The tab number (tab index + 1) in the TabnumPos corner; nothing for a negative index.
     void DrawTabNumber(QPainter& painter, bool printing);
     // The LOGFONT height for the text: the page window's scaled height × zoom on the screen,
-    // rescaled from the screen's to the device's dpi when printing.
-    int GetFontHeight(const QPainter& painter, bool printing, double zoom) const;
+    // rescaled from the screen's to the device's dpi when printing; applyTextSize false: the
+    // normal text size.
+    int GetFontHeight(const QPainter& painter, bool printing, double zoom, bool applyTextSize = true) const;
     int GetScaledFontHeight(const QPainter& painter, int outputKind, double zoom) const
     {
         return GetFontHeight(painter, outputKind != kOutScreen, zoom);

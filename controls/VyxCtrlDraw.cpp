@@ -159,9 +159,9 @@ void CVyxCtrl::DrawTabNumber(QPainter& painter, bool printing)
     painter.restore();
 }
 
-int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom) const
+int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom, bool applyTextSize) const
 {
-    const int h = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, true) : m_lf.lfHeight;
+    const int h = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, applyTextSize) : m_lf.lfHeight;
     if (!printing)
         return int(std::trunc(h * zoom));
     int dpiX = 0;
