@@ -172,6 +172,24 @@ int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom,
     return vyxgeom::MulDiv(h, dpiY, ScreenDpiY());
 }
 
+bool CVyxCtrl::TextFitsBox(const QPainter& painter, int height, const QString& text, const QRect& box, bool wrap) const
+{
+    if (text.isEmpty())
+        return true;
+    const QFontMetricsF metrics(MakeFont(height), painter.device());
+    if (!wrap)
+        return metrics.horizontalAdvance(text) <= box.width();
+    const QRectF need = metrics.boundingRect(QRectF(box), int(Qt::AlignTop | Qt::TextWordWrap), text);
+    return need.height() <= box.height();
+}
+
+int CVyxCtrl::PrintFontHeightFor(const QPainter& painter, const QString& text, const QRect& box, bool wrap) const
+{
+    const int sized = GetFontHeight(painter, true, 1.0);
+    const int normal = GetFontHeight(painter, true, 1.0, false);
+    return sized == normal || TextFitsBox(painter, sized, text, box, wrap) ? sized : normal;
+}
+
 QFont CVyxCtrl::MakeFont(int height) const
 {
     QFont font(m_lf.FaceName());

@@ -143,6 +143,8 @@ public:
     bool IsEmpty() const { return m_cut.isEmpty() && m_notNumber.isEmpty(); }
     // The message text naming every reported field; empty when nothing was reported.
     QString Text() const;
+    // Shows Text() under "Kérjük, ellenőrizze a beolvasott adatokat!"; nothing when empty.
+    void Show() const;
 
 private:
     bool m_bCollects = false;

@@ -47,8 +47,7 @@ bool CVyxCtrlEdit::FitsPrintBox(const QPainter& painter, int height) const
     if ((m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency) || m_bHScroll)
         return true;
     const CVyxRect r = GetDrawRect(painter, true);
-    const QFontMetricsF metrics(MakeFont(height), painter.device());
-    return metrics.horizontalAdvance(DrawnText()) <= r.right - r.left;
+    return TextFitsBox(painter, height, DrawnText(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false);
 }
 
 int CVyxCtrlEdit::PrintFontHeight(const QPainter& painter) const

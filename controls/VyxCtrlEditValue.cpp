@@ -11,6 +11,7 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/PageCommands.h"
+#include "platform/AppServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,19 @@ QString CFillReport::Text() const
         parts << QStringLiteral("Ezek a számmezők nem számot kaptak; az érték a beolvasott formában maradt:\n") +
                      m_notNumber.join(u'\n');
     return parts.join(QStringLiteral("\n\n"));
+}
+
+void CFillReport::Show() const
+{
+    const QString text = Text();
+    if (text.isEmpty())
+        return;
+    platform::TaskDialogParams params;
+    params.mainInstruction = QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!");
+    params.content = text;
+    params.commonButtons = platform::TDCBF_OK_BUTTON;
+    params.icon = platform::TD_WARNING_ICON;
+    platform::ShowTaskDialog(std::move(params), {});
 }
 
 QString EditValueTooLongMessage()
