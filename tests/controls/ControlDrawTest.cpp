@@ -298,7 +298,7 @@ TEST_F(ControlDraw, PrintedTextTakesTheNormalSizeWhereTheChosenSizeWouldNotFit)
     CVyxCtrlEdit* shortText = edit(1, QStringLiteral("Kft."), 0);
     CVyxCtrlEdit* longText = edit(2, QStringLiteral("Árvíztűrő Tükörfúrógép Kft."), 40);
     CVyxCtrlEdit* chainFirst = edit(3, QStringLiteral("Árvíztűrő"), 80);
-    CVyxCtrlEdit* chainSecond = edit(4, QStringLiteral("Tükörfúrógép Korlátolt"), 120);
+    CVyxCtrlEdit* chainSecond = edit(4, QStringLiteral("Tükörfúrógép Korlátolt Felelősségű"), 120);
     chainFirst->m_idConnectedNext = CKvrNode::ControlId(chainSecond->GetId(), page->m_nPageId);
     chainSecond->m_idConnectedPrev = CKvrNode::ControlId(chainFirst->GetId(), page->m_nPageId);
     auto* combo = new CVyxCtrlCombo(&host, page, 5, 0);

@@ -445,7 +445,9 @@ TEST_F(EditStdTeaor, AnActivityNameTooLongForTheLinesIsRefusedWhole)
 {
     const QString tooLong = QStringLiteral(
         "Díszítő- és építőkő, mészkő, gipsz, kréta, pala bányászata, valamint a kitermelt kő zúzása, "
-        "őrlése, osztályozása, mosása és szállítása a bánya területén belül, és minden hasonló munka");
+        "őrlése, osztályozása, mosása és szállítása a bánya területén belül, és minden hasonló munka, "
+        "amelyet a bánya üzemeltetője a saját gépeivel, a saját dolgozóival és a saját felelősségére "
+        "végez, a kitermelés helyén vagy annak közvetlen közelében, évszaktól függetlenül");
     const int item = host.paneList->InsertItem(host.paneList->GetItemCount(), QStringLiteral("0811"));
     host.paneList->SetItemText(item, 1, tooLong);
     const QString refused = EditValueTooLongMessage();
