@@ -399,7 +399,9 @@ TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
     const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
     WriteFilingTemplate(form);
     const QString name = u"Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Név, "
-                         u"amelyhez még egy toldalék is tartozik, és az sem fér el a három sorban: Legvégső Szó Kft."_s;
+                         u"amelyhez még egy toldalék is tartozik, mert a tulajdonosok így akarták, a cégbíróság "
+                         u"pedig nem kifogásolta, és még egy második toldalék is, hogy biztosan ne férjen el a "
+                         u"három sorban semmiképpen, bármekkora betűvel írják is: Legvégső Szó Korlátolt Kft."_s;
     const struct
     {
         const char* name;
