@@ -27,6 +27,7 @@ class CZipWriter;
 class IPageWindow;
 class QFont;
 class QPainter;
+class QRect;
 class IStructureTree;
 class XMLNode;
 class XMLTree;
@@ -242,8 +243,15 @@ public:
     // The tab number (tab index + 1) in the TabnumPos corner; nothing for a negative index.
     void DrawTabNumber(QPainter& painter, bool printing);
     // The LOGFONT height for the text: the page window's scaled height × zoom on the screen,
-    // rescaled from the screen's to the device's dpi when printing.
-    int GetFontHeight(const QPainter& painter, bool printing, double zoom) const;
+    // rescaled from the screen's to the device's dpi when printing; applyTextSize false: the
+    // normal text size.
+    int GetFontHeight(const QPainter& painter, bool printing, double zoom, bool applyTextSize = true) const;
+    // True when the text fits the box at the font height on the painter's device: one line
+    // (wrap false) by its width, a wrapped text by its height.
+    bool TextFitsBox(const QPainter& painter, int height, const QString& text, const QRect& box, bool wrap) const;
+    // The printed font height for a text in a box: the chosen text size, or the normal size when
+    // the text would not fit the box at it (printed text is never cut).
+    int PrintFontHeightFor(const QPainter& painter, const QString& text, const QRect& box, bool wrap) const;
     int GetScaledFontHeight(const QPainter& painter, int outputKind, double zoom) const
     {
         return GetFontHeight(painter, outputKind != kOutScreen, zoom);

@@ -57,14 +57,17 @@ void CVyxCtrlCombo::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         m_strValue = m_strDefault;
         painter.fillRect(box, QColor(215, 215, 215));
     }
-    painter.save();
-    painter.setFont(MakeFont(GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
-    painter.setPen(ComboDrawColor(m_crText));
-    painter.setBackgroundMode(Qt::TransparentMode);
-
     QString text = m_strValue;
     if (g_bDesignerMode)
         text = m_strDefault.isEmpty() ? QStringLiteral("Combo") : m_strDefault;
+    painter.save();
+    // Printed, a text the box cannot hold at the chosen text size takes the normal size.
+    const bool cells = m_eDrawType == kComboDrawStructured;
+    painter.setFont(MakeFont(printing && !cells ? PrintFontHeightFor(painter, text, box, false)
+                                                : GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
+    painter.setPen(ComboDrawColor(m_crText));
+    painter.setBackgroundMode(Qt::TransparentMode);
+
     const Qt::Alignment v = m_nVAlign == 8 ? Qt::AlignBottom : m_nVAlign == 4 ? Qt::AlignVCenter : Qt::AlignTop;
     bool requiredMark = false;
     // Qt draws "&" as it stands (no mnemonics), so nothing is doubled.

@@ -73,13 +73,17 @@ void CVyxCtrlDate::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
             return;
         painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
     }
+    int n = 0;
+    QString t = DisplayText(n);
     painter.save();
-    painter.setFont(MakeFont(GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
+    // Printed, a text the box cannot hold at the chosen text size takes the normal size.
+    const bool whole = m_eDrawType == kDateNormalCount || m_eDrawType == kDateNormalText;
+    const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    painter.setFont(MakeFont(printing && whole ? PrintFontHeightFor(painter, t, box, false)
+                                               : GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
     painter.setPen(DateDrawColor(m_crText));
     painter.setBackgroundMode(Qt::TransparentMode);
 
-    int n = 0;
-    QString t = DisplayText(n);
     const Qt::Alignment v = m_nVAlign == 8 ? Qt::AlignBottom : m_nVAlign == 4 ? Qt::AlignVCenter : Qt::AlignTop;
     const Qt::Alignment h = m_nHAlign == 2 ? Qt::AlignRight : m_nHAlign == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
     if (m_eDrawType == kDateNormalCount || m_eDrawType == kDateNormalText) {

@@ -159,9 +159,9 @@ void CVyxCtrl::DrawTabNumber(QPainter& painter, bool printing)
     painter.restore();
 }
 
-int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom) const
+int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom, bool applyTextSize) const
 {
-    const int h = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, true) : m_lf.lfHeight;
+    const int h = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, applyTextSize) : m_lf.lfHeight;
     if (!printing)
         return int(std::trunc(h * zoom));
     int dpiX = 0;
@@ -170,6 +170,24 @@ int CVyxCtrl::GetFontHeight(const QPainter& painter, bool printing, double zoom)
     // The screen's dpi is read once from the screen itself, never from whichever page window
     // happened to make the first control (there may be none).
     return vyxgeom::MulDiv(h, dpiY, ScreenDpiY());
+}
+
+bool CVyxCtrl::TextFitsBox(const QPainter& painter, int height, const QString& text, const QRect& box, bool wrap) const
+{
+    if (text.isEmpty())
+        return true;
+    const QFontMetricsF metrics(MakeFont(height), painter.device());
+    if (!wrap)
+        return metrics.horizontalAdvance(text) <= box.width();
+    const QRectF need = metrics.boundingRect(QRectF(box), int(Qt::AlignTop | Qt::TextWordWrap), text);
+    return need.height() <= box.height();
+}
+
+int CVyxCtrl::PrintFontHeightFor(const QPainter& painter, const QString& text, const QRect& box, bool wrap) const
+{
+    const int sized = GetFontHeight(painter, true, 1.0);
+    const int normal = GetFontHeight(painter, true, 1.0, false);
+    return sized == normal || TextFitsBox(painter, sized, text, box, wrap) ? sized : normal;
 }
 
 QFont CVyxCtrl::MakeFont(int height) const

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 
 class CConfig;
 class QIcon;
+class QPainter;
 class QToolButton;
 
 // True while a typing check of a text field runs (program-wide, main thread): text a check writes
@@ -108,7 +110,50 @@ QString GroupCurrency(const QString& text);
 // The PEM form of a certificate text (markers optional, white space dropped, 64-character lines,
 // CR LF); empty when the body is empty.
 QString CertificatePem(const QString& text);
+// A number as a filing XML or another program writes it, in the field's form: blanks between
+// digit groups dropped; with pointDecimal, a single "." is the decimal comma, while dots beside
+// a decimal comma, or more than one dot, group digits and are dropped.
+QString NumberFromOutside(const QString& text, bool pointDecimal);
+// True when the text is empty or a number as a field holds it: a sign, digits, one "," or "."
+// with digits.
+bool IsNumberText(const QString& text);
 } // namespace vyxedit
+
+class CVyxCtrl;
+
+// What a fill from outside (a filing XML read, a company-data download) could not put into its
+// fields as it came. While one lives, a chain that cannot hold a value keeps the lines that fit
+// and the rest is named here, and a number field keeps a text that is no number and is named
+// here; without one, a chain refuses a value it cannot hold, with a beep and a message. Reports
+// nest: the outermost one collects, inner ones stay empty. Main thread only.
+class CFillReport
+{
+public:
+    CFillReport();
+    ~CFillReport();
+    CFillReport(const CFillReport&) = delete;
+    CFillReport& operator=(const CFillReport&) = delete;
+
+    // The collecting report; null when none lives.
+    static CFillReport* Current();
+    // field: the chain's first field; leftOut: the text it could not hold.
+    void AddCut(CVyxCtrl& field, const QString& leftOut);
+    // field: a number field that keeps a text that is no number.
+    void AddNotNumber(CVyxCtrl& field, const QString& text);
+    bool IsEmpty() const { return m_cut.isEmpty() && m_notNumber.isEmpty(); }
+    // The message text naming every reported field; empty when nothing was reported.
+    QString Text() const;
+    // Shows Text() under "Kérjük, ellenőrizze a beolvasott adatokat!"; nothing when empty.
+    void Show() const;
+
+private:
+    bool m_bCollects = false;
+    QStringList m_cut;
+    QStringList m_notNumber;
+};
+
+// The message of a value refused because the field's lines cannot hold it.
+QString EditValueTooLongMessage();
 
 class CVyxCtrlEdit : public CVyxCtrlEditorOwner
 {
@@ -141,6 +186,12 @@ public:
     bool IsDefault() const override;
     QString GetFullValue() const override;
     bool SetFullValue(const QString& text) override;
+    // True when SetFullValue (text) keeps the whole text: only a chain of fixed lines may not.
+    virtual bool TakesFullValue(const QString& text) const
+    {
+        (void)text;
+        return true;
+    }
     bool GetXmlText(QString& text) const override;
     void DisableEdit(bool disable) override;
 
@@ -181,6 +232,16 @@ public:
     CVyxCtrlEdit* PrevField() const;
     // The first field (previous links followed; stops at a repeat or a missing link).
     CVyxCtrlEdit* FirstField() const;
+    // ---- printing (VyxCtrlEditDraw.cpp)
+    // The text Draw shows: the value (the designer's sample), cut to the field's length, grouped
+    // as an amount for the Currency draw type.
+    QString DrawnText() const;
+    // True when the drawn text fits the printed box's width at the font height (always true for
+    // cells and scrolling fields).
+    bool FitsPrintBox(const QPainter& painter, int height) const;
+    // The printed font height: the chosen text size, or the normal size when a line of the
+    // chain would not fit its box at the text size.
+    int PrintFontHeight(const QPainter& painter) const;
     // This field and the following ones, each once; with ownTagStop the walk stops before a
     // following field that has its own XmlTagName.
     std::vector<CVyxCtrlEdit*> Chain(bool ownTagStop) const;
@@ -263,6 +324,8 @@ private:
     QString CertificatePath(const QString& name) const;
     void DeleteCertificate();
     void MarkPageModified();
+    // A number field given a text that is no number names itself in the fill's report, if any.
+    void ReportNotNumber(const QString& text);
     void RedrawWindowRect();
     void AttachmentRule(CVyxCtrlEdit*& source, bool& numeric, double& amount);
     // Pieces of the typing checks.

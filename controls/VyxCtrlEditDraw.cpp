@@ -20,24 +20,8 @@ QColor EditDrawColor(std::uint32_t c)
 
 } // namespace
 
-void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
+QString CVyxCtrlEdit::DrawnText() const
 {
-    CVyxCtrl::Draw(painter, showTabNumbers, outputKind);
-    const bool printing = outputKind != kOutScreen;
-    if (!g_bDesignerMode && !m_bVisible)
-        return;
-    CVyxRect r = GetDrawRect(painter, printing);
-    if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
-        m_strValue = m_strDefault;
-        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
-    }
-    painter.save();
-    painter.setFont(MakeFont(GetFontHeight(painter, printing, printing ? 1.0 : m_dZoom)));
-    painter.setPen(EditDrawColor(m_crText));
-    painter.setBackgroundMode(Qt::TransparentMode);
-
     QString t;
     if (g_bDesignerMode)
         t = !m_strDefault.isEmpty() ? m_strDefault
@@ -52,7 +36,55 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     else if (m_nTextLength != 0)
         n = std::min(m_nTextLength, int(t.size()));
     t = t.left(n);
-    n = int(t.size());
+    if (m_eDrawType == kEditDrawCurrency)
+        t = vyxedit::GroupCurrency(t);
+    return t;
+}
+
+bool CVyxCtrlEdit::FitsPrintBox(const QPainter& painter, int height) const
+{
+    // Cells hold one character each, and a scrolling field shortens its text itself.
+    if ((m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency) || m_bHScroll)
+        return true;
+    const CVyxRect r = GetDrawRect(painter, true);
+    return TextFitsBox(painter, height, DrawnText(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false);
+}
+
+int CVyxCtrlEdit::PrintFontHeight(const QPainter& painter) const
+{
+    const int sized = GetFontHeight(painter, true, 1.0);
+    if (sized == GetFontHeight(painter, true, 1.0, false))
+        return sized;
+    // Printed text is never cut or run past its box: when a line of the chain would not fit
+    // its box at the chosen text size, every line of the chain prints at the normal size, so
+    // that the lines stay alike.
+    const CVyxCtrlEdit* first = FirstField();
+    for (const CVyxCtrlEdit* f : (first ? first : this)->Chain(false))
+        if (!f->FitsPrintBox(painter, f->GetFontHeight(painter, true, 1.0)))
+            return GetFontHeight(painter, true, 1.0, false);
+    return sized;
+}
+
+void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
+{
+    CVyxCtrl::Draw(painter, showTabNumbers, outputKind);
+    const bool printing = outputKind != kOutScreen;
+    if (!g_bDesignerMode && !m_bVisible)
+        return;
+    CVyxRect r = GetDrawRect(painter, printing);
+    if (g_bDesignerMode) {
+        if (m_bSelected)
+            return;
+        m_strValue = m_strDefault;
+        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
+    }
+    painter.save();
+    painter.setFont(MakeFont(printing ? PrintFontHeight(painter) : GetFontHeight(painter, false, m_dZoom)));
+    painter.setPen(EditDrawColor(m_crText));
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    QString t = DrawnText();
+    const int n = int(t.size());
 
     Qt::Alignment v = m_nVAlign == 8 ? Qt::AlignBottom : m_nVAlign == 4 ? Qt::AlignVCenter : Qt::AlignTop;
     Qt::Alignment h = m_nHAlign == 2 ? Qt::AlignRight : m_nHAlign == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -70,8 +102,6 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
             }
         }
     } else if (m_eDrawType == kEditDrawNormal || m_eDrawType == kEditDrawCurrency) {
-        if (m_eDrawType == kEditDrawCurrency)
-            t = vyxedit::GroupCurrency(t);
         QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
         if (m_bHScroll) {
             t = QFontMetrics(painter.font(), painter.device()).elidedText(t, Qt::ElideRight, box.width());

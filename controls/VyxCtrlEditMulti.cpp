@@ -235,16 +235,17 @@ void CVyxCtrlEditMulti::Draw(QPainter& painter, bool showTabNumbers, int outputK
         m_strValue = m_strDefault;
         painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(0xD7, 0xD7, 0xD7));
     }
-    painter.save();
-    painter.setFont(MakeFont(GetFontHeight(painter, printing, zoom)));
-    painter.setPen(MultiEditColorOf(m_crText));
-    painter.setBackgroundMode(Qt::TransparentMode);
     QString text = m_strValue;
     if (g_bDesignerMode)
         text = m_strDefault.isEmpty() ? QStringLiteral("MultiEdit") : m_strDefault;
+    const QRect box(r.left, r.top, std::max(0, r.Width() - 4), r.Height());
+    painter.save();
+    // Printed, a text whose lines the box cannot hold at the chosen text size takes the normal size.
+    painter.setFont(MakeFont(printing ? PrintFontHeightFor(painter, text, box, true) : GetFontHeight(painter, printing, zoom)));
+    painter.setPen(MultiEditColorOf(m_crText));
+    painter.setBackgroundMode(Qt::TransparentMode);
     // Qt's drawText shows "&" as it stands (no mnemonics), so nothing is doubled.
     const Qt::Alignment h = m_nHAlign == 2 ? Qt::AlignRight : m_nHAlign == 1 ? Qt::AlignHCenter : Qt::AlignLeft;
-    const QRect box(r.left, r.top, std::max(0, r.Width() - 4), r.Height());
     painter.setClipRect(QRect(r.left, r.top, r.Width(), r.Height()), Qt::IntersectClip);
     painter.drawText(box, int(h | Qt::AlignTop | Qt::TextWordWrap), text);
     painter.restore();

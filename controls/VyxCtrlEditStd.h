@@ -283,7 +283,10 @@ public:
     QString GetValue() const override;
     // The joined value as well (the text field's join would add the lines a second time).
     QString GetFullValue() const override { return GetValue(); }
+    // Text the lines cannot hold is refused with a beep and a message, or, while a fill report
+    // lives, cut after the last line and named in the report; false when refused.
     bool SetFullValue(const QString& text) override;
+    bool TakesFullValue(const QString& text) const override;
     bool GetXmlText(QString& text) const override;
     void EndEdit() override;
     void CloseEditor() override;
@@ -306,6 +309,8 @@ public:
     // normal text size, so that neither the zoom nor the text size changes what is stored or
     // what fits.
     std::vector<QString> PaperLines(const QString& text) const;
+    // A value too long for the lines: a beep and the message saying the field did not change.
+    static void RefuseTooLong();
 
     mutable QString m_strJoinedValue;
     // Splits the paragraphs into lines instead of the editor's own layout (tests); null: the layout.

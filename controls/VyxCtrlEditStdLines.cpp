@@ -11,6 +11,7 @@
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSet>
@@ -415,9 +416,36 @@ void CVyxCtrlEditStdMulti::CloseEditor()
     CVyxCtrlEdit::CloseEditor();
 }
 
+bool CVyxCtrlEditStdMulti::TakesFullValue(const QString& text) const
+{
+    return PaperLines(text).size() <= Lines().size();
+}
+
 bool CVyxCtrlEditStdMulti::SetFullValue(const QString& text)
 {
     const bool wasOpen = m_pRich != nullptr;
+    // Nothing set from outside is cut unseen: a fill names what its lines leave out, any other
+    // caller (a pick, a drop, the host) has the value refused as typing it would be.
+    const std::vector<QString> paper = PaperLines(text);
+    const std::size_t held = Lines().size();
+    if (paper.size() > held) {
+        CFillReport* report = CFillReport::Current();
+        if (!report) {
+            RefuseTooLong();
+            return false;
+        }
+        // The kept lines stand in the text in order; what follows the last of them is left out.
+        qsizetype pos = 0;
+        for (std::size_t i = 0; i < held; ++i) {
+            QString line = paper[i];
+            while (line.endsWith(u'\r'))
+                line.chop(1);
+            const qsizetype at = text.indexOf(line, pos);
+            if (at >= 0)
+                pos = at + line.size();
+        }
+        report->AddCut(*this, text.mid(pos).trimmed());
+    }
     if (!wasOpen && Edit(false, true) && m_pRich) {
         m_pRich->SetText(text);
         SetZoom(m_dZoom); // the layout again over the new paragraphs
@@ -439,6 +467,12 @@ bool CVyxCtrlEditStdMulti::OnClicked()
             m_pRich->selectAll();
     }
     return true;
+}
+
+void CVyxCtrlEditStdMulti::RefuseTooLong()
+{
+    QApplication::beep();
+    platform::ShowMessageBox(EditValueTooLongMessage(), platform::TDCBF_OK_BUTTON, platform::TD_WARNING_ICON);
 }
 
 void CVyxCtrlEditStdMulti::SetEditFont(const QFont& font)

@@ -160,14 +160,22 @@ void CVyxCtrlEditStdTeaorCode::OnListItemSelected(int item, int)
     CMFCListCtrlX* list = m_paneLink.List();
     if (!list || item < 0 || item >= list->GetItemCount())
         return;
+    // A row whose name the name field's lines cannot hold is refused whole, as typing it would be.
+    CVyxCtrlEdit* partner = TeaorNameAfter(this);
+    const QString name = list->GetItemText(item, kTeaorNameColumn);
+    if (partner && !partner->TakesFullValue(name)) {
+        CVyxCtrlEditStdMulti::RefuseTooLong();
+        if (m_pEditor)
+            m_pEditor->setFocus();
+        return;
+    }
     m_strValue = list->GetItemText(item, kTeaorCodeColumn);
     if (!m_pEditor)
         return;
     m_pEditor->SetText(m_strValue);
     m_pEditor->SetSel(0, -1);
     m_pEditor->ensureCursorVisible();
-    const QString name = list->GetItemText(item, kTeaorNameColumn);
-    if (CVyxCtrlEdit* partner = TeaorNameAfter(this))
+    if ((partner = TeaorNameAfter(this)))
         partner->SetFullValue(name);
     if (m_pParentWnd)
         m_pParentWnd->SetCurrentPageModified(true);
@@ -279,12 +287,21 @@ void CVyxCtrlEditStdTeaorName::OnListItemSelected(int item, int)
         return;
     const QString code = list->GetItemText(item, kTeaorCodeColumn);
     const QString name = list->GetItemText(item, kTeaorNameColumn);
-    m_strValue = name;
     CVyxEditRichCtrl* rich = RichEditor();
+    const QString shown = FoundingDeed() ? code + QStringLiteral(" - ") + name : name;
+    // A name the lines cannot hold is refused whole, as typing it would be: the editor's own fit
+    // check, or the chain's lines when no editor is open.
+    if (rich ? !rich->Fits(shown) : !TakesFullValue(shown)) {
+        RefuseTooLong();
+        if ((rich = RichEditor()))
+            rich->setFocus();
+        return;
+    }
+    m_strValue = name;
     if (!rich)
         return;
     if (FoundingDeed()) {
-        rich->SetText(code + QStringLiteral(" - ") + name);
+        rich->SetText(shown);
     } else {
         rich->SetText(name);
         if (CVyxCtrlEdit* partner = TeaorCodeBefore(this))

@@ -11,10 +11,12 @@
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/PageCommands.h"
+#include "platform/AppServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -64,9 +66,100 @@ QString EditDropDigitGroupBlanks(const QString& text)
     return out;
 }
 
+CFillReport* g_pFillReport = nullptr;
+
+// The field as the report names it: its page and the element name the filing XML gives it.
+QString FillReportFieldName(CVyxCtrl& field)
+{
+    const QString name = field.m_strXmlName.isEmpty() ? field.GetName() : field.m_strXmlName;
+    const CKvrEditorDoc* doc = field.GetDocument();
+    const int page = doc && field.m_pPage ? doc->GetPageIndex(field.m_pPage) : -1;
+    return page >= 0 ? QStringLiteral("%1. oldal, %2").arg(page + 1).arg(name) : name;
+}
+
 } // namespace
 
+// ---- what a fill from outside could not take
+
+CFillReport::CFillReport()
+{
+    if (!g_pFillReport) {
+        g_pFillReport = this;
+        m_bCollects = true;
+    }
+}
+
+CFillReport::~CFillReport()
+{
+    if (m_bCollects)
+        g_pFillReport = nullptr;
+}
+
+CFillReport* CFillReport::Current()
+{
+    return g_pFillReport;
+}
+
+void CFillReport::AddCut(CVyxCtrl& field, const QString& leftOut)
+{
+    m_cut << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), leftOut);
+}
+
+void CFillReport::AddNotNumber(CVyxCtrl& field, const QString& text)
+{
+    m_notNumber << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), text);
+}
+
+QString CFillReport::Text() const
+{
+    QStringList parts;
+    if (!m_cut.isEmpty())
+        parts << QStringLiteral("Ezekbe a mezőkbe nem fért el a teljes érték; a kimaradt szöveg:\n") +
+                     m_cut.join(u'\n');
+    if (!m_notNumber.isEmpty())
+        parts << QStringLiteral("Ezek a számmezők nem számot kaptak; az érték a beolvasott formában maradt:\n") +
+                     m_notNumber.join(u'\n');
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+void CFillReport::Show() const
+{
+    const QString text = Text();
+    if (text.isEmpty())
+        return;
+    platform::TaskDialogParams params;
+    params.mainInstruction = QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!");
+    params.content = text;
+    params.commonButtons = platform::TDCBF_OK_BUTTON;
+    params.icon = platform::TD_WARNING_ICON;
+    platform::ShowTaskDialog(std::move(params), {});
+}
+
+QString EditValueTooLongMessage()
+{
+    return QStringLiteral("A szöveg nem fér el a mező sorain, ezért a mező nem változott.");
+}
+
 namespace vyxedit {
+
+QString NumberFromOutside(const QString& text, bool pointDecimal)
+{
+    QString t = EditDropDigitGroupBlanks(text);
+    if (!pointDecimal)
+        return t;
+    const qsizetype dots = t.count(u'.');
+    if (dots > 1 || (dots == 1 && t.contains(u',')))
+        t.remove(u'.');
+    else
+        t.replace(u'.', u',');
+    return t;
+}
+
+bool IsNumberText(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
+    return text.isEmpty() || number.match(text).hasMatch();
+}
 
 QString FormatFixed(double x, int decimals)
 {
@@ -385,16 +478,15 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         const std::vector<CVyxCtrlEdit*> chain = Chain(true);
         for (std::size_t i = 0; i < chain.size(); ++i) {
             CVyxCtrlEdit* f = chain[i];
-            if (f->m_bNumeric) {
-                t = EditDropDigitGroupBlanks(t);
-                t.replace(u'.', u',');
-            }
+            if (f->m_bNumeric)
+                t = vyxedit::NumberFromOutside(t, true);
             const bool hidden = !f->m_pEditor;
             if (hidden)
                 f->Edit(false, true);
             // The last field of the run keeps the rest of the text.
             if (!f->m_pEditor || f->m_pEditor->LineCount() == 1 || i + 1 == chain.size()) {
                 f->SetValue(t);
+                f->ReportNotNumber(t);
                 t.clear();
             } else {
                 f->m_pEditor->SetText(t);
@@ -417,12 +509,12 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         // as typed, so that its grouping and its summary read it. Digit groups set apart by
         // blanks (another program's or a hand edit's "1 500 000,25") are joined: the field
         // groups the digits itself when it shows them, and the filing XML takes none.
+        // Dots beside a decimal comma, or several dots, group digits ("1.500.000,25").
         if (f->m_bNumeric)
-            t = EditDropDigitGroupBlanks(t);
-        if (f->m_bNumeric && f->m_nDecimals >= 0)
-            t.replace(u'.', u',');
+            t = vyxedit::NumberFromOutside(t, f->m_nDecimals >= 0);
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
             f->SetValue(t);
+            f->ReportNotNumber(t);
             f->MarkPageModified();
             break;
         }
@@ -431,6 +523,15 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         t = t.mid(std::max(0, f->m_nTextLength));
     }
     return true;
+}
+
+void CVyxCtrlEdit::ReportNotNumber(const QString& text)
+{
+    // A text that is no number stays as it came (nothing of it is lost); the fill names it.
+    if (!m_bNumeric || vyxedit::IsNumberText(text))
+        return;
+    if (CFillReport* report = CFillReport::Current())
+        report->AddNotNumber(*this, text);
 }
 
 // ---- saved data

@@ -385,6 +385,8 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
     {
         const int state = m_nCompanyDataState;
         XMLNode* copy = root->Clone();
+        // Fields that could not take the data as given are named once the fill is done.
+        CFillReport report;
         try {
             FillDocumentFromXml(copy, 20);
         } catch (...) {
@@ -394,6 +396,7 @@ bool CKvrEditorDocCbVb::FileFromPradixXml(const QString& givenPath)
         }
         delete copy;
         m_nCompanyDataState = state;
+        report.Show();
     }
     m_pCompanyDataXml = std::move(root);
 
@@ -503,7 +506,11 @@ void CKvrEditorDocCbVb::OnHtmlClicked(const QString& name, bool checked)
         }
         if (!copied)
             return; // no sub-section of that number: the form stays as it is
-        FillDocumentFromXml(picked.get(), 26);
+        {
+            CFillReport report;
+            FillDocumentFromXml(picked.get(), 26);
+            report.Show();
+        }
         if (CVyxCtrl* head = CbVbFindSubhead(*this, section, n); head && pageDlg)
             pageDlg->GoToControl(head->m_ControlId.Value);
         return;

@@ -4,6 +4,8 @@
 
 #include "document/KvrEditorDocCbVb.h"
 
+#include "controls/VyxCtrlEdit.h"
+
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/ContractTemplateSource.h"
@@ -323,6 +325,8 @@ void CKvrEditorDocCbVb::OnMergeDocuments()
     if (!services.chooseMergeFiles || !services.chooseMergeFiles(GetTitle(), files))
         return;
     XMLTree& tree = Xml();
+    // Fields that could not take a merged value as given are named once the merge is done.
+    CFillReport report;
     for (int i = 0; i < files.size(); ++i) {
         std::unique_ptr<CKvrEditorDoc> source = TransferOpen(files[i], true, true);
         if (!source)
@@ -345,4 +349,5 @@ void CKvrEditorDocCbVb::OnMergeDocuments()
     if (IPageWindow* window = GetFirstPageWindow())
         if (QWidget* widget = window->HostWidget())
             widget->repaint();
+    report.Show();
 }

@@ -555,6 +555,8 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
     if (!root)
         return false;
     platform::IAppServices* services = platform::AppServices();
+    // Every field that could not take its value as the file gives it is named in the closing notice.
+    CFillReport report;
     {
         // Ended before every box this reading shows: no busy cursor over a question or an error.
         std::optional<platform::CWaitCursorScope> wait(std::in_place);
@@ -603,14 +605,19 @@ bool CKvrEditorDoc::ReadXmlDocument(XMLNode* root)
         SetModifiedFlag(true);
     }
 
-    // 9. The closing notice, unless the user asked not to see it again.
-    if (services && services->Profile().GetProfileInt(kFxReadMessageBoxSection, kFxReadCheckNoticeKey, 1) != 0) {
+    // 9. The closing notice, unless the user asked not to see it again; a notice naming fields
+    // that did not take their values comes always, and cannot be switched off from there.
+    const QString lost = report.Text();
+    if (services &&
+        (!lost.isEmpty() || services->Profile().GetProfileInt(kFxReadMessageBoxSection, kFxReadCheckNoticeKey, 1) != 0)) {
         platform::TaskDialogParams params;
         params.title = services->DisplayName();
         params.mainInstruction = QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!");
+        params.content = lost;
         params.commonButtons = platform::TDCBF_OK_BUTTON;
         params.icon = platform::TD_WARNING_ICON;
-        params.verificationText = QStringLiteral("Ne jelenjen meg többet ez az üzenet!");
+        if (lost.isEmpty())
+            params.verificationText = QStringLiteral("Ne jelenjen meg többet ez az üzenet!");
         if (IPageWindow* window = GetFirstPageWindow())
             params.owner = window->HostWidget();
         if (services->TaskDialog(params).verificationChecked)

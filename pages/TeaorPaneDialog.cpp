@@ -7,6 +7,7 @@
 #include "config/SqlWrapper.h"
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "core/ThrownText.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
@@ -255,8 +256,16 @@ void CTeaorPaneDialog::DropOnForm(CVyxCtrl* head, const QString& code, const QSt
     // Only elements that are there take the values: nothing is created.
     if (XMLNode* codeElement = TeaorChildByLocalName(sub, u"TEÁOR25"))
         tree.SetText(codeElement, code);
-    if (XMLNode* nameElement = TeaorChildByLocalName(sub, u"TevékenységiKörMegnevezés"))
+    if (XMLNode* nameElement = TeaorChildByLocalName(sub, u"TevékenységiKörMegnevezés")) {
+        // A name the section's name field cannot hold is refused whole, as typing it would be.
+        auto* field = dynamic_cast<CVyxCtrlEdit*>(head->FindByXmlPath(nameElement->GetName()));
+        if (field && !field->TakesFullValue(name)) {
+            tree.DeleteNode(element);
+            CVyxCtrlEditStdMulti::RefuseTooLong();
+            return;
+        }
         tree.SetText(nameElement, name);
+    }
     head->SetFromXML(tree, element);
     head->CheckXml(nullptr);
     tree.DeleteNode(element);

@@ -389,6 +389,82 @@ TEST_F(FilingRoad, AnAmountWithGroupingBlanksReadsBackAsTheNumber)
     }
 }
 
+// A filing XML made elsewhere: a name longer than the name chain's lines hold, and an amount with
+// thousands dots, as a plain number, or as no number at all. The read keeps the lines that fit
+// and its closing notice names the field and the text left out; the dots group digits; a text
+// that is no number stays as read and is named. The next filing XML carries what the fields hold.
+TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form);
+    const QString name = u"Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Név, "
+                         u"amelyhez még egy toldalék is tartozik, mert a tulajdonosok így akarták, a cégbíróság "
+                         u"pedig nem kifogásolta, és még egy második toldalék is, hogy biztosan ne férjen el a "
+                         u"három sorban semmiképpen, bármekkora betűvel írják is: Legvégső Szó Korlátolt Kft."_s;
+    const struct
+    {
+        const char* name;
+        QString amount;
+        QString value; // what the field holds
+        QString xml;   // what the next filing XML writes
+        bool named;    // the notice names the amount
+    } rows[] = {
+        {"dots and a decimal comma", u"1.500.000,25"_s, u"1500000,25"_s, u"1500000.25"_s, false},
+        {"dots only", u"1.500.000"_s, u"1500000"_s, u"1500000"_s, false},
+        {"one dot", u"1.5"_s, u"1,5"_s, u"1.5"_s, false},
+        {"blanks", u"1 500 000,25"_s, u"1500000,25"_s, u"1500000.25"_s, false},
+        {"no number", u"abc"_s, u"abc"_s, u"abc"_s, true},
+        {"a number and a word", u"12 db"_s, u"12 db"_s, u"12 db"_s, true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fresh = m_folder.Path(u"Hosszú%1.vyx"_s.arg(++n));
+        WriteCopy(form, fresh, false);
+        const QString edited = m_folder.Path(u"Máshonnan%1.xml"_s.arg(n));
+        QFile file(edited);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Cégnév>"_s + name + u"</Cégnév><Összeg>"_s +
+                    row.amount + u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
+        file.close();
+
+        CKvrEditorDoc* doc = Open(fresh);
+        ASSERT_NE(doc, nullptr);
+        m_services.ClearMessageBoxes();
+        RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, edited);
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+        const QString stored = ValueOf(doc, u"Cégnév1"_s);
+        ASSERT_GT(stored.size(), 40) << stored.toStdString();
+        EXPECT_TRUE(name.startsWith(stored)) << stored.toStdString();
+        const QString leftOut = name.mid(stored.size()).trimmed();
+        ASSERT_FALSE(leftOut.isEmpty()) << "the name is longer than the lines";
+        EXPECT_EQ(ValueOf(doc, u"Összeg"_s), row.value);
+
+        // The closing notice names the chain and the text left out, and the amount when it is no
+        // number.
+        ASSERT_FALSE(m_services.MessageBoxes().empty());
+        const platform::TaskDialogParams notice = m_services.MessageBoxes().back();
+        EXPECT_EQ(notice.mainInstruction, u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
+        EXPECT_TRUE(notice.content.contains(u"Cégnév: \u201E"_s + leftOut + u"\u201D"_s)) << notice.content.toStdString();
+        EXPECT_EQ(notice.content.contains(u"Összeg: \u201E"_s + row.amount + u"\u201D"_s), row.named)
+            << notice.content.toStdString();
+
+        const QString xml = m_folder.Path(u"Tovább%1.xml"_s.arg(n));
+        m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+        RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+        const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
+        ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
+        EXPECT_TRUE(written.contains(u"<Összeg>"_s + row.xml + u"</Összeg>"_s)) << written.toStdString();
+        EXPECT_TRUE(written.contains(u"<Cégnév>"_s + stored.trimmed() + u"</Cégnév>"_s)) << written.toStdString();
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        m_services.ClearMessageBoxes();
+    }
+}
+
 // The ".vyx" a read proposes is a file of its own: another window's file is not saved over, and
 // a file there is replaced only when the user says so ("Nem", the default, keeps it).
 TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
@@ -504,6 +505,56 @@ TEST_F(FormRoad, ANameTypedPastTheLastLineIsRefusedNotDropped)
         return t;
     };
     EXPECT_TRUE(letters(printed.getAllText(0).text()).contains(letters(before))) << printed.getAllText(0).text().toStdString();
+    AppPrinter::Forget();
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The sample's name typed until its three lines are full, then Nézet > Szövegméret > "Legnagyobb"
+// and printed to a PDF: the lines do not fit their boxes at that size, so the chain prints at the
+// normal size, every letter on the paper.
+TEST_F(FormRoad, AFullNamePrintsWholeAtTheLargestTextSize)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Legnagyobb.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CVyxCtrl* head = Named(doc, QStringLiteral("Cégnév1"));
+    ASSERT_NE(head, nullptr);
+    Click(head);
+    auto* editor = qobject_cast<QTextEdit*>(Focus());
+    ASSERT_NE(editor, nullptr);
+    const QString words = QStringLiteral("Árvíztűrő Tükörfúrógép ");
+    QString before;
+    int typed = 0;
+    for (; typed < 2000; ++typed) {
+        before = editor->toPlainText();
+        Type(QString(words.at(typed % words.size())));
+        if (editor->toPlainText() == before)
+            break;
+    }
+    ASSERT_LT(typed, 2000) << "the three lines fill up";
+    Key(Qt::Key_Tab);
+    const QString full = head->GetFullValue();
+    ASSERT_GT(full.size(), 2 * words.size());
+    Window()->EndEdit(false);
+    ASSERT_NE(m_frame->Action(kCmdTextLargest), nullptr);
+    m_frame->Action(kCmdTextLargest)->trigger();
+    QCoreApplication::processEvents();
+
+    const QString pdf = m_folder.Path(QStringLiteral("legnagyobb.pdf"));
+    ASSERT_TRUE(PrintToPdf(pdf));
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);
+    const auto letters = [](QString t) {
+        t.remove(QRegularExpression(QStringLiteral("\\s")));
+        return t;
+    };
+    const QPdfSelection text = printed.getAllText(0);
+    EXPECT_TRUE(letters(text.text()).contains(letters(full))) << text.text().toStdString();
+    // Nothing runs off the paper.
+    const QRectF paper(QPointF(0, 0), printed.pagePointSize(0));
+    for (const QPolygonF& bound : text.bounds())
+        EXPECT_TRUE(paper.contains(bound.boundingRect())) << bound.boundingRect().right() << " > " << paper.right();
     AppPrinter::Forget();
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }

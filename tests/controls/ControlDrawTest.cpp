@@ -1,5 +1,7 @@
 // The shared marks: head state icons, required marks, tab numbers and the text's font height.
 
+#include "controls/VyxCtrlCombo.h"
+#include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -277,6 +279,82 @@ TEST_F(ControlDraw, FontHeightOnScreenAndPrinter)
     CVyxCtrlEdit loose(nullptr, nullptr, 2, 0);
     EXPECT_EQ(loose.GetFontHeight(p, true, 1.0), -75);
     EXPECT_EQ(loose.GetScaledFontHeight(p, kOutPreview, 1.0), -75);
+}
+
+// Printed (paper, preview, PDF alike), a text takes the chosen text size only where its box holds
+// it at that size; otherwise the normal size. A chain goes by its widest line: when one line would
+// not fit, every line prints at the normal size. The screen keeps the chosen size.
+TEST_F(ControlDraw, PrintedTextTakesTheNormalSizeWhereTheChosenSizeWouldNotFit)
+{
+    host.scaleFontHeight = [](int h, bool textSize) { return textSize ? 2 * h : h; }; // a much larger size
+    const auto edit = [&](std::uint16_t id, const QString& value, int top) {
+        auto* f = new CVyxCtrlEdit(&host, page, id, 0);
+        page->AddControl(f);
+        f->m_lf.lfHeight = -12;
+        f->m_strValue = value;
+        f->SetWindowRect(CVyxRect{10, top, 260, top + 30}); // 250 pixels wide
+        return f;
+    };
+    CVyxCtrlEdit* shortText = edit(1, QStringLiteral("Kft."), 0);
+    CVyxCtrlEdit* longText = edit(2, QStringLiteral("Árvíztűrő Tükörfúrógép Kft."), 40);
+    CVyxCtrlEdit* chainFirst = edit(3, QStringLiteral("Árvíztűrő"), 80);
+    CVyxCtrlEdit* chainSecond = edit(4, QStringLiteral("Tükörfúrógép Korlátolt Felelősségű"), 120);
+    chainFirst->m_idConnectedNext = CKvrNode::ControlId(chainSecond->GetId(), page->m_nPageId);
+    chainSecond->m_idConnectedPrev = CKvrNode::ControlId(chainFirst->GetId(), page->m_nPageId);
+    auto* combo = new CVyxCtrlCombo(&host, page, 5, 0);
+    page->AddControl(combo);
+    combo->m_lf.lfHeight = -12;
+    combo->m_strValue = QStringLiteral("Korlátolt felelősségű társaság");
+    combo->SetWindowRect(CVyxRect{10, 160, 260, 190});
+
+    QImage paper(400, 400, QImage::Format_ARGB32);
+    paper.setDotsPerMeterX(3780); // 96 dpi
+    paper.setDotsPerMeterY(3780);
+    QPainter p(&paper);
+    const struct
+    {
+        const char* name;
+        CVyxCtrl* field;
+        QString text;
+        bool normal;
+    } rows[] = {
+        {"a short text", shortText, shortText->m_strValue, false},
+        {"a text too wide at the chosen size", longText, longText->m_strValue, true},
+        {"a chain's short line beside a long one", chainFirst, {}, true},
+        {"the chain's long line", chainSecond, {}, true},
+        {"a choice too wide", combo, combo->m_strValue, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int sized = row.field->GetFontHeight(p, true, 1.0);
+        const int normal = row.field->GetFontHeight(p, true, 1.0, false);
+        ASSERT_EQ(sized, 2 * normal);
+        if (auto* f = dynamic_cast<CVyxCtrlEdit*>(row.field)) {
+            EXPECT_EQ(f->PrintFontHeight(p), row.normal ? normal : sized);
+        } else {
+            const CVyxRect r = row.field->GetDrawRect(p, true);
+            const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            EXPECT_EQ(row.field->PrintFontHeightFor(p, row.text, box, false), row.normal ? normal : sized);
+        }
+    }
+    // What a printed field draws stays inside its box's width.
+    for (CVyxCtrlEdit* f : {longText, chainSecond}) {
+        QImage sheet(400, 400, QImage::Format_ARGB32);
+        sheet.setDotsPerMeterX(3780);
+        sheet.setDotsPerMeterY(3780);
+        sheet.fill(Qt::white);
+        {
+            QPainter q(&sheet);
+            f->Draw(q, false, kOutPreview);
+        }
+        const CVyxRect r = f->GetDrawRect(p, true);
+        int right = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (sheet.pixel(x, y) != 0xFFFFFFFFu)
+                    right = std::max(right, x + 1);
+        EXPECT_LE(right, r.right + 1) << f->m_strValue.toStdString();
+    }
 }
 
 } // namespace

@@ -362,10 +362,11 @@ TEST_F(EditField, BuildXmlAndSorszam)
     EXPECT_EQ(serial->m_strValue, QStringLiteral("7"));
 }
 
-// An amount read from a filing XML with its digit groups set apart by blanks: a numeric field
-// joins them on either way of taking the text (a field of its own, a summary source that spreads
-// it line by line); its filing XML then carries the plain number. Any other text stays as given.
-TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirGroupingBlanks)
+// An amount read from a filing XML with its digit groups set apart by blanks or dots: a numeric
+// field joins them on either way of taking the text (a field of its own, a summary source that
+// spreads it line by line); its filing XML then carries the plain number. A single dot is the
+// decimal point. Any other text stays as given.
+TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirDigitGrouping)
 {
     const struct
     {
@@ -383,6 +384,12 @@ TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirGroupingBlanks)
         {"summary source, no-break spaces", true, true, u"1\u00A0500\u00A0000.25"_s, u"1500000,25"_s, u"1500000.25"_s},
         {"blanks not between digits stay", true, false, u" 12 Ft"_s, u" 12 Ft"_s, u"12 Ft"_s},
         {"a text field keeps its blanks", false, false, u"1 500 000,25"_s, u"1 500 000,25"_s, u"1 500 000,25"_s},
+        {"dots and a decimal comma", true, false, u"1.500.000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"dots only", true, false, u"1.500.000"_s, u"1500000"_s, u"1500000"_s},
+        {"one dot is the decimal point", true, false, u"1.5"_s, u"1,5"_s, u"1.5"_s},
+        {"a dot beside the comma", true, false, u"12.345,5"_s, u"12345,5"_s, u"12345.5"_s},
+        {"summary source, dots and a comma", true, true, u"1.500.000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+        {"no number stays as read", true, false, u"abc"_s, u"abc"_s, u"abc"_s},
     };
     XMLTree& tree = doc.Xml();
     std::uint16_t id = 1;

@@ -142,7 +142,7 @@ TEST_F(EditStdLines, MultilineRoundTripJoinsAndWritesTheVisualLinesBack)
     EXPECT_EQ(l.third->m_strValue, QString());
 }
 
-TEST_F(EditStdLines, TextBeyondTheChainIsDroppedAndWrappedBlanksStay)
+TEST_F(EditStdLines, TextBeyondTheChainIsNeverCutUnseenAndWrappedBlanksStay)
 {
     Lines l = MakeLines();
     ASSERT_TRUE(l.head->OnClicked());
@@ -161,12 +161,21 @@ TEST_F(EditStdLines, TextBeyondTheChainIsDroppedAndWrappedBlanksStay)
     EXPECT_EQ(l.third->m_strValue, visual[2]);
     EXPECT_EQ(l.head->GetValue(), visual[0] + visual[1] + visual[2]) << "lines beyond the chain dropped";
 
-    // SetFullValue goes through a hidden editor and spreads the text the same way.
+    // Set from outside, text beyond the lines is refused whole: nothing changes.
+    const QString before = l.head->GetValue();
+    EXPECT_FALSE(l.head->SetFullValue(QStringLiteral("one\ntwo\nthree\nfour")));
+    EXPECT_EQ(l.head->GetValue(), before);
+    // During a fill SetFullValue goes through a hidden editor and spreads the text the same way;
+    // the fill's report names what the lines leave out.
+    CFillReport report;
     EXPECT_TRUE(l.head->SetFullValue(QStringLiteral("one\ntwo\nthree\nfour")));
     EXPECT_EQ(l.head->RichEditor(), nullptr);
     EXPECT_EQ(l.head->m_strValue, QStringLiteral("one"));
     EXPECT_EQ(l.second->m_strValue, QStringLiteral("two"));
     EXPECT_EQ(l.third->m_strValue, QStringLiteral("three"));
+    EXPECT_TRUE(report.Text().contains(QStringLiteral("\u201Efour\u201D"))) << report.Text().toStdString();
+    EXPECT_TRUE(l.head->SetFullValue(QStringLiteral("one\ntwo")));
+    EXPECT_EQ(l.third->m_strValue, QString());
 }
 
 TEST_F(EditStdLines, ZoomPlacesTheEditorAboveTheLinesWithTheFontOnce)

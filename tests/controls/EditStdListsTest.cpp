@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -435,6 +436,59 @@ TEST_F(EditStdTeaor, PaneClicksFillTheFields)
     EXPECT_EQ(name->RichEditor()->toPlainText(), QStringLiteral("6202 - Információtechnológiai szaktanácsadás"));
     name->EndEdit();
     EXPECT_EQ(name->GetValue(), QStringLiteral("6202 - Információtechnológiai szaktanácsadás"));
+}
+
+// A row whose name the name's two lines cannot hold, picked from the pane into either field or
+// set from outside (as the host sets values): refused with a beep and a message, as typing it
+// would be; nothing of the row goes in, the code field included.
+TEST_F(EditStdTeaor, AnActivityNameTooLongForTheLinesIsRefusedWhole)
+{
+    const QString tooLong = QStringLiteral(
+        "Díszítő- és építőkő, mészkő, gipsz, kréta, pala bányászata, valamint a kitermelt kő zúzása, "
+        "őrlése, osztályozása, mosása és szállítása a bánya területén belül, és minden hasonló munka, "
+        "amelyet a bánya üzemeltetője a saját gépeivel, a saját dolgozóival és a saját felelősségére "
+        "végez, a kitermelés helyén vagy annak közvetlen közelében, évszaktól függetlenül");
+    const int item = host.paneList->InsertItem(host.paneList->GetItemCount(), QStringLiteral("0811"));
+    host.paneList->SetItemText(item, 1, tooLong);
+    const QString refused = EditValueTooLongMessage();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"picked while the code is edited", [&] {
+             ASSERT_TRUE(code->OnClicked());
+             code->OnListItemSelected(item, 1);
+             EXPECT_EQ(code->m_pEditor->Text(), QStringLiteral("6910"));
+             code->EndEdit();
+         }},
+        {"picked while the name is edited", [&] {
+             ASSERT_TRUE(name->OnClicked());
+             name->OnListItemSelected(item, 1);
+             ASSERT_NE(name->RichEditor(), nullptr);
+             EXPECT_EQ(name->RichEditor()->toPlainText(), QStringLiteral("Jogi tevékenység"));
+             name->EndEdit();
+         }},
+        {"set from outside", [&] { EXPECT_FALSE(name->SetFullValue(tooLong)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        code->m_strValue = QStringLiteral("6910");
+        ASSERT_TRUE(name->SetFullValue(QStringLiteral("Jogi tevékenység")));
+        m_services->ClearMessageBoxes();
+        c.act();
+        Flush();
+        EXPECT_EQ(code->m_strValue, QStringLiteral("6910"));
+        EXPECT_EQ(name->GetValue(), QStringLiteral("Jogi tevékenység"));
+        ASSERT_EQ(m_services->MessageBoxes().size(), 1u);
+        EXPECT_EQ(m_services->MessageBoxes()[0].content, refused);
+    }
+    // A row that fits still goes in whole.
+    ASSERT_TRUE(code->OnClicked());
+    code->OnListItemSelected(2, 1);
+    code->EndEdit();
+    EXPECT_EQ(code->m_strValue, QStringLiteral("6201"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
 }
 
 TEST_F(EditStdTeaor, CodeEditorTakesFourDigitsOnly)

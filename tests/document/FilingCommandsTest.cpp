@@ -534,7 +534,8 @@ TEST_F(FilingCommandsTest, CheckCommand)
     EXPECT_TRUE(testsupport::ReadAll(written).contains("k\xF5sz\xE1l"));
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
-    EXPECT_EQ(Remembered(QString::fromUtf16(messagebox::kCheckCourtNotice), -1), 0);
+    // The value as the profile holds it, spelt out: not through the constant the command reads.
+    EXPECT_EQ(Remembered(QStringLiteral("2510e398-c37b-4284-9a1c-eb8a63ef2317"), -1), 0);
 
     MakeDocument(kFormPaymentOrder);
     FailingChecks();
@@ -545,7 +546,26 @@ TEST_F(FilingCommandsTest, CheckCommand)
     EXPECT_EQ(notices, 1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
-    EXPECT_EQ(Remembered(QString::fromUtf16(messagebox::kCheckCourtNotice), -1), 1);
+    EXPECT_EQ(Remembered(QStringLiteral("2510e398-c37b-4284-9a1c-eb8a63ef2317"), -1), 1);
+}
+
+// The PDF command's court notice: ticked, it is remembered under the lower-case value the profile
+// holds, and a profile holding that value keeps the notice away. The key is spelt out here, not
+// read through the constant the command uses.
+TEST_F(FilingCommandsTest, PdfCourtNoticeIsRememberedUnderTheProfilesOwnKey)
+{
+    const QString key = QStringLiteral("3026ae27-7379-4cbe-9752-25af2e5d1062");
+    MakeDeed();
+    m_shell.answer.clear(); // the save dialog cancelled after the notice
+    m_desktop.ScriptAnswer({platform::IDOK, true});
+    m_doc->OnFileMakingPDFDocument();
+    EXPECT_EQ(Boxes(), QStringList{kFilingTestCourt});
+    EXPECT_EQ(Remembered(key, -1), 1);
+    EXPECT_EQ(Remembered(key.toUpper(), -1), -1);
+
+    m_desktop.Profile().WriteProfileInt(QStringLiteral("LocalSettings3\\MessageBox"), key, 1);
+    m_doc->OnFileMakingPDFDocument();
+    EXPECT_EQ(Boxes(), QStringList{});
 }
 
 // 59689: the Dorvan folder + title, UTF-8 with a mark; nothing without the folder; the title

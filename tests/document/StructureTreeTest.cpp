@@ -472,6 +472,60 @@ TEST_F(StructureTreeTest, WordsSummaryRenamesItsSubheadItemWhenTheAmountIsLeft)
     EXPECT_TRUE(words->GetValue().isEmpty());
 }
 
+// A numeric summary is the sub-head's label field: a contributor typed and left gives the summary
+// a new total, and the sub-head's item shows it at once.
+TEST_F(StructureTreeTest, NumericSummaryRenamesItsSubheadItemWithTheNewTotal)
+{
+    CVyxCtrl* sub = nullptr;
+    CDocPageSettings* page = SectionPage(1, QStringLiteral("Tőke"));
+    Head(page, 100, QStringLiteral("t:Tőke"), QStringLiteral("5"), QStringLiteral("2"), &sub);
+    const auto field = [&](std::uint16_t id, const QString& xmlName, const QString& name, int top) {
+        CVyxCtrlEdit* f = Edit(page, id, xmlName);
+        f->m_strName = name;
+        page->m_ControlByName.insert(name, f);
+        f->m_bReadOnly = false;
+        f->m_bNumeric = true;
+        f->m_nTextLength = 12;
+        f->m_rcPos = CVyxRect{2540, 29700 - top, 12000, 29700 - top - 700};
+        sub->AddChild(f);
+        return f;
+    };
+    CVyxCtrlEdit* total = field(110, QStringLiteral("r11:Összesen"), QStringLiteral("Osszesen"), 2540);
+    CVyxCtrlEdit* amount = field(111, QStringLiteral("r11:Összeg"), QStringLiteral("Osszeg"), 4000);
+    amount->m_strSummary = QStringLiteral("Osszesen");
+    sub->m_strNameOnTree = QStringLiteral("r11:Összesen");
+    KvrSetLabelOwner(total, sub->m_ControlId);
+    sub->BuildNameOnTree(false);
+    m_doc->ResetOutlookBar(0);
+    CKvrEditorPageDlg& w = pagetest::ShowDocumentView(m_view, *m_doc);
+    ASSERT_NE(Doc().ItemOfNode(sub), nullptr);
+
+    const QPoint inAmount(200, 4300 * 96 / 2540);
+    for (const char* typed : {"12", "30"}) {
+        SCOPED_TRACE(typed);
+        w.OnLButtonDown(inAmount);
+        w.OnLButtonUp(inAmount);
+        ASSERT_NE(amount->m_pEditor, nullptr);
+        QWidget* editor = amount->m_pEditor;
+        editor->setFocus();
+        const auto key = [editor](int code, Qt::KeyboardModifiers modifiers = {}, const QString& text = {}) {
+            QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+            QApplication::sendEvent(editor, &press);
+            QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+            QApplication::sendEvent(editor, &release);
+        };
+        key(Qt::Key_A, Qt::ControlModifier);
+        key(Qt::Key_Delete);
+        for (const QChar c : QString::fromUtf8(typed))
+            key(Qt::Key_0 + c.digitValue(), {}, QString(c));
+        key(Qt::Key_Tab);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(total->GetValue().trimmed(), QString::fromUtf8(typed));
+        ASSERT_NE(Doc().ItemOfNode(sub), nullptr);
+        EXPECT_EQ(Doc().ItemOfNode(sub)->text(0), QStringLiteral("5/2 ") + QString::fromUtf8(typed));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The pane
 

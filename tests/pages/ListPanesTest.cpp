@@ -9,6 +9,7 @@
 
 #include "config/CConfig.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "controls/VyxCtrlGroup.h"
 #include "pages/ErrorListPane.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -174,13 +175,14 @@ protected:
         m_config.reset();
         CDocFixture::TearDown();
     }
-    void ActivityList()
+    // The activity list; extra rows (code|name lines) go after the three of every test.
+    void ActivityList(const QString& extra = {})
     {
         CConfig::ParseListDefinition(*m_config,
                                      configtest::Utf16(QStringLiteral(
                                          "#Columns=2\n#ColumnName=TEÁOR,Megnevezés\n#ColumnWidth=60,320\n#SortColumn=0\n"
                                          "6201|Számítógépes programozás\n0111|Gabonafélék termesztése\n"
-                                         "6910|Jogi tevékenység\n")),
+                                         "6910|Jogi tevékenység\n") + extra),
                                      QStringLiteral("teaor25.txt"), 39);
     }
     platform::CProfileStore& Profile() { return m_services.Profile(); }
@@ -310,12 +312,30 @@ protected:
     void SetUp() override
     {
         ListPanes::SetUp();
-        ActivityList();
+        ActivityList(m_bActivityFields ? QStringLiteral("9999|") + TooLong() + u'\n' : QString());
         page = NewPage(1);
         head = Group(page, 1000, QStringLiteral("r9:CégTevékenységiKöre"), kTagHead);
         auto* sub = Group(page, 1001, QStringLiteral("r9:Alrovat1"));
-        code = Edit(page, 1002, QStringLiteral("teaor:TEÁOR25"), QStringLiteral("1111"));
-        name = Edit(page, 1003, QStringLiteral("r9:TevékenységiKörMegnevezés"), QStringLiteral("Régi"));
+        if (m_bActivityFields) {
+            // As a company form has them: the code and a one-line activity-name chain.
+            auto* c = Make<CVyxCtrlEditStdTeaorCode>(page, 1002, QStringLiteral("teaor:TEÁOR25"));
+            auto* n = Make<CVyxCtrlEditStdTeaorName>(page, 1003, QStringLiteral("r9:TevékenységiKörMegnevezés"));
+            c->m_eSubType = kEditTeaor;
+            n->m_eSubType = kEditTeaorName;
+            for (CVyxCtrlEdit* f : {static_cast<CVyxCtrlEdit*>(c), static_cast<CVyxCtrlEdit*>(n)}) {
+                f->m_bReadOnly = false;
+                f->m_lf.lfHeight = -16;
+            }
+            c->m_strValue = QStringLiteral("1111");
+            n->m_strValue = QStringLiteral("Régi");
+            c->m_idConnectedNext = CKvrNode::ControlId(n->GetId(), page->m_nPageId);
+            n->m_idConnectedPrev = CKvrNode::ControlId(c->GetId(), page->m_nPageId);
+            code = c;
+            name = n;
+        } else {
+            code = Edit(page, 1002, QStringLiteral("teaor:TEÁOR25"), QStringLiteral("1111"));
+            name = Edit(page, 1003, QStringLiteral("r9:TevékenységiKörMegnevezés"), QStringLiteral("Régi"));
+        }
         other = Edit(page, 1004, QStringLiteral("r9:Egyéb"), QStringLiteral("marad"));
         const auto place = [](CVyxCtrl* c, int top) { c->m_rcPos = CVyxRect{2000, top, 15000, top - 1500}; };
         place(head, 27000);
@@ -346,7 +366,13 @@ protected:
         ListPanes::TearDown();
     }
     QPoint Global(CVyxCtrl* control) const { return window->mapToGlobal(control->GetRect().ToQRect().center()); }
+    static QString TooLong()
+    {
+        return QStringLiteral("Díszítő- és építőkő, mészkő, gipsz, kréta, pala bányászata, valamint a kitermelt "
+                              "kő zúzása, őrlése, osztályozása, mosása és szállítása a bánya területén belül");
+    }
 
+    bool m_bActivityFields = false; // set by a fixture before SetUp
     CDocPageSettings* page = nullptr;
     CVyxCtrlGroup* head = nullptr;
     CVyxCtrlEdit* code = nullptr;
@@ -389,6 +415,34 @@ TEST_F(ActivityDrag, DropOnAnotherFieldDropsNothing)
     // Nothing selected: no drag at all.
     pane->List()->SelectItem(-1);
     EXPECT_FALSE(pane->BeginDrag(QPoint(0, 0)));
+}
+
+// The section's name field as company forms have it, a one-line chain: a row whose name it cannot
+// hold is refused whole with a beep and a message, as typing it would be; a row that fits goes in.
+class ActivityChainDrag : public ActivityDrag
+{
+protected:
+    ActivityChainDrag() { m_bActivityFields = true; }
+};
+
+TEST_F(ActivityChainDrag, ADropTheNameFieldCannotHoldIsRefusedWhole)
+{
+    pane->List()->SelectItem(pane->List()->GetItemCount() - 1); // 9999, the long name
+    ASSERT_EQ(pane->List()->GetItemText(pane->List()->GetItemCount() - 1, 1), TooLong());
+    ASSERT_TRUE(pane->BeginDrag(pane->List()->mapToGlobal(QPoint(20, 20))));
+    m_services.ClearMessageBoxes();
+    pane->Drop(Global(code));
+    EXPECT_EQ(code->GetValue(), QStringLiteral("1111"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Régi"));
+    EXPECT_FALSE(page->m_bModified);
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_services.MessageBoxes()[0].content, EditValueTooLongMessage());
+
+    pane->List()->SelectItem(1); // 6201
+    ASSERT_TRUE(pane->BeginDrag(pane->List()->mapToGlobal(QPoint(20, 20))));
+    pane->Drop(Global(code));
+    EXPECT_EQ(code->GetValue(), QStringLiteral("6201"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
 }
 
 // The user's own drag: the left button pressed on the row, the mouse moved past the drag distance
