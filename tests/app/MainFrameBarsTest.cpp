@@ -592,8 +592,10 @@ TEST_F(BarsFixture, DesignerFindsTheStructureTreeAfterARunWithoutTheDesigner)
     auto frame = MakeFrame(true);
     frame->resize(1000, 700);
     QCoreApplication::processEvents();
-    frame->OnCmdMsg(CMainFrame::kCmdViewProperties);
+    // The designer's frame shows the pane by itself; the menu item where it does not.
     CPropertiesBar* pane = frame->PropertiesBar();
+    if (!pane->isVisible())
+        frame->OnCmdMsg(CMainFrame::kCmdViewProperties);
     ASSERT_TRUE(pane->isVisible());
     QTabBar* tabs = pane->Tabs()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());

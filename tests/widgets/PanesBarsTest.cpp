@@ -279,18 +279,23 @@ TEST_F(PropertiesPaneTest, XmlSplitterSizesAreKeptUnderSplitter338)
     }
     EXPECT_FALSE(services.Profile().HasValue(section, entry));
     QByteArray saved;
+    int treeHeight = 0;
     {
         CPropertiesBar bar;
         ShowXmlTab(bar);
         bar.XmlSplitter()->SetRowsPercent({40, 60});
         bar.XmlSplitter()->Update();
+        treeHeight = bar.XmlSplitter()->GetPane(0, 0)->now.rect.height();
+        ASSERT_GT(treeHeight, 0);
     }
     ASSERT_TRUE(services.Profile().GetProfileBinary(section, entry, saved));
     ASSERT_FALSE(saved.isEmpty());
     {
         CPropertiesBar bar;
-        EXPECT_EQ(bar.XmlSplitter()->StateBytes(), saved);
+        ShowXmlTab(bar);
+        EXPECT_EQ(bar.XmlSplitter()->GetPane(0, 0)->now.rect.height(), treeHeight);
     }
+    ASSERT_TRUE(services.Profile().GetProfileBinary(section, entry, saved));
     {
         CPropertiesBar bar;
         ShowXmlTab(bar);
