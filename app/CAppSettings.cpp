@@ -58,6 +58,7 @@ CAppSettings::CAppSettings(platform::CProfileStore& profile, const QString& prog
     const QString path = programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
     m_onNetwork = !path.isEmpty() && IsOnNetworkFileSystem(path);
     LoadSettings(false);
+    m_flags[optLargeIcons] = kAppSettingsOptions[optLargeIcons].defaultOn;
 }
 
 void CAppSettings::SetFlag(int option, bool on)
@@ -69,8 +70,11 @@ void CAppSettings::SetFlag(int option, bool on)
 void CAppSettings::LoadSettings(bool read)
 {
     CTraceScope scope(u"CKvrEditorApp::LoadSettings");
+    // LargeIcons is left alone: the start reads it by itself and sets the toolbars from it, and
+    // the reload after a log-in or log-out must not take the bars' size away from them.
     for (int i = 0; i < optCount; ++i)
-        m_flags[i] = kAppSettingsOptions[i].defaultOn;
+        if (i != optLargeIcons)
+            m_flags[i] = kAppSettingsOptions[i].defaultOn;
     if (!read)
         return;
     // A stored text that is no number gives the default (the profile store's rule).
@@ -99,6 +103,15 @@ void CAppSettings::LoadSettings(bool read)
         if (!m_profile.HasValue(treeSection, QStringLiteral("Show")))
             m_profile.WriteProfileInt(treeSection, QStringLiteral("Show"), 1);
     }
+}
+
+bool CAppSettings::ReadLargeIcons()
+{
+    const OptionDef& def = kAppSettingsOptions[optLargeIcons];
+    m_flags[optLargeIcons] = m_profile.GetProfileInt(Section(), AppSettingsName(def.name), def.defaultOn ? 1 : 0) != 0;
+    // The toolbars made before the read take the stored size.
+    emit optionChanged(def.command, m_flags[optLargeIcons]);
+    return m_flags[optLargeIcons];
 }
 
 bool CAppSettings::WriteDefaultsForOldProfile(const QString& version)

@@ -49,10 +49,14 @@ public:
     // (empty: the running program).
     explicit CAppSettings(platform::CProfileStore& profile, const QString& programPath = {});
 
-    // Sets every flag to its default; with read, reads them from the profile (RefreshCheck is
-    // read only when the program lies on a network file system, else forced on), migrates the
-    // old "ShowFooter" value and reads the footnote values.
+    // Sets every flag but LargeIcons to its default; with read, reads them from the profile
+    // (RefreshCheck is read only when the program lies on a network file system, else forced on),
+    // migrates the old "ShowFooter" value and reads the footnote values. LargeIcons keeps its
+    // value (ReadLargeIcons and its command set it).
     void LoadSettings(bool read);
+    // Reads "LargeIcons" (default on) and announces it as optionChanged(59409, value), so that
+    // the toolbars take the stored size. Returns the value.
+    bool ReadLargeIcons();
     // Writes the defaults (and "Version" := version) when the stored "Version" is below "3.0.0".
     // True when it wrote them.
     bool WriteDefaultsForOldProfile(const QString& version);
@@ -86,7 +90,7 @@ public:
     static const QString& Section(); // "LocalSettings3"
 
 signals:
-    // An option was switched by its command.
+    // An option was switched by its command, or LargeIcons was read at start.
     void optionChanged(int command, bool on);
     // The footnotes of a kind (119 or 120) were switched.
     void footerChanged(int templateId, bool hidden);

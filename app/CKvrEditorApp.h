@@ -178,6 +178,9 @@ public:
     // The option flags and view settings (made on first use over the profile).
     CAppSettings& Settings();
     void LoadSettings(bool read);
+    // The settings the start reads: LargeIcons (the main frame's toolbars take its size), then
+    // LoadSettings(true).
+    void LoadStartSettings();
 
     // Templates 119, 120 (138 in register mode or with Word), the registration check and its
     // questions, then 203, 204 and 137; template 129 comes first from AddFormTemplate. False

@@ -144,6 +144,12 @@ void CKvrEditorApp::LoadSettings(bool read)
     g_bGroupShowRemarks = Settings().Flag(CAppSettings::optRemark);
 }
 
+void CKvrEditorApp::LoadStartSettings()
+{
+    Settings().ReadLargeIcons();
+    LoadSettings(true);
+}
+
 // ---- document templates and file types ----
 
 QString CKvrEditorApp::ProgramPath() const

@@ -524,7 +524,7 @@ bool CKvrEditorApp::SystemInit()
                    platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON);
         return false;
     }
-    LoadSettings(true);
+    LoadStartSettings();
     if (!m_cmdFile.isEmpty() && CheckFileSource(m_cmdFile))
         m_origin = eDocOriginDownload;
     theNorvikWq.Init(false);

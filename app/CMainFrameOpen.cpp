@@ -569,12 +569,17 @@ void CMainFrame::OnFileOpenSarnet()
         return;
     bool ok = false;
     const qint64 number = id.trimmed().toLongLong(&ok);
-    if (id.trimmed().isEmpty() || !ok || number <= 0) {
+    // 0, negative ids and ids with bit 59 set (the manager's marked entries) name no document
+    // to check out: the command ends there as on an empty answer.
+    constexpr qint64 kManagerMarkedId = qint64(1) << 59;
+    if (id.trimmed().isEmpty() || !ok || number <= 0 || (number & kManagerMarkedId) != 0) {
+        raise();
         activateWindow();
         return;
     }
     QString local;
     const bool fetched = m_managerCommand(20, id.trimmed(), local);
+    raise();
     activateWindow();
     if (!fetched || local.isEmpty()) {
         ShowErrorBox(QString::fromUtf16(kMainFrameSarnetFailed));

@@ -657,7 +657,8 @@ bool CKvrEditorPageDlg::OnKeyDownInDesignerMode(int key, int modifiers)
         update();
         return true;
     case Qt::Key_C:
-        // Ctrl+C and the whole-page accelerator Ctrl+Shift+C both copy the selected controls.
+        // Ctrl+C copies the selected controls. Ctrl+Shift+C is the whole-page copy, taken
+        // before this by HandleDesignerRoutedKey.
         if (ctrl) {
             EditCopy(kDesignerClipCopy);
             return false;

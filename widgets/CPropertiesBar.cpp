@@ -132,9 +132,16 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
     m_pSplitter->SetDrawManager(m_pSplitterDraw);
     m_pSplitter->SetResizeMode(0);
     m_pSplitter->installEventFilter(this);
-    if (platform::IAppServices* services = platform::AppServices())
+    // Stored sizes with a row of no height (a pane never laid out) are no sizes: the tree would
+    // stay hidden until the bar is dragged.
+    if (platform::IAppServices* services = platform::AppServices()) {
+        const QByteArray fresh = m_pSplitter->StateBytes();
         m_bSplitterRestored =
-            m_pSplitter->LoadState(services->Profile(), PropertiesBarSection(), PropertiesBarSplitterEntry());
+            m_pSplitter->LoadState(services->Profile(), PropertiesBarSection(), PropertiesBarSplitterEntry())
+            && SplitterRowsHaveHeight(false);
+        if (!m_bSplitterRestored)
+            m_pSplitter->ApplyStateBytes(fresh);
+    }
     if (!m_bSplitterRestored) {
         m_pSplitter->SetColumnsEqual();
         m_pSplitter->SetRowsPercent({67, 33});
@@ -157,9 +164,24 @@ CPropertiesBar::CPropertiesBar(const QString& caption, QWidget* parent) : QDockW
 
 CPropertiesBar::~CPropertiesBar()
 {
+    // Only sizes the user could have seen are kept: a pane whose XML tab was never shown (a run
+    // without the designer) or a row squeezed to nothing would leave the next run's tree at
+    // 0 pixels.
     platform::IAppServices* services = platform::AppServices();
-    if (services && m_pSplitter && m_pSplitter->GetRowCount() == 2)
+    if (services && m_pSplitter && m_bSplitterShown && SplitterRowsHaveHeight(true))
         m_pSplitter->SaveState(services->Profile(), PropertiesBarSection(), PropertiesBarSplitterEntry());
+}
+
+bool CPropertiesBar::SplitterRowsHaveHeight(bool laidOut)
+{
+    if (!m_pSplitter || m_pSplitter->GetRowCount() != 2)
+        return false;
+    for (int row = 0; row < 2; ++row) {
+        const SplitterCell* cell = m_pSplitter->GetPane(row, 0);
+        if (!cell || (laidOut ? cell->now.rect.height() : cell->now.height) <= 0)
+            return false;
+    }
+    return true;
 }
 
 void CPropertiesBar::BuildTasks()
@@ -290,6 +312,8 @@ bool CPropertiesBar::eventFilter(QObject* watched, QEvent* event)
     // Without stored sizes the tree takes two thirds and the XML grid one once the splitter has
     // its real height (the tab is laid out only when it is first shown). The tree keeps that
     // height afterwards.
+    if (watched == m_pSplitter && event->type() == QEvent::Show)
+        m_bSplitterShown = true;
     if (watched == m_pSplitter && event->type() == QEvent::Resize && !m_bSplitterRestored && !m_bSplitterSized
         && m_pSplitter->height() > 60) {
         m_bSplitterSized = true;

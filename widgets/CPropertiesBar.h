@@ -41,10 +41,11 @@ public:
     static constexpr int kTasksId = 32910;
 
     // The pane with its three tabs (the first active); the tree row stays empty until
-    // SetStructureTree. The XML splitter's sizes come from "Splitter-338" (else a third for the
-    // grid).
+    // SetStructureTree. The XML splitter's sizes come from "Splitter-338" when both rows stored
+    // there have height (else two thirds for the tree, a third for the grid).
     explicit CPropertiesBar(const QString& caption = QStringLiteral("Tulajdonságok"), QWidget* parent = nullptr);
-    // Saves the XML splitter's sizes under "Splitter-338".
+    // Saves the XML splitter's sizes under "Splitter-338" when its tab was shown and both rows
+    // have height; otherwise what is stored stays.
     ~CPropertiesBar() override;
 
     // The task rows in order, separators included.
@@ -90,6 +91,8 @@ protected:
 
 private:
     void BuildTasks();
+    // Both rows of the XML splitter have height: laid out (their rectangles) or as asked for.
+    bool SplitterRowsHaveHeight(bool laidOut);
 
     CMFCPropertyGridCtrlX* m_pGrid = nullptr;
     CSplitterCtrl* m_pSplitter = nullptr;
@@ -105,4 +108,5 @@ private:
     RefreshPoster m_refreshPoster;
     bool m_bSplitterRestored = false;
     bool m_bSplitterSized = false;
+    bool m_bSplitterShown = false; // the XML tab was shown, so its rows were laid out
 };

@@ -22,6 +22,7 @@
 #include "widgets/CMFCMenuBarX.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
+#include "widgets/CSplitterCtrl.h"
 #include "widgets/CXEditPrompt.h"
 #include "platform/NamedMessages.h"
 
@@ -37,6 +38,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -373,6 +375,74 @@ TEST_F(BarsFixture, ToolbarResetsRemoveAndRestoreButtonsByTheRules)
     EXPECT_EQ(standard->iconSize(), QSize(32, 32));
 }
 
+// The view options over a restart. Every option is switched by its menu item, the frame is
+// closed and the program started again over the same profile (the frame is made first and the
+// start's settings read afterwards, as the start does it): each option, its check mark and, for
+// the large icons, the toolbars' size are as set, also after the settings are read again as the
+// online log-in does. Once away from the defaults, once back to them.
+TEST_F(BarsFixture, ViewOptionsKeepTheirValuesOverARestart)
+{
+    struct WordGuard
+    {
+        bool saved = theConfig.m_bWordAvailable;
+        ~WordGuard() { theConfig.m_bWordAvailable = saved; }
+    } word;
+    theConfig.m_bWordAvailable = true; // "MS Word beépítése" is switched only with Word
+    const CAppSettings::OptionDef* table = CAppSettings::OptionTable();
+    // A start on a network path: there RefreshCheck may be switched off.
+    const auto start = [&](CKvrEditorApp& app, bool network) {
+        app.Settings().SetOnNetworkPath(network);
+        auto frame = MakeFrame();
+        app.LoadStartSettings();
+        frame->UpdateCommandUI();
+        return frame;
+    };
+    const auto iconSize = [](CMainFrame& frame) {
+        return frame.findChild<QToolBar*>(QStringLiteral("Standard"))->iconSize();
+    };
+    const auto check = [&](CKvrEditorApp& app, CMainFrame& frame, bool defaults, const char* when) {
+        for (int option = 0; option < CAppSettings::optCount; ++option) {
+            SCOPED_TRACE(::testing::Message() << when << ", command " << table[option].command);
+            const bool wanted = table[option].defaultOn == defaults;
+            EXPECT_EQ(app.Settings().Flag(option), wanted);
+            EXPECT_EQ(frame.Action(table[option].command)->isChecked(), wanted);
+        }
+        const bool large = table[CAppSettings::optLargeIcons].defaultOn == defaults;
+        EXPECT_EQ(iconSize(frame), large ? QSize(32, 32) : QSize(16, 16)) << when;
+    };
+    for (bool defaults : {false, true}) {
+        SCOPED_TRACE(defaults ? "back to the defaults" : "away from the defaults");
+        {
+            CKvrEditorApp app(services.Profile());
+            auto frame = start(app, true);
+            for (int option = 0; option < CAppSettings::optCount; ++option) {
+                QAction* item = frame->Action(table[option].command);
+                ASSERT_NE(item, nullptr) << table[option].command;
+                ASSERT_TRUE(item->isEnabled()) << table[option].command;
+                if (item->isChecked() != (table[option].defaultOn == defaults))
+                    item->trigger();
+                frame->UpdateCommandUI();
+            }
+            check(app, *frame, defaults, "switched");
+        }
+        CKvrEditorApp app(services.Profile());
+        auto frame = start(app, true);
+        check(app, *frame, defaults, "after the restart");
+        app.LoadSettings(true);
+        frame->UpdateCommandUI();
+        check(app, *frame, defaults, "after the log-in's reload");
+    }
+
+    // A local installation: RefreshCheck stored off is still on, checked and disabled.
+    services.Profile().WriteProfileInt(CAppSettings::Section(), QStringLiteral("RefreshCheck"), 0);
+    CKvrEditorApp app(services.Profile());
+    auto frame = start(app, false);
+    EXPECT_TRUE(app.Settings().Flag(CAppSettings::optRefreshCheck));
+    QAction* refresh = frame->Action(table[CAppSettings::optRefreshCheck].command);
+    EXPECT_TRUE(refresh->isChecked());
+    EXPECT_FALSE(refresh->isEnabled());
+}
+
 TEST_F(BarsFixture, OptionsAndTabMenusStatusTextAndLooks)
 {
     auto frame = MakeFrame();
@@ -506,6 +576,35 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWi
         DesignerServices()->ShowPropertiesPane();
     }
     theConfig.m_bDocumentServerMode = oldServer;
+}
+
+// A run without the designer never shows the properties pane's XML tab; the designer's next run
+// over the same profile still finds the structure tree at two thirds of that tab.
+TEST_F(BarsFixture, DesignerFindsTheStructureTreeAfterARunWithoutTheDesigner)
+{
+    CKvrEditorApp app(services.Profile());
+    {
+        auto frame = MakeFrame(false);
+        frame->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+    g_bDesignerMode = true;
+    auto frame = MakeFrame(true);
+    frame->resize(1000, 700);
+    QCoreApplication::processEvents();
+    // The designer's frame shows the pane by itself; the menu item where it does not.
+    CPropertiesBar* pane = frame->PropertiesBar();
+    if (!pane->isVisible())
+        frame->OnCmdMsg(CMainFrame::kCmdViewProperties);
+    ASSERT_TRUE(pane->isVisible());
+    QTabBar* tabs = pane->Tabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    CSplitterCtrl* splitter = pane->XmlSplitter();
+    g_bDesignerMode = false;
+    ASSERT_TRUE(splitter->isVisible());
+    ASSERT_GT(splitter->TotalHeight(), 100);
+    EXPECT_NEAR(splitter->GetPane(0, 0)->now.rect.height(), splitter->TotalHeight() * 0.67, 2.0);
 }
 
 // Only for looking at: QUILLON_SHOTS names a folder for the pictures (run under a real display).

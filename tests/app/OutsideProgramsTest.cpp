@@ -97,6 +97,44 @@ TEST_F(OutsideProgramsTest, SignedInManagerOpensItsDocumentsAndIsSignedOutAtExit
     EXPECT_FALSE(m_frame->QueryCommand(CMainFrame::kCmdFileOpenSarnet).enabled);
 }
 
+// Ids that name no document (0, negative, bit 59 set: the manager's marked entries) end the
+// command before the check-out, without a message; an ordinary id is checked out.
+TEST_F(OutsideProgramsTest, OpenFromTheManagerStopsBeforeTheCheckOutForIdsThatNameNoDocument)
+{
+    Install(QString());
+    platform::CProfileStore profile(m_folder.Write(QStringLiteral("settings.ini"),
+                                                   "[Sarnet]\nServerFolder=/srv/sarnet\nAccount=iroda\n"));
+    ASSERT_TRUE(StartDocumentManager(m_link, *m_frame, profile, m_install.path()));
+    const struct
+    {
+        const char* id;
+        bool checkedOut;
+    } rows[] = {
+        {"0", false},
+        {"-1", false},
+        {"576460752303423488", false}, // 2^59
+        {"576460752303423493", false}, // 2^59 + 5
+        {"4711", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.id);
+        QFile behaviour(m_install.filePath(QStringLiteral("behaviour.txt")));
+        ASSERT_TRUE(behaviour.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        behaviour.write(QByteArray("Reply.FileOpen=") + row.id + '\n');
+        behaviour.close();
+        QFile::remove(m_install.filePath(QStringLiteral("calls.log")));
+        const std::size_t boxes = m_services.MessageBoxes().size();
+        m_frame->OnCmdMsg(CMainFrame::kCmdFileOpenSarnet);
+        QStringList expected{QStringLiteral("Cif_Request Interface|FileOpen !d!a!r")};
+        if (row.checkedOut)
+            expected << QStringLiteral("Cif_Request Interface|CheckOut %1").arg(QString::fromLatin1(row.id));
+        EXPECT_EQ(Calls(), expected);
+        // The ordinary id's check-out answers nothing here: the one message is about that.
+        EXPECT_EQ(m_services.MessageBoxes().size() - boxes, row.checkedOut ? 1u : 0u);
+        EXPECT_TRUE(m_frame->Children().empty());
+    }
+}
+
 TEST_F(OutsideProgramsTest, WithoutTheLibraryOrItsSignInTheCommandIsNotOffered)
 {
     const platform::CProfileStore profile(m_folder.Path(QStringLiteral("settings.ini")));

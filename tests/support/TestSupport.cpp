@@ -102,6 +102,12 @@ bool MakeFolderFor(QTemporaryDir& folder, bool own)
 
 bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare)
 {
+    // The child is known by the fixture folder in its environment. A child that kept root
+    // would pass without ever taking the ordinary user's road (and start a child of its own).
+    if (qEnvironmentVariableIsSet(kFixtureVariable) && (::geteuid() == 0 || ::getuid() == 0)) {
+        ADD_FAILURE() << "the child meant for uid " << kOrdinaryUid << " runs as root";
+        return true;
+    }
     if (::geteuid() != 0)
         return false;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();

@@ -48,7 +48,8 @@ bool ProcessEventsUntil(const std::function<bool()>& done);
 // Returns false where the caller goes on with the test itself (an ordinary user already, or that
 // child). prepare, when given, first runs as root with a fresh folder the ordinary user may write
 // in (mode 0777): the place for another user's files; the child finds it as
-// OrdinaryUserFixture(). The folder goes when the child has ended.
+// OrdinaryUserFixture(). The folder goes when the child has ended. A child that still runs as
+// root fails the test (returns true).
 bool RunAsOrdinaryUser(const std::function<void(const QString& folder)>& prepare = {});
 // The folder root prepared for this child run; empty when the test runs as an ordinary user by
 // itself (no other user's files can be made then).

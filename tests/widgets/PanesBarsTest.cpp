@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDataStream>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -238,83 +239,149 @@ TEST_F(PropertiesPaneTest, TheNameEnablesTheLaterGroupsAndTheChangeIsReported)
     EXPECT_EQ(bar.OnPropertyChanged(grid, nullptr), 0);
 }
 
-TEST_F(PropertiesPaneTest, XmlSplitterSizesAreKeptUnderSplitter338)
+// The stored sizes of the XML splitter: two rows of one column, each height with its share.
+QByteArray SplitterState(int treeHeight, int gridHeight)
 {
-    const QString section = QStringLiteral("LocalSettings3");
-    QByteArray saved;
-    {
-        CPropertiesBar bar;
-        bar.resize(260, 600);
-        bar.show();
-        QCoreApplication::processEvents();
-        bar.XmlSplitter()->SetRowsPercent({40, 60});
-        bar.XmlSplitter()->Update();
-    }
-    ASSERT_TRUE(services.Profile().GetProfileBinary(section, QStringLiteral("Splitter-338"), saved));
-    ASSERT_FALSE(saved.isEmpty());
-    {
-        CPropertiesBar bar;
-        EXPECT_EQ(bar.XmlSplitter()->StateBytes(), saved);
-    }
-    // Foreign bytes: the default third for the XML grid, nothing thrown.
-    for (const QByteArray& bytes : {QByteArray("xyz"), QByteArray(40, '\xff')}) {
-        services.Profile().WriteProfileBinary(section, QStringLiteral("Splitter-338"), bytes);
-        CPropertiesBar bar;
-        EXPECT_EQ(bar.XmlSplitter()->GetRowCount(), 2);
-        EXPECT_NE(bar.XmlSplitter()->StateBytes(), bytes);
-    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    const int total = treeHeight + gridHeight;
+    out << qint32(2) << qint32(1) << qint32(240) << 1.0;
+    out << qint32(treeHeight) << (total ? double(treeHeight) / total : 0.0);
+    out << qint32(gridHeight) << (total ? double(gridHeight) / total : 0.0);
+    return bytes;
 }
 
-// The XML tab as a user opens it: a click on its tab. The splitter has the standard 6-pixel bar;
-// the tree row takes two thirds at first and keeps its height when the pane is resized (squeezed
-// only where the pane is too low for it, and back when there is room), the grid below takes the
-// rest; a height dragged by the user is kept the same way.
-TEST_F(PropertiesPaneTest, XmlSplitterBarIsStandardAndTheTreeRowKeepsItsHeight)
+// The XML tab as a user opens it: a click on its tab.
+void ShowXmlTab(CPropertiesBar& bar)
 {
-    CPropertiesBar bar;
-    auto* tree = new QTreeWidget;
-    bar.SetStructureTree(tree);
     bar.resize(260, 600);
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     QTabBar* tabs = bar.Tabs()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     QCoreApplication::processEvents();
-    CSplitterCtrl* splitter = bar.XmlSplitter();
-    ASSERT_TRUE(splitter->isVisible());
-    EXPECT_EQ(splitter->HorzBarHeight(), 6);
-    const auto rowRect = [&](int row) { return splitter->GetPane(row, 0)->now.rect; };
-    // The tree keeps its height where it fits above the bar; where not, it takes what there is.
-    const auto check = [&](int wanted) {
-        const int treeHeight = std::min(wanted, splitter->ClientRect().height() - 6);
-        const QRect top = rowRect(0);
-        const QRect below = rowRect(1);
-        EXPECT_EQ(top.height(), treeHeight);
-        EXPECT_EQ(tree->geometry(), top);
-        EXPECT_EQ(below.top() - top.bottom() - 1, 6) << "the bar between the rows";
-        EXPECT_EQ(splitter->GetBarRect(true, 0).height(), 6);
-        EXPECT_EQ(below.bottom(), splitter->ClientRect().bottom()) << "the grid takes the rest";
-        EXPECT_EQ(bar.XmlGrid()->geometry(), below);
-    };
-    const int first = rowRect(0).height();
-    EXPECT_NEAR(first, splitter->TotalHeight() * 0.67, 2.0);
-    for (int height : {900, 400, 600, 300, 700}) {
-        SCOPED_TRACE(height);
-        bar.resize(260, height);
-        QCoreApplication::processEvents();
-        check(first);
-    }
+    ASSERT_TRUE(bar.XmlSplitter()->isVisible());
+}
 
-    // The user drags the bar 50 pixels down: the new height is kept on the next resize.
-    const QPoint grip = splitter->GetBarRect(true, 0).center();
-    QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
-    QTest::mouseMove(splitter, grip + QPoint(0, 50));
-    QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(0, 50));
-    QCoreApplication::processEvents();
-    check(first + 50);
-    bar.resize(260, 800);
-    QCoreApplication::processEvents();
-    check(first + 50);
+// Sizes are stored only from an XML tab that was shown with both rows high: a pane shown on
+// another tab, or a tree row squeezed to nothing, leaves what is stored.
+TEST_F(PropertiesPaneTest, XmlSplitterSizesAreKeptUnderSplitter338)
+{
+    const QString section = QStringLiteral("LocalSettings3");
+    const QString entry = QStringLiteral("Splitter-338");
+    {
+        CPropertiesBar bar; // the XML tab never shown
+        bar.resize(260, 600);
+        bar.show();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(services.Profile().HasValue(section, entry));
+    QByteArray saved;
+    int treeHeight = 0;
+    {
+        CPropertiesBar bar;
+        ShowXmlTab(bar);
+        bar.XmlSplitter()->SetRowsPercent({40, 60});
+        bar.XmlSplitter()->Update();
+        treeHeight = bar.XmlSplitter()->GetPane(0, 0)->now.rect.height();
+        ASSERT_GT(treeHeight, 0);
+    }
+    ASSERT_TRUE(services.Profile().GetProfileBinary(section, entry, saved));
+    ASSERT_FALSE(saved.isEmpty());
+    {
+        CPropertiesBar bar;
+        ShowXmlTab(bar);
+        EXPECT_EQ(bar.XmlSplitter()->GetPane(0, 0)->now.rect.height(), treeHeight);
+    }
+    ASSERT_TRUE(services.Profile().GetProfileBinary(section, entry, saved));
+    {
+        CPropertiesBar bar;
+        ShowXmlTab(bar);
+        bar.XmlSplitter()->SetRowsPercent({0, 100});
+        bar.XmlSplitter()->Update();
+        ASSERT_EQ(bar.XmlSplitter()->GetPane(0, 0)->now.rect.height(), 0);
+    }
+    QByteArray after;
+    ASSERT_TRUE(services.Profile().GetProfileBinary(section, entry, after));
+    EXPECT_EQ(after, saved);
+    // Foreign bytes: the default third for the XML grid, nothing thrown.
+    for (const QByteArray& bytes : {QByteArray("xyz"), QByteArray(40, '\xff')}) {
+        services.Profile().WriteProfileBinary(section, entry, bytes);
+        CPropertiesBar bar;
+        EXPECT_EQ(bar.XmlSplitter()->GetRowCount(), 2);
+        EXPECT_NE(bar.XmlSplitter()->StateBytes(), bytes);
+    }
+}
+
+// The splitter has the standard 6-pixel bar; the tree row takes two thirds at first (also when
+// the stored sizes have a row of no height, as a pane never shown left them) or its stored
+// height, and keeps it when the pane is resized (squeezed only where the pane is too low for it,
+// and back when there is room), the grid below takes the rest; a height dragged by the user is
+// kept the same way.
+TEST_F(PropertiesPaneTest, XmlSplitterBarIsStandardAndTheTreeRowKeepsItsHeight)
+{
+    const struct
+    {
+        const char* stored;
+        QByteArray bytes; // empty: nothing stored
+        int treeHeight;   // 0: two thirds
+    } rows[] = {
+        {"nothing", {}, 0},
+        {"both rows at 0 px", SplitterState(0, 0), 0},
+        {"the tree row at 0 px", SplitterState(0, 500), 0},
+        {"good sizes", SplitterState(250, 300), 250},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        if (row.bytes.isEmpty())
+            services.Profile().Remove(QStringLiteral("LocalSettings3"), QStringLiteral("Splitter-338"));
+        else
+            services.Profile().WriteProfileBinary(QStringLiteral("LocalSettings3"), QStringLiteral("Splitter-338"),
+                                                  row.bytes);
+        CPropertiesBar bar;
+        auto* tree = new QTreeWidget;
+        bar.SetStructureTree(tree);
+        ShowXmlTab(bar);
+        CSplitterCtrl* splitter = bar.XmlSplitter();
+        EXPECT_EQ(splitter->HorzBarHeight(), 6);
+        const auto rowRect = [&](int index) { return splitter->GetPane(index, 0)->now.rect; };
+        // The tree keeps its height where it fits above the bar; where not, it takes what there is.
+        const auto check = [&](int wanted) {
+            const int treeHeight = std::min(wanted, splitter->ClientRect().height() - 6);
+            const QRect top = rowRect(0);
+            const QRect below = rowRect(1);
+            EXPECT_EQ(top.height(), treeHeight);
+            EXPECT_EQ(tree->geometry(), top);
+            EXPECT_EQ(below.top() - top.bottom() - 1, 6) << "the bar between the rows";
+            EXPECT_EQ(splitter->GetBarRect(true, 0).height(), 6);
+            EXPECT_EQ(below.bottom(), splitter->ClientRect().bottom()) << "the grid takes the rest";
+            EXPECT_EQ(bar.XmlGrid()->geometry(), below);
+        };
+        const int first = rowRect(0).height();
+        if (row.treeHeight == 0)
+            EXPECT_NEAR(first, splitter->TotalHeight() * 0.67, 2.0);
+        else
+            EXPECT_EQ(first, row.treeHeight);
+        for (int height : {900, 400, 600, 300, 700}) {
+            SCOPED_TRACE(height);
+            bar.resize(260, height);
+            QCoreApplication::processEvents();
+            check(first);
+        }
+
+        // The user drags the bar 50 pixels down: the new height is kept on the next resize.
+        const QPoint grip = splitter->GetBarRect(true, 0).center();
+        QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(splitter, grip + QPoint(0, 50));
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(0, 50));
+        QCoreApplication::processEvents();
+        check(first + 50);
+        bar.resize(260, 800);
+        QCoreApplication::processEvents();
+        check(first + 50);
+    }
 }
 
 // ---- the grid
