@@ -520,12 +520,12 @@ bool DocxCutReferences(QByteArray& part, const QString& partName, bool headers, 
     // Offsets count the characters the reader decoded, which never include the mark.
     if (part.startsWith("\xEF\xBB\xBF"))
         part.remove(0, 3);
+    const QString text = QString::fromUtf8(part);
     QXmlStreamReader reader(part);
     std::vector<std::pair<qint64, qint64>> cuts;
     qint64 cutStart = -1;
     int cutDepth = 0;
     while (!reader.atEnd()) {
-        const qint64 before = reader.characterOffset();
         reader.readNext();
         if (cutStart >= 0) {
             if (reader.isStartElement())
@@ -542,7 +542,9 @@ bool DocxCutReferences(QByteArray& part, const QString& partName, bool headers, 
             continue;
         if ((headers && reader.name() == QLatin1String("headerReference")) ||
             (footers && reader.name() == QLatin1String("footerReference"))) {
-            cutStart = before;
+            // The reader has read past the start tag (and, after text, past its '<'): the tag
+            // begins at the last '<' before its end, as no attribute value holds one.
+            cutStart = text.lastIndexOf(u'<', reader.characterOffset() - 1);
             cutDepth = 0;
         }
     }
@@ -552,10 +554,10 @@ bool DocxCutReferences(QByteArray& part, const QString& partName, bool headers, 
     }
     if (cuts.empty())
         return true;
-    QString text = QString::fromUtf8(part);
+    QString cut = text;
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
-        text.remove(it->first, it->second - it->first);
-    part = text.toUtf8();
+        cut.remove(it->first, it->second - it->first);
+    part = cut.toUtf8();
     return true;
 }
 

@@ -111,9 +111,11 @@ TEST_F(WordToPdfPagesTest, TakesOutOnlyTheChosenReferencesAndKeepsThePackage)
             expected = Without(expected, "footerReference");
         EXPECT_EQ(main, expected);
         EXPECT_EQ(CountElements(main, "titlePg"), 2);
-        for (const auto& [name, data] : before)
-            if (name != QStringLiteral("word/document.xml"))
+        for (const auto& [name, data] : before) {
+            if (name != QStringLiteral("word/document.xml")) {
                 EXPECT_EQ(after.at(name), data) << name.toStdString();
+            }
+        }
     }
 
     // A file that is no Word package, or one whose main part is broken or missing, stays as it was.

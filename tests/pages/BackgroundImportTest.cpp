@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -626,6 +627,7 @@ TEST_F(BackgroundImportTest, TheDialogsHeaderAndFooterDecideWhatAWordPageShows)
             WriteBandsPdf(fake.Path(QStringLiteral("fixed-h%1-f%2.pdf").arg(int(header)).arg(int(footer))), header,
                           footer);
     platform::CLibreOfficeRunner::SetProgramOverride(fake.Program());
+    const auto restore = qScopeGuard([] { platform::CLibreOfficeRunner::SetProgramOverride({}); });
     InstallPageBackgroundSources();
     CKvrEditorDoc::SetBackgroundOptionsAsker({});
     const QString word = m_dir.filePath(QStringLiteral("fejléces beadvány.docx"));
@@ -670,7 +672,6 @@ TEST_F(BackgroundImportTest, TheDialogsHeaderAndFooterDecideWhatAWordPageShows)
         EXPECT_EQ(bands.footer > 0, row.footer) << bands.footer;
         EXPECT_EQ(testsupport::ReadAll(word), original) << "the user's document is only read";
     }
-    platform::CLibreOfficeRunner::SetProgramOverride({});
 }
 
 // The same with the real office program, where it is installed.
