@@ -2,6 +2,7 @@
 // processor documents turned into PDF by the LibreOffice runner.
 
 #include "app/MainFrameWord.h"
+#include "integrations/word/WordToPdfPages.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/LibreOfficeRunner.h"
 
@@ -52,12 +53,7 @@ void InstallPageBackgroundSources()
             runner.SetTimeout(control.timeoutMs);
             if (control.cancelled)
                 runner.SetCancelCheck(control.cancelled);
-            const platform::CLibreOfficeRunner::Result result = runner.Convert(source, QStringLiteral("pdf"), pdfPath);
-            if (!result.Ok()) {
-                error = result.error;
-                return false;
-            }
-            pdfPath = result.path;
-            return true;
+            const QString folder = pdfPath;
+            return ConvertWordToPdfPages(runner, source, folder, control.header, control.footer, pdfPath, error);
         });
 }

@@ -1,7 +1,8 @@
 // Template pages and their background pictures from another document: a PDF (pages drawn by the
 // installed reader), an enhanced metafile (one page as it is) or a word processor's document
-// (turned into a PDF by the installed converter). Every source page is read into new records
-// first; the document changes only once all of them are complete.
+// (turned into a PDF by the installed converter, its header and footer left out where the options
+// say so). Every source page is read into new records first; the document changes only once all
+// of them are complete.
 
 #include "controls/IPageWindow.h"
 #include "core/Trace.h"
@@ -38,6 +39,21 @@ struct CImportedPage
     float paperHeight = 0;
     float topMargin = 0;
     QByteArray picture; // the page's metafile
+};
+
+// What the user chose to keep of a word processor's document (the dialog's boxes).
+struct CImportOptions
+{
+    bool header = true;
+    bool footer = true;
+};
+
+// The kinds of source: by content, else by the file name's extension.
+enum class CImportKind
+{
+    Pdf,
+    Emf,
+    Word,
 };
 
 // Why a source could not be read: the message's main text and its content.
@@ -211,8 +227,10 @@ bool ImportEmf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
     return true;
 }
 
-// A word processor's document through the converter into a temporary folder, removed on every path.
-bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+// A word processor's document through the converter into a temporary folder, removed on every
+// path; the header and footer only where the options keep them.
+bool ImportWord(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
+                CImportFailure& failure)
 {
     const PageBackgroundSources::WordToPdfConverter& converter = PageBackgroundSources::GetWordToPdfConverter();
     if (!converter) {
@@ -226,6 +244,8 @@ bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& p
         return false;
     }
     WordConversionControl control;
+    control.header = options.header;
+    control.footer = options.footer;
     std::unique_ptr<QProgressDialog> progress;
     if (platform::AppServices() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("A dokumentum átalakítása PDF-fé..."),
@@ -262,8 +282,19 @@ bool ImportWord(const QString& path, int onlyPage, std::vector<CImportedPage>& p
     return ImportPdf(inside, onlyPage, pages, failure);
 }
 
+CImportKind ImportKindOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (ImportHasPrefix(path, "%PDF-", 5) || suffix == u"pdf")
+        return CImportKind::Pdf;
+    if (ImportLooksLikeEmf(path) || suffix == u"emf")
+        return CImportKind::Emf;
+    return CImportKind::Word;
+}
+
 // Reads the source by its content (PDF, metafile), else by the converter.
-bool ImportSource(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+bool ImportSource(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
+                  CImportFailure& failure)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -274,16 +305,19 @@ bool ImportSource(const QString& path, int onlyPage, std::vector<CImportedPage>&
         failure = {ImportNoPageText(), {}};
         return false;
     }
-    const QString suffix = info.suffix().toLower();
-    if (ImportHasPrefix(path, "%PDF-", 5) || suffix == u"pdf")
+    switch (ImportKindOf(path)) {
+    case CImportKind::Pdf:
         return ImportPdf(path, onlyPage, pages, failure);
-    if (ImportLooksLikeEmf(path) || suffix == u"emf")
+    case CImportKind::Emf:
         return ImportEmf(path, onlyPage, pages, failure);
-    return ImportWord(path, onlyPage, pages, failure);
+    case CImportKind::Word:
+        break;
+    }
+    return ImportWord(path, onlyPage, options, pages, failure);
 }
 
 // The geometry and pictures of one imported page given to a template page. The page picture
-// holds the header and footer, so their slots are emptied.
+// holds whatever header and footer the source kept, so their slots are emptied.
 void ImportApply(CDocPageSettings* page, const CImportedPage& source)
 {
     page->m_fPaperWidth = source.paperWidth;
@@ -326,7 +360,7 @@ const QString& ImportFilter()
 void CKvrEditorDoc::SetBackgroundOptionsAsker(BackgroundOptionsAsker asker) { ImportOptionsAsker() = std::move(asker); }
 
 // The source file and the options; empty when cancelled.
-static QString ImportChooseSource()
+static QString ImportChooseSource(CImportOptions& options)
 {
     IFormDocShell* shell = FormDocShell();
     const QString path = shell ? shell->GetOpenFileName(QStringLiteral("Megnyitás"), {}, ImportFilter()) : QString();
@@ -340,16 +374,23 @@ static QString ImportChooseSource()
             return {};
     } else {
         CPicturesFromDocDlg dialog;
+        // A PDF or a metafile is taken as it is: it has no header or footer of its own to leave out.
+        dialog.EnableHeaderFooter(ImportKindOf(path) == CImportKind::Word);
         if (dialog.exec() != QDialog::Accepted)
             return {};
+        header = dialog.m_bHeader;
+        footer = dialog.m_bFooter;
     }
+    options.header = header;
+    options.footer = footer;
     return path;
 }
 
 bool CKvrEditorDoc::OnNewDocument()
 {
     CTraceScope scope(u"CKvrEditorDoc::OnNewDocument");
-    const QString source = ImportChooseSource();
+    CImportOptions options;
+    const QString source = ImportChooseSource(options);
     if (source.isEmpty())
         return false;
     platform::IAppServices* services = platform::AppServices();
@@ -357,7 +398,7 @@ bool CKvrEditorDoc::OnNewDocument()
         services->SetWaitCursor(true);
     std::vector<CImportedPage> imported;
     CImportFailure failure;
-    const bool read = ImportSource(source, -1, imported, failure);
+    const bool read = ImportSource(source, -1, options, imported, failure);
     if (services)
         services->SetWaitCursor(false);
     if (!read) {
@@ -408,7 +449,8 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
     if (pageIndex >= int(m_DesignerPages.size()))
         return false;
 
-    const QString source = ImportChooseSource();
+    CImportOptions options;
+    const QString source = ImportChooseSource(options);
     if (source.isEmpty())
         return false;
     platform::IAppServices* services = platform::AppServices();
@@ -416,7 +458,7 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
         services->SetWaitCursor(true);
     std::vector<CImportedPage> imported;
     CImportFailure failure;
-    const bool read = ImportSource(source, pageIndex, imported, failure);
+    const bool read = ImportSource(source, pageIndex, options, imported, failure);
     if (services)
         services->SetWaitCursor(false);
     if (!read || imported.empty()) {

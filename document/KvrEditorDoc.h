@@ -591,8 +591,9 @@ public:
     bool ChangeBkgnd(int pageIndex);
     void OnEditChangeBkgnd();         // 32865: all pages
     void OnEditChangeSelectedPage();  // 32879: the page shown by the first view
-    // The options dialog of the import (header, body, footer); false when cancelled. The
-    // default runs the dialog; tests set their answer (empty restores the dialog).
+    // The options dialog of the import (header, body, footer: what the pages of a word
+    // processor's document keep); false when cancelled. The default runs the dialog; tests set
+    // their answer (empty restores the dialog).
     using BackgroundOptionsAsker = std::function<bool(bool& header, bool& body, bool& footer)>;
     static void SetBackgroundOptionsAsker(BackgroundOptionsAsker asker);
     // ==== end of the page-background block ====

@@ -35,6 +35,10 @@ struct WordConversionControl
     int timeoutMs = 120000;
     // Polled while the conversion runs; true ends it (the converter then fails with its text).
     std::function<bool()> cancelled;
+    // Whether the pages keep the document's header and footer; off, the converter draws the
+    // pages of a copy whose sections name none.
+    bool header = true;
+    bool footer = true;
 };
 
 class PageBackgroundSources

@@ -74,6 +74,12 @@ CPicturesFromDocDlg::CPicturesFromDocDlg(QWidget* parent) : CBaseDialogEx(IDD, p
     layout->addWidget(NewCtrlDlgButtons(this));
 }
 
+void CPicturesFromDocDlg::EnableHeaderFooter(bool enable)
+{
+    m_pHeader->setEnabled(enable);
+    m_pFooter->setEnabled(enable);
+}
+
 void CPicturesFromDocDlg::accept()
 {
     m_bHeader = m_pHeader->isChecked();

@@ -46,6 +46,10 @@ public:
 
     explicit CPicturesFromDocDlg(QWidget* parent = nullptr);
 
+    // Greys the header and footer boxes (enable false) for a source without a header or footer
+    // of its own, a PDF or a metafile; their values then stay as they are.
+    void EnableHeaderFooter(bool enable);
+
     // Read after OK; all true at the start.
     bool m_bHeader = true;
     bool m_bBody = true;

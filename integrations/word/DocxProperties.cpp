@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -276,12 +277,13 @@ bool DocxReadAll(const QString& path, std::vector<DocxEntry>& entries, QString& 
     return true;
 }
 
-bool DocxWriteAll(const QString& path, const std::vector<DocxEntry>& entries, QString& error)
+bool DocxWriteAll(const QString& path, const std::vector<DocxEntry>& entries, QString& error,
+                  int level = CZipWriter::kLevelDefault)
 {
     QByteArray archive;
     try {
         CZipWriter writer({});
-        writer.SetLevel(CZipWriter::kLevelDefault);
+        writer.SetLevel(level);
         writer.SetTime(QDateTime::currentDateTime());
         for (const DocxEntry& entry : entries)
             writer.Add(entry.name, entry.data);
@@ -479,4 +481,105 @@ bool WriteDocxCustomProperty(const QString& path, const QString& name, const QSt
     if (!hasCustom)
         entries.push_back({kDocxCustomPart, DocxNewCustom(name, value)});
     return DocxWriteAll(path, entries, error);
+}
+
+namespace {
+
+const QString kDocxStrictMainNs = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
+const QString kDocxOfficeDocumentRel = QStringLiteral("/officeDocument");
+
+// The main part's name from the package relationships; "word/document.xml" when they name none.
+QString DocxMainPartName(const std::vector<DocxEntry>& entries)
+{
+    for (const DocxEntry& entry : entries) {
+        if (entry.name != kDocxRels)
+            continue;
+        QXmlStreamReader reader(entry.data);
+        while (!reader.atEnd()) {
+            if (reader.readNext() != QXmlStreamReader::StartElement ||
+                reader.name() != QLatin1String("Relationship"))
+                continue;
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (!attributes.value(QLatin1String("Type")).endsWith(kDocxOfficeDocumentRel))
+                continue;
+            QString target = attributes.value(QLatin1String("Target")).toString();
+            while (target.startsWith(u'/'))
+                target.remove(0, 1);
+            if (!target.isEmpty())
+                return target;
+        }
+    }
+    return QStringLiteral("word/document.xml");
+}
+
+// The main part without the named references. The elements are cut out of the text itself
+// (offsets from the reader), so namespaces, markup-compatibility prefixes and everything else
+// stay byte for byte.
+bool DocxCutReferences(QByteArray& part, const QString& partName, bool headers, bool footers, QString& error)
+{
+    // Offsets count the characters the reader decoded, which never include the mark.
+    if (part.startsWith("\xEF\xBB\xBF"))
+        part.remove(0, 3);
+    const QString text = QString::fromUtf8(part);
+    QXmlStreamReader reader(part);
+    std::vector<std::pair<qint64, qint64>> cuts;
+    qint64 cutStart = -1;
+    int cutDepth = 0;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (cutStart >= 0) {
+            if (reader.isStartElement())
+                ++cutDepth;
+            else if (reader.isEndElement() && cutDepth-- == 0) {
+                cuts.emplace_back(cutStart, reader.characterOffset());
+                cutStart = -1;
+            }
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        if (reader.namespaceUri() != kDocxMainNs && reader.namespaceUri() != kDocxStrictMainNs)
+            continue;
+        if ((headers && reader.name() == QLatin1String("headerReference")) ||
+            (footers && reader.name() == QLatin1String("footerReference"))) {
+            // The reader has read past the start tag (and, after text, past its '<'): the tag
+            // begins at the last '<' before its end, as no attribute value holds one.
+            cutStart = text.lastIndexOf(u'<', reader.characterOffset() - 1);
+            cutDepth = 0;
+        }
+    }
+    if (reader.hasError()) {
+        error = DocxBadPart(partName, reader);
+        return false;
+    }
+    if (cuts.empty())
+        return true;
+    QString cut = text;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+        cut.remove(it->first, it->second - it->first);
+    part = cut.toUtf8();
+    return true;
+}
+
+} // namespace
+
+bool RemoveDocxHeaderFooterReferences(const QString& path, bool headers, bool footers, QString& error)
+{
+    std::vector<DocxEntry> entries;
+    if (!DocxReadAll(path, entries, error))
+        return false;
+    const QString mainPart = DocxMainPartName(entries);
+    const auto main = std::find_if(entries.begin(), entries.end(),
+                                   [&mainPart](const DocxEntry& entry) { return entry.name == mainPart; });
+    if (main == entries.end()) {
+        error = QStringLiteral("A dokumentum \"%1\" része hiányzik.").arg(mainPart);
+        return false;
+    }
+    const QByteArray before = main->data;
+    if (!DocxCutReferences(main->data, mainPart, headers, footers, error))
+        return false;
+    if (main->data == before)
+        return true;
+    // A copy the converter reads once: stored as it is rather than packed again.
+    return DocxWriteAll(path, entries, error, 0);
 }

@@ -24,3 +24,10 @@ bool ReadDocxReadOnlyRecommended(const QString& path, bool& recommended, QString
 // Rewritten beside the file and renamed into place: on failure (false, reason set) the file is
 // unchanged.
 bool WriteDocxReadOnlyRecommended(const QString& path, QString& error);
+
+// Takes the header references (headers true) and the footer references (footers true) out of
+// every section of the package's main part, title-page and even-page ones included, so that its
+// pages show no header or footer. The header and footer parts stay, unreferenced, and the rest
+// of the package is kept as it is. Meant for a private copy: the package is rewritten beside the
+// file and renamed into place; on failure (false, reason set) the file is unchanged.
+bool RemoveDocxHeaderFooterReferences(const QString& path, bool headers, bool footers, QString& error);

@@ -1,10 +1,12 @@
 #pragma once
 
 // A fake "soffice" for the Word and conversion tests: a shell script that records each run's
-// arguments in "argv.log" (runs separated by "---"), copies the profile settings it was given to
-// "profile.xcu", and for "--convert-to <ext>…" copies "fixed.<ext>" into the output folder
-// under the source's base name. A "mode" file beside it switches the behaviour: "fail" (exit 3),
-// "nothing" (exit 0, no file), "hang" (records its pid and a child's, then sleeps).
+// arguments in "argv.log" (runs separated by "---") and the file it was given as "given-<run>",
+// copies the profile settings it was given to "profile.xcu", and for "--convert-to <ext>…"
+// copies "fixed.<ext>" into the output folder under the source's base name. A "mode" file beside
+// it switches the behaviour: "fail" (exit 3), "nothing" (exit 0, no file), "hang" (records its
+// pid and a child's, then sleeps), "headers" (copies "fixed-h<0|1>-f<0|1>.<ext>", by whether the
+// given file's bytes name a header and a footer reference: meant for packages stored unpacked).
 
 #include "platform/ZipArchive.h"
 
@@ -51,7 +53,15 @@ while [ $# -gt 0 ]; do
 done
 ext="${fmt%%:*}"
 base=$(basename "$src"); base="${base%.*}"
-cp "$dir/fixed.$ext" "$out/$base.$ext"
+cp "$src" "$dir/given-$(grep -c '^---$' "$dir/argv.log")"
+fixed="$dir/fixed.$ext"
+if [ "$mode" = "headers" ]; then
+  h=0; f=0
+  grep -q 'headerReference' "$src" && h=1
+  grep -q 'footerReference' "$src" && f=1
+  fixed="$dir/fixed-h$h-f$f.$ext"
+fi
+cp "$fixed" "$out/$base.$ext"
 )SH");
         QFile::setPermissions(Path(QStringLiteral("soffice")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -209,6 +219,51 @@ cp "$dir/fixed.$ext" "$out/$base.$ext"
                    "<w:body><w:p><w:r><w:t>" + body + "</w:t></w:r></w:p></w:body></w:document>");
         if (!customXml.isEmpty())
             writer.Add(QStringLiteral("docProps/custom.xml"), customXml);
+        return writer.Finish();
+    }
+
+    // A one-page A4 Word package with a header ("FEJLÉC"), a footer ("LÁBLÉC") and a line of
+    // body text between 50 mm margins, as the office program reads it; documentXml replaces the
+    // main part. Stored unpacked, so that the fake's "headers" mode sees its references.
+    static QByteArray MakeHeaderFooterDocx(const QByteArray& documentXml = {})
+    {
+        const QByteArray w = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+        const QByteArray r = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+        const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+        const auto paragraph = [](const QByteArray& text) {
+            return "<w:p><w:r><w:rPr><w:sz w:val=\"48\"/></w:rPr><w:t>" + text + "</w:t></w:r></w:p>";
+        };
+        const QByteArray type = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+        const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        CZipWriter writer({});
+        writer.SetLevel(0);
+        writer.Add(QStringLiteral("[Content_Types].xml"),
+                   head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/word/document.xml\" ContentType=\"" + type + "document.main+xml\"/>"
+                   "<Override PartName=\"/word/header1.xml\" ContentType=\"" + type + "header+xml\"/>"
+                   "<Override PartName=\"/word/footer1.xml\" ContentType=\"" + type + "footer+xml\"/></Types>");
+        writer.Add(QStringLiteral("_rels/.rels"),
+                   head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"" + rel + "officeDocument\" Target=\"word/document.xml\"/>"
+                   "</Relationships>");
+        writer.Add(QStringLiteral("word/_rels/document.xml.rels"),
+                   head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rIdH1\" Type=\"" + rel + "header\" Target=\"header1.xml\"/>"
+                   "<Relationship Id=\"rIdF1\" Type=\"" + rel + "footer\" Target=\"footer1.xml\"/>"
+                   "</Relationships>");
+        writer.Add(QStringLiteral("word/header1.xml"), head + "<w:hdr " + w + ">" + paragraph("FEJLÉC") + "</w:hdr>");
+        writer.Add(QStringLiteral("word/footer1.xml"), head + "<w:ftr " + w + ">" + paragraph("LÁBLÉC") + "</w:ftr>");
+        writer.Add(QStringLiteral("word/document.xml"),
+                   !documentXml.isEmpty()
+                       ? documentXml
+                       : head + "<w:document " + w + " " + r + "><w:body>" + paragraph("Törzsszöveg") +
+                             "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH1\"/>"
+                             "<w:footerReference w:type=\"default\" r:id=\"rIdF1\"/>"
+                             "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                             "<w:pgMar w:top=\"2835\" w:right=\"1134\" w:bottom=\"2835\" w:left=\"1134\" "
+                             "w:header=\"567\" w:footer=\"567\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>");
         return writer.Finish();
     }
 

@@ -6,6 +6,9 @@
 
 #include "EmfFixture.h"
 #include "app/MainFrameWord.h"
+#include "platform/LibreOfficeRunner.h"
+#include "tests/integrations/WordTestSupport.h"
+#include "widgets/CNewCtrlTypeDlg.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlEdit.h"
 #include "pages/KvrEditorPageDlg.h"
@@ -17,10 +20,13 @@
 #include "pages/PageBackgroundSources.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -490,6 +496,240 @@ TEST_F(BackgroundImportTest, TheProgramsOwnSourcesReadPdfPagesAndRefuseAnEmptyPd
     ASSERT_EQ(m_doc->m_DesignerPages.size(), 3u);
     // The second page is landscape: its paper follows the source page.
     EXPECT_GT(m_doc->m_DesignerPages[1]->m_fPaperWidth, m_doc->m_DesignerPages[1]->m_fPaperHeight);
+}
+
+namespace {
+
+// An A4 page as the office program draws the header-and-footer document: the body line at
+// 50 mm, and where kept the header at 10 mm and the footer at 280 mm, each with a black bar.
+void WriteBandsPdf(const QString& path, bool header, bool footer)
+{
+    QPdfWriter writer(path);
+    writer.setResolution(720);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    const double dotsPerMm = 720 / 25.4;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(int(6 * dotsPerMm));
+    painter.setFont(font);
+    const auto line = [&](double topMm, const QString& text) {
+        painter.drawText(QPointF(20 * dotsPerMm, (topMm + 6) * dotsPerMm), text);
+        painter.fillRect(QRectF(120 * dotsPerMm, topMm * dotsPerMm, 40 * dotsPerMm, 6 * dotsPerMm), Qt::black);
+    };
+    if (header)
+        line(10, QStringLiteral("FEJLÉC"));
+    line(50, QStringLiteral("Törzsszöveg"));
+    if (footer)
+        line(280, QStringLiteral("LÁBLÉC"));
+}
+
+// What the imported page shows in its header band (top 35 mm), its footer band (bottom 35 mm)
+// and at the body line: the page picture drawn at its top margin, 6 pixels a millimetre,
+// pixels darker than light grey counted.
+struct CBands
+{
+    int header = 0;
+    int body = 0;
+    int footer = 0;
+};
+
+CBands ImportedBands(CDocPageSettings* page)
+{
+    const double pxPerHm = 6.0 / 100.0;
+    QImage image(int(page->m_fPaperWidth * pxPerHm), int(page->m_fPaperHeight * pxPerHm),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        const int top = int(page->m_fTopMargin * pxPerHm);
+        EXPECT_TRUE(DrawEmfSlot(painter, *page->m_pBackgrounds, PageBackgrounds::kPage,
+                                QRect(0, top, image.width(), image.height() - top), false));
+    }
+    const auto count = [&image](int fromMm, int toMm) {
+        int dark = 0;
+        for (int y = std::max(0, fromMm * 6); y < std::min(image.height(), toMm * 6); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200)
+                    ++dark;
+        return dark;
+    };
+    return {count(0, 35), count(48, 62), count(262, 297)};
+}
+
+// Answers the open "Pictures from doc" dialog as a user does: the boxes set by a click or, with
+// keys, by Tab to the box and Space, then OK (or Enter); records whether the header and footer
+// boxes could be used.
+class CPicturesUser
+{
+public:
+    bool header = true;
+    bool footer = true;
+    bool keys = false;
+    bool cancel = false;
+    bool seen = false;
+    bool headerEnabled = false;
+    bool footerEnabled = false;
+
+    CPicturesUser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(20);
+    }
+
+private:
+    void Answer()
+    {
+        auto* dialog = qobject_cast<CPicturesFromDocDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || seen)
+            return;
+        seen = true;
+        auto* headerBox = dialog->findChild<QCheckBox*>(QStringLiteral("11201"));
+        auto* footerBox = dialog->findChild<QCheckBox*>(QStringLiteral("11203"));
+        headerEnabled = headerBox->isEnabled();
+        footerEnabled = footerBox->isEnabled();
+        if (cancel) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
+            return;
+        }
+        for (auto [box, wanted] : {std::pair{headerBox, header}, std::pair{footerBox, footer}}) {
+            if (box->isChecked() == wanted)
+                continue;
+            if (keys) {
+                dialog->activateWindow();
+                for (int i = 0; i < 8 && dialog->focusWidget() != box && dialog->focusWidget(); ++i)
+                    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+                EXPECT_EQ(dialog->focusWidget(), box) << "Tab reaches the box";
+                QTest::keyClick(box, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(box, Qt::LeftButton);
+            }
+        }
+        if (keys)
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+    }
+    QTimer m_timer;
+};
+
+} // namespace
+
+// A Word document with a header and a footer through the program's own converter (over a fake
+// office program that draws what the given document's sections name): a part switched off in
+// the dialog is blank on the page, a part kept is drawn.
+TEST_F(BackgroundImportTest, TheDialogsHeaderAndFooterDecideWhatAWordPageShows)
+{
+    wordtest::CFakeSoffice fake;
+    fake.SetMode("headers");
+    for (bool header : {false, true})
+        for (bool footer : {false, true})
+            WriteBandsPdf(fake.Path(QStringLiteral("fixed-h%1-f%2.pdf").arg(int(header)).arg(int(footer))), header,
+                          footer);
+    platform::CLibreOfficeRunner::SetProgramOverride(fake.Program());
+    const auto restore = qScopeGuard([] { platform::CLibreOfficeRunner::SetProgramOverride({}); });
+    InstallPageBackgroundSources();
+    CKvrEditorDoc::SetBackgroundOptionsAsker({});
+    const QString word = m_dir.filePath(QStringLiteral("fejléces beadvány.docx"));
+    {
+        QFile file(word);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wordtest::CFakeSoffice::MakeHeaderFooterDocx());
+    }
+    const QByteArray original = testsupport::ReadAll(word);
+    struct Row
+    {
+        bool header;
+        bool footer;
+        bool keys;
+        bool replacing;
+    };
+    const Row rows[] = {{true, true, false, false},
+                        {false, true, false, false},
+                        {true, false, true, false},
+                        {false, false, true, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "header " << row.header << ", footer " << row.footer
+                                        << (row.keys ? ", keys" : ", mouse") << (row.replacing ? ", replacing" : ""));
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        m_shell.answer = word;
+        if (row.replacing) {
+            // A form made from the document with both kept, then its page's background replaced.
+            CPicturesUser first;
+            ASSERT_TRUE(doc->OnNewDocument()) << Messages().toStdString();
+        }
+        CPicturesUser user;
+        user.header = row.header;
+        user.footer = row.footer;
+        user.keys = row.keys;
+        ASSERT_TRUE(row.replacing ? doc->ChangeBkgnd(0) : doc->OnNewDocument()) << Messages().toStdString();
+        EXPECT_TRUE(user.seen);
+        EXPECT_TRUE(user.headerEnabled && user.footerEnabled);
+        ASSERT_EQ(doc->m_DesignerPages.size(), 1u);
+        const CBands bands = ImportedBands(doc->m_DesignerPages[0]);
+        EXPECT_GT(bands.body, 0);
+        EXPECT_EQ(bands.header > 0, row.header) << bands.header;
+        EXPECT_EQ(bands.footer > 0, row.footer) << bands.footer;
+        EXPECT_EQ(testsupport::ReadAll(word), original) << "the user's document is only read";
+    }
+}
+
+// The same with the real office program, where it is installed.
+TEST_F(BackgroundImportTest, TheRealOfficeProgramLeavesOutTheHeaderAndFooter)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "no soffice on the PATH";
+    platform::CLibreOfficeRunner::SetProgramOverride({});
+    InstallPageBackgroundSources();
+    const QString word = m_dir.filePath(QStringLiteral("valódi fejléc.docx"));
+    {
+        QFile file(word);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(wordtest::CFakeSoffice::MakeHeaderFooterDocx());
+    }
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept" : "left out");
+        CKvrEditorDoc::SetBackgroundOptionsAsker([kept](bool& header, bool&, bool& footer) {
+            header = kept;
+            footer = kept;
+            return true;
+        });
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        m_shell.answer = word;
+        ASSERT_TRUE(doc->OnNewDocument()) << Messages().toStdString();
+        ASSERT_EQ(doc->m_DesignerPages.size(), 1u);
+        const CBands bands = ImportedBands(doc->m_DesignerPages[0]);
+        EXPECT_GT(bands.body, 0);
+        EXPECT_EQ(bands.header > 0, kept) << bands.header;
+        EXPECT_EQ(bands.footer > 0, kept) << bands.footer;
+    }
+}
+
+// A PDF or a metafile has no header or footer of its own: the dialog greys both boxes.
+TEST_F(BackgroundImportTest, PdfAndMetafileSourcesGreyTheHeaderAndFooterBoxes)
+{
+    CKvrEditorDoc::SetBackgroundOptionsAsker({});
+    const QString emf = m_dir.filePath(QStringLiteral("lap.emf"));
+    const QString word = m_dir.filePath(QStringLiteral("lap.docx"));
+    {
+        QFile file(emf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(TestEmf(21000, 29700));
+        QFile docx(word);
+        ASSERT_TRUE(docx.open(QIODevice::WriteOnly));
+        docx.write(wordtest::CFakeSoffice::MakeHeaderFooterDocx());
+    }
+    for (const auto& [path, enabled] : {std::pair{m_pdf, false}, std::pair{emf, false}, std::pair{word, true}}) {
+        SCOPED_TRACE(path.toStdString());
+        CPicturesUser user;
+        user.cancel = true;
+        m_shell.answer = path;
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        EXPECT_FALSE(doc->OnNewDocument());
+        EXPECT_TRUE(user.seen);
+        EXPECT_EQ(user.headerEnabled, enabled);
+        EXPECT_EQ(user.footerEnabled, enabled);
+    }
 }
 
 TEST_F(BackgroundImportTest, EventsFlowWhileTheConverterWorksAndMegseStopsIt)
