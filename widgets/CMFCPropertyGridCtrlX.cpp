@@ -715,16 +715,14 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
             m_bColumnResized = true;
     });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+        // The current cell moving within the row (a click into the open editor of a row made
+        // current by the program) keeps that editor and its focus.
+        if (item == previous)
+            return;
         CloseEditor(RowOf(previous));
         CMFCPropertyGridPropertyX* row = RowOf(item);
         ShowDescription(row);
         OpenEditor(row);
-    });
-    // A click on the row that is already current changes nothing the signal above sees: its
-    // editor takes the focus here, so that the keys typed next are the row's.
-    connect(m_pTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
-        if (column == 1 && item && item == m_pTree->currentItem())
-            FocusEditor(RowOf(item));
     });
     // Text typed while the list itself has the focus belongs to the current row's text editor.
     m_pTree->installEventFilter(this);

@@ -227,7 +227,7 @@ TEST_F(TagoltcimDlg, PostalCodeAndSettlementFillEachOther)
 }
 
 // Return moves the current row on; a click on that row's value then takes every key typed, in
-// a plain row and in one with a list.
+// a plain row and in one with a list, and so does the row when the keys follow Return at once.
 TEST_F(TagoltcimDlg, AClickOnTheCurrentRowsValueTakesEveryKey)
 {
     auto dialog = Open();
@@ -259,17 +259,20 @@ TEST_F(TagoltcimDlg, AClickOnTheCurrentRowsValueTakesEveryKey)
         const char* typed;
         int current;
         const char* keys;
+        bool click;
     } cases[] = {
-        {1, "2100", 3, "XI"}, // the code fills the settlement and moves on to the district
-        {4, "Kis", 5, "utca"},
-        {6, "7", 7, "AB"},
+        {1, "2100", 3, "XI", true}, // the code fills the settlement and moves on to the district
+        {4, "Kis", 5, "utca", true},
+        {6, "7", 7, "AB", true},
+        {8, "C", 9, "3", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         clickValue(c.from);
         typeAndReturn(QString::fromLatin1(c.typed));
         ASSERT_EQ(Current(*dialog), c.current);
-        clickValue(c.current);
+        if (c.click)
+            clickValue(c.current);
         typeAndReturn(QString::fromLatin1(c.keys));
         EXPECT_EQ(Value(*dialog, c.current), QString::fromLatin1(c.keys));
     }
