@@ -317,13 +317,15 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
         if (const QString h = hungarian(box->title()); !h.isEmpty())
             box->setTitle(h);
     // A face this machine lacks opens at a substitute: the face field (the one that stands for
-    // the family list) shows the stored name, which OK keeps unless another face is chosen.
+    // the list whose current entry is the substitute) shows the stored name, which OK keeps
+    // unless another face is chosen.
     if (!lf.FaceName().isEmpty() && opened.family().compare(lf.FaceName(), Qt::CaseInsensitive) != 0)
-        for (QLabel* label : chooser->findChildren<QLabel*>())
-            if (label->text() == QStringLiteral("&Betűtípus") && label->buddy())
-                for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
-                    if (edit->focusProxy() == label->buddy())
-                        edit->setText(lf.FaceName());
+        for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
+            if (auto* list = qobject_cast<QAbstractItemView*>(edit->focusProxy());
+                list && list->currentIndex().data().toString() == opened.family()) {
+                edit->setText(lf.FaceName());
+                break;
+            }
     layout->addWidget(chooser);
 
     auto* colorRow = new QHBoxLayout;
@@ -717,8 +719,10 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
         // The current cell moving within the row (a click into the open editor of a row made
         // current by the program) keeps that editor and its focus.
-        if (item == previous)
+        if (item == previous) {
+            OpenEditor(RowOf(item)); // nothing when it is open
             return;
+        }
         CloseEditor(RowOf(previous));
         CMFCPropertyGridPropertyX* row = RowOf(item);
         ShowDescription(row);

@@ -845,6 +845,31 @@ TEST_F(PageDesigner, PicturesKeepTheirBytesThroughCopyCutAndAWholePageCopy)
         << definition.constData();
 }
 
+// The picture's file row read on an unmodified page: marking the page refills the grid, and the
+// row that reported the change goes with it.
+TEST_F(PageDesigner, PictureFileRowOutlivesTheGridRefillOfTheFirstChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    CDocPageSettings* page = DesignerPage(0);
+    auto* picture = At<CVyxCtrlPicture>(page, 1001, 50, 50, 60, 40);
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, picture);
+    window.SetProperties(picture);
+    m_doc->SetModifiedFlag(false);
+    page->m_bChanged = false;
+    CMFCPropertyGridPropertyX* row = m_grid->FindItemByData(CVyxCtrlPicture::kGridImageFile, true);
+    ASSERT_NE(row, nullptr);
+    m_grid->CommitText(row, path);
+    CKvrEditorPageDlg::PostRefreshProperties(&window, m_grid.get(), row);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(picture->ImageData().isEmpty());
+    EXPECT_EQ(picture->m_strImageFile, path);
+}
+
 TEST_F(PageDesigner, DesignerKeysComeBeforeTheFramesShortcuts)
 {
     CDocPageSettings* page = DesignerPage(0);
