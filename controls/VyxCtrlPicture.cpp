@@ -129,6 +129,27 @@ XMLNode* CVyxCtrlPicture::WriteDefinition()
     return el;
 }
 
+XMLNode* CVyxCtrlPicture::WriteDefinitionWithImage()
+{
+    XMLNode* el = WriteDefinition();
+    XMLNode* picture = nullptr;
+    if (!el || m_imageData.isEmpty() || Xml().FindNode(el, picture, u"Picture") != 0)
+        return el;
+    // A pasted picture has no container to read its bytes from: they travel in the definition.
+    Xml().SetAttributeInt(picture, u"PicLen", 0);
+    Xml().SetText(picture, QString::fromLatin1(Base64Coder::Encode(m_imageData)));
+    return el;
+}
+
+XMLNode* WriteCarriedDefinition(CVyxCtrl* control)
+{
+    if (!control)
+        return nullptr;
+    if (auto* picture = dynamic_cast<CVyxCtrlPicture*>(control))
+        return picture->WriteDefinitionWithImage();
+    return control->WriteDefinition();
+}
+
 void CVyxCtrlPicture::ReadDefinition(const XMLNode* el)
 {
     CVyxCtrl::ReadDefinition(el);

@@ -40,7 +40,11 @@ public:
     void SaveToArchive(CZipWriter& archive) override;
     // Takes the bytes of "Pic%d.pic" when the container has it; keeps what it has otherwise.
     void LoadFromArchive(CZipArchive& archive) override;
+    // The key, "Picture" with PicLen (the bytes go into the container entry) and the sub-type.
     XMLNode* WriteDefinition() override;
+    // WriteDefinition with the image bytes as base64 text inside "Picture" (PicLen 0), the form
+    // ReadDefinition takes back without a container: what the clipboard carries. Caller owns it.
+    XMLNode* WriteDefinitionWithImage();
     // Reads the key, sub-type and image size; an older definition's base64 image is decoded
     // before anything is registered (CThrownText for a bad length, the control unregistered).
     void ReadDefinition(const XMLNode* element) override;
@@ -95,6 +99,10 @@ private:
     mutable bool m_bDecoded = false;
     mutable std::uint32_t m_decodedKey = 0;
 };
+
+// A control's definition as the clipboard carries it (a copy, a cut, a whole page): a picture's
+// holds its image bytes, any other control's is WriteDefinition's. Caller owns it; null as those.
+XMLNode* WriteCarriedDefinition(CVyxCtrl* control);
 
 const QString& PictureSubTypeToName(int value);
 bool NameToPictureSubType(const QString& name, int& value);

@@ -6,6 +6,8 @@
 #include "pages/FormGlobals.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
+#include <QPointer>
+
 namespace {
 
 // Hundredths of a millimetre as millimetres with two decimals and the decimal comma.
@@ -41,10 +43,13 @@ void CVyxCtrlPicture::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property,
     case kGridTransparentColor:
         SetTransparentColor(property->GetColor(), false);
         break;
-    case kGridImageFile:
+    case kGridImageFile: {
+        // Marking the page modified may refill the grid, which deletes this row: the grid is
+        // taken first and the size rows are found again afterwards.
+        QPointer<CMFCPropertyGridCtrlX> grid = property->GetOwner();
         if (SetImageFile(property->GetValue().toString(), false)) {
             // The size rows show the image's size.
-            if (CMFCPropertyGridCtrlX* grid = property->GetOwner()) {
+            if (grid) {
                 if (CMFCPropertyGridPropertyX* w = grid->FindItemByData(9))
                     w->SetValue(PictureDesignerMm((long long)m_rcPos.right - m_rcPos.left));
                 if (CMFCPropertyGridPropertyX* h = grid->FindItemByData(10))
@@ -52,6 +57,7 @@ void CVyxCtrlPicture::OnTypePropertyChanged(CMFCPropertyGridPropertyX* property,
             }
         }
         break;
+    }
     default:
         CVyxCtrl::OnTypePropertyChanged(property, refresh);
         return;
@@ -64,3 +70,4 @@ void CVyxCtrlPicture::CommitProperties(CMFCPropertyGridCtrlX* grid)
 {
     CommitTypeProperties(grid, kGridTransparentColor, kGridImageFile);
 }
+

@@ -96,7 +96,7 @@ public:
     void LinkContinuations();
 
     // ---- page definition and page data XML
-    // A new parentless "Page" element; embed writes the metafiles as base64 text.
+    // A new parentless "Page" element; embed writes the metafiles and the pictures as base64 text.
     XMLNode* SaveToXml(bool embed);
     // Replaces the page's content from a "Page" element. Throws CThrownText
     // "Invalid source, size is not a multiple of 4" with the page unchanged.

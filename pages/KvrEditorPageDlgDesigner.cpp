@@ -6,6 +6,7 @@
 
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
@@ -838,7 +839,7 @@ void CKvrEditorPageDlg::EditCopy(int mode)
         xml.SetAttributeInt(root, u"Mode", mode);
         xml.SetAttribute(root, u"View", DesignerClipViewText(this));
         for (TrackerItem* item : m_pTracker->m_Items)
-            if (XMLNode* element = item->control->WriteDefinition())
+            if (XMLNode* element = WriteCarriedDefinition(item->control))
                 root->AppendChild(element);
     } else {
         XMLNode* datas = root->AppendChild(xml.CreateNode(QStringLiteral("Datas")));
@@ -978,8 +979,14 @@ void CKvrEditorPageDlg::OnEditPaste()
                 const int newId = m_pDocument->GetNextControlID();
                 if (newId <= 0 || newId > 0xFFFF)
                     break;
-                CVyxCtrl* control = CVyxCtrl::CreateFromXml(this, m_pCurPage, element,
-                                                            m_pCurPage->GetControlCount(), std::uint16_t(newId));
+                CVyxCtrl* control = nullptr;
+                try {
+                    control = CVyxCtrl::CreateFromXml(this, m_pCurPage, element, m_pCurPage->GetControlCount(),
+                                                      std::uint16_t(newId));
+                } catch (...) {
+                    // A picture whose carried image does not decode is passed over like an unknown type.
+                    TracePrint(u"CKvrEditorPageDlg::OnEditPaste: a control could not be read");
+                }
                 if (!control)
                     continue;
                 control->SetZoom(m_dZoom);

@@ -4,6 +4,7 @@
 #include "pages/DocPageSettings.h"
 
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/Base64.h"
 #include "core/GeneralHelpers.h"
@@ -160,8 +161,9 @@ XMLNode* CDocPageSettings::SaveToXml(bool embed)
     }
 
     XMLNode* controls = tree.CreateNode(QStringLiteral("Controls"));
+    // Embedded (a whole-page copy), pictures carry their bytes as the metafiles do.
     for (CVyxCtrl* control : m_Controls)
-        if (XMLNode* definition = control->WriteDefinition())
+        if (XMLNode* definition = embed ? WriteCarriedDefinition(control) : control->WriteDefinition())
             controls->AppendChild(definition);
     page->AppendChild(controls);
 

@@ -8,6 +8,7 @@
 #include "platform/AppServices.h"
 #include "platform/ProfileStore.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
@@ -232,17 +233,68 @@ void SetPropertyFileChooser(std::function<QString(QWidget* parent, const QString
     GridFileChooser() = std::move(chooser);
 }
 
+namespace {
+// The font chooser embedded in the font dialog. Its own accept and reject (Enter in its lists or
+// fields, Escape) end the whole dialog instead of hiding the chooser inside it.
+class CEmbeddedFontChooser final : public QFontDialog
+{
+public:
+    using QFontDialog::QFontDialog;
+    void done(int result) override
+    {
+        if (auto* outer = qobject_cast<QDialog*>(parentWidget()))
+            outer->done(result);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+        if (enter && mods == Qt::NoModifier) {
+            done(QDialog::Accepted);
+            return;
+        }
+        QFontDialog::keyPressEvent(event);
+    }
+};
+
+// The stored font with only what the user changed in the chooser: the face, the weight, italic,
+// underline, strike-out and size each from the chosen font when it differs from the one the
+// chooser opened with, and as stored otherwise. A face this machine lacks opens as a substitute;
+// untouched, the stored face stays.
+CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen)
+{
+    const CLogFont picked = QFontToLogFont(chosen, stored);
+    CLogFont lf = stored;
+    if (chosen.family() != opened.family())
+        lf.SetFaceName(picked.FaceName());
+    if (chosen.weight() != opened.weight())
+        lf.lfWeight = picked.lfWeight;
+    if (chosen.italic() != opened.italic())
+        lf.lfItalic = picked.lfItalic;
+    if (chosen.underline() != opened.underline())
+        lf.lfUnderline = picked.lfUnderline;
+    if (chosen.strikeOut() != opened.strikeOut())
+        lf.lfStrikeOut = picked.lfStrikeOut;
+    if (chosen.pointSizeF() != opened.pointSizeF() || chosen.pixelSize() != opened.pixelSize())
+        lf.lfHeight = picked.lfHeight;
+    return lf;
+}
+} // namespace
+
 bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
 {
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("PropertyFontDialog"));
     dialog.setWindowTitle(QStringLiteral("Betűtípus"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* chooser = new QFontDialog(&dialog);
+    auto* chooser = new CEmbeddedFontChooser(&dialog);
     chooser->setObjectName(QStringLiteral("fontChooser"));
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     chooser->setWindowFlags(Qt::Widget);
     chooser->setCurrentFont(LogFontToQFont(lf));
+    const QFont opened = chooser->currentFont();
     // The chooser's own captions in Hungarian (Qt ships them in English only).
     static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
         {"Font", u"&Betűtípus"},       {"Font st&yle", u"Betű&stílus"}, {"&Size", u"&Méret"},
@@ -264,6 +316,16 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     for (QGroupBox* box : chooser->findChildren<QGroupBox*>())
         if (const QString h = hungarian(box->title()); !h.isEmpty())
             box->setTitle(h);
+    // A face this machine lacks opens at a substitute: the face field (the one that stands for
+    // the list whose current entry is the substitute) shows the stored name, which OK keeps
+    // unless another face is chosen.
+    if (!lf.FaceName().isEmpty() && opened.family().compare(lf.FaceName(), Qt::CaseInsensitive) != 0)
+        for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
+            if (auto* list = qobject_cast<QAbstractItemView*>(edit->focusProxy());
+                list && list->currentIndex().data().toString() == opened.family()) {
+                edit->setText(lf.FaceName());
+                break;
+            }
     layout->addWidget(chooser);
 
     auto* colorRow = new QHBoxLayout;
@@ -298,7 +360,7 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    lf = QFontToLogFont(chooser->currentFont(), lf);
+    lf = FontDialogChanges(lf, opened, chooser->currentFont());
     color = COLORREF(colorBox->currentData().toUInt());
     return true;
 }
@@ -655,11 +717,19 @@ CMFCPropertyGridCtrlX::CMFCPropertyGridCtrlX(QWidget* parent)
             m_bColumnResized = true;
     });
     connect(m_pTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem* previous) {
+        // The current cell moving within the row (a click into the open editor of a row made
+        // current by the program) keeps that editor and its focus.
+        if (item == previous) {
+            OpenEditor(RowOf(item)); // nothing when it is open
+            return;
+        }
         CloseEditor(RowOf(previous));
         CMFCPropertyGridPropertyX* row = RowOf(item);
         ShowDescription(row);
         OpenEditor(row);
     });
+    // Text typed while the list itself has the focus belongs to the current row's text editor.
+    m_pTree->installEventFilter(this);
 }
 
 CMFCPropertyGridCtrlX::~CMFCPropertyGridCtrlX()
@@ -828,6 +898,23 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
             return event->type() == QEvent::KeyPress;
         }
     }
+    if (watched == m_pTree && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool text = !key->text().isEmpty() && key->text().at(0).isPrint()
+                          && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        CMFCPropertyGridPropertyX* current = GetCurrentProperty();
+        QWidget* open = EditorOf(current);
+        if (text && (qobject_cast<QLineEdit*>(open) || qobject_cast<QComboBox*>(open))) {
+            if (QWidget* editor = FocusEditor(current)) {
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
+                QWidget* target = QApplication::focusWidget();
+                if (target != editor && !editor->isAncestorOf(target))
+                    target = editor; // a window not yet active moves no focus
+                QApplication::sendEvent(target, &copy);
+                return true;
+            }
+        }
+    }
     if (watched == m_pTree->header()->viewport()) {
         if (event->type() == QEvent::MouseButtonPress)
             m_bHeaderPressed = true;
@@ -864,6 +951,15 @@ QWidget* CMFCPropertyGridCtrlX::OpenEditor(CMFCPropertyGridPropertyX* p)
         p->SyncEditor();
     }
     return p->m_pEditor.data();
+}
+
+QWidget* CMFCPropertyGridCtrlX::FocusEditor(CMFCPropertyGridPropertyX* p)
+{
+    QWidget* editor = OpenEditor(p);
+    if (!editor || !editor->isEnabled() || editor->focusPolicy() == Qt::NoFocus)
+        return nullptr;
+    editor->setFocus(Qt::MouseFocusReason);
+    return editor;
 }
 
 void CMFCPropertyGridCtrlX::CloseEditor(CMFCPropertyGridPropertyX* p)

@@ -296,6 +296,8 @@ private:
     QWidget* MakeEditor(CMFCPropertyGridPropertyX* property);
     void RebuildEditor(CMFCPropertyGridPropertyX* property);
     QWidget* OpenEditor(CMFCPropertyGridPropertyX* property);
+    // OpenEditor, then the focus to the editor; null when it cannot take the focus.
+    QWidget* FocusEditor(CMFCPropertyGridPropertyX* property);
     void CloseEditor(CMFCPropertyGridPropertyX* property);
     CMFCPropertyGridPropertyX* RowOf(QTreeWidgetItem* item) const;
     void ShowDescription(CMFCPropertyGridPropertyX* property);

@@ -4,6 +4,7 @@
 #include "tests/pages/PageTestSupport.h"
 
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlPicture.h"
 #include "document/FormDocTypes.h"
 #include "pages/ControlAccess.h"
 #include "pages/DesignerClipboard.h"
@@ -12,10 +13,13 @@
 #include "pages/PageDialogs.h"
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
+#include "platform/ContainerKey.h"
 #include "platform/NamedMessages.h"
+#include "platform/ZipArchive.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -771,6 +775,99 @@ TEST_F(PageDesigner, SavingAndClosingEndTheTabOrderTheSelectionAndTheGrids)
     EXPECT_FALSE(window.m_bShowTabOrder);
     EXPECT_TRUE(Selected(window).empty());
     m_designer.xmlGrid = nullptr;
+}
+
+// A picture pasted after Ctrl+C, after Ctrl+X and with its whole page is saved with its image.
+TEST_F(PageDesigner, PicturesKeepTheirBytesThroughCopyCutAndAWholePageCopy)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    CDocPageSettings* first = DesignerPage(0);
+    auto* picture = At<CVyxCtrlPicture>(first, 1001, 50, 50, 60, 40);
+    picture->SetImageData(png);
+    DesignerPage(1);
+    DesignerPage(2);
+    CKvrEditorPageDlg& window = Show();
+    const auto select = [&](CDocPageSettings* page) {
+        window.Tracker().ClearSelection(true);
+        ASSERT_EQ(page->GetControlCount(), 1);
+        window.Tracker().AddControl(&window, page->GetControl(0));
+    };
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(&window, k, modifiers);
+    };
+    // Copied onto the second page.
+    select(first);
+    key(Qt::Key_C);
+    window.ChangePage(1, true, false);
+    key(Qt::Key_V);
+    // Cut and pasted back on the first.
+    window.ChangePage(0, true, false);
+    select(first);
+    key(Qt::Key_X);
+    ASSERT_EQ(first->GetControlCount(), 0);
+    key(Qt::Key_V);
+    // The whole first page onto the third.
+    key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    window.ChangePage(2, true, false);
+    key(Qt::Key_V);
+    for (int i = 0; i < 3; ++i) {
+        CDocPageSettings* page = m_doc->m_DesignerPages[size_t(i)];
+        ASSERT_EQ(page->GetControlCount(), 1) << i;
+        auto* pasted = dynamic_cast<CVyxCtrlPicture*>(page->GetControl(0));
+        ASSERT_NE(pasted, nullptr) << i;
+        EXPECT_EQ(pasted->ImageData(), png) << i;
+    }
+    // The saved container has one entry per picture, each the image's bytes; the definitions
+    // carry only the length.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("kepek.vyx"));
+    ASSERT_TRUE(m_doc->OnSaveDocument(path)) << qPrintable(m_doc->m_strLastError);
+    CZipArchive zip;
+    zip.SetPassword(platform::ContainerObfuscation());
+    ASSERT_TRUE(zip.OpenFile(path));
+    const std::vector<int> entries = zip.FindMatches(QStringLiteral("Pic*.pic"));
+    EXPECT_EQ(entries.size(), 3u);
+    for (int index : entries) {
+        QByteArray bytes;
+        zip.ExtractToMemory(index, bytes);
+        EXPECT_EQ(bytes, png) << qPrintable(zip.GetFileName(index));
+    }
+    const std::vector<int> xml = zip.FindMatches(QStringLiteral("*.xml"));
+    ASSERT_EQ(xml.size(), 1u);
+    QByteArray definition;
+    zip.ExtractToMemory(xml.front(), definition);
+    EXPECT_EQ(definition.count("<Picture PicLen=\"" + QByteArray::number(png.size()) + "\"></Picture>"), 3)
+        << definition.constData();
+}
+
+// The picture's file row read on an unmodified page: marking the page refills the grid, and the
+// row that reported the change goes with it.
+TEST_F(PageDesigner, PictureFileRowOutlivesTheGridRefillOfTheFirstChange)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("logo.png"));
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    CDocPageSettings* page = DesignerPage(0);
+    auto* picture = At<CVyxCtrlPicture>(page, 1001, 50, 50, 60, 40);
+    CKvrEditorPageDlg& window = Show();
+    window.Tracker().AddControl(&window, picture);
+    window.SetProperties(picture);
+    m_doc->SetModifiedFlag(false);
+    page->m_bChanged = false;
+    CMFCPropertyGridPropertyX* row = m_grid->FindItemByData(CVyxCtrlPicture::kGridImageFile, true);
+    ASSERT_NE(row, nullptr);
+    m_grid->CommitText(row, path);
+    CKvrEditorPageDlg::PostRefreshProperties(&window, m_grid.get(), row);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(picture->ImageData().isEmpty());
+    EXPECT_EQ(picture->m_strImageFile, path);
 }
 
 TEST_F(PageDesigner, DesignerKeysComeBeforeTheFramesShortcuts)

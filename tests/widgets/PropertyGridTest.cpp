@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,6 +24,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -319,6 +323,131 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
     EXPECT_EQ(row->GetColor(), 0xFF0000u);
     EXPECT_EQ(row->GetLogFont().lfHeight, -16);
     EXPECT_EQ(row->GetLogFont().lfCharSet, lf.lfCharSet);
+}
+
+// The font dialog opened on a face this machine lacks: OK keeps the stored font as it is, and a
+// choice changes only what was chosen, whichever way the dialog is accepted.
+TEST_F(PropertyGridTest, FontDialogChangesOnlyWhatWasChosen)
+{
+    CLogFont stored = CLogFont::PointFont(90, QStringLiteral("Times New Roman"), 96);
+    stored.lfWeight = 700;
+    stored.lfCharSet = 238;
+    stored.lfQuality = 5;
+    stored.lfPitchAndFamily = 18;
+    ASSERT_FALSE(QFontDatabase::families().contains(stored.FaceName()));
+    auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), stored, 0x000000, {}, 75);
+    grid.AddProperty(row);
+    // The chooser's parts as the user reaches them: a list or field by the caption of its label.
+    const auto part = [](QFontDialog* chooser, const QString& caption) -> QWidget* {
+        for (QLabel* label : chooser->findChildren<QLabel*>())
+            if (label->text() == caption)
+                return label->buddy();
+        return nullptr;
+    };
+    const auto field = [](QFontDialog* chooser, QWidget* list) -> QLineEdit* {
+        for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
+            if (edit->focusProxy() == list || edit == list)
+                return edit;
+        return nullptr;
+    };
+    const auto pickStyle = [&](QFontDialog* chooser, bool italic) {
+        auto* styles = qobject_cast<QAbstractItemView*>(part(chooser, QStringLiteral("Betű&stílus")));
+        ASSERT_NE(styles, nullptr);
+        for (int i = 0; i < styles->model()->rowCount(); ++i) {
+            const QModelIndex index = styles->model()->index(i, 0);
+            const QString name = index.data().toString();
+            const bool slanted = name.contains(u"Italic") || name.contains(u"Oblique");
+            if (slanted == italic && !name.contains(u"Bold")) {
+                QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualRect(index).center());
+                return;
+            }
+        }
+        ADD_FAILURE() << "no such style";
+    };
+    enum Accept { kOk, kEnterInStyles, kEnterInSize, kEscape };
+    CLogFont italic = stored;
+    italic.lfItalic = 1;
+    CLogFont underlined = stored;
+    underlined.lfUnderline = 1;
+    CLogFont larger = stored;
+    larger.lfHeight = -16;
+    struct Case
+    {
+        const char* what;
+        std::function<void(QFontDialog*)> choose;
+        Accept accept;
+        CLogFont expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"untouched, OK", [](QFontDialog*) {}, kOk, stored, false},
+        {"italic alone, Enter in the style list", [&](QFontDialog* c) { pickStyle(c, true); }, kEnterInStyles, italic,
+         true},
+        {"underline alone, OK",
+         [&](QFontDialog* c) {
+             for (QAbstractButton* box : c->findChildren<QAbstractButton*>())
+                 if (box->text() == QStringLiteral("&Aláhúzott")) // on its box, left of the caption
+                     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+         },
+         kOk, underlined, true},
+        {"size typed, Enter in the size field",
+         [&](QFontDialog* c) {
+             QLineEdit* size = field(c, part(c, QStringLiteral("&Méret")));
+             ASSERT_NE(size, nullptr);
+             size->selectAll();
+             QTest::keyClicks(size, QStringLiteral("12"));
+         },
+         kEnterInSize, larger, true},
+        {"italic chosen, Escape", [&](QFontDialog* c) { pickStyle(c, true); }, kEscape, stored, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        row->SetLogFont(stored);
+        QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+        auto* button = Editor<QPushButton>(75);
+        ASSERT_NE(button, nullptr);
+        bool driven = false, closed = false;
+        QString shownFace;
+        QTimer::singleShot(50, &grid, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* chooser = dialog->findChild<QFontDialog*>(QStringLiteral("fontChooser"));
+            if (QLineEdit* face = field(chooser, part(chooser, QStringLiteral("&Betűtípus"))))
+                shownFace = face->text();
+            c.choose(chooser);
+            switch (c.accept) {
+            case kOk:
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                break;
+            case kEnterInStyles:
+                QTest::keyClick(part(chooser, QStringLiteral("Betű&stílus")), Qt::Key_Return);
+                break;
+            case kEnterInSize:
+                QTest::keyClick(field(chooser, part(chooser, QStringLiteral("&Méret"))), Qt::Key_Return);
+                break;
+            case kEscape:
+                QTest::keyClick(part(chooser, QStringLiteral("Betű&stílus")), Qt::Key_Escape);
+                break;
+            }
+            // The key ends the whole dialog, not the chooser inside it.
+            closed = !dialog->isVisible();
+            driven = true;
+            if (!closed)
+                dialog->reject();
+        });
+        button->click();
+        ASSERT_TRUE(driven);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(shownFace, stored.FaceName());
+        EXPECT_EQ(spy.count(), c.reported ? 1 : 0);
+        const CLogFont& lf = row->GetLogFont();
+        EXPECT_EQ(lf.FaceName(), c.expected.FaceName());
+        EXPECT_EQ(lf.lfWeight, c.expected.lfWeight);
+        EXPECT_EQ(lf.lfItalic, c.expected.lfItalic);
+        EXPECT_EQ(lf.lfUnderline, c.expected.lfUnderline);
+        EXPECT_EQ(lf.lfHeight, c.expected.lfHeight);
+        EXPECT_TRUE(lf == c.expected);
+    }
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,58 @@ TEST_F(TagoltcimDlg, PostalCodeAndSettlementFillEachOther)
     Type(*dialog, 1, u"1010"_s);
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(Current(*dialog), 2);
+}
+
+// Return moves the current row on; a click on that row's value then takes every key typed, in
+// a plain row and in one with a list, and so does the row when the keys follow Return at once.
+TEST_F(TagoltcimDlg, AClickOnTheCurrentRowsValueTakesEveryKey)
+{
+    auto dialog = Open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTreeWidget* tree = dialog->Grid()->Tree();
+    // A click where the user sees the row's value: whatever widget lies there takes it.
+    const auto clickValue = [&](int row) {
+        QTreeWidgetItem* item = nullptr;
+        for (QTreeWidgetItemIterator it(tree); *it && !item; ++it)
+            if (dialog->Grid()->GetCurrentProperty() && (*it)->text(0) == dialog->Row(row)->GetName())
+                item = *it;
+        ASSERT_NE(item, nullptr);
+        QApplication::processEvents();
+        const QPoint place = tree->visualItemRect(item).center() + QPoint(tree->columnWidth(0) / 2 + 4, 0);
+        QWidget* target = tree->viewport();
+        if (QWidget* child = target->childAt(place))
+            target = child;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(tree->viewport(), place));
+    };
+    const auto typeAndReturn = [](const QString& keys) {
+        for (const QChar c : keys)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    struct Case
+    {
+        int from;
+        const char* typed;
+        int current;
+        const char* keys;
+        bool click;
+    } cases[] = {
+        {1, "2100", 3, "XI", true}, // the code fills the settlement and moves on to the district
+        {4, "Kis", 5, "utca", true},
+        {6, "7", 7, "AB", true},
+        {8, "C", 9, "3", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        clickValue(c.from);
+        typeAndReturn(QString::fromLatin1(c.typed));
+        ASSERT_EQ(Current(*dialog), c.current);
+        if (c.click)
+            clickValue(c.current);
+        typeAndReturn(QString::fromLatin1(c.keys));
+        EXPECT_EQ(Value(*dialog, c.current), QString::fromLatin1(c.keys));
+    }
 }
 
 TEST_F(TagoltcimDlg, AStaleLookupMarkDoesNotSkipTheNextDialogsLookup)
