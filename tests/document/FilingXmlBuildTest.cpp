@@ -457,13 +457,13 @@ TEST_F(FilingXmlBuildTest, UnreadableDateIsAFindingRequiredOrNot)
         const char* value;
         bool finding;
     } fields[] = {
-        {"Kelte", CVyxCtrlDate::kDateTotal, true, "2026.02.30", true},
-        {"Hatály", CVyxCtrlDate::kDateTotal, false, "2026.13.01", true},
-        {"KeltHelye", CVyxCtrlDate::kDateTotalWithCity, false, "Budapest, 2026. február 30.", true},
-        {"Szöveg", CVyxCtrlDate::kDateTotal, false, "tegnap", true},
-        {"Rendben", CVyxCtrlDate::kDateTotal, true, "2026.02.28", false},
-        {"HelyRendben", CVyxCtrlDate::kDateTotalWithCity, false, "Budapest, 2026. február 28.", false},
-        {"Üres", CVyxCtrlDate::kDateTotal, false, "", false},
+        {"Kelte", kDateTotal, true, "2026.02.30", true},
+        {"Hatály", kDateTotal, false, "2026.13.01", true},
+        {"KeltHelye", kDateTotalWithCity, false, "Budapest, 2026. február 30.", true},
+        {"Szöveg", kDateTotal, false, "tegnap", true},
+        {"Rendben", kDateTotal, true, "2026.02.28", false},
+        {"HelyRendben", kDateTotalWithCity, false, "Budapest, 2026. február 28.", false},
+        {"Üres", kDateTotal, false, "", false},
     };
     std::vector<CVyxCtrlDate*> dates;
     std::uint16_t id = 101;
@@ -497,7 +497,7 @@ TEST_F(FilingXmlBuildTest, UnreadableDateIsAFindingRequiredOrNot)
     // Corrected, the dates give no row.
     for (CVyxCtrlDate* date : dates)
         if (date->HasUnreadableDate())
-            date->m_strValue = date->m_eSubType == CVyxCtrlDate::kDateTotal ? QStringLiteral("2026.03.02")
+            date->m_strValue = date->m_eSubType == kDateTotal ? QStringLiteral("2026.03.02")
                                                                               : QStringLiteral("Budapest, 2026. március 2.");
     CRowsReport corrected;
     m_doc->TestDocument(&corrected);

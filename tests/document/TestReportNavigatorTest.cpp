@@ -244,7 +244,7 @@ TEST_F(TestReportNavigatorTest, UnreadableDateRowLeadsToTheField)
         CDocPageSettings* page = names[1]->GetPage();
         ASSERT_NE(page, nullptr);
         auto* date = Make<CVyxCtrlDate>(page, 14, QStringLiteral("Kelte"));
-        date->m_eSubType = CVyxCtrlDate::kDateTotal;
+        date->m_eSubType = kDateTotal;
         date->m_bReadOnly = false;
         date->m_strValue = QStringLiteral("2026.02.30");
         subheads[1]->AddChild(date);

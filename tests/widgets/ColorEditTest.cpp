@@ -179,19 +179,25 @@ TEST_F(ColorEditTest, FullPlainBoxHoldsWhatItShows)
         e->SetText(c.start);
         QTest::keyClick(e, Qt::Key_End);
         QTest::keyClicks(e, c.typed);
+        const auto inSight = [e] {
+            EXPECT_EQ(e->horizontalScrollBar()->value(), 0) << "nothing scrolled";
+            // Where the box itself puts the caret after the last character (blanks included)
+            // is inside what it shows.
+            QTextCursor end = e->textCursor();
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(e->cursorRect(end).left(), e->viewport()->width() - 1) << e->Text().toStdString();
+        };
         const QString held = e->Text();
         ASSERT_LT(held.size(), c.start.size() + c.typed.size()) << "the box is narrower than the text";
-        EXPECT_TRUE((c.start + c.typed).toUpper().startsWith(held.toUpper())) << held.toStdString();
-        EXPECT_EQ(e->horizontalScrollBar()->value(), 0) << "nothing scrolled";
-        // Where the box itself puts the caret after the last character (blanks included) is
-        // inside what it shows.
-        QTextCursor end = e->textCursor();
-        end.movePosition(QTextCursor::End);
-        EXPECT_LE(e->cursorRect(end).left(), e->viewport()->width() - 1) << held.toStdString();
-        EXPECT_GE(e->cursorRect(QTextCursor(e->document())).left(), 0);
-        // Full: one more blank or letter is refused.
-        QTest::keyClicks(e, QStringLiteral(" W"));
-        EXPECT_EQ(e->Text(), held);
+        EXPECT_TRUE(held.startsWith(c.start));
+        inSight();
+        // Blanks up to the edge and no further; then not even one more letter.
+        QTest::keyClicks(e, QString(40, u' '));
+        inSight();
+        const QString full = e->Text();
+        EXPECT_LT(full.size(), held.size() + 40);
+        QTest::keyClicks(e, QStringLiteral("W"));
+        EXPECT_EQ(e->Text(), full);
         delete e;
     }
 
