@@ -1119,8 +1119,8 @@ TEST_F(FormRoad, DesignerPageCommandsKeepThePlace)
         EXPECT_EQ(doc->m_DesignerPages.size(), count);
         EXPECT_EQ(window->GetCurrentPageIndex(), index);
         EXPECT_EQ(doc->m_nCurrentPage, index);
-        ASSERT_LT(std::size_t(index), doc->m_DocumentPages.size());
-        EXPECT_EQ(window->GetCurrentPage(), doc->m_DocumentPages[std::size_t(index)]);
+        ASSERT_LT(std::size_t(index), doc->m_DesignerPages.size());
+        EXPECT_EQ(window->GetCurrentPage(), doc->m_DesignerPages[std::size_t(index)]) << "the designer's page shown";
     };
     m_frame->ActiveFormView()->OnCommand(kCmdLastPage);
     ASSERT_EQ(window->GetCurrentPageIndex(), 2);

@@ -248,6 +248,10 @@ TEST_F(TestReportNavigatorTest, UnreadableDateRowLeadsToTheField)
         date->m_bReadOnly = false;
         date->m_strValue = QStringLiteral("2026.02.30");
         subheads[1]->AddChild(date);
+        // The head's section number, which the row's position carries.
+        CVyxCtrlEdit* rovat = Edit(page, 15, QStringLiteral("rovat"), {}, kTagAttributum);
+        rovat->m_strDefault = QStringLiteral("3");
+        heads[1]->AddAttributeControl(rovat);
         const HSTRUCTITEM headItem = m_tree.Add(0, heads[1]);
         m_tree.Add(headItem, names[1]);
         m_tree.Add(headItem, date);
