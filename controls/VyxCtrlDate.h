@@ -120,6 +120,9 @@ public:
     // Replaces the text by the date in the field's form; a place prefix of whole dates stays.
     void FormatDate(const QDateTime& date, QString& text);
     bool GetXmlText(QString& text) const override;
+    // True when a whole date's text is there but cannot be read as a date (the filing XML gets
+    // no date from it); false for an empty field and for the part fields.
+    bool HasUnreadableDate() const;
     XMLNode* BuildXML(XMLTree& tree, CKvrNode* context, bool all) override;
     void SetFromXML(XMLTree& tree, XMLNode* element) override;
     // The place of the current lawyer record ("Hely"); installed by the program shell. Empty

@@ -164,6 +164,17 @@ void CVyxCtrlDate::FormatDate(const QDateTime& date, QString& text)
     }
 }
 
+bool CVyxCtrlDate::HasUnreadableDate() const
+{
+    if (m_eSubType != kDateTotal && m_eSubType != kDateTotalWithCity)
+        return false;
+    if (m_strValue.trimmed().isEmpty())
+        return false;
+    qsizetype p = 0;
+    QDate d;
+    return !DateParseReal(m_strValue, p, d);
+}
+
 bool CVyxCtrlDate::GetXmlText(QString& out) const
 {
     out.clear();

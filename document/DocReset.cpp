@@ -20,10 +20,22 @@ namespace {
 
 IFormPageNavigator* ResetNavigator(IPageWindow* window) { return dynamic_cast<IFormPageNavigator*>(window); }
 
+// The page window's current index; once it has let go of its page (a command or the reset is
+// replacing the pages), the index the document keeps, so the user's place survives the reset.
 int ResetCurrentIndex(IPageWindow* window, const CKvrEditorDoc& doc)
 {
     const IFormPageNavigator* navigator = ResetNavigator(window);
-    return navigator ? navigator->CurrentPageIndex() : doc.m_nCurrentPage;
+    const int shown = navigator ? navigator->CurrentPageIndex() : -1;
+    return shown >= 0 ? shown : doc.m_nCurrentPage;
+}
+
+// The index the reset after a page command shows: the page window lets go of its page (its
+// document pages are about to be rebuilt) and the document keeps the index.
+void ResetKeepPlace(CKvrEditorDoc& doc, IPageWindow* window, int index)
+{
+    doc.m_nCurrentPage = index;
+    if (IFormPageNavigator* navigator = ResetNavigator(window))
+        navigator->ForgetCurrentPage();
 }
 
 // The paper and margins of the page shown (ten values) given to a new empty page.
@@ -72,7 +84,10 @@ void CKvrEditorDoc::OnEditInsertEmptyPage()
     IPageWindow* window = GetFirstPageWindow();
     if (window)
         window->EndEdit(false);
-    ResetInsertEmpty(*this, std::max(0, ResetCurrentIndex(window, *this)), window);
+    const int index = std::max(0, ResetCurrentIndex(window, *this));
+    ResetInsertEmpty(*this, index, window);
+    // The new empty page takes the place of the one shown.
+    ResetKeepPlace(*this, window, std::min(index, int(m_DesignerPages.size()) - 1));
     ResetToDefault();
     SetModifiedFlag(true);
 }
@@ -84,9 +99,8 @@ void CKvrEditorDoc::OnEditAddEmptyPage()
         window->EndEdit(false);
     const int index = int(m_DesignerPages.size());
     ResetInsertEmpty(*this, index, window);
-    m_nCurrentPage = index;
-    if (IFormPageNavigator* navigator = ResetNavigator(window))
-        navigator->ShowPage(index);
+    // The new page becomes the current one.
+    ResetKeepPlace(*this, window, index);
     ResetToDefault();
     SetModifiedFlag(true);
 }
@@ -111,9 +125,8 @@ void CKvrEditorDoc::OnEditDeletePage()
     if (size_t(index) < m_PageBackgrounds.size())
         m_PageBackgrounds.erase(m_PageBackgrounds.begin() + index);
     ResetRenumber(m_DesignerPages);
-    m_nCurrentPage = std::min(index, int(m_DesignerPages.size()) - 1);
-    if (IFormPageNavigator* navigator = ResetNavigator(window); navigator && m_nCurrentPage >= 0)
-        navigator->ShowPage(m_nCurrentPage);
+    // The page that took the deleted one's index, or the new last page.
+    ResetKeepPlace(*this, window, std::min(index, int(m_DesignerPages.size()) - 1));
     ResetToDefault();
     SetModifiedFlag(true);
 }
@@ -185,7 +198,8 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
     // 6. Node tree, page bar, head checks.
     LoadNodeStruct();
     m_bTreeRefresh = treeRefresh;
-    ResetOutlookBar(std::max(0, ResetCurrentIndex(window, *this)));
+    const IFormPageNavigator* navigator = ResetNavigator(window);
+    ResetOutlookBar(std::max(0, navigator ? navigator->CurrentPageIndex() : m_nCurrentPage));
     for (CDocPageSettings* page : m_DocumentPages)
         page->CheckXml();
 }
@@ -193,11 +207,13 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
 void CKvrEditorDoc::ResetToDefault()
 {
     IPageWindow* window = GetFirstPageWindow();
+    // Read before the reset, which makes the page window let go of its page.
+    const int current = ResetCurrentIndex(window, *this);
     ResetToDefault(window);
     m_nCompanyDataState = 0;
     int index = 0;
     if (g_bDesignerMode)
-        index = std::clamp(ResetCurrentIndex(window, *this), 0, std::max(0, int(m_DesignerPages.size()) - 1));
+        index = std::clamp(current, 0, std::max(0, int(m_DesignerPages.size()) - 1));
     m_nCurrentPage = index;
     if (IFormPageNavigator* navigator = ResetNavigator(window); navigator && GetPageCount() > 0)
         navigator->ShowPage(index);

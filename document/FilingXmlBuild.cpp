@@ -7,6 +7,7 @@
 #include "companydata/XmlNameTables.h"
 #include "controls/IPageWindow.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlDate.h"
 #include "core/Trace.h"
 #include "core/XMLTree.h"
 #include "document/DocNodeRoot.h"
@@ -158,10 +159,11 @@ void FilingBuildReorderEvidence(const XMLTree& tree, XMLNode* evidence)
     tree.DeleteNode(holder);
 }
 
-// Fields the form marks as required (required state 1: a required field still unfilled) on the
-// pages that go into the filing XML: one content row each, so a check cannot pass them by when
-// no schema notices the missing value. 3 when there is one, else 0.
-int FilingBuildReportEmptyRequired(CKvrEditorDoc& doc, ICheckListControl* list)
+// Fields the form marks as required (required state 1: a required field still unfilled) and
+// date fields whose text cannot be read as a date (required or not: the filing XML gets no date
+// from them) on the pages that go into the filing XML: one content row each, so a check cannot
+// pass them by when no schema notices the missing value. 3 when there is one, else 0.
+int FilingBuildReportFieldFindings(CKvrEditorDoc& doc, ICheckListControl* list)
 {
     std::vector<CDocPageSettings*> pages;
     std::vector<CKvrNode*> stack{&doc};
@@ -180,17 +182,25 @@ int FilingBuildReportEmptyRequired(CKvrEditorDoc& doc, ICheckListControl* list)
     for (CDocPageSettings* page : pages) {
         page->SetRequired();
         for (CVyxCtrl* control : page->m_Controls) {
-            if (!control || control->m_nRequiredState != 1 || !control->m_bVisible || !control->IsEditable()
-                || control->m_strXmlName.isEmpty() || !control->IsEmpty())
+            if (!control || !control->m_bVisible || !control->IsEditable() || control->m_strXmlName.isEmpty())
+                continue;
+            QString finding;
+            if (control->m_nRequiredState == 1 && control->IsEmpty())
+                finding = QStringLiteral(": A kötelező mező nincs kitöltve");
+            else if (const auto* date = dynamic_cast<const CVyxCtrlDate*>(control); date && date->HasUnreadableDate())
+                finding = QStringLiteral(": érvénytelen dátum");
+            else
                 continue;
             result = 3;
             if (!list)
                 continue;
+            // The row leads to the field as a required field's row does: its head, its
+            // sub-section and the field's name before the colon.
             const CVyxCtrl* head = control->GetHead(false);
             const QString rovat = head ? head->GetRovatNumber() : QString();
             list->AppendRow({head ? head->m_strXmlName : control->m_strXmlName, 3,
                              rovat.isEmpty() ? QString() : rovat + u'/' + head->GetSorszam(),
-                             control->m_strXmlName + QStringLiteral(": A kötelező mező nincs kitöltve")});
+                             control->m_strXmlName + finding});
         }
     }
     if (list && result)
@@ -297,7 +307,7 @@ bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
     CFormDocChecker adapter(*this);
     int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);
     Xml().DeleteNode(root);
-    result = std::max(result, FilingBuildReportEmptyRequired(*this, report ? report->ContentList() : nullptr));
+    result = std::max(result, FilingBuildReportFieldFindings(*this, report ? report->ContentList() : nullptr));
     return result == 1;
 }
 

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDialog>
+#include <QFontMetricsF>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,6 +54,11 @@ public:
         }
         layout.endLayout();
         return starts;
+    }
+    // The advance of the whole text: where the caret stands after its last character, blanks too.
+    int LineWidth(const QString& text, const QFont& font) const override
+    {
+        return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
     }
 };
 
@@ -291,9 +298,11 @@ void CColorEdit::SetButtonMargins(int left, int right)
     setViewportMargins(m_marginLeft, 0, m_marginRight, 0);
 }
 
+// Measured as the box draws it: the whole text on one line, trailing blanks included (a wrap
+// model lets blanks hang past the edge), against the width the box shows.
 bool CColorEdit::FitsSingleLine(const QString& text) const
 {
-    return m_lineModel->LineStarts(text, ClientWidth(), font()).size() <= 1;
+    return m_lineModel->LineWidth(text, font()) <= ClientWidth();
 }
 
 void CColorEdit::OnTextChanged()
@@ -307,10 +316,14 @@ void CColorEdit::OnTextChanged()
         text.remove(u'\n');
     if (m_limit > 0 && text.size() > m_limit && text.size() > m_lastText.size())
         refuse = true;
-    // A single-line editor without horizontal scrolling takes no text wider than itself: the
-    // chain overflow moves on to the next field instead.
-    if (!refuse && !IsMultiLine() && !(m_style & kEsAutoHScroll) && text.size() > m_lastText.size() &&
-        !FitsSingleLine(text))
+    // Capitals are wider: the width is judged on the text the box will hold.
+    if ((m_style & kEsUppercase) && text != text.toUpper())
+        text = text.toUpper();
+    // A single-line editor without horizontal scrolling takes no text wider than itself, so
+    // nothing scrolls out of sight and what is stored is what the box shows. A change that
+    // leaves a text set wider from outside no wider (a deletion) is still taken.
+    if (!refuse && !IsMultiLine() && !(m_style & kEsAutoHScroll) && !FitsSingleLine(text) &&
+        m_lineModel->LineWidth(text, font()) > m_lineModel->LineWidth(m_lastText, font()))
         refuse = true;
     if (refuse) {
         // The text and the caret (with its selection) exactly as they were before the key or paste.
@@ -324,8 +337,6 @@ void CColorEdit::OnTextChanged()
         m_inChange = false;
         return;
     }
-    if ((m_style & kEsUppercase) && text != text.toUpper())
-        text = text.toUpper();
     if (text != toPlainText()) {
         const int pos = textCursor().position();
         setPlainText(text);

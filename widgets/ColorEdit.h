@@ -53,6 +53,8 @@ public:
     virtual ~IEditLineModel() = default;
     // Start index of every line (the first is 0); a text that fits has one line.
     virtual std::vector<int> LineStarts(const QString& text, int width, const QFont& font) const = 0;
+    // Width in pixels of the text on one unbroken line, trailing blanks included (0 when empty).
+    virtual int LineWidth(const QString& text, const QFont& font) const = 0;
 };
 
 // Lines of a fixed number of characters per pixel width (width / charWidth characters a line;
@@ -62,6 +64,7 @@ class CFixedWidthLineModel : public IEditLineModel
 public:
     explicit CFixedWidthLineModel(int charWidth) : m_charWidth(charWidth > 0 ? charWidth : 1) {}
     std::vector<int> LineStarts(const QString& text, int width, const QFont& font) const override;
+    int LineWidth(const QString& text, const QFont&) const override { return int(text.size()) * m_charWidth; }
 
 private:
     int m_charWidth;

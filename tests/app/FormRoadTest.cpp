@@ -46,6 +46,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -1107,6 +1108,86 @@ TEST_F(FormRoad, CaptionShowsTheRemainingFormAfterCtrlF4)
     QCoreApplication::processEvents();
     ASSERT_EQ(m_frame->Children().size(), 1u);
     EXPECT_EQ(m_frame->CaptionText(), QStringLiteral("1. oldal - Első"));
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// A plain one-line field filled past its width by typing letters, blanks and letters: the box
+// never scrolls, and what is saved and read back is the text it showed, no blank past its edge.
+TEST_F(FormRoad, FullPlainFieldSavesWhatItShows)
+{
+    MakeFrame();
+    WriteUsersCopy(QStringLiteral("Teli.vyx"));
+    CKvrEditorDoc* doc = Reopen();
+    ASSERT_NE(doc, nullptr);
+    auto* street = dynamic_cast<CVyxCtrlEdit*>(Named(doc, QStringLiteral("Utca")));
+    ASSERT_NE(street, nullptr);
+    Click(street);
+    CColorEdit* editor = street->m_pEditor;
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->IsMultiLine());
+    const QString typed = QStringLiteral("Nádor utca 7.") + QString(60, u' ') + QStringLiteral("B épület 23. emelet 5. ajtó");
+    Type(typed);
+    const QString shown = editor->Text();
+    ASSERT_LT(shown.size(), typed.size()) << "the field is narrower than the text";
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Nádor utca 7.")));
+    EXPECT_EQ(editor->horizontalScrollBar()->value(), 0) << "nothing scrolled out of sight";
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_LT(editor->cursorRect(end).left(), editor->viewport()->width()) << "the last blank is inside the box";
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(street->GetValue(), shown);
+
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+    CKvrEditorDoc* back = Reopen();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Named(back, QStringLiteral("Utca"))->GetValue(), shown);
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The designer's page commands from the Szerkesztés menu keep the user's place: an appended page
+// becomes the current one, deleting the last page shows the new last page, an inserted empty page
+// takes the place of the one shown.
+TEST_F(FormRoad, DesignerPageCommandsKeepThePlace)
+{
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    CKvrEditorDoc* doc = OpenSample(QStringLiteral("Oldalak.vyx"));
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(doc->m_DesignerPages.size(), 3u);
+    const auto run = [&](int command) {
+        QAction* action = m_frame->Action(command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled()) << command;
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    const auto expectShown = [&](int index, std::size_t count) {
+        EXPECT_EQ(doc->m_DesignerPages.size(), count);
+        EXPECT_EQ(window->GetCurrentPageIndex(), index);
+        EXPECT_EQ(doc->m_nCurrentPage, index);
+        ASSERT_LT(std::size_t(index), doc->m_DesignerPages.size());
+        EXPECT_EQ(window->GetCurrentPage(), doc->m_DesignerPages[std::size_t(index)]) << "the designer's page shown";
+    };
+    m_frame->ActiveFormView()->OnCommand(kCmdLastPage);
+    ASSERT_EQ(window->GetCurrentPageIndex(), 2);
+    const QString second = doc->m_DesignerPages[1]->m_strPageName;
+
+    run(CKvrEditorDoc::kCmdEditDeletePage); // page 3 of 3
+    expectShown(1, 2u);
+    EXPECT_EQ(window->GetCurrentPage()->m_strPageName, second);
+    run(CKvrEditorDoc::kCmdEditAddEmptyPage); // on page 2 of 2
+    expectShown(2, 3u);
+    m_frame->ActiveFormView()->OnCommand(kCmdPrevPage);
+    ASSERT_EQ(window->GetCurrentPageIndex(), 1);
+    run(CKvrEditorDoc::kCmdEditInsertEmptyPage); // before page 2
+    expectShown(1, 4u);
+    EXPECT_EQ(doc->m_DesignerPages[2]->m_strPageName, second);
+    g_bDesignerMode = false;
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 

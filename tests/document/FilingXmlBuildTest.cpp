@@ -4,6 +4,7 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "controls/VyxCtrlDate.h"
 #include "core/XMLTree.h"
 #include "document/DocNodeRoot.h"
 #include "tests/pages/PageTestSupport.h"
@@ -433,5 +434,73 @@ TEST_F(FilingXmlBuildTest, EmptyRequiredFieldHasItsReportRow)
     CRowsReport filled;
     m_doc->TestDocument(&filled);
     EXPECT_TRUE(requiredRows(filled).isEmpty());
+    theXmlChecker.Terminate();
+}
+
+// A whole date that cannot be read (kept after the user declined to correct it) gives the filing
+// XML no date, so the check reports it, required or not, one row per field; readable and empty
+// dates give none.
+TEST_F(FilingXmlBuildTest, UnreadableDateIsAFindingRequiredOrNot)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    m_doc->m_eFormDocType = kFormFoundingDeed;
+    m_doc->m_strBusinessType = QStringLiteral("1");
+    m_doc->m_strVersion = QStringLiteral("4.5.0");
+    m_doc->m_strXmlVersion = QStringLiteral("20250301");
+    m_doc->m_bReadOnly = false;
+    CDocPageSettings* page = NewPage(1);
+    const struct
+    {
+        const char* xmlName;
+        int subType;
+        bool required;
+        const char* value;
+        bool finding;
+    } fields[] = {
+        {"Kelte", kDateTotal, true, "2026.02.30", true},
+        {"Hatály", kDateTotal, false, "2026.13.01", true},
+        {"KeltHelye", kDateTotalWithCity, false, "Budapest, 2026. február 30.", true},
+        {"Szöveg", kDateTotal, false, "tegnap", true},
+        {"Rendben", kDateTotal, true, "2026.02.28", false},
+        {"HelyRendben", kDateTotalWithCity, false, "Budapest, 2026. február 28.", false},
+        {"Üres", kDateTotal, false, "", false},
+    };
+    std::vector<CVyxCtrlDate*> dates;
+    std::uint16_t id = 101;
+    for (const auto& f : fields) {
+        auto* date = Make<CVyxCtrlDate>(page, id++, QString::fromUtf8(f.xmlName));
+        date->m_eSubType = f.subType;
+        date->m_eRequiredInCheck = f.required ? kRequired : kNonRequired;
+        date->m_bReadOnly = false;
+        date->m_strValue = QString::fromUtf8(f.value);
+        dates.push_back(date);
+    }
+    m_doc->LoadNodeStruct();
+    const auto dateRows = [](const CRowsReport& report) {
+        QStringList rows;
+        for (const CCheckListRow& row : report.rows)
+            if (row.message.endsWith(QStringLiteral("érvénytelen dátum"))) {
+                EXPECT_EQ(row.image, 3) << row.message.toStdString();
+                rows << row.text + u'|' + row.message;
+            }
+        return rows;
+    };
+
+    CRowsReport report;
+    EXPECT_FALSE(m_doc->TestDocument(&report));
+    QStringList expected;
+    for (const auto& f : fields)
+        if (f.finding)
+            expected << QString::fromUtf8(f.xmlName) + u'|' + QString::fromUtf8(f.xmlName) + QStringLiteral(": érvénytelen dátum");
+    EXPECT_EQ(dateRows(report), expected);
+
+    // Corrected, the dates give no row.
+    for (CVyxCtrlDate* date : dates)
+        if (date->HasUnreadableDate())
+            date->m_strValue = date->m_eSubType == kDateTotal ? QStringLiteral("2026.03.02")
+                                                                              : QStringLiteral("Budapest, 2026. március 2.");
+    CRowsReport corrected;
+    m_doc->TestDocument(&corrected);
+    EXPECT_TRUE(dateRows(corrected).isEmpty());
     theXmlChecker.Terminate();
 }

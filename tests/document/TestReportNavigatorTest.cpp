@@ -5,15 +5,18 @@
 #include "document/TestReportNavigator.h"
 
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlDate.h"
 #include "core/UrlEncoding.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "tests/pages/PageViewTestSupport.h"
 #include "tests/pages/PageTestSupport.h"
+#include "validation/CXmlChecker.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "widgets/CListControlDlg.h"
 
 #include <QCoreApplication>
+#include <QTableWidget>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +229,50 @@ TEST_F(TestReportNavigatorTest, ReportClicksReachTheControlsPage)
         }
         EXPECT_EQ(window.GetCurrentPageIndex(), c.expectedIndex) << c.what;
     }
+}
+
+// The check's row for a date that cannot be read leads to the date field's page, with the
+// structure tree (to the field itself) and without it (the head's page).
+TEST_F(TestReportNavigatorTest, UnreadableDateRowLeadsToTheField)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    for (const bool company : {true, false}) {
+        SCOPED_TRACE(company ? "with the tree" : "no tree");
+        m_view.reset();
+        m_tree.m_items.clear();
+        BuildForm(company, company ? 0 : 1);
+        CDocPageSettings* page = names[1]->GetPage();
+        ASSERT_NE(page, nullptr);
+        auto* date = Make<CVyxCtrlDate>(page, 14, QStringLiteral("Kelte"));
+        date->m_eSubType = kDateTotal;
+        date->m_bReadOnly = false;
+        date->m_strValue = QStringLiteral("2026.02.30");
+        subheads[1]->AddChild(date);
+        // The head's section number, which the row's position carries.
+        CVyxCtrlEdit* rovat = Edit(page, 15, QStringLiteral("rovat"), {}, kTagAttributum);
+        rovat->m_strDefault = QStringLiteral("3");
+        heads[1]->AddAttributeControl(rovat);
+        const HSTRUCTITEM headItem = m_tree.Add(0, heads[1]);
+        m_tree.Add(headItem, names[1]);
+        m_tree.Add(headItem, date);
+        CKvrEditorPageDlg& window = Show();
+        ASSERT_EQ(window.GetCurrentPageIndex(), 0);
+
+        CTestReportDlg dlg(new CTestReportNavigator(*m_doc), nullptr);
+        EXPECT_FALSE(m_doc->TestDocument(&dlg));
+        QTableWidget* rows = dlg.ContentTable();
+        int row = -1;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            if (rows->item(i, 2) && rows->item(i, 2)->text() == QStringLiteral("Kelte: érvénytelen dátum"))
+                row = i;
+        ASSERT_GE(row, 0) << "the date has its row";
+        EXPECT_EQ(rows->item(row, 1)->text(), QStringLiteral("3/2"));
+        Q_EMIT dlg.findChild<CListControlDlg*>(QStringLiteral("11176"))->ListClicked(11176, row);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.GetCurrentPageIndex(), 1);
+        EXPECT_EQ(window.GetCurrentPage(), page);
+    }
+    theXmlChecker.Terminate();
 }
 
 TEST_F(TestReportNavigatorTest, ClosedDocumentLeavesTheReportHarmless)

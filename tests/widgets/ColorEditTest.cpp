@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -150,6 +151,67 @@ TEST_F(ColorEditTest, SingleLineTakesNoTextWiderThanItself)
     CColorEdit* upper = Make(CColorEdit::kEsAutoHScroll | CColorEdit::kEsUppercase);
     QTest::keyClicks(upper, QStringLiteral("hu"));
     EXPECT_EQ(upper->Text(), QStringLiteral("HU"));
+}
+
+// A plain single-line box measured with its own font, as the user sees it: typing letters, then
+// blanks, then letters past its width refuses what does not fit (a blank too), nothing scrolls
+// and the whole text stays in sight, so the value is what the box shows.
+TEST_F(ColorEditTest, FullPlainBoxHoldsWhatItShows)
+{
+    const struct
+    {
+        const char* name;
+        std::uint32_t style;
+        QString start;
+        QString typed;
+    } cases[] = {
+        {"letters and blanks after a name", 0, QStringLiteral("Próba Kft. őű"), QStringLiteral(" abc def ghi")},
+        {"blanks only", 0, QStringLiteral("Lánc első mező"), QString(40, u' ')},
+        {"letters, blanks, letters", 0, QString(), QStringLiteral("abc") + QString(60, u' ') + QStringLiteral("xyz")},
+        {"capitals judged as capitals", CColorEdit::kEsUppercase, QString(), QStringLiteral("mmmmmmmmmmmmmmmmmmmmmmmmmm")},
+        {"centred", CColorEdit::kEsCenter, QStringLiteral("Próba Kft. őű"), QStringLiteral(" abc def ghi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* e = new CColorEdit(&owner, true, false, 0);
+        e->Create(c.style | 0x10000000u | 0x00800000u, QRect(10, 40, 140, 22), &parent, 11125);
+        e->setFocus();
+        e->SetText(c.start);
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClicks(e, c.typed);
+        const auto inSight = [e] {
+            EXPECT_EQ(e->horizontalScrollBar()->value(), 0) << "nothing scrolled";
+            // Where the box itself puts the caret after the last character (blanks included)
+            // is inside what it shows.
+            QTextCursor end = e->textCursor();
+            end.movePosition(QTextCursor::End);
+            EXPECT_LE(e->cursorRect(end).left(), e->viewport()->width() - 1) << e->Text().toStdString();
+        };
+        const QString held = e->Text();
+        ASSERT_LT(held.size(), c.start.size() + c.typed.size()) << "the box is narrower than the text";
+        EXPECT_TRUE(held.startsWith(c.start));
+        inSight();
+        // Blanks up to the edge and no further; then not even one more letter.
+        QTest::keyClicks(e, QString(40, u' '));
+        inSight();
+        const QString full = e->Text();
+        EXPECT_LT(full.size(), held.size() + 40);
+        QTest::keyClicks(e, QStringLiteral("W"));
+        EXPECT_EQ(e->Text(), full);
+        delete e;
+    }
+
+    // A paste wider than the box is refused whole; one that fits goes in.
+    auto* e = new CColorEdit(&owner, true, false, 0);
+    e->Create(0x10000000u | 0x00800000u, QRect(10, 40, 140, 22), &parent, 11125);
+    e->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("Kovácsné Szabó Erzsébet Margit"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(e->Text().isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("Kft. "));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->Text(), QStringLiteral("Kft. "));
+    delete e;
 }
 
 // A refused key or paste, past the text limit or past the width of a single-line editor, leaves
