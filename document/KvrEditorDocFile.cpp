@@ -356,11 +356,11 @@ namespace {
 // downloaded file, or a template of the program folder (outside the document-server mode).
 bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
 {
-    // Read-only as the writer judges it: without its owner's write bit (root may write any file)
-    // or not writable for the user.
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
+    // Read-only as the writer judges it (root may write any file, not one without its owner's
+    // write bit).
+    if (IsReadOnlyFile(path))
         return false;
+    const QFileInfo info(path);
     if (doc.m_strDocId.isEmpty() && doc.m_bFreshTemplate)
         return false;
     if (doc.GetDocOrigin() == platform::eDocOriginDownload)
