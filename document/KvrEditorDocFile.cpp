@@ -825,6 +825,12 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         m_strVersion = QStringLiteral("3.0.0");
         SetModifiedFlag(true);
     }
+    // An old or damaged form is shown and printed only: it takes changes as a read-only document
+    // does (none) and is never modified, so closing it loses nothing.
+    if (m_bLegacy) {
+        m_bReadOnly = true;
+        CDocument::SetModifiedFlag(false);
+    }
     // Payment orders and enforcements are checked against the schema kept in the schema folder.
     if (!m_strSchemaFolder.isEmpty() && (m_eFormDocType == kFormPaymentOrder || m_eFormDocType == kFormEnforcement)) {
         const QString local = QDir(m_strSchemaFolder)
