@@ -55,7 +55,7 @@ QString ContainerDocTitle(const QString& path)
         if (archive.GetFileName(i).endsWith(u".xml"_s, Qt::CaseInsensitive))
             archive.ExtractToMemory(i, bytes);
     const QRegularExpressionMatch match =
-        QRegularExpression(uR"(<Document\b[^>]*\bDocTitle="([^"]*)")"_s).match(QString::fromUtf8(bytes));
+        QRegularExpression(uR"re(<Document\b[^>]*\bDocTitle="([^"]*)")re"_s).match(QString::fromUtf8(bytes));
     return match.hasMatch() ? match.captured(1) : u"<none>"_s;
 }
 
@@ -466,8 +466,9 @@ TEST_F(SaveRoutes, CloseQuestionAsksBeforeReplacingTheOwnReadOnlyForm)
         ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
         ASSERT_TRUE(QFile::setPermissions(path, readOnly));
         const QByteArray before = testsupport::ReadAll(path);
-        if (row.route == ExitSeveral)
+        if (row.route == ExitSeveral) {
             ASSERT_NE(OpenSample(u"Másik%1.vyx"_s.arg(int(&row - rows))), nullptr);
+        }
         auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, kAnyPlace));
         ASSERT_NE(doc, nullptr);
         doc->SetModifiedFlag(true);
