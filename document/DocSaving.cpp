@@ -120,9 +120,17 @@ bool IFormDocShell::ConfirmSaveTarget(const QString& written, const platform::CD
 
 IFormDocShell* FormDocShell() { return g_formDocShell; }
 
+bool IsReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && (!info.isWritable() || !(info.permissions() & QFile::WriteOwner));
+}
+
 bool SaveTargetAllowed(const QString& written, const QString& ownPath, const platform::CDocument* saving)
 {
-    if (IsSameFile(written, ownPath))
+    // The document's own file goes unasked only while the user may write it as it stands: a
+    // read-only one is asked about as the save dialog asks about any file there.
+    if (IsSameFile(written, ownPath) && !IsReadOnlyFile(written))
         return true;
     if (IFormDocShell* shell = FormDocShell())
         return shell->ConfirmSaveTarget(written, saving, shell->UserPresent());
@@ -256,7 +264,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     }
 
     // The names a save gives (title, DocTitle, origin, path, remembered folder) change only once
-    // its file is written: a refused or failed save leaves the document under its old name.
+    // its file is written (DocTitle goes into it): a refused or failed save leaves the document
+    // under its old name.
     QString target = path;
     QString newTitle = m_strFullTitle;
     QString newDocTitle = m_strDocTitle;
@@ -357,12 +366,16 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     // is applied there is saved now.
     if (!g_bDesignerMode)
         EditMetaData();
+    // The file carries the title it is saved under; a failed write gives the old one back.
+    const QString oldDocTitle = m_strDocTitle;
+    m_strDocTitle = newDocTitle;
     const bool saved = OnSaveDocument(target);
+    if (!saved)
+        m_strDocTitle = oldDocTitle;
     if (saved) {
         SetPathName(target);
         m_bProposedPath = false;
         SetDocOrigin(newOrigin);
-        m_strDocTitle = newDocTitle;
         SetOpenFileFolder(newOrigin, QFileInfo(target).absolutePath() + u'/');
         SetTitle(newTitle);
     }

@@ -34,8 +34,12 @@ bool SaveFolderAccepts(int origin, const QString& path);
 // (block documents); commonInUse: the common folder counts at all. 12011 when in neither.
 int SaveOriginOfPath(const QString& path, bool ownFirst, bool commonInUse);
 
+// Whether a file stands at path that the user may not write as it stands: without its owner's
+// write bit (whoever runs the program) or not writable for the user. False when nothing is there.
+bool IsReadOnlyFile(const QString& path);
+
 // The checks of a save that writes `written` without the save dialog: nothing to ask when that
-// is the document's own file (ownPath); otherwise the installed shell's refusal of another open
+// is the document's own file (ownPath) and not read-only; otherwise the installed shell's refusal of another open
 // document's file and its overwrite question, asked only when a user is at the program (else an
 // existing file is refused). True when the save may write; without a shell only a missing file
 // may be written.

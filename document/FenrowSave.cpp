@@ -121,14 +121,20 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
     // about as the save dialog asks.
     if (!FenrowUsableTarget(target))
         target.clear();
-    const bool saved = !target.isEmpty() && SaveTargetAllowed(target, m_strOwnFile, this) && OnSaveDocument(target);
-    // The names follow only a save that wrote its file.
+    // The names follow only a save that wrote its file; the answered title goes into it.
+    bool saved = !target.isEmpty() && SaveTargetAllowed(target, m_strOwnFile, this);
+    if (saved) {
+        const QString oldDocTitle = m_strDocTitle;
+        if (answered)
+            m_strDocTitle = newTitle;
+        saved = OnSaveDocument(target);
+        if (!saved)
+            m_strDocTitle = oldDocTitle;
+    }
     if (saved) {
         m_bSaved = true;
         SetPathName(target);
         m_strOpenedPath = target;
-        if (answered)
-            m_strDocTitle = newTitle;
         SetTitle(newTitle);
         m_strOpenedTitle = newTitle;
     }

@@ -356,11 +356,11 @@ namespace {
 // downloaded file, or a template of the program folder (outside the document-server mode).
 bool DocFileGoesToRecentList(const QString& path, const CKvrEditorDoc& doc)
 {
-    // Read-only as the writer judges it: without its owner's write bit (root may write any file)
-    // or not writable for the user.
-    const QFileInfo info(path);
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & QFile::WriteOwner)))
+    // Read-only as the writer judges it (root may write any file, not one without its owner's
+    // write bit).
+    if (IsReadOnlyFile(path))
         return false;
+    const QFileInfo info(path);
     if (doc.m_strDocId.isEmpty() && doc.m_bFreshTemplate)
         return false;
     if (doc.GetDocOrigin() == platform::eDocOriginDownload)
@@ -824,6 +824,12 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     if (CompareVersions(m_strVersion, QStringLiteral("3.0.0")) < 0) {
         m_strVersion = QStringLiteral("3.0.0");
         SetModifiedFlag(true);
+    }
+    // An old or damaged form is shown and printed only: it takes changes as a read-only document
+    // does (none) and is never modified, so closing it loses nothing.
+    if (m_bLegacy) {
+        m_bReadOnly = true;
+        CDocument::SetModifiedFlag(false);
     }
     // Payment orders and enforcements are checked against the schema kept in the schema folder.
     if (!m_strSchemaFolder.isEmpty() && (m_eFormDocType == kFormPaymentOrder || m_eFormDocType == kFormEnforcement)) {

@@ -346,6 +346,9 @@ bool CKvrEditorPageDlg::TabToNextField(bool backward)
 {
     if (!m_pCurPage || m_pCurPage->m_Controls.empty())
         return false;
+    // A read-only document opens no field for typing, by the keyboard no more than by a click.
+    if (m_pDocument && m_pDocument->m_bReadOnly)
+        return true;
     const QPointer<CKvrEditorPageDlg> self(this);
     // The field being left, remembered by id: the line of a chain the caret is in (a click into
     // the middle of a chain edits from that line on, and Tab moves on from it, not from the

@@ -185,7 +185,8 @@ CTeaorPaneDialog::DropTarget CTeaorPaneDialog::FindTarget(QWidget* window, const
     CKvrEditorPageDlg* pageWnd = m_pFormView ? m_pFormView->PageWindow() : nullptr;
     if (pageWnd && window == pageWnd) {
         CDocPageSettings* page = pageWnd->GetCurrentPage();
-        if (!page)
+        // A read-only form takes no drop.
+        if (!page || (pageWnd->GetDocument() && pageWnd->GetDocument()->m_bReadOnly))
             return target;
         int it = 0;
         for (CVyxCtrl* head = page->GetFirstHead(it, false); head; head = page->GetNextHead(it, false)) {

@@ -444,6 +444,37 @@ bool CColorEdit::HandleCaretKey(int key, Qt::KeyboardModifiers mods)
     return true;
 }
 
+// The caret goes to the character at its own x on the line above or below, so a shorter line
+// gives its end and a narrow-lettered line its nearest letter. With Shift the selection runs
+// to it from the selection's end (Up) or start (Down).
+void CColorEdit::MoveByLine(bool up, bool extend)
+{
+    QTextCursor c = textCursor();
+    const int line = LineFromChar(c.position());
+    const int target = up ? line - 1 : line + 1;
+    const int lines = LineCount();
+    if (target < 0 || target >= lines)
+        return;
+    const int from = LineIndex(target);
+    const int end = target + 1 < lines ? LineIndex(target + 1) - 1 : int(toPlainText().size());
+    QTextCursor first(document());
+    first.setPosition(from);
+    const QPoint at(cursorRect(c).center().x(), cursorRect(first).center().y());
+    // The next line's start shows on the next line: a position past the target line's last
+    // character stays on it.
+    const int to = std::clamp(cursorForPosition(at).position(), from, std::max(from, end));
+    const int anchor = up ? c.selectionEnd() : c.selectionStart();
+    if (extend) {
+        c.setPosition(anchor);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+    } else {
+        c.setPosition(to);
+    }
+    setTextCursor(c);
+    ensureCursorVisible();
+    setFocus();
+}
+
 void CColorEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -487,19 +518,8 @@ void CColorEdit::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (page && m_owner->OwnerCtrlType() == kColorEditTypeMulti) {
-            QTextCursor c = textCursor();
-            const int line = LineFromChar(c.position());
-            const int target = key == Qt::Key_Up ? line - 1 : line + 1;
-            if (target < 0 || target >= LineCount())
-                return;
-            const int column = c.position() - LineIndex(line);
-            const int to = std::min(LineIndex(target) + column,
-                                    target + 1 < LineCount() ? LineIndex(target + 1) : int(toPlainText().size()));
-            c.setPosition(to, (mods & Qt::ShiftModifier) ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
-            setTextCursor(c);
-            ensureCursorVisible();
-        }
+        if (page && m_owner->OwnerCtrlType() == kColorEditTypeMulti)
+            MoveByLine(key == Qt::Key_Up, mods & Qt::ShiftModifier);
         return;
     case Qt::Key_Delete:
         if (!page)

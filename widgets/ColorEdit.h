@@ -170,6 +170,8 @@ private:
     // Notes the caret and selection of the accepted text, which a refused change puts back.
     void RememberCaret();
     bool HandleCaretKey(int key, Qt::KeyboardModifiers modifiers);
+    // Up or Down in a multi-line editor; nothing on the first or last line.
+    void MoveByLine(bool up, bool extend);
     bool FitsSingleLine(const QString& text) const;
     void ApplyStyle();
 

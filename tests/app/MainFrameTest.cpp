@@ -892,10 +892,13 @@ TEST_F(MainFrameFixture, DesignerSwitchKeepsTheFormWhenItsCopyCannotBeSaved)
 TEST_F(MainFrameFixture, DesignerSwitchReopensFromAPrivateCopy)
 {
     auto frame = MakeFrame(true);
+    // A form without a filing XML: one that takes changes (a filing form without a head opens
+    // view only).
     const QString form = Container(QStringLiteral("Kérelem.vyx"),
                                    {{QStringLiteral("Page00.emf"), "e"},
-                                    {QStringLiteral("Kerelem.xml"), testsupport::ReadAll(testsupport::DataPath(
-                                                                        QStringLiteral("document/v450.xml")))}});
+                                    {QStringLiteral("Kerelem.xml"),
+                                     testsupport::ReadAll(testsupport::DataPath(QStringLiteral("document/v450.xml")))
+                                         .replace("ck:CégbejegyzésiKérelem", "Egyéb")}});
     const QByteArray before = testsupport::ReadAll(form);
     platform::CDocument* doc = frame->FileOpen(form, {}, 12011);
     ASSERT_NE(doc, nullptr);

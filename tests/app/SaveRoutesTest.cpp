@@ -9,6 +9,9 @@
 
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cerrno>
@@ -38,6 +42,23 @@ namespace {
 
 constexpr int kAnyPlace = 12011; // "Mentés tetszőleges helyre"
 
+// The DocTitle attribute of a form container's Document XML; "<none>" when the file or the
+// attribute is missing.
+QString ContainerDocTitle(const QString& path)
+{
+    CZipArchive archive;
+    archive.SetPassword(platform::ContainerObfuscation());
+    if (!archive.OpenFile(path))
+        return u"<none>"_s;
+    QByteArray bytes;
+    for (int i = 0; i < archive.Count(); ++i)
+        if (archive.GetFileName(i).endsWith(u".xml"_s, Qt::CaseInsensitive))
+            archive.ExtractToMemory(i, bytes);
+    const QRegularExpressionMatch match =
+        QRegularExpression(uR"re(<Document\b[^>]*\bDocTitle="([^"]*)")re"_s).match(QString::fromUtf8(bytes));
+    return match.hasMatch() ? match.captured(1) : u"<none>"_s;
+}
+
 void ClickButton(CXTaskDialog& dialog, int id)
 {
     auto* button = dialog.findChild<QPushButton*>(u"Button%1"_s.arg(id));
@@ -51,6 +72,7 @@ protected:
     void TearDown() override
     {
         SetFolderProbeHook(nullptr);
+        SetTargetWriteHook({});
         if (m_frame)
             for (CChildFrame* child : m_frame->Children())
                 child->SetCloseWithoutAsking(true);
@@ -102,6 +124,18 @@ protected:
     {
         m_gui = std::make_unique<RealQuestions>(m_folder.Path(u"profile.ini"_s));
         platform::SetAppServices(m_gui.get());
+    }
+
+    void CloseAllWithoutAsking()
+    {
+        if (!m_frame)
+            return;
+        for (CChildFrame* child : m_frame->Children()) {
+            child->SetCloseWithoutAsking(true);
+            child->close();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
     }
 
     std::unique_ptr<RealQuestions> m_gui;
@@ -181,6 +215,59 @@ TEST_F(SaveRoutes, FormSaveAsThatWritesNothingKeepsEveryName)
     EXPECT_EQ(doc->GetTitle(), u"Szerződés 2025.05.05"_s);
     EXPECT_EQ(QDir(start).entryList(QDir::Files), QStringList{u"Szerződés 2025.05.05.vyx"_s});
     EXPECT_FALSE(doc->IsModified());
+}
+
+// The file carries the title it is saved under: two Save As in a row and a designer Save As,
+// each read back from the written container. A Save As whose write fails (its folder gone under
+// it) leaves DocTitle, title and path as they were.
+TEST_F(SaveRoutes, SaveAsWritesTheTitleItIsSavedUnder)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenSample(u"Kérelem.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(SetOpenFileFolder(kAnyPlace, m_folder.Path({}) + u'/'));
+    const auto saveAs = [&](const QString& typed) {
+        doc->SetModifiedFlag(true);
+        m_services.ScriptAnswer({kAnyPlace, false});
+        testsupport::TypeIntoFileDialogs({typed});
+        ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    };
+    for (const QString& name : {u"Próba"_s, u"Második"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        saveAs(m_folder.Path(name));
+        EXPECT_EQ(doc->GetPathName(), m_folder.Path(name + u".vyx"_s));
+        EXPECT_EQ(ContainerDocTitle(m_folder.Path(name + u".vyx"_s)), name);
+        EXPECT_EQ(doc->m_strDocTitle, name);
+    }
+
+    const QString gone = m_folder.Path(u"eltűnő"_s);
+    QDir().mkpath(gone);
+    SetTargetWriteHook([gone](const QString& path) {
+        if (QFileInfo(path).absolutePath() == gone)
+            QDir().rmdir(gone);
+    });
+    m_services.ClearMessageBoxes();
+    saveAs(gone + u"/Harmadik"_s);
+    SetTargetWriteHook({});
+    EXPECT_FALSE(QDir(gone).exists());
+    EXPECT_EQ(Instructions().size(), 2) << Instructions().join(u" | "_s).toStdString(); // where, and the failure
+    EXPECT_EQ(doc->GetPathName(), m_folder.Path(u"Második.vyx"_s));
+    EXPECT_EQ(doc->GetTitle(), u"Második"_s);
+    EXPECT_EQ(doc->m_strDocTitle, u"Második"_s);
+    EXPECT_TRUE(doc->IsModified());
+    CloseAllWithoutAsking();
+
+    g_bDesignerMode = true;
+    MakeFrame();
+    CKvrEditorDoc* design = OpenSample(u"Terv.vyx"_s);
+    ASSERT_NE(design, nullptr);
+    design->SetModifiedFlag(true);
+    testsupport::TypeIntoFileDialogs({m_folder.Path(u"Sablon2"_s)});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSaveAs));
+    EXPECT_EQ(design->GetPathName(), m_folder.Path(u"Sablon2.vyx"_s));
+    EXPECT_EQ(ContainerDocTitle(m_folder.Path(u"Sablon2.vyx"_s)), u"Sablon2"_s);
+    CloseAllWithoutAsking();
+    g_bDesignerMode = false;
 }
 
 // The real question over the real dialog: Return at "Felülírja?" keeps the file ("Nem" is the
@@ -339,6 +426,90 @@ TEST_F(SaveRoutes, OwnReadOnlyFileIsReplacedAfterYesAnotherUsersIsRefused)
     EXPECT_EQ(doc->GetPathName(), readOnly);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden), QStringList{u"Idegen.vyx"_s});
+}
+
+// The close question's "Mentés" on the user's own read-only form asks first, as Save As onto it
+// does: "Nem" keeps the file byte for byte with its mode and the document open and modified;
+// "Igen" replaces it. Every road that closes: Ctrl+F4, the window's close, Fájl > Kilépés, and
+// the exit with a second document open. Run as an ordinary user (root writes everything).
+TEST_F(SaveRoutes, CloseQuestionAsksBeforeReplacingTheOwnReadOnlyForm)
+{
+    if (testsupport::RunAsOrdinaryUser())
+        return;
+    MakeFrame();
+    enum Route { CloseWindow, WindowClose, Exit, ExitSeveral };
+    const struct
+    {
+        const char* name;
+        Route route;
+        int answer;
+    } rows[] = {
+        {"Ctrl+F4, Nem", CloseWindow, platform::IDNO},
+        {"Ctrl+F4, Igen", CloseWindow, platform::IDYES},
+        {"the window's close, Nem", WindowClose, platform::IDNO},
+        {"Kilépés, Nem", Exit, platform::IDNO},
+        {"Kilépés with two documents, Nem", ExitSeveral, platform::IDNO},
+        {"Kilépés, Igen", Exit, platform::IDYES},
+    };
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                        QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                        QFile::ExeOther;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CloseAllWithoutAsking();
+        if (!m_frame->isVisible())
+            m_frame->show();
+        const QString path = m_folder.Path(u"Saját.vyx"_s);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+        ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+        const QByteArray before = testsupport::ReadAll(path);
+        if (row.route == ExitSeveral) {
+            ASSERT_NE(OpenSample(u"Másik%1.vyx"_s.arg(int(&row - rows))), nullptr);
+        }
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, kAnyPlace));
+        ASSERT_NE(doc, nullptr);
+        doc->SetModifiedFlag(true);
+        ASSERT_TRUE(doc->IsModified());
+        const QString title = doc->m_strFullTitle;
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({1003, false}); // "&Mentés"
+        m_services.ScriptAnswer({row.answer, false});
+        switch (row.route) {
+        case CloseWindow:
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+            break;
+        case WindowClose:
+            ASSERT_NE(m_frame->ChildOfPath(path), nullptr);
+            m_frame->ChildOfPath(path)->close();
+            break;
+        case Exit:
+        case ExitSeveral:
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdAppExit));
+            break;
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        const QStringList asked{u"Menti a(z) '%1' változtatásait?"_s.arg(title),
+                                u"A(z) 'Saját.vyx' fájl már létezik. Felülírja?"_s};
+        EXPECT_EQ(Instructions().mid(0, 2), asked);
+        if (row.answer == platform::IDNO) {
+            EXPECT_EQ(Instructions().size(), 2) << Instructions().join(u" | "_s).toStdString();
+            EXPECT_EQ(testsupport::ReadAll(path), before);
+            EXPECT_EQ(QFile::permissions(path) & modeBits, readOnly);
+            ASSERT_NE(m_frame->ChildOfPath(path), nullptr);
+            EXPECT_TRUE(doc->IsModified());
+        } else {
+            EXPECT_NE(testsupport::ReadAll(path), before);
+            EXPECT_TRUE(testsupport::ReadAll(path).startsWith("PK"));
+            EXPECT_TRUE(QFile::permissions(path) & QFile::WriteOwner);
+            EXPECT_EQ(m_frame->ChildOfPath(path), nullptr);
+        }
+    }
+    CloseAllWithoutAsking();
 }
 
 // The defaults of the form's own questions, answered with Return as a user does: at the close

@@ -463,10 +463,16 @@ TEST_F(ContainerTest, RememberedAnswerOfTheOutdatedFormQuestion)
         const QString xml = MinimalXml(QStringLiteral("Version=\"4.4.0\" OrigVersion=\"%1\" DocType=\"ck:CégbejegyzésiKérelem\"").arg(c.origVersion));
         EXPECT_EQ(doc->OpenXmlDocument(xml, QStringLiteral("t"), true), c.opens);
         bool asked = false;
+        bool toldReadOnly = false;
         for (const auto& box : m_services.MessageBoxes())
-            asked = asked || box.mainInstruction.startsWith(QStringLiteral("A dokumentum a hatályos"));
+            if (box.mainInstruction.startsWith(QStringLiteral("A dokumentum a hatályos"))) {
+                asked = true;
+                toldReadOnly = box.mainInstruction.contains(QStringLiteral("csak olvasható, nem szerkeszthető"));
+            }
         EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(doc->m_bReadOnly, c.readOnly);
+        EXPECT_EQ(toldReadOnly, c.readOnly);
+        // The minimal form has no head: it opens as an old or damaged form, which is read-only.
+        EXPECT_EQ(doc->m_bReadOnly, c.opens);
         EXPECT_EQ(m_services.Profile().GetProfileInt(section, key, 0), c.stored);
     }
 }
@@ -602,7 +608,7 @@ TEST_F(ContainerTest, DocumentXmlFilesOfEveryGeneration)
 {
     struct Case { const char* file; int type; const char* version; const char* xmlVersion; bool legacy; bool modified; size_t pages; const char* title; };
     const Case cases[] = {
-        {"v112.xml", 0, "3.0.0", "20080701", true, true, 0, "t"},
+        {"v112.xml", 0, "3.0.0", "20080701", true, false, 0, "t"}, // legacy: never modified
         {"v114-structure.xml", 9, "3.0.0", "", false, false, 1, "t"},
         {"v200-structure.xml", 9, "3.0.0", "", false, true, 1, "t"},
         {"v450.xml", 0, "4.5.0", "20240101", true, false, 0, "Kérelem"},

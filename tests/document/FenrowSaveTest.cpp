@@ -4,16 +4,35 @@
 
 #include "document/DocSaving.h"
 #include "platform/CommandLineWords.h"
+#include "platform/ContainerKey.h"
 #include "platform/HostLink.h"
+#include "platform/ZipArchive.h"
 #include "tests/pages/PageTestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
 
 using pagetest::CDocFixture;
+
+// The DocTitle attribute of a written container's Document XML; "<none>" without one.
+QString WrittenDocTitle(const QString& path)
+{
+    CZipArchive archive;
+    archive.SetPassword(platform::ContainerObfuscation());
+    if (!archive.OpenFile(path))
+        return QStringLiteral("<none>");
+    QByteArray bytes;
+    for (int i = 0; i < archive.Count(); ++i)
+        if (archive.GetFileName(i).endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+            archive.ExtractToMemory(i, bytes);
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(R"re(<Document\b[^>]*\bDocTitle="([^"]*)")re")).match(QString::fromUtf8(bytes));
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<none>");
+}
 
 // The host link as the older program would answer it.
 class CScriptedFenrow : public platform::IHostLink
@@ -79,6 +98,7 @@ TEST_F(FenrowSaveTest, SaveAsTakesThePathAndTitleOfTheAnswer)
     EXPECT_EQ(m_fenrow.blocks, QStringList{QStringLiteral("SaveAsDoc \"C:/Fenrow/régi.vyx\" -t\"Régi irat\"")});
     EXPECT_EQ(m_fenrow.commands, QStringList{QStringLiteral("SaveAsDoc \"%1\"").arg(kBlockName)});
     EXPECT_TRUE(QFileInfo::exists(target));
+    EXPECT_EQ(WrittenDocTitle(target), QStringLiteral("Új irat")); // the file carries the answered title
     EXPECT_EQ(m_doc->GetPathName(), target);
     EXPECT_EQ(m_doc->m_strOpenedPath, target);
     EXPECT_EQ(m_doc->m_strOpenedTitle, QStringLiteral("Új irat"));

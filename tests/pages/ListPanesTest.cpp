@@ -445,6 +445,19 @@ TEST_F(ActivityChainDrag, ADropTheNameFieldCannotHoldIsRefusedWhole)
     EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
 }
 
+// A read-only form (an old or damaged one is opened so) takes no drop.
+TEST_F(ActivityDrag, ReadOnlyFormTakesNoDrop)
+{
+    m_doc->m_bReadOnly = true;
+    ASSERT_TRUE(pane->BeginDrag(pane->List()->mapToGlobal(QPoint(20, 20))));
+    pane->DragMove(Global(code));
+    EXPECT_EQ(pane->DragCursor(), Qt::ForbiddenCursor);
+    pane->Drop(Global(code));
+    EXPECT_EQ(code->GetValue(), QStringLiteral("1111"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Régi"));
+    EXPECT_FALSE(page->m_bModified);
+}
+
 // The user's own drag: the left button pressed on the row, the mouse moved past the drag distance
 // and over the activity section's field, released there; the moves and the release go where Qt
 // sends them (to the pane once it holds the mouse).

@@ -7,13 +7,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -282,6 +286,66 @@ TEST_F(ColorEditTest, LinesOfAMultiLineEditor)
     // Whole lines are read, however long.
     CFixedWidthLineModel wide(1);
     EXPECT_EQ(wide.LineStarts(QString(1000, u'x'), 5000, QFont()).size(), 1u);
+}
+
+// Up and Down take the character at the caret's x on the line above or below, with the editor's
+// own line layout: a shorter line gives its end, and a line of narrow letters under wide ones
+// does not keep the column.
+TEST_F(ColorEditTest, UpAndDownKeepTheCaretsX)
+{
+    owner.type = 32839;
+    auto* e = new CColorEdit(&owner, true, false, 0);
+    e->Create(CColorEdit::kEsMultiline | CColorEdit::kEsWantReturn | 0x10000000u | 0x00800000u,
+              QRect(10, 10, 300, 120), &parent, 11126);
+    e->setFocus();
+    const QFontMetrics fm(e->font());
+    // The letter of "WWW" nearest to the x after six "i".
+    const int sixI = fm.horizontalAdvance(QStringLiteral("iiiiii"));
+    int underSixI = 0;
+    for (int k = 1; k <= 3; ++k)
+        if (std::abs(fm.horizontalAdvance(QString(k, u'W')) - sixI) <
+            std::abs(fm.horizontalAdvance(QString(underSixI, u'W')) - sixI))
+            underSixI = k;
+    ASSERT_LT(underSixI, 3);
+    const struct
+    {
+        QString text;
+        int anchor, caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int start, end;
+    } cases[] = {
+        {QStringLiteral("ab\ncdefgh"), 9, 9, Qt::Key_Up, Qt::NoModifier, 2, 2},            // shorter above
+        {QStringLiteral("abcdef\nab\nabcdef"), 6, 6, Qt::Key_Down, Qt::NoModifier, 9, 9}, // shorter below
+        {QStringLiteral("ab\nabcdef"), 2, 2, Qt::Key_Down, Qt::NoModifier, 5, 5},         // longer below
+        {QStringLiteral("abc\nabc"), 1, 1, Qt::Key_Down, Qt::NoModifier, 5, 5},           // equal
+        {QStringLiteral("abc\nabc"), 5, 5, Qt::Key_Up, Qt::NoModifier, 1, 1},
+        {QStringLiteral("abc\nabc"), 2, 2, Qt::Key_Up, Qt::NoModifier, 2, 2},             // first line
+        {QStringLiteral("abc\nabc"), 6, 6, Qt::Key_Down, Qt::NoModifier, 6, 6},           // last line
+        {QStringLiteral("abc\nabc"), 5, 6, Qt::Key_Up, Qt::ShiftModifier, 2, 6},          // from the end
+        {QStringLiteral("abc\nabc"), 1, 2, Qt::Key_Down, Qt::ShiftModifier, 1, 6},        // from the start
+        {QStringLiteral("abc\nabc\nabc"), 9, 9, Qt::Key_Up, Qt::ShiftModifier, 5, 9},
+        {QStringLiteral("WWW\niiiiiiiii"), 10, 10, Qt::Key_Up, Qt::NoModifier, underSixI, underSixI},
+    };
+    for (const auto& c : cases) {
+        e->SetText(c.text);
+        QTextCursor cur = e->textCursor();
+        cur.setPosition(c.anchor);
+        cur.setPosition(c.caret, QTextCursor::KeepAnchor);
+        e->setTextCursor(cur);
+        QTest::keyClick(e, c.key, c.mods);
+        EXPECT_EQ(e->SelStart(), c.start) << c.text.toStdString() << " " << c.caret;
+        EXPECT_EQ(e->SelEnd(), c.end) << c.text.toStdString() << " " << c.caret;
+        EXPECT_EQ(e->toPlainText(), c.text);
+    }
+    // Typed after Up from the end of the longer second line: it lands at the end of the first.
+    e->SetText(QString());
+    QTest::keyClicks(e, QStringLiteral("ab"));
+    QTest::keyClick(e, Qt::Key_Return);
+    QTest::keyClicks(e, QStringLiteral("cdefgh"));
+    QTest::keyClick(e, Qt::Key_Up);
+    QTest::keyClicks(e, QStringLiteral("Z"));
+    EXPECT_EQ(e->toPlainText(), QStringLiteral("abZ\ncdefgh"));
 }
 
 TEST_F(ColorEditTest, KeysHandedToThePageWindow)
