@@ -1162,6 +1162,8 @@ TEST_F(FormRoad, DesignerPageCommandsKeepThePlace)
     const auto run = [&](int command) {
         QAction* action = m_frame->Action(command);
         ASSERT_NE(action, nullptr);
+        // The states are brought up to date on idle and when a menu opens, as the user sees them.
+        m_frame->UpdateCommandUI();
         ASSERT_TRUE(action->isEnabled()) << command;
         action->trigger();
         QCoreApplication::processEvents();
@@ -1187,6 +1189,9 @@ TEST_F(FormRoad, DesignerPageCommandsKeepThePlace)
     run(CKvrEditorDoc::kCmdEditInsertEmptyPage); // before page 2
     expectShown(1, 4u);
     EXPECT_EQ(doc->m_DesignerPages[2]->m_strPageName, second);
+    run(CKvrEditorDoc::kCmdEditDeletePage); // the inserted page 2 of 4: the page after it is shown
+    expectShown(1, 3u);
+    EXPECT_EQ(window->GetCurrentPage()->m_strPageName, second);
     g_bDesignerMode = false;
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
