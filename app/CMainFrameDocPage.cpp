@@ -336,11 +336,14 @@ void CMainFrame::RefreshShellTree(int kind, bool keepExpanded)
             tree->Tree()->Refresh(keepExpanded);
 }
 
+// A burst of folder changes gives one rebuild per tree: it runs after a quiet spell without a
+// further message, and at the latest a second after the first message of the burst.
+int CMainFrameDocPage::RefreshDelayMs(qint64 sinceFirstMs)
+{
+    return int(std::clamp<qint64>(kRefreshLatestMs - sinceFirstMs, 0, kRefreshQuietMs));
+}
+
 namespace {
-// A burst of folder changes gives one rebuild per tree: it runs after this long without a further
-// message, and at the latest this long after the first message of the burst.
-constexpr int kDocPageRefreshQuietMs = 100;
-constexpr int kDocPageRefreshLatestMs = 1000;
 constexpr int kDocPagePendingCommon = 1;
 constexpr int kDocPagePendingOwn = 2;
 } // namespace
@@ -375,8 +378,7 @@ void CMainFrame::OnRefreshTreeMessage(int kind)
     if (page.pendingTrees == 0)
         page.pendingSince.start();
     page.pendingTrees |= trees;
-    const qint64 left = kDocPageRefreshLatestMs - page.pendingSince.elapsed();
-    page.refreshTimer->start(int(std::clamp<qint64>(left, 0, kDocPageRefreshQuietMs)));
+    page.refreshTimer->start(CMainFrameDocPage::RefreshDelayMs(page.pendingSince.elapsed()));
 }
 
 bool CMainFrame::IsShellTreeRefreshPending() const

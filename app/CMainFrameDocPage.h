@@ -34,5 +34,10 @@ struct CMainFrameDocPage
     int pendingTrees = 0;
     QElapsedTimer pendingSince;
     QPointer<QTimer> refreshTimer;
+    // The wait before a burst's rebuild, given the time since its first message: a short quiet
+    // spell, never past the latest time after the first message (0 once that has passed).
+    static int RefreshDelayMs(qint64 sinceFirstMs);
+    static constexpr int kRefreshQuietMs = 100;
+    static constexpr int kRefreshLatestMs = 1000;
     QObject* sizer = nullptr; // sizes the rows at the splitter's first real height (child of the splitter)
 };

@@ -4,6 +4,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/CMainFrameDocPage.h"
 #include "app/DocumentsRelocation.h"
 #include "app/MainFrameFolders.h"
 #include "app/ProgramIcon.h"
@@ -278,10 +279,55 @@ TEST_F(DocPage, WatcherRefreshesTheTreeOutsideDesignerMode)
     EXPECT_TRUE(TreeHas(own, u"Tervezés közben.vyx"_s));
 }
 
+// The rebuild's timing over timelines of the watcher's messages (ms after the first), the frame's
+// timer played by hand: a message moves the waiting rebuild to a quiet spell after itself, but
+// never past a second after the first message of its burst.
+TEST(DocPageRefresh, BurstsGiveOneRebuildEachAndAtLeastOneASecond)
+{
+    const auto rebuildsAt = [](const std::vector<qint64>& messages) {
+        std::vector<qint64> at;
+        qint64 first = -1;
+        qint64 due = -1;
+        for (const qint64 t : messages) {
+            if (first >= 0 && t > due) { // the timer ran before this message
+                at.push_back(due);
+                first = -1;
+            }
+            if (first < 0)
+                first = t;
+            due = t + CMainFrameDocPage::RefreshDelayMs(t - first);
+        }
+        if (first >= 0)
+            at.push_back(due);
+        return at;
+    };
+    const auto every = [](qint64 step, qint64 until) {
+        std::vector<qint64> times;
+        for (qint64 t = 0; t < until; t += step)
+            times.push_back(t);
+        return times;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<qint64> messages;
+        std::vector<qint64> rebuilds;
+    } rows[] = {
+        {"one message", {0}, {100}},
+        {"500 messages within half a second", every(1, 500), {599}},
+        {"messages further apart than the quiet spell", {0, 150, 400}, {100, 250, 500}},
+        {"a message just inside the quiet spell", {0, 99, 198}, {298}},
+        {"a copy of 3.5 s, a message each 30 ms", every(30, 3500), {1000, 2020, 3040, 3580}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(rebuildsAt(row.messages), row.rebuilds) << row.name;
+}
+
 // 2,000 files created in the own documents folder while the program runs: the watcher wakes many
-// times, and its messages give one or two rebuilds of that tree (not one each), none of the
-// other tree, and the tree ends up listing every file.
-TEST_F(DocPage, BurstOfCreationsGivesOneOrTwoRebuilds)
+// times, and its messages give far fewer rebuilds of that tree than files (each rebuild closes a
+// burst at least a quiet spell long, however the threads were scheduled), none of the other tree,
+// and the tree ends up listing every file.
+TEST_F(DocPage, BurstOfCreationsGivesFewRebuilds)
 {
     auto frame = MakeFrame();
     CMFCShellTreeCtrlX* own = frame->ShellTreeDlg(348)->Tree();
@@ -290,6 +336,8 @@ TEST_F(DocPage, BurstOfCreationsGivesOneOrTwoRebuilds)
     QSignalSpy commonRebuilds(frame->ShellTreeDlg(347)->Tree(), &CMFCShellTreeCtrlX::rebuilt);
     constexpr int kFiles = 2000;
     std::atomic<bool> copied{false};
+    QElapsedTimer clock;
+    clock.start();
     std::thread copier([&] {
         for (int i = 0; i < kFiles; ++i) {
             QFile file(m_own + u"/kérelem %1.vyx"_s.arg(i, 4, 10, QChar(u'0')));
@@ -305,29 +353,43 @@ TEST_F(DocPage, BurstOfCreationsGivesOneOrTwoRebuilds)
     // The folder "Mappa" and every file.
     const bool settled = testsupport::ProcessEventsUntil(
         [&] { return copied && !frame->IsShellTreeRefreshPending() && listed() == kFiles + 1; });
+    const qint64 ms = clock.elapsed();
     copier.join();
     ASSERT_TRUE(settled) << listed() << " listed, " << ownRebuilds.count() << " rebuilds";
     EXPECT_GE(ownRebuilds.count(), 1);
-    EXPECT_LE(ownRebuilds.count(), 2);
+    EXPECT_LE(ownRebuilds.count(), ms / (CMainFrameDocPage::kRefreshQuietMs * 9 / 10) + 2) << ms << " ms";
     EXPECT_EQ(commonRebuilds.count(), 0);
 }
 
-// A copy that goes on for seconds, a file every 20 ms (faster than the quiet spell that ends a
-// burst): the own tree is still rebuilt while it runs, about once a second, and lists the files
-// copied by then.
-TEST_F(DocPage, LongBurstStillRebuildsAboutOnceASecond)
+// A copy that goes on and on, a file every 20 ms (faster than the quiet spell that ends a burst):
+// the own tree is still rebuilt while it runs, and lists the files copied by then. The copy goes on
+// until two rebuilds came during it (a minute at most: without the latest time of a burst, an
+// unloaded machine never rebuilds during the copy).
+TEST_F(DocPage, LongBurstStillRebuildsDuringTheCopy)
 {
     auto frame = MakeFrame();
     CMFCShellTreeCtrlX* own = frame->ShellTreeDlg(348)->Tree();
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !frame->FolderWatcher()->WatchedFolders().empty(); }));
     QSignalSpy ownRebuilds(own, &CMFCShellTreeCtrlX::rebuilt);
+    std::atomic<int> rebuildsSeen{0};
+    std::atomic<int> listedAtARebuild{0};
+    QObject listening; // goes before the frame does
+    QObject::connect(own, &CMFCShellTreeCtrlX::rebuilt, &listening, [&] {
+        HTREEITEM root = own->GetRootItem();
+        listedAtARebuild = std::max(listedAtARebuild.load(), root ? root->childCount() : 0);
+        ++rebuildsSeen;
+    });
     std::atomic<bool> copied{false};
+    std::atomic<int> files{0};
     std::thread copier([&] {
-        for (int i = 0; i < 175; ++i) {
-            QFile file(m_own + u"/lassú %1.vyx"_s.arg(i, 3, 10, QChar(u'0')));
+        QElapsedTimer limit;
+        limit.start();
+        for (int i = 0; (i < 175 || rebuildsSeen < 2) && limit.elapsed() < 60000; ++i) {
+            QFile file(m_own + u"/lassú %1.vyx"_s.arg(i, 4, 10, QChar(u'0')));
             if (file.open(QIODevice::WriteOnly))
                 file.write("x");
             file.close();
+            files = i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         copied = true;
@@ -338,11 +400,16 @@ TEST_F(DocPage, LongBurstStillRebuildsAboutOnceASecond)
     const qint64 copyMs = clock.elapsed();
     const int duringCopy = int(ownRebuilds.count());
     copier.join();
-    // 3.5 s or more of copying: a rebuild at least each second of it, and no rebuild per file.
-    EXPECT_GE(duringCopy, int(copyMs / 1000) - 1) << copyMs << " ms of copying";
-    EXPECT_GE(duringCopy, 2) << copyMs << " ms of copying";
-    EXPECT_LE(duringCopy, int(copyMs / 1000) + 2) << copyMs << " ms of copying";
-    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !frame->IsShellTreeRefreshPending(); }));
+    ASSERT_TRUE(copied);
+    EXPECT_GE(duringCopy, 2) << copyMs << " ms of copying, " << files << " files";
+    // Files copied earlier were listed by a rebuild during the copy (besides the folder "Mappa").
+    EXPECT_GT(listedAtARebuild, 1);
+    // No rebuild per file: each closes a burst at least a quiet spell long.
+    EXPECT_LE(duringCopy, copyMs / (CMainFrameDocPage::kRefreshQuietMs * 9 / 10) + 2) << copyMs << " ms of copying";
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
+        HTREEITEM root = own->GetRootItem();
+        return !frame->IsShellTreeRefreshPending() && root && root->childCount() == files + 1;
+    }));
 }
 
 // Expanded folders saved before a move come back after a refresh that forgot them.
