@@ -385,7 +385,14 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     return saved;
 }
 
-void CKvrEditorDoc::OnFileSave() { DoSave(GetPathName(), true); }
+void CKvrEditorDoc::OnFileSave()
+{
+    // A form newer than the program is not written over: only what this program read of it would
+    // be left.
+    if (IsNewerThanProgram())
+        return;
+    DoSave(GetPathName(), true);
+}
 
 void CKvrEditorDoc::OnFileSaveAs()
 {

@@ -112,6 +112,9 @@ public:
 
     // ---- flags and hooks
     bool HasFilingXml() const { return ::HasFilingXml(m_eFormDocType); }
+    // True when the form's Version is above the program's (its version without the last number):
+    // a form only the document server opens, and never writes back.
+    bool IsNewerThanProgram() const;
     // The modified flag becomes the flag and not read-only.
     void SetModifiedFlag(bool modified = true) override;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.

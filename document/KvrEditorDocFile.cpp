@@ -597,6 +597,11 @@ bool CKvrEditorDoc::GetFormDocType(CZipArchive& archive, int* kind, QByteArray* 
 // ---------------------------------------------------------------------------------------------
 // Reading the Document XML
 
+bool CKvrEditorDoc::IsNewerThanProgram() const
+{
+    return CompareVersions(m_strVersion, DocFileShortVersion(m_strProgramVersion)) > 0;
+}
+
 bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, bool interactive)
 {
     m_ControlById.clear();
@@ -672,10 +677,17 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         sectionName = section->GetName();
 
     platform::IAppServices* services = platform::AppServices();
-    // A document newer than the program is not read.
+    // A document newer than the program is not read. The document server's own staff open every
+    // generation: a newer form opens there, but only to be viewed and printed, since saving it
+    // would write back only what this program understood of it (control kinds and settings it
+    // does not know would be gone, and the designer would stamp its own older version on it).
+    const bool documentServer = theConfig.m_bDocumentServerMode;
     const QString program = DocFileShortVersion(m_strProgramVersion);
     const int against = CompareVersions(m_strVersion, program);
-    if (against > 0 || (against == 0 && section->GetName() != sectionName)) {
+    if (documentServer) {
+        if (IsNewerThanProgram())
+            m_bReadOnly = true;
+    } else if (against > 0 || (against == 0 && section->GetName() != sectionName)) {
         const QString text = QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!");
         if (interactive && services)
             AskWithUpdateButton(text, platform::TDCBF_CLOSE_BUTTON, platform::TD_ERROR_ICON, kDocFileGoOn);
@@ -683,7 +695,7 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
             m_strLastError = text;
         return false;
     }
-    if (against < 0 && m_eFormDocType >= 10 && m_eFormDocType <= 12) {
+    if (!documentServer && against < 0 && m_eFormDocType >= 10 && m_eFormDocType <= 12) {
         ReportError(interactive,
                     QStringLiteral("Az Ön által megnyitni kívánt nyomtatvány már NEM hatályos, így további szerkesztése sem lehetséges.\r\n"
                                    "A régi programot a Segítség menü/Régi program menüpontra kattintva veheti használatba XML fájl készítésére. \r\n"
@@ -727,9 +739,10 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         }
     }
 
-    // Validity for the electronic procedure, with its remembered answer.
+    // Validity for the electronic procedure, with its remembered answer (not asked on the document
+    // server, whose staff keep every generation).
     const QString validFrom = DocFileValidFrom(m_eFormDocType);
-    if (::HasFilingXml(m_eFormDocType) && interactive && services && !validFrom.isEmpty()
+    if (!documentServer && ::HasFilingXml(m_eFormDocType) && interactive && services && !validFrom.isEmpty()
         && CompareVersions(m_strVersion, validFrom) < 0) {
         const QString section3 = QStringLiteral("LocalSettings3\\MessageBox");
         bool readOnly = false;
@@ -768,7 +781,16 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         ReportError(interactive, kDocFileStructureError);
         return false;
     }
-    if (m_bLegacy && services && interactive) {
+    if (m_bLegacy && services && interactive && documentServer && !g_bDesignerMode) {
+        // The document server's staff repair old forms: told, then the form is edited as any other.
+        platform::TaskDialogParams params;
+        params.title = services->DisplayName();
+        params.mainInstruction = QStringLiteral("Régi verziójú vagy hibás sablonfájl");
+        params.commonButtons = platform::TDCBF_OK_BUTTON;
+        params.icon = platform::TD_WARNING_ICON;
+        services->TaskDialog(params);
+        m_bLegacy = false;
+    } else if (m_bLegacy && services && interactive) {
         platform::TaskDialogParams params;
         params.title = services->DisplayName();
         params.mainInstruction = QStringLiteral("Az adatfájl régi verziójú vagy hibás, ezért azt csak megnézni és nyomtatni lehet, szerkeszteni nem!");
@@ -905,7 +927,8 @@ bool CKvrEditorDoc::LoadTemplates(XMLNode* section, int& modifyId, int& business
                 }
             }
         }
-        if (m_eFormDocType == kFormChangeRegistration)
+        // The document server's designer keeps the template's own registration number.
+        if (m_eFormDocType == kFormChangeRegistration && !(g_bDesignerMode && theConfig.m_bDocumentServerMode))
             DocFileSetRegistrationFormPart(first, m_strBusinessType);
     }
     if (m_eFormDocType == kFormCompanyRegistration)

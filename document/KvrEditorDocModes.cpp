@@ -48,8 +48,10 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
 {
     switch (commandId) {
     case kCmdFileSave: {
+        // A form newer than the program is never written over (the designer would drop what it
+        // does not know of it).
         if (g_bDesignerMode)
-            return true;
+            return !IsNewerThanProgram();
         if (m_eDocOrigin == platform::eDocOriginDownload || GetPathName().isEmpty())
             return false;
         const QFileInfo file(GetPathName());

@@ -3,6 +3,7 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "config/CConfig.h"
 #include "core/GeneralHelpers.h"
 #include "document/FormDocTypes.h"
 #include "document/SchemaFiles.h"
@@ -28,6 +29,12 @@ bool DocSchemaRemove(const QString& path)
 
 void CKvrEditorDoc::SettleSchemaFiles(bool interactive)
 {
+    // The document server settles no schema on opening: nothing is fetched and no copy is moved.
+    // Without a schema the document's check is not clean (its elements are declared nowhere).
+    if (theConfig.m_bDocumentServerMode) {
+        m_strSchemaPath.clear();
+        return;
+    }
     if (m_strSchemaFolder.isEmpty() || !IsSafeXmlVersion(m_strXmlVersion))
         return;
     const QString base = SchemaBaseAddress();

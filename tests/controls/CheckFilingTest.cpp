@@ -1,5 +1,6 @@
 // The check box's states, summaries, filing XML and structure-tree item.
 
+#include "config/CConfig.h"
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
 #include "core/XMLTree.h"
@@ -587,6 +588,33 @@ TEST(CheckFiling, InsertInHeadBuildsTheSubheadUnderTheHeadName)
     EXPECT_EQ(f.box->m_pCurrentChild, nullptr);
     EXPECT_EQ(FilingToString(tree, built), std::string("<KézbesítésiMegbízott>y</KézbesítésiMegbízott>"));
     tree.DeleteNode(built);
+}
+
+// Built under force (the whole structure), a checked InsertInHead box gives its referenced
+// control's element; on the document server just the empty element of its head name.
+TEST(CheckFiling, InsertInHeadUnderForceOnTheDocumentServer)
+{
+    testsupport::CFormsModeGuard mode(false, 1.0);
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    struct Case { bool server; const char* built; };
+    const Case cases[] = {
+        {false, "<Holder10></Holder10>"},
+        {true, "<KézbesítésiMegbízott></KézbesítésiMegbízott>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        theConfig.m_bDocumentServerMode = c.server;
+        InsertInHeadFixture f;
+        f.box->m_bChecked = true;
+        f.box->m_ControlRefs.push_back(f.inserted->FindControlByID(10)->GetControlId());
+        CKvrNode context(QStringLiteral("Gyökér"));
+        XMLTree& tree = f.box->Xml();
+        XMLNode* built = f.box->BuildXML(tree, &context, true);
+        ASSERT_NE(built, nullptr);
+        EXPECT_EQ(FilingToString(tree, built), std::string(c.built));
+        tree.DeleteNode(built);
+    }
+    theConfig.m_bDocumentServerMode = oldServer;
 }
 
 TEST(CheckFiling, FindByXmlPathAndPrefixes)

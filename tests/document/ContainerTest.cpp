@@ -2,6 +2,7 @@
 // shared writer (entry rules, certificates, wrong password, truncation), the probe, the Document
 // XML's version rules and questions, and the form-type tables.
 
+#include "config/CConfig.h"
 #include "controls/VyxCtrlPicture.h"
 #include "controls/VyxCtrlTypes.h"
 #include "core/XMLTree.h"
@@ -601,6 +602,43 @@ TEST_F(ContainerTest, SaveModifiedWritesToTheDocumentsOwnPath)
     CKvrEditorDoc fresh;
     fresh.SetModifiedFlag(true);
     EXPECT_FALSE(fresh.SaveModified()); // no path: nothing written, not closed
+}
+
+// A saved form opened from the program folder stays out of the recent-file list (the templates
+// shipped there are no user's files), except on the document server, whose staff work there.
+TEST_F(ContainerTest, ProgramFolderFormsEnterTheRecentListOnlyOnTheDocumentServer)
+{
+    const QString tpl = MakeTemplate(QStringLiteral("Minta.vyx"));
+    {
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(tpl));
+        doc->m_strDocId = QStringLiteral("7"); // a saved form, not a fresh copy of a template
+        doc->SetModifiedFlag(true);
+        ASSERT_TRUE(doc->SaveModified());
+    }
+    const QString oldProgramDir = theConfig.m_strProgramDir;
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    QStringList recent;
+    platform::CDocument::SetRecentFileSink([&recent](const QString& path) { recent << path; });
+    struct Row { const char* what; QString programDir; bool server; bool listed; };
+    const Row rows[] = {
+        {"elsewhere", Path(QStringLiteral("program")), false, true},
+        {"program folder", m_dir.path(), false, false},
+        {"program folder, document server", m_dir.path(), true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        theConfig.m_strProgramDir = row.programDir;
+        theConfig.m_bDocumentServerMode = row.server;
+        recent.clear();
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(tpl));
+        EXPECT_EQ(doc->m_strDocId, QStringLiteral("7"));
+        EXPECT_EQ(recent.contains(tpl), row.listed) << recent.join(u',').toStdString();
+    }
+    platform::CDocument::SetRecentFileSink({});
+    theConfig.m_strProgramDir = oldProgramDir;
+    theConfig.m_bDocumentServerMode = oldServer;
 }
 
 // Small Document XML files from 1.1.2 to 4.5.0: sections, upgrades, defaults and the legacy flag.

@@ -4,13 +4,16 @@
 
 #include "document/KvrEditorDoc.h"
 
+#include "config/CConfig.h"
 #include "controls/VyxCtrlDate.h"
 #include "core/XMLTree.h"
 #include "document/DocNodeRoot.h"
 #include "tests/pages/PageTestSupport.h"
 #include "validation/CXmlChecker.h"
+#include "validation/SAX2XMLHandler.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
@@ -502,5 +505,47 @@ TEST_F(FilingXmlBuildTest, UnreadableDateIsAFindingRequiredOrNot)
     CRowsReport corrected;
     m_doc->TestDocument(&corrected);
     EXPECT_TRUE(dateRows(corrected).isEmpty());
+    theXmlChecker.Terminate();
+}
+
+// The document server settles no schema when it opens a form: its check then has nothing to
+// validate against and is never reported clean, whatever the form type.
+TEST_F(FilingXmlBuildTest, DocumentServerCheckWithoutSchemaIsNeverClean)
+{
+    ASSERT_TRUE(theXmlChecker.Init());
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    theConfig.m_bDocumentServerMode = true;
+    QTemporaryDir folder;
+    XsdImport::SetSchemaFolder(folder.path());
+    struct Case { int type; const char* version; const char* xmlVersion; const char* businessType; };
+    const Case cases[] = {
+        {0, "4.5.0", "20240101", "09"}, {1, "3.9.0", "v3", "09"}, {2, "4.5.0", "20240101", "09"},
+        {4, "4.3.0", "v6", ""},         {5, "2.3.1", "v1", ""},   {7, "2.9.0", "5", ""},
+        {8, "4.5.0", "20250301", "1"},  {8, "4.3.0", "7", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.version);
+        m_doc = std::make_unique<CKvrEditorDoc>();
+        m_doc->m_eFormDocType = c.type;
+        m_doc->m_strVersion = QString::fromLatin1(c.version);
+        m_doc->m_strXmlVersion = QString::fromLatin1(c.xmlVersion);
+        m_doc->m_strBusinessType = QString::fromLatin1(c.businessType);
+        m_doc->m_strSchemaFolder = folder.path();
+        m_doc->m_strSchemaPath = QStringLiteral("left over");
+        m_doc->SettleSchemaFiles(true);
+        EXPECT_TRUE(m_doc->m_strSchemaPath.isEmpty());
+        CDocPageSettings* page = NewPage(1);
+        CVyxCtrlEdit* edit = Edit(page, 101, QStringLiteral("Megjegyzés"), QStringLiteral("kitöltve"));
+        edit->m_bReadOnly = false;
+        m_doc->LoadNodeStruct();
+        // Not clean, and for want of a schema: the validating parse itself reports it.
+        CRowsReport report;
+        EXPECT_FALSE(m_doc->TestDocument(&report)) << theXmlChecker.m_strLastXml.toStdString();
+        EXPECT_TRUE(report.Handler().m_bError) << theXmlChecker.m_strLastXml.toStdString();
+        EXPECT_FALSE(report.Handler().m_Messages.isEmpty());
+    }
+    XsdImport::SetSchemaFolder({});
+    theConfig.m_bDocumentServerMode = oldServer;
     theXmlChecker.Terminate();
 }

@@ -2,6 +2,7 @@
 // values, the designer switch, the questions with the update button, the first page's defaults
 // and the schema files with their download.
 
+#include "config/CConfig.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlTypes.h"
 #include "document/FormContext.h"
@@ -807,4 +808,211 @@ TEST_F(FormDocModesTest, SchemaAddressesAndContentAreChecked)
     EXPECT_TRUE(IsSchemaFileContent(notSchema)); // the root is enough
     ASSERT_TRUE(ModesWrite(notSchema, "garbage"));
     EXPECT_FALSE(IsSchemaFileContent(notSchema));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document server ("-d") and the reader
+
+namespace {
+
+// The Document XML of a one-page designer document of the form type whose page holds Edit
+// controls (a head when head is set), with the root attributes replaced as given.
+QString ModesFormXml(int type, bool head, const std::vector<std::pair<QString, QString>>& attributes)
+{
+    CKvrEditorDoc designer;
+    designer.m_eFormDocType = type;
+    auto* page = new CDocPageSettings(0, &designer, designer.NewBackgrounds());
+    designer.m_DesignerPages.push_back(page);
+    auto* edit = new CVyxCtrlEdit(nullptr, page, 1000, -1);
+    edit->SetName(QStringLiteral("Név"));
+    if (head) {
+        edit->m_strXmlName = QStringLiteral("Fej");
+        edit->m_eXmlTagType = kTagHead;
+    }
+    page->AddControl(edit);
+    const bool designerMode = g_bDesignerMode;
+    g_bDesignerMode = true;
+    QString xml = designer.BuildDocumentXml();
+    g_bDesignerMode = designerMode;
+    for (const auto& [name, value] : attributes)
+        xml.replace(QRegularExpression(QStringLiteral(" %1=\"[^\"]*\"").arg(name)),
+                    QStringLiteral(" %1=\"%2\"").arg(name, value));
+    return xml;
+}
+
+// A change-registration template whose registration number continues in a two-character field.
+QString ModesChangeRegistrationXml()
+{
+    CKvrEditorDoc designer;
+    designer.m_eFormDocType = kFormChangeRegistration;
+    auto* page = new CDocPageSettings(0, &designer, designer.NewBackgrounds());
+    designer.m_DesignerPages.push_back(page);
+    page->m_strGroupType = QStringLiteral("vk:Adatlap");
+    auto* court = new CVyxCtrlEdit(nullptr, page, 1000, -1);
+    auto* form = new CVyxCtrlEdit(nullptr, page, 1001, -1);
+    page->AddControl(court);
+    page->AddControl(form);
+    court->m_strXmlName = QStringLiteral("cgjsz:Cégjegyzékszám");
+    court->m_eXmlTagType = kTagHead;
+    court->m_idConnectedNext = CKvrNode::ControlId(1001, 0);
+    form->m_idConnectedPrev = CKvrNode::ControlId(1000, 0);
+    form->m_nTextLength = 2;
+    g_bDesignerMode = true;
+    QString xml = designer.BuildDocumentXml();
+    g_bDesignerMode = false;
+    return xml.replace(QStringLiteral("BusinessType=\"\""), QStringLiteral("BusinessType=\"10/Ny\""));
+}
+
+} // namespace
+
+// The reader with and without the document server, opened with a view: the question or message
+// shown, whether the form opens and how (read-only, legacy, form type, editable data, the
+// company-form part of a change registration's number) and whether a schema was fetched or an
+// older copy moved aside.
+TEST_F(FormDocModesTest, DocumentServerReaderClauses)
+{
+    m_services.Profile().WriteProfileString(QStringLiteral("Schema"), QStringLiteral("BaseAddress"),
+                                            QStringLiteral("https://schema.test/schema/"));
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    struct ServerReset
+    {
+        bool value;
+        ~ServerReset() { theConfig.m_bDocumentServerMode = value; }
+    } reset{oldServer};
+
+    const QString legacyData = QStringLiteral("<Datas><PageData PageNum=\"1\" PageId=\"1\"><ControlData Type=\"Edit\" ID=\"1000\" EnEdit=\"1\"/></PageData></Datas></Document>");
+    const QString legacy = ModesFormXml(kFormCompanyRegistration, false, {}).replace(QStringLiteral("</Document>"), legacyData);
+    const QString legacyTemplate = ModesFormXml(kFormCompanyRegistration, false, {});
+    const QString newer = ModesFormXml(kFormUnknown, false, {{QStringLiteral("Version"), QStringLiteral("9.9.9")}});
+    const QString oldGeneration = ModesFormXml(10, false, {{QStringLiteral("Version"), QStringLiteral("4.4.0")}});
+    const QString beforeProcedure = ModesFormXml(kFormCompanyRegistration, true,
+                                                 {{QStringLiteral("Version"), QStringLiteral("4.4.0")},
+                                                  {QStringLiteral("OrigVersion"), QStringLiteral("1.1.4")}});
+    const QString changeRegistration = ModesChangeRegistrationXml();
+
+    const QString legacyQuestion = QStringLiteral("Az adatfájl régi verziójú vagy hibás, ezért azt csak megnézni és nyomtatni lehet, szerkeszteni nem!");
+    const QString legacyNotice = QStringLiteral("Régi verziójú vagy hibás sablonfájl");
+    const QString newerRefusal = QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!");
+    const QString outdated = QStringLiteral("Az Ön által megnyitni kívánt nyomtatvány már NEM hatályos");
+    const QString procedure = QStringLiteral("A dokumentum a hatályos jogszabályok alapján az elektronikus eljárásban nem használható fel!");
+
+    struct Case
+    {
+        const char* what;
+        const QString& xml;
+        bool designer;
+        bool server;
+        QString shown;  // the main instruction's start; empty: no message at all
+        bool opens;
+        bool readOnly;
+        bool legacy;
+        int type;
+        int editable;   // the read data's field takes input: 1 or 0; -1 when no data is read
+        const char* stamped; // the company-form part's default; null when the form has none
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"legacy form", legacy, false, false, legacyQuestion, true, true, true, 0, 0, nullptr, true},
+        {"legacy form, -d", legacy, false, true, legacyNotice, true, false, false, 0, 1, nullptr, false},
+        {"legacy template, designer, -d", legacyTemplate, true, true, legacyQuestion, true, false, true, 0, -1, nullptr, false},
+        {"newer form", newer, false, false, newerRefusal, false, false, false, 9, -1, nullptr, false},
+        {"newer form, -d", newer, false, true, {}, true, true, false, 9, -1, nullptr, false},
+        {"old type 10", oldGeneration, false, false, outdated, true, true, false, 9, -1, nullptr, false},
+        {"old type 10, -d", oldGeneration, false, true, {}, true, false, false, 10, -1, nullptr, false},
+        {"before the electronic procedure", beforeProcedure, false, false, procedure, true, true, false, 0, -1, nullptr, true},
+        {"before the electronic procedure, -d", beforeProcedure, false, true, {}, true, false, false, 0, -1, nullptr, false},
+        {"change registration, designer", changeRegistration, true, false, {}, true, false, false, 1, -1, "10", true},
+        {"change registration, designer, -d", changeRegistration, true, true, {}, true, false, false, 1, -1, "", false},
+    };
+    const QStringList staleNames = {QStringLiteral("cegnyomtatvany-20240101.xsd"), QStringLiteral("cegnyomtatvany-20081230.xsd")};
+    const QByteArray stale = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"><!-- old --></xs:schema>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        theConfig.m_bDocumentServerMode = c.server;
+        g_bDesignerMode = c.designer;
+        m_services.ClearMessageBoxes();
+        QTemporaryDir folder;
+        FakeSchemaSite site;
+        for (const QString& name : staleNames) {
+            site.bodies[QStringLiteral("https://schema.test/schema/cegnyomtatvany/") + name] = kModesSchema;
+            ASSERT_TRUE(ModesWrite(QDir(folder.path()).filePath(name), stale));
+            ModesSetAge(QDir(folder.path()).filePath(name), 2);
+        }
+        SetSchemaDownloader(site.Downloader());
+
+        CKvrEditorDoc doc;
+        doc.m_strSchemaFolder = folder.path();
+        EXPECT_EQ(doc.OpenXmlDocument(c.xml, QStringLiteral("t"), true), c.opens) << doc.m_strLastError.toStdString();
+        const std::vector<platform::TaskDialogParams> boxes = m_services.MessageBoxes();
+        QStringList shown;
+        for (const auto& box : boxes)
+            shown << box.mainInstruction;
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(shown.size(), 1) << shown.join(u'|').toStdString();
+            EXPECT_TRUE(shown.front().startsWith(c.shown)) << shown.front().toStdString();
+            const platform::TaskDialogParams& box = boxes.front();
+            EXPECT_EQ(box.icon, c.shown == newerRefusal || c.shown == outdated ? platform::TD_ERROR_ICON
+                                                                                : platform::TD_WARNING_ICON);
+            if (c.shown == legacyNotice)
+                EXPECT_EQ(box.commonButtons, platform::TDCBF_OK_BUTTON);
+        }
+        EXPECT_EQ(site.calls > 0, c.fetched);
+        for (const QString& name : staleNames) {
+            const QString path = QDir(folder.path()).filePath(name);
+            EXPECT_EQ(QFileInfo::exists(path + QStringLiteral(".bak")), c.fetched && site.asked.back().contains(name));
+            if (!c.fetched) {
+                EXPECT_EQ(ModesRead(path), stale);
+            }
+        }
+        if (c.server) {
+            EXPECT_TRUE(doc.m_strSchemaPath.isEmpty());
+        }
+        if (!c.opens)
+            continue;
+        EXPECT_EQ(doc.m_bReadOnly, c.readOnly);
+        EXPECT_EQ(doc.m_bLegacy, c.legacy);
+        EXPECT_EQ(doc.m_eFormDocType, c.type);
+        if (c.editable >= 0) {
+            ASSERT_FALSE(doc.m_DocumentPages.empty());
+            CVyxCtrl* field = doc.m_DocumentPages.front()->FindControlByID(1000);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->m_bEnEdit, c.editable == 1);
+        }
+        if (c.stamped) {
+            CVyxCtrl* part = doc.m_DesignerPages.front()->FindControlByID(1001);
+            ASSERT_NE(part, nullptr);
+            EXPECT_EQ(part->GetDefault(), QString::fromLatin1(c.stamped));
+            EXPECT_EQ(part->GetValue(), QString::fromLatin1(c.stamped));
+        }
+    }
+    g_bDesignerMode = false;
+}
+
+// A form newer than the program, opened on the document server, is never written over: no
+// change makes it modified, and Mentés is off in the designer too and writes nothing.
+TEST_F(FormDocModesTest, DocumentServerKeepsNewerFormsAsTheyAre)
+{
+    const bool oldServer = theConfig.m_bDocumentServerMode;
+    theConfig.m_bDocumentServerMode = true;
+    const QString path = Path(QStringLiteral("Újabb.vyx"));
+    const QByteArray bytes = "unchanged";
+    ASSERT_TRUE(ModesWrite(path, bytes));
+    const QString xml = ModesFormXml(kFormUnknown, false, {{QStringLiteral("Version"), QStringLiteral("9.9.9")}});
+    for (bool designer : {false, true}) {
+        SCOPED_TRACE(designer);
+        g_bDesignerMode = designer;
+        CKvrEditorDoc doc;
+        ASSERT_TRUE(doc.OpenXmlDocument(xml, QStringLiteral("t"), true));
+        doc.SetPathName(path, false);
+        doc.SetModifiedFlag(true);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_FALSE(doc.IsCommandEnabled(CKvrEditorDoc::kCmdFileSave, {true, false}));
+        doc.OnFileSave();
+        EXPECT_EQ(ModesRead(path), bytes);
+        EXPECT_EQ(doc.m_strVersion, QStringLiteral("9.9.9"));
+    }
+    g_bDesignerMode = false;
+    theConfig.m_bDocumentServerMode = oldServer;
 }
