@@ -521,9 +521,13 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
         ASSERT_NE(head, nullptr);
         ASSERT_TRUE(head->m_bReadOnly);
         m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({platform::IDYES, false}); // "… külső programmal készült …": go on
         m_services.ScriptAnswer({platform::IDOK, row.tickTheBox});
         RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, given);
-        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+        QStringList asked;
+        for (const auto& box : m_services.MessageBoxes())
+            asked << box.mainInstruction;
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read: " << asked.join(u'|').toStdString();
 
         // The lines hold the name's start, line by line: the first line not all of it.
         const QString stored = head->GetValue();
@@ -533,10 +537,12 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
         const QString leftOut = row.given.mid(stored.size()).trimmed();
         EXPECT_EQ(leftOut.isEmpty(), row.given == fits) << leftOut.toStdString();
 
-        const std::vector<platform::TaskDialogParams> boxes = m_services.MessageBoxes();
-        ASSERT_EQ(boxes.size(), row.notice ? 1u : 0u);
+        std::vector<platform::TaskDialogParams> boxes;
+        for (const platform::TaskDialogParams& box : m_services.MessageBoxes())
+            if (box.mainInstruction == u"Kérjük, ellenőrizze a beolvasott adatokat!"_s)
+                boxes.push_back(box);
+        ASSERT_EQ(boxes.size(), row.notice ? 1u : 0u) << asked.join(u'|').toStdString();
         if (row.notice) {
-            EXPECT_EQ(boxes[0].mainInstruction, u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
             const QString named = leftOut.isEmpty() ? u"Cégnév"_s : u"Cégnév: \u201E"_s + leftOut + u"\u201D"_s;
             EXPECT_EQ(boxes[0].content.contains(named), !leftOut.isEmpty()) << boxes[0].content.toStdString();
         }

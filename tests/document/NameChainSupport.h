@@ -45,7 +45,7 @@ inline QString FirstText(XMLTree& tree, XMLNode* root, const QString& name)
 {
     QString text;
     tree.ToString(root, text, {}, {}, -1);
-    const QRegularExpression element(u"<" + name + u"[^>]*>([^<]*)</" + name + u">");
+    const QRegularExpression element(QStringLiteral("<%1[^>]*>([^<]*)</%1>").arg(name));
     const QRegularExpressionMatch m = element.match(text);
     return m.hasMatch() ? m.captured(1) : QString();
 }
