@@ -517,9 +517,8 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);
-        auto* head = dynamic_cast<CVyxCtrlEdit*>(Named(doc, u"Cégnév1"_s));
-        ASSERT_NE(head, nullptr);
-        ASSERT_TRUE(head->m_bReadOnly);
+        ASSERT_NE(Named(doc, u"Cégnév1"_s), nullptr);
+        ASSERT_TRUE(Named(doc, u"Cégnév1"_s)->m_bReadOnly);
         m_services.ClearMessageBoxes();
         m_services.ScriptAnswer({platform::IDYES, false}); // "… külső programmal készült …": go on
         m_services.ScriptAnswer({platform::IDOK, row.tickTheBox});
@@ -529,7 +528,11 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
             asked << box.mainInstruction;
         ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read: " << asked.join(u'|').toStdString();
 
-        // The lines hold the name's start, line by line: the first line not all of it.
+        // The lines hold the name's start, line by line: the first line not all of it. (The read
+        // made the pages again: the fields are looked up after it.)
+        auto* head = dynamic_cast<CVyxCtrlEdit*>(Named(doc, u"Cégnév1"_s));
+        ASSERT_NE(head, nullptr);
+        EXPECT_TRUE(head->m_bReadOnly);
         const QString stored = head->GetValue();
         EXPECT_TRUE(row.given.startsWith(stored)) << stored.toStdString();
         EXPECT_NE(head->m_strValue, row.given) << "spread over the lines, not all in the first";
