@@ -111,8 +111,9 @@ QString GroupCurrency(const QString& text);
 // CR LF); empty when the body is empty.
 QString CertificatePem(const QString& text);
 // A number as a filing XML or another program writes it, in the field's form: blanks between
-// digit groups dropped; with pointDecimal, a single "." is the decimal comma, while dots beside
-// a decimal comma, or more than one dot, group digits and are dropped.
+// digit groups dropped; with pointDecimal, a single "." is the decimal comma, and dots that group
+// digits by three before at most one decimal comma are dropped; any other mix of dots and commas
+// is returned as read (no number: IsNumberText says so).
 QString NumberFromOutside(const QString& text, bool pointDecimal);
 // True when the text is empty or a number as a field holds it: a sign, digits, one "," or "."
 // with digits.

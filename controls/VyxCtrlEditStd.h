@@ -301,8 +301,9 @@ public:
     std::vector<CVyxCtrlEdit*> Lines() const;
     // The open rich editor; null when closed.
     CVyxEditRichCtrl* RichEditor() const { return m_pRich.data(); }
-    // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept).
-    std::vector<QString> VisualLines() const;
+    // The editor's visual lines (each paragraph's wrapped lines, trailing blanks kept); positions,
+    // when given, gets each line's first character in the editor. Empty without an open editor.
+    std::vector<QString> VisualLines(std::vector<int>* positions = nullptr) const;
     // The same for a document laid out like the editor's (empty without an open editor).
     std::vector<QString> VisualLinesOf(const QTextDocument& doc) const;
     // The lines the chain stores for the text: wrapped as the editor wraps it at zoom 1.0 and the
@@ -372,6 +373,9 @@ public:
     CMFCListCtrlX* PaneList() const { return m_paneLink.List(); }
 
 private:
+    // False when the code is a whole code of the pane's list whose name the name field after
+    // this one cannot hold; true without a pane or a name field.
+    bool NameFits(const QString& code) const;
     CTeaorPaneLink m_paneLink;
 };
 

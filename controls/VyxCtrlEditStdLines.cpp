@@ -6,6 +6,7 @@
 #include "controls/VyxCtrlEditStd.h"
 
 #include "controls/IPageWindow.h"
+#include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
@@ -20,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,10 +79,17 @@ protected:
 };
 
 // The lines of a laid-out document: each paragraph's wrapped lines, trailing blanks kept; by the
-// line model, when one is given, at the width (the first paragraph less its indent).
-std::vector<QString> StdLinesOf(const QTextDocument& doc, const IEditLineModel* model, int width, const QFont& font)
+// line model, when one is given, at the width (the first paragraph less its indent). positions,
+// when given, gets each line's first character in the document.
+std::vector<QString> StdLinesOf(const QTextDocument& doc, const IEditLineModel* model, int width, const QFont& font,
+                                std::vector<int>* positions = nullptr)
 {
     std::vector<QString> lines;
+    const auto add = [&](const QTextBlock& b, int start, int length) {
+        lines.push_back(b.text().mid(start, length));
+        if (positions)
+            positions->push_back(b.position() + start);
+    };
     for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next()) {
         const QString text = b.text();
         if (model) {
@@ -88,21 +97,21 @@ std::vector<QString> StdLinesOf(const QTextDocument& doc, const IEditLineModel* 
             const std::vector<int> starts = model->LineStarts(text, std::max(1, w), font);
             for (std::size_t i = 0; i < starts.size(); ++i) {
                 const int end = i + 1 < starts.size() ? starts[i + 1] : int(text.size());
-                lines.push_back(text.mid(starts[i], end - starts[i]));
+                add(b, starts[i], end - starts[i]);
             }
             if (starts.empty())
-                lines.push_back(text);
+                add(b, 0, int(text.size()));
             continue;
         }
         doc.documentLayout()->blockBoundingRect(b); // lays the block out
         const QTextLayout* layout = b.layout();
         if (!layout || layout->lineCount() == 0) {
-            lines.push_back(text);
+            add(b, 0, int(text.size()));
             continue;
         }
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
-            lines.push_back(text.mid(line.textStart(), line.textLength()));
+            add(b, line.textStart(), line.textLength());
         }
     }
     return lines;
@@ -155,7 +164,30 @@ bool CVyxCtrlEditStdCont::OnClicked()
         m_pEditor->setFocus();
         m_pEditor->SetSel(0, -1);
         m_pEditor->ensureCursorVisible();
+        return true;
     }
+    // A "Multiline" head opened one editor over the lines, which this line only shares: the
+    // focus goes there, with this line's text selected when the editor shows one for it, else
+    // with the caret where the chain's text goes on. What is typed then is what the chain keeps.
+    auto* multi = dynamic_cast<CVyxCtrlEditStdMulti*>(head);
+    CVyxEditRichCtrl* rich = multi ? multi->RichEditor() : nullptr;
+    if (!rich || m_pSharedEditor != rich)
+        return true;
+    const std::vector<CVyxCtrlEdit*> lines = multi->Lines();
+    const auto at = std::find(lines.begin(), lines.end(), this);
+    const std::size_t index = std::size_t(at - lines.begin());
+    std::vector<int> starts;
+    const std::vector<QString> shown = multi->VisualLines(&starts);
+    QTextCursor c = rich->textCursor();
+    if (at != lines.end() && index < shown.size() && !shown[index].isEmpty()) {
+        c.setPosition(starts[index]);
+        c.setPosition(starts[index] + int(shown[index].size()), QTextCursor::KeepAnchor);
+    } else {
+        c.movePosition(QTextCursor::End);
+    }
+    rich->setFocus();
+    rich->setTextCursor(c);
+    rich->ensureCursorVisible();
     return true;
 }
 
@@ -319,11 +351,12 @@ void CVyxCtrlEditStdMulti::SetZoom(double zoom)
         m_pParentWnd->InvalidateRect(u, true);
 }
 
-std::vector<QString> CVyxCtrlEditStdMulti::VisualLines() const
+std::vector<QString> CVyxCtrlEditStdMulti::VisualLines(std::vector<int>* positions) const
 {
     if (!m_pRich)
         return {};
-    return VisualLinesOf(*m_pRich->document());
+    return StdLinesOf(*m_pRich->document(), s_lineModel.get(), m_pRich->lineWrapColumnOrWidth(), m_pRich->font(),
+                      positions);
 }
 
 std::vector<QString> CVyxCtrlEditStdMulti::VisualLinesOf(const QTextDocument& document) const
@@ -446,13 +479,24 @@ bool CVyxCtrlEditStdMulti::SetFullValue(const QString& text)
         }
         report->AddCut(*this, text.mid(pos).trimmed());
     }
-    if (!wasOpen && Edit(false, true) && m_pRich) {
-        m_pRich->SetText(text);
-        SetZoom(m_dZoom); // the layout again over the new paragraphs
-        EndEdit();
-    } else {
+    if (wasOpen) {
         SetValue(text);
+        return true;
     }
+    // The text's lines on paper into the fields, as closing an editor writes them. No editor is
+    // needed: a read-only chain, or one whose page has no window, takes its value over its lines
+    // as an editable one does, and the report names only what was really left out.
+    const std::vector<CVyxCtrlEdit*> lines = Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QString v = i < paper.size() ? paper[i] : QString();
+        while (v.endsWith(u'\r'))
+            v.chop(1);
+        lines[i]->m_strValue = v;
+    }
+    if (m_pPage)
+        m_pPage->SetModified();
+    if (m_pParentWnd)
+        m_pParentWnd->InvalidateRect(GeometryAt(m_dZoom).united, true);
     return true;
 }
 

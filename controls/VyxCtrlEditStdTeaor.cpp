@@ -137,6 +137,16 @@ void CVyxCtrlEditStdTeaorCode::OnEditChanged()
         m_pEditor->SetSel(int(old.size()), int(old.size()));
         return;
     }
+    // The key or paste that completes a code whose name the name field's lines cannot hold is
+    // refused as a too-long text is: the code never stands beside another activity's name.
+    if (text != old && !NameFits(text)) {
+        vyxstd::FlagScope updating(m_bUpdating, true);
+        m_pEditor->RefuseReportedChange();
+        CVyxCtrlEditStdMulti::RefuseTooLong();
+        if (m_pEditor)
+            m_pEditor->setFocus();
+        return;
+    }
     CVyxCtrlEditStd::OnEditChanged();
     // Every way out clears the flag again: a flag left set would swallow every later keystroke.
     vyxstd::FlagScope updating(m_bUpdating, true);
@@ -152,6 +162,18 @@ void CVyxCtrlEditStdTeaorCode::OnEditChanged()
         return;
     if (CVyxCtrlEdit* name = TeaorNameAfter(this))
         name->SetFullValue(TeaorRowText(list, item, kTeaorNameColumn));
+}
+
+bool CVyxCtrlEditStdTeaorCode::NameFits(const QString& code) const
+{
+    CMFCListCtrlX* list = m_paneLink.List();
+    const CVyxCtrlEdit* name = TeaorNameAfter(this);
+    if (!list || !name)
+        return true;
+    QString t = code;
+    const int item = list->FindItemByPrefix(t, kTeaorCodeColumn);
+    // A prefix of a longer code fills nothing; an unknown code empties the name, which fits.
+    return t != code || name->TakesFullValue(TeaorRowText(list, item, kTeaorNameColumn));
 }
 
 void CVyxCtrlEditStdTeaorCode::OnListItemSelected(int item, int)

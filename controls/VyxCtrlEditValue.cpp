@@ -148,10 +148,16 @@ QString NumberFromOutside(const QString& text, bool pointDecimal)
     if (!pointDecimal)
         return t;
     const qsizetype dots = t.count(u'.');
-    if (dots > 1 || (dots == 1 && t.contains(u',')))
-        t.remove(u'.');
-    else
+    if (dots == 1 && !t.contains(u',')) {
         t.replace(u'.', u',');
+        return t;
+    }
+    // Dots group digits only as thousands separators do, before at most one decimal comma:
+    // "1.500.000" and "-1.500.000,25". Any other mix of dots and commas ("1,500.25", "1.5,2",
+    // "1,500,000") is no number the field can tell: it stays as read, and the read names it.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(\\.\\d{3})+(,\\d*)?$"));
+    if (dots > 0 && grouped.match(t).hasMatch())
+        t.remove(u'.');
     return t;
 }
 
@@ -398,7 +404,9 @@ bool CVyxCtrlEdit::GetXmlText(QString& out) const
             if (f->m_nDecimals < 0) {
                 if (!out.isEmpty())
                     out += u',';
-            } else {
+            } else if (vyxedit::IsNumberText(v)) {
+                // A text kept as read because it is no number goes out as read: its commas
+                // made into points would read back as another number.
                 v.replace(u',', u'.');
             }
         } else if (f->m_eDrawType == kEditDrawNormal && !out.isEmpty() && !out.back().isSpace() &&

@@ -344,12 +344,32 @@ void CColorEdit::OnTextChanged()
         c.setPosition(std::min<int>(pos, int(text.size())));
         setTextCursor(c);
     }
+    // What the owner may still refuse from its change report.
+    m_prevText = m_lastText;
+    m_prevAnchor = m_lastAnchor;
+    m_prevPos = m_lastPos;
     m_lastText = text;
     m_lastAnchor = textCursor().anchor();
     m_lastPos = textCursor().position();
     m_inChange = false;
     if (m_owner && (m_owner->OwnerCtrlType() == kColorEditTypeEdit || m_owner->OwnerCtrlType() == kColorEditTypeDate))
         m_owner->OnEditChanged();
+}
+
+void CColorEdit::RefuseReportedChange()
+{
+    const bool was = m_inChange;
+    m_inChange = true;
+    setPlainText(m_prevText);
+    const int size = int(m_prevText.size());
+    QTextCursor c = textCursor();
+    c.setPosition(std::clamp(m_prevAnchor, 0, size));
+    c.setPosition(std::clamp(m_prevPos, 0, size), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    m_lastText = m_prevText;
+    m_lastAnchor = m_prevAnchor;
+    m_lastPos = m_prevPos;
+    m_inChange = was;
 }
 
 bool CColorEdit::AcceptsChar(QChar c) const

@@ -153,6 +153,9 @@ public:
 
     // Used by the owner's Backspace / Delete rules.
     void DeleteByHand();
+    // Puts the text, caret and selection back as they were before the change being reported to
+    // the owner (called from the owner's OnEditChanged to refuse it); the owner hears nothing.
+    void RefuseReportedChange();
 
 signals:
     void resized();
@@ -189,6 +192,9 @@ private:
     QString m_lastText;
     int m_lastAnchor = 0;
     int m_lastPos = 0;
+    QString m_prevText; // the text before the change last reported to the owner
+    int m_prevAnchor = 0;
+    int m_prevPos = 0;
     std::shared_ptr<IEditLineModel> m_lineModel;
 };
 

@@ -92,7 +92,7 @@ protected:
     // The sample made a payment-order form in the designer: its fields named for the filing XML
     // in tab order, and on the second page the fields the sample lacks (two amounts, a month and
     // a day alone).
-    void WriteFilingTemplate(const QString& path)
+    void WriteFilingTemplate(const QString& path, const std::function<void(CKvrEditorDoc&)>& change = {})
     {
         const bool designer = g_bDesignerMode;
         g_bDesignerMode = true;
@@ -166,6 +166,8 @@ protected:
                     named->m_nXmlTagTabOrder = order++;
                 }
             }
+            if (change)
+                change(doc);
             for (CDocPageSettings* page : doc.m_DesignerPages)
                 page->LoadNodeStruct(false);
             ok = doc.OnSaveDocument(path);
@@ -391,8 +393,10 @@ TEST_F(FilingRoad, AnAmountWithGroupingBlanksReadsBackAsTheNumber)
 
 // A filing XML made elsewhere: a name longer than the name chain's lines hold, and an amount with
 // thousands dots, as a plain number, or as no number at all. The read keeps the lines that fit
-// and its closing notice names the field and the text left out; the dots group digits; a text
-// that is no number stays as read and is named. The next filing XML carries what the fields hold.
+// and its closing notice names the field and the text left out; dots that group digits before a
+// decimal comma are dropped; a text that is no number, or any other mix of dots and commas,
+// stays as read and is named, never read as another number. The next filing XML carries what
+// the fields hold.
 TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
 {
     MakeFrame();
@@ -416,6 +420,10 @@ TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
         {"blanks", u"1 500 000,25"_s, u"1500000,25"_s, u"1500000.25"_s, false},
         {"no number", u"abc"_s, u"abc"_s, u"abc"_s, true},
         {"a number and a word", u"12 db"_s, u"12 db"_s, u"12 db"_s, true},
+        {"a sign, dots and a decimal comma", u"-1.500.000,25"_s, u"-1500000,25"_s, u"-1500000.25"_s, false},
+        {"a comma before a dot", u"1,500.25"_s, u"1,500.25"_s, u"1,500.25"_s, true},
+        {"a dot grouping no three digits", u"1.5,2"_s, u"1.5,2"_s, u"1.5,2"_s, true},
+        {"several commas", u"1,500,000"_s, u"1,500,000"_s, u"1,500,000"_s, true},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -457,6 +465,90 @@ TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
         ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
         EXPECT_TRUE(written.contains(u"<Összeg>"_s + row.xml + u"</Összeg>"_s)) << written.toStdString();
         EXPECT_TRUE(written.contains(u"<Cégnév>"_s + stored.trimmed() + u"</Cégnév>"_s)) << written.toStdString();
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        m_services.ClearMessageBoxes();
+    }
+}
+
+// The name chain made read-only in the designer, given the name by a filing XML: it takes the
+// name over its lines as an editable chain does. A name its lines hold is named nowhere; one too
+// long keeps the lines that fit and the notice names only the rest. The notice's "Ne jelenjen
+// meg többet" box, once ticked, hides the notice of a read that lost nothing, but a read whose
+// field could not take its value still shows it, naming the field.
+TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOnlyWhatIsLeftOut)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Csak olvasható.vyx"_s);
+    WriteFilingTemplate(form, [](CKvrEditorDoc& doc) {
+        for (int i = 1; i <= 3; ++i)
+            if (CVyxCtrl* line = doc.m_DesignerPages[0]->FindControlByName(u"Cégnév%1"_s.arg(i)))
+                line->m_bReadOnly = true;
+    });
+    const QString fits = u"Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Név Kft."_s;
+    const QString tooLong = u"Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Nagyon Hosszú Név, "
+                            u"amelyhez még egy toldalék is tartozik, mert a tulajdonosok így akarták, a cégbíróság "
+                            u"pedig nem kifogásolta, és még egy második toldalék is, hogy biztosan ne férjen el a "
+                            u"három sorban semmiképpen, bármekkora betűvel írják is: Legvégső Szó Korlátolt Kft."_s;
+    const struct
+    {
+        const char* name;
+        QString given;
+        bool notice;     // a notice is shown
+        bool tickTheBox; // the user ticks "Ne jelenjen meg többet" in it
+    } rows[] = {
+        {"a name the lines hold", fits, true, true},
+        {"a name too long, the box ticked before", tooLong, true, false},
+        {"a name the lines hold, the box ticked before", fits, false, false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fresh = m_folder.Path(u"Olvasható%1.vyx"_s.arg(++n));
+        WriteCopy(form, fresh, false);
+        const QString given = m_folder.Path(u"Név%1.xml"_s.arg(n));
+        QFile file(given);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Cégnév>"_s + row.given +
+                    u"</Cégnév><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
+        file.close();
+
+        CKvrEditorDoc* doc = Open(fresh);
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(Named(doc, u"Cégnév1"_s), nullptr);
+        ASSERT_TRUE(Named(doc, u"Cégnév1"_s)->m_bReadOnly);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({platform::IDYES, false}); // "… külső programmal készült …": go on
+        m_services.ScriptAnswer({platform::IDOK, row.tickTheBox});
+        RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, given);
+        QStringList asked;
+        for (const auto& box : m_services.MessageBoxes())
+            asked << box.mainInstruction;
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read: " << asked.join(u'|').toStdString();
+
+        // The lines hold the name's start, line by line: the first line not all of it. (The read
+        // made the pages again: the fields are looked up after it.)
+        auto* head = dynamic_cast<CVyxCtrlEdit*>(Named(doc, u"Cégnév1"_s));
+        ASSERT_NE(head, nullptr);
+        EXPECT_TRUE(head->m_bReadOnly);
+        const QString stored = head->GetValue();
+        EXPECT_TRUE(row.given.startsWith(stored)) << stored.toStdString();
+        EXPECT_NE(head->m_strValue, row.given) << "spread over the lines, not all in the first";
+        EXPECT_FALSE(static_cast<CVyxCtrlEdit*>(Named(doc, u"Cégnév2"_s))->m_strValue.isEmpty());
+        const QString leftOut = row.given.mid(stored.size()).trimmed();
+        EXPECT_EQ(leftOut.isEmpty(), row.given == fits) << leftOut.toStdString();
+
+        std::vector<platform::TaskDialogParams> boxes;
+        for (const platform::TaskDialogParams& box : m_services.MessageBoxes())
+            if (box.mainInstruction == u"Kérjük, ellenőrizze a beolvasott adatokat!"_s)
+                boxes.push_back(box);
+        ASSERT_EQ(boxes.size(), row.notice ? 1u : 0u) << asked.join(u'|').toStdString();
+        if (row.notice) {
+            const QString named = leftOut.isEmpty() ? u"Cégnév"_s : u"Cégnév: \u201E"_s + leftOut + u"\u201D"_s;
+            EXPECT_EQ(boxes[0].content.contains(named), !leftOut.isEmpty()) << boxes[0].content.toStdString();
+        }
         for (CChildFrame* child : m_frame->Children())
             child->SetCloseWithoutAsking(true);
         m_frame->findChild<QMdiArea*>()->closeAllSubWindows();

@@ -418,6 +418,71 @@ TEST_F(FormRoad, TabFromAClickedChainLineMovesOnAndKeepsTheLine)
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 
+// A click on the second line of the sample's three-line name chain and typing: what is typed is
+// shown, Tab keeps it and it is what is saved and read back. An empty chain takes it on its first
+// line; a chain whose first line holds "Alfa" takes it where its text goes on. Saved once with
+// the menu's save, once through the close question.
+TEST_F(FormRoad, TypingAfterAClickOnALaterChainLineIsShownAndSaved)
+{
+    const struct
+    {
+        const char* name;
+        QString first;    // typed into the first line before
+        QString expected; // the chain's text afterwards
+        bool closeAsks;   // saved through the close question ("Mentés") instead of the menu
+    } rows[] = {
+        {"an empty chain", {}, QStringLiteral("Qw"), false},
+        {"the first line holds Alfa", QStringLiteral("Alfa"), QStringLiteral("AlfaQw"), true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        MakeFrame();
+        WriteUsersCopy(QStringLiteral("Második sor%1.vyx").arg(++n));
+        CKvrEditorDoc* doc = Reopen();
+        ASSERT_NE(doc, nullptr);
+        CVyxCtrl* head = Named(doc, QStringLiteral("Cégnév1"));
+        CVyxCtrl* second = Named(doc, QStringLiteral("Cégnév2"));
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(second, nullptr);
+        if (!row.first.isEmpty()) {
+            Click(head);
+            Type(row.first);
+            Key(Qt::Key_Tab);
+            ASSERT_EQ(head->GetValue(), row.first);
+        }
+        Click(second);
+        auto* editor = qobject_cast<QTextEdit*>(Focus());
+        ASSERT_NE(editor, nullptr) << "the chain's editor has the focus";
+        Type(QStringLiteral("Qw"));
+        EXPECT_EQ(editor->toPlainText(), row.expected) << "what is typed is shown";
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(head->GetValue(), row.expected);
+        EXPECT_TRUE(doc->IsModified());
+
+        m_services.ClearMessageBoxes();
+        if (row.closeAsks) {
+            m_services.ScriptAnswer({kAnswerSave, false});
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+            EXPECT_EQ(SaveQuestions().size(), 1u) << "closing asks";
+        } else {
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+            EXPECT_FALSE(doc->IsModified());
+            m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+            ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdCloseWindow));
+            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+        }
+        ASSERT_TRUE(m_frame->Children().empty());
+        CKvrEditorDoc* back = Reopen();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(Named(back, QStringLiteral("Cégnév1"))->GetValue(), row.expected);
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The long company name typed key by key into the sample's first name line: it flows over the
 // three lines, every letter in its place, and the print shows it whole.
 TEST_F(FormRoad, ALongNameTypedFlowsOverTheThreeLinesAndPrintsWhole)

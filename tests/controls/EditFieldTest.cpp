@@ -365,7 +365,8 @@ TEST_F(EditField, BuildXmlAndSorszam)
 // An amount read from a filing XML with its digit groups set apart by blanks or dots: a numeric
 // field joins them on either way of taking the text (a field of its own, a summary source that
 // spreads it line by line); its filing XML then carries the plain number. A single dot is the
-// decimal point. Any other text stays as given.
+// decimal point. Any other text, other mixes of dots and commas among them, stays as given and
+// goes out as given.
 TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirDigitGrouping)
 {
     const struct
@@ -390,6 +391,13 @@ TEST_F(EditField, NumbersFromTheFilingXmlLoseTheirDigitGrouping)
         {"a dot beside the comma", true, false, u"12.345,5"_s, u"12345,5"_s, u"12345.5"_s},
         {"summary source, dots and a comma", true, true, u"1.500.000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
         {"no number stays as read", true, false, u"abc"_s, u"abc"_s, u"abc"_s},
+        {"a sign, dots and a comma", true, false, u"-1.500.000,25"_s, u"-1500000,25"_s, u"-1500000.25"_s},
+        // Any other mix of dots and commas is no number the field can tell: kept and written as read.
+        {"a comma before a dot", true, false, u"1,500.25"_s, u"1,500.25"_s, u"1,500.25"_s},
+        {"a dot grouping no three digits", true, false, u"1.5,2"_s, u"1.5,2"_s, u"1.5,2"_s},
+        {"several commas", true, false, u"1,500,000"_s, u"1,500,000"_s, u"1,500,000"_s},
+        {"several dots grouping no three digits", true, false, u"1.50.0"_s, u"1.50.0"_s, u"1.50.0"_s},
+        {"summary source, a comma before a dot", true, true, u"1,500.25"_s, u"1,500.25"_s, u"1,500.25"_s},
     };
     XMLTree& tree = doc.Xml();
     std::uint16_t id = 1;

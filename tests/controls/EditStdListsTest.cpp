@@ -491,6 +491,64 @@ TEST_F(EditStdTeaor, AnActivityNameTooLongForTheLinesIsRefusedWhole)
     EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
 }
 
+// A whole code typed or pasted over the code of a picked row, whose name the name's two lines
+// cannot hold: the key (or paste) that completes it is refused with a beep and the message, the
+// code keeps what it held before it (text and caret), the name stays the picked row's, and the
+// filing XML never pairs that code with that name. A code whose name fits still fills the name.
+TEST_F(EditStdTeaor, AWholeCodeWhoseNameDoesNotFitIsRefusedTypedOrPasted)
+{
+    const QString tooLong = QStringLiteral(
+        "Díszítő- és építőkő, mészkő, gipsz, kréta, pala bányászata, valamint a kitermelt kő zúzása, "
+        "őrlése, osztályozása, mosása és szállítása a bánya területén belül, és minden hasonló munka, "
+        "amelyet a bánya üzemeltetője a saját gépeivel, a saját dolgozóival és a saját felelősségére "
+        "végez, a kitermelés helyén vagy annak közvetlen közelében, évszaktól függetlenül");
+    const int item = host.paneList->InsertItem(host.paneList->GetItemCount(), QStringLiteral("0811"));
+    host.paneList->SetItemText(item, 1, tooLong);
+    code->m_strXmlName = QStringLiteral("teaor:TEÁOR25");
+    struct Case
+    {
+        const char* name;
+        std::function<void(CColorEdit*)> act;
+        QString shown; // the code editor after the refusal
+        int caret;
+    } cases[] = {
+        {"typed", [](CColorEdit* editor) { QTest::keyClicks(editor, QStringLiteral("0811")); }, QStringLiteral("081"), 3},
+        {"pasted over the whole code", [](CColorEdit* editor) {
+             QApplication::clipboard()->setText(QStringLiteral("0811"));
+             QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+         }, QStringLiteral("6910"), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(code->OnClicked());
+        CColorEdit* editor = code->m_pEditor;
+        ASSERT_NE(editor, nullptr);
+        code->OnListItemSelected(4, 1); // "6910", "Jogi tevékenység": the whole code selected
+        ASSERT_EQ(name->GetValue(), QStringLiteral("Jogi tevékenység"));
+        m_services->ClearMessageBoxes();
+        c.act(editor);
+        Flush();
+        EXPECT_EQ(editor->Text(), c.shown);
+        EXPECT_EQ(code->m_strValue, c.shown);
+        EXPECT_EQ(editor->textCursor().position(), c.caret) << "the caret as before the key";
+        EXPECT_EQ(name->GetValue(), QStringLiteral("Jogi tevékenység"));
+        ASSERT_EQ(m_services->MessageBoxes().size(), 1u);
+        EXPECT_EQ(m_services->MessageBoxes()[0].content, EditValueTooLongMessage());
+        EXPECT_FALSE(code->m_bUpdating);
+        code->EndEdit();
+        QString xml;
+        ASSERT_TRUE(code->GetXmlText(xml));
+        EXPECT_NE(xml, QStringLiteral("0811"));
+    }
+    // A whole code whose name fits still fills the name.
+    ASSERT_TRUE(code->OnClicked());
+    code->m_pEditor->selectAll();
+    QTest::keyClicks(code->m_pEditor, QStringLiteral("6201"));
+    code->EndEdit();
+    EXPECT_EQ(code->m_strValue, QStringLiteral("6201"));
+    EXPECT_EQ(name->GetValue(), QStringLiteral("Számítógépes programozás"));
+}
+
 TEST_F(EditStdTeaor, CodeEditorTakesFourDigitsOnly)
 {
     ASSERT_TRUE(code->OnClicked());

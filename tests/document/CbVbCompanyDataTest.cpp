@@ -3,6 +3,7 @@
 // kept equal in company registrations.
 
 #include "document/KvrEditorDocCbVb.h"
+#include "tests/document/NameChainSupport.h"
 #include "tests/pages/PageTestSupport.h"
 #include "tests/support/FormsTestHost.h"
 
@@ -14,7 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -31,7 +35,11 @@ public:
         QString text;
         Xml().ToString(root, text, {}, {}, -1);
         fills.push_back({options, text.remove(QStringLiteral("\r\n")), m_nCompanyDataState});
+        if (fill)
+            fill(root);
     }
+    // What the fill does to the form beside being recorded (none: nothing).
+    std::function<void(XMLNode* root)> fill;
     struct Fill
     {
         int options;
@@ -171,6 +179,34 @@ TEST_F(CbVbCompanyDataTest, ADownloadedFileFillsTheDataSheetAndOpensBesideTheFor
     // The view closing lets the data go.
     m_cb->OnHtmlChildClosed();
     EXPECT_EQ(m_cb->CompanyDataXml(), nullptr);
+}
+
+// A downloaded company name too long for the form's three name lines: the lines keep what fits,
+// and once the fill is done its notice names the field and the text left out.
+TEST_F(CbVbCompanyDataTest, ADownloadedNameTooLongForItsChainIsNamedWithWhatIsLeftOut)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEditStdMulti* head = namechaintest::NameChain(page, QStringLiteral("nev:Név"));
+    m_cb->fill = [&](XMLNode* root) {
+        head->SetFullValue(namechaintest::FirstText(m_cb->Xml(), root, QStringLiteral("nev:Név")));
+    };
+    QByteArray file = kSorbel;
+    file.replace("Minta &amp; Társa Kft", namechaintest::kTooLongName.toUtf8());
+    const QString path = Write(QDir(m_temp.path()), QStringLiteral("0109123456_sorbel.xml"), file);
+    m_cb->m_nCompanyDataState = 1;
+    m_services.ScriptAnswer({platform::IDOK, false}); // the hint of the mode
+    ASSERT_TRUE(m_cb->FileFromPradixXml(path));
+    ASSERT_EQ(m_cb->fills.size(), 1u);
+    const QString stored = head->GetValue();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_TRUE(namechaintest::kTooLongName.startsWith(stored)) << stored.toStdString();
+    const QString leftOut = namechaintest::kTooLongName.mid(stored.size()).trimmed();
+    ASSERT_FALSE(leftOut.isEmpty());
+    bool named = false;
+    for (const platform::TaskDialogParams& box : m_services.MessageBoxes())
+        named = named || (box.mainInstruction == QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!") &&
+                          box.content.contains(QStringLiteral("nev:Név: \u201E") + leftOut + QStringLiteral("\u201D")));
+    EXPECT_TRUE(named) << Boxes().join(u'|').toStdString();
 }
 
 // The form's company-data read rebuilds the addresses as the contract templates' import does: a

@@ -3,6 +3,7 @@
 
 #include "document/ContractTemplateSource.h"
 #include "document/KvrEditorDocCbVb.h"
+#include "tests/document/NameChainSupport.h"
 #include "tests/pages/PageTestSupport.h"
 
 #include "controls/VyxCtrlCheck.h"
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -28,7 +30,11 @@ public:
         QString text;
         Xml().ToString(root, text, {}, {}, -1);
         fills.push_back({options, text.remove(QStringLiteral("\r\n"))});
+        if (fill)
+            fill(root);
     }
+    // What the fill does to the form beside being recorded (none: nothing).
+    std::function<void(XMLNode* root)> fill;
     struct Fill
     {
         int options;
@@ -366,6 +372,38 @@ TEST_F(CbVbTransferTest, MergingAddsEveryFittingDocumentWithoutAReset)
     CKvrEditorDocCbVb::Services().chooseMergeFiles = [](const QString&, QStringList&) { return false; };
     m_cb->OnMergeDocuments();
     EXPECT_TRUE(m_cb->fills.empty());
+}
+
+// A merged document whose company name is too long for the form's three name lines: the lines
+// keep what fits, and once the merge is done its notice names the field and the text left out.
+TEST_F(CbVbTransferTest, AMergedNameTooLongForItsChainIsNamedWithWhatIsLeftOut)
+{
+    CDocPageSettings* page = NewPage(1);
+    CVyxCtrlEditStdMulti* head = namechaintest::NameChain(page, QStringLiteral("nev:Név"));
+    m_cb->fill = [&](XMLNode* root) {
+        head->SetFullValue(namechaintest::FirstText(m_cb->Xml(), root, QStringLiteral("nev:Név")));
+    };
+    const QString source = QDir(m_temp.path()).filePath(QStringLiteral("hosszú.vyx"));
+    m_sources[source] = {true, 1,
+                         RequestXml(QStringLiteral("vk:VáltozásbejegyzésiKérelem"), QStringLiteral("09"),
+                                    namechaintest::kTooLongName)};
+    CKvrEditorDocCbVb::Services().chooseMergeFiles = [&](const QString&, QStringList& files) {
+        files = {source};
+        return true;
+    };
+    m_services.ClearMessageBoxes();
+    m_cb->OnMergeDocuments();
+    ASSERT_EQ(m_cb->fills.size(), 1u);
+    const QString stored = head->GetValue();
+    EXPECT_FALSE(stored.isEmpty());
+    EXPECT_TRUE(namechaintest::kTooLongName.startsWith(stored)) << stored.toStdString();
+    const QString leftOut = namechaintest::kTooLongName.mid(stored.size()).trimmed();
+    ASSERT_FALSE(leftOut.isEmpty());
+    const std::vector<platform::TaskDialogParams> boxes = m_services.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].mainInstruction, QStringLiteral("Kérjük, ellenőrizze a beolvasott adatokat!"));
+    EXPECT_TRUE(boxes[0].content.contains(QStringLiteral("nev:Név: \u201E") + leftOut + QStringLiteral("\u201D")))
+        << boxes[0].content.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -272,6 +272,27 @@ TEST_F(ColorEditTest, RefusedInputLeavesTextAndCaretAsTheyWere)
     }
 }
 
+// A capitals box judges a paste by the capitals it will hold: lower-case "w"s that would fit
+// as typed, but whose capitals do not, are refused whole; fewer of them go in as capitals.
+TEST_F(ColorEditTest, APasteIntoACapitalsBoxIsJudgedAsCapitals)
+{
+    auto* e = new CColorEdit(&owner, true, false, 0);
+    e->Create(CColorEdit::kEsUppercase | 0x10000000u | 0x00800000u, QRect(10, 40, 140, 22), &parent, 11125);
+    e->setFocus();
+    const QFontMetrics fm(e->font());
+    int k = 1;
+    while (fm.horizontalAdvance(QString(k + 1, u'w')) < e->ClientWidth() - fm.horizontalAdvance(u'w'))
+        ++k;
+    ASSERT_GT(fm.horizontalAdvance(QString(k, u'W')), e->ClientWidth()) << "the capitals are wider than the box";
+    QApplication::clipboard()->setText(QString(k, u'w'));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(e->Text().isEmpty()) << e->Text().toStdString();
+    QApplication::clipboard()->setText(QStringLiteral("www"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->Text(), QStringLiteral("WWW"));
+    delete e;
+}
+
 TEST_F(ColorEditTest, LinesOfAMultiLineEditor)
 {
     CColorEdit* e = Make(CColorEdit::kEsMultiline);
@@ -337,6 +358,45 @@ TEST_F(ColorEditTest, UpAndDownKeepTheCaretsX)
         EXPECT_EQ(e->SelStart(), c.start) << c.text.toStdString() << " " << c.caret;
         EXPECT_EQ(e->SelEnd(), c.end) << c.text.toStdString() << " " << c.caret;
         EXPECT_EQ(e->toPlainText(), c.text);
+    }
+    // A soft-wrapped target line ends where the next line starts, at the same index: a caret
+    // right of its end lands on its last character, never at that index, which shows on the
+    // next line. Up onto a short line the wrap ended ("i " before a word too long for it), and
+    // Down onto one.
+    // A word that fills the line: nothing more fits beside it.
+    const int room = e->ClientWidth();
+    QString words(1, u'W');
+    while (fm.horizontalAdvance(words + u'W') < room)
+        words += u'W';
+    while (fm.horizontalAdvance(words + u'i') < room)
+        words += u'i';
+    const int n = int(words.size());
+    const struct
+    {
+        const char* name;
+        QString text;
+        int caret;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int start, end;
+    } wrapped[] = {
+        {"up", QStringLiteral("i ") + words, 2 + n, Qt::Key_Up, Qt::NoModifier, 1, 1},
+        {"up, extending", QStringLiteral("i ") + words, 2 + n, Qt::Key_Up, Qt::ShiftModifier, 1, 2 + n},
+        {"down", words + QStringLiteral(" i ") + words, n, Qt::Key_Down, Qt::NoModifier, n + 2, n + 2},
+    };
+    for (const auto& w : wrapped) {
+        SCOPED_TRACE(w.name);
+        e->SetText(w.text);
+        ASSERT_FALSE(w.text.contains(u'\n'));
+        ASSERT_GE(e->LineCount(), 2) << "the line wraps";
+        QTextCursor cur = e->textCursor();
+        cur.setPosition(w.caret);
+        e->setTextCursor(cur);
+        QTest::keyClick(e, w.key, w.mods);
+        EXPECT_EQ(e->SelStart(), w.start);
+        EXPECT_EQ(e->SelEnd(), w.end);
+        const int line = e->LineFromChar(e->textCursor().position());
+        EXPECT_EQ(line, w.key == Qt::Key_Up ? 0 : 1) << "on the target line";
     }
     // Typed after Up from the end of the longer second line: it lands at the end of the first.
     e->SetText(QString());
