@@ -329,6 +329,8 @@ TEST_F(TagoltcimDlg, ByKeysAloneTheFirstKeyOnAReachedRowEditsItsValue)
         {"^#|", 7, "", 8},              // Delete clears it
         {"^^@0|", 6, "90", 7},          // F2 keeps the value, the caret at its end
         {"^@<1|", 6, "91", 7},          // F2, then Backspace takes the last character only
+        {"^^xy|", 5, "xy", 6},          // the row with a list of kinds
+        {"^zz|", 5, "zz", 6},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.keys);
