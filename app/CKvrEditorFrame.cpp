@@ -3,6 +3,8 @@
 
 #include "app/CKvrEditorFrame.h"
 
+#include "app/FilingCommandHooks.h"
+
 #include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
 #include "document/KvrEditorDocCbVb.h"
@@ -71,22 +73,8 @@ void CKvrEditorFrame::CreatePanes()
     m_pTeaorPane->Fill();
     m_pErrorPane = new CErrorListPane(m_pInner);
     m_pErrorPane->LoadState({}, CErrorListPane::kPaneId, -1);
-    CTestReportNavigator::Hooks hooks;
-    hooks.activateFrame = [this](CKvrEditorDoc&) {
-        // Through the main frame: a window already in front of the other tab group becomes the
-        // active one too.
-        if (CMainFrame* main = CMainFrame::Instance())
-            main->ActivateChild(this);
-        else if (QMdiArea* area = mdiArea())
-            area->setActiveSubWindow(this);
-    };
-    hooks.sendPageCommand = [this](CKvrEditorDoc&, int command) {
-        CMainFrame* main = CMainFrame::Instance();
-        if (!main || main->ActiveChild() != this)
-            return false;
-        main->OnOutlookBarShortcut(command);
-        return true;
-    };
+    // The pane's clicks reach the program as the test report's do.
+    CTestReportNavigator::Hooks hooks = FormNavigatorHooks();
     m_pErrorPane->SetNavigatorHooks(hooks);
 
     // The activity pane docks on every side (where it was last), hidden until asked for.

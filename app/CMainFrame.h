@@ -239,7 +239,9 @@ public:
     // The action of a command id; null when the frame has none.
     QAction* Action(int id) const;
     // Routes one command: the extra targets, the active child's target, the frame, the
-    // application. True when someone handled it.
+    // application. True when someone handled it. An exception that leaves the handler is
+    // caught here: the user is told, the details go to the trace, and the program goes on
+    // (true: the command was taken).
     bool OnCmdMsg(int id);
     // The enabled / checked state of a command (the update rules).
     CommandState QueryCommand(int id) const;
@@ -638,6 +640,7 @@ private:
     // the current page's button.
     void OnActivatePage(QWidget* page);
     QAction* MakeAction(int id, const QString& text);
+    bool RouteCommand(int id);
     bool OnFrameCommand(int id);
     bool OnAppCommand(int id);
     bool CloseAllDocuments();

@@ -7,6 +7,7 @@
 #include "app/CKvrEditorApp.h"
 #include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
+#include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
 #include "integrations/online/CLoginDlg.h"
 #include "integrations/online/CNorvikWq.h"
@@ -25,6 +26,8 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <exception>
 
 namespace {
 
@@ -63,15 +66,38 @@ const MainFrameDocCommand* MainFrameDocCommandOf(int id)
 
 bool CMainFrame::OnCmdMsg(int id)
 {
+    // No command ends the program: whatever a handler throws stops that command only.
+    try {
+        return RouteCommand(id);
+    } catch (const std::exception& error) {
+        TracePrint(u"CMainFrame::OnCmdMsg: command %d failed: %S", id, QByteArray(error.what()));
+        qWarning("Command %d failed: %s", id, error.what());
+    } catch (...) {
+        TracePrint(u"CMainFrame::OnCmdMsg: command %d failed with an unknown error", id);
+        qWarning("Command %d failed with an unknown error", id);
+    }
+    ShowErrorBox(QStringLiteral("A művelet nem hajtható végre."),
+                 QStringLiteral("Hiba történt a parancs végrehajtása közben. A program tovább fut; "
+                                "a hiba részletei a naplóba kerültek."));
+    return true;
+}
+
+bool CMainFrame::RouteCommand(int id)
+{
     for (const CommandTarget& target : m_extraTargets)
         if (target && target(id))
             return true;
     if (CChildFrame* child = ActiveChild(); child && child->OnChildCommand(id))
         return true;
+    // A page command goes to the form in front as the page bar's own does.
+    if (id >= kCmdPageFirst && id <= kCmdPageLast) {
+        OnOutlookBarShortcut(id);
+        return true;
+    }
     // The active form's view (its page window) before the frame; zoom stays the frame's.
     if (CKvrEditorView* view = ActiveFormView(); view && id != kCmdZoomIn && id != kCmdZoomOut) {
         CCmdState state;
-        if (view->UpdateCommand(id, state) || (id >= kCmdPageFirst && id <= kCmdPageLast)) {
+        if (view->UpdateCommand(id, state)) {
             if (state.enabled)
                 view->OnCommand(id);
             return true;

@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
@@ -246,15 +247,16 @@ void CMainFrame::SetShortcutsBarPageLabel(int tabId, const QString& label)
 void CMainFrame::OnOutlookBarShortcut(int id)
 {
     CTraceScope scope(u"CMainFrame::OnOutlookBarShortcut", u"Params: %d", id);
+    // Only a form in front takes a page command; its page window turns it into a page change
+    // (by page id, or by index in the designer and in older documents).
     CChildFrame* child = ActiveChild();
-    if (!child || child->TemplateId() != kTplForm || !child->ViewWidget())
+    if (!child || child->TemplateId() != kTplForm)
         return;
-    if (CKvrEditorView* view = ActiveFormView()) {
-        view->OnCommand(id);
+    CKvrEditorView* view = ActiveFormView();
+    CKvrEditorPageDlg* page = view && view->GetDocument() ? view->PageWindow() : nullptr;
+    if (!page)
         return;
-    }
-    platform::PostNamedMessage(child->ViewWidget(), platform::RegisterNamedMessage(QStringLiteral("RM_CHANGEPAGETHROWID")),
-                               std::uintptr_t(id), 0);
+    platform::PostNamedMessage(page, CKvrEditorPageDlg::ChangePageThrowIdMessage(), std::uintptr_t(id), 0);
 }
 
 void CMainFrame::SetTextAndRedraw(const QString& text, int alignment)

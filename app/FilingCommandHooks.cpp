@@ -42,14 +42,13 @@ private:
     QPointer<CTestReportDlg> m_dialog;
 };
 
-// The report's way into the program: the document's child frame brought to the front, and page
-// commands through the main frame while that frame is the active one.
-CTestReportNavigator::Hooks FilingReportNavigatorHooks()
+} // namespace
+
+CTestReportNavigator::Hooks FormNavigatorHooks()
 {
     CTestReportNavigator::Hooks hooks;
     hooks.activateFrame = [](CKvrEditorDoc& doc) {
-        CKvrEditorApp* app = CKvrEditorApp::Instance();
-        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        CMainFrame* frame = CMainFrame::Instance();
         if (!frame)
             return;
         const platform::CDocument* document = &doc;
@@ -63,8 +62,7 @@ CTestReportNavigator::Hooks FilingReportNavigatorHooks()
         }
     };
     hooks.sendPageCommand = [](CKvrEditorDoc& doc, int command) {
-        CKvrEditorApp* app = CKvrEditorApp::Instance();
-        CMainFrame* frame = app ? app->MainFrame() : nullptr;
+        CMainFrame* frame = CMainFrame::Instance();
         CChildFrame* active = frame ? frame->ActiveChild() : nullptr;
         const platform::CDocument* document = &doc;
         if (!active || active->Document() != document)
@@ -74,8 +72,6 @@ CTestReportNavigator::Hooks FilingReportNavigatorHooks()
     };
     return hooks;
 }
-
-} // namespace
 
 void InstallFilingCommandHooks()
 {
@@ -90,7 +86,7 @@ void InstallFilingCommandHooks()
             parent = CKvrEditorApp::Instance()->MainFrame();
         // The dialog takes the navigator over; clicks in it lead into this document.
         CTestReportDlg* dialog =
-            TestReportDlgFactory()(new CTestReportNavigator(doc, FilingReportNavigatorHooks()), parent);
+            TestReportDlgFactory()(new CTestReportNavigator(doc, FormNavigatorHooks()), parent);
         if (!dialog)
             return nullptr;
         dialog->setWindowTitle(caption);

@@ -150,6 +150,19 @@ XMLNode* WriteCarriedDefinition(CVyxCtrl* control)
     return control->WriteDefinition();
 }
 
+std::optional<QByteArray> CarriedPictureBytes(const XMLTree& xml, const XMLNode* definition)
+{
+    XMLNode* node = nullptr;
+    if (!definition || xml.FindNode(definition, node, u"Picture") != 0)
+        return std::nullopt;
+    std::int32_t length = 0;
+    xml.GetAttributeInt(node, u"PicLen", length);
+    QString text;
+    if (length != 0 || xml.GetText(node, text) != 0)
+        return std::nullopt;
+    return Base64Coder::Decode(text.toLatin1()); // throws on a bad length
+}
+
 void CVyxCtrlPicture::ReadDefinition(const XMLNode* el)
 {
     CVyxCtrl::ReadDefinition(el);
@@ -166,18 +179,11 @@ void CVyxCtrlPicture::ReadDefinition(const XMLNode* el)
                 m_eSubType = NameToPictureSubType(text, value) ? value : 0;
             }
         }
-        if (xml.FindNode(el, node, u"Picture") == 0) {
-            n = 0;
-            xml.GetAttributeInt(node, u"PicLen", n);
-            // PicLen 0 with content: the image in base64 (older definitions). It is decoded
-            // before the control registers, so a bad text leaves nothing half-made; the next
-            // write stores it as a container entry with PicLen set.
-            if (n == 0) {
-                QString text;
-                if (xml.GetText(node, text) == 0)
-                    SetImageData(Base64Coder::Decode(text.toLatin1())); // throws on a bad length
-            }
-        }
+        // PicLen 0 with content: the image in base64 (older definitions, pasted pictures). It
+        // is decoded before the control registers, so a bad text leaves nothing half-made; the
+        // next write stores it as a container entry with PicLen set.
+        if (std::optional<QByteArray> bytes = CarriedPictureBytes(xml, el))
+            SetImageData(*bytes);
     }
     RegisterWithPage();
 }

@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <optional>
+
 class CVyxCtrlPicture : public CVyxCtrl
 {
 public:
@@ -103,6 +105,10 @@ private:
 // A control's definition as the clipboard carries it (a copy, a cut, a whole page): a picture's
 // holds its image bytes, any other control's is WriteDefinition's. Caller owns it; null as those.
 XMLNode* WriteCarriedDefinition(CVyxCtrl* control);
+// The image bytes a picture's definition carries in its "Picture" element (PicLen 0 with
+// base64 text); none when it carries none. Throws CThrownText on base64 that does not decode,
+// as reading the definition does, so a reader can check a definition before changing anything.
+std::optional<QByteArray> CarriedPictureBytes(const XMLTree& xml, const XMLNode* definition);
 
 const QString& PictureSubTypeToName(int value);
 bool NameToPictureSubType(const QString& name, int& value);

@@ -105,6 +105,12 @@ void CKvrEditorDoc::OnEditAddEmptyPage()
     SetModifiedFlag(true);
 }
 
+int CKvrEditorDoc::CurrentDesignerPageIndex() const
+{
+    const int index = ResetCurrentIndex(GetFirstPageWindow(), *this);
+    return index >= 0 && index < int(m_DesignerPages.size()) ? index : -1;
+}
+
 void CKvrEditorDoc::OnEditDeletePage()
 {
     IPageWindow* window = GetFirstPageWindow();
@@ -215,7 +221,8 @@ void CKvrEditorDoc::ResetToDefault()
     if (g_bDesignerMode)
         index = std::clamp(current, 0, std::max(0, int(m_DesignerPages.size()) - 1));
     m_nCurrentPage = index;
-    if (IFormPageNavigator* navigator = ResetNavigator(window); navigator && GetPageCount() > 0)
+    // Without pages too: the page window then lets go of everything it showed.
+    if (IFormPageNavigator* navigator = ResetNavigator(window))
         navigator->ShowPage(index);
     SetModifiedFlag(false);
     m_bFreshTemplate = true;

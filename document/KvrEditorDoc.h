@@ -308,7 +308,11 @@ public:
     // -- designer page commands and reset
     void OnEditInsertEmptyPage();  // 32898
     void OnEditAddEmptyPage();     // 32899
-    void OnEditDeletePage();       // 32900; false (nothing done) without a valid current page
+    // 32900; throws std::invalid_argument (nothing done) without a valid current page.
+    void OnEditDeletePage();
+    // The template page the designer's page commands act on: the page window's current index,
+    // else the one the document keeps; -1 when that names no template page (none left).
+    int CurrentDesignerPageIndex() const;
     // Rebuilds the document pages from the template pages (see document/DocReset.cpp).
     void ResetToDefault(IPageWindow* window);
     void ResetToDefault();

@@ -74,11 +74,13 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
     case kCmdFileSaveDorvan:
         return m_eDocOrigin != platform::eDocOriginAutomation && env.formView && !m_bLegacy;
     case kCmdEditChangeBkgnd:
-    case kCmdEditChangeSelectedPage:
     case kCmdEditInsertEmptyPage:
     case kCmdEditAddEmptyPage:
-    case kCmdEditDeletePage:
         return g_bDesignerMode;
+    case kCmdEditChangeSelectedPage:
+    case kCmdEditDeletePage:
+        // Both act on the page shown: none once the last template page is gone.
+        return g_bDesignerMode && CurrentDesignerPageIndex() >= 0;
     case kCmdFileMakingXmlDocument:
         if (g_bDesignerMode)
             return true;

@@ -99,7 +99,8 @@ public:
     // A new parentless "Page" element; embed writes the metafiles and the pictures as base64 text.
     XMLNode* SaveToXml(bool embed);
     // Replaces the page's content from a "Page" element. Throws CThrownText
-    // "Invalid source, size is not a multiple of 4" with the page unchanged.
+    // "Invalid source, size is not a multiple of 4" with the page unchanged (a metafile's or a
+    // carried picture's base64; every one is decoded before the page changes).
     void LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement, bool renumber);
     // Writes the page's backgrounds (with the page's index) and then every control's entries.
     void SaveToArchive(CZipWriter& archive);

@@ -680,6 +680,10 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     m_pKeyboardControl = nullptr;
     if (!m_pCurPage) {
         m_paintLock.Unlock(this, false);
+        // No such page (the last one deleted): the grids let go of the page shown before.
+        if (m_hooks.setProperties)
+            m_hooks.setProperties();
+        update();
         return false;
     }
     m_pCurPage->SetZoom(m_dZoom);

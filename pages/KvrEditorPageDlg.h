@@ -340,9 +340,13 @@ public:
     // The designer's selection on this window (its hooks are installed by the constructor).
     CKvrEditorTracker& Tracker() { return *m_pTracker; }
     // The property grid for the selection, or the page's (and on a first page the document's)
-    // own properties; guarded against running inside itself. Designer mode with a page only.
+    // own properties; guarded against running inside itself. Designer mode only; without a
+    // page the grids let go of what this window showed.
     void SetProperties();
     void SetProperties(CVyxCtrl* control);
+    // Empties both designer grids when they show this window's page or one of its controls
+    // (or nothing recorded); another window's rows stay.
+    void ClearDesignerGridsOfThisWindow();
     // An edited property of the shown object (this window or a control); 0.
     int OnRefreshProperties(const void* shown, CMFCPropertyGridPropertyX* property);
     // "RM_REFRESHPROPERTIES": posted to the page window for an edit committed in one of the

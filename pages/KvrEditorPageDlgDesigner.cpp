@@ -171,8 +171,14 @@ void CKvrEditorPageDlg::InstallDesignerHooks()
 void CKvrEditorPageDlg::SetProperties()
 {
     CTraceScope scope(u"CKvrEditorPageDlg::SetProperties");
-    if (g_bPageDlgDesignerFilling || !m_pCurPage || !g_bDesignerMode)
+    if (g_bPageDlgDesignerFilling || !g_bDesignerMode)
         return;
+    if (!m_pCurPage) {
+        // No page (the last one deleted): the grids show nothing of this window's document, so
+        // no edit can reach a page that is gone.
+        ClearDesignerGridsOfThisWindow();
+        return;
+    }
     g_bPageDlgDesignerFilling = true;
     PageDlgFlagReset reset{g_bPageDlgDesignerFilling};
     if (!m_pTracker->m_Items.empty()) {
@@ -274,6 +280,26 @@ void CKvrEditorPageDlg::SetProperties()
         }
     }
     g_pPageDlgDesignerShownPage = this;
+}
+
+void CKvrEditorPageDlg::ClearDesignerGridsOfThisWindow()
+{
+    IDesignerServices* services = DesignerServices();
+    CVyxCtrl* shown = services ? services->ShownControl() : nullptr;
+    // Only what this window showed: another document's page or control stays in the grids.
+    const bool ours = g_pPageDlgDesignerShownPage == this
+                      || (shown && shown->m_pParentWnd == static_cast<IPageWindow*>(this))
+                      || (!g_pPageDlgDesignerShownPage && !shown);
+    if (!ours)
+        return;
+    g_pPageDlgDesignerShownPage = nullptr;
+    if (services)
+        services->SetShownControl(nullptr);
+    for (CMFCPropertyGridCtrlX* grid : {PageDlgDesignerGrid(), PageDlgDesignerXmlGrid()})
+        if (grid) {
+            CGridPaintLock lock(grid);
+            grid->RemoveAll();
+        }
 }
 
 void CKvrEditorPageDlg::SetProperties(CVyxCtrl* control)
@@ -950,7 +976,8 @@ void CKvrEditorPageDlg::OnEditPaste()
             try {
                 m_pCurPage->LoadFromXml(m_pDocument, pageElement, true);
             } catch (...) {
-                // A page whose pictures do not decode stays as far as it was read.
+                // A page that cannot be read whole (a picture that does not decode) is not read:
+                // the page stays as it was.
                 TracePrint(u"CKvrEditorPageDlg::OnEditPaste: the page could not be read whole");
             }
             m_pCurPage->SetParentWnd(this);

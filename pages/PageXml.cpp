@@ -202,12 +202,18 @@ void CDocPageSettings::LoadFromXml(CKvrEditorDoc* document, XMLNode* pageElement
         m_pDocument = document;
     XMLTree& tree = Xml();
 
-    // Decode the metafiles first: bad base64 must leave the page as it was.
+    // Decode the metafiles first: bad base64 must leave the page as it was (the throw leaves
+    // this function before anything changed).
     const PageXmlMeta backgroundMeta = PageXmlReadMeta(tree, KvrNodeFindChildElement(pageElement, u"Background"));
     XMLNode* headerElement = KvrNodeFindChildElement(pageElement, u"Header");
     XMLNode* footerElement = KvrNodeFindChildElement(pageElement, u"Footer");
     const PageXmlMeta headerMeta = PageXmlReadMeta(tree, headerElement);
     const PageXmlMeta footerMeta = PageXmlReadMeta(tree, footerElement);
+    // The pictures the controls carry too: a page that cannot be read whole is not read at all.
+    if (XMLNode* controls = KvrNodeFindChildElement(pageElement, u"Controls"))
+        for (int i = 0; i < controls->GetChildCount(); ++i)
+            if (const XMLNode* element = controls->GetChild(i); element->IsElement())
+                CarriedPictureBytes(tree, element);
 
     if (m_pBackgrounds)
         m_pBackgrounds->DropCaches();

@@ -16,7 +16,9 @@
 #include <QEvent>
 #include <QFileDialog>
 #include "widgets/ProgramFileDialog.h"
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -259,19 +261,26 @@ protected:
     }
 };
 
-// The stored font with only what the user changed in the chooser: the face, the weight, italic,
-// underline, strike-out and size each from the chosen font when it differs from the one the
-// chooser opened with, and as stored otherwise. A face this machine lacks opens as a substitute;
-// untouched, the stored face stays.
+bool FontIsBold(const QFont& font) { return font.weight() >= QFont::DemiBold; }
+bool FontIsSlanted(const QFont& font) { return font.style() != QFont::StyleNormal; }
+
+// The stored font with what the user chose in the chooser. Bold and slant are the chosen
+// style's wherever it differs from the stored one and from the style the chooser opened on (a
+// family without the stored style opens on another; left there, the stored style stays).
+// Face, underline, strike-out and size come from the chosen font when they differ from what the
+// chooser opened with, and stay as stored otherwise. A face this machine lacks opens as a
+// substitute; untouched, the stored face stays.
 CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen)
 {
     const CLogFont picked = QFontToLogFont(chosen, stored);
     CLogFont lf = stored;
     if (chosen.family() != opened.family())
         lf.SetFaceName(picked.FaceName());
-    if (chosen.weight() != opened.weight())
+    const bool storedBold = stored.lfWeight >= 600;
+    if (FontIsBold(chosen) != storedBold && FontIsBold(chosen) != FontIsBold(opened))
         lf.lfWeight = picked.lfWeight;
-    if (chosen.italic() != opened.italic())
+    const bool storedItalic = stored.lfItalic != 0;
+    if (FontIsSlanted(chosen) != storedItalic && FontIsSlanted(chosen) != FontIsSlanted(opened))
         lf.lfItalic = picked.lfItalic;
     if (chosen.underline() != opened.underline())
         lf.lfUnderline = picked.lfUnderline;
@@ -280,6 +289,56 @@ CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QF
     if (chosen.pointSizeF() != opened.pointSizeF() || chosen.pixelSize() != opened.pixelSize())
         lf.lfHeight = picked.lfHeight;
     return lf;
+}
+
+// The chooser's style list: the list whose rows are the styles of the family shown.
+QAbstractItemView* FontChooserStyleList(QFontDialog* chooser, const QString& family)
+{
+    const QStringList styles = QFontDatabase::styles(family);
+    if (styles.isEmpty())
+        return nullptr;
+    for (QAbstractItemView* view : chooser->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (!model || model->rowCount() != styles.size())
+            continue;
+        bool all = true;
+        for (int row = 0; row < model->rowCount() && all; ++row)
+            all = styles.contains(model->index(row, 0).data().toString());
+        if (all)
+            return view;
+    }
+    return nullptr;
+}
+
+// Makes the chooser show the font's own style: the style of the family shown whose weight and
+// slant come nearest (bold as bold, italic as italic, the normal width first). The chooser
+// looks its style up by an English (or translated) name that the family's own style names
+// need not use.
+void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic)
+{
+    const QString family = chooser->currentFont().family();
+    QAbstractItemView* list = FontChooserStyleList(chooser, family);
+    if (!list)
+        return;
+    const int wanted = bold ? QFont::Bold : QFont::Normal;
+    int best = -1;
+    long long bestScore = LLONG_MAX;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QString style = list->model()->index(row, 0).data().toString();
+        const QFont font = QFontDatabase::font(family, style, 12);
+        long long score = 0;
+        score += FontIsBold(font) != bold ? 100000 : 0;
+        score += FontIsSlanted(font) != italic ? 100000 : 0;
+        score += font.style() == QFont::StyleOblique && italic ? 1 : 0; // italic before oblique
+        score += std::abs(font.stretch() - QFont::Unstretched) * 100;
+        score += std::abs(font.weight() - wanted);
+        if (score < bestScore) {
+            bestScore = score;
+            best = row;
+        }
+    }
+    if (best >= 0 && list->currentIndex().row() != best)
+        list->setCurrentIndex(list->model()->index(best, 0));
 }
 } // namespace
 
@@ -293,7 +352,12 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     chooser->setObjectName(QStringLiteral("fontChooser"));
     chooser->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     chooser->setWindowFlags(Qt::Widget);
-    chooser->setCurrentFont(LogFontToQFont(lf));
+    // A face this machine lacks opens on the font its text is drawn with, whose styles are real.
+    QFont shown = LogFontToQFont(lf);
+    if (!lf.FaceName().isEmpty() && !QFontDatabase::hasFamily(lf.FaceName()))
+        shown.setFamily(QFontInfo(shown).family());
+    chooser->setCurrentFont(shown);
+    FontChooserShowStyle(chooser, lf.lfWeight >= 600, lf.lfItalic != 0);
     const QFont opened = chooser->currentFont();
     // The chooser's own captions in Hungarian (Qt ships them in English only).
     static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
@@ -301,9 +365,11 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
         {"Effects", u"Effektusok"},    {"Stri&keout", u"Át&húzott"},    {"&Underline", u"&Aláhúzott"},
         {"Wr&iting System", u"Í&rásrendszer"}, {"Sample", u"Minta"},     {"&Font", u"&Betűtípus"},
     };
+    // The chooser shows Qt's English caption, or Qt's own translation of it when the program
+    // loaded one: either way the caption becomes ours.
     const auto hungarian = [](const QString& text) -> QString {
         for (const auto& [english, own] : kFontDialogCaptions)
-            if (text == QLatin1String(english))
+            if (text == QLatin1String(english) || text == QCoreApplication::translate("QFontDialog", english))
                 return QString::fromUtf16(own);
         return {};
     };
@@ -899,17 +965,35 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (watched == m_pTree && event->type() == QEvent::KeyPress) {
+        // The list has the focus on a row reached by the keyboard: the first key edits the row's
+        // value as in a grid. A character replaces the value and Backspace or Delete clear it
+        // (the text is selected as the editor takes the focus); F2 puts the caret at the end to
+        // correct it. From then on the editor has the focus and gets every key.
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool text = !key->text().isEmpty() && key->text().at(0).isPrint()
-                          && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool plain = !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool text = plain && !key->text().isEmpty() && key->text().at(0).isPrint();
+        const bool erase = plain && (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete)
+                           && !(mods & Qt::ShiftModifier);
+        const bool f2 = key->key() == Qt::Key_F2 && mods == Qt::NoModifier;
         CMFCPropertyGridPropertyX* current = GetCurrentProperty();
         QWidget* open = EditorOf(current);
-        if (text && (qobject_cast<QLineEdit*>(open) || qobject_cast<QComboBox*>(open))) {
+        auto* box = qobject_cast<QComboBox*>(open);
+        QLineEdit* line = box ? box->lineEdit() : qobject_cast<QLineEdit*>(open);
+        if ((text || ((erase || f2) && line)) && (line || box)) {
             if (QWidget* editor = FocusEditor(current)) {
+                if (line && f2) {
+                    line->deselect();
+                    line->end(false);
+                } else if (line) {
+                    line->selectAll();
+                }
+                if (f2)
+                    return true;
                 QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
                 QWidget* target = QApplication::focusWidget();
                 if (target != editor && !editor->isAncestorOf(target))
-                    target = editor; // a window not yet active moves no focus
+                    target = line ? static_cast<QWidget*>(line) : editor; // a window not yet active moves no focus
                 QApplication::sendEvent(target, &copy);
                 return true;
             }

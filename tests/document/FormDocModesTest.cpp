@@ -229,7 +229,8 @@ TEST_F(FormDocModesTest, CommandEnableRules)
         {"save as, automation", D::kCmdFileSaveAs, false, 9, "4.5.0", false, false, false, false, 12007, none, view, false},
         {"save to Dorvan, legacy", D::kCmdFileSaveDorvan, false, 9, "4.5.0", true, false, false, false, -1, none, view, false},
         {"insert page, filling", D::kCmdEditInsertEmptyPage, false, 9, "4.5.0", false, false, false, false, -1, none, view, false},
-        {"delete page, designer", D::kCmdEditDeletePage, true, 9, "4.5.0", false, false, false, false, -1, none, noView, true},
+        {"delete page, designer, no page", D::kCmdEditDeletePage, true, 9, "4.5.0", false, false, false, false, -1, none, noView, false},
+        {"insert page, designer, no page", D::kCmdEditInsertEmptyPage, true, 9, "4.5.0", false, false, false, false, -1, none, noView, true},
         {"make XML", D::kCmdFileMakingXmlDocument, false, 0, "1.1.1", false, false, false, false, -1, none, view, true},
         {"make XML, old", D::kCmdFileMakingXmlDocument, false, 0, "1.1.0", false, false, false, false, -1, none, view, false},
         {"make XML, read-only", D::kCmdFileMakingXmlDocument, false, 0, "4.5.0", false, true, false, false, -1, none, view, false},
@@ -265,6 +266,19 @@ TEST_F(FormDocModesTest, CommandEnableRules)
         doc.SetOrigin(c.origin);
         doc.SetPathName(c.path);
         EXPECT_EQ(doc.IsCommandEnabled(c.command, c.env), c.enabled);
+    }
+    // The commands on the page shown need one: on while the current index names a template page.
+    {
+        g_bDesignerMode = true;
+        CKvrEditorDoc designer;
+        auto* page = new CDocPageSettings(0, &designer, nullptr);
+        designer.AddDesignerPage(page, std::make_unique<PageBackgrounds>());
+        for (const int current : {0, 1, -1}) {
+            designer.m_nCurrentPage = current;
+            EXPECT_EQ(designer.IsCommandEnabled(D::kCmdEditDeletePage, noView), current == 0) << current;
+            EXPECT_EQ(designer.IsCommandEnabled(D::kCmdEditChangeSelectedPage, noView), current == 0) << current;
+            EXPECT_TRUE(designer.IsCommandEnabled(D::kCmdEditChangeBkgnd, noView)) << current;
+        }
     }
     g_bDesignerMode = false;
 

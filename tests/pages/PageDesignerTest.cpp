@@ -5,6 +5,7 @@
 
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlPicture.h"
+#include "core/Base64.h"
 #include "document/FormDocTypes.h"
 #include "pages/ControlAccess.h"
 #include "pages/DesignerClipboard.h"
@@ -843,6 +844,70 @@ TEST_F(PageDesigner, PicturesKeepTheirBytesThroughCopyCutAndAWholePageCopy)
     zip.ExtractToMemory(xml.front(), definition);
     EXPECT_EQ(definition.count("<Picture PicLen=\"" + QByteArray::number(png.size()) + "\"></Picture>"), 3)
         << definition.constData();
+}
+
+// A picture whose carried bytes do not decode (one character cut from its base64): a whole-page
+// paste is not read at all and leaves the page control for control as it was; a paste of controls passes over the picture and pastes the others.
+TEST_F(PageDesigner, AnUndecodablePictureSpoilsNeitherThePageNorTheOtherControls)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    CDocPageSettings* source = DesignerPage(0);
+    At<CVyxCtrlCheck>(source, 1001, 50, 50, 40, 20);
+    At<CVyxCtrlPicture>(source, 1002, 150, 50, 60, 40)->SetImageData(png);
+    At<CVyxCtrlCheck>(source, 1003, 250, 50, 40, 20);
+    CDocPageSettings* target = DesignerPage(1);
+    At<CVyxCtrlCheck>(target, 1004, 50, 150, 40, 20)->m_strXmlName = QStringLiteral("marad");
+    At<CVyxCtrlPicture>(target, 1005, 150, 150, 60, 40)->SetImageData(png);
+    target->m_strPageName = QStringLiteral("Cél");
+    target->m_fPaperWidth = 20000;
+    CKvrEditorPageDlg& window = Show();
+    // The clipboard text with one character cut from the picture's base64.
+    const QString encoded = QString::fromLatin1(Base64Coder::Encode(png));
+    const auto broken = [&encoded](QString text) {
+        const qsizetype at = text.indexOf(encoded);
+        EXPECT_GE(at, 0);
+        return text.remove(at + encoded.size() / 2, 1);
+    };
+    // What a page is, control for control.
+    const auto snapshot = [](const CDocPageSettings* page) {
+        QStringList out{page->m_strPageName, QString::number(page->m_fPaperWidth)};
+        for (const CVyxCtrl* control : page->m_Controls) {
+            const CVyxRect r = control->GetRect();
+            out << QStringLiteral("%1 %2 %3 %4,%5,%6,%7")
+                       .arg(control->m_nType).arg(control->GetId()).arg(control->m_strXmlName)
+                       .arg(r.left).arg(r.top).arg(r.right).arg(r.bottom);
+            if (auto* picture = dynamic_cast<const CVyxCtrlPicture*>(control))
+                out << QString::number(picture->ImageData().size());
+        }
+        return out;
+    };
+    const QStringList before = snapshot(target);
+    // The whole first page, spoiled, pasted onto the second.
+    window.OnEditCopypage();
+    window.ChangePage(1, true, false);
+    PutDesignerClipboardText(broken(DesignerClipboardText()));
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(snapshot(target), before);
+    EXPECT_EQ(window.GetCurrentPage(), target);
+    window.repaint();
+    // The first page's three controls, spoiled, pasted onto the second: the two boxes come.
+    window.ChangePage(0, true, false);
+    for (CVyxCtrl* control : source->m_Controls)
+        window.Tracker().AddControl(&window, control);
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    window.ChangePage(1, true, false);
+    PutDesignerClipboardText(broken(DesignerClipboardText()));
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(target->GetControlCount(), 4);
+    EXPECT_EQ(target->GetControl(2)->m_nType, int(kVyxCheck));
+    EXPECT_EQ(target->GetControl(3)->m_nType, int(kVyxCheck));
+    EXPECT_EQ(Selected(window).size(), 2u);
+    window.repaint();
 }
 
 // The picture's file row read on an unmodified page: marking the page refills the grid, and the

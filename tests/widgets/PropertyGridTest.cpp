@@ -16,11 +16,13 @@
 #include <QFontDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -325,23 +327,40 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
     EXPECT_EQ(row->GetLogFont().lfCharSet, lf.lfCharSet);
 }
 
-// The font dialog opened on a face this machine lacks: OK keeps the stored font as it is, and a
-// choice changes only what was chosen, whichever way the dialog is accepted.
-TEST_F(PropertyGridTest, FontDialogChangesOnlyWhatWasChosen)
+// The font dialog as the program shows it (Qt's Hungarian texts loaded): it opens on the stored
+// style (bold as bold, italic as italic, whatever the family calls its styles), the style the
+// user picks is stored (bold taken off too, on the same face, another face and a face this
+// machine lacks), and what the user leaves alone stays as stored, whichever way the dialog is
+// accepted.
+TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
 {
-    CLogFont stored = CLogFont::PointFont(90, QStringLiteral("Times New Roman"), 96);
-    stored.lfWeight = 700;
-    stored.lfCharSet = 238;
-    stored.lfQuality = 5;
-    stored.lfPitchAndFamily = 18;
-    ASSERT_FALSE(QFontDatabase::families().contains(stored.FaceName()));
-    auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), stored, 0x000000, {}, 75);
+    QTranslator qtHungarian;
+    ASSERT_TRUE(qtHungarian.load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"),
+                                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qtHungarian);
+    QCoreApplication::processEvents(); // the language change reaches the widgets now, as at start-up
+    const auto font = [](const char* face, int weight, int italic) {
+        CLogFont lf = CLogFont::PointFont(90, QString::fromLatin1(face), 96);
+        lf.lfWeight = weight;
+        lf.lfItalic = std::uint8_t(italic);
+        lf.lfCharSet = 238;
+        lf.lfQuality = 5;
+        lf.lfPitchAndFamily = 18;
+        return lf;
+    };
+    const CLogFont missingBold = font("Times New Roman", 700, 0); // the sample's labels
+    const CLogFont serifBold = font("Liberation Serif", 700, 0);
+    const CLogFont serifItalic = font("Liberation Serif", 400, 1);
+    ASSERT_FALSE(QFontDatabase::hasFamily(missingBold.FaceName()));
+    ASSERT_TRUE(QFontDatabase::hasFamily(serifBold.FaceName()));
+    ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")));
+    auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), missingBold, 0x000000, {}, 75);
     grid.AddProperty(row);
     // The chooser's parts as the user reaches them: a list or field by the caption of its label.
-    const auto part = [](QFontDialog* chooser, const QString& caption) -> QWidget* {
+    const auto part = [](QFontDialog* chooser, const QString& caption) -> QAbstractItemView* {
         for (QLabel* label : chooser->findChildren<QLabel*>())
             if (label->text() == caption)
-                return label->buddy();
+                return qobject_cast<QAbstractItemView*>(label->buddy());
         return nullptr;
     };
     const auto field = [](QFontDialog* chooser, QWidget* list) -> QLineEdit* {
@@ -350,70 +369,107 @@ TEST_F(PropertyGridTest, FontDialogChangesOnlyWhatWasChosen)
                 return edit;
         return nullptr;
     };
-    const auto pickStyle = [&](QFontDialog* chooser, bool italic) {
-        auto* styles = qobject_cast<QAbstractItemView*>(part(chooser, QStringLiteral("Betű&stílus")));
+    const auto styleFont = [](QFontDialog* chooser, const QString& style) {
+        return QFontDatabase::font(chooser->currentFont().family(), style, 12);
+    };
+    // A click on the family's style of that weight and slant (normal width).
+    const auto pickStyle = [&](QFontDialog* chooser, bool bold, bool italic) {
+        QAbstractItemView* styles = part(chooser, QStringLiteral("Betű&stílus"));
         ASSERT_NE(styles, nullptr);
         for (int i = 0; i < styles->model()->rowCount(); ++i) {
             const QModelIndex index = styles->model()->index(i, 0);
-            const QString name = index.data().toString();
-            const bool slanted = name.contains(u"Italic") || name.contains(u"Oblique");
-            if (slanted == italic && !name.contains(u"Bold")) {
+            const QFont f = styleFont(chooser, index.data().toString());
+            if (f.bold() == bold && (f.style() != QFont::StyleNormal) == italic
+                && !index.data().toString().contains(u"Condensed")) {
                 QTest::mouseClick(styles->viewport(), Qt::LeftButton, {}, styles->visualRect(index).center());
                 return;
             }
         }
         ADD_FAILURE() << "no such style";
     };
+    const auto pickFamily = [&](QFontDialog* chooser, const QString& family) {
+        QAbstractItemView* families = part(chooser, QStringLiteral("&Betűtípus"));
+        ASSERT_NE(families, nullptr);
+        const QModelIndexList found =
+            families->model()->match(families->model()->index(0, 0), Qt::DisplayRole, family, 1, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        families->scrollTo(found.first());
+        QTest::mouseClick(families->viewport(), Qt::LeftButton, {}, families->visualRect(found.first()).center());
+    };
     enum Accept { kOk, kEnterInStyles, kEnterInSize, kEscape };
-    CLogFont italic = stored;
-    italic.lfItalic = 1;
-    CLogFont underlined = stored;
-    underlined.lfUnderline = 1;
-    CLogFont larger = stored;
-    larger.lfHeight = -16;
+    const auto with = [](CLogFont lf, const std::function<void(CLogFont&)>& change) {
+        change(lf);
+        return lf;
+    };
     struct Case
     {
         const char* what;
+        CLogFont stored;
         std::function<void(QFontDialog*)> choose;
         Accept accept;
         CLogFont expected;
-        bool reported;
     };
     const Case cases[] = {
-        {"untouched, OK", [](QFontDialog*) {}, kOk, stored, false},
-        {"italic alone, Enter in the style list", [&](QFontDialog* c) { pickStyle(c, true); }, kEnterInStyles, italic,
-         true},
-        {"underline alone, OK",
+        {"not installed, untouched, OK", missingBold, [](QFontDialog*) {}, kOk, missingBold},
+        {"not installed, italic alone, Enter in the style list", missingBold,
+         [&](QFontDialog* c) { pickStyle(c, true, true); }, kEnterInStyles,
+         with(missingBold, [](CLogFont& lf) { lf.lfItalic = 1; })},
+        {"not installed, bold taken off, OK", missingBold, [&](QFontDialog* c) { pickStyle(c, false, false); }, kOk,
+         with(missingBold, [](CLogFont& lf) { lf.lfWeight = 400; })},
+        {"not installed, underline alone, OK", missingBold,
          [&](QFontDialog* c) {
              for (QAbstractButton* box : c->findChildren<QAbstractButton*>())
                  if (box->text() == QStringLiteral("&Aláhúzott")) // on its box, left of the caption
                      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
          },
-         kOk, underlined, true},
-        {"size typed, Enter in the size field",
+         kOk, with(missingBold, [](CLogFont& lf) { lf.lfUnderline = 1; })},
+        {"not installed, size typed, Enter in the size field", missingBold,
          [&](QFontDialog* c) {
              QLineEdit* size = field(c, part(c, QStringLiteral("&Méret")));
              ASSERT_NE(size, nullptr);
              size->selectAll();
              QTest::keyClicks(size, QStringLiteral("12"));
          },
-         kEnterInSize, larger, true},
-        {"italic chosen, Escape", [&](QFontDialog* c) { pickStyle(c, true); }, kEscape, stored, false},
+         kEnterInSize, with(missingBold, [](CLogFont& lf) { lf.lfHeight = -16; })},
+        {"not installed, regular chosen, Escape", missingBold, [&](QFontDialog* c) { pickStyle(c, false, false); },
+         kEscape, missingBold},
+        {"installed, untouched, OK", serifBold, [](QFontDialog*) {}, kOk, serifBold},
+        {"installed, bold taken off, Enter in the style list", serifBold,
+         [&](QFontDialog* c) { pickStyle(c, false, false); }, kEnterInStyles,
+         with(serifBold, [](CLogFont& lf) { lf.lfWeight = 400; })},
+        {"another face with its regular style, OK", serifBold,
+         [&](QFontDialog* c) {
+             pickFamily(c, QStringLiteral("DejaVu Serif"));
+             pickStyle(c, false, false);
+         },
+         kOk, with(serifBold, [](CLogFont& lf) {
+             lf.lfWeight = 400;
+             lf.SetFaceName(QStringLiteral("DejaVu Serif"));
+         })},
+        {"italic, untouched, OK", serifItalic, [](QFontDialog*) {}, kOk, serifItalic},
+        {"italic taken off, bold put on, OK", serifItalic, [&](QFontDialog* c) { pickStyle(c, true, false); }, kOk,
+         with(serifItalic, [](CLogFont& lf) {
+             lf.lfWeight = 700;
+             lf.lfItalic = 0;
+         })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        row->SetLogFont(stored);
+        row->SetLogFont(c.stored);
         QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
         auto* button = Editor<QPushButton>(75);
         ASSERT_NE(button, nullptr);
         bool driven = false, closed = false;
         QString shownFace;
+        QFont shownStyle;
         QTimer::singleShot(50, &grid, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             auto* chooser = dialog->findChild<QFontDialog*>(QStringLiteral("fontChooser"));
             if (QLineEdit* face = field(chooser, part(chooser, QStringLiteral("&Betűtípus"))))
                 shownFace = face->text();
+            if (QAbstractItemView* styles = part(chooser, QStringLiteral("Betű&stílus")))
+                shownStyle = styleFont(chooser, styles->currentIndex().data().toString());
             c.choose(chooser);
             switch (c.accept) {
             case kOk:
@@ -438,8 +494,12 @@ TEST_F(PropertyGridTest, FontDialogChangesOnlyWhatWasChosen)
         button->click();
         ASSERT_TRUE(driven);
         EXPECT_TRUE(closed);
-        EXPECT_EQ(shownFace, stored.FaceName());
-        EXPECT_EQ(spy.count(), c.reported ? 1 : 0);
+        // It opens on the stored face's name and on the stored style.
+        EXPECT_EQ(shownFace, c.stored.FaceName());
+        EXPECT_EQ(shownStyle.bold(), c.stored.lfWeight >= 600);
+        EXPECT_EQ(shownStyle.style() != QFont::StyleNormal, c.stored.lfItalic != 0);
+        const bool changed = !(c.expected == c.stored);
+        EXPECT_EQ(spy.count(), changed ? 1 : 0);
         const CLogFont& lf = row->GetLogFont();
         EXPECT_EQ(lf.FaceName(), c.expected.FaceName());
         EXPECT_EQ(lf.lfWeight, c.expected.lfWeight);
@@ -448,6 +508,7 @@ TEST_F(PropertyGridTest, FontDialogChangesOnlyWhatWasChosen)
         EXPECT_EQ(lf.lfHeight, c.expected.lfHeight);
         EXPECT_TRUE(lf == c.expected);
     }
+    QCoreApplication::removeTranslator(&qtHungarian);
 }
 
 } // namespace

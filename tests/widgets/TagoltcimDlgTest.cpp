@@ -278,6 +278,69 @@ TEST_F(TagoltcimDlg, AClickOnTheCurrentRowsValueTakesEveryKey)
     }
 }
 
+// By keys alone, as in a grid: on a row reached by Return or an arrow key the first key edits the
+// row's value (a character replaces it, Backspace and Delete clear it, F2 keeps it with the caret
+// at its end) and every later key reaches the editor. A settlement the postal code filled in,
+// typed over, stays one settlement.
+TEST_F(TagoltcimDlg, ByKeysAloneTheFirstKeyOnAReachedRowEditsItsValue)
+{
+    auto dialog = Open();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QTreeWidget* tree = dialog->Grid()->Tree();
+    // The postal code's row made current by a click on its caption: the list has the focus.
+    QTreeWidgetItem* postal = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it && !postal; ++it)
+        if ((*it)->text(0) == dialog->Row(1)->GetName())
+            postal = *it;
+    ASSERT_NE(postal, nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(postal).topLeft() + QPoint(20, 5));
+    ASSERT_EQ(Current(*dialog), 1);
+    // Keys: a character as typed; '|' Return, '^' Up, 'v' Down, '<' Backspace, '#' Delete, '@' F2.
+    const auto keys = [](const char* typed) {
+        for (const char* c = typed; *c; ++c) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            switch (*c) {
+            case '|': QTest::keyClick(target, Qt::Key_Return); break;
+            case '^': QTest::keyClick(target, Qt::Key_Up); break;
+            case 'v': QTest::keyClick(target, Qt::Key_Down); break;
+            case '<': QTest::keyClick(target, Qt::Key_Backspace); break;
+            case '#': QTest::keyClick(target, Qt::Key_Delete); break;
+            case '@': QTest::keyClick(target, Qt::Key_F2); break;
+            default: QTest::keyClick(target, *c); break;
+            }
+            QApplication::processEvents();
+        }
+    };
+    struct Step
+    {
+        const char* keys;
+        int row;          // the row whose value is checked
+        const char* value;
+        int current;      // the current row afterwards
+    } steps[] = {
+        {"1055|", 2, "Budapest", 3},   // the code fills the settlement and moves on to the district
+        {"^Budapest|", 2, "Budapest", 2}, // typed over, not appended (unchanged: no move)
+        {"vvvv7|", 6, "7", 7},
+        {"^<9|", 6, "9", 7},            // Backspace clears the whole value, then "9"
+        {"AB|", 7, "AB", 8},
+        {"^<<D|", 7, "D", 8},
+        {"^#|", 7, "", 8},              // Delete clears it
+        {"^^@0|", 6, "90", 7},          // F2 keeps the value, the caret at its end
+        {"^@<1|", 6, "91", 7},          // F2, then Backspace takes the last character only
+        {"^^xy|", 5, "xy", 6},          // the row with a list of kinds
+        {"^zz|", 5, "zz", 6},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        keys(step.keys);
+        EXPECT_EQ(Value(*dialog, step.row), QString::fromLatin1(step.value));
+        EXPECT_EQ(Current(*dialog), step.current);
+    }
+    EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(TagoltcimDlg, AStaleLookupMarkDoesNotSkipTheNextDialogsLookup)
 {
     CTagoltcimPropertyDlg::s_nFilledByLookup = 1;

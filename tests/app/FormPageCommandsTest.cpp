@@ -1,0 +1,246 @@
+// Page commands in the program's own frame: a row of the check's report and of the error pane
+// shows its page on a form without a structure tree, as the page bar's buttons do; deleting the
+// designer's last page leaves no command that ends the program and nothing of the page in the
+// designer's grid; a handler that throws stops only its command.
+
+#include "app/CMainFrame.h"
+#include "app/CKvrEditorFrame.h"
+#include "app/FilingCommandHooks.h"
+#include "tests/app/FormRoadSupport.h"
+
+#include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
+#include "controls/VyxCtrlTypes.h"
+#include "document/FilingCommands.h"
+#include "document/FormDocTypes.h"
+#include "pages/ErrorListPane.h"
+#include "validation/gui/CTestReportDlg.h"
+#include "validation/gui/ITestReportNavigator.h"
+#include "widgets/CListControlDlg.h"
+#include "widgets/CMFCListCtrlX.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
+#include "widgets/CPropertiesBar.h"
+
+#include <QAction>
+#include <QAbstractButton>
+#include <QFile>
+#include <QTableWidget>
+
+#include <stdexcept>
+
+namespace {
+
+class FormPageCommands : public CFormRoadFixture
+{
+protected:
+    void TearDown() override
+    {
+        SetDesignerServices(nullptr);
+        CFormRoadFixture::TearDown();
+    }
+    // A payment-order form of two pages (PageIds 1 and 2) without a structure tree; each page
+    // carries one head: "header" on the first, "bank" on the second.
+    CKvrEditorDoc* OpenPaymentOrder()
+    {
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        doc->m_eFormDocType = kFormPaymentOrder;
+        doc->m_strVersion = QStringLiteral("4.4.0");
+        const char16_t* heads[] = {u"header", u"bank"};
+        for (int i = 0; i < 2; ++i) {
+            auto* page = new CDocPageSettings(i, doc.get(), doc->NewBackgrounds());
+            page->m_nPageId = std::uint16_t(i + 1);
+            page->m_bTemplate = false;
+            page->m_fPaperHeight = 29700;
+            page->m_fPaperWidth = 21000;
+            doc->AddDocumentPage(page);
+            doc->AddChild(page);
+            auto* head = new CVyxCtrlGroup(nullptr, page, 1000, 0);
+            head->m_ControlId = CKvrNode::ControlId(1000, page->m_nPageId);
+            head->m_strXmlName = QString::fromUtf16(heads[i]);
+            head->m_eXmlTagType = kTagHead;
+            head->m_rcPos = CVyxRect{1000, 20000, 8000, 15000};
+            page->AddControl(head);
+            page->AddChild(head);
+        }
+        CKvrEditorDoc* raw = doc.get();
+        m_frame->AddDocumentWindow(CMainFrame::kTplForm, std::move(doc), QStringLiteral("Fizetési meghagyás"));
+        raw->ResetOutlookBar(0);
+        QCoreApplication::processEvents();
+        return raw;
+    }
+    // A click on the page bar's button of the command, where the user sees it.
+    void ClickPageButton(int command)
+    {
+        auto* button = m_frame->findChild<QAbstractButton*>(QStringLiteral("pageButton_%1").arg(command));
+        ASSERT_NE(button, nullptr) << command;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
+    // A click on a row of a list, where the user sees it; what it posts runs before the next step.
+    static void ClickRow(QAbstractItemView* list, int row)
+    {
+        ASSERT_NE(list, nullptr);
+        const QRect place = list->visualRect(list->model()->index(row, 0));
+        ASSERT_TRUE(place.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place.center());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int ShownPage() const { return Window() ? Window()->GetCurrentPageIndex() : -1; }
+};
+
+TEST_F(FormPageCommands, AReportRowAndAnErrorRowShowTheirPageOnAFormWithoutATree)
+{
+    MakeFrame();
+    CKvrEditorDoc* doc = OpenPaymentOrder();
+    ASSERT_EQ(ShownPage(), 0);
+    // The page bar's button of the second page.
+    ClickPageButton(0x4000 + 2);
+    ASSERT_EQ(ShownPage(), 1);
+    // The frame's page command, as the menu and the report send it: the page by its PageId.
+    EXPECT_TRUE(m_frame->OnCmdMsg(0x4000 + 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownPage(), 0);
+    ClickPageButton(0x4000 + 2);
+    ASSERT_EQ(ShownPage(), 1);
+
+    // The error pane of the form's frame: a row naming the first page's section.
+    auto* frame = dynamic_cast<CKvrEditorFrame*>(m_frame->ActiveChild());
+    ASSERT_NE(frame, nullptr);
+    CErrorListPane* pane = frame->ErrorPane();
+    ASSERT_NE(pane, nullptr);
+    pane->show();
+    // A field's check fills the pane (without a checker here it lists nothing by itself).
+    pane->CheckControl(doc->m_DocumentPages[1]->GetControl(0));
+    ICheckListControl* errors = pane->Rows();
+    ASSERT_NE(errors, nullptr);
+    errors->AppendRow({QStringLiteral("header"), 3, QStringLiteral("1"), QStringLiteral("Kelte: érvénytelen dátum")});
+    errors->AppendRow({QStringLiteral("bank"), 3, {}, QStringLiteral("Irsz: A kötelező mező nincs kitöltve")});
+    QCoreApplication::processEvents();
+    QAbstractItemView* paneList = pane->List();
+    ClickRow(paneList, 0);
+    EXPECT_EQ(ShownPage(), 0) << "the error pane's row";
+    ClickRow(paneList, 1);
+    EXPECT_EQ(ShownPage(), 1) << "the error pane's row without a position";
+
+    // The check's report, made as the program makes it for this document.
+    TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* parent) {
+        return new CTestReportDlg(navigator, parent);
+    };
+    InstallFilingCommandHooks();
+    std::unique_ptr<IFilingReportDialog> report = FilingCommandHooks().reportDialog(*doc, QStringLiteral("Ellenőrzés"));
+    ASSERT_NE(report, nullptr);
+    auto* dialog = dynamic_cast<CTestReportDlg*>(report->Report());
+    ASSERT_NE(dialog, nullptr);
+    dialog->ContentList()->AppendRow({QStringLiteral("header"), 3, QStringLiteral("1"),
+                                      QStringLiteral("Kelte: érvénytelen dátum")});
+    dialog->ContentList()->AppendRow({QStringLiteral("bank"), 3, {}, QStringLiteral("Irsz: A kötelező mező nincs kitöltve")});
+    dialog->show();
+    QCoreApplication::processEvents();
+    auto* contentPane = dialog->findChild<CListControlDlg*>(QStringLiteral("11176"));
+    ASSERT_NE(contentPane, nullptr);
+    QAbstractItemView* content = contentPane->m_wndList;
+    ClickRow(content, 0);
+    EXPECT_EQ(ShownPage(), 0) << "the report's row";
+    ClickRow(content, 1);
+    EXPECT_EQ(ShownPage(), 1) << "the report's row without a position";
+    // The page bar still works afterwards.
+    ClickPageButton(0x4000 + 1);
+    EXPECT_EQ(ShownPage(), 0);
+    report.reset();
+    RemoveFilingCommandHooks();
+    TestReportDlgFactory() = {};
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// The designer's only pages deleted through the menu one by one: with none left the commands
+// that need a page are off, the command itself does nothing, the grid shows nothing of the
+// deleted page (a grid edit posted just before the deletion arrives after it: checked under the
+// sanitizers), and a page can be added again. A handler that throws, reached through the
+// frame's dispatch, is reported and the program goes on.
+TEST_F(FormPageCommands, DeletingTheLastDesignerPageEndsNothing)
+{
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    auto* bar = qobject_cast<CPropertiesBar*>(m_frame->PropertiesHost());
+    ASSERT_NE(bar, nullptr);
+    CDesignerServices designer;
+    designer.grid = bar->Grid();
+    SetDesignerServices(&designer);
+    const QString path = m_folder.Path(QStringLiteral("Oldalak törlése.vyx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+    ASSERT_NE(doc, nullptr);
+    QCoreApplication::processEvents();
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    const auto enabled = [&](int command) {
+        m_frame->UpdateCommandUI();
+        QAction* action = m_frame->Action(command);
+        return action && action->isEnabled();
+    };
+    const auto run = [&](int command) {
+        ASSERT_TRUE(enabled(command)) << command;
+        m_frame->Action(command)->trigger();
+    };
+    while (doc->m_DesignerPages.size() > 1) {
+        run(CKvrEditorDoc::kCmdEditDeletePage);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->GetCurrentPage(), doc->m_DesignerPages.front()); // the next took its place
+    }
+    // The last page's name edited in the grid; the edit's post is still on its way when the
+    // page goes.
+    window->SetProperties();
+    CMFCPropertyGridCtrlX* grid = bar->Grid();
+    CMFCPropertyGridPropertyX* name = grid->FindItemByData(std::uintptr_t(124)); // "Oldal neve"
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->GetName(), QStringLiteral("Oldal neve"));
+    grid->CommitText(name, QStringLiteral("Törölt"));
+    CKvrEditorPageDlg::PostRefreshProperties(window, grid, name);
+    run(CKvrEditorDoc::kCmdEditDeletePage);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(doc->m_DesignerPages.empty());
+    EXPECT_EQ(window->GetCurrentPage(), nullptr);
+    EXPECT_EQ(grid->GetPropertyCount(), 0) << "the grid shows nothing of the deleted page";
+    EXPECT_FALSE(enabled(CKvrEditorDoc::kCmdEditDeletePage));
+    EXPECT_FALSE(enabled(CKvrEditorDoc::kCmdEditChangeSelectedPage));
+    EXPECT_TRUE(enabled(CKvrEditorDoc::kCmdEditInsertEmptyPage));
+    // The command again, as a key or a stale menu would send it: nothing happens.
+    m_services.ClearMessageBoxes();
+    EXPECT_TRUE(m_frame->OnCmdMsg(CKvrEditorDoc::kCmdEditDeletePage));
+    EXPECT_TRUE(m_services.MessageBoxes().empty());
+    window->repaint();
+    // A page again.
+    run(CKvrEditorDoc::kCmdEditAddEmptyPage);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(doc->m_DesignerPages.size(), 1u);
+    EXPECT_EQ(window->GetCurrentPage(), doc->m_DesignerPages.front());
+    EXPECT_TRUE(enabled(CKvrEditorDoc::kCmdEditDeletePage));
+
+    // A handler that throws, reached through the frame's own dispatch (the menu's action).
+    int tries = 0;
+    m_frame->AddCommandTarget(
+        [&tries](int id) {
+            if (id != CKvrEditorDoc::kCmdEditDeletePage)
+                return false;
+            ++tries;
+            throw std::invalid_argument("OnEditDeletePage: no valid current page");
+        },
+        true);
+    m_services.ClearMessageBoxes();
+    run(CKvrEditorDoc::kCmdEditDeletePage);
+    EXPECT_EQ(tries, 1);
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_services.MessageBoxes().front().mainInstruction, QStringLiteral("A művelet nem hajtható végre."));
+    // The program goes on: the document and its page are as they were and take commands.
+    EXPECT_EQ(doc->m_DesignerPages.size(), 1u);
+    run(CKvrEditorDoc::kCmdEditAddEmptyPage);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(doc->m_DesignerPages.size(), 2u);
+    g_bDesignerMode = false;
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+} // namespace
