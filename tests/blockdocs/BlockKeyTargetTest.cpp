@@ -153,10 +153,25 @@ protected:
         QApplication::sendEvent(Body()->viewport(), &event);
         QCoreApplication::processEvents();
     }
-    // Every way a user changes text at the caret: keys, the clipboard keys, composed text and the
-    // body's menu at the position given.
-    std::vector<std::pair<const char*, std::function<void()>>> Edits(std::function<int()> menuAt)
+    // The text start..end selected with the arrow keys from where the caret stands.
+    void SelectWithKeys(int start, int end)
     {
+        for (int k = 0; k < 200 && Body()->textCursor().position() > start; ++k)
+            QTest::keyClick(Body(), Qt::Key_Left);
+        for (int k = 0; k < 200 && Body()->textCursor().position() < start; ++k)
+            QTest::keyClick(Body(), Qt::Key_Right);
+        for (int k = 0; k < 200 && Body()->textCursor().selectionEnd() < end; ++k)
+            QTest::keyClick(Body(), Qt::Key_Right, Qt::ShiftModifier);
+    }
+    // Every way a user changes text at the caret: keys, the clipboard keys, composed text and the
+    // body's menu over the value start..end, selected first.
+    std::vector<std::pair<const char*, std::function<void()>>> Edits(std::function<std::pair<int, int>()> value)
+    {
+        const auto menu = [this, value](const QString& entry) {
+            const auto [start, end] = value();
+            SelectWithKeys(start, end);
+            ChooseFromMenu((start + end) / 2, entry);
+        };
         const auto compose = [this](const QString& text) {
             QInputMethodEvent event;
             event.setCommitString(text);
@@ -173,9 +188,9 @@ protected:
                  QTest::keyClick(Body(), Qt::Key_X, Qt::ControlModifier);
              }},
             {"composed text", [compose] { compose(u"Ű"_s); }},
-            {"the menu's Beilleszt", [this, menuAt] { ChooseFromMenu(menuAt(), u"Beilleszt"_s); }},
-            {"the menu's Kivág", [this, menuAt] { ChooseFromMenu(menuAt(), u"Kivág"_s); }},
-            {"the menu's Töröl", [this, menuAt] { ChooseFromMenu(menuAt(), u"Töröl"_s); }},
+            {"the menu's Beilleszt", [menu] { menu(u"Beilleszt"_s); }},
+            {"the menu's Kivág", [menu] { menu(u"Kivág"_s); }},
+            {"the menu's Töröl", [menu] { menu(u"Töröl"_s); }},
         };
     }
     // Saves through the menu command and opens the file again.
@@ -350,8 +365,7 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
         ASSERT_FALSE(text.isEmpty());
         const QString stored = address->Address;
         toPageOf(a.block);
-        // The menu opened over the middle of the value.
-        const auto edits = Edits([&] { return (ValueStart(address) + ValueEnd(address)) / 2; });
+        const auto edits = Edits([&] { return std::pair(ValueStart(address), ValueEnd(address)); });
         ASSERT_EQ(address->EditText, text);
         ASSERT_EQ(shown(address), text);
         const struct
@@ -465,7 +479,7 @@ TEST_F(BlockKeyTarget, ASequenceNumberTakesNoKeyOnAnyRoad)
                  ASSERT_TRUE(Body()->textCursor().hasSelection());
              }},
         };
-        const auto edits = Edits([&] { return ValueStart(number) + 1; });
+        const auto edits = Edits([&] { return std::pair(ValueStart(number), ValueEnd(number)); });
         for (const auto& way : ways) {
             for (const auto& [name, edit] : edits) {
                 SCOPED_TRACE(std::string(way.way) + ", " + name);
