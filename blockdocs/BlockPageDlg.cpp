@@ -569,8 +569,10 @@ void CBlockPageDlg::GoToBlock(CDataBlock* block)
 void CBlockPageDlg::KeepCaretInBlock(const CDataBlock* block)
 {
     // The next key goes to the value the caret stands at; a caret left beside the field selected
-    // before (or anywhere outside the block) would change another block's value. It goes to the
-    // first character of the block's text.
+    // before (or anywhere outside the block) would change another block's value. A caret already
+    // in the block stays; otherwise it goes to the start of the block's first value the user types
+    // into (not a sequence number, an address or an option), or, in a block without one, to the
+    // first character of the block's text, where keys are refused.
     const TextRange marker = m_Body->FindBlockMarkerById(block);
     const int start = m_Body->LineIndex(block->FirstLine);
     if (marker.first < 0 || start < 0 || start > marker.first)
@@ -578,8 +580,19 @@ void CBlockPageDlg::KeepCaretInBlock(const CDataBlock* block)
     const QTextCursor caret = m_Body->textCursor();
     if (caret.selectionStart() >= start && caret.selectionEnd() <= marker.first)
         return;
+    int place = start;
+    for (TextRange field = m_Body->FindControlMarker(start, true);
+         field.first >= 0 && field.second <= marker.first &&
+         field.second - field.first >= CRichEditCtrlX::kOpeningLength + CRichEditCtrlX::kClosingLength;
+         field = m_Body->FindControlMarker(field.second, true)) {
+        const CSzerCtrl* control = GetControl(field.first, field.second);
+        if (control && control->Type != 0 && control->Type != 11 && !CRichEditCtrlX::TakesNoKeys(control)) {
+            place = field.first + CRichEditCtrlX::kOpeningLength;
+            break;
+        }
+    }
     QTextCursor cursor = m_Body->textCursor();
-    cursor.setPosition(start);
+    cursor.setPosition(place);
     m_Body->setTextCursor(cursor);
 }
 

@@ -612,8 +612,8 @@ bool CBlockPageDlg::ProcessControl(CDataBlock* block, int position)
             break;
         }
         default:
-            // Typing replaces the template text.
-            if (m_family.nonprofit || control->IsUnchanged())
+            // Typing replaces the template text; a sequence number takes no typing.
+            if (!CRichEditCtrlX::TakesNoKeys(control) && (m_family.nonprofit || control->IsUnchanged()))
                 m_Body->SelectControl(control, true);
             break;
         }
@@ -831,8 +831,9 @@ int CBlockPageDlg::OnChangeControl(int key, Qt::KeyboardModifiers modifiers)
             else if (QChar(char16_t(key)).isLetter())
                 control->ListCtrl->FindItemByPrefix(name, 1);
         }
-        if (control->IsUnchanged() && isChar) {
-            // Typing replaces the template text.
+        if (control->IsUnchanged() && isChar && !CRichEditCtrlX::TakesNoKeys(control)) {
+            // Typing replaces the template text (a sequence number is never replaced: it always
+            // reads as unchanged).
             m_Body->SelectControl(control, true);
             m_pDoc->m_bEmpty = false;
         }
@@ -869,7 +870,7 @@ int CBlockPageDlg::CutFromControl(int start, int end)
         return 0;
     Guarded(u"CutFromControl", [&] {
         CSzerCtrl* control = GetSelControl();
-        if (start == end || !control || !m_Body || CRichEditCtrlX::IsMadeFromParts(control))
+        if (start == end || !control || !m_Body || CRichEditCtrlX::TakesNoKeys(control))
             return;
         m_Body->copy();
         const TextRange field = m_Body->FindControlMarkerOf(0, control);
@@ -905,8 +906,8 @@ int CBlockPageDlg::PasteIntoControl(int start, int end, bool test)
         return 0;
     Guarded(u"PasteIntoControl", [&] {
         CSzerCtrl* control = GetSelControl();
-        // An address changes only in its dialog.
-        if (!control || !m_Body || CRichEditCtrlX::IsMadeFromParts(control))
+        // An address changes only in its dialog; a sequence number only with its list.
+        if (!control || !m_Body || CRichEditCtrlX::TakesNoKeys(control))
             return;
         const QClipboard* clipboard = QGuiApplication::clipboard();
         const QMimeData* data = clipboard ? clipboard->mimeData() : nullptr;

@@ -911,8 +911,9 @@ std::unique_ptr<QMenu> CRichEditCtrlX::ContextMenuAt(const QPoint& point)
     if (!IsFound(range))
         return nullptr;
     CSzerCtrl* control = page->GetControl(range.first, range.second);
-    // Optional texts, addresses and exclusive options are chosen by other means.
-    if (!control || control->Type == 0 || control->Type == 5 || control->Type == 9 || control->Type == 11)
+    // Optional texts, addresses and exclusive options are chosen by other means; a sequence
+    // number is the numbering's.
+    if (!control || control->Type == 0 || control->Type == 11 || TakesNoKeys(control))
         return nullptr;
     const int blockId = BlockIdOf(FindBlockMarker(position, true));
     if (blockId < 0)
@@ -969,7 +970,7 @@ void CRichEditCtrlX::ClearSelectedValue()
         return;
     const QTextCursor cursor = textCursor();
     CSzerCtrl* control = page->GetControl(cursor.selectionStart() - kOpeningLength, cursor.selectionEnd() + kClosingLength);
-    if (!control || IsMadeFromParts(control))
+    if (!control || TakesNoKeys(control))
         return;
     control->EditText = control->Text;
     page->UpdateControlValue(control);

@@ -124,6 +124,9 @@ public:
     // True for a value whose text is made from parts edited elsewhere (an address, Types 5 and
     // 9): no key, paste or cut changes it; false for null.
     static bool IsMadeFromParts(const CSzerCtrl* control);
+    // True for a value no key, paste, cut or clearing changes: an address (made from parts) and a
+    // sequence number (Types 2 and 3, set by the numbering of its list); false for null.
+    static bool TakesNoKeys(const CSzerCtrl* control);
     // The format of text typed over start..end of a value: the value's own (its first character
     // replaced, else the nearest one before, else after; the opening marker's for an empty
     // value), never a marker's hidden, protected or tagged format.

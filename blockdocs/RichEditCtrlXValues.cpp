@@ -18,6 +18,13 @@ bool CRichEditCtrlX::IsMadeFromParts(const CSzerCtrl* control)
     return control && (control->Type == 5 || control->Type == 9);
 }
 
+bool CRichEditCtrlX::TakesNoKeys(const CSzerCtrl* control)
+{
+    // A sequence number is written by the numbering of its list: a text typed there would be
+    // saved as the number and lost at the next renumbering.
+    return IsMadeFromParts(control) || (control && (control->Type == 2 || control->Type == 3));
+}
+
 CRichEditCtrlX::SValueEdges CRichEditCtrlX::ValueAt(int position) const
 {
     const TextRange field = ControlAt(position, true);
@@ -112,8 +119,8 @@ bool CRichEditCtrlX::TieSelectionToValue()
     // Text outside a value is the template's and never stored; so is a field the page has no
     // control for. An address shows the text made from its parts, which change only in the
     // address dialog: text typed there would be lost on the next reading of the file and never
-    // reach the address itself.
-    if (!tied.value.IsFound() || (page && !control) || IsMadeFromParts(control)) {
+    // reach the address itself. A sequence number is the numbering's, like label text.
+    if (!tied.value.IsFound() || (page && !control) || TakesNoKeys(control)) {
         NotifyProtected(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
         return false;
     }

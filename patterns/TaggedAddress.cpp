@@ -128,10 +128,21 @@ bool SamePart(const QString& given, const QString& split)
     return bare(given) == bare(split);
 }
 
-// The parts that a split of an address given in parts must give back the same (SamePart): the
-// postal code, district, house number, building, staircase, floor and door. The settlement, the
-// public place and its kind may come back in the splitter's spelling ("u." as "utca").
-constexpr bool kKeptPart[CTagoltcimParts::Count] = {true, false, true, false, false, true, true, true, true, true};
+// The parts that a split of an address given in parts must give back the same: the postal code,
+// settlement, district, public place's name, house number, building, staircase, floor and door.
+// Only the kind of public place may come back in the splitter's spelling ("u." as "utca"). A
+// settlement of two words ("Kecskemét Hetényegyháza") split as one word and a public place's name
+// that took the second would carry the wrong settlement into every filing made from the address.
+constexpr bool kKeptPart[CTagoltcimParts::Count] = {true, true, true, true, false, true, true, true, true, true};
+// The names among them, compared case aside only; the numbers and marks compare blanks and final
+// dots aside too ("7." and "7", "5 / B" and "5/B").
+constexpr bool kNamePart[CTagoltcimParts::Count] = {false, true, false, true, false, false, false, false, false, false};
+
+// The same name, case and runs of blanks aside.
+bool SameName(const QString& given, const QString& split)
+{
+    return given.simplified().compare(split.simplified(), Qt::CaseInsensitive) == 0;
+}
 
 // True when the split keeps what an address given in parts says: every part given comes back,
 // the kept parts the same.
@@ -144,7 +155,7 @@ bool SplitKeepsGivenParts(const CTagoltcimParts& given, const CTagoltcimParts& s
             continue;
         if (s[i].isEmpty())
             return false;
-        if (kKeptPart[i] && !SamePart(g[i], s[i]))
+        if (kKeptPart[i] && !(kNamePart[i] ? SameName(g[i], s[i]) : SamePart(g[i], s[i])))
             return false;
     }
     return true;

@@ -718,3 +718,87 @@ TEST_F(BlockDocUserRoads, DownloadedAddressesKeepTheirPartsOnImportAndExport)
     QCoreApplication::processEvents();
     check(fresh, "read from the file");
 }
+
+// A company whose seat and manager live in a settlement of two words (a part of a town, a
+// homestead area) as the service gives them, downloaded into the sample: the address parts keep
+// the settlement whole and the public place's name as given, on the page, in the filing request
+// built from the contract, and after a save and reopening.
+TEST_F(BlockDocUserRoads, ADownloadedSettlementOfTwoWordsStaysWhole)
+{
+    QString answer = QString::fromUtf8(testsupport::ReadAll(testsupport::DataPath(u"companydata/kft.xml"_s)));
+    const std::pair<QString, QString> changes[] = {
+        {u"<ns1:cim_iranyitoszam>1055</ns1:cim_iranyitoszam>"_s, u"<ns1:cim_iranyitoszam>6044</ns1:cim_iranyitoszam>"_s},
+        {u"<ns1:cim_varos>Budapest</ns1:cim_varos>\n        <ns1:cim_utca>Kossuth Lajos</ns1:cim_utca>\n"
+         u"        <ns1:cim_kterjell>tér</ns1:cim_kterjell>"_s,
+         u"<ns1:cim_varos>Kecskemét Hetényegyháza</ns1:cim_varos><ns1:cim_utca>Kossuth Lajos</ns1:cim_utca>"
+         u"<ns1:cim_kterjell>utca</ns1:cim_kterjell>"_s},
+        {u"<ns1:cim_emelet>3</ns1:cim_emelet>"_s, QString()},
+        {u"<ns1:cim_ajto>4</ns1:cim_ajto>"_s, QString()},
+        {u"<ns1:cim_iranyitoszam>2000</ns1:cim_iranyitoszam>"_s, u"<ns1:cim_iranyitoszam>6060</ns1:cim_iranyitoszam>"_s},
+        {u"<ns1:cim_varos>Szentendre</ns1:cim_varos>"_s, u"<ns1:cim_varos>Tiszakécske Kerekdomb</ns1:cim_varos>"_s},
+    };
+    for (const auto& [from, to] : changes) {
+        ASSERT_TRUE(answer.contains(from)) << from.toStdString();
+        answer.replace(from, to);
+    }
+    SetAddressPatternFolder(QStringLiteral(QUILLON_PATTERN_FOLDER));
+    const auto restoreFolder = qScopeGuard([] { SetAddressPatternFolder({}); });
+
+    CSzerzodesmintaDoc* doc = OpenSample(u"Ketszavas.vyx"_s);
+    ASSERT_NE(doc, nullptr);
+    BlockImportHooks().askRegistrationNumber = [](QString& number) {
+        number = u"0109123456"_s;
+        return true;
+    };
+    BlockImportHooks().downloadCompanyData = [&answer](const QString&, const QString& path) {
+        return WriteDownloadedCompanyData(answer, path);
+    };
+    m_services.ScriptAnswer({platform::IDYES, false});
+    ASSERT_TRUE(m_frame->OnCmdMsg(CSzerzodesmintaDoc::kCmdFilePradix));
+    QCoreApplication::processEvents();
+
+    const QString seatParts = u"<tc:Irsz>6044</tc:Irsz><tc:Hely>Kecskemét Hetényegyháza</tc:Hely>"
+                              u"<tc:Terület>Kossuth Lajos</tc:Terület><tc:Jelleg>utca</tc:Jelleg><tc:Hsz>12.</tc:Hsz>"_s;
+    const QString managerParts = u"<tc:Irsz>6060</tc:Irsz><tc:Hely>Tiszakécske Kerekdomb</tc:Hely>"
+                                 u"<tc:Terület>Fő</tc:Terület><tc:Jelleg>utca</tc:Jelleg><tc:Hsz>1</tc:Hsz>"_s;
+    const auto check = [&](CSzerzodesmintaDoc* d, const char* when) {
+        SCOPED_TRACE(when);
+        CDataBlock* seat = d->FindBlockByPath(d->m_strRootPath + u"Cégazonosítók/Székhely"_s);
+        ASSERT_NE(seat, nullptr);
+        auto* seatField = dynamic_cast<CSzerCtrlAddress*>(seat->FindControl(u"CégSzékhelye"_s));
+        ASSERT_NE(seatField, nullptr);
+        EXPECT_TRUE(seatField->Address.contains(seatParts)) << seatField->Address.toStdString();
+        EXPECT_EQ(seatField->GetDisplayText(), u"6044 Kecskemét Hetényegyháza Kossuth Lajos utca 12."_s);
+        CDataBlock* managers = d->FindBlockByPath(d->m_strRootPath + u"Ügyvezető/Ügyvezetők"_s);
+        ASSERT_NE(managers, nullptr);
+        const std::vector<HBLOCKITEM> items = d->m_BlockTree.Children(managers->TreeItem);
+        ASSERT_EQ(items.size(), 1u);
+        auto* home = dynamic_cast<CSzerCtrlAddress*>(d->GetBlockFromItem(items[0])->FindControl(u"Lakcím"_s));
+        ASSERT_NE(home, nullptr);
+        EXPECT_TRUE(home->Address.contains(managerParts)) << home->Address.toStdString();
+
+        // The filing request a Kft registration form builds from the contract.
+        XMLNode* parsed = nullptr;
+        ASSERT_EQ(mappingtest::RequestTree().Parse(
+                      u"<ck:CégbejegyzésiKérelem Cégforma=\"09\"><ck:Adatlap/><ck:ÁltalánosAdatok>"
+                      u"<r5:CégSzékhelye rovat=\"5\"/><r13:KépviseletreJogosultak rovat=\"13\"/></ck:ÁltalánosAdatok>"
+                      u"</ck:CégbejegyzésiKérelem>"_s,
+                      parsed),
+                  0);
+        blocktest::XmlPtr request(parsed);
+        blocktest::XmlPtr out(d->GetXML(request.get()));
+        const QString text = WriteRequest(out.get());
+        for (const QString& part : {u"<tc:Hely>Kecskemét Hetényegyháza</tc:Hely>"_s, u"<tc:Terület>Kossuth Lajos</tc:Terület>"_s,
+                                    u"<tc:Hely>Tiszakécske Kerekdomb</tc:Hely>"_s})
+            EXPECT_TRUE(text.contains(part)) << part.toStdString() << "\n" << text.toStdString();
+    };
+    check(doc, "downloaded");
+
+    doc->m_strDocId = u"azonosito"_s;
+    ASSERT_TRUE(m_frame->OnCmdMsg(CMainFrame::kCmdFileSave));
+    EXPECT_FALSE(doc->IsModified());
+    CloseActive();
+    auto* reopened = dynamic_cast<CSzerzodesmintaDoc*>(Open(m_folder.Path(u"Ketszavas.vyx"_s)));
+    ASSERT_NE(reopened, nullptr);
+    check(reopened, "saved and opened again");
+}

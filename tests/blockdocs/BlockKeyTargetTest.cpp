@@ -1,7 +1,9 @@
 // Which value a key changes, on the shipped contract template in the program's frame: after a
 // click on another block the caret stands where the user clicked, so a key changes only a value of
 // the clicked block or is refused on label text; an address's text is made from its parts and no
-// key changes it; and a removed letter's accent is painted away.
+// key changes it, nor does a row's sequence number, which its list's numbering sets; choosing a
+// row in the tree puts the caret into its first value to type into; and a removed letter's accent
+// is painted away.
 
 #include "BlockFrameFixture.h"
 
@@ -16,7 +18,9 @@
 #include <QClipboard>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QPaintEvent>
 #include <QRawFont>
 #include <QScrollBar>
@@ -24,6 +28,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimer>
 #include <QTreeView>
 
 #include <functional>
@@ -104,6 +109,90 @@ protected:
         ClickAt(at + int(text.size()) / 2);
     }
     CDataBlock* SelBlock() const { return m_page->CurPageData() ? m_page->CurPageData()->m_pSelBlock : nullptr; }
+    // A click on the block's row of the structure tree (its parents opened, the row scrolled into
+    // view).
+    void ChooseInTree(const CDataBlock* block)
+    {
+        QTreeView* tree = m_doc->BlockTreeWindow();
+        auto* model = tree ? qobject_cast<CBlockTreeModel*>(tree->model()) : nullptr;
+        ASSERT_NE(model, nullptr);
+        const QModelIndex index = model->IndexFromItem(block->TreeItem);
+        ASSERT_TRUE(index.isValid());
+        tree->scrollTo(index);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tree->currentIndex(), index);
+    }
+    // A right click at a position of the body; when the body's menu shows, its entry of that text
+    // is chosen (a disabled one, or none, closes the menu).
+    void ChooseFromMenu(int position, const QString& entry)
+    {
+        QTextCursor cursor(Body()->document());
+        cursor.setPosition(position);
+        const QPoint point = Body()->cursorRect(cursor).center();
+        QTimer popup;
+        popup.setInterval(10);
+        QObject::connect(&popup, &QTimer::timeout, &popup, [&] {
+            // An address dialog the click may open is closed unchanged.
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            popup.stop();
+            for (QAction* action : menu->actions())
+                if (action->text() == entry && action->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        popup.start();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, Body()->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(Body()->viewport(), &event);
+        QCoreApplication::processEvents();
+    }
+    // The text start..end selected with the arrow keys from where the caret stands.
+    void SelectWithKeys(int start, int end)
+    {
+        for (int k = 0; k < 200 && Body()->textCursor().position() > start; ++k)
+            QTest::keyClick(Body(), Qt::Key_Left);
+        for (int k = 0; k < 200 && Body()->textCursor().position() < start; ++k)
+            QTest::keyClick(Body(), Qt::Key_Right);
+        for (int k = 0; k < 200 && Body()->textCursor().selectionEnd() < end; ++k)
+            QTest::keyClick(Body(), Qt::Key_Right, Qt::ShiftModifier);
+    }
+    // Every way a user changes text at the caret: keys, the clipboard keys, composed text and the
+    // body's menu over the value start..end, selected first.
+    std::vector<std::pair<const char*, std::function<void()>>> Edits(std::function<std::pair<int, int>()> value)
+    {
+        const auto menu = [this, value](const QString& entry) {
+            const auto [start, end] = value();
+            SelectWithKeys(start, end);
+            ChooseFromMenu((start + end) / 2, entry);
+        };
+        const auto compose = [this](const QString& text) {
+            QInputMethodEvent event;
+            event.setCommitString(text);
+            QApplication::sendEvent(Body(), &event);
+        };
+        return {
+            {"a letter", [this] { QTest::keyClicks(Body(), u"Q"_s); }},
+            {"Backspace", [this] { QTest::keyClick(Body(), Qt::Key_Backspace); }},
+            {"Delete", [this] { QTest::keyClick(Body(), Qt::Key_Delete); }},
+            {"Ctrl+V", [this] { QTest::keyClick(Body(), Qt::Key_V, Qt::ControlModifier); }},
+            {"Shift+Left, Ctrl+X",
+             [this] {
+                 QTest::keyClick(Body(), Qt::Key_Left, Qt::ShiftModifier);
+                 QTest::keyClick(Body(), Qt::Key_X, Qt::ControlModifier);
+             }},
+            {"composed text", [compose] { compose(u"Ű"_s); }},
+            {"the menu's Beilleszt", [menu] { menu(u"Beilleszt"_s); }},
+            {"the menu's Kivág", [menu] { menu(u"Kivág"_s); }},
+            {"the menu's Töröl", [menu] { menu(u"Töröl"_s); }},
+        };
+    }
     // Saves through the menu command and opens the file again.
     void SaveAndReopen()
     {
@@ -226,8 +315,8 @@ TEST_F(BlockKeyTarget, AKeyAfterChoosingAnotherBlocksTreeRowChangesNoValueOfTheB
 
 // An address value (the company's seat, Type 5; the manager's address for service, Type 9),
 // reached by a click (which opens the address dialog) and by keys from the label: no key, paste,
-// cut or composed text changes it, its address or its shown text, and the document stays
-// unmodified; the shown text is the one made from the parts, before and after a save and reopen.
+// cut, composed text or entry of the body's menu changes it, its address or its shown text, and
+// the document stays unmodified; the shown text is the one made from the parts, before and after a save and reopen.
 TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
 {
     const struct
@@ -268,27 +357,7 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
         m_page->GoToBlock(m_doc->m_DataMap.value(block, nullptr));
         QCoreApplication::processEvents();
     };
-    const auto compose = [this](const QString& text) {
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QApplication::sendEvent(Body(), &event);
-    };
     QGuiApplication::clipboard()->setText(u"Beillesztett"_s);
-    const struct
-    {
-        const char* edit;
-        std::function<void()> run;
-    } edits[] = {
-        {"a letter", [&] { QTest::keyClicks(Body(), u"Q"_s); }},
-        {"Backspace", [&] { QTest::keyClick(Body(), Qt::Key_Backspace); }},
-        {"Delete", [&] { QTest::keyClick(Body(), Qt::Key_Delete); }},
-        {"Ctrl+V", [&] { QTest::keyClick(Body(), Qt::Key_V, Qt::ControlModifier); }},
-        {"Shift+Left, Ctrl+X", [&] {
-             QTest::keyClick(Body(), Qt::Key_Left, Qt::ShiftModifier);
-             QTest::keyClick(Body(), Qt::Key_X, Qt::ControlModifier);
-         }},
-        {"composed text", [&] { compose(u"Ű"_s); }},
-    };
     for (const auto& a : addresses) {
         auto* address = dynamic_cast<CSzerCtrlAddress*>(Field(a.block, a.control));
         ASSERT_NE(address, nullptr);
@@ -296,6 +365,7 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
         ASSERT_FALSE(text.isEmpty());
         const QString stored = address->Address;
         toPageOf(a.block);
+        const auto edits = Edits([&] { return std::pair(ValueStart(address), ValueEnd(address)); });
         ASSERT_EQ(address->EditText, text);
         ASSERT_EQ(shown(address), text);
         const struct
@@ -320,11 +390,11 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
              }},
         };
         for (const auto& way : ways) {
-            for (const auto& edit : edits) {
-                SCOPED_TRACE(QString::asprintf("block %d: ", a.block).toStdString() + way.way + ", " + edit.edit);
+            for (const auto& [name, edit] : edits) {
+                SCOPED_TRACE(QString::asprintf("block %d: ", a.block).toStdString() + way.way + ", " + name);
                 m_doc->SetModifiedFlag(false);
                 way.reach();
-                edit.run();
+                edit();
                 QCoreApplication::processEvents();
                 EXPECT_EQ(address->EditText, text);
                 EXPECT_EQ(address->Address, stored);
@@ -342,6 +412,127 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
         EXPECT_EQ(address->EditText, partsText(address));
         EXPECT_EQ(shown(address), partsText(address));
     }
+}
+
+// A row's sequence number (an activity's "1.", a clause's "a)") is set by its list's numbering:
+// reached by choosing the row in the tree and arrows, by a click or by a selection, no key, paste,
+// cut, composed text or menu entry changes it or any other value, and the document stays
+// unmodified. Choosing the row puts the caret at the start of its first value to type into, so a
+// letter typed then goes there; the saved file keeps the numbers.
+TEST_F(BlockKeyTarget, ASequenceNumberTakesNoKeyOnAnyRoad)
+{
+    const struct
+    {
+        const char* row;
+        int block;
+    } rows[] = {{"an activity of Egyéb tevékenységek", 15}, {"a clause of Különös kikötések", 20}};
+    CSzerCtrl* shortName = Field(3, 1);
+    ASSERT_NE(shortName, nullptr);
+    QGuiApplication::clipboard()->setText(u"Beillesztett"_s);
+    std::map<int, QString> numbers;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.row);
+        CDataBlock* block = m_doc->m_DataMap.value(row.block, nullptr);
+        ASSERT_NE(block, nullptr);
+        CSzerCtrl* number = Field(row.block, 0);
+        CSzerCtrl* value = Field(row.block, 1);
+        ASSERT_NE(number, nullptr);
+        ASSERT_NE(value, nullptr);
+        ASSERT_TRUE(number->Type == 2 || number->Type == 3);
+        numbers[row.block] = number->EditText;
+        const auto shown = [this](const CSzerCtrl* control) {
+            const int start = ValueStart(control);
+            return Body()->document()->toRawText().mid(start, ValueEnd(control) - start);
+        };
+        // Chosen in the tree while the caret stands in another block's value.
+        const auto choose = [&] {
+            m_page->ChangePage(0, false);
+            ClickAt(ValueStart(shortName) + 2);
+            ASSERT_EQ(m_page->GetSelControl(), shortName);
+            ChooseInTree(block);
+            EXPECT_EQ(SelBlock(), block);
+            EXPECT_EQ(Body()->textCursor().position(), ValueStart(value));
+            EXPECT_FALSE(Body()->textCursor().hasSelection());
+        };
+        choose();
+        const QString numberShown = shown(number);
+        ASSERT_EQ(numberShown, number->EditText);
+        const struct
+        {
+            const char* way;
+            std::function<void()> reach;
+        } ways[] = {
+            {"the row chosen in the tree, then Left onto the number",
+             [&] {
+                 choose();
+                 for (int k = 0; k < 12 && Body()->textCursor().position() > ValueEnd(number); ++k)
+                     QTest::keyClick(Body(), Qt::Key_Left);
+                 ASSERT_GE(Body()->textCursor().position(), ValueStart(number));
+                 ASSERT_LE(Body()->textCursor().position(), ValueEnd(number));
+             }},
+            {"a click on the number", [&] { ClickAt(ValueStart(number) + 1); }},
+            {"the number selected with Shift+Right",
+             [&] {
+                 ClickAt(ValueStart(number));
+                 for (int k = 0; k < 6 && Body()->textCursor().selectionEnd() < ValueEnd(number); ++k)
+                     QTest::keyClick(Body(), Qt::Key_Right, Qt::ShiftModifier);
+                 ASSERT_TRUE(Body()->textCursor().hasSelection());
+             }},
+        };
+        const auto edits = Edits([&] { return std::pair(ValueStart(number), ValueEnd(number)); });
+        for (const auto& way : ways) {
+            for (const auto& [name, edit] : edits) {
+                SCOPED_TRACE(std::string(way.way) + ", " + name);
+                way.reach();
+                m_doc->SetModifiedFlag(false);
+                const Values before = AllValues(*m_doc);
+                edit();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(AllValues(*m_doc), before) << Changed(before, AllValues(*m_doc));
+                EXPECT_EQ(shown(number), numberShown);
+                EXPECT_FALSE(m_doc->IsModified());
+            }
+        }
+        // A letter right after the choice goes to the row's value, never to its number.
+        choose();
+        QTest::keyClicks(Body(), u"K"_s);
+        EXPECT_TRUE(value->EditText.startsWith(u"K"_s)) << value->EditText.toStdString();
+        EXPECT_EQ(number->EditText, numbers[row.block]);
+        EXPECT_EQ(shown(number), numberShown);
+    }
+
+    SaveAndReopen();
+    for (const auto& [block, text] : numbers)
+        EXPECT_EQ(Field(block, 0)->EditText, text) << block;
+}
+
+// Choosing in the tree the block the caret already stands in (reached by Shift+Tab from the
+// next block, whose row the tree still shows) leaves the caret where it is, and the next letter
+// goes there.
+TEST_F(BlockKeyTarget, ChoosingTheCaretsOwnBlockInTheTreeKeepsTheCaret)
+{
+    CDataBlock* names = m_doc->m_DataMap.value(3, nullptr);
+    CDataBlock* seat = m_doc->m_DataMap.value(4, nullptr);
+    CSzerCtrl* shortName = Field(3, 1);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(seat, nullptr);
+    ASSERT_NE(shortName, nullptr);
+    ChooseInTree(seat);
+    QTest::keyClick(Body(), Qt::Key_Backtab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_page->GetSelControl(), shortName);
+    const QTextCursor before = Body()->textCursor();
+    ASSERT_GT(before.position(), ValueStart(shortName));
+    ASSERT_LT(before.position(), ValueEnd(shortName));
+
+    ChooseInTree(names);
+    EXPECT_EQ(SelBlock(), names);
+    EXPECT_EQ(Body()->textCursor().position(), before.position());
+    EXPECT_EQ(Body()->textCursor().anchor(), before.anchor());
+    const QString text = shortName->EditText;
+    const int offset = before.position() - ValueStart(shortName);
+    QTest::keyClicks(Body(), u"K"_s);
+    EXPECT_EQ(shortName->EditText, QString(text).insert(offset, u'K'));
 }
 
 namespace {

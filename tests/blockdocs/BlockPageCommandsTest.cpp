@@ -247,14 +247,14 @@ TEST_F(BlockPageCommandsTest, ButtonsFollowAValueWithoutAnUpdateRequest)
     Open();
     Select(member);
     ASSERT_TRUE(Button(kDelete)->isHidden());
-    // A value reaches the field while the body changes: the delete button appears once the
-    // event loop turns, without anyone asking for the command's state.
+    // A value reaches the field (written into the body as a chosen value is): the delete button
+    // appears once the event loop turns, without anyone asking for the command's state.
     member->Controls[0]->EditText = u"Kiss Anna"_s;
-    Q_EMIT page->m_Body->textChanged();
+    page->UpdateControlValue(member->Controls[0]);
     QCoreApplication::processEvents();
     EXPECT_FALSE(Button(kDelete)->isHidden());
     member->Controls[0]->EditText = member->Controls[0]->Text;
-    Q_EMIT page->m_Body->textChanged();
+    page->UpdateControlValue(member->Controls[0]);
     QCoreApplication::processEvents();
     EXPECT_TRUE(Button(kDelete)->isHidden());
 }

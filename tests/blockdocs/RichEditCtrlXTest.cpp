@@ -497,6 +497,8 @@ TEST_F(RichEditPage, ContextMenuStatesFollowControlSelectionAndClipboard)
         {"address", 5, true, kFirstValue, kFirstValueEnd, true, false, false, false},
         {"other address", 9, true, kFirstValue, kFirstValueEnd, true, false, false, false},
         {"exclusive option", 11, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+        {"sequence number", 2, true, kFirstValue, kFirstValueEnd, true, false, false, false},
+        {"sequence letter", 3, true, kFirstValue, kFirstValueEnd, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,21 +192,31 @@ TEST_F(TaggedAddressTest, TheRebuildKeepsThePartsGivenAndSplitsAFreeText)
             EXPECT_EQ(text, u"6720 Szeged Kárász utca 7. "_s + shown + (door.isEmpty() ? QString() : u" 4."_s));
         }
     }
-    // Parts the split gives back in another spelling keep their own; the kind of public place
-    // takes the splitter's.
-    XMLNode* root = Parse(u"<a>"_s +
-                          Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>u.</tc:Jelleg>"
-                                  u"<tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s) +
-                          u"</a>"_s);
-    SplitTaggedAddresses(root);
-    EXPECT_EQ(Xml(root->GetChild(0)),
-              Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
-                      u"<tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s));
+    // Parts the split gives back in another spelling (or case) keep their own; the kind of
+    // public place takes the splitter's.
+    for (const QString& name : {u"Kárász"_s, u"kárász"_s}) {
+        XMLNode* root = Parse(u"<a>"_s +
+                              Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>"_s + name +
+                                      u"</tc:Terület><tc:Jelleg>u.</tc:Jelleg><tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s) +
+                              u"</a>"_s);
+        SplitTaggedAddresses(root);
+        EXPECT_EQ(Xml(root->GetChild(0)),
+                  Address(u"<tc:Hely>Szeged</tc:Hely><tc:Terület>"_s + name +
+                          u"</tc:Terület><tc:Jelleg>utca</tc:Jelleg><tc:Hsz>5 / B</tc:Hsz><tc:Szint>II.</tc:Szint>"_s));
+    }
+    XMLNode* root = nullptr;
 
     // Given in parts, an address whose text the splitter reads otherwise is left as given: a
     // settlement before a kind of public place without a name, a settlement written small, and
-    // "Alsó rakpart" (read as one kind) would each lose the settlement to the public place.
+    // "Alsó rakpart" (read as one kind) would each lose the settlement to the public place; a
+    // settlement of two words would give its second word to the public place's name.
     const QString keptAsGiven[] = {
+        u"<tc:Irsz>6044</tc:Irsz><tc:Hely>Kecskemét Hetényegyháza</tc:Hely><tc:Terület>Kossuth Lajos</tc:Terület>"
+        u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>12.</tc:Hsz>"_s,
+        u"<tc:Irsz>6044</tc:Irsz><tc:Hely>Kecskemét Hetényegyháza</tc:Hely><tc:Terület>Kossuth Lajos</tc:Terület>"
+        u"<tc:Jelleg>u.</tc:Jelleg><tc:Hsz>12.</tc:Hsz>"_s,
+        u"<tc:Irsz>6060</tc:Irsz><tc:Hely>Tiszakécske Kerekdomb</tc:Hely><tc:Terület>Petőfi Sándor</tc:Terület>"
+        u"<tc:Jelleg>utca</tc:Jelleg><tc:Hsz>3.</tc:Hsz>"_s,
         u"<tc:Irsz>6728</tc:Irsz><tc:Hely>Szeged</tc:Hely><tc:Jelleg>tanya</tc:Jelleg><tc:Hsz>12.</tc:Hsz>"_s,
         u"<tc:Irsz>6720</tc:Irsz><tc:Hely>szeged</tc:Hely><tc:Terület>Kárász</tc:Terület><tc:Jelleg>utca</tc:Jelleg>"
         u"<tc:Hsz>7.</tc:Hsz>"_s,
