@@ -20,6 +20,11 @@ namespace {
 constexpr char16_t kRouterNotAllowed[] = u"Ön nem jogosult ezen nyomtatvány használatára!";
 constexpr char16_t kRouterNotFound[] = u"A nyomtatvány nem található a betöltött adatbázisok dolumentumai között";
 constexpr char16_t kRouterDownloadFailed[] = u"Hiba lépett fel a letöltés során!";
+constexpr char16_t kRouterLinkRefused[] = u"A hivatkozás nem nyitható meg.";
+constexpr char16_t kRouterLinkOutside[] =
+    u"A helyi oldal hivatkozása csak az oldal mappájában lévő fájlt nyithat meg, ez a fájl máshol van: %1";
+constexpr char16_t kRouterLinkMissing[] = u"A hivatkozott fájl nem található: %1";
+constexpr char16_t kRouterLinkUnknownKind[] = u"Ezt a fájltípust a program nem nyitja meg: %1";
 
 // The kind of a lower-case name by its extension after the last '.'; 0 without one.
 int RouterKindOfName(const QString& name)
@@ -239,6 +244,48 @@ CWebLinkDecision CWebLinkRouter::OrdinaryLink(const QString& fullPath, const QSt
     if (online)
         m_host->AddTempFile(fetched);
     OpenAsCopy(fetched, description, online ? platform::eDocOriginDownload : platform::eDocOriginSystem);
+    return decision;
+}
+
+CWebLinkDecision CWebLinkRouter::LocalPageLink(const QString& url, const QString& pageUrl)
+{
+    CWebLinkDecision decision;
+    const QUrl target(url);
+    const QUrl page(pageUrl);
+    TracePrint(u"Local page link %s", target.toDisplayString());
+    if (!m_host || !target.isLocalFile() || !page.isLocalFile())
+        return decision;
+    // A link within the page (an anchor) moves in the page.
+    if (target.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == page.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery))
+        return decision;
+    decision.action = CWebLinkDecision::Cancel;
+    const QString path = QDir::cleanPath(target.toLocalFile());
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const char16_t* reason) {
+        TracePrint(u"Local page link refused: %s", path);
+        m_host->ShowMessage(QString::fromUtf16(kRouterLinkRefused), QString::fromUtf16(reason).arg(shown));
+        return decision;
+    };
+    // Only what lies beside the page (its folder, or below it): a page received from others
+    // must not make the program open files of the user's elsewhere.
+    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
+    if (!IsPathInFolder(path, folder))
+        return refuse(kRouterLinkOutside);
+    if (!QFileInfo(path).isFile())
+        return refuse(kRouterLinkMissing);
+    // A link planted beside the page leads no further than the folder either.
+    if (!IsPathInFolder(QFileInfo(path).canonicalFilePath(), folder))
+        return refuse(kRouterLinkOutside);
+    const int kind = RouterKindOfName(QFileInfo(path).fileName().toLower());
+    if (kind == eDocExtNone)
+        return refuse(kRouterLinkUnknownKind);
+    if (kind >= eDocExtHtm && kind <= eDocExtXml) {
+        // Shown in this view, with the rights of its own address (no script, no file access).
+        decision.action = CWebLinkDecision::Load;
+        decision.address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        return decision;
+    }
+    OpenAsCopy(path, QString(), platform::eDocOriginSystem);
     return decision;
 }
 
