@@ -258,33 +258,36 @@ CWebLinkDecision CWebLinkRouter::LocalPageLink(const QString& url, const QString
     // A link within the page (an anchor) moves in the page.
     if (target.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == page.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery))
         return decision;
-    decision.action = CWebLinkDecision::Cancel;
     const QString path = QDir::cleanPath(target.toLocalFile());
+    const QFileInfo info(path);
+    // A folder is shown by the browser as before.
+    if (info.isDir())
+        return decision;
+    decision.action = CWebLinkDecision::Cancel;
     const QString shown = QDir::toNativeSeparators(path);
     const auto refuse = [&](const char16_t* reason) {
         TracePrint(u"Local page link refused: %s", path);
         m_host->ShowMessage(QString::fromUtf16(kRouterLinkRefused), QString::fromUtf16(reason).arg(shown));
         return decision;
     };
-    // Only what lies beside the page (its folder, or below it): a page received from others
-    // must not make the program open files of the user's elsewhere.
-    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
-    if (!IsPathInFolder(path, folder))
-        return refuse(kRouterLinkOutside);
-    if (!QFileInfo(path).isFile())
+    if (!info.isFile())
         return refuse(kRouterLinkMissing);
-    // A link planted beside the page leads no further than the folder either.
-    if (!IsPathInFolder(QFileInfo(path).canonicalFilePath(), folder))
-        return refuse(kRouterLinkOutside);
-    const int kind = RouterKindOfName(QFileInfo(path).fileName().toLower());
-    if (kind == eDocExtNone)
-        return refuse(kRouterLinkUnknownKind);
+    const int kind = RouterKindOfName(info.fileName().toLower());
     if (kind >= eDocExtHtm && kind <= eDocExtXml) {
-        // Shown in this view, with the rights of its own address (no script, no file access).
+        // Shown in this view with the rights of its own address: a page from elsewhere again
+        // without script or file access, a page of the program's with its own.
         decision.action = CWebLinkDecision::Load;
         decision.address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
         return decision;
     }
+    // Other documents only from beside the page (its folder, or below it), a link planted there
+    // leading no further: a page received from others must not make the program open the
+    // user's files elsewhere.
+    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
+    if (!IsPathInFolder(path, folder) || !IsPathInFolder(info.canonicalFilePath(), folder))
+        return refuse(kRouterLinkOutside);
+    if (kind == eDocExtNone)
+        return refuse(kRouterLinkUnknownKind);
     OpenAsCopy(path, QString(), platform::eDocOriginSystem);
     return decision;
 }

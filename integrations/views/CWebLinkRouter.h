@@ -48,10 +48,11 @@ public:
     CWebLinkDecision BeforeNavigate(const QString& url, bool trusted, CWebPageState& state, const QString& fullTitle,
                                     const QString& docPath);
     // A link the user clicked on a local page the program did not write (such a page reads no
-    // other file, so the engine would refuse the link): a file in the page's folder or below is
-    // opened through the program's own open, a page of the web view's kinds by the view itself;
-    // a missing file, one outside that folder or of a kind the program does not open is refused
-    // with a message. Links that name no local file, and links within the page, are the browser's.
+    // other file, so the engine would refuse the link): a page of the web view's kinds is loaded
+    // by the view itself (with the rights of its own address); another document is opened
+    // through the program's own open when it lies in the page's folder or below. A missing file,
+    // another document elsewhere or one of a kind the program does not open is refused with a
+    // message. Links within the page, to a folder or to no local file are the browser's.
     CWebLinkDecision LocalPageLink(const QString& url, const QString& pageUrl);
     // After a download: the file renamed to the title, registered for deletion at exit, opened
     // with origin 12011; a form container's file is deleted at once. The opened document or null.

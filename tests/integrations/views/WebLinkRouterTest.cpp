@@ -165,9 +165,9 @@ TEST_F(WebLinkRouterTest, OrdinaryLinksOpenFilesAndFetchForms)
     EXPECT_TRUE(host.messages.empty());
 }
 
-// A link the user clicked on a local page from elsewhere (one the program did not write): what
-// lies in the page's folder is opened by the program (pages by the view itself, other documents
-// through the program's open); what lies elsewhere, is missing, or is of a kind the program does
+// A link the user clicked on a local page from elsewhere (one the program did not write): pages
+// are loaded by the view itself; other documents in the page's folder are opened through the
+// program's open; a missing file, another document elsewhere, or one of a kind the program does
 // not open is refused with the reason said.
 TEST_F(WebLinkRouterTest, LinksOfALocalPageFromElsewhereOpenTheFilesBesideIt)
 {
@@ -182,7 +182,7 @@ TEST_F(WebLinkRouterTest, LinksOfALocalPageFromElsewhereOpenTheFilesBesideIt)
         return path;
     };
     for (const char* name : {"/oldal1.html", "/oldal2.html", "/proba3.pdf", "/level.doc", "/al/minta.vyx",
-                             "/script.sh", "/../titok.pdf"})
+                             "/script.sh", "/../titok.pdf", "/../kint.html"})
         write(dir + QString::fromLatin1(name));
     ASSERT_EQ(::symlink(QFile::encodeName(outside.Path(QStringLiteral("titok.pdf"))).constData(),
                         QFile::encodeName(dir + QStringLiteral("/csapda.pdf")).constData()),
@@ -201,7 +201,9 @@ TEST_F(WebLinkRouterTest, LinksOfALocalPageFromElsewhereOpenTheFilesBesideIt)
         {"proba3.pdf", CWebLinkDecision::Cancel, "proba3.pdf", nullptr},
         {"level.doc", CWebLinkDecision::Cancel, "level.doc", nullptr},
         {"al/minta.vyx", CWebLinkDecision::Cancel, "al/minta.vyx", nullptr},
+        {"../kint.html", CWebLinkDecision::Load, nullptr, nullptr},                // a page: rights of its own
         {"oldal1.html#resz", CWebLinkDecision::Follow, nullptr, nullptr},          // within the page
+        {"al", CWebLinkDecision::Follow, nullptr, nullptr},                        // a folder
         {"http://127.0.0.1/a.pdf", CWebLinkDecision::Follow, nullptr, nullptr},    // the browser's
         {"nincs.pdf", CWebLinkDecision::Cancel, nullptr, u"A hivatkozott fájl nem található: "},
         {"../titok.pdf", CWebLinkDecision::Cancel, nullptr, u"A helyi oldal hivatkozása csak"},
@@ -218,7 +220,7 @@ TEST_F(WebLinkRouterTest, LinksOfALocalPageFromElsewhereOpenTheFilesBesideIt)
         const CWebLinkDecision d = router.LocalPageLink(url, page);
         EXPECT_EQ(d.action, c.action);
         if (c.action == CWebLinkDecision::Load) {
-            EXPECT_EQ(QUrl(d.address).toLocalFile(), dir + u'/' + link);
+            EXPECT_EQ(QUrl(d.address).toLocalFile(), QDir::cleanPath(dir + u'/' + link));
         }
         if (c.opened) {
             ASSERT_EQ(host.opens.size(), 1u);
