@@ -25,6 +25,7 @@
 #include <QChildEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
@@ -288,6 +289,27 @@ QSize CKvrEditorPageDlg::PageSizeInPixels(double widthHm, double heightHm, int d
     return {side(w, dpiX), side(h, dpiY)};
 }
 
+namespace {
+
+// Whether the page window takes the keyboard focus after a zoom. The zoom reaches the page
+// windows of every open form, and a window of a background tab counts as visible: focused, it
+// would bring its tab to the front. Inside a document window only the window that holds the
+// focus already takes it; the frame gives the focus to the active window's view.
+bool PageWndTakesZoomFocus(const QWidget* page)
+{
+    if (!page->isVisible())
+        return false;
+    const QWidget* sub = page->parentWidget();
+    while (sub && !qobject_cast<const QMdiSubWindow*>(sub))
+        sub = sub->parentWidget();
+    if (!sub)
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == sub || sub->isAncestorOf(focus));
+}
+
+} // namespace
+
 void CKvrEditorPageDlg::SetEnlarge(bool force)
 {
     if (m_paintLock.IsLocked(this) || g_bPageWndEnlarging)
@@ -315,7 +337,7 @@ void CKvrEditorPageDlg::SetEnlarge(bool force)
     }
     if (m_pView)
         m_pView->LayoutPage(changed);
-    if (isVisible())
+    if (PageWndTakesZoomFocus(this))
         setFocus();
     // Unlocked without its own repaint: the one redraw follows once zoom and selection are in place.
     m_paintLock.Unlock(this, false);

@@ -309,14 +309,32 @@ bool CWebBrowserView::DecideNavigation(const QUrl& url, QWebEnginePage::Navigati
     const QString own = m_document->GetOrigin() == platform::eDocOriginChild ? m_document->GetPathName() : QString();
     const bool trusted =
         CWebLinkRouter::IsTrustedSource(m_page->url().toString(), host->PageFolders(), own, host->TrustedHosts());
-    const CWebLinkDecision decision = m_router.BeforeNavigate(url.toString(QUrl::FullyEncoded), trusted, m_pageState,
-                                                              m_document->FullTitle(), m_document->GetPathName());
+    // The user's click on a link of a local page from elsewhere: the program opens what it names
+    // (the page itself may read no file, and the engine would refuse the link with it).
+    const CWebLinkDecision decision =
+        !trusted && type == QWebEnginePage::NavigationTypeLinkClicked && m_page->url().isLocalFile()
+            ? m_router.LocalPageLink(url.toString(QUrl::FullyEncoded), m_page->url().toString(QUrl::FullyEncoded))
+            : m_router.BeforeNavigate(url.toString(QUrl::FullyEncoded), trusted, m_pageState, m_document->FullTitle(),
+                                      m_document->GetPathName());
     switch (decision.action) {
     case CWebLinkDecision::Follow:
         return true;
     case CWebLinkDecision::Download:
         StartDownload(decision, url);
         return false;
+    case CWebLinkDecision::Load: {
+        // Loaded by the view once the page's own navigation is refused.
+        QPointer<CWebBrowserView> self(this);
+        const QUrl address(decision.address);
+        QMetaObject::invokeMethod(
+            this,
+            [self, address] {
+                if (self)
+                    self->load(address);
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
     case CWebLinkDecision::Cancel:
         if (decision.reload)
             // The page file was rewritten: shown again once this navigation is refused.

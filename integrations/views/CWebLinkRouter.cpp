@@ -20,6 +20,11 @@ namespace {
 constexpr char16_t kRouterNotAllowed[] = u"Ön nem jogosult ezen nyomtatvány használatára!";
 constexpr char16_t kRouterNotFound[] = u"A nyomtatvány nem található a betöltött adatbázisok dolumentumai között";
 constexpr char16_t kRouterDownloadFailed[] = u"Hiba lépett fel a letöltés során!";
+constexpr char16_t kRouterLinkRefused[] = u"A hivatkozás nem nyitható meg.";
+constexpr char16_t kRouterLinkOutside[] =
+    u"A helyi oldal hivatkozása csak az oldal mappájában lévő fájlt nyithat meg, ez a fájl máshol van: %1";
+constexpr char16_t kRouterLinkMissing[] = u"A hivatkozott fájl nem található: %1";
+constexpr char16_t kRouterLinkUnknownKind[] = u"Ezt a fájltípust a program nem nyitja meg: %1";
 
 // The kind of a lower-case name by its extension after the last '.'; 0 without one.
 int RouterKindOfName(const QString& name)
@@ -239,6 +244,51 @@ CWebLinkDecision CWebLinkRouter::OrdinaryLink(const QString& fullPath, const QSt
     if (online)
         m_host->AddTempFile(fetched);
     OpenAsCopy(fetched, description, online ? platform::eDocOriginDownload : platform::eDocOriginSystem);
+    return decision;
+}
+
+CWebLinkDecision CWebLinkRouter::LocalPageLink(const QString& url, const QString& pageUrl)
+{
+    CWebLinkDecision decision;
+    const QUrl target(url);
+    const QUrl page(pageUrl);
+    TracePrint(u"Local page link %s", target.toDisplayString());
+    if (!m_host || !target.isLocalFile() || !page.isLocalFile())
+        return decision;
+    // A link within the page (an anchor) moves in the page.
+    if (target.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == page.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery))
+        return decision;
+    const QString path = QDir::cleanPath(target.toLocalFile());
+    const QFileInfo info(path);
+    // A folder is shown by the browser as before.
+    if (info.isDir())
+        return decision;
+    decision.action = CWebLinkDecision::Cancel;
+    const QString shown = QDir::toNativeSeparators(path);
+    const auto refuse = [&](const char16_t* reason) {
+        TracePrint(u"Local page link refused: %s", path);
+        m_host->ShowMessage(QString::fromUtf16(kRouterLinkRefused), QString::fromUtf16(reason).arg(shown));
+        return decision;
+    };
+    if (!info.isFile())
+        return refuse(kRouterLinkMissing);
+    const int kind = RouterKindOfName(info.fileName().toLower());
+    if (kind >= eDocExtHtm && kind <= eDocExtXml) {
+        // Shown in this view with the rights of its own address: a page from elsewhere again
+        // without script or file access, a page of the program's with its own.
+        decision.action = CWebLinkDecision::Load;
+        decision.address = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        return decision;
+    }
+    // Other documents only from beside the page (its folder, or below it), a link planted there
+    // leading no further: a page received from others must not make the program open the
+    // user's files elsewhere.
+    const QString folder = QFileInfo(page.toLocalFile()).absolutePath();
+    if (!IsPathInFolder(path, folder) || !IsPathInFolder(info.canonicalFilePath(), folder))
+        return refuse(kRouterLinkOutside);
+    if (kind == eDocExtNone)
+        return refuse(kRouterLinkUnknownKind);
+    OpenAsCopy(path, QString(), platform::eDocOriginSystem);
     return decision;
 }
 

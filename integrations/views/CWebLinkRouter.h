@@ -23,7 +23,8 @@ struct CWebPageState
 
 struct CWebLinkDecision
 {
-    enum Action { Follow, Cancel, Download };
+    // Load: the view loads the address itself (the page's own navigation is refused).
+    enum Action { Follow, Cancel, Download, Load };
     Action action = Follow;
     // Download: the lower-cased address, the title after '?' and the document kind.
     QString address;
@@ -46,6 +47,13 @@ public:
     // docPath the path of the view's document.
     CWebLinkDecision BeforeNavigate(const QString& url, bool trusted, CWebPageState& state, const QString& fullTitle,
                                     const QString& docPath);
+    // A link the user clicked on a local page the program did not write (such a page reads no
+    // other file, so the engine would refuse the link): a page of the web view's kinds is loaded
+    // by the view itself (with the rights of its own address); another document is opened
+    // through the program's own open when it lies in the page's folder or below. A missing file,
+    // another document elsewhere or one of a kind the program does not open is refused with a
+    // message. Links within the page, to a folder or to no local file are the browser's.
+    CWebLinkDecision LocalPageLink(const QString& url, const QString& pageUrl);
     // After a download: the file renamed to the title, registered for deletion at exit, opened
     // with origin 12011; a form container's file is deleted at once. The opened document or null.
     platform::CDocument* OpenDownloaded(const QString& localPath, const QString& title, int kind);

@@ -14,6 +14,7 @@
 #include "integrations/views/CWebBrowserView.h"
 #include "integrations/word/CMsWordDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "platform/ContainerKey.h"
 #include "platform/HeadlessAppServices.h"
@@ -26,10 +27,12 @@
 #include "widgets/CMFCShellTreeCtrlX.h"
 #include "widgets/CShellTreeDlg.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfView>
 #include <QPdfWriter>
 #include <QScreen>
 #include <QSplitter>
@@ -37,6 +40,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -470,5 +474,110 @@ TEST_F(GroupsViews, CaptionToolbarAndNavigationFollowTheActiveWindow)
         expectFollows("arranged");
         row.change();
         expectFollows("changed");
+    }
+}
+
+// A zoom, however the user asks for it (Ctrl++ and Ctrl+- on the focused window, Nézet >
+// Nagyítás, the toolbar's zoom box, Ctrl+wheel over a PDF), reaches the page windows of every
+// form, those behind the window in front too, and leaves that window in front with the keyboard
+// focus in it: a PDF, a web page, a contract template, and a form itself.
+TEST_F(GroupsViews, AZoomLeavesTheWindowInFrontAndZoomsEveryForm)
+{
+    ASSERT_EQ(m_frame->SetZoomText(QStringLiteral("100%")), QStringLiteral("100%"));
+    std::vector<CKvrEditorPageDlg*> pages;
+    for (const char* name : {"Urlap1.vyx", "Urlap2.vyx"}) {
+        CChildFrame* form = Open(Copy(QStringLiteral(QUILLON_MINTA_VYX), QString::fromLatin1(name)), QStringLiteral("Űrlap"));
+        ASSERT_NE(form, nullptr);
+        auto* page = form->findChild<CKvrEditorPageDlg*>();
+        ASSERT_NE(page, nullptr);
+        pages.push_back(page);
+    }
+    auto* combo = m_frame->findChild<QComboBox*>(QStringLiteral("ZoomCombo"));
+    ASSERT_NE(combo, nullptr);
+
+    const auto focusIn = [](CChildFrame* child) {
+        QWidget* focus = QApplication::focusWidget();
+        return focus && (focus == child || child->isAncestorOf(focus));
+    };
+    const auto key = [](int k) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key(k), Qt::ControlModifier);
+    };
+    const auto wheel = [](CChildFrame* child) {
+        auto* pdf = qobject_cast<CAdobeReaderView*>(child->ViewWidget());
+        ASSERT_NE(pdf, nullptr);
+        QWidget* target = pdf->PdfView()->viewport();
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &event);
+    };
+    const auto pick = [&](const QString& text) {
+        // A pick in the box: the box has the focus, the arrow key moves to the entry.
+        combo->setFocus(Qt::MouseFocusReason);
+        while (combo->currentText() != text)
+            QTest::keyClick(combo, combo->currentIndex() > CMainFrame::ZoomTexts().indexOf(text) ? Qt::Key_Up : Qt::Key_Down);
+    };
+
+    struct Front
+    {
+        const char* what;
+        std::function<CChildFrame*()> open;
+        bool pdf = false;
+    };
+    const Front fronts[] = {
+        {"PDF", [&] { return Open(Pdf(QStringLiteral("Irat.pdf")), {}); }, true},
+        {"web page",
+         [&] {
+             CChildFrame* child = Open(m_folder.Write(QStringLiteral("lap.html"), "<html><body>lap</body></html>"),
+                                       QStringLiteral("Lap"));
+             auto* web = child ? qobject_cast<CWebBrowserView*>(child->ViewWidget()) : nullptr;
+             EXPECT_TRUE(web && testsupport::ProcessEventsUntil([&] { return !web->IsLoading(); }));
+             return child;
+         }},
+        {"contract template",
+         [&] { return Open(Copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), QStringLiteral("Szerzodes.vyx2")), {}); }},
+        {"form", [&] { return Open(Copy(QStringLiteral(QUILLON_MINTA_VYX), QStringLiteral("Urlap3.vyx")), {}); }},
+    };
+    for (const Front& f : fronts) {
+        SCOPED_TRACE(f.what);
+        CChildFrame* front = f.open();
+        ASSERT_NE(front, nullptr);
+        tabgroups::Settle();
+        ASSERT_EQ(m_frame->ActiveChild(), front);
+        front->ViewWidget()->setFocus();
+        tabgroups::Settle();
+
+        struct Step
+        {
+            const char* how;
+            std::function<void()> act;
+            double zoom;
+        };
+        std::vector<Step> steps = {
+            {"Ctrl++", [&] { key(Qt::Key_Plus); }, 1.25},
+            {"Nézet > Nagyítás", [&] { m_frame->Action(CMainFrame::kCmdZoomIn)->trigger(); }, 1.5},
+            {"Ctrl+-", [&] { key(Qt::Key_Minus); }, 1.25},
+            {"zoom box 200%", [&] { pick(QStringLiteral("200%")); }, 2.0},
+            {"Nézet > Kicsinyítés", [&] { m_frame->Action(CMainFrame::kCmdZoomOut)->trigger(); }, 1.5},
+        };
+        if (f.pdf)
+            steps.push_back({"Ctrl+wheel", [&] { wheel(front); }, 2.0});
+        steps.push_back({"zoom box 100%", [&] { pick(QStringLiteral("100%")); }, 1.0});
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.how);
+            step.act();
+            tabgroups::Settle();
+            EXPECT_EQ(m_frame->ActiveChild(), front);
+            EXPECT_EQ(front->mdiArea()->activeSubWindow(), front);
+            EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return focusIn(front); }));
+            EXPECT_DOUBLE_EQ(m_frame->ZoomFactor(), step.zoom);
+            for (CKvrEditorPageDlg* page : pages)
+                EXPECT_DOUBLE_EQ(page->GetZoom(), step.zoom);
+        }
+        front->SetCloseWithoutAsking(true);
+        front->close();
+        tabgroups::Settle();
     }
 }

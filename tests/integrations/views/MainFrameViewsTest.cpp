@@ -27,8 +27,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QToolBar>
+#include <QPdfDocument>
 #include <QPdfView>
 #include <QWheelEvent>
+#include <QTest>
+#include <QWebEngineScript>
 
 #include <functional>
 #include <unistd.h>
@@ -61,8 +64,21 @@ protected:
         return path;
     }
 
+    // The services, with what was handed to the desktop's programs.
+    class CServices : public platform::CHeadlessAppServices
+    {
+    public:
+        using CHeadlessAppServices::CHeadlessAppServices;
+        bool OpenWithDesktop(const QString& pathOrUrl) override
+        {
+            desktopOpens << pathOrUrl;
+            return true;
+        }
+        QStringList desktopOpens;
+    };
+
     testsupport::CTempFolder folder;
-    platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
+    CServices services{folder.Path(QStringLiteral("profile.ini"))};
     platform::IAppServices* previous = nullptr;
     std::unique_ptr<CMainFrame> frame;
 };
@@ -201,6 +217,100 @@ TEST_F(MainFrameViewsTest, SaveAsOfAPageGoesThroughTheProgramsDialog)
     theConfig.m_strCommonDocumentsDir = savedCommon;
     EXPECT_EQ(testsupport::ReadAll(secret), QByteArray("titok"));
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
+}
+
+// A local page from a folder of the user's (not one of the program's page folders) links to
+// files beside it. The user's click on each opens it as the program opens such a document: the
+// next page in the same web view (still without script), the PDF in the PDF view, the Word
+// document by the desktop's program (Word not built in); a link to a missing file is refused
+// with the reason said. The page itself reads none of them.
+TEST_F(MainFrameViewsTest, ALocalPagesLinksOpenTheFilesBesideIt)
+{
+    const bool savedWord = theConfig.m_bWordAvailable;
+    theConfig.m_bWordAvailable = false;
+    const QString dir = folder.Path(QStringLiteral("letoltesek"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const auto link = [](const char* id, const char* href) {
+        return QStringLiteral("<a id='%1' href='%2' style='display:block;height:60px'>%1</a>")
+            .arg(QString::fromLatin1(id), QString::fromLatin1(href));
+    };
+    const QString first = folder.Write(QStringLiteral("letoltesek/oldal1.html"),
+                                       (QStringLiteral("<html><body>") + link("lap", "oldal2.html") + link("pdf", "proba3.pdf") +
+                                        link("doc", "level.doc") + link("nincs", "nincs.pdf") + QStringLiteral("</body></html>"))
+                                           .toUtf8());
+    const QString second = folder.Write(QStringLiteral("letoltesek/oldal2.html"),
+                                        "<html><body><p>masodik oldal</p></body></html>");
+    Pdf(QStringLiteral("letoltesek/proba3.pdf"));
+    const QString word = folder.Write(QStringLiteral("letoltesek/level.doc"), "doc");
+
+    ASSERT_NE(frame->FileOpen(first, QString(), 12011), nullptr);
+    CChildFrame* pageChild = frame->ActiveChild();
+    auto* web = qobject_cast<CWebBrowserView*>(pageChild->ViewWidget());
+    ASSERT_NE(web, nullptr);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !web->IsLoading() && web->url() == QUrl::fromLocalFile(first); }));
+    EXPECT_TRUE(web->IsRestricted());
+
+    // The user's click on the link with the id (its place read by the program's own script world,
+    // which runs on a page without script too).
+    const auto click = [&](const char* id) {
+        QVariantList centre;
+        bool done = false;
+        web->page()->runJavaScript(
+            QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"
+                           "return [r.left+r.width/2,r.top+r.height/2];})()")
+                .arg(QString::fromLatin1(id)),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                centre = v.toList();
+                done = true;
+            });
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return done; }));
+        ASSERT_EQ(centre.size(), 2) << id;
+        QWidget* target = web->focusProxy() ? web->focusProxy() : static_cast<QWidget*>(web);
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(centre[0].toInt(), centre[1].toInt()));
+    };
+
+    // The PDF: a PDF view of its own, in front.
+    click("pdf");
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        auto* pdf = frame->ActiveChild() ? qobject_cast<CAdobeReaderView*>(frame->ActiveChild()->ViewWidget()) : nullptr;
+        return pdf && pdf->PdfDocument()->pageCount() == 1;
+    }));
+    EXPECT_EQ(frame->ActiveChild()->Document()->GetPathName(), dir + QStringLiteral("/proba3.pdf"));
+    frame->ActivateChild(pageChild);
+
+    // The Word document: handed to the desktop's program; the page stays in front.
+    click("doc");
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return services.desktopOpens.contains(word); }))
+        << services.desktopOpens.join(u' ').toStdString();
+    EXPECT_EQ(frame->ActiveChild(), pageChild);
+
+    // A missing file: refused, and the reason said.
+    services.ClearMessageBoxes();
+    click("nincs");
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
+        for (const auto& box : services.MessageBoxes())
+            if (box.content == QStringLiteral("A hivatkozott fájl nem található: ") + dir + QStringLiteral("/nincs.pdf"))
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(web->url(), QUrl::fromLocalFile(first));
+
+    // The next page: in the same view, without script as the first.
+    const int windows = int(frame->Children().size());
+    click("lap");
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return !web->IsLoading() && web->url() == QUrl::fromLocalFile(second); }))
+        << web->url().toString().toStdString();
+    EXPECT_TRUE(web->IsRestricted());
+    EXPECT_EQ(int(frame->Children().size()), windows);
+    bool done = false;
+    QString text;
+    web->page()->toPlainText([&](const QString& t) {
+        text = t;
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return done; }));
+    EXPECT_TRUE(text.contains(QStringLiteral("masodik oldal"))) << text.toStdString();
+    theConfig.m_bWordAvailable = savedWord;
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <unistd.h>
+
 using viewstest::FakeWebViewHost;
 
 namespace {
@@ -161,6 +163,81 @@ TEST_F(WebLinkRouterTest, OrdinaryLinksOpenFilesAndFetchForms)
     ASSERT_EQ(host.tempFiles.size(), 1u);
     EXPECT_EQ(host.tempFiles[0], temp + QStringLiteral("kerelem.vyx"));
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A link the user clicked on a local page from elsewhere (one the program did not write): pages
+// are loaded by the view itself; other documents in the page's folder are opened through the
+// program's open; a missing file, another document elsewhere, or one of a kind the program does
+// not open is refused with the reason said.
+TEST_F(WebLinkRouterTest, LinksOfALocalPageFromElsewhereOpenTheFilesBesideIt)
+{
+    testsupport::CTempFolder outside;
+    const QString dir = outside.Path(QStringLiteral("letoltes"));
+    ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/al")));
+    const QString page = QUrl::fromLocalFile(dir + QStringLiteral("/oldal1.html")).toString();
+    const auto write = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        return path;
+    };
+    for (const char* name : {"/oldal1.html", "/oldal2.html", "/proba3.pdf", "/level.doc", "/al/minta.vyx",
+                             "/script.sh", "/../titok.pdf", "/../kint.html"})
+        write(dir + QString::fromLatin1(name));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.Path(QStringLiteral("titok.pdf"))).constData(),
+                        QFile::encodeName(dir + QStringLiteral("/csapda.pdf")).constData()),
+              0);
+
+    const QString refused = QStringLiteral("A hivatkozás nem nyitható meg.");
+    struct Case
+    {
+        const char* link; // relative to the page's folder, or a whole address
+        CWebLinkDecision::Action action;
+        const char* opened;       // the file opened through the program's open
+        const char16_t* message;  // the reason said (its beginning)
+    };
+    const Case cases[] = {
+        {"oldal2.html", CWebLinkDecision::Load, nullptr, nullptr},
+        {"proba3.pdf", CWebLinkDecision::Cancel, "proba3.pdf", nullptr},
+        {"level.doc", CWebLinkDecision::Cancel, "level.doc", nullptr},
+        {"al/minta.vyx", CWebLinkDecision::Cancel, "al/minta.vyx", nullptr},
+        {"../kint.html", CWebLinkDecision::Load, nullptr, nullptr},                // a page: rights of its own
+        {"oldal1.html#resz", CWebLinkDecision::Follow, nullptr, nullptr},          // within the page
+        {"al", CWebLinkDecision::Follow, nullptr, nullptr},                        // a folder
+        {"http://127.0.0.1/a.pdf", CWebLinkDecision::Follow, nullptr, nullptr},    // the browser's
+        {"nincs.pdf", CWebLinkDecision::Cancel, nullptr, u"A hivatkozott fájl nem található: "},
+        {"../titok.pdf", CWebLinkDecision::Cancel, nullptr, u"A helyi oldal hivatkozása csak"},
+        {"csapda.pdf", CWebLinkDecision::Cancel, nullptr, u"A helyi oldal hivatkozása csak"},
+        {"file:///etc/passwd", CWebLinkDecision::Cancel, nullptr, u"A helyi oldal hivatkozása csak"},
+        {"script.sh", CWebLinkDecision::Cancel, nullptr, u"Ezt a fájltípust a program nem nyitja meg: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        host.opens.clear();
+        host.messages.clear();
+        const QString link = QString::fromLatin1(c.link);
+        const QString url = link.contains(u':') ? link : QUrl(page).resolved(QUrl(link)).toString();
+        const CWebLinkDecision d = router.LocalPageLink(url, page);
+        EXPECT_EQ(d.action, c.action);
+        if (c.action == CWebLinkDecision::Load) {
+            EXPECT_EQ(QUrl(d.address).toLocalFile(), QDir::cleanPath(dir + u'/' + link));
+        }
+        if (c.opened) {
+            ASSERT_EQ(host.opens.size(), 1u);
+            EXPECT_EQ(host.opens[0].path, dir + u'/' + QString::fromLatin1(c.opened));
+            EXPECT_EQ(host.opens[0].origin, 12011);
+        } else {
+            EXPECT_TRUE(host.opens.empty());
+        }
+        if (c.message) {
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].first, refused);
+            EXPECT_TRUE(host.messages[0].second.startsWith(QString::fromUtf16(c.message)))
+                << host.messages[0].second.toStdString();
+        } else {
+            EXPECT_TRUE(host.messages.empty());
+        }
+    }
 }
 
 TEST_F(WebLinkRouterTest, FormFetchFailuresShowTheirMessages)
