@@ -467,6 +467,9 @@ bool CVyxCtrlEdit::TakesOneLine(const QString& text)
 
 bool CVyxCtrlEdit::OwnerNormalBox(const CColorEdit& editor, QFont& font, int& width) const
 {
+    // Cells hold one character each whatever their width: the text length limits them.
+    if (m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency)
+        return false;
     const int height = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, false) : m_lf.lfHeight;
     font = editor.font();
     font.setPixelSize(std::max(1, std::abs(height)));

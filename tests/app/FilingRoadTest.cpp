@@ -510,6 +510,11 @@ TEST_F(FilingRoad, AValueWiderThanItsBoxIsKeptWholeNamedAndPrintedInsideIt)
     EXPECT_TRUE(QString::fromUtf8(testsupport::ReadAll(xml)).contains(u"<Utca>"_s + street + u"</Utca>"_s));
 
     const QString pdf = m_folder.Path(u"széles.pdf"_s);
+    // Fájl > Nyomtatás (Ctrl+P) once the frame is in front again and its commands updated.
+    m_frame->activateWindow();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        return QApplication::activeWindow() == m_frame.get() && m_frame->Action(57607) && m_frame->Action(57607)->isEnabled();
+    }));
     ASSERT_TRUE(PrintToPdf(pdf));
     QPdfDocument printed;
     ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);

@@ -577,7 +577,6 @@ TEST_F(FormRoad, ARefusedKeyInAFullFieldLeavesTextAndCaret)
 // "Legkisebb" and opened again at "Normál" shows all of it.
 TEST_F(FormRoad, TheTextSizeNeverLetsAFieldHoldMoreThanItsBoxShowsOrThePaperHolds)
 {
-    MakeFrame();
     const QString letters = QStringLiteral("Kossuth Lajos utca kapucsengő ");
     const struct
     {
@@ -594,11 +593,16 @@ TEST_F(FormRoad, TheTextSizeNeverLetsAFieldHoldMoreThanItsBoxShowsOrThePaperHold
     int n = 0;
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name);
+        MakeFrame();
         CKvrEditorDoc* doc = OpenSample(QStringLiteral("Méret-%1.vyx").arg(++n));
         ASSERT_NE(doc, nullptr);
-        ASSERT_NE(m_frame->Action(look.command), nullptr);
-        m_frame->Action(look.command)->trigger();
+        QAction* size = m_frame->Action(look.command);
+        ASSERT_NE(size, nullptr);
+        // Nézet > Szövegméret once the frame's update has enabled it.
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return size->isEnabled(); }));
+        size->trigger();
         QCoreApplication::processEvents();
+        ASSERT_EQ(Window()->TextSizeCommand(), look.command);
         auto* street = dynamic_cast<CVyxCtrlEdit*>(Named(doc, QStringLiteral("Utca")));
         ASSERT_NE(street, nullptr);
         Click(street);
@@ -618,6 +622,7 @@ TEST_F(FormRoad, TheTextSizeNeverLetsAFieldHoldMoreThanItsBoxShowsOrThePaperHold
             // Back at the normal size the box shows all that was typed.
             m_frame->Action(kCmdTextNormal)->trigger();
             QCoreApplication::processEvents();
+            ASSERT_EQ(Window()->TextSizeCommand(), kCmdTextNormal);
             Window()->EndEdit(false);
             Click(street);
             ASSERT_NE(street->m_pEditor, nullptr);
@@ -625,8 +630,8 @@ TEST_F(FormRoad, TheTextSizeNeverLetsAFieldHoldMoreThanItsBoxShowsOrThePaperHold
             allInSight(street->m_pEditor);
         }
         m_frame->ActiveChild()->SetCloseWithoutAsking(true);
-        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(typed["Legkisebb"], typed["Normál"]) << "no more than the paper holds";
     EXPECT_LT(typed["Legnagyobb"].size(), typed["Normál"].size()) << "no more than the box shows";
