@@ -250,8 +250,15 @@ public:
     // (wrap false) by its width, a wrapped text by its height.
     bool TextFitsBox(const QPainter& painter, int height, const QString& text, const QRect& box, bool wrap) const;
     // The printed font height for a text in a box: the chosen text size, or the normal size when
-    // the text would not fit the box at it (printed text is never cut).
+    // the text would not fit the box at it, or a smaller size at which it fits (printed text is
+    // never cut or run past its box).
     int PrintFontHeightFor(const QPainter& painter, const QString& text, const QRect& box, bool wrap) const;
+    // The same rule on the screen (printing false, at the zoom) or the printer (zoom 1.0).
+    int FontHeightFor(const QPainter& painter, bool printing, double zoom, const QString& text, const QRect& box,
+                      bool wrap) const;
+    // The largest height, at most cap's size and with cap's sign, at which the text fits the box;
+    // 1 pixel when none does.
+    int ShrunkFontHeight(const QPainter& painter, int cap, const QString& text, const QRect& box, bool wrap) const;
     int GetScaledFontHeight(const QPainter& painter, int outputKind, double zoom) const
     {
         return GetFontHeight(painter, outputKind != kOutScreen, zoom);

@@ -179,15 +179,46 @@ bool CVyxCtrl::TextFitsBox(const QPainter& painter, int height, const QString& t
     const QFontMetricsF metrics(MakeFont(height), painter.device());
     if (!wrap)
         return metrics.horizontalAdvance(text) <= box.width();
+    // A word longer than a line stands out past the box's side: that does not fit either.
     const QRectF need = metrics.boundingRect(QRectF(box), int(Qt::AlignTop | Qt::TextWordWrap), text);
-    return need.height() <= box.height();
+    return need.height() <= box.height() && need.width() <= box.width();
+}
+
+int CVyxCtrl::ShrunkFontHeight(const QPainter& painter, int cap, const QString& text, const QRect& box, bool wrap) const
+{
+    // The largest pixel size that fits, found by halving the range (1 when none does).
+    const int sign = cap < 0 ? -1 : 1;
+    int low = 1;
+    int high = std::max(1, std::abs(cap));
+    if (TextFitsBox(painter, sign * high, text, box, wrap))
+        return sign * high;
+    while (high - low > 1) {
+        const int mid = low + (high - low) / 2;
+        if (TextFitsBox(painter, sign * mid, text, box, wrap))
+            low = mid;
+        else
+            high = mid;
+    }
+    return sign * low;
+}
+
+int CVyxCtrl::FontHeightFor(const QPainter& painter, bool printing, double zoom, const QString& text,
+                            const QRect& box, bool wrap) const
+{
+    const int sized = GetFontHeight(painter, printing, zoom);
+    if (TextFitsBox(painter, sized, text, box, wrap))
+        return sized;
+    const int normal = GetFontHeight(painter, printing, zoom, false);
+    if (normal != sized && TextFitsBox(painter, normal, text, box, wrap))
+        return normal;
+    // A text wider than its box even at the normal size (set from outside, or kept from an
+    // older save) is drawn smaller, never past the box or the paper.
+    return ShrunkFontHeight(painter, std::abs(sized) < std::abs(normal) ? sized : normal, text, box, wrap);
 }
 
 int CVyxCtrl::PrintFontHeightFor(const QPainter& painter, const QString& text, const QRect& box, bool wrap) const
 {
-    const int sized = GetFontHeight(painter, true, 1.0);
-    const int normal = GetFontHeight(painter, true, 1.0, false);
-    return sized == normal || TextFitsBox(painter, sized, text, box, wrap) ? sized : normal;
+    return FontHeightFor(painter, true, 1.0, text, box, wrap);
 }
 
 QFont CVyxCtrl::MakeFont(int height) const

@@ -124,9 +124,10 @@ class CVyxCtrl;
 
 // What a fill from outside (a filing XML read, a company-data download) could not put into its
 // fields as it came. While one lives, a chain that cannot hold a value keeps the lines that fit
-// and the rest is named here, and a number field keeps a text that is no number and is named
-// here; without one, a chain refuses a value it cannot hold, with a beep and a message. Reports
-// nest: the outermost one collects, inner ones stay empty. Main thread only.
+// and the rest is named here, a number field keeps a text that is no number and is named here,
+// and a one-line field keeps a text wider than its box whole and is named here; without one, a
+// chain refuses a value it cannot hold, with a beep and a message. Reports nest: the outermost
+// one collects, inner ones stay empty. Main thread only.
 class CFillReport
 {
 public:
@@ -141,7 +142,9 @@ public:
     void AddCut(CVyxCtrl& field, const QString& leftOut);
     // field: a number field that keeps a text that is no number.
     void AddNotNumber(CVyxCtrl& field, const QString& text);
-    bool IsEmpty() const { return m_cut.isEmpty() && m_notNumber.isEmpty(); }
+    // field: a one-line field that keeps a text wider than its box (it prints smaller).
+    void AddTooWide(CVyxCtrl& field);
+    bool IsEmpty() const { return m_cut.isEmpty() && m_notNumber.isEmpty() && m_tooWide.isEmpty(); }
     // The message text naming every reported field; empty when nothing was reported.
     QString Text() const;
     // Shows Text() under "Kérjük, ellenőrizze a beolvasott adatokat!"; nothing when empty.
@@ -151,6 +154,7 @@ private:
     bool m_bCollects = false;
     QStringList m_cut;
     QStringList m_notNumber;
+    QStringList m_tooWide;
 };
 
 // The message of a value refused because the field's lines cannot hold it.
@@ -237,12 +241,19 @@ public:
     // The text Draw shows: the value (the designer's sample), cut to the field's length, grouped
     // as an amount for the Currency draw type.
     QString DrawnText() const;
-    // True when the drawn text fits the printed box's width at the font height (always true for
-    // cells and scrolling fields).
-    bool FitsPrintBox(const QPainter& painter, int height) const;
+    // True when the drawn text fits the box's width at the font height, on the screen (printing
+    // false, the field's zoom) or the printer (always true for cells and scrolling fields).
+    bool FitsDrawBox(const QPainter& painter, bool printing, int height) const;
     // The printed font height: the chosen text size, or the normal size when a line of the
-    // chain would not fit its box at the text size.
+    // chain would not fit its box at the text size, or a smaller one at which every line fits.
     int PrintFontHeight(const QPainter& painter) const;
+    // The same rule for the screen at the field's zoom (printing false) or for the printer.
+    int FittingFontHeight(const QPainter& painter, bool printing) const;
+    // True when the field would take the text as typing it would be taken: a one-line field
+    // without horizontal scrolling only when the text is no wider than its box, at the text size
+    // shown and at the normal size; other fields always. Without an open editor it measures
+    // with one made for the purpose and never shown.
+    bool TakesOneLine(const QString& text);
     // This field and the following ones, each once; with ownTagStop the walk stops before a
     // following field that has its own XmlTagName.
     std::vector<CVyxCtrlEdit*> Chain(bool ownTagStop) const;
@@ -259,6 +270,9 @@ public:
     bool OwnerHScroll() const override { return m_bHScroll; }
     int OwnerDrawType() const override { return m_eDrawType; }
     bool OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers modifiers) override;
+    // The field's box at the normal text size and zoom 1.0: the editor's font at that size and
+    // the editor's text width less what the zoom adds to the field.
+    bool OwnerNormalBox(const CColorEdit& editor, QFont& font, int& width) const override;
 
     // ---- typing checks (VyxCtrlEditChecks.cpp); run by OnEditChanged with the editor's text
     enum class EditCheck { Plain, ChainText, ZipCode, Teaor, Country, SignPath };

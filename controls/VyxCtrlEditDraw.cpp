@@ -41,28 +41,54 @@ QString CVyxCtrlEdit::DrawnText() const
     return t;
 }
 
-bool CVyxCtrlEdit::FitsPrintBox(const QPainter& painter, int height) const
+bool CVyxCtrlEdit::FitsDrawBox(const QPainter& painter, bool printing, int height) const
 {
     // Cells hold one character each, and a scrolling field shortens its text itself.
     if ((m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency) || m_bHScroll)
         return true;
-    const CVyxRect r = GetDrawRect(painter, true);
+    const CVyxRect r = GetDrawRect(painter, printing);
     return TextFitsBox(painter, height, DrawnText(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), false);
 }
 
 int CVyxCtrlEdit::PrintFontHeight(const QPainter& painter) const
 {
-    const int sized = GetFontHeight(painter, true, 1.0);
-    if (sized == GetFontHeight(painter, true, 1.0, false))
-        return sized;
-    // Printed text is never cut or run past its box: when a line of the chain would not fit
-    // its box at the chosen text size, every line of the chain prints at the normal size, so
-    // that the lines stay alike.
+    return FittingFontHeight(painter, true);
+}
+
+int CVyxCtrlEdit::FittingFontHeight(const QPainter& painter, bool printing) const
+{
+    // A text is never cut or run past its box: when a line of the chain would not fit its box at
+    // the chosen text size, every line of the chain takes the normal size, so that the lines stay
+    // alike; when one would not fit even then (a value set from outside or kept from an older
+    // save), every line takes the same smaller share of its size, the share the tightest needs.
+    const double zoom = printing ? 1.0 : m_dZoom;
     const CVyxCtrlEdit* first = FirstField();
-    for (const CVyxCtrlEdit* f : (first ? first : this)->Chain(false))
-        if (!f->FitsPrintBox(painter, f->GetFontHeight(painter, true, 1.0)))
-            return GetFontHeight(painter, true, 1.0, false);
-    return sized;
+    const std::vector<CVyxCtrlEdit*> chain = (first ? first : this)->Chain(false);
+    const auto allFit = [&](bool applyTextSize) {
+        for (const CVyxCtrlEdit* f : chain)
+            if (!f->FitsDrawBox(painter, printing, f->GetFontHeight(painter, printing, zoom, applyTextSize)))
+                return false;
+        return true;
+    };
+    const int sized = GetFontHeight(painter, printing, zoom);
+    if (allFit(true))
+        return sized;
+    const int normal = GetFontHeight(painter, printing, zoom, false);
+    if (normal != sized && allFit(false))
+        return normal;
+    const auto smaller = [](int a, int b) { return std::abs(a) < std::abs(b) ? a : b; };
+    double share = 1.0;
+    for (const CVyxCtrlEdit* f : chain) {
+        const int cap = smaller(f->GetFontHeight(painter, printing, zoom), f->GetFontHeight(painter, printing, zoom, false));
+        if (cap == 0 || f->FitsDrawBox(painter, printing, cap))
+            continue;
+        const CVyxRect r = f->GetDrawRect(painter, printing);
+        const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        share = std::min(share, double(f->ShrunkFontHeight(painter, cap, f->DrawnText(), box, false)) / cap);
+    }
+    const int cap = smaller(sized, normal);
+    const int h = int(std::trunc(cap * share));
+    return h != 0 ? h : (cap < 0 ? -1 : 1);
 }
 
 void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
@@ -79,7 +105,8 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
     }
     painter.save();
-    painter.setFont(MakeFont(printing ? PrintFontHeight(painter) : GetFontHeight(painter, false, m_dZoom)));
+    // A text its box cannot hold at the chosen size is drawn smaller, on paper and on the screen.
+    painter.setFont(MakeFont(FittingFontHeight(painter, printing)));
     painter.setPen(EditDrawColor(m_crText));
     painter.setBackgroundMode(Qt::TransparentMode);
 

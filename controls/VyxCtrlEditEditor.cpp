@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSet>
 #include <QToolButton>
 
@@ -438,7 +439,49 @@ void CVyxCtrlEdit::EndEdit()
     }
 }
 
+bool CVyxCtrlEdit::TakesOneLine(const QString& text)
+{
+    if (m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency)
+        return true;
+    const std::uint32_t style = GetEditorStyle(false);
+    if (style & (CColorEdit::kEsMultiline | CColorEdit::kEsAutoHScroll))
+        return true;
+    if (m_pEditor)
+        return m_pEditor->FitsWidth(text);
+    // Measured by an editor as the field would open it, never shown (also for a read-only field,
+    // which opens none of its own).
+    QWidget* host = m_pParentWnd ? m_pParentWnd->HostWidget() : nullptr;
+    const CVyxRect r = EditorRect();
+    CColorEdit probe(this, false, false, 0);
+    probe.Create(style & ~std::uint32_t(kWsVisible), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), host, 0);
+    probe.setFont(MakeFont(EditorFontHeight()));
+    // A widget never shown lays out its text area only when asked.
+    QResizeEvent resize(probe.size(), QSize());
+    QCoreApplication::sendEvent(&probe, &resize);
+    const bool fits = probe.FitsWidth(text);
+    probe.DetachOwner();
+    return fits;
+}
+
 // ---- the editor's owner callbacks
+
+bool CVyxCtrlEdit::OwnerNormalBox(const CColorEdit& editor, QFont& font, int& width) const
+{
+    // Cells hold one character each whatever their width: the text length limits them.
+    if (m_eDrawType != kEditDrawNormal && m_eDrawType != kEditDrawCurrency)
+        return false;
+    const int height = m_pParentWnd ? m_pParentWnd->ScaleFontHeight(m_lf.lfHeight, false) : m_lf.lfHeight;
+    font = editor.font();
+    font.setPixelSize(std::max(1, std::abs(height)));
+    // The text area grows and shrinks with the field; what the editor adds around it (frame,
+    // margins, a button's strip) stays the same at every zoom.
+    const CVyxRect shown = GetRect();
+    CVyxRect normal = shown;
+    if (m_pParentWnd && m_pPage)
+        normal = vyxgeom::WindowRect(m_rcPos, PageHeight(), 1.0, m_pParentWnd->LogicalDpiX(), m_pParentWnd->LogicalDpiY());
+    width = editor.ClientWidth() - std::abs(shown.right - shown.left) + std::abs(normal.right - normal.left);
+    return true;
+}
 
 bool CVyxCtrlEdit::OwnerKeyDown(CColorEdit* editor, int key, Qt::KeyboardModifiers)
 {

@@ -110,6 +110,13 @@ void CFillReport::AddNotNumber(CVyxCtrl& field, const QString& text)
     m_notNumber << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), text);
 }
 
+void CFillReport::AddTooWide(CVyxCtrl& field)
+{
+    const QString name = FillReportFieldName(field);
+    if (!m_tooWide.contains(name))
+        m_tooWide << name;
+}
+
 QString CFillReport::Text() const
 {
     QStringList parts;
@@ -119,6 +126,10 @@ QString CFillReport::Text() const
     if (!m_notNumber.isEmpty())
         parts << QStringLiteral("Ezek a számmezők nem számot kaptak; az érték a beolvasott formában maradt:\n") +
                      m_notNumber.join(u'\n');
+    if (!m_tooWide.isEmpty())
+        parts << QStringLiteral("Ezekben a mezőkben az érték nem fér el a mező dobozában; a teljes érték "
+                                "megmaradt, és kisebb betűvel jelenik meg:\n") +
+                     m_tooWide.join(u'\n');
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -523,6 +534,10 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
             f->SetValue(t);
             f->ReportNotNumber(t);
+            // A text wider than a one-line box is kept whole (nothing from outside is lost) and
+            // drawn smaller where it does not fit; a fill names it, as typing it would be refused.
+            if (CFillReport* report = CFillReport::Current(); report && !f->TakesOneLine(f->m_strValue))
+                report->AddTooWide(*f);
             f->MarkPageModified();
             break;
         }

@@ -12,6 +12,7 @@
 #include "controls/VyxCtrl.h"
 #include "controls/VyxCtrlCheck.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditStd.h"
 #include "core/Folders.h"
 #include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
@@ -89,13 +90,19 @@ CColorEdit* PageCmdChainAnchor(const QWidget* window)
     return nullptr;
 }
 
-// Replaces the whole text as typing would (the field follows). A picked name is written whole,
-// as a copied value is: the editor's text limit and width check, made for typing, would refuse
-// the whole insertion in a field narrower than the name and lose the pick silently.
-void PageCmdReplaceText(CColorEdit* editor, const QString& text)
+// Replaces the whole text as typing would (the field follows), in one step: typed letter by
+// letter the checks would stop part-way. A pick the field could not hold as typed (beyond its
+// length, wider than its one-line box) is refused whole, with a beep and the message, as typing
+// it is; false then, and the editor keeps its text.
+bool PageCmdReplaceText(CColorEdit* editor, const QString& text)
 {
+    if (!editor->TakesText(text)) {
+        CVyxCtrlEditStdMulti::RefuseTooLong();
+        return false;
+    }
     editor->ReplaceAllUnchecked(text);
     editor->ensureCursorVisible();
+    return true;
 }
 
 void PageCmdSetButtonIcon(QToolButton* button, int resource)
@@ -372,7 +379,8 @@ void CKvrEditorPageDlg::ApplyChamber(CColorEdit* target, const QString& name, co
     CVyxCtrlEdit* field = PageCmdEditOf(target);
     if (!field)
         return;
-    PageCmdReplaceText(target, CSelectChamber::InsertText(name, field->m_eSubType == 12));
+    if (!PageCmdReplaceText(target, CSelectChamber::InsertText(name, field->m_eSubType == 12)))
+        return;
     if (address.isEmpty() || !m_pCurPage)
         return;
     auto* next = dynamic_cast<CVyxCtrlEdit*>(m_pCurPage->FindControlByID(std::uint16_t(field->m_ControlId.ID() + 1)));
@@ -501,7 +509,8 @@ void CKvrEditorPageDlg::OnCourtDlgMessage()
         if (kind == 1) {
             if (edit->m_strName != u"Bíróság_Név")
                 return;
-            PageCmdReplaceText(e, chosen);
+            if (!PageCmdReplaceText(e, chosen))
+                return;
             EndEdit(false);
             m_paintLock.Unlock(this, false);
             if (CVyxCtrl* zipField = m_pCurPage ? m_pCurPage->FindControlByName(QStringLiteral("Bíróság_Irsz")) : nullptr) {
@@ -516,7 +525,8 @@ void CKvrEditorPageDlg::OnCourtDlgMessage()
         if (edit->m_strName == u"Bíróság_Irsz") {
             PageCmdReplaceText(e, zip);
         } else if (edit->m_strName == u"Bíróság_Hely") {
-            PageCmdReplaceText(e, settlement);
+            if (!PageCmdReplaceText(e, settlement))
+                continue;
             CVyxCtrl* area = m_pCurPage->FindControlByName(QStringLiteral("Bíróság_Terület"));
             const QString rest = AddressRestAfterSettlement(chosen, settlement);
             if (area && !rest.isNull()) {
@@ -555,7 +565,8 @@ void CKvrEditorPageDlg::OnNotaryDlgMessage()
         // The first editor of a text field ends the walk.
         if (edit->m_strName != u"Közjegyző_Név" || edit->m_pEditor != e)
             return;
-        PageCmdReplaceText(e, notary->Result());
+        if (!PageCmdReplaceText(e, notary->Result()))
+            return;
         SetCurrentPageModified(true);
         if (address.isEmpty())
             return;

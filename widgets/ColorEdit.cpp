@@ -298,11 +298,39 @@ void CColorEdit::SetButtonMargins(int left, int right)
     setViewportMargins(m_marginLeft, 0, m_marginRight, 0);
 }
 
-// Measured as the box draws it: the whole text on one line, trailing blanks included (a wrap
-// model lets blanks hang past the edge), against the width the box shows.
-bool CColorEdit::FitsSingleLine(const QString& text) const
+bool CColorEdit::TooWide(const QString& text, const QString* before) const
 {
-    return m_lineModel->LineWidth(text, font()) <= ClientWidth();
+    if (IsMultiLine() || (m_style & kEsAutoHScroll))
+        return false;
+    // Measured as the box draws it: the whole text on one line, trailing blanks included (a wrap
+    // model lets blanks hang past the edge), against the width the box shows.
+    const auto over = [&](const QFont& f, int width) {
+        const int w = m_lineModel->LineWidth(text, f);
+        return w > width && (!before || w > m_lineModel->LineWidth(*before, f));
+    };
+    if (over(font(), ClientWidth()))
+        return true;
+    // The box at the normal size as well: a smaller text size or zoom shows more letters than
+    // the paper holds, a larger one fewer; the narrower of the two decides.
+    QFont normal;
+    int width = 0;
+    return m_owner && m_owner->OwnerNormalBox(*this, normal, width) && over(normal, width);
+}
+
+bool CColorEdit::TakesText(const QString& text) const
+{
+    return (m_limit <= 0 || text.size() <= m_limit) && FitsWidth(text);
+}
+
+bool CColorEdit::FitsWidth(const QString& text) const
+{
+    // As the editor would hold it: one line, capitals where it turns letters into capitals.
+    QString t = text;
+    if (!IsMultiLine())
+        t.remove(u'\n');
+    if (m_style & kEsUppercase)
+        t = t.toUpper();
+    return !TooWide(t, nullptr);
 }
 
 void CColorEdit::OnTextChanged()
@@ -322,8 +350,7 @@ void CColorEdit::OnTextChanged()
     // A single-line editor without horizontal scrolling takes no text wider than itself, so
     // nothing scrolls out of sight and what is stored is what the box shows. A change that
     // leaves a text set wider from outside no wider (a deletion) is still taken.
-    if (!refuse && !IsMultiLine() && !(m_style & kEsAutoHScroll) && !FitsSingleLine(text) &&
-        m_lineModel->LineWidth(text, font()) > m_lineModel->LineWidth(m_lastText, font()))
+    if (!refuse && TooWide(text, &m_lastText))
         refuse = true;
     if (refuse) {
         // The text and the caret (with its selection) exactly as they were before the key or paste.

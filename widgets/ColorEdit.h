@@ -43,6 +43,15 @@ public:
     // The owner becomes the page window's current control.
     virtual void MakeOwnerCurrent() = 0;
     virtual bool OwnerIsCompanyRequestForm() const = 0;
+    // A second box a one-line editor's text must also fit: the font and the text width the
+    // field has at the normal text size and zoom 1.0. False (nothing set) for an owner without it.
+    virtual bool OwnerNormalBox(const CColorEdit& editor, QFont& font, int& width) const
+    {
+        (void)editor;
+        (void)font;
+        (void)width;
+        return false;
+    }
 };
 
 // Splits a text into display lines at a width. The editor uses a QTextLayout model; tests use a
@@ -119,6 +128,12 @@ public:
     // Replaces the whole text as a typed change does (the owner hears of it), past the text limit
     // and the width check: a value chosen in a picker is written whole. The caret ends after it.
     void ReplaceAllUnchecked(const QString& text);
+    // True when the editor would hold the text whole, as typing it would be taken: within the text
+    // limit and FitsWidth.
+    bool TakesText(const QString& text) const;
+    // True when the text is no wider than a one-line editor without horizontal scrolling, as
+    // shown and at the owner's box at the normal size; always true for other editors.
+    bool FitsWidth(const QString& text) const;
     void SetSel(int start, int end); // end −1 = to the end; start −1 = no selection
     int SelStart() const;
     int SelEnd() const;
@@ -175,7 +190,10 @@ private:
     bool HandleCaretKey(int key, Qt::KeyboardModifiers modifiers);
     // Up or Down in a multi-line editor; nothing on the first or last line.
     void MoveByLine(bool up, bool extend);
-    bool FitsSingleLine(const QString& text) const;
+    // The width rule of a one-line editor without horizontal scrolling: true when the text is
+    // wider than the box as shown or than the owner's box at the normal size, and (with before)
+    // wider there than before, so that a deletion is always taken.
+    bool TooWide(const QString& text, const QString* before) const;
     void ApplyStyle();
 
     IColorEditOwner* m_owner;

@@ -18,13 +18,17 @@
 #include "platform/ContainerKey.h"
 #include "platform/ZipArchive.h"
 #include "validation/CXmlChecker.h"
+#include "widgets/CAppPrinter.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 #include <map>
@@ -555,6 +559,77 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
         m_services.ClearMessageBoxes();
     }
+}
+
+// A filing XML made elsewhere whose street is far wider than the one-line "Utca" box (137
+// characters): the read keeps it whole and its closing notice names the page and the field as
+// not fitting its box; the next filing XML carries all of it; printed to a PDF it stands whole
+// inside its box, on the paper.
+TEST_F(FilingRoad, AValueWiderThanItsBoxIsKeptWholeNamedAndPrintedInsideIt)
+{
+    AppPrinter::Forget();
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form);
+    const QString street = u"Árvíztűrő tükörfúrógép utca 137. szám alatti telephely, hátsó udvarban, "
+                           u"a második emelet huszonegyedik ajtaja mellett, semmiképpen máshol"_s;
+    ASSERT_EQ(street.size(), 137);
+    const QString fresh = m_folder.Path(u"Széles.vyx"_s);
+    WriteCopy(form, fresh, false);
+    const QString edited = m_folder.Path(u"Széles utca.xml"_s);
+    QFile file(edited);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Utca>"_s + street + u"</Utca></root>"_s).toUtf8());
+    file.close();
+
+    CKvrEditorDoc* doc = Open(fresh);
+    ASSERT_NE(doc, nullptr);
+    m_services.ClearMessageBoxes();
+    RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, edited);
+    auto* field = dynamic_cast<CVyxCtrlEdit*>(Named(doc, u"Utca"_s));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue(), street) << "kept whole";
+    ASSERT_FALSE(m_services.MessageBoxes().empty());
+    const platform::TaskDialogParams notice = m_services.MessageBoxes().back();
+    EXPECT_EQ(notice.mainInstruction, u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
+    const qsizetype heading = notice.content.indexOf(u"nem fér el a mező dobozában"_s);
+    ASSERT_GE(heading, 0) << notice.content.toStdString();
+    EXPECT_TRUE(notice.content.mid(heading).contains(u"1. oldal, Utca"_s)) << notice.content.toStdString();
+
+    const QString xml = m_folder.Path(u"Széles tovább.xml"_s);
+    m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+    RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+    EXPECT_TRUE(QString::fromUtf8(testsupport::ReadAll(xml)).contains(u"<Utca>"_s + street + u"</Utca>"_s));
+
+    const QString pdf = m_folder.Path(u"széles.pdf"_s);
+    // Fájl > Nyomtatás (Ctrl+P) once the frame is in front again and its commands updated.
+    m_frame->activateWindow();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        return QApplication::activeWindow() == m_frame.get() && m_frame->Action(57607) && m_frame->Action(57607)->isEnabled();
+    }));
+    ASSERT_TRUE(PrintToPdf(pdf));
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(pdf), QPdfDocument::Error::None);
+    const auto letters = [](QString t) { return t.remove(QRegularExpression(u"\\s"_s)); };
+    const QPdfSelection all = printed.getAllText(0);
+    EXPECT_TRUE(letters(all.text()).contains(letters(street))) << all.text().toStdString();
+    // The box on the paper, in points (the page is printed whole from the paper's corner).
+    const double left = field->m_rcPos.left / 2540.0 * 72.0;
+    const double right = field->m_rcPos.right / 2540.0 * 72.0;
+    const QRectF paper(QPointF(0, 0), printed.pagePointSize(0));
+    // The street's words are found on the page; each lies inside the box's width and on the paper.
+    for (const QString& word : {u"Árvíztűrő"_s, u"huszonegyedik"_s, u"semmiképpen"_s, u"máshol"_s}) {
+        SCOPED_TRACE(word.toStdString());
+        const qsizetype at = all.text().indexOf(word);
+        ASSERT_GE(at, 0);
+        const QPdfSelection found = printed.getSelectionAtIndex(0, int(at), int(word.size()));
+        ASSERT_FALSE(found.bounds().isEmpty());
+        const QRectF bound = found.boundingRectangle();
+        EXPECT_GE(bound.left(), left - 1.0) << bound.left();
+        EXPECT_LE(bound.right(), right + 1.0) << bound.right() << " > " << right;
+        EXPECT_TRUE(paper.contains(bound));
+    }
+    AppPrinter::Forget();
 }
 
 // The ".vyx" a read proposes is a file of its own: another window's file is not saved over, and

@@ -2,7 +2,7 @@
 // value left by a click elsewhere, by Tab or by Shift+Tab reaches the other page alike (the copy
 // to same-named fields, a copy path, a date chain's copy paths), the page's button shows the
 // change, a typed registration number downloads once, a refused whole date keeps its editor with
-// the typed text, and a chamber or court picked into a narrow field is written whole.
+// the typed text, and a chamber or court picked into a field too narrow for it is refused.
 
 #include "tests/app/FormRoadSupport.h"
 
@@ -248,6 +248,14 @@ protected:
                 return picker;
         ADD_FAILURE() << "no picker shown";
         return nullptr;
+    }
+    // The messages of a value refused as too long for its field, shown so far.
+    int TooLongMessages() const
+    {
+        int n = 0;
+        for (const auto& box : m_services.MessageBoxes())
+            n += box.content == EditValueTooLongMessage() ? 1 : 0;
+        return n;
     }
     static CVyxCtrl* OnPage(CKvrEditorDoc* doc, int page, const QString& name)
     {
@@ -556,9 +564,9 @@ TEST_F(FormLeaveRoad, TheChamberPickerTakesTheKeyboardAndGivesItBack)
 }
 
 // A chamber picked into a field narrower than its name, by typing and Enter, by a click on the
-// row, and by a click into the filter then Enter: the field holds the whole name, as the print
-// shows it.
-TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
+// row, and by a click into the filter then Enter: refused whole with the message, as typing the
+// name would be; the field keeps what it held.
+TEST_F(FormLeaveRoad, AChamberTooWideForItsFieldIsRefusedAsTypingIt)
 {
     ASSERT_EQ(theConfig.ProcessList(), 0);
     ASSERT_TRUE(theConfig.WaitForWorker(60000));
@@ -566,6 +574,7 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
     const char* pickNames[] = {"typed, Enter", "row clicked", "filter clicked, Enter"};
     for (Pick pick : {TypedEnter, RowClicked, FilterClickedEnter}) {
         SCOPED_TRACE(pickNames[pick]);
+        m_services.ClearMessageBoxes();
         CKvrEditorDoc* doc = nullptr;
         CVyxCtrlEdit* field = nullptr;
         // ChamberWithBtn, 18 mm wide.
@@ -598,8 +607,8 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !alive || !alive->isVisible(); }));
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Window()->EndEdit(false);
-        EXPECT_EQ(field->GetFullValue(), QStringLiteral("Baranya Megyei Ügyvédi"));
-        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(field->GetFullValue(), QString()) << "nothing of the name goes in";
+        EXPECT_EQ(TooLongMessages(), 1);
         m_frame->ActiveChild()->SetCloseWithoutAsking(true);
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -607,14 +616,16 @@ TEST_F(FormLeaveRoad, AChamberPickedIntoANarrowFieldIsWrittenWhole)
 }
 
 // A court picked from the court tree into a "Bíróság_Név" field narrower than the court's name,
-// by a click on the court and by arrow keys and Enter: the field holds the whole name.
-TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
+// by a click on the court and by arrow keys and Enter: refused whole with the message; the field
+// stays empty and its editor open.
+TEST_F(FormLeaveRoad, ACourtTooWideForItsFieldIsRefusedAsTypingIt)
 {
     ASSERT_EQ(theConfig.ProcessList(), 0);
     ASSERT_TRUE(theConfig.WaitForWorker(60000));
     const QString court = QStringLiteral("Fővárosi Törvényszék Cégbírósága");
     for (bool byEnter : {false, true}) {
         SCOPED_TRACE(byEnter ? "Enter" : "click");
+        m_services.ClearMessageBoxes();
         CKvrEditorDoc* doc = nullptr;
         CVyxCtrlEdit* field = nullptr;
         // CourtWithBtn, 20 mm wide.
@@ -644,8 +655,12 @@ TEST_F(FormLeaveRoad, ACourtPickedIntoANarrowFieldIsWrittenWhole)
         } else {
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
         }
-        testsupport::ProcessEventsUntil([&] { return field->GetValue() == court; });
-        EXPECT_EQ(field->GetValue(), court);
+        testsupport::ProcessEventsUntil([&] { return TooLongMessages() > 0; });
+        EXPECT_EQ(TooLongMessages(), 1);
+        ASSERT_NE(field->m_pEditor, nullptr);
+        EXPECT_EQ(field->m_pEditor->Text(), QString());
+        Window()->EndEdit(false);
+        EXPECT_EQ(field->GetValue(), QString());
         m_frame->ActiveChild()->SetCloseWithoutAsking(true);
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

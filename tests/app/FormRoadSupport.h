@@ -17,10 +17,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +106,45 @@ protected:
         QTest::keyClick(target, key, mods);
         QCoreApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Ctrl+P on the page window, answered in the print dialog as a user does on a machine
+    // without printers: the PDF entry, the file name, Nyomtatás. The printer names the dialog
+    // offered go to printers; false when no print dialog came.
+    bool PrintToPdf(const QString& pdf, QStringList* printers = nullptr)
+    {
+        bool handled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            handled = true;
+            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            if (!list) {
+                dialog->reject();
+                return;
+            }
+            if (printers) {
+                printers->clear();
+                for (int i = 0; i < list->count(); ++i)
+                    *printers << list->itemText(i);
+            }
+            // The PDF entry is the list's last one.
+            list->setCurrentIndex(list->count() - 1);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); name && !pdf.isEmpty())
+                name->setText(pdf);
+            if (auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll")))
+                all->setChecked(true);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        Window()->setFocus();
+        QTest::keyClick(Window(), Qt::Key_P, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        return handled;
     }
     // The save questions asked so far.
     QStringList SaveQuestions() const

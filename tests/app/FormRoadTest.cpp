@@ -156,45 +156,6 @@ protected:
         g_bDesignerMode = designer;
         ASSERT_TRUE(ok);
     }
-    // Ctrl+P on the page window, answered in the print dialog as a user does on a machine
-    // without printers: the PDF entry, the file name, Nyomtatás. The printer names the dialog
-    // offered go to printers; false when no print dialog came.
-    bool PrintToPdf(const QString& pdf, QStringList* printers = nullptr)
-    {
-        bool handled = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            handled = true;
-            auto* list = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-            if (!list) {
-                dialog->reject();
-                return;
-            }
-            if (printers) {
-                printers->clear();
-                for (int i = 0; i < list->count(); ++i)
-                    *printers << list->itemText(i);
-            }
-            // The PDF entry is the list's last one.
-            list->setCurrentIndex(list->count() - 1);
-            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")); name && !pdf.isEmpty())
-                name->setText(pdf);
-            if (auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll")))
-                all->setChecked(true);
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            if (!buttons || !buttons->button(QDialogButtonBox::Ok)) {
-                dialog->reject();
-                return;
-            }
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        });
-        Window()->setFocus();
-        QTest::keyClick(Window(), Qt::Key_P, Qt::ControlModifier);
-        QCoreApplication::processEvents();
-        return handled;
-    }
 
     QString m_path;
 };
@@ -673,6 +634,73 @@ TEST_F(FormRoad, ARefusedKeyInAFullFieldLeavesTextAndCaret)
     Key(Qt::Key_Tab);
     EXPECT_EQ(street->GetValue(), before.chopped(1) + u'ű');
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// "Utca" typed to its edge at Nézet > Szövegméret "Normál", "Legkisebb" and "Legnagyobb": at
+// "Legkisebb" it takes no more letters than at "Normál" (the paper holds no more), at "Legnagyobb"
+// only what its box shows, every letter in sight; Tab stores what was typed. The field typed at
+// "Legkisebb" and opened again at "Normál" shows all of it.
+TEST_F(FormRoad, TheTextSizeNeverLetsAFieldHoldMoreThanItsBoxShowsOrThePaperHolds)
+{
+    const QString letters = QStringLiteral("Kossuth Lajos utca kapucsengő ");
+    const struct
+    {
+        const char* name;
+        int command;
+    } looks[] = {{"Normál", kCmdTextNormal}, {"Legkisebb", kCmdTextSmallest}, {"Legnagyobb", kCmdTextLargest}};
+    const auto allInSight = [](CColorEdit* editor) {
+        EXPECT_EQ(editor->horizontalScrollBar()->value(), 0) << "nothing scrolled";
+        QTextCursor end = editor->textCursor();
+        end.movePosition(QTextCursor::End);
+        EXPECT_LE(editor->cursorRect(end).left(), editor->viewport()->width() - 1) << editor->Text().toStdString();
+    };
+    std::map<std::string, QString> typed;
+    int n = 0;
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        MakeFrame();
+        CKvrEditorDoc* doc = OpenSample(QStringLiteral("Méret-%1.vyx").arg(++n));
+        ASSERT_NE(doc, nullptr);
+        QAction* size = m_frame->Action(look.command);
+        ASSERT_NE(size, nullptr);
+        // Nézet > Szövegméret once the frame's update has enabled it.
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return size->isEnabled(); }));
+        size->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Window()->TextSizeCommand(), look.command);
+        auto* street = dynamic_cast<CVyxCtrlEdit*>(Named(doc, QStringLiteral("Utca")));
+        ASSERT_NE(street, nullptr);
+        Click(street);
+        ASSERT_NE(street->m_pEditor, nullptr);
+        CColorEdit* editor = street->m_pEditor;
+        QString before;
+        for (int i = 0; i < 400 && (i == 0 || editor->Text() != before); ++i) {
+            before = editor->Text();
+            Type(QString(letters.at(i % letters.size())));
+        }
+        ASSERT_LT(before.size(), 400) << "the field fills up";
+        allInSight(editor);
+        typed[look.name] = before;
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(street->GetValue(), before);
+        if (look.command == kCmdTextSmallest) {
+            // Back at the normal size the box shows all that was typed.
+            m_frame->Action(kCmdTextNormal)->trigger();
+            QCoreApplication::processEvents();
+            ASSERT_EQ(Window()->TextSizeCommand(), kCmdTextNormal);
+            Window()->EndEdit(false);
+            Click(street);
+            ASSERT_NE(street->m_pEditor, nullptr);
+            EXPECT_EQ(street->m_pEditor->Text(), before);
+            allInSight(street->m_pEditor);
+        }
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(typed["Legkisebb"], typed["Normál"]) << "no more than the paper holds";
+    EXPECT_LT(typed["Legnagyobb"].size(), typed["Normál"].size()) << "no more than the box shows";
+    EXPECT_TRUE(typed["Normál"].startsWith(typed["Legnagyobb"]));
 }
 
 // Each kind of field of the sample reached by Tab and by Shift+Tab: what is open and has the

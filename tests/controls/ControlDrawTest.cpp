@@ -1,7 +1,9 @@
 // The shared marks: head state icons, required marks, tab numbers and the text's font height.
 
 #include "controls/VyxCtrlCombo.h"
+#include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlEditMulti.h"
 #include "controls/VyxCtrlTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -9,7 +11,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +93,67 @@ struct CCanvas
         return false;
     }
     QImage image;
+};
+
+// A 96-dpi page that keeps every piece of text drawn on it, where it stands and how wide it is,
+// clipped or not: what a clipping field would hide is seen.
+class CTextRecorder : public QPaintDevice
+{
+public:
+    struct Piece
+    {
+        QString text;
+        QRectF rect;
+    };
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Piece>& Pieces() const { return m_engine.pieces; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmHeight:
+            return 800;
+        case PdmWidthMM:
+        case PdmHeightMM:
+            return 212;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return 1 << 24;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine
+    {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override
+        {
+            const QPointF at = painter()->transform().map(p);
+            pieces.push_back({item.text(), QRectF(at.x(), at.y() - item.ascent(), item.width(),
+                                                  item.ascent() + item.descent())});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Piece> pieces;
+    };
+    mutable Engine m_engine;
 };
 
 bool InsideSquare(const CVyxRect& ink, int x, int y, int side)
@@ -354,6 +420,98 @@ TEST_F(ControlDraw, PrintedTextTakesTheNormalSizeWhereTheChosenSizeWouldNotFit)
                 if (sheet.pixel(x, y) != 0xFFFFFFFFu)
                     right = std::max(right, x + 1);
         EXPECT_LE(right, r.right + 1) << f->m_strValue.toStdString();
+    }
+}
+
+// Printed at the doubled text size (paper, preview and PDF alike), and on the screen: a combo, a
+// multi-line field and a whole date that fit their boxes only at the normal size, and text fields
+// and a combo too wide even at the normal size (set from outside, or an older save), are drawn
+// whole, every piece of text inside its box. The combo and the multi-line field clip their text,
+// so what is drawn is read from the pieces of text, not from the ink.
+TEST_F(ControlDraw, TextIsDrawnWholeInsideItsBoxWhateverTheTextSize)
+{
+    host.scaleFontHeight = [](int h, bool textSize) { return textSize ? 2 * h : h; };
+    page->m_fPaperHeight = 2540 * 6; // room for every row
+    const auto place = [&](CVyxCtrl* c, const QString& value, int top, int width, int height) {
+        page->AddControl(c);
+        c->m_lf.lfHeight = -12;
+        c->SetWindowRect(CVyxRect{10, top, 10 + width, top + height});
+        return value;
+    };
+    const auto edit = [&](std::uint16_t id, const QString& value, int top) {
+        auto* f = new CVyxCtrlEdit(&host, page, id, 0);
+        f->m_strValue = place(f, value, top, 250, 30);
+        return f;
+    };
+    auto* combo = new CVyxCtrlCombo(&host, page, 1, 0);
+    combo->m_strValue = place(combo, QStringLiteral("Korlátolt felelősségű társaság"), 0, 250, 30);
+    auto* multi = new CVyxCtrlEditMulti(&host, page, 2, 0);
+    multi->m_strValue = place(multi, QStringLiteral("Szoftverfejlesztés, informatikai tanácsadás, adatfeldolgozás, "
+                                                     "webhoszting és egyéb információs szolgáltatás"),
+                              40, 250, 90);
+    auto* date = new CVyxCtrlDate(&host, page, 3, 0);
+    date->m_eSubType = kDateTotal;
+    date->m_eDrawType = kDateNormalText;
+    date->m_strValue = place(date, QStringLiteral("2024. szeptember 15."), 140, 160, 30);
+    CVyxCtrlEdit* fits = edit(4, QStringLiteral("Árvíztűrő Tükörfúrógép Kft."), 180);
+    CVyxCtrlEdit* tooWide = edit(5, QStringLiteral("Árvíztűrő Tükörfúrógép Korlátolt Felelősségű Társaság és Társai "
+                                                   "Nagyon Hosszú Név Kft."), 220);
+    CVyxCtrlEdit* chainFirst = edit(6, QStringLiteral("Árvíztűrő"), 260);
+    CVyxCtrlEdit* chainSecond = edit(7, QStringLiteral("Tükörfúrógép Korlátolt Felelősségű Társaság és Társai Kft."), 300);
+    chainFirst->m_idConnectedNext = CKvrNode::ControlId(chainSecond->GetId(), page->m_nPageId);
+    chainSecond->m_idConnectedPrev = CKvrNode::ControlId(chainFirst->GetId(), page->m_nPageId);
+    auto* wideCombo = new CVyxCtrlCombo(&host, page, 8, 0);
+    wideCombo->m_strValue = place(wideCombo, QStringLiteral("Korlátolt felelősségű társaság, amely egy nagyon hosszú "
+                                                            "nevű választás a listában"),
+                                  340, 250, 30);
+    const auto letters = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    const struct
+    {
+        const char* name;
+        CVyxCtrl* field;
+        bool fitsNormal; // the box holds the text at the normal size
+    } rows[] = {
+        {"a combo", combo, true},
+        {"a multi-line field", multi, true},
+        {"a whole date", date, true},
+        {"a text field", fits, true},
+        {"a text field too wide even at the normal size", tooWide, false},
+        {"a chain's short line", chainFirst, false},
+        {"a chain's line too wide even at the normal size", chainSecond, false},
+        {"a combo too wide even at the normal size", wideCombo, false},
+    };
+    for (int output : {int(kOutPreview), int(kOutScreen)}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            SCOPED_TRACE(output == kOutScreen ? "screen" : "printed");
+            if (output == kOutScreen && (row.field == combo || row.field == multi || row.field == date ||
+                                         row.field == wideCombo))
+                continue; // on the screen only the text field's rule
+            CTextRecorder sheet;
+            {
+                QPainter p(&sheet);
+                const int normal = row.field->GetFontHeight(p, output != kOutScreen, 1.0, false);
+                const CVyxRect r = row.field->GetDrawRect(p, output != kOutScreen);
+                const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                if (row.field != chainFirst) { // it fits; its chain's other line does not
+                    ASSERT_FALSE(row.field->TextFitsBox(p, 2 * normal, row.field->GetValue(), box, row.field == multi))
+                        << "the doubled size does not fit";
+                    ASSERT_EQ(row.field->TextFitsBox(p, normal, row.field->GetValue(), box, row.field == multi),
+                              row.fitsNormal);
+                }
+                row.field->Draw(p, false, output);
+            }
+            QString drawn;
+            QPainter p(&sheet);
+            const CVyxRect r = row.field->GetDrawRect(p, output != kOutScreen);
+            for (const CTextRecorder::Piece& piece : sheet.Pieces()) {
+                drawn += piece.text;
+                EXPECT_GE(piece.rect.left(), r.left - 0.5) << piece.text.toStdString();
+                EXPECT_LE(piece.rect.right(), r.right + 0.5) << piece.text.toStdString();
+                EXPECT_LE(piece.rect.bottom(), r.bottom + 0.5) << piece.text.toStdString();
+            }
+            EXPECT_EQ(letters(drawn), letters(row.field->GetValue()));
+        }
     }
 }
 

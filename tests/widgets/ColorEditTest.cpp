@@ -42,8 +42,17 @@ public:
     void PagePostCommand(int id) override { commands.push_back(id); }
     void MakeOwnerCurrent() override { ++madeCurrent; }
     bool OwnerIsCompanyRequestForm() const override { return companyForm; }
+    bool OwnerNormalBox(const CColorEdit& editor, QFont& font, int& width) const override
+    {
+        if (normalWidth < 0)
+            return false;
+        font = editor.font();
+        width = normalWidth;
+        return true;
+    }
 
     int type = 32838;
+    int normalWidth = -1; // the box at the normal size; −1: none
     bool hscroll = false;
     bool companyForm = false;
     int changes = 0, endEdits = 0, modified = 0, tabs = 0, madeCurrent = 0;
@@ -216,6 +225,51 @@ TEST_F(ColorEditTest, FullPlainBoxHoldsWhatItShows)
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(e->Text(), QStringLiteral("Kft. "));
     delete e;
+}
+
+// A one-line box takes no text wider than the narrower of itself as shown and the owner's box at
+// the normal size (10 pixels a letter here): a smaller text size stops at the normal box, a larger
+// one at the box shown. A text set wider from outside still takes a deletion but no letter, and
+// TakesText and FitsWidth answer as typing does; a scrolling box takes any width.
+TEST_F(ColorEditTest, TheNarrowerOfTheShownAndTheNormalBoxDecides)
+{
+    const struct
+    {
+        const char* name;
+        int normalWidth;
+    } cases[] = {
+        {"the normal box narrower", 60},
+        {"the box shown narrower", 1000},
+        {"no normal box", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owner.normalWidth = c.normalWidth;
+        CColorEdit* e = Make(0);
+        const int shown = e->ClientWidth() / 10;
+        const int fits = c.normalWidth < 0 ? shown : std::min(shown, c.normalWidth / 10);
+        QTest::keyClicks(e, QString(fits + 10, u'x'));
+        EXPECT_EQ(e->Text().size(), fits);
+        EXPECT_TRUE(e->FitsWidth(QString(fits, u'y')));
+        EXPECT_FALSE(e->FitsWidth(QString(fits + 1, u'y')));
+        EXPECT_TRUE(e->TakesText(QString(fits, u'y')));
+        e->LimitText(fits - 1);
+        EXPECT_FALSE(e->TakesText(QString(fits, u'y'))) << "past the text limit";
+        e->LimitText(0);
+        e->SetText(QString(fits + 3, u'w'));
+        QTest::keyClick(e, Qt::Key_End);
+        QTest::keyClick(e, Qt::Key_Backspace);
+        EXPECT_EQ(e->Text().size(), fits + 2) << "a deletion is taken";
+        QTest::keyClicks(e, QStringLiteral("w"));
+        EXPECT_EQ(e->Text().size(), fits + 2) << "a letter is not";
+        delete e;
+    }
+    owner.normalWidth = 10;
+    CColorEdit* scrolling = Make(CColorEdit::kEsAutoHScroll);
+    QTest::keyClicks(scrolling, QStringLiteral("abcde"));
+    EXPECT_EQ(scrolling->Text(), QStringLiteral("abcde"));
+    EXPECT_TRUE(scrolling->FitsWidth(QString(500, u'x')));
+    owner.normalWidth = -1;
 }
 
 // A refused key or paste, past the text limit or past the width of a single-line editor, leaves
