@@ -150,7 +150,11 @@ void AnswerPasswords(std::vector<const char*> answers, std::vector<bool>* wrongS
         }
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PdfPassword"));
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
-        QTest::keyClicks(edit, QString::fromUtf8(password));
+        // Typed key by key, accented letters as the Hungarian keyboard gives them.
+        for (QChar ch : QString::fromUtf8(password)) {
+            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
 }
@@ -499,19 +503,23 @@ TEST_F(PdfInFrameTest, ALongPrintShowsItsProgressAndStopsOnCancel)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
     bool progressShown = false;
-    int ticksWhileShown = 0;
+    int ticksWhileWorking = 0;
     AnswerNextModal<QProgressDialog>([&](QProgressDialog& dialog) {
         progressShown = true;
         EXPECT_EQ(dialog.labelText(), QString::fromUtf16(CPdfPrintJob::kProgressText));
-        ticksWhileShown = ticks - ticksAtFirstPage;
         auto* cancel = dialog.findChild<QPushButton*>();
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->text(), QStringLiteral("Mégse"));
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        // The user looks at it for a while, then cancels.
+        QTimer::singleShot(400, cancel, [&, cancel] {
+            ticksWhileWorking = ticks - ticksAtFirstPage;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
     });
     EXPECT_EQ(PrintToPdf(QStringLiteral("megszakitott.pdf"), u"1-30"_s), QStringList{u"<nincs fájl>"_s});
     EXPECT_TRUE(progressShown);
-    EXPECT_GT(ticksWhileShown, 10);
+    // The window's events ran all along (a frozen window would not have ticked at all).
+    EXPECT_GT(ticksWhileWorking, 5);
     // A cancel is no failure: no message.
     EXPECT_TRUE(services.MessageBoxes().empty());
     // The window takes the next print at once.
@@ -554,11 +562,15 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
 
     // "Mégse": the window goes, the others stay.
     const std::size_t before = frame->Children().size();
-    AnswerPasswords({nullptr});
-    frame->FileOpen(folder.Path(QStringLiteral("vedett1.pdf")), QString(), 12011);
+    const QString refused = Protect(plain, folder.Path(QStringLiteral("megse.pdf")), u"titok"_s, 6);
+    std::vector<bool> saidWrong;
+    AnswerPasswords({"rossz", nullptr}, &saidWrong);
+    frame->FileOpen(refused, QString(), 12011);
+    EXPECT_EQ(saidWrong, (std::vector<bool>{false, true}));
     ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().size() == before; }));
     for (CChildFrame* child : frame->Children())
-        EXPECT_FALSE(child->Document()->GetPathName().endsWith(QStringLiteral("vedett1.pdf"))) << child->windowTitle().toStdString();
+        EXPECT_NE(child->Document()->GetPathName(), refused);
+    EXPECT_TRUE(services.MessageBoxes().empty());
 }
 
 // Home and End, with or without Ctrl, on the focused pages: the first and the last page.
