@@ -11,6 +11,7 @@
 #include "widgets/CAppPrinter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -85,7 +86,9 @@ bool CAdobeReaderView::OnInitialUpdate()
     // A protected file: its password is asked until it opens or the user gives up.
     bool wrongBefore = false;
     while (error == QPdfDocument::Error::IncorrectPassword) {
-        CPdfPasswordDlg dialog(QFileInfo(path).fileName(), wrongBefore, window());
+        // Over the program's window while this view is not placed yet.
+        QWidget* owner = window()->isVisible() ? window() : QApplication::activeWindow();
+        CPdfPasswordDlg dialog(QFileInfo(path).fileName(), wrongBefore, owner);
         if (dialog.exec() != QDialog::Accepted) {
             m_passwordRefused = true;
             break;
@@ -164,17 +167,18 @@ void CAdobeReaderView::GoToPage(int page)
     if (pages <= 0)
         return;
     page = std::clamp(page, 0, pages - 1);
-    // The first page from its top-left corner; the last one down to its end, as the pages lie one
-    // under the other.
-    QScrollBar* vertical = m_view->verticalScrollBar();
     if (page == 0) {
+        // The first page from its top-left corner.
         m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
-        vertical->setValue(vertical->minimum());
-    } else if (page == pages - 1) {
-        vertical->setValue(vertical->maximum());
-    } else {
-        m_view->pageNavigator()->jump(page, QPointF(), m_view->pageNavigator()->currentZoom());
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+        return;
     }
+    // The viewer scrolls to a page's top when its current page changes: where the page is the
+    // current one already (its lower part in view), by way of the page before it.
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    if (navigator->currentPage() == page)
+        navigator->jump(page - 1, QPointF(), navigator->currentZoom());
+    navigator->jump(page, QPointF(), navigator->currentZoom());
 }
 
 bool CAdobeReaderView::UpdateCommand(int id, bool& enabled) const

@@ -46,7 +46,7 @@ public:
     // printer or the print preview their pictures. False when nothing was printed (the reason
     // shown, unless the user cancelled).
     bool PrintTo(QPrinter* printer) const;
-    // Shows the page (from 0, clamped): the first from its top, the last down to its end.
+    // Shows the page (from 0, clamped) from its top.
     void GoToPage(int page);
 
     // Shows the pages at the factor (1.0: their real size); no longer fitted to the width.

@@ -601,8 +601,21 @@ TEST_F(PdfInFrameTest, HomeAndEndGoToTheFirstAndLastPage)
         PressOnPages(c.key, c.modifiers);
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return pages->pageNavigator()->currentPage() == c.page; }))
             << pages->pageNavigator()->currentPage();
-        EXPECT_EQ(vertical->value(), c.page == 0 ? vertical->minimum() : vertical->maximum());
+        // The first page from the start; the last from its top (taller than the window here).
+        if (c.page == 0) {
+            EXPECT_EQ(vertical->value(), vertical->minimum());
+        } else {
+            EXPECT_GT(vertical->value(), vertical->minimum());
+            EXPECT_LT(vertical->value(), vertical->maximum());
+        }
     }
+    // End again from the lower part of the last page: back to its top.
+    PressOnPages(Qt::Key_End, Qt::NoModifier);
+    const int top = vertical->value();
+    vertical->setValue(vertical->maximum());
+    PressOnPages(Qt::Key_End, Qt::NoModifier);
+    EXPECT_EQ(vertical->value(), top);
+    EXPECT_EQ(pages->pageNavigator()->currentPage(), 5);
     // Page Down still moves a screen.
     PressOnPages(Qt::Key_PageDown, Qt::NoModifier);
     EXPECT_GT(vertical->value(), vertical->minimum());
