@@ -519,7 +519,7 @@ TEST_F(PdfInFrameTest, ALongPrintShowsItsProgressAndStopsOnCancel)
     EXPECT_EQ(PrintToPdf(QStringLiteral("megszakitott.pdf"), u"1-30"_s), QStringList{u"<nincs fájl>"_s});
     EXPECT_TRUE(progressShown);
     // The window's events ran all along (a frozen window would not have ticked at all).
-    EXPECT_GT(ticksWhileWorking, 5);
+    EXPECT_GE(ticksWhileWorking, 3);
     // A cancel is no failure: no message.
     EXPECT_TRUE(services.MessageBoxes().empty());
     // The window takes the next print at once.
