@@ -228,7 +228,12 @@ void CMainFrame::InstallViews()
             QTimer::singleShot(0, child, [child] { child->close(); });
             return nullptr;
         }
-        view->OnInitialUpdate();
+        if (!view->OnInitialUpdate() && view->PasswordRefused()) {
+            // "Mégse" in the password question: the document's window goes.
+            delete view;
+            QTimer::singleShot(0, child, [child] { child->close(); });
+            return nullptr;
+        }
         return view;
     });
     for (int tpl : {kTplWeb, kTplWebChild})

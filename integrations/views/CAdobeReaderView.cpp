@@ -1,24 +1,36 @@
 #include "integrations/views/CAdobeReaderView.h"
 
 #include "core/Trace.h"
+#include "integrations/views/CPdfPasswordDlg.h"
+#include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CViewFrames.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/IWebViewHost.h"
 #include "platform/NamedMessages.h"
 
 #include "widgets/CAppPrinter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPaintEngine>
 #include <QPalette>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
 #include <QPdfView>
+#include <QScrollBar>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent)
     : QWidget(parent), m_document(document)
@@ -42,6 +54,9 @@ CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame,
     // The program-wide zoom reaches this view too; Ctrl+wheel over the pages runs its commands.
     setProperty("followsPageZoom", true);
     m_view->viewport()->installEventFilter(this);
+    // Home/End and Ctrl+Home/Ctrl+End go to the first and last page.
+    m_view->installEventFilter(this);
+    setFocusProxy(m_view);
     m_notice = new QLabel(QString::fromUtf16(kUnreadable), this);
     m_notice->setObjectName(QStringLiteral("PdfNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
@@ -65,11 +80,34 @@ bool CAdobeReaderView::ShowsNotice() const
 
 bool CAdobeReaderView::OnInitialUpdate()
 {
+    m_passwordRefused = false;
     const QString path = m_document ? m_document->GetPathName() : QString();
-    const QPdfDocument::Error error = path.isEmpty() ? QPdfDocument::Error::FileNotFound : m_pdf->load(path);
+    QPdfDocument::Error error = path.isEmpty() ? QPdfDocument::Error::FileNotFound : m_pdf->load(path);
+    // A protected file: its password is asked until it opens or the user gives up.
+    bool wrongBefore = false;
+    while (error == QPdfDocument::Error::IncorrectPassword) {
+        // Over the program's window while this view is not placed yet.
+        QWidget* owner = window()->isVisible() ? window() : QApplication::activeWindow();
+        CPdfPasswordDlg dialog(QFileInfo(path).fileName(), wrongBefore, owner);
+        if (dialog.exec() != QDialog::Accepted) {
+            m_passwordRefused = true;
+            break;
+        }
+        m_pdf->setPassword(dialog.Password());
+        error = m_pdf->load(path);
+        wrongBefore = true;
+    }
     const bool ok = error == QPdfDocument::Error::None && m_pdf->pageCount() > 0;
-    if (!ok)
+    if (!ok) {
         TracePrint(u"PDF not shown: %s (error %d)", path, int(error));
+        m_pdf->setPassword(QString());
+    }
+    const char16_t* notice = kUnreadable;
+    if (error == QPdfDocument::Error::IncorrectPassword)
+        notice = kProtected;
+    else if (error == QPdfDocument::Error::UnsupportedSecurityScheme)
+        notice = kProtectedUnsupported;
+    m_notice->setText(QString::fromUtf16(notice));
     m_view->setVisible(ok);
     m_notice->setVisible(!ok);
     if (m_frameLink->IsActive())
@@ -111,7 +149,36 @@ bool CAdobeReaderView::eventFilter(QObject* watched, QEvent* e)
             return true;
         }
     }
+    if (m_view && watched == m_view && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier)) {
+            GoToPage(key->key() == Qt::Key_Home ? 0 : m_pdf->pageCount() - 1);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, e);
+}
+
+void CAdobeReaderView::GoToPage(int page)
+{
+    const int pages = m_pdf->pageCount();
+    if (pages <= 0)
+        return;
+    page = std::clamp(page, 0, pages - 1);
+    if (page == 0) {
+        // The first page from its top-left corner.
+        m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+        return;
+    }
+    // The viewer scrolls to a page's top when its current page changes: where the page is the
+    // current one already (its lower part in view), by way of the page before it.
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    if (navigator->currentPage() == page)
+        navigator->jump(page - 1, QPointF(), navigator->currentZoom());
+    navigator->jump(page, QPointF(), navigator->currentZoom());
 }
 
 bool CAdobeReaderView::UpdateCommand(int id, bool& enabled) const
@@ -141,29 +208,44 @@ bool CAdobeReaderView::OnCommand(int id)
     return true;
 }
 
+CPdfPrintJob CAdobeReaderView::MakePrintJob() const
+{
+    const QString path = m_document ? m_document->GetPathName() : QString();
+    const QPdfPageNavigator* navigator = m_view->pageNavigator();
+    return CPdfPrintJob(path, m_pdf->password(), m_pdf->pageCount(), navigator ? navigator->currentPage() : 0);
+}
+
 bool CAdobeReaderView::PrintTo(QPrinter* printer) const
 {
     const int pages = m_pdf->pageCount();
     if (!printer || pages <= 0)
         return false;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return false;
-    const int dpi = printer->resolution();
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0 && !printer->newPage())
-            return false;
-        const QRect target = painter.viewport();
-        // The page rendered at the printer's resolution, scaled into the printable area.
-        const QSizeF points = m_pdf->pagePointSize(i);
-        QSize size = (points * dpi / 72.0).toSize();
-        size.scale(target.size(), Qt::KeepAspectRatio);
-        const QImage image = m_pdf->render(i, size);
-        if (image.isNull())
-            continue;
-        painter.drawImage(QRect(target.topLeft(), image.size()), image);
+    CPdfPrintJob job = MakePrintJob();
+    QPaintEngine* engine = printer->paintEngine();
+    if (engine && engine->type() == QPaintEngine::Picture) {
+        // The print preview records each page: pictures of a resolution that keeps the whole
+        // preview within about 256 MB.
+        const std::vector<int> chosen = job.ChosenPages(*printer);
+        double squareInches = 0;
+        for (int page : chosen)
+            if (page >= 0) {
+                const QSizeF points = m_pdf->pagePointSize(page);
+                squareInches += points.width() * points.height() / (72.0 * 72.0);
+            }
+        const double budget = 256.0 * 1024 * 1024 / 4;
+        const int dpi = squareInches > 0 ? std::clamp(int(std::sqrt(budget / squareInches)), 36, 150) : 150;
+        QString error;
+        return job.RenderPages(*printer, chosen, dpi, error);
     }
-    return painter.end();
+    QString error;
+    if (job.Run(*printer, window(), error))
+        return true;
+    if (!job.Cancelled()) {
+        TracePrint(u"PDF print failed: %s", error);
+        if (IWebViewHost* host = WebViewHost())
+            host->ShowMessage(QString::fromUtf16(CPdfPrintJob::kFailed), error);
+    }
+    return false;
 }
 
 void CAdobeReaderView::OnPrint(bool preview)
@@ -177,6 +259,11 @@ void CAdobeReaderView::OnPrint(bool preview)
         return;
     }
     QPrintDialog dialog(&printer, this);
+    // The pages the user may choose: a range, or the page in view.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, true);
+    dialog.setMinMax(1, m_pdf->pageCount());
+    printer.setPrintRange(QPrinter::AllPages);
     if (AppPrinter::ExecDialog(dialog))
         PrintTo(&printer);
 }

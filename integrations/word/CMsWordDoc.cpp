@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "integrations/fenrow/CDdeClient.h"
 #include "integrations/fenrow/FenrowLink.h"
+#include "integrations/views/CPdfPrintJob.h"
 #include "integrations/word/DocFileHeader.h"
 #include "integrations/word/DocxProperties.h"
 #include "platform/AppServices.h"
@@ -713,31 +714,27 @@ bool CMsWordDoc::OnSaveDocument(const QString& path)
 // ---------------------------------------------------------------------------------------------
 // Printing
 
-bool CMsWordDoc::PrintTo(QPrinter& printer)
+bool CMsWordDoc::PrintTo(QPrinter& printer, QWidget* parent)
 {
     if (m_strPreviewFile.isEmpty())
         return false;
     QPdfDocument pdf;
     if (pdf.load(m_strPreviewFile) != QPdfDocument::Error::None || pdf.pageCount() <= 0)
         return false;
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    for (int page = 0; page < pdf.pageCount(); ++page) {
-        if (page > 0 && !printer.newPage())
-            break;
-        // Each page fills the printable area; it is rendered at 300 dpi at most (a 1200-dpi A4
-        // page would need half a gigabyte).
-        const QRect area = painter.viewport();
-        const QSizeF points = pdf.pagePointSize(page);
-        const QSize placed = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
-        const double dpi = std::min(300, printer.resolution());
-        const QSize pixels = (points * dpi / 72.0).toSize().boundedTo(placed);
-        const QImage image = pdf.render(page, pixels);
-        painter.drawImage(QRect(area.topLeft(), placed), image);
+    // The preview's pages the printer's choice names, as the PDF view prints them: to a PDF file
+    // the pages themselves, to a printer their pictures, on a worker thread with a progress.
+    CPdfPrintJob job(m_strPreviewFile, QString(), pdf.pageCount(), 0);
+    QString error;
+    if (job.Run(printer, parent, error))
+        return true;
+    if (!job.Cancelled()) {
+        platform::TaskDialogParams params;
+        params.mainInstruction = QString::fromUtf16(CPdfPrintJob::kFailed);
+        params.content = error;
+        params.icon = platform::TD_ERROR_ICON;
+        MsWordAsk(params);
     }
-    painter.end();
-    return true;
+    return false;
 }
 
 bool CMsWordDoc::OnFilePrint(QWidget* parent)
@@ -746,7 +743,7 @@ bool CMsWordDoc::OnFilePrint(QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     if (!host || !host->PreparePrinter(printer, true, parent))
         return false;
-    return PrintTo(printer);
+    return PrintTo(printer, parent);
 }
 
 bool CMsWordDoc::PrintWordDocument(QWidget* parent)
@@ -755,7 +752,7 @@ bool CMsWordDoc::PrintWordDocument(QWidget* parent)
     QPrinter printer(QPrinter::HighResolution);
     if (!host || !host->PreparePrinter(printer, false, parent))
         return false;
-    return PrintTo(printer);
+    return PrintTo(printer, parent);
 }
 
 // ---------------------------------------------------------------------------------------------

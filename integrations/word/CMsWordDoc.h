@@ -102,8 +102,10 @@ public:
     bool OnFilePrint(QWidget* parent = nullptr);
     // The print button: the default printer without a dialog.
     bool PrintWordDocument(QWidget* parent = nullptr);
-    // Prints the preview's pages on the printer; false when there is no preview.
-    bool PrintTo(QPrinter& printer);
+    // Prints the preview's pages the printer's choice names (CPdfPrintJob; a progress over parent
+    // when it lasts); false when there is no preview or nothing was printed (the reason shown,
+    // unless the user cancelled).
+    bool PrintTo(QPrinter& printer, QWidget* parent = nullptr);
     // Hands the working copy to the desktop's program for editing; false when nothing took it.
     bool OpenForEditing();
 

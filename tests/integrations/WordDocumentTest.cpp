@@ -68,8 +68,15 @@ public:
         lastWithDialog = withDialog;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printFile);
+        if (printFrom > 0) {
+            printer.setFromTo(printFrom, printTo);
+            printer.setPrintRange(QPrinter::PageRange);
+        }
         return true;
     }
+    // The page range the print dialog chooses (0: every page).
+    int printFrom = 0;
+    int printTo = 0;
     bool TakeReadOnlySwitch() override { return std::exchange(readOnly, false); }
     bool olderProgram = true;
     bool OlderProgramAvailable() const override { return olderProgram; }
@@ -769,8 +776,13 @@ TEST_F(WordDocumentTest, PrintButtonGoesThroughItsSinkAndTheCommandThroughTheDia
     other.trigger();
     EXPECT_EQ(host.printCalls, 1);
 
-    // The print command asks through the print dialog.
+    // The print command asks through the print dialog; the pages chosen there are the pages printed.
+    host.printFrom = host.printTo = 2;
+    QFile::remove(host.printFile);
     EXPECT_TRUE(doc->OnFilePrint());
     EXPECT_EQ(host.printCalls, 2);
     EXPECT_TRUE(host.lastWithDialog);
+    QPdfDocument range;
+    ASSERT_EQ(range.load(host.printFile), QPdfDocument::Error::None);
+    EXPECT_EQ(range.pageCount(), 1);
 }

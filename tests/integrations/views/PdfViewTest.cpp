@@ -1,26 +1,57 @@
-// The PDF view offscreen: documents written with QPdfWriter, broken files, printing through
-// QPrinter, the recent-file entry and the frame's caption.
+// The PDF view offscreen: documents written with QPdfWriter, broken and protected files, printing
+// through the print command (a PDF file, a page range, the pictures a printer gets, the progress
+// with "Mégse"), Home/End, the recent-file entry and the frame's caption.
 
+#include "app/CMainFrame.h"
 #include "integrations/views/CAdobeReaderView.h"
+#include "integrations/views/CPdfPasswordDlg.h"
+#include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "pages/FormGlobals.h"
+#include "platform/HeadlessAppServices.h"
 #include "tests/integrations/views/FakeWebViewHost.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/CAppPrinter.h"
 #include "widgets/CBaseFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace Qt::StringLiterals;
 using viewstest::FakeWebViewHost;
 
 namespace {
 
-// A PDF of the given number of pages, each with its number written on it.
+// A PDF of the given number of pages: each with its number written on it ("2. oldal") in its lower
+// half, and in its upper half as many black bars as its number, so that a picture of a page
+// tells which page it is.
 QString WritePdf(const QString& path, int pages)
 {
     QPdfWriter writer(path);
@@ -30,11 +61,102 @@ QString WritePdf(const QString& path, int pages)
         if (i > 0)
             writer.newPage();
         painter.setFont(QFont(QStringLiteral("Sans"), 40));
-        painter.drawText(QRect(0, 0, writer.width(), writer.height() / 2), Qt::AlignCenter,
+        painter.drawText(QRect(0, writer.height() / 2, writer.width(), writer.height() / 2), Qt::AlignCenter,
                          QStringLiteral("%1. oldal").arg(i + 1));
+        for (int bar = 0; bar <= i % 9; ++bar)
+            painter.fillRect(QRect(0, writer.height() * (2 * bar + 1) / 40, writer.width(), writer.height() / 40),
+                             Qt::black);
     }
     painter.end();
     return path;
+}
+
+// The page drawn on white (the engine leaves the ground transparent).
+QImage RenderOnWhite(QPdfDocument& pdf, int page, QSize size = QSize(300, 424))
+{
+    QImage flat(size, QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, pdf.render(page, size));
+    return flat;
+}
+
+// The black bars down the middle of the page's upper half: the page's number as WritePdf drew it.
+int Bars(const QImage& page)
+{
+    int bars = 0;
+    bool dark = false;
+    for (int y = 0; y < page.height() / 2; ++y) {
+        const bool now = qGray(page.pixel(page.width() / 2, y)) < 128;
+        if (now && !dark)
+            ++bars;
+        dark = now;
+    }
+    return bars;
+}
+
+// A protected copy of a PDF: revision 6 (AES-256, the password in UTF-8) or 4 (AES-128).
+QString Protect(const QString& plain, const QString& path, const QString& password, int revision)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    const QByteArray target = QFile::encodeName(path);
+    QPDFWriter writer(pdf, target.constData());
+    const QByteArray user = password.toUtf8();
+    if (revision == 6)
+        writer.setR6EncryptionParameters(user.constData(), "tulajdonos", true, true, true, true, true, true,
+                                         qpdf_r3p_full, true);
+    else
+        writer.setR4EncryptionParametersInsecure(user.constData(), "tulajdonos", true, true, true, true, true, true,
+                                                 qpdf_r3p_full, true, true);
+    writer.write();
+    return path;
+}
+
+// Answers the next modal dialog of the class once it is shown.
+template <typename Dialog>
+void AnswerNextModal(std::function<void(Dialog&)> answer)
+{
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(*dialog);
+    });
+    timer->start();
+}
+
+// The password questions answered in turn as a user answers them: the password typed, then OK
+// (Mégse for a null answer). wrongShown gets, for each question, whether it said that the last
+// password was wrong.
+void AnswerPasswords(std::vector<const char*> answers, std::vector<bool>* wrongShown = nullptr)
+{
+    if (answers.empty())
+        return;
+    AnswerNextModal<CPdfPasswordDlg>([answers, wrongShown](CPdfPasswordDlg& dialog) {
+        if (wrongShown)
+            wrongShown->push_back(dialog.findChild<QLabel*>(QStringLiteral("PdfPasswordWrong")) != nullptr);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        const char* password = answers.front();
+        // The next question is answered when it comes.
+        AnswerPasswords(std::vector<const char*>(answers.begin() + 1, answers.end()), wrongShown);
+        if (!password) {
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            return;
+        }
+        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("PdfPassword"));
+        EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+        // Typed key by key, accented letters as the Hungarian keyboard gives them.
+        for (QChar ch : QString::fromUtf8(password)) {
+            QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
 }
 
 class PdfViewTest : public ::testing::Test
@@ -71,21 +193,83 @@ TEST_F(PdfViewTest, ShowsAndPrintsEveryPage)
     ASSERT_TRUE(view.UpdateCommand(57603, enabled));
     EXPECT_FALSE(enabled);
 
-    QPrinter printer(QPrinter::ScreenResolution);
+    QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     const QString printed = folder.Path(QStringLiteral("nyomtatott.pdf"));
     printer.setOutputFileName(printed);
     ASSERT_TRUE(view.PrintTo(&printer));
     QPdfDocument check;
     ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
-    EXPECT_EQ(check.pageCount(), 2);
-    // The printed page carries the drawing: not all white.
-    const QImage page = check.render(0, QSize(200, 280));
-    bool ink = false;
-    for (int y = 0; y < page.height() && !ink; ++y)
-        for (int x = 0; x < page.width() && !ink; ++x)
-            ink = qGray(page.pixel(x, y)) < 128;
-    EXPECT_TRUE(ink);
+    ASSERT_EQ(check.pageCount(), 2);
+    // The printed pages carry the drawing and the text.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Bars(RenderOnWhite(check, i)), i + 1);
+        EXPECT_EQ(check.getAllText(i).text().simplified(), QStringLiteral("%1. oldal").arg(i + 1));
+    }
+}
+
+// What a printer gets: the chosen pages as pictures of at most 300 dpi, scaled into the printable
+// area, page by page (a PDF printer of 1200 dpi stands in for the printer here).
+TEST_F(PdfViewTest, APrinterGetsPicturesOfTheChosenPages)
+{
+    const QString source = WritePdf(folder.Path(QStringLiteral("kepek.pdf")), 4);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = folder.Path(QStringLiteral("kepek-nyomtatva.pdf"));
+    printer.setOutputFileName(printed);
+    printer.setColorMode(QPrinter::GrayScale);
+    CPdfPrintJob job(source, QString(), 4, 0);
+    QString error;
+    ASSERT_TRUE(job.RenderPages(printer, {3, 1, -1}, CPdfPrintJob::kPrinterDpi, error)) << error.toStdString();
+    QPdfDocument check;
+    ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
+    ASSERT_EQ(check.pageCount(), 3);
+    EXPECT_EQ(Bars(RenderOnWhite(check, 0)), 4);
+    EXPECT_EQ(Bars(RenderOnWhite(check, 1)), 2);
+    EXPECT_EQ(Bars(RenderOnWhite(check, 2)), 0);
+    // Pictures, no text; two grey A4 pictures of 300 dpi, not of 1200 (about 140 MB raw).
+    EXPECT_TRUE(check.getAllText(0).text().isEmpty());
+    EXPECT_LT(QFileInfo(printed).size(), 4 * 1024 * 1024);
+
+    // A source that is gone: the reason, and no printing.
+    CPdfPrintJob gone(folder.Path(QStringLiteral("nincs.pdf")), QString(), 4, 0);
+    EXPECT_FALSE(gone.RenderPages(printer, {0}, CPdfPrintJob::kPrinterDpi, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("nincs.pdf")));
+}
+
+// The pages a print chooses from the printer's settings: the range, the current page, copies
+// where the printer makes none; nothing outside the document.
+TEST_F(PdfViewTest, ThePrintersChoiceNamesThePages)
+{
+    struct Case
+    {
+        const char* name;
+        QPrinter::PrintRange range;
+        int from, to, copies;
+        bool collate;
+        std::vector<int> pages;
+    };
+    const Case cases[] = {
+        {"minden oldal", QPrinter::AllPages, 0, 0, 1, true, {0, 1, 2, 3, 4}},
+        {"2-3", QPrinter::PageRange, 2, 3, 1, true, {1, 2}},
+        {"4-9, a vége kívül", QPrinter::PageRange, 4, 9, 1, true, {3, 4}},
+        {"7-9, mind kívül", QPrinter::PageRange, 7, 9, 1, true, {}},
+        {"jelenlegi oldal", QPrinter::CurrentPage, 0, 0, 1, true, {2}},
+        {"2-3 két példányban, leválogatva", QPrinter::PageRange, 2, 3, 2, true, {1, 2, 1, 2}},
+        {"2-3 két példányban, oldalanként", QPrinter::PageRange, 2, 3, 2, false, {1, 1, 2, 2}},
+    };
+    const CPdfPrintJob job(QStringLiteral("x.pdf"), QString(), 5, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(folder.Path(QStringLiteral("y.pdf")));
+        printer.setFromTo(c.from, c.to);
+        printer.setPrintRange(c.range);
+        printer.setCopyCount(c.copies);
+        printer.setCollateCopies(c.collate);
+        EXPECT_EQ(job.ChosenPages(printer), c.pages);
+    }
 }
 
 TEST_F(PdfViewTest, BrokenFilesShowTheNotice)
@@ -126,6 +310,24 @@ TEST_F(PdfViewTest, BrokenFilesShowTheNotice)
     EXPECT_TRUE(host.messages[0].first.contains(QStringLiteral("nincs.pdf")));
 }
 
+// A file protected by a way of encryption the engine does not know says so.
+TEST_F(PdfViewTest, AnUnknownProtectionIsNamed)
+{
+    const QString plain = WritePdf(folder.Path(QStringLiteral("sima.pdf")), 1);
+    QByteArray bytes = testsupport::ReadAll(Protect(plain, folder.Path(QStringLiteral("v.pdf")), u"titok"_s, 6));
+    const qsizetype at = bytes.indexOf("/Standard");
+    ASSERT_GE(at, 0);
+    bytes.replace(at, 9, "/Ismeretl");
+    const QString path = folder.Write(QStringLiteral("ismeretlen.pdf"), bytes);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.show();
+    EXPECT_FALSE(view.OnInitialUpdate());
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("PdfNotice"))->text(),
+              QString::fromUtf16(CAdobeReaderView::kProtectedUnsupported));
+}
+
 TEST_F(PdfViewTest, FrameShowsIconAndFullTitle)
 {
     const QString path = WritePdf(folder.Path(QStringLiteral("a.pdf")), 1);
@@ -150,6 +352,273 @@ TEST_F(PdfViewTest, FrameShowsIconAndFullTitle)
     EXPECT_FALSE(frame->windowIcon().isNull());
     delete frame;
     EXPECT_EQ(host.captions.back(), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The PDF view in the program's frame: the print command, the password question, Home/End.
+
+class PdfInFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = platform::SetAppServices(&services);
+        g_bDesignerMode = false;
+        AppPrinter::Forget();
+        frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"));
+        ASSERT_TRUE(frame->OnCreate());
+        frame->InstallViews();
+        frame->resize(1000, 800);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        CPdfPrintJob::SetPageHook({});
+        frame.reset();
+        platform::SetAppServices(previous);
+        AppPrinter::Forget();
+    }
+    CAdobeReaderView* ActivePdfView() const
+    {
+        return frame->ActiveChild() ? qobject_cast<CAdobeReaderView*>(frame->ActiveChild()->ViewWidget()) : nullptr;
+    }
+    CAdobeReaderView* Open(const QString& path)
+    {
+        if (!frame->FileOpen(path, QString(), 12011))
+            return nullptr;
+        return ActivePdfView();
+    }
+    // Runs Fájl > Nyomtatás as a user of a machine without printers: the dialog's PDF entry, a file
+    // name, the pages ("" every page, "2-3" a range, "." the current page), OK. The text of each
+    // page of the file written, or "<nincs fájl>".
+    QStringList PrintToPdf(const QString& name, const QString& pages = {})
+    {
+        const QString pdfPath = folder.Path(name);
+        AnswerNextModal<QPrintDialog>([pdfPath, pages](QPrintDialog& dialog) {
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll"));
+            auto* range = dialog.findChild<QRadioButton*>(QStringLiteral("printRange"));
+            auto* current = dialog.findChild<QRadioButton*>(QStringLiteral("printCurrentPage"));
+            auto* from = dialog.findChild<QWidget*>(QStringLiteral("from"));
+            auto* to = dialog.findChild<QWidget*>(QStringLiteral("to"));
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            if (!printers || !file || !all || !range || !current || !from || !to || !buttons) {
+                ADD_FAILURE() << "the print dialog lacks a printer list, file name, page choice or OK";
+                dialog.reject();
+                return;
+            }
+            printers->setCurrentIndex(printers->count() - 1);
+            file->setText(pdfPath);
+            all->setChecked(true);
+            if (pages == u".") {
+                EXPECT_TRUE(current->isEnabled());
+                current->setChecked(true);
+            } else if (!pages.isEmpty()) {
+                EXPECT_TRUE(range->isEnabled());
+                range->setChecked(true);
+                const QStringList parts = pages.split(u'-');
+                from->setProperty("value", parts.value(0).toInt());
+                to->setProperty("value", parts.value(1).toInt());
+            }
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_TRUE(frame->OnCmdMsg(57607));
+        if (!QFile::exists(pdfPath))
+            return {QStringLiteral("<nincs fájl>")};
+        QPdfDocument pdf;
+        if (pdf.load(pdfPath) != QPdfDocument::Error::None)
+            return {QStringLiteral("<hibás fájl>")};
+        QStringList texts;
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            texts << pdf.getAllText(i).text().simplified();
+        return texts;
+    }
+    // Sends the key to the widget that has the keyboard focus after a click on the pages.
+    static void PressOnPages(Qt::Key key, Qt::KeyboardModifiers modifiers)
+    {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    testsupport::CTempFolder folder;
+    platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
+    platform::IAppServices* previous = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+// The print command to a PDF file: the pages chosen in the dialog, written as the source's own
+// pages (their text kept), at about the source's size.
+TEST_F(PdfInFrameTest, ThePrintCommandWritesTheChosenPagesToAPdfFile)
+{
+    const QString source = WritePdf(folder.Path(QStringLiteral("tizoldal.pdf")), 10);
+    CAdobeReaderView* view = Open(source);
+    ASSERT_NE(view, nullptr);
+    view->GoToPage(6);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return view->PdfView()->pageNavigator()->currentPage() == 6; }));
+    struct Case
+    {
+        const char* name;
+        QString pages;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"2-3", u"2-3"_s, {u"2. oldal"_s, u"3. oldal"_s}},
+        {"9-10", u"9-10"_s, {u"9. oldal"_s, u"10. oldal"_s}},
+        {"jelenlegi", u"."_s, {u"7. oldal"_s}},
+        {"minden", QString(), {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("nyomtatas%1.pdf").arg(++n);
+        QStringList expected = c.texts;
+        if (expected.isEmpty())
+            for (int i = 1; i <= 10; ++i)
+                expected << QStringLiteral("%1. oldal").arg(i);
+        EXPECT_EQ(PrintToPdf(name, c.pages), expected);
+        // The pages themselves, not pictures of them: about the source's size at most.
+        EXPECT_LT(QFileInfo(folder.Path(name)).size(), QFileInfo(source).size() + 16 * 1024);
+    }
+    EXPECT_TRUE(services.MessageBoxes().empty());
+}
+
+// A long print shows its progress with "Mégse" while the window keeps working; "Mégse" stops it
+// and nothing is written.
+TEST_F(PdfInFrameTest, ALongPrintShowsItsProgressAndStopsOnCancel)
+{
+    CAdobeReaderView* view = Open(WritePdf(folder.Path(QStringLiteral("hosszu.pdf")), 30));
+    ASSERT_NE(view, nullptr);
+    // Each page takes 100 ms; the window's timer keeps ticking meanwhile.
+    std::atomic<int> ticks{0};
+    std::atomic<int> ticksAtFirstPage{-1};
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(10);
+    CPdfPrintJob::SetPageHook([&](int done) {
+        if (done == 1)
+            ticksAtFirstPage = ticks.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    bool progressShown = false;
+    int ticksWhileWorking = 0;
+    AnswerNextModal<QProgressDialog>([&](QProgressDialog& dialog) {
+        progressShown = true;
+        EXPECT_EQ(dialog.labelText(), QString::fromUtf16(CPdfPrintJob::kProgressText));
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), QStringLiteral("Mégse"));
+        // The user looks at it for a while, then cancels.
+        QTimer::singleShot(400, cancel, [&, cancel] {
+            ticksWhileWorking = ticks - ticksAtFirstPage;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+    });
+    EXPECT_EQ(PrintToPdf(QStringLiteral("megszakitott.pdf"), u"1-30"_s), QStringList{u"<nincs fájl>"_s});
+    EXPECT_TRUE(progressShown);
+    // The window's events ran all along (a frozen window would not have ticked at all).
+    EXPECT_GE(ticksWhileWorking, 3);
+    // A cancel is no failure: no message.
+    EXPECT_TRUE(services.MessageBoxes().empty());
+    // The window takes the next print at once.
+    CPdfPrintJob::SetPageHook({});
+    EXPECT_EQ(PrintToPdf(QStringLiteral("utana.pdf"), u"30-30"_s), QStringList{u"30. oldal"_s});
+}
+
+// A protected PDF asks for its password: a wrong one asks again and says so, the right one shows
+// the pages, which then print; "Mégse" closes the window.
+TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
+{
+    const QString plain = WritePdf(folder.Path(QStringLiteral("nyilt.pdf")), 3);
+    struct Case
+    {
+        const char* name;
+        int revision;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"AES-256, ékezetes jelszó", 6, "árvíztűrő tükörfúrógép"},
+        {"AES-128", 4, "titok"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = Protect(plain, folder.Path(QStringLiteral("vedett%1.pdf").arg(++n)),
+                                     QString::fromUtf8(c.password), c.revision);
+        std::vector<bool> saidWrong;
+        AnswerPasswords({"rossz", c.password}, &saidWrong);
+        CAdobeReaderView* view = Open(path);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(saidWrong, (std::vector<bool>{false, true}));
+        EXPECT_FALSE(view->ShowsNotice());
+        ASSERT_EQ(view->PdfDocument()->pageCount(), 3);
+        EXPECT_EQ(view->PdfDocument()->getAllText(1).text().simplified(), QStringLiteral("2. oldal"));
+        EXPECT_EQ(PrintToPdf(QStringLiteral("vedett%1-nyomtatva.pdf").arg(n), u"2-3"_s),
+                  (QStringList{u"2. oldal"_s, u"3. oldal"_s}));
+    }
+    EXPECT_TRUE(services.MessageBoxes().empty());
+
+    // "Mégse": the window goes, the others stay.
+    const std::size_t before = frame->Children().size();
+    const QString refused = Protect(plain, folder.Path(QStringLiteral("megse.pdf")), u"titok"_s, 6);
+    std::vector<bool> saidWrong;
+    AnswerPasswords({"rossz", nullptr}, &saidWrong);
+    frame->FileOpen(refused, QString(), 12011);
+    EXPECT_EQ(saidWrong, (std::vector<bool>{false, true}));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().size() == before; }));
+    for (CChildFrame* child : frame->Children())
+        EXPECT_NE(child->Document()->GetPathName(), refused);
+    EXPECT_TRUE(services.MessageBoxes().empty());
+}
+
+// Home and End, with or without Ctrl, on the focused pages: the first and the last page.
+TEST_F(PdfInFrameTest, HomeAndEndGoToTheFirstAndLastPage)
+{
+    CAdobeReaderView* view = Open(WritePdf(folder.Path(QStringLiteral("lapozas.pdf")), 6));
+    ASSERT_NE(view, nullptr);
+    QPdfView* pages = view->PdfView();
+    QTest::mouseClick(pages->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return QApplication::focusWidget() == pages; }));
+    QScrollBar* vertical = pages->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 0);
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    const Case cases[] = {
+        {"End", Qt::Key_End, Qt::NoModifier, 5},
+        {"Home", Qt::Key_Home, Qt::NoModifier, 0},
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier, 5},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressOnPages(c.key, c.modifiers);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return pages->pageNavigator()->currentPage() == c.page; }))
+            << pages->pageNavigator()->currentPage();
+        // The first page from the start; the last from its top (taller than the window here).
+        if (c.page == 0) {
+            EXPECT_EQ(vertical->value(), vertical->minimum());
+        } else {
+            EXPECT_GT(vertical->value(), vertical->minimum());
+            EXPECT_LT(vertical->value(), vertical->maximum());
+        }
+    }
+    // End again from the lower part of the last page: back to its top.
+    PressOnPages(Qt::Key_End, Qt::NoModifier);
+    const int top = vertical->value();
+    vertical->setValue(vertical->maximum());
+    PressOnPages(Qt::Key_End, Qt::NoModifier);
+    EXPECT_EQ(vertical->value(), top);
+    EXPECT_EQ(pages->pageNavigator()->currentPage(), 5);
+    // Page Down still moves a screen.
+    PressOnPages(Qt::Key_PageDown, Qt::NoModifier);
+    EXPECT_GT(vertical->value(), vertical->minimum());
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+// Printing a 200-page PDF from the PDF view's print job: to a PDF file (the file's own pages
+// written out) and, for comparison, the pictures a printer gets (300 dpi) for 10 of its pages. The
+// counters give the sizes beside the source's.
+
+#include "integrations/views/CPdfPrintJob.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+namespace {
+
+// A text document of the given number of A4 pages: a heading and twenty lines of text a page.
+QString WritePdfPrintSource(const QString& path, int pages)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.setFont(QFont(QStringLiteral("Sans"), 16));
+        painter.drawText(QPoint(200, 300), QStringLiteral("%1. oldal").arg(i + 1));
+        painter.setFont(QFont(QStringLiteral("Serif"), 11));
+        for (int line = 0; line < 20; ++line)
+            painter.drawText(QPoint(200, 450 + line * 80),
+                             QStringLiteral("%1. sor: a társaság székhelye, telephelye és fióktelepe.").arg(line + 1));
+    }
+    painter.end();
+    return path;
+}
+
+struct SPdfPrintBenchFiles
+{
+    QTemporaryDir folder;
+    QString source;
+    SPdfPrintBenchFiles() { source = WritePdfPrintSource(folder.filePath(QStringLiteral("forras.pdf")), 200); }
+};
+
+SPdfPrintBenchFiles& PdfPrintBenchFiles()
+{
+    static SPdfPrintBenchFiles files;
+    return files;
+}
+
+// The print command's road to a PDF file, the progress loop included.
+void BM_PdfPrint200PagesToFile(benchmark::State& state)
+{
+    SPdfPrintBenchFiles& files = PdfPrintBenchFiles();
+    const QString target = files.folder.filePath(QStringLiteral("nyomtatott.pdf"));
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        CPdfPrintJob job(files.source, QString(), 200, 0);
+        QString error;
+        if (!job.Run(printer, nullptr, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["source_kb"] = double(QFileInfo(files.source).size()) / 1024.0;
+    state.counters["printed_kb"] = double(QFileInfo(target).size()) / 1024.0;
+}
+BENCHMARK(BM_PdfPrint200PagesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a printer gets: n pages as 300-dpi pictures (a PDF printer stands in for the printer).
+void BM_PdfPrintPagesAsPictures(benchmark::State& state)
+{
+    SPdfPrintBenchFiles& files = PdfPrintBenchFiles();
+    const QString target = files.folder.filePath(QStringLiteral("kepek.pdf"));
+    std::vector<int> pages;
+    for (int i = 0; i < state.range(0); ++i)
+        pages.push_back(i);
+    for (auto _ : state) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(target);
+        CPdfPrintJob job(files.source, QString(), 200, 0);
+        QString error;
+        if (!job.RenderPages(printer, pages, CPdfPrintJob::kPrinterDpi, error))
+            state.SkipWithError(error.toUtf8().constData());
+    }
+    state.counters["printed_kb"] = double(QFileInfo(target).size()) / 1024.0;
+}
+BENCHMARK(BM_PdfPrintPagesAsPictures)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
