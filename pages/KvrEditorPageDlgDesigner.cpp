@@ -130,6 +130,14 @@ CMFCPropertyGridCtrlX* PageDlgDesignerXmlGrid()
     return services ? services->XmlPropertyGrid() : nullptr;
 }
 
+// The grids take changes in designer mode only; the filling mode's inspection shows them read only.
+void PageDlgDesignerGridsReadOnly()
+{
+    for (CMFCPropertyGridCtrlX* grid : {PageDlgDesignerGrid(), PageDlgDesignerXmlGrid()})
+        if (grid)
+            grid->SetReadOnly(!g_bDesignerMode);
+}
+
 // A posted grid edit names what was shown: a control by its whole ControlId, or a page window's
 // page by this bit and the page index.
 constexpr std::uintptr_t kPageDlgShownPageBit = std::uintptr_t(1) << 40;
@@ -171,7 +179,7 @@ void CKvrEditorPageDlg::InstallDesignerHooks()
 void CKvrEditorPageDlg::SetProperties()
 {
     CTraceScope scope(u"CKvrEditorPageDlg::SetProperties");
-    if (g_bPageDlgDesignerFilling || !m_pCurPage || !g_bDesignerMode)
+    if (g_bPageDlgDesignerFilling || !m_pCurPage || !PropertyGridsFillable())
         return;
     g_bPageDlgDesignerFilling = true;
     PageDlgFlagReset reset{g_bPageDlgDesignerFilling};
@@ -186,6 +194,7 @@ void CKvrEditorPageDlg::SetProperties()
     // The tree selects nothing either; the guard keeps its report from coming back here.
     if (IStructureTree* tree = CVyxCtrl::DesignerTree())
         tree->SelectNothing();
+    PageDlgDesignerGridsReadOnly();
     if (CMFCPropertyGridCtrlX* xmlGrid = PageDlgDesignerXmlGrid()) {
         CGridPaintLock lock(xmlGrid);
         xmlGrid->RemoveAll();
@@ -279,9 +288,10 @@ void CKvrEditorPageDlg::SetProperties()
 void CKvrEditorPageDlg::SetProperties(CVyxCtrl* control)
 {
     CTraceScope scope(u"CKvrEditorPageDlg::SetProperties");
-    if (!control || !m_pCurPage || !g_bDesignerMode)
+    if (!control || !m_pCurPage || !PropertyGridsFillable())
         return;
     g_pPageDlgDesignerShownPage = nullptr;
+    PageDlgDesignerGridsReadOnly();
     // The control fills the grid and records itself as the one shown.
     control->FillPropertyGrid(PageDlgDesignerGrid());
     // The XML grid: the object group (which empties it first) and the XML group.
