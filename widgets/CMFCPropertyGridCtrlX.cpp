@@ -910,13 +910,17 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
                           && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         CMFCPropertyGridPropertyX* current = GetCurrentProperty();
         QWidget* open = EditorOf(current);
-        if (text && (qobject_cast<QLineEdit*>(open) || qobject_cast<QComboBox*>(open))) {
+        // An editor that does not take the key (a read-only text) passes it back up to the tree:
+        // it is not handed over a second time.
+        if (text && !m_bForwardingKey && (qobject_cast<QLineEdit*>(open) || qobject_cast<QComboBox*>(open))) {
             if (QWidget* editor = FocusEditor(current)) {
                 QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->count());
                 QWidget* target = QApplication::focusWidget();
                 if (target != editor && !editor->isAncestorOf(target))
                     target = editor; // a window not yet active moves no focus
+                m_bForwardingKey = true;
                 QApplication::sendEvent(target, &copy);
+                m_bForwardingKey = false;
                 return true;
             }
         }

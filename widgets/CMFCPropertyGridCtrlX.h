@@ -330,6 +330,7 @@ private:
     bool m_bMarkModified = false;
     bool m_bChanged = false;
     bool m_bReadOnly = false;
+    bool m_bForwardingKey = false; // a key typed on the tree is being handed to the row's editor
 };
 
 // Locks the grid's painting for a scope (null grid: nothing).

@@ -219,6 +219,13 @@ TEST_F(PropertyGridTest, ReadOnlyGridRefusesEveryChange)
     EXPECT_EQ(font->GetColor(), 0x000000u);
     EXPECT_EQ(spy.count(), 0);
 
+    // A letter typed on the rows goes to the current row's editor, which takes none now.
+    grid.SetCurrentProperty(grid.FindItemByData(3));
+    grid.Tree()->setFocus();
+    QTest::keyClicks(grid.Tree(), QStringLiteral("x"));
+    EXPECT_EQ(grid.FindItemByData(3)->GetValue().toString(), QStringLiteral("Edit_1000"));
+    EXPECT_EQ(spy.count(), 0);
+
     grid.SetReadOnly(false);
     name = Editor<QLineEdit>(3);
     ASSERT_NE(name, nullptr);
@@ -229,6 +236,23 @@ TEST_F(PropertyGridTest, ReadOnlyGridRefusesEveryChange)
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(grid.FindItemByData(3)->GetValue().toString(), QStringLiteral("Uj"));
+}
+
+// A letter typed on the rows while a row that takes no text is current (its editor a read-only
+// text) is passed back by the editor and not handed to it again.
+TEST_F(PropertyGridTest, LetterOnARowThatTakesNoTextLeavesItAsItIs)
+{
+    auto* id = new Row(QStringLiteral("ID"), QVariant(1001), {}, 2);
+    id->AllowEdit(false);
+    grid.AddProperty(id);
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* editor = Editor<QLineEdit>(2);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isReadOnly());
+    grid.Tree()->setFocus();
+    QTest::keyClicks(grid.Tree(), QStringLiteral("ab"));
+    EXPECT_EQ(id->GetValue().toInt(), 1001);
+    EXPECT_EQ(spy.count(), 0);
 }
 
 TEST_F(PropertyGridTest, FindsSubItemsInNestedGroupsAndKeepsCollapsedState)
