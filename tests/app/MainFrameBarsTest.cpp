@@ -593,7 +593,7 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickShowsTheFieldsPropertiesReadOnl
             ASSERT_NE(editor, nullptr);
             editor->setFocus();
             editor->selectAll();
-            QTest::keyClicks(editor, QStringLiteral("Más"));
+            QTest::keyClicks(editor, QStringLiteral("Masik"));
             QTest::keyClick(editor, Qt::Key_Return);
             QCoreApplication::processEvents();
             EXPECT_EQ(name->GetValue().toString(), QStringLiteral("Cégnév1"));
