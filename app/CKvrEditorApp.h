@@ -163,8 +163,8 @@ public:
     static QString GetVersion(int mode);
 
     // Reads a command line: the process's own arguments (cmdLine null; the program path left
-    // out) or a handed-over text. "-d" sets the document-server flag; "-w" and "-f" switch the
-    // trace only for the process's own arguments. origin null: no origin wanted. With
+    // out) or a handed-over text. "-d" (the document-server flag), "-w" and "-f" (the trace) take
+    // effect only for the process's own arguments. origin null: no origin wanted. With
     // checkSource a path in a download folder gets origin 12012.
     void ProcessCmdParam(QString& filePath, QString& title, int* origin = nullptr, const QString* cmdLine = nullptr,
                          bool checkSource = false);

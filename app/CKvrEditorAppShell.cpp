@@ -82,13 +82,14 @@ void CKvrEditorApp::ProcessCmdParam(QString& filePath, QString& title, int* orig
     title = p.title;
     if (origin)
         *origin = p.origin;
-    if (p.documentServer) {
-        SetDocumentServerMode();
-        theConfig.m_bDocumentServerMode = true;
-    }
-    // The trace is switched only by the program's own arguments: a handed-over text comes from
-    // another process and must not redirect it.
+    // The document-server mode and the trace are switched only by the program's own arguments: a
+    // handed-over text comes from another process. Its "-d" would switch the documents to the
+    // mode's rules while the frame (its menus, the designer, the panes) was built without it.
     if (!cmdLine) {
+        if (p.documentServer) {
+            SetDocumentServerMode();
+            theConfig.m_bDocumentServerMode = true;
+        }
         if (p.traceConnect)
             CTraceClass::Process().Connect(QFileInfo(ProgramPath()).fileName(), p.traceHost, 7777);
         if (p.traceFile)

@@ -370,6 +370,9 @@ platform::CDocument* CMainFrame::FileOpen(const QString& path, const QString& ti
     if (IsWordDocKind(kind)) {
         TracePrint(u"eDocExt = eDocExtDoc");
         // Without LibreOffice, or with "Embedding Word" off, the desktop's program opens the file.
+        // Only the document server's copy looks for LibreOffice at start (an ordinary copy never
+        // counts it as present), so the preview is that copy's: it keeps it rather than handing
+        // every Word document to the desktop there too, which would leave the view unreachable.
         if (!theConfig.m_bEmbeddingWord || !theConfig.m_bWordAvailable || !m_documentFactories.count(kTplWord)) {
             OpenWithShell(openPath);
             return nullptr;

@@ -51,7 +51,7 @@ bool CheckDesignerIsNumberSource(const CVyxCtrl* c)
 void CVyxCtrlCheck::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
 

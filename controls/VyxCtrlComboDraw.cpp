@@ -102,7 +102,7 @@ void CVyxCtrlCombo::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
 void CVyxCtrlCombo::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     using Prop = CMFCPropertyGridPropertyX;
     const CGridPaintLock lock(grid);

@@ -152,7 +152,7 @@ void DateDesignerRowsWithId(CMFCPropertyGridCtrlX* grid, std::uintptr_t id, std:
 void CVyxCtrlDate::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
 

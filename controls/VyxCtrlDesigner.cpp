@@ -286,7 +286,7 @@ CMFCPropertyGridPropertyX* CVyxCtrl::AddXmlPropertyGroup(CMFCPropertyGridCtrlX* 
 void CVyxCtrl::FillCommonPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
     AddObjectProperties(grid);

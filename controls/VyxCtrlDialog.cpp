@@ -294,7 +294,7 @@ void CVyxCtrlDialog::Draw(QPainter& painter, bool showTabNumbers, int outputKind
 void CVyxCtrlDialog::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     using Prop = CMFCPropertyGridPropertyX;
     const CGridPaintLock lock(grid);

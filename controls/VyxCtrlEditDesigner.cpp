@@ -103,7 +103,7 @@ int CVyxCtrlEdit::DesignerCategoryOf(int subType, int formDocType)
 void CVyxCtrlEdit::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
 

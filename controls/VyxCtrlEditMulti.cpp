@@ -364,7 +364,7 @@ void CVyxCtrlEditMulti::ReadDefinition(const XMLNode* el)
 void CVyxCtrlEditMulti::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
     CMFCPropertyGridPropertyX* object = AddObjectProperties(grid);

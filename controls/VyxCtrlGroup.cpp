@@ -378,7 +378,7 @@ void CVyxCtrlGroup::UpdateTreeItem(IStructureTree* tree)
 void CVyxCtrlGroup::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
     AddObjectProperties(grid);

@@ -21,7 +21,7 @@ QString PictureDesignerMm(long long himetric)
 void CVyxCtrlPicture::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
     CMFCPropertyGridPropertyX* object = AddObjectProperties(grid);

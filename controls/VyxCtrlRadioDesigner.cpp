@@ -31,7 +31,7 @@ const QStringList& RadioDesignerKindCaptions()
 void CVyxCtrlRadio::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
 

@@ -66,7 +66,7 @@ bool StaticDesignerMatches(int gridId, const QString& text)
 void CVyxCtrlStatic::FillPropertyGrid(CMFCPropertyGridCtrlX* grid)
 {
     grid = DesignerGrid(grid);
-    if (!g_bDesignerMode || !grid)
+    if (!PropertyGridsFillable() || !grid)
         return;
     const CGridPaintLock lock(grid);
     AddObjectProperties(grid);

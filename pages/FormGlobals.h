@@ -7,6 +7,11 @@
 
 // True while the form designer is on.
 extern bool g_bDesignerMode;
+// True while the filling mode's inspection (the document server's Shift+Ctrl right click) fills
+// the properties pane; the pane then shows the properties read only.
+extern bool g_bPropertyInspection;
+// The property grids may be filled: in designer mode, or for the inspection.
+inline bool PropertyGridsFillable() { return g_bDesignerMode || g_bPropertyInspection; }
 // The page zoom of the page windows (1.0 = 100 %).
 extern double g_dZoom;
 // Margin and shadow round a page in its view, in screen pixels (set by the main frame).

@@ -50,6 +50,7 @@
 #include <memory>
 #include <set>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -935,10 +936,21 @@ void CKvrEditorPageDlg::contextMenuEvent(QContextMenuEvent* event)
         for (int i = 0; i < m_pCurPage->GetControlCount() && !hit; ++i)
             if (CVyxCtrl* control = m_pCurPage->GetControl(i))
                 hit = control->HitTest(at.x(), at.y()) ? control : nullptr;
-        if (hit)
-            SetProperties(hit);
-        else
-            SetProperties();
+        {
+            // Filled as the designer fills them; outside designer mode they stay read only.
+            const bool inspecting = std::exchange(g_bPropertyInspection, true);
+            struct Restore
+            {
+                bool value;
+                ~Restore() { g_bPropertyInspection = value; }
+            } restore{inspecting};
+            if (hit)
+                SetProperties(hit);
+            else
+                SetProperties();
+        }
+        if (!self)
+            return;
         QCursor::setPos(event->globalPos());
         return;
     }

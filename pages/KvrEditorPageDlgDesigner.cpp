@@ -130,6 +130,14 @@ CMFCPropertyGridCtrlX* PageDlgDesignerXmlGrid()
     return services ? services->XmlPropertyGrid() : nullptr;
 }
 
+// The grids take changes in designer mode only; the filling mode's inspection shows them read only.
+void PageDlgDesignerGridsReadOnly()
+{
+    for (CMFCPropertyGridCtrlX* grid : {PageDlgDesignerGrid(), PageDlgDesignerXmlGrid()})
+        if (grid)
+            grid->SetReadOnly(!g_bDesignerMode);
+}
+
 // A posted grid edit names what was shown: a control by its whole ControlId, or a page window's
 // page by this bit and the page index.
 constexpr std::uintptr_t kPageDlgShownPageBit = std::uintptr_t(1) << 40;
@@ -171,7 +179,7 @@ void CKvrEditorPageDlg::InstallDesignerHooks()
 void CKvrEditorPageDlg::SetProperties()
 {
     CTraceScope scope(u"CKvrEditorPageDlg::SetProperties");
-    if (g_bPageDlgDesignerFilling || !g_bDesignerMode)
+    if (g_bPageDlgDesignerFilling || !PropertyGridsFillable())
         return;
     if (!m_pCurPage) {
         // No page (the last one deleted): the grids show nothing of this window's document, so
@@ -192,6 +200,7 @@ void CKvrEditorPageDlg::SetProperties()
     // The tree selects nothing either; the guard keeps its report from coming back here.
     if (IStructureTree* tree = CVyxCtrl::DesignerTree())
         tree->SelectNothing();
+    PageDlgDesignerGridsReadOnly();
     if (CMFCPropertyGridCtrlX* xmlGrid = PageDlgDesignerXmlGrid()) {
         CGridPaintLock lock(xmlGrid);
         xmlGrid->RemoveAll();
@@ -305,9 +314,10 @@ void CKvrEditorPageDlg::ClearDesignerGridsOfThisWindow()
 void CKvrEditorPageDlg::SetProperties(CVyxCtrl* control)
 {
     CTraceScope scope(u"CKvrEditorPageDlg::SetProperties");
-    if (!control || !m_pCurPage || !g_bDesignerMode)
+    if (!control || !m_pCurPage || !PropertyGridsFillable())
         return;
     g_pPageDlgDesignerShownPage = nullptr;
+    PageDlgDesignerGridsReadOnly();
     // The control fills the grid and records itself as the one shown.
     control->FillPropertyGrid(PageDlgDesignerGrid());
     // The XML grid: the object group (which empties it first) and the XML group.

@@ -718,12 +718,13 @@ void CMFCPropertyGridPropertyX::SyncEditor()
             box->setCurrentIndex(-1);
             box->setPlaceholderText(text);
         }
+        const bool gridReadOnly = m_pOwner && m_pOwner->IsReadOnly();
         if (box->lineEdit())
-            box->lineEdit()->setReadOnly(!m_bAllowEdit && m_options.isEmpty());
+            box->lineEdit()->setReadOnly((!m_bAllowEdit && m_options.isEmpty()) || gridReadOnly);
     } else if (auto* line = qobject_cast<QLineEdit*>(m_pEditor.data())) {
         const QSignalBlocker block(line);
         line->setText(text);
-        line->setReadOnly(!m_bAllowEdit);
+        line->setReadOnly(!m_bAllowEdit || (m_pOwner && m_pOwner->IsReadOnly()));
     } else if (auto* button = qobject_cast<QPushButton*>(m_pEditor.data())) {
         button->setText(text);
         button->setIcon(GridColorIcon(m_color));
@@ -905,7 +906,12 @@ QWidget* CMFCPropertyGridCtrlX::MakeEditor(CMFCPropertyGridPropertyX* p)
         editor = line;
     }
     editor->setObjectName(GridEditorName(p));
-    editor->setEnabled(p->m_bEnabled);
+    // A read-only grid: a text stays selectable (it may be copied), every other editor is off.
+    const bool text = qobject_cast<QLineEdit*>(editor) != nullptr;
+    editor->setEnabled(p->m_bEnabled && (!m_bReadOnly || text));
+    if (m_bReadOnly)
+        for (QToolButton* button : editor->findChildren<QToolButton*>())
+            button->setEnabled(false);
     editor->installEventFilter(this);
     if (auto* box = qobject_cast<QComboBox*>(editor); box && box->lineEdit())
         box->lineEdit()->installEventFilter(this);
@@ -980,7 +986,9 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
         QWidget* open = EditorOf(current);
         auto* box = qobject_cast<QComboBox*>(open);
         QLineEdit* line = box ? box->lineEdit() : qobject_cast<QLineEdit*>(open);
-        if ((text || ((erase || f2) && line)) && (line || box)) {
+        // An editor that does not take the key (a read-only text) passes it back up to the tree:
+        // it is not handed over a second time.
+        if (!m_bForwardingKey && (text || ((erase || f2) && line)) && (line || box)) {
             if (QWidget* editor = FocusEditor(current)) {
                 if (line && f2) {
                     line->deselect();
@@ -994,7 +1002,9 @@ bool CMFCPropertyGridCtrlX::eventFilter(QObject* watched, QEvent* event)
                 QWidget* target = QApplication::focusWidget();
                 if (target != editor && !editor->isAncestorOf(target))
                     target = line ? static_cast<QWidget*>(line) : editor; // a window not yet active moves no focus
+                m_bForwardingKey = true;
                 QApplication::sendEvent(target, &copy);
+                m_bForwardingKey = false;
                 return true;
             }
         }
@@ -1169,9 +1179,20 @@ QWidget* CMFCPropertyGridCtrlX::EditProperty(CMFCPropertyGridPropertyX* property
     return OpenEditor(property);
 }
 
+void CMFCPropertyGridCtrlX::SetReadOnly(bool readOnly)
+{
+    if (m_bReadOnly == readOnly)
+        return;
+    m_bReadOnly = readOnly;
+    // An open editor is made again with the grid's new state.
+    for (CMFCPropertyGridPropertyX* p : AllRows())
+        if (p->m_pEditor)
+            RebuildEditor(p);
+}
+
 bool CMFCPropertyGridCtrlX::CommitText(CMFCPropertyGridPropertyX* p, const QString& text)
 {
-    if (!p || p->IsGroup() || !p->m_bEnabled)
+    if (!p || p->IsGroup() || !p->m_bEnabled || m_bReadOnly)
         return false;
     if (!p->m_bAllowEdit && !p->m_options.contains(text))
         return false;
@@ -1187,7 +1208,7 @@ bool CMFCPropertyGridCtrlX::CommitText(CMFCPropertyGridPropertyX* p, const QStri
 
 bool CMFCPropertyGridCtrlX::CommitFont(CMFCPropertyGridPropertyX* p, const CLogFont& lf, COLORREF color)
 {
-    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kFont)
+    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kFont || !p->m_bEnabled || m_bReadOnly)
         return false;
     if (p->m_lf == lf && p->m_color == color)
         return false;
@@ -1201,7 +1222,7 @@ bool CMFCPropertyGridCtrlX::CommitFont(CMFCPropertyGridPropertyX* p, const CLogF
 
 bool CMFCPropertyGridCtrlX::CommitColor(CMFCPropertyGridPropertyX* p, COLORREF color)
 {
-    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kColor || p->m_color == color)
+    if (!p || p->m_eKind != CMFCPropertyGridPropertyX::kColor || !p->m_bEnabled || m_bReadOnly || p->m_color == color)
         return false;
     p->SetColor(color);
     Report(p);

@@ -227,8 +227,14 @@ public:
     // Makes the row current and opens its editor; the editor, null for groups and foreign rows.
     QWidget* EditProperty(CMFCPropertyGridPropertyX* property);
 
+    // A read-only grid shows its values and takes no change: texts can be selected and copied,
+    // no other editor works, and every commit below is refused. Off at construction.
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_bReadOnly; }
+
     // Commits a text edit of a row: TextToVar, then propertyChanged when the value changed.
-    // True when it changed. Used by the editors and by callers that edit without them.
+    // True when it changed. Used by the editors and by callers that edit without them; refused
+    // for a disabled row and in a read-only grid (as are the font and colour commits).
     bool CommitText(CMFCPropertyGridPropertyX* property, const QString& text);
     // Commits a font row's new font and colour; true when either changed.
     bool CommitFont(CMFCPropertyGridPropertyX* property, const CLogFont& lf, COLORREF color);
@@ -323,6 +329,8 @@ private:
     QString m_strFalse;
     bool m_bMarkModified = false;
     bool m_bChanged = false;
+    bool m_bReadOnly = false;
+    bool m_bForwardingKey = false; // a key typed on the tree is being handed to the row's editor
 };
 
 // Locks the grid's painting for a scope (null grid: nothing).

@@ -2,6 +2,7 @@
 #include "app/CCommandLine.h"
 #include "app/CKvrEditorApp.h"
 
+#include "config/CConfig.h"
 #include "core/Trace.h"
 #include "platform/HeadlessAppServices.h"
 #include "validation/CXmlChecker.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace platform;
 using testsupport::CTempFolder;
@@ -135,16 +138,23 @@ TEST(CommandLine, DownloadFoldersByWholeComponents)
     EXPECT_EQ(origin, eDocOriginDownload);
 }
 
-TEST(CommandLine, HandedOverTextNeverRedirectsTheTrace)
+// A handed-over text (a second start's, the automation host's) neither redirects the trace nor
+// switches the document-server mode: the running copy stays what it was started as.
+TEST(CommandLine, HandedOverTextNeverRedirectsTheTraceNorSwitchesTheMode)
 {
     CTempFolder folder;
     CProfileStore profile(folder.Path(QStringLiteral("p.ini")));
     CKvrEditorApp app(profile);
     const QString before = CTraceClass::Process().LogFilePath();
     const bool connected = CTraceClass::Process().IsConnected();
-    const QString text = QStringLiteral("-w10.1.2.3 -f") + folder.Path(QStringLiteral("stolen.log")) + QStringLiteral(" a.vyx");
+    ASSERT_FALSE(IsDocumentServerMode());
+    const bool server = std::exchange(theConfig.m_bDocumentServerMode, false);
+    const QString text = QStringLiteral("-d -w10.1.2.3 -f") + folder.Path(QStringLiteral("stolen.log")) + QStringLiteral(" a.vyx");
     QString path, title;
     app.ProcessCmdParam(path, title, nullptr, &text, true);
+    EXPECT_FALSE(IsDocumentServerMode());
+    EXPECT_FALSE(theConfig.m_bDocumentServerMode);
+    theConfig.m_bDocumentServerMode = server;
     EXPECT_EQ(path, QStringLiteral("a.vyx"));
     EXPECT_EQ(CTraceClass::Process().LogFilePath(), before);
     EXPECT_EQ(CTraceClass::Process().IsConnected(), connected);

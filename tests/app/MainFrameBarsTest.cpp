@@ -8,13 +8,16 @@
 #include "app/CKvrEditorApp.h"
 #include "config/CConfig.h"
 #include "config/KvrCommonTable.h"
+#include "document/KvrEditorDoc.h"
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrl.h"
 #include "pages/FormGlobals.h"
 #include "platform/AppServices.h"
 #include "platform/Document.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
 #include "tests/support/TestSupport.h"
+#include "pages/DocPageSettings.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
 #include "widgets/CMFCCaptionBarX.h"
@@ -35,6 +38,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStyle>
@@ -536,7 +540,7 @@ TEST_F(BarsFixture, CaptionButtonTasksAndTreeReachTheFrame)
               133);
 }
 
-TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWithoutAMenu)
+TEST_F(BarsFixture, ServerModeShiftCtrlRightClickShowsTheFieldsPropertiesReadOnlyWithoutAMenu)
 {
     CKvrEditorApp app(services.Profile());
     CKvrEditorApp::InstallFormServices();
@@ -554,6 +558,11 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWi
         ASSERT_NE(view, nullptr);
         CKvrEditorPageDlg* page = view->PageWindow();
         ASSERT_FALSE(frame->PropertiesBar()->isVisible());
+        CVyxCtrl* field = nullptr;
+        for (CDocPageSettings* p : view->GetDocument()->m_DocumentPages)
+            if (!field)
+                field = p->FindControlByName(QStringLiteral("Cégnév1"));
+        ASSERT_NE(field, nullptr);
         QString menu;
         QTimer::singleShot(0, [&menu] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -561,7 +570,7 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWi
                 popup->close();
             }
         });
-        const QPoint at(200, 200);
+        const QPoint at = field->GetRect().Normalized().ToQRect().center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, page->mapToGlobal(at),
                                 Qt::ShiftModifier | Qt::ControlModifier);
         QApplication::sendEvent(page, &click);
@@ -570,6 +579,27 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickOnAFormShowsThePropertiesPaneWi
             EXPECT_TRUE(menu.isEmpty());
         }
         EXPECT_EQ(frame->PropertiesBar()->isVisible(), server);
+        // The pane shows the field under the point, read only: a name typed into its "Név" row
+        // changes neither the row nor the field.
+        CMFCPropertyGridCtrlX* grid = frame->PropertiesBar()->Grid();
+        EXPECT_EQ(grid->GetPropertyCount() > 0, server);
+        EXPECT_EQ(frame->PropertiesBar()->XmlGrid()->GetPropertyCount() > 0, server);
+        if (server) {
+            EXPECT_EQ(DesignerServices()->ShownControl(), field);
+            CMFCPropertyGridPropertyX* name = grid->FindItemByData(3);
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->GetValue().toString(), QStringLiteral("Cégnév1"));
+            auto* editor = qobject_cast<QLineEdit*>(grid->EditProperty(name));
+            ASSERT_NE(editor, nullptr);
+            editor->setFocus();
+            editor->selectAll();
+            QTest::keyClicks(editor, QStringLiteral("Masik"));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(name->GetValue().toString(), QStringLiteral("Cégnév1"));
+            EXPECT_EQ(field->GetName(), QStringLiteral("Cégnév1"));
+            EXPECT_FALSE(view->GetDocument()->IsModified());
+        }
         frame.reset();
         // The services forget the pane with its frame.
         EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);

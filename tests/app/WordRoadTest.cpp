@@ -171,3 +171,72 @@ TEST(WordRoadTest, ContainerOpensInTheWordViewAndSavesBack)
     SetMsWordHost(nullptr);
     platform::SetAppServices(previous);
 }
+
+// Whether Word documents show in the program is settled at start by the mode: only the document
+// server's copy ("-d") looks for the office program, so only there a Word document opens in the
+// program, as its preview. An ordinary copy hands it to the desktop's program, "MS Word
+// beépítése" on or not; so does the document server's copy with the option off.
+TEST(WordRoadTest, WordDocumentShowsInTheProgramOnlyInTheDocumentServerMode)
+{
+    testsupport::CTempFolder folder;
+    WordRoadServices services(folder.Path(QStringLiteral("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    CFakeSoffice soffice;
+    platform::CLibreOfficeRunner::SetProgramOverride(soffice.Program());
+    g_bDesignerMode = false;
+    QDir().mkpath(folder.Path(QStringLiteral("temp")));
+    const auto saved = std::make_tuple(theConfig.m_strTempDir, theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable,
+                                       theConfig.m_bDocumentServerMode);
+    theConfig.m_strTempDir = folder.Path(QStringLiteral("temp/"));
+    const QString file = folder.Path(QStringLiteral("levél.docx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-levél", 2))));
+    }
+    const struct
+    {
+        const char* what;
+        bool server;
+        bool embedding;
+        bool inProgram;
+    } rows[] = {
+        {"ordinary copy, embedding on", false, true, false},
+        {"document server, embedding on", true, true, true},
+        {"document server, embedding off", true, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        services.shellOpened.clear();
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), row.server);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        InstallWordDocuments(*frame);
+        // What the start settles: the mode, the user's option, then whether Word counts as present.
+        theConfig.m_bDocumentServerMode = row.server;
+        theConfig.m_bEmbeddingWord = row.embedding;
+        theConfig.m_bWordAvailable = false;
+        theConfig.InitFeatures();
+        EXPECT_EQ(theConfig.m_bWordAvailable, row.server);
+        platform::CDocument* doc = frame->FileOpen(file, {}, platform::eDocOriginSystem);
+        EXPECT_EQ(doc != nullptr, row.inProgram);
+        if (row.inProgram) {
+            ASSERT_NE(dynamic_cast<CMsWordDoc*>(doc), nullptr);
+            CChildFrame* child = frame->ActiveChild();
+            ASSERT_NE(child, nullptr);
+            EXPECT_NE(qobject_cast<CMsWordView*>(child->ViewWidget()), nullptr);
+            EXPECT_TRUE(services.shellOpened.isEmpty());
+            child->close();
+            EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); }));
+        } else {
+            EXPECT_TRUE(frame->Children().empty());
+            EXPECT_EQ(services.shellOpened, QStringList{file});
+        }
+        frame.reset();
+        SetMsWordHost(nullptr);
+    }
+    std::tie(theConfig.m_strTempDir, theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable,
+             theConfig.m_bDocumentServerMode) = saved;
+    platform::CLibreOfficeRunner::SetProgramOverride({});
+    platform::SetAppServices(previous);
+}

@@ -617,6 +617,44 @@ TEST(CheckFiling, InsertInHeadUnderForceOnTheDocumentServer)
     theConfig.m_bDocumentServerMode = oldServer;
 }
 
+// Under force (every repetition asked, as the whole filing XML is built) the document server's
+// copy writes an InsertInHead box as its bare head element, without the sub-head it names; an
+// ordinary copy builds the sub-head as it does without force.
+TEST(CheckFiling, InsertInHeadUnderForceIsTheBareHeadInTheDocumentServerMode)
+{
+    testsupport::CFormsModeGuard mode(false, 1.0);
+    const bool server = theConfig.m_bDocumentServerMode;
+    for (const bool inServerMode : {false, true}) {
+        SCOPED_TRACE(inServerMode ? "document server" : "ordinary copy");
+        theConfig.m_bDocumentServerMode = inServerMode;
+        InsertInHeadFixture f;
+        CVyxCtrlCheck* c = static_cast<CVyxCtrlCheck*>(f.inserted->FindControlByID(10));
+        c->m_eXmlTagType = kTagHead;
+        f.readers[0]->m_strXmlName = QStringLiteral("Alrovat");
+        f.readers[0]->m_strXmlTagValue = QStringLiteral("x");
+        f.readers[0]->m_bChecked = true;
+        f.box->m_bChecked = true;
+        f.box->m_ControlRefs.push_back(c->GetControlId());
+        CKvrNode context(QStringLiteral("Gyökér"));
+        XMLTree& tree = f.box->Xml();
+        XMLNode* built = f.box->BuildXML(tree, &context, true);
+        const std::string text = built ? FilingToString(tree, built) : std::string();
+        const std::string appended = context.m_pLastElement ? FilingToString(tree, context.m_pLastElement) : std::string();
+        if (inServerMode) {
+            EXPECT_EQ(text, std::string("<KézbesítésiMegbízott></KézbesítésiMegbízott>"));
+            EXPECT_EQ(appended, std::string());
+        } else {
+            EXPECT_EQ(text, std::string());
+            EXPECT_EQ(appended, std::string("<Gyökér><KézbesítésiMegbízott></KézbesítésiMegbízott></Gyökér>"));
+        }
+        if (built)
+            tree.DeleteNode(built);
+        if (context.m_pLastElement)
+            tree.DeleteNode(context.m_pLastElement);
+    }
+    theConfig.m_bDocumentServerMode = server;
+}
+
 TEST(CheckFiling, FindByXmlPathAndPrefixes)
 {
     testsupport::CFormsModeGuard mode(false, 1.0);

@@ -18,6 +18,7 @@
 #include "widgets/CHistoryCombo.h"
 #include "validation/CheckerInterfaces.h"
 #include "platform/NamedMessages.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/ColorEdit.h"
 #include "tests/support/DialogLook.h"
 
@@ -1114,6 +1115,10 @@ TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServer
     page->AddChild(head);
     CKvrEditorPageDlg& w = Show();
     CDesignerServices services;
+    CMFCPropertyGridCtrlX grid;
+    CMFCPropertyGridCtrlX xmlGrid;
+    services.grid = &grid;
+    services.xmlGrid = &xmlGrid;
     int paneShown = 0;
     services.showPropertiesPane = [&] { ++paneShown; };
     IDesignerServices* previous = DesignerServices();
@@ -1150,6 +1155,9 @@ TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServer
         w.SetContextControl(nullptr);
         endEdits.clear();
         paneShown = 0;
+        services.shown = nullptr;
+        grid.RemoveAll();
+        xmlGrid.RemoveAll();
         QString shown;
         QTimer::singleShot(0, [&shown] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
@@ -1164,8 +1172,30 @@ TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServer
         EXPECT_EQ(shown, c.menu ? QStringLiteral("345") : QString());
         EXPECT_EQ(w.ContextControl(), c.menu ? head : nullptr);
         EXPECT_EQ(paneShown, c.pane ? 1 : 0);
-        EXPECT_EQ(services.shown, nullptr); // the grids show nothing outside designer mode
+        // The inspection shows the head's properties, read only; otherwise the grids stay empty.
+        EXPECT_EQ(services.shown, c.pane ? head : nullptr);
+        EXPECT_EQ(grid.GetPropertyCount() > 0, c.pane);
+        EXPECT_EQ(xmlGrid.GetPropertyCount() > 0, c.pane);
+        if (c.pane) {
+            EXPECT_TRUE(grid.IsReadOnly());
+            EXPECT_TRUE(xmlGrid.IsReadOnly());
+        }
     }
+    // Beside every control: the page's own properties, read only.
+    m_config->m_bDocumentServerMode = true;
+    m_doc->m_bReadOnly = false;
+    services.shown = nullptr;
+    grid.RemoveAll();
+    QContextMenuEvent beside(QContextMenuEvent::Mouse, QPoint(5, 5), w.mapToGlobal(QPoint(5, 5)), shiftCtrl);
+    QApplication::sendEvent(&w, &beside);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.shown, nullptr);
+    CMFCPropertyGridPropertyX* pageName = grid.FindItemByData(124);
+    ASSERT_NE(pageName, nullptr);
+    EXPECT_EQ(pageName->GetName(), QStringLiteral("Oldal neve"));
+    EXPECT_TRUE(grid.IsReadOnly());
+    EXPECT_FALSE(grid.CommitText(pageName, QStringLiteral("Más név")));
+    EXPECT_EQ(page->m_strPageName, pageName->GetValue().toString());
     // Without the program's services the inspection still shows no menu.
     SetDesignerServices(nullptr);
     m_config->m_bDocumentServerMode = true;

@@ -184,6 +184,79 @@ TEST_F(PropertyGridTest, ListOnlyRowsRefuseUnmatchedCaptions)
     EXPECT_EQ(box->currentText(), QStringLiteral("Jobbra"));
 }
 
+// A read-only grid shows its values and takes no change: typing into a text row is refused
+// (its text can still be selected), the other editors are off, and no commit reports; an editor
+// open when the grid turns read-only follows at once, and editing works again afterwards.
+TEST_F(PropertyGridTest, ReadOnlyGridRefusesEveryChange)
+{
+    Fill();
+    const CLogFont lf = CLogFont::PointFont(90, QStringLiteral("DejaVu Sans"), 96);
+    auto* font = Row::NewFont(QStringLiteral("Betűkészlet"), lf, 0x000000, {}, 75);
+    grid.AddProperty(font);
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* open = Editor<QLineEdit>(3);
+    ASSERT_NE(open, nullptr);
+    grid.SetReadOnly(true);
+    auto* name = grid.findChild<QLineEdit*>(QStringLiteral("prop_3"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->isReadOnly());
+    EXPECT_TRUE(name->isEnabled());
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Vezeteknev"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(grid.FindItemByData(3)->GetValue().toString(), QStringLiteral("Edit_1000"));
+    for (int id : {14, 76}) {
+        auto* box = Editor<QComboBox>(id);
+        ASSERT_NE(box, nullptr) << id;
+        EXPECT_FALSE(box->isEnabled()) << id;
+    }
+    EXPECT_FALSE(grid.CommitText(grid.FindItemByData(3), QStringLiteral("Más")));
+    EXPECT_FALSE(grid.CommitText(grid.FindItemByData(14), grid.FalseLabel()));
+    EXPECT_FALSE(grid.CommitText(grid.FindItemByData(76), QStringLiteral("Jobbra")));
+    auto* button = Editor<QPushButton>(75);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(grid.CommitFont(font, CLogFont::PointFont(120, QStringLiteral("DejaVu Sans"), 96), 0xFF0000));
+    EXPECT_EQ(font->GetColor(), 0x000000u);
+    EXPECT_EQ(spy.count(), 0);
+
+    // A letter typed on the rows goes to the current row's editor, which takes none now.
+    grid.SetCurrentProperty(grid.FindItemByData(3));
+    grid.Tree()->setFocus();
+    QTest::keyClicks(grid.Tree(), QStringLiteral("x"));
+    EXPECT_EQ(grid.FindItemByData(3)->GetValue().toString(), QStringLiteral("Edit_1000"));
+    EXPECT_EQ(spy.count(), 0);
+
+    grid.SetReadOnly(false);
+    name = Editor<QLineEdit>(3);
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isReadOnly());
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Uj"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid.FindItemByData(3)->GetValue().toString(), QStringLiteral("Uj"));
+}
+
+// A letter typed on the rows while a row that takes no text is current (its editor a read-only
+// text) is passed back by the editor and not handed to it again.
+TEST_F(PropertyGridTest, LetterOnARowThatTakesNoTextLeavesItAsItIs)
+{
+    auto* id = new Row(QStringLiteral("ID"), QVariant(1001), {}, 2);
+    id->AllowEdit(false);
+    grid.AddProperty(id);
+    QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
+    auto* editor = Editor<QLineEdit>(2);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isReadOnly());
+    grid.Tree()->setFocus();
+    QTest::keyClicks(grid.Tree(), QStringLiteral("ab"));
+    EXPECT_EQ(id->GetValue().toInt(), 1001);
+    EXPECT_EQ(spy.count(), 0);
+}
+
 TEST_F(PropertyGridTest, FindsSubItemsInNestedGroupsAndKeepsCollapsedState)
 {
     Fill();
