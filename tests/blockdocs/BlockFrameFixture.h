@@ -16,6 +16,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/HostLink.h"
 #include "platform/ZipArchive.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CAppPrinter.h"
 
@@ -39,22 +40,7 @@
 
 namespace blockframetest {
 
-// Answers the next modal dialog of the class once it is shown.
-template <typename Dialog>
-void AnswerNextModal(std::function<void(Dialog&)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(*dialog);
-    });
-    timer->start();
-}
+using testsupport::AnswerNextModal;
 
 class BlockFrameFixture : public ::testing::Test
 {

@@ -10,6 +10,7 @@
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/integrations/views/FakeWebViewHost.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CAppPrinter.h"
 #include "widgets/CBaseFrame.h"
@@ -113,22 +114,7 @@ QString Protect(const QString& plain, const QString& path, const QString& passwo
     return path;
 }
 
-// Answers the next modal dialog of the class once it is shown.
-template <typename Dialog>
-void AnswerNextModal(std::function<void(Dialog&)> answer)
-{
-    auto* timer = new QTimer(qApp);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        answer(*dialog);
-    });
-    timer->start();
-}
+using testsupport::AnswerNextModal;
 
 // The password questions answered in turn as a user answers them: the password typed, then OK
 // (Mégse for a null answer). wrongShown gets, for each question, whether it said that the last
