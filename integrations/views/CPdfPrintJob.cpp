@@ -13,6 +13,8 @@
 #include <QPdfDocument>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,20 +70,81 @@ std::shared_ptr<QPDF> OpenPdfSource(const QString& path, const QString& password
 class CPdfWriteProgress : public QPDFWriter::ProgressReporter
 {
 public:
-    CPdfWriteProgress(std::function<void(int)> report, const std::atomic<bool>& cancelled)
-        : m_report(std::move(report)), m_cancelled(cancelled)
+    CPdfWriteProgress(std::function<void(int)> report, const CPdfPrintJob& job)
+        : m_report(std::move(report)), m_job(job)
     {
     }
     void reportProgress(int percentage) override
     {
-        if (m_cancelled)
+        if (m_job.Cancelled())
             throw SPdfPrintCancelled();
         m_report(percentage);
     }
 
 private:
     std::function<void(int)> m_report;
-    const std::atomic<bool>& m_cancelled;
+    const CPdfPrintJob& m_job;
+};
+
+// The pictures of a job's pages until the printer gets them: each kept compressed (losslessly,
+// fast: pages are mostly white) in a private temporary file, so that a long job holds one page's
+// picture in memory at a time, whatever its number of pages.
+class CPdfPagePictures
+{
+public:
+    bool Open() { return m_file.open(); }
+    // Keeps the picture and its place on the sheet; a null picture stands for an empty page.
+    bool Add(const QImage& picture, const QRectF& place)
+    {
+        SEntry entry;
+        entry.place = place;
+        if (!picture.isNull()) {
+            const QByteArray packed =
+                qCompress(QByteArray::fromRawData(reinterpret_cast<const char*>(picture.constBits()),
+                                                  picture.sizeInBytes()),
+                          1);
+            entry.offset = m_file.pos();
+            entry.bytes = packed.size();
+            entry.size = picture.size();
+            entry.format = picture.format();
+            if (m_file.write(packed) != packed.size())
+                return false;
+        }
+        m_entries.push_back(entry);
+        return true;
+    }
+    int Count() const { return int(m_entries.size()); }
+    // The picture kept at index (a null one for an empty page) and its place; false when the
+    // temporary file fails.
+    bool Read(int index, QImage& picture, QRectF& place)
+    {
+        const SEntry& entry = m_entries[std::size_t(index)];
+        place = entry.place;
+        picture = QImage();
+        if (entry.size.isEmpty())
+            return true;
+        if (!m_file.seek(entry.offset))
+            return false;
+        const QByteArray raw = qUncompress(m_file.read(entry.bytes));
+        QImage image(entry.size, entry.format);
+        if (image.isNull() || raw.size() != image.sizeInBytes())
+            return false;
+        std::memcpy(image.bits(), raw.constData(), std::size_t(raw.size()));
+        picture = image;
+        return true;
+    }
+
+private:
+    struct SEntry
+    {
+        qint64 offset = 0;
+        qint64 bytes = 0;
+        QSize size;
+        QImage::Format format = QImage::Format_Invalid;
+        QRectF place;
+    };
+    QTemporaryFile m_file;
+    std::vector<SEntry> m_entries;
 };
 
 // Runs work on a worker thread. Meanwhile this thread handles its events (the window paints, the
@@ -115,9 +179,20 @@ bool RunPdfPrintWork(CPdfPrintJob& job, QWidget* parent, const std::function<boo
         dialog.setAutoClose(false);
         dialog.setAutoReset(false);
         dialog.setMinimumDuration(CPdfPrintJob::kShowProgressAfterMs);
-        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&job, &dialog] {
-            job.Cancel();
-            dialog.setLabelText(QStringLiteral("A nyomtatás leállítása..."));
+        const auto showHandingOver = [&dialog] {
+            // A finished job goes to the printer whole: nothing left to cancel.
+            dialog.setLabelText(QString::fromUtf16(CPdfPrintJob::kHandingOverText));
+            if (auto* cancel = dialog.findChild<QPushButton*>())
+                cancel->setEnabled(false);
+        };
+        QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&job, &dialog, showHandingOver] {
+            if (job.Cancel()) {
+                dialog.setLabelText(QStringLiteral("A nyomtatás leállítása..."));
+                return;
+            }
+            // Too late: the dialog stays until the printer has the job.
+            showHandingOver();
+            dialog.show();
         });
         QApplication::setOverrideCursor(Qt::BusyCursor);
         // The first value starts the dialog's clock.
@@ -128,6 +203,8 @@ bool RunPdfPrintWork(CPdfPrintJob& job, QWidget* parent, const std::function<boo
                 if (finishedChanged.wait_for(lock, std::chrono::milliseconds(30), [&] { return finished; }))
                     break;
             }
+            if (job.HandingOver() && dialog.labelText() != QString::fromUtf16(CPdfPrintJob::kHandingOverText))
+                showHandingOver();
             if (job.Total() > 0 && dialog.maximum() != job.Total())
                 dialog.setMaximum(job.Total());
             if (dialog.maximum() > 0 && !job.Cancelled())
@@ -147,6 +224,18 @@ bool RunPdfPrintWork(CPdfPrintJob& job, QWidget* parent, const std::function<boo
 void CPdfPrintJob::SetPageHook(std::function<void(int done)> hook)
 {
     PdfPrintPageHook() = std::move(hook);
+}
+
+bool CPdfPrintJob::Cancel()
+{
+    int expected = kWorking;
+    return m_state.compare_exchange_strong(expected, kCancelled) || expected == kCancelled;
+}
+
+bool CPdfPrintJob::BeginHandOver()
+{
+    int expected = kWorking;
+    return m_state.compare_exchange_strong(expected, kHandingOver) || expected == kHandingOver;
 }
 
 CPdfPrintJob::CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage)
@@ -176,8 +265,17 @@ std::vector<int> CPdfPrintJob::ChosenPages(const QPrinter& printer) const
     return pages;
 }
 
-bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error)
+bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error, bool* unreadable)
 {
+    if (unreadable)
+        *unreadable = false;
+    // The library's own words go to the trace; the user reads why in Hungarian.
+    const auto cannotRead = [&](const char* why) {
+        TracePrint(u"PDF copy failed: %s: %S", m_sourcePath, QByteArray(why));
+        error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
+        if (unreadable)
+            *unreadable = true;
+    };
     const int count = int(pages.size());
     m_total = 2 * count;
     try {
@@ -192,7 +290,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         // contents and resources.
         std::map<int, QPDFObjectHandle> copied;
         for (int i = 0; i < count; ++i) {
-            if (m_cancelled)
+            if (Cancelled())
                 return false;
             const int page = pages[std::size_t(i)];
             if (page >= 0 && page < int(sourcePages.size())) {
@@ -211,14 +309,15 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
                 PdfPrintPageHook()(i + 1);
         }
         if (copied.empty()) {
-            error = QStringLiteral("A kiválasztott oldalak nincsenek a dokumentumban.");
+            // The copy reads fewer pages than the viewer shows.
+            cannotRead("no chosen page in the page tree");
             return false;
         }
         QPDFWriter writer(out);
         writer.setOutputMemory();
         writer.setMinimumPDFVersion(source->getPDFVersion());
         writer.registerProgressReporter(std::make_shared<CPdfWriteProgress>(
-            [this, count](int percentage) { m_done = count + count * percentage / 100; }, m_cancelled));
+            [this, count](int percentage) { m_done = count + count * percentage / 100; }, *this));
         writer.write();
         std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
         pdf = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
@@ -227,18 +326,22 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     } catch (const SPdfPrintCancelled&) {
         return false;
     } catch (const QPDFExc& e) {
-        error = e.getErrorCode() == qpdf_e_password
-                    ? QStringLiteral("A PDF fájl jelszava nem nyitja meg a fájlt.")
-                    : QStringLiteral("A PDF fájl nem olvasható: %1").arg(QString::fromLocal8Bit(e.what()));
+        if (e.getErrorCode() == qpdf_e_password)
+            error = QStringLiteral("A PDF fájl jelszava nem nyitja meg a fájlt.");
+        else
+            cannotRead(e.what());
     } catch (const std::exception& e) {
-        error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(QString::fromLocal8Bit(e.what()));
+        cannotRead(e.what());
     }
     return false;
 }
 
 bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages, int dpi, QString& error)
 {
-    m_total = int(pages.size());
+    const int count = int(pages.size());
+    // Half the progress makes the pictures, half hands them to the printer.
+    m_total = 2 * count;
+    m_done = 0;
     // A document of this thread: the view's own belongs to the window's thread.
     QPdfDocument pdf;
     if (!m_password.isEmpty())
@@ -247,52 +350,109 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
         return false;
     }
+    // The pictures first, the printer untouched: a print engine cannot take back what it was
+    // given (ending its painter submits the job), so a cancel here leaves the printer nothing.
+    CPdfPagePictures pictures;
+    if (!pictures.Open()) {
+        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem hozható létre.");
+        return false;
+    }
+    // The painter's viewport on the printer: its printable area in device pixels.
+    const QRect target(0, 0, printer.width(), printer.height());
+    const int deviceDpi = std::max(1, printer.resolution());
+    dpi = std::clamp(dpi, 1, deviceDpi);
+    const bool gray = printer.colorMode() == QPrinter::GrayScale;
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            return false;
+        const int page = pages[std::size_t(i)];
+        QImage flat;
+        QRectF placed;
+        if (page >= 0 && page < pdf.pageCount()) {
+            // The page's place: its real size scaled into the printable area; the picture at dpi.
+            QSizeF place = pdf.pagePointSize(page) * deviceDpi / 72.0;
+            place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
+            const QSize pixels = (place * dpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
+            const QImage rendered = pdf.render(page, pixels);
+            if (rendered.isNull()) {
+                // A page the engine cannot draw is no blank sheet.
+                error = QStringLiteral("A PDF fájl %1. oldala nem rajzolható meg: %2").arg(page + 1).arg(m_sourcePath);
+                return false;
+            }
+            // On white, without the transparency: a plain picture is what the paper gets.
+            flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+            flat.fill(Qt::white);
+            {
+                QPainter onWhite(&flat);
+                onWhite.drawImage(0, 0, rendered);
+            }
+            placed = QRectF(QPointF(target.topLeft()), place);
+        }
+        if (!pictures.Add(flat, placed)) {
+            error = QStringLiteral("A nyomtatás ideiglenes fájlja nem írható (megtelt a lemez?).");
+            return false;
+        }
+        m_done = i + 1;
+        if (PdfPrintPageHook())
+            PdfPrintPageHook()(i + 1);
+    }
+    if (!BeginHandOver())
+        return false;
     QPainter painter;
     if (!painter.begin(&printer)) {
         error = QStringLiteral("A nyomtató nem indítható el.");
         return false;
     }
-    const int deviceDpi = std::max(1, printer.resolution());
-    dpi = std::clamp(dpi, 1, deviceDpi);
-    const bool gray = printer.colorMode() == QPrinter::GrayScale;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (m_cancelled) {
-            printer.abort();
-            painter.end();
-            return false;
-        }
+    for (int i = 0; i < count; ++i) {
         if (i > 0 && !printer.newPage()) {
             error = QStringLiteral("A nyomtató nem vett át egy újabb oldalt.");
             painter.end();
             return false;
         }
-        const int page = pages[i];
-        if (page >= 0 && page < pdf.pageCount()) {
-            // The page's place: its real size scaled into the printable area; the picture at dpi.
-            const QRect target = painter.viewport();
-            QSizeF place = pdf.pagePointSize(page) * deviceDpi / 72.0;
-            place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
-            const QSize pixels = (place * dpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
-            const QImage rendered = pdf.render(page, pixels);
-            if (!rendered.isNull()) {
-                // On white, without the transparency: a plain picture is what the paper gets.
-                QImage flat(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-                flat.fill(Qt::white);
-                {
-                    QPainter onWhite(&flat);
-                    onWhite.drawImage(0, 0, rendered);
-                }
-                painter.drawImage(QRectF(QPointF(target.topLeft()), place), flat);
-            }
+        QImage picture;
+        QRectF place;
+        if (!pictures.Read(i, picture, place)) {
+            error = QStringLiteral("A nyomtatás ideiglenes fájlja nem olvasható.");
+            painter.end();
+            return false;
         }
-        m_done = int(i + 1);
+        if (!picture.isNull())
+            painter.drawImage(place, picture);
+        m_done = count + i + 1;
         if (PdfPrintPageHook())
-            PdfPrintPageHook()(int(i + 1));
+            PdfPrintPageHook()(count + i + 1);
     }
     if (!painter.end()) {
         error = QStringLiteral("A nyomtató nem fejezte be a nyomtatást.");
         return false;
     }
+    return true;
+}
+
+bool CPdfPrintJob::RenderPagesToPdf(const QPrinter& like, const std::vector<int>& pages, int dpi, QByteArray& pdf,
+                                    QString& error)
+{
+    // A private file for the PDF printer to write; the caller puts the result in place.
+    QTemporaryFile file;
+    if (!file.open()) {
+        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem hozható létre.");
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file.fileName());
+    printer.setFullPage(like.fullPage());
+    printer.setPageLayout(like.pageLayout());
+    printer.setColorMode(like.colorMode());
+    printer.setDocName(like.docName());
+    if (!RenderPages(printer, pages, dpi, error))
+        return false;
+    QFile written(file.fileName());
+    if (!written.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem olvasható.");
+        return false;
+    }
+    pdf = written.readAll();
     return true;
 }
 
@@ -315,10 +475,20 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
     QString workError;
     const int dpi = std::min(kPrinterDpi, printer.resolution());
     const bool done = RunPdfPrintWork(*this, parent, [&] {
-        return toFile ? CopyPages(pages, pdf, workError) : RenderPages(printer, pages, dpi, workError);
+        if (!toFile)
+            return RenderPages(printer, pages, dpi, workError);
+        bool unreadable = false;
+        if (CopyPages(pages, pdf, workError, &unreadable))
+            return true;
+        // A source the copy cannot read but the viewer shows (a damaged cross-reference it
+        // repairs): the pages' pictures, as a printer would get them.
+        if (!unreadable || Cancelled())
+            return false;
+        TracePrint(u"PDF print to a file: the pages' pictures instead of the pages");
+        return RenderPagesToPdf(printer, pages, dpi, pdf, workError);
     });
     if (!done) {
-        error = m_cancelled ? QString() : (workError.isEmpty() ? QString::fromUtf16(kFailed) : workError);
+        error = Cancelled() ? QString() : (workError.isEmpty() ? QString::fromUtf16(kFailed) : workError);
         return false;
     }
     if (toFile && !WriteFileSafely(fileName, pdf, error))

@@ -38,6 +38,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -96,14 +97,15 @@ int Bars(const QImage& page)
     return bars;
 }
 
-// A protected copy of a PDF: revision 6 (AES-256, the password in UTF-8) or 4 (AES-128).
-QString Protect(const QString& plain, const QString& path, const QString& password, int revision)
+// A protected copy of a PDF: revision 6 (AES-256, the password in UTF-8) or 4 (AES-128; its
+// password in UTF-8, or in Latin-1 bytes as older writers store it).
+QString Protect(const QString& plain, const QString& path, const QString& password, int revision, bool latin1 = false)
 {
     QPDF pdf;
     pdf.processFile(QFile::encodeName(plain).constData());
     const QByteArray target = QFile::encodeName(path);
     QPDFWriter writer(pdf, target.constData());
-    const QByteArray user = password.toUtf8();
+    const QByteArray user = latin1 ? password.toLatin1() : password.toUtf8();
     if (revision == 6)
         writer.setR6EncryptionParameters(user.constData(), "tulajdonos", true, true, true, true, true, true,
                                          qpdf_r3p_full, true);
@@ -112,6 +114,46 @@ QString Protect(const QString& plain, const QString& path, const QString& passwo
                                                  qpdf_r3p_full, true, true);
     writer.write();
     return path;
+}
+
+// A PDF of the given objects (numbered from 1, the first the catalog) with a true cross-reference.
+QByteArray HandMadePdf(const std::vector<QByteArray>& objects)
+{
+    QByteArray out("%PDF-1.4\n");
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qulonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(qulonglong(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(qulonglong(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A copy of a PDF whose cross-reference is a stream (objects in object streams) and whose
+// startxref points to a wrong place: the PDF engine finds its pages again, libqpdf does not
+// ("unable to find trailer dictionary", or with a leftover trailer without /Root after it,
+// "unable to find /Root dictionary").
+QByteArray WrongStartxref(const QString& plain, bool leftoverTrailer)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    QByteArray bytes(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    const qsizetype keyword = bytes.lastIndexOf("startxref");
+    const qsizetype from = bytes.indexOf('\n', keyword) + 1;
+    bytes.replace(from, bytes.indexOf('\n', from) - from, "123");
+    if (leftoverTrailer)
+        bytes += "\ntrailer\n<< /Size 1 >>\n%%EOF\n";
+    return bytes;
 }
 
 using testsupport::AnswerNextModal;
@@ -152,7 +194,11 @@ protected:
     {
         platform::CDocument::SetRecentFileSink([this](const QString& path) { recent.push_back(path); });
     }
-    ~PdfViewTest() override { platform::CDocument::SetRecentFileSink({}); }
+    ~PdfViewTest() override
+    {
+        CPdfPrintJob::SetPageHook({});
+        platform::CDocument::SetRecentFileSink({});
+    }
 
     testsupport::CTempFolder folder;
     FakeWebViewHost host;
@@ -255,6 +301,86 @@ TEST_F(PdfViewTest, ThePrintersChoiceNamesThePages)
         printer.setCopyCount(c.copies);
         printer.setCollateCopies(c.collate);
         EXPECT_EQ(job.ChosenPages(printer), c.pages);
+    }
+}
+
+// Mégse during a print to a printer: every picture is made before the printer is begun, so a
+// cancel leaves it nothing (a PDF printer stands in for it: its file is what reached it, and ending
+// a painter on it submits whatever it got); once the finished job is being handed over, a cancel
+// comes too late and the job goes out whole.
+TEST_F(PdfViewTest, MegseLeavesThePrinterNothingAndAFinishedJobGoesOutWhole)
+{
+    const QString source = WritePdf(folder.Path(QStringLiteral("hatoldal.pdf")), 6);
+    struct Case
+    {
+        const char* name;
+        int cancelAt; // the progress (pages of the job) at which Mégse comes; 0: never
+        bool printed;
+    };
+    const Case cases[] = {
+        {"Mégse az első oldal után", 1, false},
+        {"Mégse félúton", 3, false},
+        {"Mégse az utolsó kép után, átadás előtt", 6, false},
+        {"Mégse az átadás közben", 8, true},
+        {"végig", 0, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString printed = folder.Path(QStringLiteral("nyomtato%1.pdf").arg(++n));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        CPdfPrintJob job(source, QString(), 6, 0);
+        bool cancelTook = false;
+        CPdfPrintJob::SetPageHook([&](int done) {
+            if (done == c.cancelAt)
+                cancelTook = job.Cancel();
+        });
+        QString error;
+        EXPECT_EQ(job.RenderPages(printer, {0, 1, 2, 3, 4, 5}, 100, error), c.printed);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(job.Cancelled(), !c.printed);
+        if (!c.printed) {
+            EXPECT_TRUE(cancelTook);
+            EXPECT_FALSE(QFile::exists(printed));
+            continue;
+        }
+        EXPECT_FALSE(cancelTook);
+        QPdfDocument check;
+        ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
+        ASSERT_EQ(check.pageCount(), 6);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(Bars(RenderOnWhite(check, i)), i + 1) << i;
+    }
+}
+
+// The copy's failures read in Hungarian, with no text of the library in them; where the source
+// is unreadable to the copy only, its pictures still print.
+TEST_F(PdfViewTest, TheCopysFailuresSayWhyInHungarian)
+{
+    const QString plain = WritePdf(folder.Path(QStringLiteral("tiz.pdf")), 10);
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"rossz-startxref.pdf", WrongStartxref(plain, false)},
+        {"gyoker-nelkul.pdf", WrongStartxref(plain, true)},
+        {"kids-null.pdf", HandMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids null /Count 1 >>"})},
+        {"csonka.pdf", testsupport::ReadAll(plain).left(200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.Write(QString::fromLatin1(c.name), c.content);
+        CPdfPrintJob job(path, QString(), 10, 0);
+        QByteArray pdf;
+        QString error;
+        bool unreadable = false;
+        EXPECT_FALSE(job.CopyPages({0}, pdf, error, &unreadable));
+        EXPECT_TRUE(unreadable);
+        EXPECT_EQ(error, QStringLiteral("A PDF fájl nem olvasható: %1").arg(path));
     }
 }
 
@@ -380,7 +506,7 @@ protected:
     QStringList PrintToPdf(const QString& name, const QString& pages = {})
     {
         const QString pdfPath = folder.Path(name);
-        AnswerNextModal<QPrintDialog>([pdfPath, pages](QPrintDialog& dialog) {
+        AnswerNextModal<QPrintDialog>([this, pdfPath, pages](QPrintDialog& dialog) {
             auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
             auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
             auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("printAll"));
@@ -394,6 +520,9 @@ protected:
                 dialog.reject();
                 return;
             }
+            // The pages the dialog offers, as the user meets them.
+            dialogPages = {dialog.minPage(), dialog.maxPage(), to->property("minimum").toInt(),
+                           to->property("maximum").toInt()};
             printers->setCurrentIndex(printers->count() - 1);
             file->setText(pdfPath);
             all->setChecked(true);
@@ -430,6 +559,8 @@ protected:
     }
 
     testsupport::CTempFolder folder;
+    // The last print dialog's lowest and highest page, and the lowest and highest of its "to" box.
+    std::vector<int> dialogPages;
     platform::CHeadlessAppServices services{folder.Path(QStringLiteral("profile.ini"))};
     platform::IAppServices* previous = nullptr;
     std::unique_ptr<CMainFrame> frame;
@@ -465,6 +596,8 @@ TEST_F(PdfInFrameTest, ThePrintCommandWritesTheChosenPagesToAPdfFile)
             for (int i = 1; i <= 10; ++i)
                 expected << QStringLiteral("%1. oldal").arg(i);
         EXPECT_EQ(PrintToPdf(name, c.pages), expected);
+        // The dialog offers the document's pages: from 1 to their number.
+        EXPECT_EQ(dialogPages, (std::vector<int>{1, 10, 1, 10}));
         // The pages themselves, not pictures of them: about the source's size at most.
         EXPECT_LT(QFileInfo(folder.Path(name)).size(), QFileInfo(source).size() + 16 * 1024);
     }
@@ -523,16 +656,19 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
         const char* name;
         int revision;
         const char* password;
+        bool latin1;
     };
     const Case cases[] = {
-        {"AES-256, ékezetes jelszó", 6, "árvíztűrő tükörfúrógép"},
-        {"AES-128", 4, "titok"},
+        {"AES-256, ékezetes jelszó", 6, "árvíztűrő tükörfúrógép", false},
+        {"AES-128", 4, "titok", false},
+        // The copy for the file tries the password's Latin-1 bytes after its UTF-8 ones.
+        {"AES-128, ékezetes jelszó Latin-1 bájtokban", 4, "tükörfúrógép", true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Protect(plain, folder.Path(QStringLiteral("vedett%1.pdf").arg(++n)),
-                                     QString::fromUtf8(c.password), c.revision);
+                                     QString::fromUtf8(c.password), c.revision, c.latin1);
         std::vector<bool> saidWrong;
         AnswerPasswords({"rossz", c.password}, &saidWrong);
         CAdobeReaderView* view = Open(path);
@@ -557,6 +693,54 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
     for (CChildFrame* child : frame->Children())
         EXPECT_NE(child->Document()->GetPathName(), refused);
     EXPECT_TRUE(services.MessageBoxes().empty());
+}
+
+// A file the view shows prints to a file also where the copy cannot read it (a cross-reference
+// the engine repairs, a page tree the copy refuses): the chosen pages as the printer's pictures,
+// with no message. A file gone since it opened says why in Hungarian only, and writes nothing.
+TEST_F(PdfInFrameTest, AFileTheViewShowsPrintsToAFile)
+{
+    const QString plain = WritePdf(folder.Path(QStringLiteral("tiz.pdf")), 10);
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        int pages;
+        QString chosen;
+        std::vector<int> bars;
+    };
+    const Case cases[] = {
+        {"rossz-startxref.pdf", WrongStartxref(plain, false), 10, u"2-3"_s, {2, 3}},
+        {"gyoker-nelkul.pdf", WrongStartxref(plain, true), 10, u"9-10"_s, {9, 1}},
+        {"kids-null.pdf", HandMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids null /Count 1 >>"}),
+         1, QString(), {0}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAdobeReaderView* view = Open(folder.Write(QString::fromLatin1(c.name), c.content));
+        ASSERT_NE(view, nullptr);
+        ASSERT_FALSE(view->ShowsNotice());
+        ASSERT_EQ(view->PdfDocument()->pageCount(), c.pages);
+        const QString name = QStringLiteral("kepekkel%1.pdf").arg(++n);
+        // Pictures: pages without text.
+        EXPECT_EQ(PrintToPdf(name, c.chosen), QStringList(qsizetype(c.bars.size()), QString()));
+        QPdfDocument printed;
+        ASSERT_EQ(printed.load(folder.Path(name)), QPdfDocument::Error::None);
+        ASSERT_EQ(printed.pageCount(), int(c.bars.size()));
+        for (int i = 0; i < printed.pageCount(); ++i)
+            EXPECT_EQ(Bars(RenderOnWhite(printed, i)), c.bars[std::size_t(i)]) << i;
+    }
+    EXPECT_TRUE(services.MessageBoxes().empty());
+
+    // Gone since it opened: neither the copy nor the pictures can read it.
+    const QString gone = folder.Write(QStringLiteral("eltunt.pdf"), WrongStartxref(plain, true));
+    ASSERT_NE(Open(gone), nullptr);
+    ASSERT_TRUE(QFile::remove(gone));
+    EXPECT_EQ(PrintToPdf(QStringLiteral("eltunt-nyomtatva.pdf"), u"2-3"_s), QStringList{u"<nincs fájl>"_s});
+    ASSERT_EQ(services.MessageBoxes().size(), 1u);
+    EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QString::fromUtf16(CPdfPrintJob::kFailed));
+    EXPECT_EQ(services.MessageBoxes()[0].content, QStringLiteral("A PDF fájl nem olvasható: %1").arg(gone));
 }
 
 // Home and End, with or without Ctrl, on the focused pages: the first and the last page.
