@@ -743,6 +743,47 @@ TEST_F(PdfInFrameTest, AFileTheViewShowsPrintsToAFile)
     EXPECT_EQ(services.MessageBoxes()[0].content, QStringLiteral("A PDF fájl nem olvasható: %1").arg(gone));
 }
 
+// The pictures' progress: Mégse while they are made leaves no file; once the finished job is
+// handed over, the dialog says so and its Mégse can no longer be pressed.
+TEST_F(PdfInFrameTest, ThePicturesProgressOffersMegseUntilTheHandOver)
+{
+    const QString plain = WritePdf(folder.Path(QStringLiteral("tiz.pdf")), 10);
+    CAdobeReaderView* view = Open(folder.Write(QStringLiteral("kepes.pdf"), WrongStartxref(plain, true)));
+    ASSERT_NE(view, nullptr);
+    // Each step of the job takes 150 ms: the progress shows while the pictures are still made.
+    CPdfPrintJob::SetPageHook([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+
+    AnswerNextModal<QProgressDialog>([](QProgressDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(PrintToPdf(QStringLiteral("megszakitott.pdf"), u"1-8"_s), QStringList{u"<nincs fájl>"_s});
+
+    // Watched until the hand-over, where Mégse is tried.
+    bool handOverSeen = false;
+    bool cancelEnabledThen = true;
+    AnswerNextModal<QProgressDialog>([&](QProgressDialog& dialog) {
+        auto* watch = new QTimer(&dialog);
+        QObject::connect(watch, &QTimer::timeout, &dialog, [&, watch] {
+            if (dialog.labelText() != QString::fromUtf16(CPdfPrintJob::kHandingOverText))
+                return;
+            watch->stop();
+            handOverSeen = true;
+            auto* cancel = dialog.findChild<QPushButton*>();
+            cancelEnabledThen = cancel && cancel->isEnabled();
+            if (cancel)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        watch->start(20);
+    });
+    EXPECT_EQ(PrintToPdf(QStringLiteral("atadott.pdf"), u"1-8"_s), QStringList(8, QString()));
+    EXPECT_TRUE(handOverSeen);
+    EXPECT_FALSE(cancelEnabledThen);
+    EXPECT_TRUE(services.MessageBoxes().empty());
+}
+
 // Home and End, with or without Ctrl, on the focused pages: the first and the last page.
 TEST_F(PdfInFrameTest, HomeAndEndGoToTheFirstAndLastPage)
 {
