@@ -67,7 +67,15 @@ public:
         // Without a dialog the program's printer choice prints; before any choice, the default.
         if (AppPrinter::HasChoice()) {
             AppPrinter::ApplyTo(printer);
-            return true;
+            if (printer.outputFormat() != QPrinter::PdfFormat)
+                return true;
+            // A choice of a PDF file: a file there is replaced only when the user says so, as
+            // every save asks (another open document's file is refused); without a name, the
+            // dialog chooses one.
+            const QString target = printer.outputFileName();
+            if (target.isEmpty())
+                return PreparePrinter(printer, true, parent);
+            return MainFrameConfirmSaveTarget(m_frame, target, nullptr, MainFrameUserPresent(m_frame));
         }
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
         if (info.isNull()) {

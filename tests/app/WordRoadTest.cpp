@@ -13,7 +13,9 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/LibreOfficeRunner.h"
 #include "tests/integrations/WordTestSupport.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "widgets/CAppPrinter.h"
 #include "tests/widgets/FileDialogDriver.h"
 
 #include <QAction>
@@ -23,8 +25,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QToolBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -235,6 +243,102 @@ TEST(WordRoadTest, WordDocumentShowsInTheProgramOnlyInTheDocumentServerMode)
         frame.reset();
         SetMsWordHost(nullptr);
     }
+    std::tie(theConfig.m_strTempDir, theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable,
+             theConfig.m_bDocumentServerMode) = saved;
+    platform::CLibreOfficeRunner::SetProgramOverride({});
+    platform::SetAppServices(previous);
+}
+
+// The Word view's own "Nyomtatás" button prints where the last print dialog chose, with no dialog
+// of its own: a PDF file there is replaced only after "Igen" to the question every save asks.
+TEST(WordRoadTest, ThePrintButtonAsksBeforeItReplacesTheChosenFile)
+{
+    testsupport::CTempFolder folder;
+    WordRoadServices services(folder.Path(QStringLiteral("profile.ini")));
+    platform::IAppServices* previous = platform::SetAppServices(&services);
+    CFakeSoffice soffice;
+    platform::CLibreOfficeRunner::SetProgramOverride(soffice.Program());
+    g_bDesignerMode = false;
+    AppPrinter::Forget();
+    QDir().mkpath(folder.Path(QStringLiteral("temp")));
+    const auto saved = std::make_tuple(theConfig.m_strTempDir, theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable,
+                                       theConfig.m_bDocumentServerMode);
+    theConfig.m_strTempDir = folder.Path(QStringLiteral("temp/"));
+    const QString file = folder.Path(QStringLiteral("levél.docx"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(CFakeSoffice::MakeDocx(CFakeSoffice::CustomXml(CFakeSoffice::Property("KvrDocID", "id-levél", 2))));
+    }
+    {
+        auto frame = std::make_unique<CMainFrame>(QStringLiteral("Quillon"), true);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->show();
+        InstallWordDocuments(*frame);
+        theConfig.m_bDocumentServerMode = true;
+        theConfig.m_bEmbeddingWord = true;
+        theConfig.m_bWordAvailable = true;
+        ASSERT_NE(dynamic_cast<CMsWordDoc*>(frame->FileOpen(file, {}, platform::eDocOriginSystem)), nullptr);
+        auto* view = qobject_cast<CMsWordView*>(frame->ActiveChild()->ViewWidget());
+        ASSERT_NE(view, nullptr);
+
+        // Fájl > Nyomtatás into a PDF file, as a user of a machine without printers chooses it.
+        const QString chosen = folder.Path(QStringLiteral("nyomtatott.pdf"));
+        testsupport::AnswerNextModal<QPrintDialog>([chosen](QPrintDialog& dialog) {
+            auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+            auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(printers && name && buttons);
+            printers->setCurrentIndex(printers->count() - 1);
+            name->setText(chosen);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_TRUE(frame->OnCmdMsg(57607));
+        QPdfDocument printed;
+        ASSERT_EQ(printed.load(chosen), QPdfDocument::Error::None);
+        EXPECT_EQ(printed.pageCount(), 2);
+        printed.close();
+
+        // The button: the same file, asked about first. "Nem" keeps it as it is.
+        const QByteArray mark("a felhasználó fájlja");
+        {
+            QFile mine(chosen);
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write(mark);
+        }
+        services.ClearMessageBoxes();
+        services.ScriptAnswer({platform::IDNO, false});
+        view->PrintAction()->trigger();
+        ASSERT_EQ(services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(services.MessageBoxes()[0].mainInstruction,
+                  QStringLiteral("A(z) 'nyomtatott.pdf' fájl már létezik. Felülírja?"));
+        EXPECT_EQ(testsupport::ReadAll(chosen), mark);
+
+        // "Igen": the document's pages replace it (the button clicked where it shows this time).
+        services.ClearMessageBoxes();
+        services.ScriptAnswer({platform::IDYES, false});
+        auto* bar = view->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QWidget* button = bar->widgetForAction(view->PrintAction());
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(services.MessageBoxes().size(), 1u);
+        ASSERT_EQ(printed.load(chosen), QPdfDocument::Error::None);
+        EXPECT_EQ(printed.pageCount(), 2);
+        printed.close();
+
+        // No file there: printed without a question.
+        ASSERT_TRUE(QFile::remove(chosen));
+        services.ClearMessageBoxes();
+        view->PrintAction()->trigger();
+        EXPECT_TRUE(services.MessageBoxes().empty());
+        EXPECT_TRUE(QFile::exists(chosen));
+
+        frame->ActiveChild()->close();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); }));
+    }
+    SetMsWordHost(nullptr);
+    AppPrinter::Forget();
     std::tie(theConfig.m_strTempDir, theConfig.m_bEmbeddingWord, theConfig.m_bWordAvailable,
              theConfig.m_bDocumentServerMode) = saved;
     platform::CLibreOfficeRunner::SetProgramOverride({});
