@@ -113,7 +113,6 @@ public:
         m_entries.push_back(entry);
         return true;
     }
-    int Count() const { return int(m_entries.size()); }
     // The picture kept at index (a null one for an empty page) and its place; false when the
     // temporary file fails.
     bool Read(int index, QImage& picture, QRectF& place)
