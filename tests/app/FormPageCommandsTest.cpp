@@ -66,7 +66,7 @@ constexpr char kSectionSchema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // The sample made a payment order whose information block is the head of the name given,
 // reaching down to the request's date: in it the postal code "Irsz" (required), the street
-// "Utca" and the date "Kelte".
+// "Utca" and the date "Kelte". The remark on the second page is required too, outside it.
 void WriteSectionForm(const QString& path, const QString& headName)
 {
     struct DesignerScope
@@ -99,6 +99,11 @@ void WriteSectionForm(const QString& path, const QString& headName)
             name(c, QStringLiteral("Kelte"), 3);
         }
     }
+    // A required field of no section on the second page: not the section's finding.
+    CVyxCtrl* remark = doc.m_DesignerPages[1]->FindControlByName(QStringLiteral("Megjegyzés"));
+    ASSERT_NE(remark, nullptr);
+    remark->m_eRequiredInCheck = kRequired;
+    name(remark, QStringLiteral("Megjegyzés"), 0);
     for (CDocPageSettings* page : doc.m_DesignerPages)
         page->LoadNodeStruct(false);
     ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
