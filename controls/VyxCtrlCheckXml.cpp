@@ -376,11 +376,12 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
                 const QString element = message.mid(a + 1, b - a - 1);
                 if (parentPath.contains(element))
                     continue;
-                // Which messages are the section's own: an element the model of its parent does not
-                // name (the head's state follows these), an element of the section that the model
-                // names but that stands where an element before it is missing, and a model of the
-                // section that misses elements. The head itself out of its place, and a model above
-                // it, are what the partial build leaves out of the elements above the head.
+                // The section's own messages: an element its parent's model does not name at all
+                // (these alone decide the state before the content rules), an element inside the
+                // section that its model names but that stands where an element before it is
+                // missing, and a model inside the section that misses elements. The head out of
+                // its place in its parent's model, and a model naming the head or an element
+                // above it, are the gaps the partial build leaves above the head.
                 bool own = false;
                 const QString contentModel = CheckXmlContentModelText(element);
                 if (message.contains(contentModel)) {
