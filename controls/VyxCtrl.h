@@ -202,8 +202,11 @@ public:
     // when a refill was asked and refresh is true, FillPropertyGrid and a redraw.
     virtual void OnTypePropertyChanged(CMFCPropertyGridPropertyX* property, bool refresh);
     // Checks the section of the control (its head): builds, repairs and checks its filing XML,
-    // fills the list (may be null) and sets the head's state icon. True when the icon changed;
-    // false in designer mode, without filing XML, schema, head, checker or built XML.
+    // fills the list (may be null) with the content rules' rows, the schema's messages about the
+    // section and its empty required fields and unreadable dates, and sets the head's state icon
+    // (faulty for any of these). True when the icon changed; false in designer mode, without
+    // filing XML, schema, head, checker or built XML (the fields' findings are listed all the
+    // same where there is a head).
     virtual bool CheckXml(ICheckListControl* list);
 
     // ---- structure-tree labels (VyxCtrlTreeLabel.cpp)

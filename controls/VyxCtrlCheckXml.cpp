@@ -16,7 +16,9 @@
 #include "validation/CheckerInterfaces.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -193,6 +195,13 @@ QString CheckXmlContentModelText(const QString& element)
     return text.replace(QStringLiteral("{0}"), element);
 }
 
+// The element names a content model text such as "(a,b?,(c|d)*)" names.
+QStringList CheckXmlModelNames(const QString& model)
+{
+    static const QRegularExpression separators(QStringLiteral("[(),|?*+\\s]+"));
+    return model.split(separators, Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 // ---- the check
@@ -206,14 +215,21 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
     CKvrEditorDoc* doc = GetDocument();
     IDesignerServices* services = DesignerServices();
     IControlChecker* checker = services ? services->Checker() : nullptr;
-    if (!doc || !checker || g_bDesignerMode || !::HasFilingXml(doc->m_eFormDocType) || doc->m_strSchemaPath.isEmpty() ||
-        !QFileInfo(doc->m_strSchemaPath).isFile())
+    if (!doc || g_bDesignerMode || !::HasFilingXml(doc->m_eFormDocType))
         return false;
 
     // 3. The head and its sub-head.
     CVyxCtrl* head = GetHead(false);
     if (!head)
         return false;
+    // The required fields and dates of the section are listed as the document check lists
+    // them, also where no schema or checker is there to check the rest: a list of this
+    // section never omits what "Dokumentum ellenőrzése" finds in it.
+    if (!checker || doc->m_strSchemaPath.isEmpty() || !QFileInfo(doc->m_strSchemaPath).isFile()) {
+        if (list)
+            doc->ReportFieldFindings(list, head);
+        return false;
+    }
     CVyxCtrl* sub = head->GetSubhead();
     const int before = head->m_nStateImage;
     const int form = doc->m_eFormDocType;
@@ -263,8 +279,11 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
             const CCheckXmlWords words(IsCompanyRequestForm(form));
             root.reset(GetRoot()->BuildXML(tree, nullptr, false));
         }
-        if (!root)
+        if (!root) {
+            if (list)
+                doc->ReportFieldFindings(list, head);
             return false;
+        }
 
         // 8. Repairs a partial request needs before the registry's schema takes it.
         bool doubled = false;
@@ -341,7 +360,12 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
             QString parentPath;
             if (headElement->parent)
                 tree.GetNodePath(headElement->parent, parentPath);
+            // The elements from the root's child down to the head: a content model that names one
+            // of them is the model of an element above the head.
+            const QStringList steps = headPath.split(u'/', Qt::SkipEmptyParts);
+            const QString headName = headElement->GetName();
             bool decided = false;
+            bool sectionMessage = false;
             for (const QString& message : checker->SchemaMessages()) {
                 if (!doc->m_strSchemaPath.isEmpty() && message.contains(doc->m_strSchemaPath))
                     continue;
@@ -352,12 +376,34 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
                 const QString element = message.mid(a + 1, b - a - 1);
                 if (parentPath.contains(element))
                     continue;
+                // The section's own messages: an element its parent's model does not name at all
+                // (these alone decide the state before the content rules), an element inside the
+                // section that its model names but that stands where an element before it is
+                // missing, and a model inside the section that misses elements. The head out of
+                // its place in its parent's model, and a model naming the head or an element
+                // above it, are the gaps the partial build leaves above the head.
+                bool own = false;
                 const QString contentModel = CheckXmlContentModelText(element);
-                if (message.contains(contentModel) && message.indexOf(element, contentModel.size()) < 0) {
-                    state = 3;
-                    decided = true;
-                    break;
+                if (message.contains(contentModel)) {
+                    if (message.indexOf(element, contentModel.size()) < 0) {
+                        own = true;
+                        if (!decided) {
+                            state = 3;
+                            decided = true;
+                        }
+                    } else {
+                        own = element != headName;
+                    }
+                } else if (message == QString::fromUtf16(kMissingElementsMessageHu).replace(QStringLiteral("{0}"), element)) {
+                    const QStringList named = CheckXmlModelNames(element);
+                    own = std::none_of(steps.begin(), steps.end(),
+                                       [&named](const QString& step) { return named.contains(step); });
                 }
+                if (!own)
+                    continue;
+                sectionMessage = true;
+                if (list)
+                    AppendSectionFindingRow(*list, head, head->m_strXmlName, message);
             }
             if (!decided) {
                 const int s = checker->CheckContentQuick(root.get(), doc);
@@ -370,9 +416,15 @@ bool CVyxCtrl::CheckXml(ICheckListControl* list)
                 else
                     state = s;
             }
+            // A schema message of the section is an error of it, as in the document check.
+            if (sectionMessage && state < 3)
+                state = 3;
         }
         // 12. The built XML goes with `root`.
     }
+    // The required fields and dates of the section: rows, and a faulty section is marked so.
+    if (doc->ReportFieldFindings(list, head) == 3 && state != 0 && state < 3)
+        state = 3;
 
     // 13. The state in the document's structure tree.
     IStructureTree* docTree = services->DocumentStructureTree(doc);

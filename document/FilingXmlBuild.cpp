@@ -159,55 +159,6 @@ void FilingBuildReorderEvidence(const XMLTree& tree, XMLNode* evidence)
     tree.DeleteNode(holder);
 }
 
-// Fields the form marks as required (required state 1: a required field still unfilled) and
-// date fields whose text cannot be read as a date (required or not: the filing XML gets no date
-// from them) on the pages that go into the filing XML: one content row each, so a check cannot
-// pass them by when no schema notices the missing value. 3 when there is one, else 0.
-int FilingBuildReportFieldFindings(CKvrEditorDoc& doc, ICheckListControl* list)
-{
-    std::vector<CDocPageSettings*> pages;
-    std::vector<CKvrNode*> stack{&doc};
-    while (!stack.empty()) {
-        CKvrNode* node = stack.back();
-        stack.pop_back();
-        if (auto* page = dynamic_cast<CDocPageSettings*>(node)) {
-            pages.push_back(page);
-            continue;
-        }
-        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
-            if (*it)
-                stack.push_back(*it);
-    }
-    int result = 0;
-    for (CDocPageSettings* page : pages) {
-        page->SetRequired();
-        for (CVyxCtrl* control : page->m_Controls) {
-            if (!control || !control->m_bVisible || !control->IsEditable() || control->m_strXmlName.isEmpty())
-                continue;
-            QString finding;
-            if (control->m_nRequiredState == 1 && control->IsEmpty())
-                finding = QStringLiteral(": A kötelező mező nincs kitöltve");
-            else if (const auto* date = dynamic_cast<const CVyxCtrlDate*>(control); date && date->HasUnreadableDate())
-                finding = QStringLiteral(": érvénytelen dátum");
-            else
-                continue;
-            result = 3;
-            if (!list)
-                continue;
-            // The row leads to the field as a required field's row does: its head, its
-            // sub-section and the field's name before the colon.
-            const CVyxCtrl* head = control->GetHead(false);
-            const QString rovat = head ? head->GetRovatNumber() : QString();
-            list->AppendRow({head ? head->m_strXmlName : control->m_strXmlName, 3,
-                             rovat.isEmpty() ? QString() : rovat + u'/' + head->GetSorszam(),
-                             control->m_strXmlName + finding});
-        }
-    }
-    if (list && result)
-        list->Redraw();
-    return result;
-}
-
 } // namespace
 
 XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
@@ -279,6 +230,66 @@ XMLNode* CKvrEditorDoc::MakingXmlDocument(bool full)
     return root;
 }
 
+void AppendSectionFindingRow(ICheckListControl& list, const CVyxCtrl* head, const QString& fallbackSection,
+                             const QString& message)
+{
+    // The row leads to the place as a content rule's row does: the head's name, its section
+    // number and sub-section, the field's name before the colon of the message.
+    const QString rovat = head ? head->GetRovatNumber() : QString();
+    list.AppendRow({head ? head->m_strXmlName : fallbackSection, 3,
+                    rovat.isEmpty() ? QString() : rovat + u'/' + head->GetSorszam(), message});
+}
+
+// Fields the form marks as required (required state 1: a required field still unfilled) and
+// date fields whose text cannot be read as a date (required or not: the filing XML gets no date
+// from them) on the pages that go into the filing XML: one content row each, so a check cannot
+// pass them by when no schema notices the missing value. With a head only the fields of that
+// section count (the section check), and only the pages that hold them are brought up to date.
+int CKvrEditorDoc::ReportFieldFindings(ICheckListControl* list, const CVyxCtrl* section)
+{
+    std::vector<CDocPageSettings*> pages;
+    std::vector<CKvrNode*> stack{this};
+    while (!stack.empty()) {
+        CKvrNode* node = stack.back();
+        stack.pop_back();
+        if (auto* page = dynamic_cast<CDocPageSettings*>(node)) {
+            pages.push_back(page);
+            continue;
+        }
+        for (auto it = node->m_Children.rbegin(); it != node->m_Children.rend(); ++it)
+            if (*it)
+                stack.push_back(*it);
+    }
+    const auto counts = [section](const CVyxCtrl* control) {
+        return control && control->m_bVisible && control->IsEditable() && !control->m_strXmlName.isEmpty()
+            && (!section || control->GetHead(false) == section);
+    };
+    int result = 0;
+    for (CDocPageSettings* page : pages) {
+        if (section && std::none_of(page->m_Controls.begin(), page->m_Controls.end(), counts))
+            continue;
+        page->SetRequired();
+        for (CVyxCtrl* control : page->m_Controls) {
+            if (!counts(control))
+                continue;
+            QString finding;
+            if (control->m_nRequiredState == 1 && control->IsEmpty())
+                finding = QStringLiteral(": A kötelező mező nincs kitöltve");
+            else if (const auto* date = dynamic_cast<const CVyxCtrlDate*>(control); date && date->HasUnreadableDate())
+                finding = QStringLiteral(": érvénytelen dátum");
+            else
+                continue;
+            result = 3;
+            if (list)
+                AppendSectionFindingRow(*list, control->GetHead(false), control->m_strXmlName,
+                                        control->m_strXmlName + finding);
+        }
+    }
+    if (list && result)
+        list->Redraw();
+    return result;
+}
+
 bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
 {
     CTraceScope scope(u"CKvrEditorDoc::TestDocument");
@@ -307,7 +318,7 @@ bool CKvrEditorDoc::TestDocument(ITestReportDlg* report)
     CFormDocChecker adapter(*this);
     int result = theXmlChecker.CheckWithReport(root, &adapter, report, &header);
     Xml().DeleteNode(root);
-    result = std::max(result, FilingBuildReportFieldFindings(*this, report ? report->ContentList() : nullptr));
+    result = std::max(result, ReportFieldFindings(report ? report->ContentList() : nullptr));
     return result == 1;
 }
 

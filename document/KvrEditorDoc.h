@@ -24,6 +24,7 @@ class CDocPageSettings;
 class CVyxCtrl;
 class CVyxCtrlCheck;
 class IPageWindow;
+class ICheckListControl;
 class ITestReportDlg;
 class XMLNode;
 class XMLTree;
@@ -488,6 +489,11 @@ public:
     // True when nothing is to be reported; true at once in designer mode (nothing built, no
     // bytes). The checker's last bytes are cleared first, so they are this check's or none.
     bool TestDocument(ITestReportDlg* report);
+    // Required fields left empty and dates that cannot be read, as content rows (severity 3)
+    // into the list (may be null): of the whole document, or with a head of that section only.
+    // 3 when there is one, else 0. The pages concerned get their required marks brought up to
+    // date first.
+    int ReportFieldFindings(ICheckListControl* list, const CVyxCtrl* section = nullptr);
     // Why the commands cannot write or send this document's filing XML (refused deed, no
     // filing XML); empty when they can.
     QString FilingCommandRefusal() const;
@@ -612,3 +618,9 @@ private:
     std::unique_ptr<XMLTree> m_Xml;
     IPageWindow* m_pPageWindow = nullptr;
 };
+
+// Appends a finding of the section check or the document check as a content row (severity 3):
+// the head's name (fallbackSection without a head), its section number and sub-section number,
+// and the message. The rows of a check lead to their place in the form when clicked.
+void AppendSectionFindingRow(ICheckListControl& list, const CVyxCtrl* head, const QString& fallbackSection,
+                             const QString& message);

@@ -87,6 +87,9 @@ struct CCheckListRow
 // The control check recognises it by the part before ": '{1}'" (with {0} filled in), so the
 // checker's message table and the control check share this one text.
 inline constexpr char16_t kContentModelMessageHu[] = u"A(z) '{0}' elem nem érvényes tartalommodell esetén: '{1}'";
+// The Hungarian text of the parser's "missing elements in content model '{0}'", which the
+// control check tells apart the same way.
+inline constexpr char16_t kMissingElementsMessageHu[] = u"hiányzó elemek a(z) '{0}' tartalommodellben";
 
 // The report-style list with the columns "Rovat megnevezés", "Rovat/Alrovat", "Leírás".
 class ICheckListControl

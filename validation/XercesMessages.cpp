@@ -31,7 +31,7 @@ constexpr CParserMessageText kParserMessageTexts[] = {
     {u"element '{0}' is not allowed for content model '{1}'", kContentModelMessageHu},
     {u"empty content is not valid for content model '{0}'", u"az üres tartalom nem érvényes a(z) '{0}' tartalommodellben"},
     {u"attribute '{0}' is not declared for element '{1}'", u"a(z) '{0}' attribútum nincs deklarálva a(z) '{1}' elemhez"},
-    {u"missing elements in content model '{0}'", u"hiányzó elemek a(z) '{0}' tartalommodellben"},
+    {u"missing elements in content model '{0}'", kMissingElementsMessageHu},
     {u"no character data is allowed by content model", u"a tartalommodell nem enged meg szöveges adatot"},
     {u"value '{0}' for attribute '{1}' does not match its type's defined enumeration or notation list",
      u"a(z) '{1}' attribútum '{0}' értéke nem szerepel a típus felsorolásában"},

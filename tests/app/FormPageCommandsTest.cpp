@@ -1,7 +1,9 @@
 // Page commands in the program's own frame: a row of the check's report and of the error pane
-// shows its page on a form without a structure tree, as the page bar's buttons do; deleting the
-// designer's last page leaves no command that ends the program and nothing of the page in the
-// designer's grid; a handler that throws stops only its command.
+// shows its page on a form without a structure tree, as the page bar's buttons do, also when
+// another form is in front; "Rovat ellenőrzése" from the section menu lists what the document
+// check finds in the section; deleting the designer's last page leaves no command that ends the
+// program and nothing of the page in the designer's grid; a handler that throws stops only its
+// command.
 
 #include "app/CMainFrame.h"
 #include "app/CKvrEditorFrame.h"
@@ -9,12 +11,16 @@
 #include "tests/app/FormRoadSupport.h"
 
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrlDate.h"
 #include "controls/VyxCtrlEdit.h"
 #include "controls/VyxCtrlGroup.h"
 #include "controls/VyxCtrlTypes.h"
+#include "controls/XmlCheckerAdapter.h"
 #include "document/FilingCommands.h"
+#include "document/FormContext.h"
 #include "document/FormDocTypes.h"
 #include "pages/ErrorListPane.h"
+#include "validation/CXmlChecker.h"
 #include "validation/gui/CTestReportDlg.h"
 #include "validation/gui/ITestReportNavigator.h"
 #include "widgets/CListControlDlg.h"
@@ -24,12 +30,84 @@
 
 #include <QAction>
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMenu>
 #include <QTableWidget>
 
 #include <stdexcept>
 
 namespace {
+
+// The schema of the section-check form: the root takes any element; "header", where it is
+// declared, needs a name first, which the form has none of.
+constexpr char kSectionSchema[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+  <xs:element name="root">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:any processContents="lax" minOccurs="0" maxOccurs="unbounded"/>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+  <xs:element name="header">
+    <xs:complexType>
+      <xs:sequence>
+        <xs:element name="Név" type="xs:string"/>
+        <xs:element name="Irsz" type="xs:string" minOccurs="0"/>
+        <xs:element name="Utca" type="xs:string" minOccurs="0"/>
+        <xs:element name="Kelte" type="xs:string" minOccurs="0"/>
+      </xs:sequence>
+    </xs:complexType>
+  </xs:element>
+</xs:schema>
+)";
+
+// The sample made a payment order whose information block is the head of the name given,
+// reaching down to the request's date: in it the postal code "Irsz" (required), the street
+// "Utca" and the date "Kelte". The remark on the second page is required too, outside it.
+void WriteSectionForm(const QString& path, const QString& headName)
+{
+    struct DesignerScope
+    {
+        bool was = std::exchange(g_bDesignerMode, true);
+        ~DesignerScope() { g_bDesignerMode = was; }
+    } designer;
+    CKvrEditorDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(QStringLiteral(QUILLON_MINTA_VYX)));
+    doc.m_eFormDocType = kFormPaymentOrder;
+    CDocPageSettings* first = doc.m_DesignerPages[0];
+    int dates = 0;
+    const auto name = [](CVyxCtrl* c, const QString& xmlName, int order) {
+        c->m_strXmlName = xmlName;
+        c->m_nXmlTagTabOrder = order;
+    };
+    for (CVyxCtrl* c : first->m_Controls) {
+        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(c)) {
+            group->m_eSubType = CVyxCtrlGroup::kControlBlock;
+            group->m_eXmlTagType = kTagHead;
+            group->m_rcPos.bottom = int(first->m_fPaperHeight) - 12600;
+            name(group, headName, 0);
+        } else if (c->GetName() == u"Irányítószám") {
+            c->m_eRequiredInCheck = kRequired;
+            name(c, QStringLiteral("Irsz"), 1);
+        } else if (c->GetName() == u"Utca") {
+            name(c, QStringLiteral("Utca"), 2);
+        } else if (c->m_nType == kVyxDate && dates++ == 1) {
+            c->SetName(QStringLiteral("Kelte"));
+            name(c, QStringLiteral("Kelte"), 3);
+        }
+    }
+    // A required field of no section on the second page: not the section's finding.
+    CVyxCtrl* remark = doc.m_DesignerPages[1]->FindControlByName(QStringLiteral("Megjegyzés"));
+    ASSERT_NE(remark, nullptr);
+    remark->m_eRequiredInCheck = kRequired;
+    name(remark, QStringLiteral("Megjegyzés"), 0);
+    for (CDocPageSettings* page : doc.m_DesignerPages)
+        page->LoadNodeStruct(false);
+    ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+}
 
 class FormPageCommands : public CFormRoadFixture
 {
@@ -38,6 +116,24 @@ protected:
     {
         SetDesignerServices(nullptr);
         CFormRoadFixture::TearDown();
+        CFormContext::Get().m_strSchemaFolder = m_oldSchemaFolder;
+        theXmlChecker.Terminate();
+    }
+    // The program's checker behind the control check, the payment orders' schema in the
+    // documents' schema folder when asked.
+    void UseChecker(bool schema)
+    {
+        ASSERT_TRUE(theXmlChecker.IsInitialized() || theXmlChecker.Init());
+        m_designer.checker = &m_checker;
+        SetDesignerServices(&m_designer);
+        const QString folder = m_folder.Path(schema ? QStringLiteral("xsd") : QStringLiteral("xsd-üres"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (schema) {
+            QFile file(folder + QStringLiteral("/kerelem.xsd"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(kSectionSchema);
+        }
+        CFormContext::Get().m_strSchemaFolder = folder + u'/';
     }
     // A payment-order form of two pages (PageIds 1 and 2) without a structure tree; each page
     // carries one head: "header" on the first, "bank" on the second.
@@ -88,6 +184,42 @@ protected:
         QCoreApplication::processEvents();
     }
     int ShownPage() const { return Window() ? Window()->GetCurrentPageIndex() : -1; }
+    // A right click in the head where no field is, and the item of the section menu clicked;
+    // false when the menu did not show the item enabled.
+    bool SectionMenu(CVyxCtrl* head, int command)
+    {
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction* item = menu->findChild<QAction*>(QString::number(command));
+            if (!item || !item->isEnabled()) {
+                menu->close();
+                return;
+            }
+            clicked = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        });
+        const QRect place = head->GetRect().Normalized().ToQRect();
+        const QPoint at(place.left() + 4, place.center().y());
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Window()->mapToGlobal(at));
+        QApplication::sendEvent(Window(), &event);
+        QCoreApplication::processEvents();
+        return clicked;
+    }
+    // The rows of a list as "section|description".
+    static QStringList Rows(CMFCListCtrlX* list)
+    {
+        QStringList rows;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            rows << list->GetItemText(i, 0) + u'|' + list->GetItemText(i, 2);
+        return rows;
+    }
+
+    QString m_oldSchemaFolder = CFormContext::Get().m_strSchemaFolder;
+    CXmlCheckerControlChecker m_checker;
+    CDesignerServices m_designer;
 };
 
 TEST_F(FormPageCommands, AReportRowAndAnErrorRowShowTheirPageOnAFormWithoutATree)
@@ -152,6 +284,132 @@ TEST_F(FormPageCommands, AReportRowAndAnErrorRowShowTheirPageOnAFormWithoutATree
     RemoveFilingCommandHooks();
     TestReportDlgFactory() = {};
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// A second form in front: a click on the first form's report row brings the first form to the
+// front, on the page of the row.
+TEST_F(FormPageCommands, AReportRowOfAFormBehindBringsItToTheFrontOnItsPage)
+{
+    MakeFrame();
+    CKvrEditorDoc* first = OpenPaymentOrder();
+    TestReportDlgFactory() = [](ITestReportNavigator* navigator, QWidget* parent) {
+        return new CTestReportDlg(navigator, parent);
+    };
+    InstallFilingCommandHooks();
+    std::unique_ptr<IFilingReportDialog> report = FilingCommandHooks().reportDialog(*first, QStringLiteral("Ellenőrzés"));
+    ASSERT_NE(report, nullptr);
+    auto* dialog = dynamic_cast<CTestReportDlg*>(report->Report());
+    ASSERT_NE(dialog, nullptr);
+    dialog->ContentList()->AppendRow({QStringLiteral("bank"), 3, {}, QStringLiteral("Irsz: A kötelező mező nincs kitöltve")});
+    dialog->show();
+    CKvrEditorDoc* second = OpenPaymentOrder();
+    ASSERT_NE(second, first);
+    const auto front = [&] {
+        CKvrEditorView* view = m_frame->ActiveFormView();
+        return view ? view->GetDocument() : nullptr;
+    };
+    ASSERT_EQ(front(), second);
+    ASSERT_EQ(ShownPage(), 0);
+    auto* contentPane = dialog->findChild<CListControlDlg*>(QStringLiteral("11176"));
+    ASSERT_NE(contentPane, nullptr);
+    ClickRow(contentPane->m_wndList, 0);
+    EXPECT_EQ(front(), first) << "the report's form in front";
+    EXPECT_EQ(ShownPage(), 1) << "on the row's page";
+    EXPECT_EQ(second->m_nCurrentPage, 0) << "the other form keeps its page";
+    report.reset();
+    RemoveFilingCommandHooks();
+    TestReportDlgFactory() = {};
+    for (CChildFrame* child : m_frame->Children())
+        child->SetCloseWithoutAsking(true);
+}
+
+// "Rovat ellenőrzése" chosen in the section menu of a head with an empty required field and a
+// date that is no date (kept when the user declined to correct it): never "A rovat hibátlanul van
+// kitöltve!"; the error pane lists both, as the document check does, with the schema's messages
+// about the section where a schema declares it; the head is marked faulty, and a click on each
+// row shows the head's page. Without a schema the fields are listed all the same.
+TEST_F(FormPageCommands, SectionCheckListsWhatTheDocumentCheckFindsInTheSection)
+{
+    const struct
+    {
+        const char* head;
+        bool schema;
+        bool schemaRow; // a row of the schema's message about the head's content
+    } cases[] = {
+        {"Adatok", true, false},
+        {"header", true, true},
+        {"header", false, false},
+    };
+    MakeFrame();
+    CVyxCtrlDate::s_askHook = [](const QString&) { return false; }; // "Nem": the typed date stays
+    struct HookReset
+    {
+        ~HookReset() { CVyxCtrlDate::s_askHook = nullptr; }
+    } hookReset;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString head = QString::fromUtf8(c.head);
+        SCOPED_TRACE(head.toStdString() + (c.schema ? " with its schema" : " without a schema"));
+        UseChecker(c.schema);
+        const QString path = m_folder.Path(QStringLiteral("Rovat%1.vyx").arg(++n));
+        WriteSectionForm(path, head);
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+        ASSERT_NE(doc, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(doc->m_strSchemaPath.isEmpty(), !c.schema);
+        CVyxCtrl* date = Named(doc, QStringLiteral("Kelte"));
+        CVyxCtrl* street = Named(doc, QStringLiteral("Utca"));
+        ASSERT_NE(date, nullptr);
+        ASSERT_NE(street, nullptr);
+        CVyxCtrl* section = date->GetHead(false);
+        ASSERT_NE(section, nullptr);
+        ASSERT_EQ(section->m_strXmlName, head);
+        ASSERT_EQ(street->GetHead(false), section);
+
+        Click(date);
+        Type(QStringLiteral("2026.02.30"));
+        Key(Qt::Key_Tab);
+        Click(street);
+        Type(QStringLiteral("Fő utca 1."));
+        Key(Qt::Key_Tab);
+        ASSERT_EQ(date->GetValue(), QStringLiteral("2026.02.30"));
+
+        m_services.ClearMessageBoxes();
+        ASSERT_TRUE(SectionMenu(section, 33192));
+        for (const auto& box : m_services.MessageBoxes()) {
+            EXPECT_NE(box.mainInstruction, QStringLiteral("A rovat hibátlanul van kitöltve!"));
+            EXPECT_NE(box.mainInstruction, QStringLiteral("A rovat nincs kitöltve!"));
+        }
+        auto* frame = dynamic_cast<CKvrEditorFrame*>(m_frame->ActiveChild());
+        ASSERT_NE(frame, nullptr);
+        CErrorListPane* pane = frame->ErrorPane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        CMFCListCtrlX* list = pane->List();
+        const QStringList rows = Rows(list);
+        QStringList expected;
+        if (c.schemaRow)
+            expected << head + QStringLiteral("|A(z) 'Utca' elem nem érvényes tartalommodell esetén: '(Név,Irsz?,Utca?,Kelte?)'");
+        expected << head + QStringLiteral("|Irsz: A kötelező mező nincs kitöltve")
+                 << head + QStringLiteral("|Kelte: érvénytelen dátum");
+        EXPECT_EQ(rows, expected);
+        if (c.schema)
+            EXPECT_EQ(section->m_nStateImage, 3) << "the head marked faulty";
+
+        // Each row shows the head's page, from the second page.
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            Window()->setFocus();
+            QTest::keyClick(Window(), Qt::Key_PageDown);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(ShownPage(), 1);
+            ClickRow(list, i);
+            EXPECT_EQ(ShownPage(), 0) << rows.value(i).toStdString();
+        }
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The designer's only pages deleted through the menu one by one: with none left the commands

@@ -872,6 +872,9 @@ TEST_F(CheckXmlFixture, StatesFromTheContentRules)
     }
 }
 
+// The schema's messages of a section built alone: those about the elements above the head (which
+// the partial build leaves incomplete) neither mark the head nor are listed; those about the
+// section's own content are listed as rows of the head and mark it faulty.
 TEST_F(CheckXmlFixture, SchemaMessagesAboutAncestorsDoNotMakeTheHeadRed)
 {
     CKvrNode* general = XmlStep(QStringLiteral("ck:ÁltalánosAdatok"), page);
@@ -882,20 +885,38 @@ TEST_F(CheckXmlFixture, SchemaMessagesAboutAncestorsDoNotMakeTheHeadRed)
             .replace(QStringLiteral("{0}"), QString::fromUtf8(element))
             .replace(QStringLiteral("{1}"), QString::fromUtf8(model));
     };
+    const auto missing = [](const char* model) {
+        return QString::fromUtf16(kMissingElementsMessageHu).replace(QStringLiteral("{0}"), QString::fromUtf8(model));
+    };
     struct Case
     {
         QString message;
         int state;
+        bool row;
     } cases[] = {
-        {message("ck:ÁltalánosAdatok", "(a,b)"), 1},   // an ancestor of the head
-        {message("r1:Név", "(r1:Név,b)"), 1},         // allowed by the model text after it
-        {message("r1:Név", "(a,b)"), 3},
-        {QStringLiteral("no apostrophes"), 1},
+        {message("ck:ÁltalánosAdatok", "(a,b)"), 1, false},           // an ancestor of the head
+        {message("r1:Név", "(r1:Név,b)"), 1, false},                 // the head, allowed by its parent's model
+        {message("r1:Név", "(a,b)"), 3, true},                       // the head where its parent has no place
+        {message("Érték", "(Kelte,Érték?)"), 3, true},               // a field of the section after a missing one
+        {message("Más", "(Kelte,Érték?)"), 3, true},                 // an element the section's model lacks
+        {missing("(Kelte,Érték?)"), 3, true},                        // the section's model misses elements
+        {missing("(r0:Cím,r1:Név,r2:Székhely)"), 1, false},          // the model of the head's parent
+        {missing("(ck:ÁltalánosAdatok,ck:Mellékletek)"), 1, false},  // the model above it
+        {QStringLiteral("no apostrophes"), 1, false},
     };
     for (const Case& c : cases) {
         checker.messages = {c.message};
         f->CheckXml(nullptr);
         EXPECT_EQ(head->m_nStateImage, c.state) << qPrintable(c.message);
+        CRowList list;
+        f->CheckXml(&list);
+        EXPECT_EQ(head->m_nStateImage, c.state) << qPrintable(c.message);
+        ASSERT_EQ(list.rows.size(), c.row ? 1 : 0) << qPrintable(c.message);
+        if (c.row) {
+            EXPECT_EQ(list.rows[0].text, QStringLiteral("r1:Név"));
+            EXPECT_EQ(list.rows[0].image, 3);
+            EXPECT_EQ(list.rows[0].message, c.message);
+        }
     }
     // A message that names the schema file is ignored.
     checker.messages = {message("r1:Név", "(a)") + schema};
