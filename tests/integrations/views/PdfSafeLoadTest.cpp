@@ -337,4 +337,174 @@ TEST_F(PdfSafeLoadTest, AnEngineLoadThatNeverEndsIsStopped)
     EXPECT_EQ(view.PdfDocument()->pageCount(), 1);
 }
 
+// A filled form as a form filler leaves it, on a page of 300 × 300 points: the text field
+// "cegnev" with the value "Proba Kft" and its appearance stream (at the top), a yellow note (lower
+// right), a red square (lower left) and a link to the second page.
+QByteArray FilledForm()
+{
+    return MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 9 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 13 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (cegnev) /V (Proba Kft) /DA (/Helv 24 Tf 0 g) /F 4 "
+        "/P 3 0 R /Rect [20 230 280 270] /AP << /N 10 0 R >> >>",
+        "<< /Type /Annot /Subtype /Text /Contents (Megjegyzes) /F 4 /Rect [240 20 280 60] /AP << /N 11 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /C [1 0 0] /IC [1 0 0] /F 4 /Rect [40 60 140 160] /AP << /N 12 0 R >> >>",
+        "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [160 60 220 100] /Dest [4 0 R /Fit] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 260 40] /Resources << /Font << /Helv 9 0 R >> >>",
+               "/Tx BMC q BT 0 g /Helv 24 Tf 4 10 Td (Proba Kft) Tj ET Q EMC"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 1 0 rg 0 0 40 40 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"),
+        Stream({}, "0 g 100 100 50 50 re f"),
+    });
+}
+
+// What the first page of the form shows, on a picture of it (the page's square at the top left,
+// its side given): the field's value, the note and the square.
+struct SFormMarks
+{
+    int valuePixels = 0;
+    bool note = false;
+    bool square = false;
+};
+
+SFormMarks ReadFormMarks(const QImage& picture, int side)
+{
+    const double scale = side / 300.0;
+    // A point of the page (from its lower left corner) on the picture.
+    const auto at = [&](double x, double y) {
+        return picture.pixel(int(x * scale), int((300 - y) * scale));
+    };
+    SFormMarks marks;
+    for (int y = int(30 * scale); y < int(70 * scale); ++y)
+        for (int x = int(20 * scale); x < int(280 * scale); ++x)
+            if (qGray(picture.pixel(x, y)) < 100)
+                ++marks.valuePixels;
+    const QColor note = at(260, 40);
+    marks.note = note.red() > 200 && note.green() > 200 && note.blue() < 80;
+    const QColor square = at(90, 110);
+    marks.square = square.red() > 200 && square.green() < 80 && square.blue() < 80;
+    return marks;
+}
+
+// A filled form with a note and a square: the view and a printer show the value and the marks, as
+// a PDF reader shows them; the user's file stays as it was.
+TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
+{
+    const QByteArray bytes = FilledForm();
+    const QString path = folder.Write(u"kitoltott.pdf"_s, bytes);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.resize(400, 500);
+    view.show();
+    ASSERT_TRUE(view.OnInitialUpdate());
+    ASSERT_EQ(view.PdfDocument()->pageCount(), 2);
+    const SFormMarks shown = ReadFormMarks(OnWhite(view.PdfDocument()->render(0, QSize(300, 300))), 300);
+    EXPECT_GT(shown.valuePixels, 200);
+    EXPECT_TRUE(shown.note);
+    EXPECT_TRUE(shown.square);
+    // The view's own picture: the red square is on the screen.
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        const QImage screen = view.grab().toImage();
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    }));
+
+    // A printer's pictures (a PDF printer of the whole sheet stands in for it): the page fills the
+    // sheet's width from its top left corner.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setFullPage(true);
+    const QString printed = folder.Path(u"nyomtato.pdf"_s);
+    printer.setOutputFileName(printed);
+    CPdfPrintJob job(path, QString(), 2, 0);
+    QString error;
+    ASSERT_TRUE(job.RenderPages(printer, {0}, 150, error)) << error.toStdString();
+    QPdfDocument paper;
+    ASSERT_EQ(paper.load(printed), QPdfDocument::Error::None);
+    const QSizeF sheet = paper.pagePointSize(0);
+    const int side = 400;
+    const QImage picture =
+        OnWhite(paper.render(0, QSize(side, int(side * sheet.height() / sheet.width()))));
+    const SFormMarks onPaper = ReadFormMarks(picture, side);
+    EXPECT_GT(onPaper.valuePixels, 200);
+    EXPECT_TRUE(onPaper.note);
+    EXPECT_TRUE(onPaper.square);
+
+    // The user's file is only read.
+    EXPECT_EQ(testsupport::ReadAll(path), bytes);
+}
+
+// The program's frame, as the command line, a link or a download open a file (FileOpen).
+class PdfSafeLoadFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = platform::SetAppServices(&services);
+        g_bDesignerMode = false;
+        frame = std::make_unique<CMainFrame>(u"Quillon"_s);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->InstallViews();
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        platform::SetAppServices(previous);
+    }
+
+    testsupport::CTempFolder folder;
+    platform::CHeadlessAppServices services{folder.Path(u"profile.ini"_s)};
+    platform::IAppServices* previous = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+// Files the engine would loop on, opened through the frame beside an open PDF: each is refused in
+// time with its reason and leaves no window; the open PDF goes on working.
+TEST_F(PdfSafeLoadFrameTest, ALoopingFileIsRefusedAndTheOtherTabsWork)
+{
+    const QString good = folder.Write(u"jo.pdf"_s, MakePdf(OnePage("3 0 R")));
+    ASSERT_NE(frame->FileOpen(good, QString(), 12011), nullptr);
+    CChildFrame* goodChild = frame->ActiveChild();
+    ASSERT_TRUE(goodChild);
+    std::vector<QByteArray> twoLoop = OnePage("5 0 R", 2);
+    twoLoop.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
+    const std::pair<const char*, QByteArray> files[] = {
+        {"onmagat.pdf", MakePdf(OnePage("2 0 R 3 0 R", 2))},
+        {"ketto.pdf", MakePdf(twoLoop)},
+        {"melyseg.pdf", DeepChain(20000)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString path = folder.Write(QString::fromLatin1(name), bytes);
+        services.ClearMessageBoxes();
+        {
+            CHangGuard guard(std::string("the frame's open of ") + name, kRowLimit);
+            frame->FileOpen(path, QString(), 12011);
+        }
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().size() == 1u; }));
+        EXPECT_EQ(frame->Children().front(), goodChild);
+        ASSERT_EQ(services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QString::fromUtf16(CDrawablePdf::kRejected));
+        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QString::fromUtf16(CDrawablePdf::kRejectedReason)));
+        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QDir::toNativeSeparators(path)));
+    }
+    // The PDF open before: in front again, its pages drawn and its commands answering.
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->ActiveChild() == goodChild; }));
+    auto* view = qobject_cast<CAdobeReaderView*>(goodChild->ViewWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->PdfDocument()->pageCount(), 1);
+    EXPECT_TRUE(frame->QueryCommand(57607).enabled);
+}
+
 } // namespace
