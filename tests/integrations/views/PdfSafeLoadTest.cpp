@@ -440,6 +440,22 @@ TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
     EXPECT_TRUE(onPaper.note);
     EXPECT_TRUE(onPaper.square);
 
+    // Printed to a PDF file: the source's page with its field and annotations, which a reader (here
+    // the view's own drawing) shows.
+    QPrinter toFile(QPrinter::HighResolution);
+    toFile.setOutputFormat(QPrinter::PdfFormat);
+    const QString written = folder.Path(u"fajlba.pdf"_s);
+    toFile.setOutputFileName(written);
+    toFile.setPrintRange(QPrinter::PageRange);
+    toFile.setFromTo(1, 1);
+    ASSERT_TRUE(view.PrintTo(&toFile));
+    QPdfDocument read;
+    ASSERT_EQ(CDrawablePdf::Prepare(written, QString())->Load(read), QPdfDocument::Error::None);
+    const SFormMarks inFile = ReadFormMarks(OnWhite(read.render(0, QSize(300, 300))), 300);
+    EXPECT_GT(inFile.valuePixels, 200);
+    EXPECT_TRUE(inFile.note);
+    EXPECT_TRUE(inFile.square);
+
     // The user's file is only read.
     EXPECT_EQ(testsupport::ReadAll(path), bytes);
 }
