@@ -1,7 +1,9 @@
-// The program's sources of page backgrounds: PDF pages through Qt's PDF reader, and word
-// processor documents turned into PDF by the LibreOffice runner.
+// The program's sources of page backgrounds: PDF pages through Qt's PDF reader (drawn from the
+// safe copy CDrawablePdf makes: form fields and annotations drawn, a file the engine would loop
+// on refused), and word processor documents turned into PDF by the LibreOffice runner.
 
 #include "app/MainFrameWord.h"
+#include "integrations/views/PdfSafeLoad.h"
 #include "integrations/word/WordToPdfPages.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/LibreOfficeRunner.h"
@@ -23,9 +25,22 @@ public:
     }
     QImage Render(int page, const QSize& pixels) const override { return m_document.render(page, pixels); }
 
-    bool Load(const QString& path) { return m_document.load(path) == QPdfDocument::Error::None; }
+    // False with the reason when the file's pages cannot be drawn.
+    bool Load(const QString& path, QString& error)
+    {
+        m_drawable = CDrawablePdf::Prepare(path, QString());
+        if (m_drawable->Status() == CDrawablePdf::EStatus::Ready &&
+            m_drawable->Load(m_document) == QPdfDocument::Error::None && m_document.pageCount() > 0)
+            return true;
+        error = m_drawable->Status() == CDrawablePdf::EStatus::Ready || m_drawable->Reason().isEmpty()
+                    ? QStringLiteral("A PDF fájl nem olvasható: %1").arg(path)
+                    : m_drawable->Reason();
+        return false;
+    }
 
 private:
+    // The drawable copy, kept while its pages are read.
+    std::shared_ptr<const CDrawablePdf> m_drawable;
     // QPdfDocument's readers are not const; the pages are only read.
     mutable QPdfDocument m_document;
 };
@@ -36,10 +51,8 @@ void InstallPageBackgroundSources()
 {
     PageBackgroundSources::SetPdfRasterizer([](const QString& pdfPath, QString& error) -> std::unique_ptr<IPdfPages> {
         auto pages = std::make_unique<CAppPdfPages>();
-        if (!pages->Load(pdfPath) || pages->PageCount() < 1) {
-            error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(pdfPath);
+        if (!pages->Load(pdfPath, error))
             return nullptr;
-        }
         return pages;
     });
     // Without LibreOffice no converter is installed: the import says which sources it takes.

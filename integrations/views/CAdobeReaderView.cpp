@@ -6,12 +6,14 @@
 #include "integrations/views/CViewFrames.h"
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/IWebViewHost.h"
+#include "integrations/views/PdfSafeLoad.h"
 #include "platform/NamedMessages.h"
 
 #include "widgets/CAppPrinter.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -81,11 +83,13 @@ bool CAdobeReaderView::ShowsNotice() const
 bool CAdobeReaderView::OnInitialUpdate()
 {
     m_passwordRefused = false;
+    m_rejected = false;
     const QString path = m_document ? m_document->GetPathName() : QString();
-    QPdfDocument::Error error = path.isEmpty() ? QPdfDocument::Error::FileNotFound : m_pdf->load(path);
+    // The view draws a private copy made safe to draw (see CDrawablePdf), never the file itself.
+    m_drawable = CDrawablePdf::Prepare(path, QString());
     // A protected file: its password is asked until it opens or the user gives up.
     bool wrongBefore = false;
-    while (error == QPdfDocument::Error::IncorrectPassword) {
+    while (m_drawable->Status() == CDrawablePdf::EStatus::NeedsPassword) {
         // Over the program's window while this view is not placed yet.
         QWidget* owner = window()->isVisible() ? window() : QApplication::activeWindow();
         CPdfPasswordDlg dialog(QFileInfo(path).fileName(), wrongBefore, owner);
@@ -93,14 +97,23 @@ bool CAdobeReaderView::OnInitialUpdate()
             m_passwordRefused = true;
             break;
         }
-        m_pdf->setPassword(dialog.Password());
-        error = m_pdf->load(path);
+        m_drawable = CDrawablePdf::Prepare(path, dialog.Password());
         wrongBefore = true;
     }
+    if (m_drawable->Status() == CDrawablePdf::EStatus::Rejected) {
+        // A file the engine would loop on is not opened: the reason, and the tab goes.
+        TracePrint(u"PDF refused: %s", path);
+        m_rejected = true;
+        if (IWebViewHost* host = WebViewHost())
+            host->ShowMessage(QString::fromUtf16(CDrawablePdf::kRejected),
+                              QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), m_drawable->Reason()));
+    }
+    const QPdfDocument::Error error = m_drawable->Load(*m_pdf);
     const bool ok = error == QPdfDocument::Error::None && m_pdf->pageCount() > 0;
     if (!ok) {
         TracePrint(u"PDF not shown: %s (error %d)", path, int(error));
         m_pdf->setPassword(QString());
+        m_drawable.reset();
     }
     const char16_t* notice = kUnreadable;
     if (error == QPdfDocument::Error::IncorrectPassword)
@@ -212,7 +225,8 @@ CPdfPrintJob CAdobeReaderView::MakePrintJob() const
 {
     const QString path = m_document ? m_document->GetPathName() : QString();
     const QPdfPageNavigator* navigator = m_view->pageNavigator();
-    return CPdfPrintJob(path, m_pdf->password(), m_pdf->pageCount(), navigator ? navigator->currentPage() : 0);
+    return CPdfPrintJob(path, m_pdf->password(), m_pdf->pageCount(), navigator ? navigator->currentPage() : 0,
+                        m_drawable);
 }
 
 bool CAdobeReaderView::PrintTo(QPrinter* printer) const

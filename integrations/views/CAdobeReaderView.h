@@ -4,14 +4,19 @@
 // the width and then following the program-wide zoom ("RM_CHANGEENLARGE"; 100 % is the page's real
 // size); Ctrl+wheel over it runs the frame's zoom commands, Home/End (with or without Ctrl) go to
 // the first and last page. A protected file asks for its password. Printed through CPdfPrintJob: the
-// chosen pages of the file itself to a PDF file, their pictures to a printer. A file the PDF engine
-// cannot read shows a notice in place of the pages.
+// chosen pages of the file itself to a PDF file, their pictures to a printer. The pages drawn (on
+// screen and for a printer) are those of a private copy made safe to draw (CDrawablePdf: form
+// fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
+// be drawn shows a notice in place of the pages.
 
 #include <QWidget>
+
+#include <memory>
 
 class CAdobeReaderDoc;
 class CAdobeReaderFrame;
 class CBaseFrame;
+class CDrawablePdf;
 class CPdfPrintJob;
 class QLabel;
 class QPdfDocument;
@@ -35,10 +40,13 @@ public:
     // Whether the viewer exists (else the program shows kNoViewer and closes the frame).
     bool HasViewer() const { return m_view != nullptr; }
     // Loads the document's path, asking for the password of a protected file until it opens or
-    // the user cancels; false when the PDF engine could not read it (the notice shows).
+    // the user cancels; false when its pages cannot be drawn (the notice shows).
     bool OnInitialUpdate();
     // The last OnInitialUpdate ended on "Mégse" in the password question (the tab closes).
     bool PasswordRefused() const { return m_passwordRefused; }
+    // The last OnInitialUpdate refused a file the engine would loop on; the reason was shown
+    // through the host (the tab closes).
+    bool Rejected() const { return m_rejected; }
     bool OnCommand(int id);
     bool UpdateCommand(int id, bool& enabled) const;
 
@@ -70,4 +78,7 @@ private:
     QLabel* m_notice = nullptr;
     CAdobeReaderFrame* m_frameLink = nullptr;
     bool m_passwordRefused = false;
+    bool m_rejected = false;
+    // The drawable copy the view shows and the printer's pictures come from (null when none).
+    std::shared_ptr<const CDrawablePdf> m_drawable;
 };

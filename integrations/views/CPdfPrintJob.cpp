@@ -2,6 +2,7 @@
 
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
+#include "integrations/views/PdfSafeLoad.h"
 #include "widgets/CPrintInfoEx.h"
 
 #include <QApplication>
@@ -237,9 +238,10 @@ bool CPdfPrintJob::BeginHandOver()
     return m_state.compare_exchange_strong(expected, kHandingOver) || expected == kHandingOver;
 }
 
-CPdfPrintJob::CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage)
+CPdfPrintJob::CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage,
+                           std::shared_ptr<const CDrawablePdf> drawable)
     : m_sourcePath(std::move(sourcePath)), m_password(std::move(password)), m_pageCount(pageCount),
-      m_currentPage(currentPage)
+      m_currentPage(currentPage), m_drawable(std::move(drawable))
 {
 }
 
@@ -341,11 +343,12 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     // Half the progress makes the pictures, half hands them to the printer.
     m_total = 2 * count;
     m_done = 0;
-    // A document of this thread: the view's own belongs to the window's thread.
+    // A document of this thread (the view's own belongs to the window's thread) over the drawable
+    // copy: form fields and annotations drawn as a reader shows them.
+    const std::shared_ptr<const CDrawablePdf> drawable =
+        m_drawable ? m_drawable : CDrawablePdf::Prepare(m_sourcePath, m_password);
     QPdfDocument pdf;
-    if (!m_password.isEmpty())
-        pdf.setPassword(m_password);
-    if (pdf.load(m_sourcePath) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
+    if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
         error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
         return false;
     }

@@ -13,8 +13,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
+class CDrawablePdf;
 class QByteArray;
 class QPrinter;
 class QWidget;
@@ -32,8 +34,10 @@ public:
     static constexpr char16_t kHandingOverText[] = u"Átadás a nyomtatónak...";
 
     // The PDF file at sourcePath (opened with password, empty for none) of pageCount pages, whose
-    // current page (from 0) is currentPage.
-    CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage);
+    // current page (from 0) is currentPage. drawable: the copy a printer's pictures come from (the
+    // view's own); without it the printer's road prepares one from the source.
+    CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage,
+                 std::shared_ptr<const CDrawablePdf> drawable = {});
 
     // The source pages (from 0) the printer's choice prints, in order; -1 stands for a blank
     // back. Empty when no chosen page is in the document.
@@ -83,6 +87,7 @@ private:
     QString m_password;
     int m_pageCount;
     int m_currentPage;
+    std::shared_ptr<const CDrawablePdf> m_drawable;
     std::atomic<int> m_state{kWorking};
     std::atomic<int> m_done{0};
     std::atomic<int> m_total{0};

@@ -1,0 +1,526 @@
+// What the program loads of a user's PDF: hand-made damaged files through the view's open, the
+// program's frame and the designer's background import, each ending in time with its notice or its
+// pages; a filled form with a note and a square drawn by the view and for a printer.
+
+#include "app/CMainFrame.h"
+#include "app/MainFrameWord.h"
+#include "integrations/views/CAdobeReaderView.h"
+#include "integrations/views/CPdfPrintJob.h"
+#include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/PdfSafeLoad.h"
+#include "pages/FormGlobals.h"
+#include "pages/PageBackgroundSources.h"
+#include "platform/HeadlessAppServices.h"
+#include "tests/integrations/views/FakeWebViewHost.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QPrinter>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Ends the test program when a step outlasts its limit, so a hang fails the run instead of
+// blocking it.
+class CHangGuard
+{
+public:
+    CHangGuard(std::string step, std::chrono::seconds limit)
+        : m_watch([this, step = std::move(step), limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "HANG: %s did not end within %lld s\n", step.c_str(),
+                               static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~CHangGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_watch;
+};
+
+constexpr std::chrono::seconds kRowLimit{60};
+
+QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+enum class EXref
+{
+    Table,                  // a cross-reference table and trailer, as most writers make them
+    WrongStartxref,         // the same, startxref pointing to a wrong place (readers rebuild the table)
+    StreamAndWrongStartxref // a cross-reference stream in place of the trailer, startxref wrong: only a
+                            // reader that takes the stream for the trailer repairs it (the engine does,
+                            // qpdf does not)
+};
+
+// A PDF of the objects (numbered from 1; object 1 the catalogue) with its cross-reference.
+QByteArray MakePdf(const std::vector<QByteArray>& objects, EXref xrefKind = EXref::Table)
+{
+    QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qlonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    if (xrefKind == EXref::StreamAndWrongStartxref) {
+        // Entries of 1 + 4 + 2 bytes: type, offset, generation; the stream is the last object.
+        const QByteArray size = QByteArray::number(qlonglong(objects.size() + 2));
+        offsets.push_back(xref);
+        QByteArray entries("\x00\x00\x00\x00\x00\xFF\xFF", 7);
+        for (qsizetype offset : offsets) {
+            entries += '\x01';
+            for (int shift = 24; shift >= 0; shift -= 8)
+                entries += char((offset >> shift) & 0xFF);
+            entries += QByteArray(2, '\0');
+        }
+        out += QByteArray::number(qlonglong(objects.size() + 1));
+        out += " 0 obj\n" +
+               Stream("/Type /XRef /Size " + size + " /W [1 4 2] /Root 1 0 R", entries) + "\nendobj\n";
+    } else {
+        const QByteArray size = QByteArray::number(qlonglong(objects.size() + 1));
+        out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+        for (qsizetype offset : offsets)
+            out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\n";
+    }
+    out += "startxref\n" + QByteArray::number(xrefKind == EXref::Table ? xref : xref / 2 + 3) + "\n%%EOF\n";
+    return out;
+}
+
+// A page of 200 × 200 points with a black square in its middle (object number given).
+QByteArray Page(int parent, int contents)
+{
+    return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /MediaBox [0 0 200 200] /Contents " +
+           QByteArray::number(contents) + " 0 R >>";
+}
+const QByteArray kSquare = Stream({}, "0 g 50 50 100 100 re f");
+
+// Objects 1–4: catalogue, the /Pages node (kids given), a page and its content.
+std::vector<QByteArray> OnePage(const QByteArray& kids, int count = 1)
+{
+    return {"<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>", Page(2, 4), kSquare};
+}
+
+// A /Pages chain of the given depth with the page at its end.
+QByteArray DeepChain(int depth)
+{
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+    // Nodes 2 … depth+1; the page and its content after them.
+    const int page = depth + 2;
+    for (int i = 0; i < depth; ++i) {
+        const int self = i + 2;
+        const int kid = i + 1 < depth ? self + 1 : page;
+        objects.push_back("<< /Type /Pages /Kids [" + QByteArray::number(kid) + " 0 R] /Count 1" +
+                          (i > 0 ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray()) + " >>");
+    }
+    objects.push_back(Page(depth + 1, page + 1));
+    objects.push_back(kSquare);
+    return MakePdf(objects);
+}
+
+// The file under another protection than the standard one.
+QByteArray UnknownProtection(const QByteArray& plain, const testsupport::CTempFolder& folder)
+{
+    const QString source = folder.Write(u"vedendo.pdf"_s, plain);
+    const QString target = folder.Path(u"vedett.pdf"_s);
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(source).constData());
+    const QByteArray targetName = QFile::encodeName(target);
+    QPDFWriter writer(pdf, targetName.constData());
+    writer.setR6EncryptionParameters("titok", "tulajdonos", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    QByteArray bytes = testsupport::ReadAll(target);
+    const qsizetype at = bytes.indexOf("/Standard");
+    bytes.replace(at, 9, "/Ismeretl");
+    return bytes;
+}
+
+// Dark pixels (the black square) on the picture.
+int DarkPixels(const QImage& picture)
+{
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 64)
+                ++dark;
+    return dark;
+}
+
+QImage OnWhite(const QImage& rendered)
+{
+    QImage flat(rendered.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, rendered);
+    return flat;
+}
+
+enum class EOutcome
+{
+    Pages,     // shown
+    Notice,    // the view's notice
+    Protected, // the notice of an unknown protection
+    Refused    // not opened: the reason said, the tab closed
+};
+
+struct SDamagedRow
+{
+    const char* name;
+    QByteArray bytes;
+    EOutcome outcome;
+    int pages = 0;
+};
+
+class PdfSafeLoadTest : public ::testing::Test
+{
+protected:
+    PdfSafeLoadTest() : host(folder.Path(QString()) + u'/') {}
+    ~PdfSafeLoadTest() override
+    {
+        CDrawablePdf::SetEngineTimeLimitMs(0);
+        CDrawablePdf::SetEngineProbeProgram(QString());
+    }
+
+    std::vector<SDamagedRow> DamagedRows()
+    {
+        std::vector<QByteArray> twoPages = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>", Page(2, 4), kSquare,
+                                            Page(2, 4)};
+        const QByteArray good = MakePdf(twoPages);
+        std::vector<QByteArray> twoLoop = OnePage("5 0 R", 2);
+        twoLoop.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
+        return {
+            {"a /Pages node among its own kids", MakePdf(OnePage("2 0 R 3 0 R", 2)), EOutcome::Refused},
+            {"two /Pages nodes holding each other", MakePdf(twoLoop), EOutcome::Refused},
+            {"a 20000-level /Pages chain", DeepChain(20000), EOutcome::Refused},
+            {"kids that are not dictionaries", MakePdf(OnePage("7 (lap) /Page 99 0 R", 4)), EOutcome::Notice},
+            {"a wrong startxref", MakePdf(twoPages, EXref::WrongStartxref), EOutcome::Pages, 2},
+            {"a wrong startxref and a cross-reference stream", MakePdf(twoPages, EXref::StreamAndWrongStartxref),
+             EOutcome::Pages, 2},
+            {"a file cut before its end", good.left(good.indexOf("startxref")), EOutcome::Pages, 2},
+            {"a file cut in its middle", good.left(good.indexOf("4 0 obj")), EOutcome::Notice},
+            {"zero pages", MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+             EOutcome::Notice},
+            {"an unknown protection", UnknownProtection(good, folder), EOutcome::Protected},
+        };
+    }
+
+    testsupport::CTempFolder folder;
+    viewstest::FakeWebViewHost host;
+};
+
+// Each damaged file through the view's open: in time, its notice or its pages; a file the engine
+// would loop on is refused with its reason.
+TEST_F(PdfSafeLoadTest, DamagedFilesEndInTimeWithTheirNoticeOrPages)
+{
+    int n = 0;
+    for (const SDamagedRow& row : DamagedRows()) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.Write(u"serult%1.pdf"_s.arg(++n), row.bytes);
+        host.messages.clear();
+        CHangGuard guard(std::string("the view's open of ") + row.name, kRowLimit);
+        CAdobeReaderDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        CAdobeReaderView view(&doc, nullptr);
+        view.resize(400, 500);
+        view.show();
+        const bool shown = view.OnInitialUpdate();
+        EXPECT_EQ(shown, row.outcome == EOutcome::Pages);
+        EXPECT_EQ(view.Rejected(), row.outcome == EOutcome::Refused);
+        EXPECT_EQ(view.ShowsNotice(), row.outcome != EOutcome::Pages);
+        const QString notice = view.findChild<QLabel*>(u"PdfNotice"_s)->text();
+        if (row.outcome == EOutcome::Pages) {
+            EXPECT_EQ(view.PdfDocument()->pageCount(), row.pages);
+            // The pages are drawn, not an empty grey area.
+            EXPECT_GT(DarkPixels(OnWhite(view.PdfDocument()->render(0, QSize(200, 200)))), 5000);
+        } else if (row.outcome == EOutcome::Protected) {
+            EXPECT_EQ(notice, QString::fromUtf16(CAdobeReaderView::kProtectedUnsupported));
+        } else {
+            EXPECT_EQ(notice, QString::fromUtf16(CAdobeReaderView::kUnreadable));
+        }
+        if (row.outcome == EOutcome::Refused) {
+            ASSERT_EQ(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0].first, QString::fromUtf16(CDrawablePdf::kRejected));
+            EXPECT_TRUE(host.messages[0].second.contains(QString::fromUtf16(CDrawablePdf::kRejectedReason)));
+        } else {
+            EXPECT_TRUE(host.messages.empty());
+        }
+    }
+}
+
+// The same files as the designer's background import reads them: the pages, or a reason.
+TEST_F(PdfSafeLoadTest, TheBackgroundImportReadsDamagedFilesInTime)
+{
+    InstallPageBackgroundSources();
+    const PageBackgroundSources::PdfRasterizer& rasterizer = PageBackgroundSources::GetPdfRasterizer();
+    ASSERT_TRUE(rasterizer);
+    int n = 0;
+    for (const SDamagedRow& row : DamagedRows()) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.Write(u"hatter%1.pdf"_s.arg(++n), row.bytes);
+        CHangGuard guard(std::string("the background import of ") + row.name, kRowLimit);
+        QString error;
+        std::unique_ptr<IPdfPages> pages = rasterizer(path, error);
+        if (row.outcome == EOutcome::Pages) {
+            ASSERT_TRUE(pages) << error.toStdString();
+            EXPECT_EQ(pages->PageCount(), row.pages);
+            EXPECT_GT(DarkPixels(OnWhite(pages->Render(0, QSize(200, 200)))), 5000);
+        } else {
+            EXPECT_FALSE(pages);
+            EXPECT_FALSE(error.isEmpty());
+            if (row.outcome == EOutcome::Refused)
+                EXPECT_EQ(error, QString::fromUtf16(CDrawablePdf::kRejectedReason));
+        }
+    }
+}
+
+// A file only the engine reads: its load runs in a process of its own, which the time limit stops
+// when it does not end (a stand-in engine that never answers); the file is refused.
+TEST_F(PdfSafeLoadTest, AnEngineLoadThatNeverEndsIsStopped)
+{
+    const QString path = folder.Write(u"csak-motor.pdf"_s, MakePdf(OnePage("3 0 R"), EXref::StreamAndWrongStartxref));
+    const QString stalling = folder.Write(u"elakad.sh"_s, "#!/bin/sh\nexec sleep 600\n");
+    QFile::setPermissions(stalling, QFile::ReadOwner | QFile::ExeOwner);
+    CDrawablePdf::SetEngineProbeProgram(stalling);
+    CDrawablePdf::SetEngineTimeLimitMs(1500);
+    CHangGuard guard("the engine's load that never ends", kRowLimit);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.show();
+    EXPECT_FALSE(view.OnInitialUpdate());
+    EXPECT_TRUE(view.Rejected());
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].second.contains(QString::fromUtf16(CDrawablePdf::kTooSlowReason)));
+
+    // The program's own engine reads the same file.
+    CDrawablePdf::SetEngineProbeProgram(QString());
+    EXPECT_TRUE(view.OnInitialUpdate());
+    EXPECT_EQ(view.PdfDocument()->pageCount(), 1);
+}
+
+// A filled form as a form filler leaves it, on a page of 300 × 300 points: the text field
+// "cegnev" with the value "Proba Kft" and its appearance stream (at the top), a yellow note (lower
+// right), a red square (lower left) and a link to the second page.
+QByteArray FilledForm()
+{
+    return MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 9 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [5 0 R 6 0 R 7 0 R 8 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 13 0 R >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (cegnev) /V (Proba Kft) /DA (/Helv 24 Tf 0 g) /F 4 "
+        "/P 3 0 R /Rect [20 230 280 270] /AP << /N 10 0 R >> >>",
+        "<< /Type /Annot /Subtype /Text /Contents (Megjegyzes) /F 4 /Rect [240 20 280 60] /AP << /N 11 0 R >> >>",
+        "<< /Type /Annot /Subtype /Square /C [1 0 0] /IC [1 0 0] /F 4 /Rect [40 60 140 160] /AP << /N 12 0 R >> >>",
+        "<< /Type /Annot /Subtype /Link /Border [0 0 0] /Rect [160 60 220 100] /Dest [4 0 R /Fit] >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 260 40] /Resources << /Font << /Helv 9 0 R >> >>",
+               "/Tx BMC q BT 0 g /Helv 24 Tf 4 10 Td (Proba Kft) Tj ET Q EMC"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "1 1 0 rg 0 0 40 40 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "1 0 0 rg 0 0 100 100 re f"),
+        Stream({}, "0 g 100 100 50 50 re f"),
+    });
+}
+
+// What the first page of the form shows, on a picture of it (the page's square at the top left,
+// its side given): the field's value, the note and the square.
+struct SFormMarks
+{
+    int valuePixels = 0;
+    bool note = false;
+    bool square = false;
+};
+
+SFormMarks ReadFormMarks(const QImage& picture, int side)
+{
+    const double scale = side / 300.0;
+    // A point of the page (from its lower left corner) on the picture.
+    const auto at = [&](double x, double y) {
+        return picture.pixel(int(x * scale), int((300 - y) * scale));
+    };
+    SFormMarks marks;
+    for (int y = int(30 * scale); y < int(70 * scale); ++y)
+        for (int x = int(20 * scale); x < int(280 * scale); ++x)
+            if (qGray(picture.pixel(x, y)) < 100)
+                ++marks.valuePixels;
+    const QColor note = at(260, 40);
+    marks.note = note.red() > 200 && note.green() > 200 && note.blue() < 80;
+    const QColor square = at(90, 110);
+    marks.square = square.red() > 200 && square.green() < 80 && square.blue() < 80;
+    return marks;
+}
+
+// A filled form with a note and a square: the view and a printer show the value and the marks, as
+// a PDF reader shows them; the user's file stays as it was.
+TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
+{
+    const QByteArray bytes = FilledForm();
+    const QString path = folder.Write(u"kitoltott.pdf"_s, bytes);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.resize(400, 500);
+    view.show();
+    ASSERT_TRUE(view.OnInitialUpdate());
+    ASSERT_EQ(view.PdfDocument()->pageCount(), 2);
+    const SFormMarks shown = ReadFormMarks(OnWhite(view.PdfDocument()->render(0, QSize(300, 300))), 300);
+    EXPECT_GT(shown.valuePixels, 200);
+    EXPECT_TRUE(shown.note);
+    EXPECT_TRUE(shown.square);
+    // The view's own picture: the red square is on the screen.
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        const QImage screen = view.grab().toImage();
+        for (int y = 0; y < screen.height(); y += 2)
+            for (int x = 0; x < screen.width(); x += 2) {
+                const QColor c = screen.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                    return true;
+            }
+        return false;
+    }));
+
+    // A printer's pictures (a PDF printer of the whole sheet stands in for it): the page fills the
+    // sheet's width from its top left corner.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setFullPage(true);
+    const QString printed = folder.Path(u"nyomtato.pdf"_s);
+    printer.setOutputFileName(printed);
+    CPdfPrintJob job(path, QString(), 2, 0);
+    QString error;
+    ASSERT_TRUE(job.RenderPages(printer, {0}, 150, error)) << error.toStdString();
+    QPdfDocument paper;
+    ASSERT_EQ(paper.load(printed), QPdfDocument::Error::None);
+    const QSizeF sheet = paper.pagePointSize(0);
+    const int side = 400;
+    const QImage picture =
+        OnWhite(paper.render(0, QSize(side, int(side * sheet.height() / sheet.width()))));
+    const SFormMarks onPaper = ReadFormMarks(picture, side);
+    EXPECT_GT(onPaper.valuePixels, 200);
+    EXPECT_TRUE(onPaper.note);
+    EXPECT_TRUE(onPaper.square);
+
+    // Printed to a PDF file: the source's page with its field and annotations, which a reader (here
+    // the view's own drawing) shows.
+    QPrinter toFile(QPrinter::HighResolution);
+    toFile.setOutputFormat(QPrinter::PdfFormat);
+    const QString written = folder.Path(u"fajlba.pdf"_s);
+    toFile.setOutputFileName(written);
+    toFile.setPrintRange(QPrinter::PageRange);
+    toFile.setFromTo(1, 1);
+    ASSERT_TRUE(view.PrintTo(&toFile));
+    QPdfDocument read;
+    ASSERT_EQ(CDrawablePdf::Prepare(written, QString())->Load(read), QPdfDocument::Error::None);
+    const SFormMarks inFile = ReadFormMarks(OnWhite(read.render(0, QSize(300, 300))), 300);
+    EXPECT_GT(inFile.valuePixels, 200);
+    EXPECT_TRUE(inFile.note);
+    EXPECT_TRUE(inFile.square);
+
+    // The user's file is only read.
+    EXPECT_EQ(testsupport::ReadAll(path), bytes);
+}
+
+// The program's frame, as the command line, a link or a download open a file (FileOpen).
+class PdfSafeLoadFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        previous = platform::SetAppServices(&services);
+        g_bDesignerMode = false;
+        frame = std::make_unique<CMainFrame>(u"Quillon"_s);
+        ASSERT_TRUE(frame->OnCreate());
+        frame->InstallViews();
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        platform::SetAppServices(previous);
+    }
+
+    testsupport::CTempFolder folder;
+    platform::CHeadlessAppServices services{folder.Path(u"profile.ini"_s)};
+    platform::IAppServices* previous = nullptr;
+    std::unique_ptr<CMainFrame> frame;
+};
+
+// Files the engine would loop on, opened through the frame beside an open PDF: each is refused in
+// time with its reason and leaves no window; the open PDF goes on working.
+TEST_F(PdfSafeLoadFrameTest, ALoopingFileIsRefusedAndTheOtherTabsWork)
+{
+    const QString good = folder.Write(u"jo.pdf"_s, MakePdf(OnePage("3 0 R")));
+    ASSERT_NE(frame->FileOpen(good, QString(), 12011), nullptr);
+    CChildFrame* goodChild = frame->ActiveChild();
+    ASSERT_TRUE(goodChild);
+    std::vector<QByteArray> twoLoop = OnePage("5 0 R", 2);
+    twoLoop.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
+    const std::pair<const char*, QByteArray> files[] = {
+        {"onmagat.pdf", MakePdf(OnePage("2 0 R 3 0 R", 2))},
+        {"ketto.pdf", MakePdf(twoLoop)},
+        {"melyseg.pdf", DeepChain(20000)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const QString path = folder.Write(QString::fromLatin1(name), bytes);
+        services.ClearMessageBoxes();
+        {
+            CHangGuard guard(std::string("the frame's open of ") + name, kRowLimit);
+            frame->FileOpen(path, QString(), 12011);
+        }
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().size() == 1u; }));
+        EXPECT_EQ(frame->Children().front(), goodChild);
+        ASSERT_EQ(services.MessageBoxes().size(), 1u);
+        EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QString::fromUtf16(CDrawablePdf::kRejected));
+        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QString::fromUtf16(CDrawablePdf::kRejectedReason)));
+        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QDir::toNativeSeparators(path)));
+    }
+    // The PDF open before: in front again, its pages drawn and its commands answering.
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->ActiveChild() == goodChild; }));
+    auto* view = qobject_cast<CAdobeReaderView*>(goodChild->ViewWidget());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->PdfDocument()->pageCount(), 1);
+    EXPECT_TRUE(frame->QueryCommand(57607).enabled);
+}
+
+} // namespace
