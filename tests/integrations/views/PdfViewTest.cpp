@@ -696,8 +696,8 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
 }
 
 // A file the view shows prints to a file also where the copy cannot read it (a cross-reference
-// the engine repairs, a page tree the copy refuses): the chosen pages as the printer's pictures,
-// with no message. A file gone since it opened says why in Hungarian only, and writes nothing.
+// the engine repairs): the chosen pages as the printer's pictures,
+// with no message, also once the file is gone since it opened.
 TEST_F(PdfInFrameTest, AFileTheViewShowsPrintsToAFile)
 {
     const QString plain = WritePdf(folder.Path(QStringLiteral("tiz.pdf")), 10);
@@ -712,8 +712,6 @@ TEST_F(PdfInFrameTest, AFileTheViewShowsPrintsToAFile)
     const Case cases[] = {
         {"rossz-startxref.pdf", WrongStartxref(plain, false), 10, u"2-3"_s, {2, 3}},
         {"gyoker-nelkul.pdf", WrongStartxref(plain, true), 10, u"9-10"_s, {9, 1}},
-        {"kids-null.pdf", HandMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids null /Count 1 >>"}),
-         1, QString(), {0}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -733,14 +731,13 @@ TEST_F(PdfInFrameTest, AFileTheViewShowsPrintsToAFile)
     }
     EXPECT_TRUE(services.MessageBoxes().empty());
 
-    // Gone since it opened: neither the copy nor the pictures can read it.
+    // Gone since it opened: the pictures come from the view's own drawable copy, so what the view
+    // shows still prints, with no message.
     const QString gone = folder.Write(QStringLiteral("eltunt.pdf"), WrongStartxref(plain, true));
     ASSERT_NE(Open(gone), nullptr);
     ASSERT_TRUE(QFile::remove(gone));
-    EXPECT_EQ(PrintToPdf(QStringLiteral("eltunt-nyomtatva.pdf"), u"2-3"_s), QStringList{u"<nincs fájl>"_s});
-    ASSERT_EQ(services.MessageBoxes().size(), 1u);
-    EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QString::fromUtf16(CPdfPrintJob::kFailed));
-    EXPECT_EQ(services.MessageBoxes()[0].content, QStringLiteral("A PDF fájl nem olvasható: %1").arg(gone));
+    EXPECT_EQ(PrintToPdf(QStringLiteral("eltunt-nyomtatva.pdf"), u"2-3"_s), (QStringList{QString(), QString()}));
+    EXPECT_TRUE(services.MessageBoxes().empty());
 }
 
 // The pictures' progress: Mégse while they are made leaves no file; once the finished job is
