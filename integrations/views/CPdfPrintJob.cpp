@@ -266,6 +266,66 @@ std::vector<int> CPdfPrintJob::ChosenPages(const QPrinter& printer) const
     return pages;
 }
 
+namespace {
+
+// The page a link annotation goes to: its /Dest array, or its GoTo action's /D array; null when
+// it names no page directly (a named destination, another action).
+QPDFObjectHandle LinkDestination(QPDFObjectHandle annotation)
+{
+    if (!annotation.isDictionary())
+        return QPDFObjectHandle::newNull();
+    QPDFObjectHandle dest = annotation.getKey("/Dest");
+    if (dest.isArray())
+        return dest;
+    QPDFObjectHandle action = annotation.getKey("/A");
+    if (action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo")) {
+        dest = action.getKey("/D");
+        if (dest.isArray())
+            return dest;
+    }
+    return QPDFObjectHandle::newNull();
+}
+
+// Copying a page into another document leaves its links to other pages pointing nowhere (the
+// library copies no page but the one asked for): a link to a page that was copied too is pointed
+// at that copy; one to a page left out stays empty.
+void RelinkPageDestinations(const std::vector<QPDFPageObjectHelper>& sourcePages,
+                            const std::map<int, QPDFObjectHandle>& copied)
+{
+    std::map<QPDFObjGen, int> indexOf;
+    for (std::size_t i = 0; i < sourcePages.size(); ++i) {
+        QPDFObjectHandle page = sourcePages[i].getObjectHandle();
+        indexOf.emplace(page.getObjGen(), int(i));
+    }
+    for (const auto& [page, copy] : copied) {
+        QPDFObjectHandle sourcePage = sourcePages[std::size_t(page)].getObjectHandle();
+        QPDFObjectHandle copyPage = copy;
+        QPDFObjectHandle sourceAnnots = sourcePage.getKey("/Annots");
+        QPDFObjectHandle copyAnnots = copyPage.getKey("/Annots");
+        if (!sourceAnnots.isArray() || !copyAnnots.isArray())
+            continue;
+        const int n = std::min(sourceAnnots.getArrayNItems(), copyAnnots.getArrayNItems());
+        for (int k = 0; k < n; ++k) {
+            QPDFObjectHandle sourceDest = LinkDestination(sourceAnnots.getArrayItem(k));
+            QPDFObjectHandle copyDest = LinkDestination(copyAnnots.getArrayItem(k));
+            if (!sourceDest.isArray() || !copyDest.isArray() || sourceDest.getArrayNItems() < 1 ||
+                copyDest.getArrayNItems() < 1)
+                continue;
+            const QPDFObjectHandle target = sourceDest.getArrayItem(0);
+            if (!target.isIndirect())
+                continue;
+            const auto index = indexOf.find(target.getObjGen());
+            if (index == indexOf.end())
+                continue;
+            const auto targetCopy = copied.find(index->second);
+            if (targetCopy != copied.end())
+                copyDest.setArrayItem(0, targetCopy->second);
+        }
+    }
+}
+
+} // namespace
+
 bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error, bool* unreadable)
 {
     if (unreadable)
@@ -309,6 +369,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
             if (PdfPrintPageHook())
                 PdfPrintPageHook()(i + 1);
         }
+        RelinkPageDestinations(sourcePages, copied);
         if (copied.empty()) {
             // The copy reads fewer pages than the viewer shows.
             cannotRead("no chosen page in the page tree");

@@ -456,6 +456,30 @@ TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
     EXPECT_TRUE(inFile.note);
     EXPECT_TRUE(inFile.square);
 
+    // Both pages printed to a file: the link on the first goes to the second as it does in the
+    // source (the copy of a page alone would point it nowhere).
+    QPrinter bothToFile(QPrinter::HighResolution);
+    bothToFile.setOutputFormat(QPrinter::PdfFormat);
+    const QString both = folder.Path(u"mindketto.pdf"_s);
+    bothToFile.setOutputFileName(both);
+    bothToFile.setPrintRange(QPrinter::PageRange);
+    bothToFile.setFromTo(1, 2);
+    ASSERT_TRUE(view.PrintTo(&bothToFile));
+    QPDF copy;
+    copy.processFile(both.toLocal8Bit().constData());
+    std::vector<QPDFObjectHandle> copyPages = copy.getAllPages();
+    ASSERT_EQ(copyPages.size(), 2u);
+    bool linkFound = false;
+    for (QPDFObjectHandle annot : copyPages[0].getKey("/Annots").aitems()) {
+        if (!annot.getKey("/Subtype").isNameAndEquals("/Link"))
+            continue;
+        linkFound = true;
+        QPDFObjectHandle dest = annot.getKey("/Dest");
+        ASSERT_TRUE(dest.isArray());
+        EXPECT_EQ(dest.getArrayItem(0).getObjGen(), copyPages[1].getObjGen());
+    }
+    EXPECT_TRUE(linkFound);
+
     // The user's file is only read.
     EXPECT_EQ(testsupport::ReadAll(path), bytes);
 }
