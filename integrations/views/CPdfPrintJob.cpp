@@ -45,28 +45,6 @@ struct SPdfPrintCancelled
 {
 };
 
-// Opens the source with the password. Older encryptions take the password's bytes as they are:
-// where UTF-8 fails, its Latin-1 bytes are tried too, as PDF readers do.
-std::shared_ptr<QPDF> OpenPdfSource(const QString& path, const QString& password)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray utf8 = password.toUtf8();
-    auto source = QPDF::create();
-    source->setSuppressWarnings(true);
-    try {
-        source->processFile(name.constData(), utf8.constData());
-        return source;
-    } catch (const QPDFExc& e) {
-        const QByteArray latin1 = password.toLatin1();
-        if (e.getErrorCode() != qpdf_e_password || latin1 == utf8 || QString::fromLatin1(latin1) != password)
-            throw;
-        source = QPDF::create();
-        source->setSuppressWarnings(true);
-        source->processFile(name.constData(), latin1.constData());
-        return source;
-    }
-}
-
 // The writer's percentages as pages of the job's second half; a cancel stops the writer.
 class CPdfWriteProgress : public QPDFWriter::ProgressReporter
 {
@@ -340,7 +318,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     const int count = int(pages.size());
     m_total = 2 * count;
     try {
-        std::shared_ptr<QPDF> source = OpenPdfSource(m_sourcePath, m_password);
+        std::shared_ptr<QPDF> source = OpenPdfWithPassword(m_sourcePath, m_password);
         source->pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
         QPDF out;

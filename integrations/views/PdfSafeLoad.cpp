@@ -39,28 +39,6 @@ struct SPageTreeRejected
 {
 };
 
-// Opens the file with qpdf. Older encryptions take the password's bytes as they are: where UTF-8
-// fails, its Latin-1 bytes are tried too, as PDF readers do. Throws what qpdf throws.
-std::shared_ptr<QPDF> OpenWithQpdf(const QString& path, const QString& password)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray utf8 = password.toUtf8();
-    auto pdf = QPDF::create();
-    pdf->setSuppressWarnings(true);
-    try {
-        pdf->processFile(name.constData(), utf8.constData());
-        return pdf;
-    } catch (const QPDFExc& e) {
-        const QByteArray latin1 = password.toLatin1();
-        if (e.getErrorCode() != qpdf_e_password || latin1 == utf8 || QString::fromLatin1(latin1) != password)
-            throw;
-        pdf = QPDF::create();
-        pdf->setSuppressWarnings(true);
-        pdf->processFile(name.constData(), latin1.constData());
-        return pdf;
-    }
-}
-
 // The pages of the tree in order, walked with an explicit stack: a node met twice (a loop, or a
 // node two parents share) or a node deeper than the limit rejects the tree; kids that are not
 // dictionaries are left out. Each page gets the attributes it inherits from its nodes.
@@ -195,6 +173,26 @@ SEngineAnswer AskEngine(const QString& path, const QString& password)
 
 } // namespace
 
+std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray utf8 = password.toUtf8();
+    auto pdf = QPDF::create();
+    pdf->setSuppressWarnings(true);
+    try {
+        pdf->processFile(name.constData(), utf8.constData());
+        return pdf;
+    } catch (const QPDFExc& e) {
+        const QByteArray latin1 = password.toLatin1();
+        if (e.getErrorCode() != qpdf_e_password || latin1 == utf8 || QString::fromLatin1(latin1) != password)
+            throw;
+        pdf = QPDF::create();
+        pdf->setSuppressWarnings(true);
+        pdf->processFile(name.constData(), latin1.constData());
+        return pdf;
+    }
+}
+
 void CDrawablePdf::SetEngineTimeLimitMs(int milliseconds)
 {
     g_engineTimeLimitMs = milliseconds > 0 ? milliseconds : kDefaultEngineTimeLimitMs;
@@ -237,7 +235,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
 
     // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
     try {
-        std::shared_ptr<QPDF> pdf = OpenWithQpdf(path, password);
+        std::shared_ptr<QPDF> pdf = OpenPdfWithPassword(path, password);
         QPDFObjectHandle root = pdf->getRoot();
         const std::vector<QPDFObjectHandle> pages = CollectPages(*pdf, root.getKey("/Pages"));
         if (pages.empty()) {

@@ -14,7 +14,13 @@
 
 #include <memory>
 
+class QPDF;
 class QTemporaryDir;
+
+// Opens the PDF at path with qpdf and password (empty: none). Older encryptions take the password's
+// bytes as they are: where its UTF-8 bytes fail, its Latin-1 bytes are tried too, as PDF readers
+// do. Throws what qpdf throws (QPDFExc, std::exception); never null.
+std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password);
 
 class CDrawablePdf
 {

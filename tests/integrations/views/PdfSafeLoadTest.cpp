@@ -306,8 +306,9 @@ TEST_F(PdfSafeLoadTest, TheBackgroundImportReadsDamagedFilesInTime)
         } else {
             EXPECT_FALSE(pages);
             EXPECT_FALSE(error.isEmpty());
-            if (row.outcome == EOutcome::Refused)
+            if (row.outcome == EOutcome::Refused) {
                 EXPECT_EQ(error, QString::fromUtf16(CDrawablePdf::kRejectedReason));
+            }
         }
     }
 }
