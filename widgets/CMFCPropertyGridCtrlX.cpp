@@ -763,6 +763,16 @@ public:
         size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
         return size;
     }
+    // The button of a font or colour row covers the whole cell: left to the default, it would
+    // start after the row's own swatch, which then shows beside the button's in the selection's
+    // colour.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(Qt::DecorationRole).isValid())
+            editor->setGeometry(option.rect);
+        else
+            QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    }
 };
 } // namespace
 

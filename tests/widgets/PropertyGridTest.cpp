@@ -380,6 +380,11 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
     QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
     auto* button = Editor<QPushButton>(75);
     ASSERT_NE(button, nullptr);
+    // The button covers the whole value cell: the row's own swatch never shows beside it.
+    QTreeWidget* tree = grid.Tree();
+    QCoreApplication::processEvents();
+    const QModelIndex cell = tree->model()->index(tree->topLevelItemCount() - 1, 1);
+    EXPECT_EQ(button->geometry(), tree->visualRect(cell));
     bool driven = false;
     QTimer::singleShot(50, &grid, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
