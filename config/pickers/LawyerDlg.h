@@ -9,6 +9,8 @@
 #include "widgets/CAnchorLayout.h"
 #include "widgets/CBaseDialogEx.h"
 
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
 #include <set>
