@@ -64,6 +64,24 @@ bool CBaseDialogEx::RestorePlacement(const QByteArray& placement)
     return true;
 }
 
+QMargins CBaseDialogEx::PlacementFrameMargins(const QByteArray& placement)
+{
+    // The frame rectangle is followed by the window's own (normal) rectangle.
+    QDataStream stream(placement);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 mark = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    stream >> mark >> major >> minor >> frame >> normal;
+    if (stream.status() != QDataStream::Ok || mark != 0x1D9D0CB || !frame.isValid() || !normal.isValid()
+        || !frame.contains(normal))
+        return {};
+    return QMargins(normal.left() - frame.left(), normal.top() - frame.top(), frame.right() - normal.right(),
+                    frame.bottom() - normal.bottom());
+}
+
 void CBaseDialogEx::CenterOnOwner()
 {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;

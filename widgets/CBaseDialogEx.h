@@ -5,6 +5,7 @@
 // derive from it.
 
 #include <QDialog>
+#include <QMargins>
 
 class CBaseDialogEx : public QDialog
 {
@@ -25,6 +26,9 @@ public:
     // Applies a stored placement (saveGeometry bytes); false, with nothing changed, for bytes
     // that are no placement or that lie on no present screen.
     bool RestorePlacement(const QByteArray& placement);
+    // The window frame's margins as a stored placement recorded them (the frame rectangle around
+    // the window's own); null margins for bytes that are no placement.
+    static QMargins PlacementFrameMargins(const QByteArray& placement);
     // True when a window whose top-left corner is at the point can be seen on some screen.
     static bool IsOnAScreen(const QPoint& topLeft);
     // Centres the dialog on its owner (the parent's window), or on its screen without one.

@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyledItemDelegate>
@@ -267,14 +268,18 @@ bool FontIsSlanted(const QFont& font) { return font.style() != QFont::StyleNorma
 // The stored font with what the user chose in the chooser. Bold and slant are the chosen
 // style's wherever it differs from the stored one and from the style the chooser opened on (a
 // family without the stored style opens on another; left there, the stored style stays).
-// Face, underline, strike-out and size come from the chosen font when they differ from what the
-// chooser opened with, and stay as stored otherwise. A face this machine lacks opens as a
-// substitute; untouched, the stored face stays.
-CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen)
+// Underline, strike-out and size come from the chosen font when they differ from what the
+// chooser opened with, and stay as stored otherwise. The face is the chosen one when it differs
+// from the face opened on, or when the face field (faceShown, empty when the dialog has none)
+// names it: a face this machine lacks opens on a substitute with the stored name in the field,
+// and the field names the substitute only once the user picked it in the list.
+CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen, const QString& faceShown)
 {
     const CLogFont picked = QFontToLogFont(chosen, stored);
     CLogFont lf = stored;
-    if (chosen.family() != opened.family())
+    const bool facePicked = !faceShown.isEmpty() && faceShown.compare(stored.FaceName(), Qt::CaseInsensitive) != 0
+                            && faceShown.compare(chosen.family(), Qt::CaseInsensitive) == 0;
+    if (chosen.family() != opened.family() || facePicked)
         lf.SetFaceName(picked.FaceName());
     const bool storedBold = stored.lfWeight >= 600;
     if (FontIsBold(chosen) != storedBold && FontIsBold(chosen) != FontIsBold(opened))
@@ -311,10 +316,11 @@ QAbstractItemView* FontChooserStyleList(QFontDialog* chooser, const QString& fam
 }
 
 // Makes the chooser show the font's own style: the style of the family shown whose weight and
-// slant come nearest (bold as bold, italic as italic, the normal width first). The chooser
-// looks its style up by an English (or translated) name that the family's own style names
-// need not use.
-void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic)
+// slant come nearest (bold as bold, italic as italic); among those, the style the stored font
+// is drawn with on this machine (`resolved`, e.g. "Book" rather than "Condensed", which reports
+// the same weight, slant and width). The chooser looks its style up by an English (or
+// translated) name that the family's own style names need not use.
+void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic, const QString& resolved)
 {
     const QString family = chooser->currentFont().family();
     QAbstractItemView* list = FontChooserStyleList(chooser, family);
@@ -329,9 +335,10 @@ void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic)
         long long score = 0;
         score += FontIsBold(font) != bold ? 100000 : 0;
         score += FontIsSlanted(font) != italic ? 100000 : 0;
+        score += style.compare(resolved, Qt::CaseInsensitive) != 0 ? 2 : 0;
         score += font.style() == QFont::StyleOblique && italic ? 1 : 0; // italic before oblique
         score += std::abs(font.stretch() - QFont::Unstretched) * 100;
-        score += std::abs(font.weight() - wanted);
+        score += std::abs(font.weight() - wanted) * 4;
         if (score < bestScore) {
             bestScore = score;
             best = row;
@@ -357,7 +364,7 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     if (!lf.FaceName().isEmpty() && !QFontDatabase::hasFamily(lf.FaceName()))
         shown.setFamily(QFontInfo(shown).family());
     chooser->setCurrentFont(shown);
-    FontChooserShowStyle(chooser, lf.lfWeight >= 600, lf.lfItalic != 0);
+    FontChooserShowStyle(chooser, lf.lfWeight >= 600, lf.lfItalic != 0, QFontDatabase::styleString(QFontInfo(shown)));
     const QFont opened = chooser->currentFont();
     // The chooser's own captions in Hungarian (Qt ships them in English only).
     static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
@@ -382,16 +389,26 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     for (QGroupBox* box : chooser->findChildren<QGroupBox*>())
         if (const QString h = hungarian(box->title()); !h.isEmpty())
             box->setTitle(h);
-    // A face this machine lacks opens at a substitute: the face field (the one that stands for
-    // the list whose current entry is the substitute) shows the stored name, which OK keeps
-    // unless another face is chosen.
-    if (!lf.FaceName().isEmpty() && opened.family().compare(lf.FaceName(), Qt::CaseInsensitive) != 0)
-        for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
-            if (auto* list = qobject_cast<QAbstractItemView*>(edit->focusProxy());
-                list && list->currentIndex().data().toString() == opened.family()) {
-                edit->setText(lf.FaceName());
-                break;
-            }
+    // The face field: the one that stands for the list whose current entry is the face shown.
+    QPointer<QLineEdit> faceField;
+    QAbstractItemView* faceList = nullptr;
+    for (QLineEdit* edit : chooser->findChildren<QLineEdit*>())
+        if (auto* list = qobject_cast<QAbstractItemView*>(edit->focusProxy());
+            list && list->currentIndex().data().toString() == opened.family()) {
+            faceField = edit;
+            faceList = list;
+            break;
+        }
+    // A face this machine lacks opens at a substitute: the face field shows the stored name,
+    // which OK keeps unless a face is picked in the list. A click on a face names it in the
+    // field even when it is the entry already current (the substitute itself).
+    if (faceField && !lf.FaceName().isEmpty() && opened.family().compare(lf.FaceName(), Qt::CaseInsensitive) != 0) {
+        faceField->setText(lf.FaceName());
+        QObject::connect(faceList, &QAbstractItemView::clicked, faceField, [faceField](const QModelIndex& index) {
+            if (faceField && index.isValid())
+                faceField->setText(index.data().toString());
+        });
+    }
     layout->addWidget(chooser);
 
     auto* colorRow = new QHBoxLayout;
@@ -426,7 +443,7 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    lf = FontDialogChanges(lf, opened, chooser->currentFont());
+    lf = FontDialogChanges(lf, opened, chooser->currentFont(), faceField ? faceField->text() : QString());
     color = COLORREF(colorBox->currentData().toUInt());
     return true;
 }
@@ -745,6 +762,16 @@ public:
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
         return size;
+    }
+    // The button of a font or colour row covers the whole cell: left to the default, it would
+    // start after the row's own swatch, which then shows beside the button's in the selection's
+    // colour.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (index.data(Qt::DecorationRole).isValid())
+            editor->setGeometry(option.rect);
+        else
+            QStyledItemDelegate::updateEditorGeometry(editor, option, index);
     }
 };
 } // namespace

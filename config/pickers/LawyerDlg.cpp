@@ -12,12 +12,14 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -134,6 +136,9 @@ CLawyerDlg::CLawyerDlg(XMLTree& tree, XMLNode* element, QWidget* parent)
                          button.height());
     m_pSave->setGeometry(m_pQuit->x() - 6 - button.width(), m_pQuit->y(), button.width(), button.height());
     m_pGrid->setGeometry(margin, margin, width() - 2 * margin, m_pQuit->y() - 2 * margin);
+    // What lies beside the grid (the margins, the buttons' row) keeps its size at any window size.
+    m_besideGrid = size() - m_pGrid->size();
+    m_nButtonsWidth = width() - m_pSave->x() + margin;
     m_anchors.SetParent(this);
     m_anchors.AddControl(m_pGrid, CAnchorLayout::AnchorTop | CAnchorLayout::AnchorLeft | CAnchorLayout::AnchorRight
                                       | CAnchorLayout::AnchorBottom);
@@ -289,9 +294,9 @@ void CLawyerDlg::OnInitDialog()
     m_pGrid->EnableHeaderCtrl(true, QStringLiteral("Megnevezés"), QStringLiteral("Beállítás"));
     m_pGrid->SetBoolLabels(QStringLiteral("igaz"), QStringLiteral("hamis"));
     BuildPropertyGrid();
-    RestorePlacement();
-    FitHeight();
+    // The grid's column width first: the fit below needs it.
     m_pGrid->LoadState(ProfileSection());
+    FitHeight(RestorePlacement());
     m_pGrid->setFocus();
     XMLNode* nameNode = nullptr;
     m_tree.FindNode(m_pElement, nameNode, u"nev:Név");
@@ -305,47 +310,76 @@ int CLawyerDlg::DoModal()
     return exec();
 }
 
-void CLawyerDlg::RestorePlacement()
+bool CLawyerDlg::RestorePlacement()
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
-        return;
+        return false;
     QByteArray placement;
     if (!services->Profile().GetProfileBinary(ProfileSection(), QStringLiteral("Placement"), placement)
         || placement.isEmpty())
-        return;
+        return false;
     // Damaged bytes or a place on no screen (a monitor since removed) are not used; nor is a size
     // no screen holds.
     const QRect before = geometry();
     if (!CBaseDialogEx::RestorePlacement(placement))
-        return;
+        return false;
+    m_storedFrame = PlacementFrameMargins(placement);
     const QRect frame = frameGeometry();
     QScreen* screen = QGuiApplication::screenAt(frame.topLeft() + QPoint(8, 8));
     if (!screen || frame.width() > screen->availableGeometry().width() + 64
-        || frame.height() > screen->availableGeometry().height() + 64)
+        || frame.height() > screen->availableGeometry().height() + 64) {
         setGeometry(before);
+        return false;
+    }
+    return true;
 }
 
-void CLawyerDlg::FitHeight()
+void CLawyerDlg::FitHeight(bool restored)
 {
-    // The grid shows every row without scrolling: the window grows or shrinks by what the rows
-    // need, but never beyond the screen.
-    // The grid is placed by the anchors (its own layout may not have run yet): the window's
-    // height beside the grid stays, the grid takes what its rows need.
+    // The grid shows every row without scrolling. A window that had no stored size takes just the
+    // height its rows need; a stored size stays as the user left it, raised where the rows, the
+    // grid's columns or the buttons do not fit. Never beyond the screen, and never off it.
+    // The room beside the grid comes from the first layout: a window not yet shown has had no
+    // resize event, and its grid may still have the size of another window size.
     const int slack = 2;
-    int wanted = height() - m_pGrid->height() + m_pGrid->RowsHeight() + slack;
+    const int need = m_besideGrid.height() + m_pGrid->RowsHeight() + slack;
+    int wanted = restored ? std::max(height(), need) : need;
+    // The two buttons side by side, and the name column with some room for the values (a
+    // narrower grid would scroll sideways and hide its last row behind the scroll bar).
+    QTreeWidget* tree = m_pGrid->Tree();
+    const int columns = m_besideGrid.width() + 2 * tree->frameWidth() + m_pGrid->GetLeftColumnWidth()
+                        + std::max(tree->header()->minimumSectionSize(), 64);
+    int wide = std::max({width(), m_nButtonsWidth, columns});
     QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->availableGeometry();
-        const int frameExtra = frameGeometry().height() - height();
-        wanted = std::min(wanted, area.height() - std::max(frameExtra, 0));
-        if (frameGeometry().top() + wanted + frameExtra > area.bottom())
-            move(x(), std::max(area.top(), area.bottom() - wanted - frameExtra));
+    if (!screen) {
+        resize(wide, wanted);
+        return;
     }
-    wanted = std::max(wanted, minimumSizeHint().height());
-    resize(width(), wanted);
+    // The frame's margins: the window's own once it was shown, else those the placement noted.
+    const QRect area = screen->availableGeometry();
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame = m_storedFrame;
+    const int frameWide = frame.left() + frame.right();
+    const int frameHigh = frame.top() + frame.bottom();
+    wanted = std::min(wanted, area.height() - frameHigh);
+    wide = std::min(wide, area.width() - frameWide);
+    if (!restored) {
+        resize(wide, wanted); // placed by the dialog's own centring when it shows
+        return;
+    }
+    // The whole frame on the screen's free area (the window's own rectangle placed, which is
+    // the same before and after the frame is known).
+    QRect own(geometry().topLeft(), QSize(wide, wanted));
+    own.moveLeft(std::clamp(own.left(), area.left() + frame.left(),
+                            std::max(area.left() + frame.left(), area.right() - frame.right() - wide + 1)));
+    own.moveTop(std::clamp(own.top(), area.top() + frame.top(),
+                           std::max(area.top() + frame.top(), area.bottom() - frame.bottom() - wanted + 1)));
+    setGeometry(own);
 }
 
 void CLawyerDlg::SavePlacement()

@@ -9,6 +9,8 @@
 #include "widgets/CAnchorLayout.h"
 #include "widgets/CBaseDialogEx.h"
 
+#include <QMargins>
+#include <QSize>
 #include <QString>
 
 #include <set>
@@ -55,8 +57,10 @@ protected:
 
 private:
     void BuildPropertyGrid();
-    void FitHeight();
-    void RestorePlacement();
+    // restored: the placement came from the profile (its size stays unless too small).
+    void FitHeight(bool restored);
+    // False when no stored placement was used.
+    bool RestorePlacement();
     void SavePlacement();
     void Finish(int result);
     void UpdateSaveButton();
@@ -76,4 +80,7 @@ private:
     std::set<const CMFCPropertyGridPropertyX*> m_marked; // set by the postal code
     bool m_bInitialised = false;
     bool m_bSaved = false; // placement and grid state written
+    QMargins m_storedFrame; // the frame's margins as the stored placement noted them
+    QSize m_besideGrid;     // the window's size less the grid's: margins and the buttons' row
+    int m_nButtonsWidth = 0; // the two buttons side by side with the margins
 };

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -379,6 +380,11 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
     QSignalSpy spy(&grid, &CMFCPropertyGridCtrlX::propertyChanged);
     auto* button = Editor<QPushButton>(75);
     ASSERT_NE(button, nullptr);
+    // The button covers the whole value cell: the row's own swatch never shows beside it.
+    QTreeWidget* tree = grid.Tree();
+    QCoreApplication::processEvents();
+    const QModelIndex cell = tree->model()->index(tree->topLevelItemCount() - 1, 1);
+    EXPECT_EQ(button->geometry(), tree->visualRect(cell));
     bool driven = false;
     QTimer::singleShot(50, &grid, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -401,10 +407,11 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
 }
 
 // The font dialog as the program shows it (Qt's Hungarian texts loaded): it opens on the stored
-// style (bold as bold, italic as italic, whatever the family calls its styles), the style the
-// user picks is stored (bold taken off too, on the same face, another face and a face this
-// machine lacks), and what the user leaves alone stays as stored, whichever way the dialog is
-// accepted.
+// style (bold as bold, italic as italic, whatever the family calls its styles; the plain style
+// rather than its condensed twin), the style the user picks is stored (bold taken off too, on
+// the same face, another face and a face this machine lacks), the face picked is stored also
+// when it is the substitute the dialog opened on, and what the user leaves alone stays as
+// stored (bold on a family without a bold style too), whichever way the dialog is accepted.
 TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
 {
     QTranslator qtHungarian;
@@ -427,6 +434,22 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
     ASSERT_FALSE(QFontDatabase::hasFamily(missingBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(serifBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")));
+    // An installed family with no bold style (a machine's math or symbol face).
+    QString noBoldFamily;
+    for (const QString& family : QFontDatabase::families()) {
+        const QStringList styles = QFontDatabase::styles(family);
+        if (QFontDatabase::isPrivateFamily(family) || styles.isEmpty())
+            continue;
+        if (std::none_of(styles.begin(), styles.end(), [&](const QString& style) {
+                return QFontDatabase::font(family, style, 12).weight() >= QFont::DemiBold;
+            })) {
+            noBoldFamily = family;
+            break;
+        }
+    }
+    ASSERT_FALSE(noBoldFamily.isEmpty()) << "no installed family without a bold style";
+    const CLogFont noBoldBold = font(noBoldFamily.toUtf8().constData(), 700, 0);
+    const CLogFont sansBook = font("DejaVu Sans", 400, 0);
     auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), missingBold, 0x000000, {}, 75);
     grid.AddProperty(row);
     // The chooser's parts as the user reaches them: a list or field by the caption of its label.
@@ -481,6 +504,7 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         std::function<void(QFontDialog*)> choose;
         Accept accept;
         CLogFont expected;
+        const char* shownStyleName = nullptr; // the style list's entry when the dialog opens
     };
     const Case cases[] = {
         {"not installed, untouched, OK", missingBold, [](QFontDialog*) {}, kOk, missingBold},
@@ -504,6 +528,18 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
              QTest::keyClicks(size, QStringLiteral("12"));
          },
          kEnterInSize, with(missingBold, [](CLogFont& lf) { lf.lfHeight = -16; })},
+        {"not installed, another face and then the substitute picked, OK", missingBold,
+         [&](QFontDialog* c) {
+             pickFamily(c, QStringLiteral("DejaVu Sans"));
+             pickFamily(c, QStringLiteral("Liberation Serif"));
+         },
+         kOk, with(missingBold, [](CLogFont& lf) { lf.SetFaceName(QStringLiteral("Liberation Serif")); })},
+        {"not installed, the substitute clicked, OK", missingBold,
+         [&](QFontDialog* c) { pickFamily(c, QStringLiteral("Liberation Serif")); }, kOk,
+         with(missingBold, [](CLogFont& lf) { lf.SetFaceName(QStringLiteral("Liberation Serif")); })},
+        {"installed without a bold style, bold, untouched, OK", noBoldBold, [](QFontDialog*) {}, kOk, noBoldBold},
+        {"a face whose plain style has a condensed twin, untouched, OK", sansBook, [](QFontDialog*) {}, kOk, sansBook,
+         "Book"},
         {"not installed, regular chosen, Escape", missingBold, [&](QFontDialog* c) { pickStyle(c, false, false); },
          kEscape, missingBold},
         {"installed, untouched, OK", serifBold, [](QFontDialog*) {}, kOk, serifBold},
@@ -533,17 +569,29 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         auto* button = Editor<QPushButton>(75);
         ASSERT_NE(button, nullptr);
         bool driven = false, closed = false;
-        QString shownFace;
+        QString shownFace, shownStyleName, acceptedFace;
         QFont shownStyle;
+        bool styleExists = false; // the shown family has a style of the stored weight and slant
         QTimer::singleShot(50, &grid, [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             auto* chooser = dialog->findChild<QFontDialog*>(QStringLiteral("fontChooser"));
-            if (QLineEdit* face = field(chooser, part(chooser, QStringLiteral("&Betűtípus"))))
+            QLineEdit* face = field(chooser, part(chooser, QStringLiteral("&Betűtípus")));
+            if (face)
                 shownFace = face->text();
-            if (QAbstractItemView* styles = part(chooser, QStringLiteral("Betű&stílus")))
-                shownStyle = styleFont(chooser, styles->currentIndex().data().toString());
+            if (QAbstractItemView* styles = part(chooser, QStringLiteral("Betű&stílus"))) {
+                shownStyleName = styles->currentIndex().data().toString();
+                shownStyle = styleFont(chooser, shownStyleName);
+                for (int i = 0; i < styles->model()->rowCount(); ++i) {
+                    const QFont f = styleFont(chooser, styles->model()->index(i, 0).data().toString());
+                    styleExists = styleExists
+                                  || (f.bold() == (c.stored.lfWeight >= 600)
+                                      && (f.style() != QFont::StyleNormal) == (c.stored.lfItalic != 0));
+                }
+            }
             c.choose(chooser);
+            if (face)
+                acceptedFace = face->text();
             switch (c.accept) {
             case kOk:
                 QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -569,8 +617,17 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         EXPECT_TRUE(closed);
         // It opens on the stored face's name and on the stored style.
         EXPECT_EQ(shownFace, c.stored.FaceName());
-        EXPECT_EQ(shownStyle.bold(), c.stored.lfWeight >= 600);
-        EXPECT_EQ(shownStyle.style() != QFont::StyleNormal, c.stored.lfItalic != 0);
+        if (styleExists) {
+            EXPECT_EQ(shownStyle.bold(), c.stored.lfWeight >= 600);
+            EXPECT_EQ(shownStyle.style() != QFont::StyleNormal, c.stored.lfItalic != 0);
+        }
+        if (c.shownStyleName) {
+            EXPECT_EQ(shownStyleName, QString::fromLatin1(c.shownStyleName));
+        }
+        // The face field names the face that OK stores.
+        if (c.accept == kOk) {
+            EXPECT_EQ(acceptedFace, c.expected.FaceName());
+        }
         const bool changed = !(c.expected == c.stored);
         EXPECT_EQ(spy.count(), changed ? 1 : 0);
         const CLogFont& lf = row->GetLogFont();
