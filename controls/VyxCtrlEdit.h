@@ -262,8 +262,12 @@ public:
     // Nothing happens without such a control in the document.
     void RebuildTreeLabel() const;
     // The normalised value of a numeric field at the end of editing; false when out of range
-    // (the chain was returned to its defaults).
-    bool NormaliseNumber();
+    // (the chain was returned to its defaults). With rewrite false nothing changes: only
+    // whether the chain's number is in range is returned.
+    bool NormaliseNumber(bool rewrite = true);
+    // True when no field of the chain from this one on that has an open editor holds another
+    // value than its editor opened on: the user changed nothing there.
+    bool KeptSinceEditorOpened() const;
 
     // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }
@@ -321,6 +325,7 @@ public:
     int m_eSubType = 0;
     int m_eLeadingZeroes = kLzLeadingZeroes;
     std::uint32_t m_nTreeLabelOwner = 0;     // whole ControlId of the tree-label control; 0 = none
+    QString m_strEditStart;                  // the value the open editor started from
 
     // The summary update point (summary fields are built elsewhere); called at the end of editing
     // with the source field, the numeric flag and the amount.

@@ -295,7 +295,15 @@ void CVyxCtrlEdit::DeleteCertificate()
 
 // ---- number normalisation
 
-bool CVyxCtrlEdit::NormaliseNumber()
+bool CVyxCtrlEdit::KeptSinceEditorOpened() const
+{
+    for (const CVyxCtrlEdit* f : Chain(false))
+        if (f->m_pEditor && f->m_strValue != f->m_strEditStart)
+            return false;
+    return true;
+}
+
+bool CVyxCtrlEdit::NormaliseNumber(bool rewrite)
 {
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
     QString joined = m_strValue;
@@ -307,9 +315,12 @@ bool CVyxCtrlEdit::NormaliseNumber()
             f->m_strValue = f->m_strDefault;
     };
     if (m_nMinValue != m_nMaxValue && (x < m_nMinValue || x > m_nMaxValue)) {
-        reset();
+        if (rewrite)
+            reset();
         return false;
     }
+    if (!rewrite)
+        return true;
     if (x == 0 && joined.isEmpty()) {
         reset();
         return true;

@@ -233,6 +233,75 @@ TEST_F(EditField, NumberNormalisation)
     }
 }
 
+// Ending an edit normalises only a number the user typed or changed: under every rule of the
+// normalisation (decimals, a whole number rounded, padding, a range, a decimal part of its own in
+// a chain), a value the editor opened on and was left as it was stays as it stood, and the same
+// field typed into is normalised.
+TEST_F(EditField, EndingAnEditNormalisesOnlyANumberTheUserChanged)
+{
+    const struct
+    {
+        const char* name;
+        int decimals;
+        int leadingZeroes;
+        int textLength;
+        int minValue, maxValue;
+        const char* kept;     // the value the field holds and the user passes through
+        const char* typed;    // what the user types instead
+        const char* endsAs;   // what the typed value ends as
+    } rows[] = {
+        {"no number, two decimals", 2, kLzNone, 0, 0, 0, "1,500.25", "007,5", "7,5"},
+        {"a word, two decimals", 2, kLzNone, 0, 0, 0, "abc", "12", "12"},
+        {"more decimals than the field's", 2, kLzNone, 0, 0, 0, "12,345", "012,3", "12,3"},
+        {"a whole number rounded", 0, kLzNone, 0, 0, 0, "2,5", "3,5", "4"},
+        {"leading zeroes", 0, kLzLeadingZeroes, 5, 0, 0, "42", "7", "00007"},
+        {"leading spaces", 0, kLzLeadingSpaces, 5, 0, 0, "12", "42", "   42"},
+        {"a decimal part of its own", -1, kLzNone, 0, 0, 0, "5,1", "6,2", "6.2"},
+        {"outside the range", 0, kLzNone, 0, 1, 9, "12", "", "def"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool typing : {false, true}) {
+            SCOPED_TRACE(typing ? "typed" : "passed through");
+            CVyxCtrlEdit* f = Add(1);
+            f->m_bNumeric = true;
+            f->m_nDecimals = row.decimals;
+            f->m_eLeadingZeroes = row.leadingZeroes;
+            f->m_nTextLength = row.textLength;
+            f->m_nMinValue = row.minValue;
+            f->m_nMaxValue = row.maxValue;
+            f->m_strDefault = u"def"_s;
+            f->m_strValue = QString::fromUtf8(row.kept);
+            ASSERT_TRUE(f->OnClicked());
+            ASSERT_NE(f->m_pEditor, nullptr);
+            EXPECT_EQ(f->m_pEditor->Text(), QString::fromUtf8(row.kept)) << "the editor shows it as it is";
+            if (typing)
+                edittest::TypeInto(f, QString::fromUtf8(row.typed));
+            f->EndEdit();
+            EXPECT_EQ(f->m_pEditor, nullptr);
+            EXPECT_EQ(f->m_strValue, QString::fromUtf8(typing ? row.endsAs : row.kept));
+            delete page->RemoveControl(f->GetId());
+        }
+    }
+
+    // A number split over a chain (its whole part, then its decimal part), passed through: both
+    // parts stay; the whole part changed is normalised with the chain as before.
+    std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130)};
+    Link(c);
+    for (CVyxCtrlEdit* f : c) {
+        f->m_bNumeric = true;
+        f->m_eLeadingZeroes = kLzNone;
+    }
+    c[1]->m_nDecimals = -1;
+    c[0]->m_strValue = u"12"_s;
+    c[1]->m_strValue = u"5"_s;
+    ASSERT_TRUE(c[1]->OnClicked());
+    c[0]->EndEdit();
+    EXPECT_EQ(c[0]->m_strValue, u"12"_s);
+    EXPECT_EQ(c[1]->m_strValue, u"5"_s);
+    EXPECT_EQ(c[0]->GetFullValue(), u"12,5"_s);
+}
+
 TEST_F(EditField, ChainValuesAndXmlText)
 {
     std::vector<CVyxCtrlEdit*> c = Chain3();
