@@ -703,6 +703,15 @@ TEST_F(FilingRoad, AnAmountKeptAsReadStaysAsReadWhicheverRoadPassesThroughIt)
         {"Enter", [&](CKvrEditorDoc*) { Key(Qt::Key_Return); }},
         {"a click on another field", [&](CKvrEditorDoc* doc) { Click(Named(doc, u"Darab"_s)); }},
         {"a page change", [&](CKvrEditorDoc* doc) { showPage(doc, 0); }},
+        {"Tab on, Shift+Tab back into it by the keyboard, Tab on",
+         [&](CKvrEditorDoc* doc) {
+             Key(Qt::Key_Tab);
+             Key(Qt::Key_Backtab, Qt::ShiftModifier);
+             auto* field = static_cast<CVyxCtrlEdit*>(Named(doc, u"Megjegyzés"_s));
+             ASSERT_NE(field->m_pEditor, nullptr) << "back in the field";
+             EXPECT_EQ(field->m_pEditor->Text(), field->GetValue());
+             Key(Qt::Key_Tab);
+         }},
     };
     int n = 0;
     for (const auto& row : rows) {
