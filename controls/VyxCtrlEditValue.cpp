@@ -137,8 +137,8 @@ QString CFillReport::Text() const
                      m_tooWide.join(u'\n');
     if (!m_longerThanBox.isEmpty())
         parts << QStringLiteral("Ezekben a mezőkben az érték hosszabb, mint amennyit a mező doboza mutat; a teljes "
-                                "érték megmaradt, így kerül mentésre és az XML-be, de a doboz csak az elejét "
-                                "mutatja:\n") +
+                                "érték megmaradt, így kerül a mentésbe és az XML-be, de a doboz a képernyőn és "
+                                "nyomtatásban is csak az elejét mutatja:\n") +
                      m_longerThanBox.join(u'\n');
     return parts.join(QStringLiteral("\n\n"));
 }
