@@ -347,6 +347,59 @@ TEST_F(EditField, ChainValuesAndXmlText)
     EXPECT_FALSE(c[0]->IsDefault());
 }
 
+// A value from outside longer than the characters its box shows (a TEÁOR code past 4, a district
+// past 2, a text past the field's length, the rest a structured chain's last cells cannot show)
+// is kept as it came and named with its page, field and value; one the box shows whole is not.
+TEST_F(EditField, AFillNamesAValueLongerThanItsBoxShows)
+{
+    page->m_strPageName = u"Lap"_s;
+    const struct
+    {
+        const char* name;
+        int subType;
+        int drawType;
+        int textLength;
+        int fields; // in the chain
+        QString given;
+        QString kept; // by the last field of the chain
+        bool named;
+    } rows[] = {
+        {"a TEÁOR code of five digits", kEditTeaor, kEditDrawNormal, 0, 1, u"08111"_s, u"08111"_s, true},
+        {"a TEÁOR code with a dot", kEditTeaor, kEditDrawNormal, 0, 1, u"10.41"_s, u"10.41"_s, true},
+        {"a TEÁOR code of four digits", kEditTeaor, kEditDrawNormal, 0, 1, u"0811"_s, u"0811"_s, false},
+        {"a district of three digits", kEditDistrict, kEditDrawNormal, 0, 1, u"123"_s, u"123"_s, true},
+        {"a text past the field's length", kEditStandard, kEditDrawNormal, 5, 1, u"ABCDEFG"_s, u"ABCDEFG"_s, true},
+        {"a text the field's length holds", kEditStandard, kEditDrawNormal, 5, 1, u"ABCDE"_s, u"ABCDE"_s, false},
+        {"cells past the chain's last field", kEditStandard, kEditDrawStructured, 4, 2, u"123456789"_s, u"56789"_s, true},
+        {"cells the chain holds", kEditStandard, kEditDrawStructured, 4, 2, u"12345678"_s, u"5678"_s, false},
+    };
+    std::uint16_t id = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CVyxCtrlEdit*> chain;
+        for (int i = 0; i < row.fields; ++i) {
+            CVyxCtrlEdit* f = Add(++id, 20 + 110 * i);
+            f->m_eSubType = row.subType;
+            f->m_eDrawType = row.drawType;
+            f->m_nTextLength = row.textLength;
+            chain.push_back(f);
+        }
+        Link(chain);
+        chain[0]->m_strXmlName = u"Kód"_s;
+        QString notice;
+        {
+            CFillReport report;
+            chain[0]->SetFullValue(row.given);
+            notice = report.Text();
+        }
+        EXPECT_EQ(chain.back()->m_strValue, row.kept);
+        EXPECT_EQ(notice.contains(u"hosszabb, mint amennyit a mező doboza mutat"_s), row.named) << notice.toStdString();
+        EXPECT_EQ(notice.contains(u": \u201E"_s + row.kept + u"\u201D"_s), row.named) << notice.toStdString();
+        for (CVyxCtrlEdit* f : chain)
+            delete page->RemoveControl(f->GetId());
+    }
+}
+
 TEST_F(EditField, SetFullValueSpreadsOverStructuredCells)
 {
     std::vector<CVyxCtrlEdit*> c = Chain3();
