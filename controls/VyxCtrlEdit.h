@@ -144,7 +144,13 @@ public:
     void AddNotNumber(CVyxCtrl& field, const QString& text);
     // field: a one-line field that keeps a text wider than its box (it prints smaller).
     void AddTooWide(CVyxCtrl& field);
-    bool IsEmpty() const { return m_cut.isEmpty() && m_notNumber.isEmpty() && m_tooWide.isEmpty(); }
+    // field: a field that keeps a value longer than the characters its box shows (a TEÁOR code
+    // of more than 4 characters, a text past the field's length); value: what it keeps.
+    void AddLongerThanBox(CVyxCtrl& field, const QString& value);
+    bool IsEmpty() const
+    {
+        return m_cut.isEmpty() && m_notNumber.isEmpty() && m_tooWide.isEmpty() && m_longerThanBox.isEmpty();
+    }
     // The message text naming every reported field; empty when nothing was reported.
     QString Text() const;
     // Shows Text() under "Kérjük, ellenőrizze a beolvasott adatokat!"; nothing when empty.
@@ -155,6 +161,7 @@ private:
     QStringList m_cut;
     QStringList m_notNumber;
     QStringList m_tooWide;
+    QStringList m_longerThanBox;
 };
 
 // The message of a value refused because the field's lines cannot hold it.
@@ -241,6 +248,9 @@ public:
     // The text Draw shows: the value (the designer's sample), cut to the field's length, grouped
     // as an amount for the Currency draw type.
     QString DrawnText() const;
+    // How many characters of the value the box shows: 2 for a district, 4 for a TEÁOR code, the
+    // field's length when it has one; -1 when the box shows any length.
+    int DrawnLength() const;
     // True when the drawn text fits the box's width at the font height, on the screen (printing
     // false, the field's zoom) or the printer (always true for cells and scrolling fields).
     bool FitsDrawBox(const QPainter& painter, bool printing, int height) const;
@@ -262,8 +272,12 @@ public:
     // Nothing happens without such a control in the document.
     void RebuildTreeLabel() const;
     // The normalised value of a numeric field at the end of editing; false when out of range
-    // (the chain was returned to its defaults).
-    bool NormaliseNumber();
+    // (the chain was returned to its defaults). With rewrite false nothing changes: only
+    // whether the chain's number is in range is returned.
+    bool NormaliseNumber(bool rewrite = true);
+    // True when no field of the chain from this one on that has an open editor holds another
+    // value than its editor opened on: the user changed nothing there.
+    bool KeptSinceEditorOpened() const;
 
     // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }
@@ -321,6 +335,7 @@ public:
     int m_eSubType = 0;
     int m_eLeadingZeroes = kLzLeadingZeroes;
     std::uint32_t m_nTreeLabelOwner = 0;     // whole ControlId of the tree-label control; 0 = none
+    QString m_strEditStart;                  // the value the open editor started from
 
     // The summary update point (summary fields are built elsewhere); called at the end of editing
     // with the source field, the numeric flag and the amount.

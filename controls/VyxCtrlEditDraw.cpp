@@ -20,6 +20,15 @@ QColor EditDrawColor(std::uint32_t c)
 
 } // namespace
 
+int CVyxCtrlEdit::DrawnLength() const
+{
+    if (m_eSubType == kEditDistrict)
+        return 2;
+    if (m_eSubType == kEditTeaor)
+        return 4;
+    return m_nTextLength > 0 ? m_nTextLength : -1;
+}
+
 QString CVyxCtrlEdit::DrawnText() const
 {
     QString t;
@@ -28,14 +37,8 @@ QString CVyxCtrlEdit::DrawnText() const
                                     : (m_bNumeric ? QStringLiteral("12345678901234567890") : QStringLiteral("Edit"));
     else
         t = m_strValue;
-    int n = int(t.size());
-    if (m_eSubType == kEditDistrict)
-        n = 2;
-    else if (m_eSubType == kEditTeaor)
-        n = 4;
-    else if (m_nTextLength != 0)
-        n = std::min(m_nTextLength, int(t.size()));
-    t = t.left(n);
+    if (const int n = DrawnLength(); n >= 0)
+        t = t.left(n);
     if (m_eDrawType == kEditDrawCurrency)
         t = vyxedit::GroupCurrency(t);
     return t;

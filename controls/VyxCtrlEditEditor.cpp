@@ -191,10 +191,13 @@ bool CVyxCtrlEdit::Edit(bool visible, bool thisOnly)
                 f->m_bDomestic = f->m_strValue.isEmpty() || f->m_strValue == QStringLiteral("HU") ||
                                  f->m_strValue == QStringLiteral("Magyarország");
         }
+        // A text kept as read because it is no number is not padded as one.
         if (f->m_eSubType != kEditZipCode && f->m_eSubType != kEditDistrict && f->m_eSubType != kEditTeaor &&
             f->m_eSubType != kEditNyelvek && f->m_bNumeric && f->m_eDrawType == kEditDrawStructured &&
-            f->m_eLeadingZeroes != kLzNone && vyxedit::ParseNumber(f->m_strValue) > 0)
+            f->m_eLeadingZeroes != kLzNone && vyxedit::IsNumberText(f->m_strValue) &&
+            vyxedit::ParseNumber(f->m_strValue) > 0)
             f->m_strValue = vyxedit::Pad(f->m_strValue, f->m_eLeadingZeroes, f->m_nTextLength - int(f->m_strValue.size()));
+        f->m_strEditStart = f->m_strValue;
         if (thisOnly) {
             editor->SetText(f->m_strValue);
             editor->SetSel(0, -1);
@@ -416,7 +419,10 @@ void CVyxCtrlEdit::EndEdit()
         if (f->m_bReadOnly)
             f->m_strValue = f->m_strDefault;
         else if (f->m_bNumeric)
-            numeric = f->NormaliseNumber();
+            // Only a number the user typed or changed is normalised: a value passed through as it
+            // stood (one kept as read because it is no number, or one read with more decimals
+            // or digits than the field gives a typed one) stays as it is.
+            numeric = f->NormaliseNumber(!f->KeptSinceEditorOpened());
         else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
             f->DeleteCertificate();
             f->m_strAttachedFile.clear();

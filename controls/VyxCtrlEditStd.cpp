@@ -311,9 +311,12 @@ bool CVyxCtrlEditStd::OpenOwnEditor(bool visible)
     ApplyEditorFont();
     FitEditorHeight();
     editor->LimitText(!m_bRightAlignment && m_nTextLength > 0 ? m_nTextLength : 0);
+    // A text kept as read because it is no number is not padded as one.
     if (m_bNumeric && m_eDrawType == kEditDrawStructured && m_eLeadingZeroes != kLzNone &&
-        vyxedit::ParseNumber(m_strValue) > 0 && m_strValue.size() < m_nTextLength)
+        vyxedit::IsNumberText(m_strValue) && vyxedit::ParseNumber(m_strValue) > 0 &&
+        m_strValue.size() < m_nTextLength)
         m_strValue = vyxedit::Pad(m_strValue, m_eLeadingZeroes, m_nTextLength - int(m_strValue.size()));
+    m_strEditStart = m_strValue;
     return true;
 }
 
@@ -434,7 +437,10 @@ void CVyxCtrlEditStd::EndEdit()
             in.leadingZeroes = m_eLeadingZeroes;
             in.textLength = m_nTextLength;
             const vyxstd::NumberResult r = vyxstd::NormaliseNumber(in);
-            m_strValue = r.value;
+            // Only a number the user typed or changed is normalised: a value passed through as
+            // it stood keeps its text (the range still decides what its summary is given).
+            if (m_strValue != m_strEditStart)
+                m_strValue = r.value;
             numeric = r.numeric;
             x = r.x;
         }

@@ -117,6 +117,11 @@ void CFillReport::AddTooWide(CVyxCtrl& field)
         m_tooWide << name;
 }
 
+void CFillReport::AddLongerThanBox(CVyxCtrl& field, const QString& value)
+{
+    m_longerThanBox << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), value);
+}
+
 QString CFillReport::Text() const
 {
     QStringList parts;
@@ -130,6 +135,11 @@ QString CFillReport::Text() const
         parts << QStringLiteral("Ezekben a mezőkben az érték nem fér el a mező dobozában; a teljes érték "
                                 "megmaradt, és kisebb betűvel jelenik meg:\n") +
                      m_tooWide.join(u'\n');
+    if (!m_longerThanBox.isEmpty())
+        parts << QStringLiteral("Ezekben a mezőkben az érték hosszabb, mint amennyit a mező doboza mutat; a teljes "
+                                "érték megmaradt, így kerül a mentésbe és az XML-be, de a doboz a képernyőn és "
+                                "nyomtatásban is csak az elejét mutatja:\n") +
+                     m_longerThanBox.join(u'\n');
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -295,7 +305,15 @@ void CVyxCtrlEdit::DeleteCertificate()
 
 // ---- number normalisation
 
-bool CVyxCtrlEdit::NormaliseNumber()
+bool CVyxCtrlEdit::KeptSinceEditorOpened() const
+{
+    for (const CVyxCtrlEdit* f : Chain(false))
+        if (f->m_pEditor && f->m_strValue != f->m_strEditStart)
+            return false;
+    return true;
+}
+
+bool CVyxCtrlEdit::NormaliseNumber(bool rewrite)
 {
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
     QString joined = m_strValue;
@@ -307,9 +325,12 @@ bool CVyxCtrlEdit::NormaliseNumber()
             f->m_strValue = f->m_strDefault;
     };
     if (m_nMinValue != m_nMaxValue && (x < m_nMinValue || x > m_nMaxValue)) {
-        reset();
+        if (rewrite)
+            reset();
         return false;
     }
+    if (!rewrite)
+        return true;
     if (x == 0 && joined.isEmpty()) {
         reset();
         return true;
@@ -497,7 +518,7 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         const std::vector<CVyxCtrlEdit*> chain = Chain(true);
         for (std::size_t i = 0; i < chain.size(); ++i) {
             CVyxCtrlEdit* f = chain[i];
-            if (f->m_bNumeric)
+            if (f->m_bNumeric && f->m_eSubType != kEditTeaor && f->m_eSubType != kEditDistrict)
                 t = vyxedit::NumberFromOutside(t, true);
             const bool hidden = !f->m_pEditor;
             if (hidden)
@@ -529,15 +550,21 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         // blanks (another program's or a hand edit's "1 500 000,25") are joined: the field
         // groups the digits itself when it shows them, and the filing XML takes none.
         // Dots beside a decimal comma, or several dots, group digits ("1.500.000,25").
-        if (f->m_bNumeric)
+        // A code (a TEÁOR code, a district) is no amount: "10.41" stays as it came.
+        if (f->m_bNumeric && f->m_eSubType != kEditTeaor && f->m_eSubType != kEditDistrict)
             t = vyxedit::NumberFromOutside(t, f->m_nDecimals >= 0);
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
             f->SetValue(t);
             f->ReportNotNumber(t);
             // A text wider than a one-line box is kept whole (nothing from outside is lost) and
             // drawn smaller where it does not fit; a fill names it, as typing it would be refused.
-            if (CFillReport* report = CFillReport::Current(); report && !f->TakesOneLine(f->m_strValue))
-                report->AddTooWide(*f);
+            // A value longer than the characters the box shows is kept whole and named too.
+            if (CFillReport* report = CFillReport::Current()) {
+                if (const int shown = f->DrawnLength(); shown >= 0 && f->m_strValue.size() > shown)
+                    report->AddLongerThanBox(*f, f->m_strValue);
+                else if (!f->TakesOneLine(f->m_strValue))
+                    report->AddTooWide(*f);
+            }
             f->MarkPageModified();
             break;
         }

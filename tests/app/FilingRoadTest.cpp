@@ -632,6 +632,250 @@ TEST_F(FilingRoad, AValueWiderThanItsBoxIsKeptWholeNamedAndPrintedInsideIt)
     AppPrinter::Forget();
 }
 
+// The sample's "Megjegyzés" on the second page (control 1037) made an amount with two decimals
+// and a range, written to the filing XML as "Összeg" (the form's own amount is left unnamed).
+static void MakeRemarkAnAmount(CKvrEditorDoc& doc)
+{
+    CVyxCtrlEdit* remark = nullptr;
+    CVyxCtrlEdit* amount = nullptr;
+    for (CVyxCtrl* c : doc.m_DesignerPages[1]->m_Controls) {
+        if (c->GetName() == u"Megjegyzés"_s)
+            remark = dynamic_cast<CVyxCtrlEdit*>(c);
+        if (c->GetName() == u"Összeg"_s)
+            amount = dynamic_cast<CVyxCtrlEdit*>(c);
+    }
+    ASSERT_NE(remark, nullptr);
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(remark->GetId(), 1037);
+    remark->m_bNumeric = true;
+    remark->m_nDecimals = 2;
+    remark->m_nMinValue = 0;
+    remark->m_nMaxValue = 1000000;
+    remark->m_strXmlName = u"Összeg"_s;
+    remark->m_nXmlTagTabOrder = amount->m_nXmlTagTabOrder;
+    amount->m_strXmlName.clear();
+}
+
+// An amount read from a filing XML (kept as read because it is no number, with more decimals
+// than the field gives a typed number, or outside the field's range) is passed through by every
+// road that ends an edit: a click and Tab, Shift+Tab, Enter, a click on another field, a page
+// change, and Tab on the saved form reopened. It stays as read, and "XML fájl készítése" writes
+// it as read. A number the user types there is normalised as before.
+TEST_F(FilingRoad, AnAmountKeptAsReadStaysAsReadWhicheverRoadPassesThroughIt)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form, MakeRemarkAnAmount);
+    const struct
+    {
+        const char* name;
+        QString read;  // in the filing XML
+        QString value; // what the field holds
+        QString xml;   // what the next filing XML writes
+    } rows[] = {
+        {"a comma before a dot", u"1,500.25"_s, u"1,500.25"_s, u"1,500.25"_s},
+        {"a word", u"abc"_s, u"abc"_s, u"abc"_s},
+        {"three decimals", u"12.345"_s, u"12,345"_s, u"12.345"_s},
+        {"outside the range", u"1.500.000,25"_s, u"1500000,25"_s, u"1500000.25"_s},
+    };
+    const auto showPage = [&](CKvrEditorDoc* doc, int page) {
+        for (int turns = 0; turns < 4 && doc->m_nCurrentPage != page; ++turns) {
+            Window()->setFocus();
+            QTest::keyClick(Window(), doc->m_nCurrentPage < page ? Qt::Key_PageDown : Qt::Key_PageUp);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(doc->m_nCurrentPage, page);
+    };
+    const auto closeAll = [&] {
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+    };
+    // The roads through the field: the editor opened by a click, then ended.
+    const struct
+    {
+        const char* name;
+        std::function<void(CKvrEditorDoc*)> leave;
+    } roads[] = {
+        {"Tab", [&](CKvrEditorDoc*) { Key(Qt::Key_Tab); }},
+        {"Shift+Tab", [&](CKvrEditorDoc*) { Key(Qt::Key_Backtab, Qt::ShiftModifier); }},
+        {"Enter", [&](CKvrEditorDoc*) { Key(Qt::Key_Return); }},
+        {"a click on another field", [&](CKvrEditorDoc* doc) { Click(Named(doc, u"Darab"_s)); }},
+        {"a page change", [&](CKvrEditorDoc* doc) { showPage(doc, 0); }},
+        {"Tab on, Shift+Tab back into it by the keyboard, Tab on",
+         [&](CKvrEditorDoc* doc) {
+             Key(Qt::Key_Tab);
+             Key(Qt::Key_Backtab, Qt::ShiftModifier);
+             auto* field = static_cast<CVyxCtrlEdit*>(Named(doc, u"Megjegyzés"_s));
+             ASSERT_NE(field->m_pEditor, nullptr) << "back in the field";
+             EXPECT_EQ(field->m_pEditor->Text(), field->GetValue());
+             Key(Qt::Key_Tab);
+         }},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fresh = m_folder.Path(u"Átmenő%1.vyx"_s.arg(++n));
+        WriteCopy(form, fresh, false);
+        const QString given = m_folder.Path(u"Beolvasott%1.xml"_s.arg(n));
+        QFile file(given);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Összeg>"_s + row.read +
+                    u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
+        file.close();
+
+        CKvrEditorDoc* doc = Open(fresh);
+        ASSERT_NE(doc, nullptr);
+        RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, given);
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+        ASSERT_EQ(ValueOf(doc, u"Megjegyzés"_s), row.value);
+        // The frame in front again once the file dialog has gone.
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        for (const auto& road : roads) {
+            SCOPED_TRACE(road.name);
+            CVyxCtrl* field = Named(doc, u"Megjegyzés"_s);
+            showPage(doc, doc->GetPageIndex(field->m_pPage));
+            Click(field);
+            ASSERT_TRUE(IsEditor(Focus()));
+            EXPECT_EQ(static_cast<QPlainTextEdit*>(Focus())->toPlainText(), row.value) << "shown as it is";
+            const QPointer<QWidget> opened = Focus();
+            road.leave(doc);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(opened.isNull()) << "the road ended the edit";
+            Window()->EndEdit(false);
+            EXPECT_EQ(ValueOf(doc, u"Megjegyzés"_s), row.value);
+        }
+
+        // Saved where the read proposes, reopened, passed through by Tab, written.
+        const QString saved = doc->GetPathName();
+        QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return save->isEnabled(); }));
+        save->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(doc->IsModified());
+        closeAll();
+        CKvrEditorDoc* reopened = Open(saved);
+        ASSERT_NE(reopened, nullptr);
+        ASSERT_EQ(ValueOf(reopened, u"Megjegyzés"_s), row.value);
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        CVyxCtrl* field = Named(reopened, u"Megjegyzés"_s);
+        showPage(reopened, reopened->GetPageIndex(field->m_pPage));
+        Click(field);
+        Key(Qt::Key_Tab);
+        Window()->EndEdit(false);
+        EXPECT_EQ(ValueOf(reopened, u"Megjegyzés"_s), row.value);
+        const QString xml = m_folder.Path(u"Továbbadott%1.xml"_s.arg(n));
+        m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+        RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+        const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
+        ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
+        EXPECT_TRUE(written.contains(u"<Összeg>"_s + row.xml + u"</Összeg>"_s)) << written.toStdString();
+
+        // Typed over, the number is normalised as a typed one always was.
+        if (n == 1) {
+            m_frame->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+            Click(field);
+            Key(Qt::Key_A, Qt::ControlModifier);
+            Type(u"007,5"_s);
+            Key(Qt::Key_Tab);
+            Window()->EndEdit(false);
+            EXPECT_EQ(ValueOf(reopened, u"Megjegyzés"_s), u"7,5"_s);
+        }
+        closeAll();
+        m_services.ClearMessageBoxes();
+    }
+}
+
+// A TEÁOR code read in that its box cannot show whole (more than the 4 characters the box draws,
+// or written with a dot as another program may write it) is kept as read and named in the read's
+// notice with its page, field and value; the saved form and the next filing XML hold the same. A
+// code the box shows whole is not named.
+TEST_F(FilingRoad, ATeaorCodeItsBoxCannotShowWholeIsNamedAndKeptAsRead)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form, [](CKvrEditorDoc& doc) {
+        CDocPageSettings* first = doc.m_DesignerPages[0];
+        auto* code = dynamic_cast<CVyxCtrlEdit*>(first->FindControlByName(u"Irányítószám"_s));
+        auto* name = dynamic_cast<CVyxCtrlEdit*>(first->FindControlByName(u"Település"_s));
+        ASSERT_NE(code, nullptr);
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(code->GetId(), 1009);
+        EXPECT_EQ(name->GetId(), 1010);
+        code->m_eSubType = kEditTeaor;
+        code->m_strXmlName = u"TEÁOR25"_s;
+        code->m_nXmlTagTabOrder = 90;
+        name->m_eSubType = kEditTeaorName;
+    });
+    const struct
+    {
+        const char* name;
+        QString code;
+        bool named;
+    } rows[] = {
+        {"five digits", u"08111"_s, true},
+        {"with a dot", u"10.41"_s, true},
+        {"four digits", u"0811"_s, false},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString fresh = m_folder.Path(u"Teáor%1.vyx"_s.arg(++n));
+        WriteCopy(form, fresh, false);
+        const QString given = m_folder.Path(u"Kód%1.xml"_s.arg(n));
+        QFile file(given);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><TEÁOR25>"_s + row.code +
+                    u"</TEÁOR25><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
+        file.close();
+
+        CKvrEditorDoc* doc = Open(fresh);
+        ASSERT_NE(doc, nullptr);
+        m_services.ClearMessageBoxes();
+        RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, given);
+        ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+        EXPECT_EQ(ValueOf(doc, u"Irányítószám"_s), row.code) << "kept as read";
+        QString notice;
+        for (const platform::TaskDialogParams& box : m_services.MessageBoxes())
+            if (box.mainInstruction == u"Kérjük, ellenőrizze a beolvasott adatokat!"_s)
+                notice = box.content;
+        const qsizetype heading = notice.indexOf(u"hosszabb, mint amennyit a mező doboza mutat"_s);
+        EXPECT_EQ(heading >= 0, row.named) << notice.toStdString();
+        EXPECT_EQ(notice.contains(u"1. oldal, TEÁOR25: \u201E"_s + row.code + u"\u201D"_s), row.named)
+            << notice.toStdString();
+
+        // Saved and reopened: the same code; the next filing XML carries it.
+        const QString saved = doc->GetPathName();
+        QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return save->isEnabled(); }));
+        save->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(doc->IsModified());
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        CKvrEditorDoc* reopened = Open(saved);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(ValueOf(reopened, u"Irányítószám"_s), row.code);
+        const QString xml = m_folder.Path(u"Kód tovább%1.xml"_s.arg(n));
+        m_services.ScriptAnswer({platform::IDYES, false}); // "Folytatja az Xml fájl generálását"
+        RunWithFile(CKvrEditorDoc::kCmdFileMakingXmlDocument, xml);
+        const QString written = QString::fromUtf8(testsupport::ReadAll(xml));
+        ASSERT_FALSE(written.isEmpty()) << "the filing XML was written";
+        EXPECT_TRUE(written.contains(u"<TEÁOR25>"_s + row.code + u"</TEÁOR25>"_s)) << written.toStdString();
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        m_services.ClearMessageBoxes();
+    }
+}
+
 // The ".vyx" a read proposes is a file of its own: another window's file is not saved over, and
 // a file there is replaced only when the user says so ("Nem", the default, keeps it).
 TEST_F(FilingRoad, SavingWhereTheReadProposesAsksAndRefusesAnotherWindowsFile)

@@ -10,6 +10,7 @@
 #include "tests/support/FormsTestHost.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -104,6 +105,7 @@ public:
     {
         QString text;
         QRectF rect;
+        int pixelSize; // the font's
     };
     QPaintEngine* paintEngine() const override { return &m_engine; }
     const std::vector<Piece>& Pieces() const { return m_engine.pieces; }
@@ -147,8 +149,9 @@ private:
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
             const QPointF at = painter()->transform().map(p);
-            pieces.push_back({item.text(), QRectF(at.x(), at.y() - item.ascent(), item.width(),
-                                                  item.ascent() + item.descent())});
+            pieces.push_back({item.text(),
+                              QRectF(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent()),
+                              item.font().pixelSize()});
         }
         Type type() const override { return QPaintEngine::User; }
         std::vector<Piece> pieces;
@@ -464,6 +467,10 @@ TEST_F(ControlDraw, TextIsDrawnWholeInsideItsBoxWhateverTheTextSize)
     wideCombo->m_strValue = place(wideCombo, QStringLiteral("Korlátolt felelősségű társaság, amely egy nagyon hosszú "
                                                             "nevű választás a listában"),
                                   340, 250, 30);
+    // One word with nowhere to break it ("-", "@" or "."), wider than the box though its height
+    // holds one line of it.
+    auto* oneWord = new CVyxCtrlEditMulti(&host, page, 9, 0);
+    oneWord->m_strValue = place(oneWord, QStringLiteral("Árvíztűrőtükörfúrógépkorlátoltfelelősségűtársaság"), 380, 250, 90);
     const auto letters = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
     const struct
     {
@@ -479,13 +486,14 @@ TEST_F(ControlDraw, TextIsDrawnWholeInsideItsBoxWhateverTheTextSize)
         {"a chain's short line", chainFirst, false},
         {"a chain's line too wide even at the normal size", chainSecond, false},
         {"a combo too wide even at the normal size", wideCombo, false},
+        {"a multi-line field holding one word wider than its box", oneWord, false},
     };
     for (int output : {int(kOutPreview), int(kOutScreen)}) {
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             SCOPED_TRACE(output == kOutScreen ? "screen" : "printed");
             if (output == kOutScreen && (row.field == combo || row.field == multi || row.field == date ||
-                                         row.field == wideCombo))
+                                         row.field == wideCombo || row.field == oneWord))
                 continue; // on the screen only the text field's rule
             CTextRecorder sheet;
             {
@@ -493,7 +501,12 @@ TEST_F(ControlDraw, TextIsDrawnWholeInsideItsBoxWhateverTheTextSize)
                 const int normal = row.field->GetFontHeight(p, output != kOutScreen, 1.0, false);
                 const CVyxRect r = row.field->GetDrawRect(p, output != kOutScreen);
                 const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
-                if (row.field != chainFirst) { // it fits; its chain's other line does not
+                if (row.field == oneWord) {
+                    // Its height holds a line of the word at the normal size, its width does not.
+                    const QFontMetricsF metrics(row.field->MakeFont(normal), p.device());
+                    ASSERT_LE(metrics.height(), box.height());
+                    ASSERT_GT(metrics.horizontalAdvance(row.field->GetValue()), box.width());
+                } else if (row.field != chainFirst) { // it fits; its chain's other line does not
                     ASSERT_FALSE(row.field->TextFitsBox(p, 2 * normal, row.field->GetValue(), box, row.field == multi))
                         << "the doubled size does not fit";
                     ASSERT_EQ(row.field->TextFitsBox(p, normal, row.field->GetValue(), box, row.field == multi),
@@ -512,6 +525,21 @@ TEST_F(ControlDraw, TextIsDrawnWholeInsideItsBoxWhateverTheTextSize)
             }
             EXPECT_EQ(letters(drawn), letters(row.field->GetValue()));
         }
+    }
+
+    // The chain's two lines are drawn at one size, the size its tightest line needs, on the
+    // screen and on paper.
+    for (int output : {int(kOutPreview), int(kOutScreen)}) {
+        SCOPED_TRACE(output == kOutScreen ? "screen" : "printed");
+        CTextRecorder sheet;
+        {
+            QPainter p(&sheet);
+            chainFirst->Draw(p, false, output);
+            chainSecond->Draw(p, false, output);
+        }
+        ASSERT_FALSE(sheet.Pieces().empty());
+        for (const CTextRecorder::Piece& piece : sheet.Pieces())
+            EXPECT_EQ(piece.pixelSize, sheet.Pieces().front().pixelSize) << piece.text.toStdString();
     }
 }
 

@@ -233,6 +233,75 @@ TEST_F(EditField, NumberNormalisation)
     }
 }
 
+// Ending an edit normalises only a number the user typed or changed: under every rule of the
+// normalisation (decimals, a whole number rounded, padding, a range, a decimal part of its own in
+// a chain), a value the editor opened on and was left as it was stays as it stood, and the same
+// field typed into is normalised.
+TEST_F(EditField, EndingAnEditNormalisesOnlyANumberTheUserChanged)
+{
+    const struct
+    {
+        const char* name;
+        int decimals;
+        int leadingZeroes;
+        int textLength;
+        int minValue, maxValue;
+        const char* kept;     // the value the field holds and the user passes through
+        const char* typed;    // what the user types instead
+        const char* endsAs;   // what the typed value ends as
+    } rows[] = {
+        {"no number, two decimals", 2, kLzNone, 0, 0, 0, "1,500.25", "007,5", "7,5"},
+        {"a word, two decimals", 2, kLzNone, 0, 0, 0, "abc", "12", "12"},
+        {"more decimals than the field's", 2, kLzNone, 0, 0, 0, "12,345", "012,3", "12,3"},
+        {"a whole number rounded", 0, kLzNone, 0, 0, 0, "2,5", "3,5", "4"},
+        {"leading zeroes", 0, kLzLeadingZeroes, 5, 0, 0, "42", "7", "00007"},
+        {"leading spaces", 0, kLzLeadingSpaces, 5, 0, 0, "12", "42", "   42"},
+        {"a decimal part of its own", -1, kLzNone, 0, 0, 0, "5,1", "6,2", "6.2"},
+        {"outside the range", 0, kLzNone, 0, 1, 9, "12", "", "def"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool typing : {false, true}) {
+            SCOPED_TRACE(typing ? "typed" : "passed through");
+            CVyxCtrlEdit* f = Add(1);
+            f->m_bNumeric = true;
+            f->m_nDecimals = row.decimals;
+            f->m_eLeadingZeroes = row.leadingZeroes;
+            f->m_nTextLength = row.textLength;
+            f->m_nMinValue = row.minValue;
+            f->m_nMaxValue = row.maxValue;
+            f->m_strDefault = u"def"_s;
+            f->m_strValue = QString::fromUtf8(row.kept);
+            ASSERT_TRUE(f->OnClicked());
+            ASSERT_NE(f->m_pEditor, nullptr);
+            EXPECT_EQ(f->m_pEditor->Text(), QString::fromUtf8(row.kept)) << "the editor shows it as it is";
+            if (typing)
+                edittest::TypeInto(f, QString::fromUtf8(row.typed));
+            f->EndEdit();
+            EXPECT_EQ(f->m_pEditor, nullptr);
+            EXPECT_EQ(f->m_strValue, QString::fromUtf8(typing ? row.endsAs : row.kept));
+            delete page->RemoveControl(f->GetId());
+        }
+    }
+
+    // A number split over a chain (its whole part, then its decimal part), passed through: both
+    // parts stay; the whole part changed is normalised with the chain as before.
+    std::vector<CVyxCtrlEdit*> c{Add(1, 20), Add(2, 130)};
+    Link(c);
+    for (CVyxCtrlEdit* f : c) {
+        f->m_bNumeric = true;
+        f->m_eLeadingZeroes = kLzNone;
+    }
+    c[1]->m_nDecimals = -1;
+    c[0]->m_strValue = u"12"_s;
+    c[1]->m_strValue = u"5"_s;
+    ASSERT_TRUE(c[1]->OnClicked());
+    c[0]->EndEdit();
+    EXPECT_EQ(c[0]->m_strValue, u"12"_s);
+    EXPECT_EQ(c[1]->m_strValue, u"5"_s);
+    EXPECT_EQ(c[0]->GetFullValue(), u"12,5"_s);
+}
+
 TEST_F(EditField, ChainValuesAndXmlText)
 {
     std::vector<CVyxCtrlEdit*> c = Chain3();
@@ -276,6 +345,59 @@ TEST_F(EditField, ChainValuesAndXmlText)
     EXPECT_TRUE(c[0]->IsDefault());
     c[1]->m_strXmlName.clear();
     EXPECT_FALSE(c[0]->IsDefault());
+}
+
+// A value from outside longer than the characters its box shows (a TEÁOR code past 4, a district
+// past 2, a text past the field's length, the rest a structured chain's last cells cannot show)
+// is kept as it came and named with its page, field and value; one the box shows whole is not.
+TEST_F(EditField, AFillNamesAValueLongerThanItsBoxShows)
+{
+    page->m_strPageName = u"Lap"_s;
+    const struct
+    {
+        const char* name;
+        int subType;
+        int drawType;
+        int textLength;
+        int fields; // in the chain
+        QString given;
+        QString kept; // by the last field of the chain
+        bool named;
+    } rows[] = {
+        {"a TEÁOR code of five digits", kEditTeaor, kEditDrawNormal, 0, 1, u"08111"_s, u"08111"_s, true},
+        {"a TEÁOR code with a dot", kEditTeaor, kEditDrawNormal, 0, 1, u"10.41"_s, u"10.41"_s, true},
+        {"a TEÁOR code of four digits", kEditTeaor, kEditDrawNormal, 0, 1, u"0811"_s, u"0811"_s, false},
+        {"a district of three digits", kEditDistrict, kEditDrawNormal, 0, 1, u"123"_s, u"123"_s, true},
+        {"a text past the field's length", kEditStandard, kEditDrawNormal, 5, 1, u"ABCDEFG"_s, u"ABCDEFG"_s, true},
+        {"a text the field's length holds", kEditStandard, kEditDrawNormal, 5, 1, u"ABCDE"_s, u"ABCDE"_s, false},
+        {"cells past the chain's last field", kEditStandard, kEditDrawStructured, 4, 2, u"123456789"_s, u"56789"_s, true},
+        {"cells the chain holds", kEditStandard, kEditDrawStructured, 4, 2, u"12345678"_s, u"5678"_s, false},
+    };
+    std::uint16_t id = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CVyxCtrlEdit*> chain;
+        for (int i = 0; i < row.fields; ++i) {
+            CVyxCtrlEdit* f = Add(++id, 20 + 110 * i);
+            f->m_eSubType = row.subType;
+            f->m_eDrawType = row.drawType;
+            f->m_nTextLength = row.textLength;
+            chain.push_back(f);
+        }
+        Link(chain);
+        chain[0]->m_strXmlName = u"Kód"_s;
+        QString notice;
+        {
+            CFillReport report;
+            chain[0]->SetFullValue(row.given);
+            notice = report.Text();
+        }
+        EXPECT_EQ(chain.back()->m_strValue, row.kept);
+        EXPECT_EQ(notice.contains(u"hosszabb, mint amennyit a mező doboza mutat"_s), row.named) << notice.toStdString();
+        EXPECT_EQ(notice.contains(u": \u201E"_s + row.kept + u"\u201D"_s), row.named) << notice.toStdString();
+        for (CVyxCtrlEdit* f : chain)
+            delete page->RemoveControl(f->GetId());
+    }
 }
 
 TEST_F(EditField, SetFullValueSpreadsOverStructuredCells)

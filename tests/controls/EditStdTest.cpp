@@ -301,6 +301,51 @@ TEST_F(EditStd, EditorOpensOverTheFieldAndEndsWithTheNumberRules)
     EXPECT_EQ(r->m_pEditor->Limit(), 0);
 }
 
+// A number field of the family passed through by a click keeps what it holds (a text kept as
+// read, more decimals than the field gives a typed number, a number outside its range); the same
+// field typed into ends with the number rules.
+TEST_F(EditStd, APassedThroughNumberKeepsItsTextATypedOneIsNormalised)
+{
+    const struct
+    {
+        const char* name;
+        int decimals;
+        int minValue, maxValue;
+        const char* kept;
+        const char* typed;
+        const char* endsAs;
+    } rows[] = {
+        {"no number", 2, 0, 0, "1,500.25", "007,5", "7,5"},
+        {"more decimals", 2, 0, 0, "12,345", "012,3", "12,3"},
+        {"outside the range", 0, 1, 9, "12", "7", "7"},
+    };
+    std::uint16_t id = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (bool typing : {false, true}) {
+            SCOPED_TRACE(typing ? "typed" : "passed through");
+            CVyxCtrlEditStd* f = Add(++id, 20);
+            f->m_bNumeric = true;
+            f->m_nDecimals = row.decimals;
+            f->m_eLeadingZeroes = kLzNone;
+            f->m_nMinValue = row.minValue;
+            f->m_nMaxValue = row.maxValue;
+            f->m_strDefault = QStringLiteral("D");
+            f->m_strValue = QString::fromUtf8(row.kept);
+            ASSERT_TRUE(f->OnClicked());
+            ASSERT_NE(f->m_pEditor, nullptr);
+            if (typing) {
+                f->m_pEditor->SetSel(0, -1);
+                QTest::keyClicks(f->m_pEditor, QString::fromUtf8(row.typed));
+            }
+            f->EndEdit();
+            EXPECT_EQ(f->m_strValue, QString::fromUtf8(typing ? row.endsAs : row.kept));
+            Flush();
+            delete page->RemoveControl(f->GetId());
+        }
+    }
+}
+
 TEST_F(EditStd, PickListFieldsKeepTheirButton)
 {
     // A currency field (a SubType with a pick list) is a standard field in a working page.
