@@ -393,8 +393,9 @@ TEST_F(FormPageCommands, SectionCheckListsWhatTheDocumentCheckFindsInTheSection)
         expected << head + QStringLiteral("|Irsz: A kötelező mező nincs kitöltve")
                  << head + QStringLiteral("|Kelte: érvénytelen dátum");
         EXPECT_EQ(rows, expected);
-        if (c.schema)
+        if (c.schema) {
             EXPECT_EQ(section->m_nStateImage, 3) << "the head marked faulty";
+        }
 
         // Each row shows the head's page, from the second page.
         for (int i = 0; i < list->GetItemCount(); ++i) {
