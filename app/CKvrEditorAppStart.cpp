@@ -482,11 +482,11 @@ void CKvrEditorApp::AttachDesignerGrid(QWidget* host, std::function<CKvrEditorPa
     // A committed edit of either grid reaches the active page window as a post naming what was
     // shown; the page applies it only while that is still shown (and, for a control, selected).
     bar->SetRefreshPoster(&CKvrEditorPageDlg::PostRefreshProperties);
-    // The document server's Shift+Ctrl right click on a form shows the pane.
+    // The document server's Shift+Ctrl right click on a form shows the pane on its grid's tab.
     if (auto* frame = qobject_cast<CMainFrame*>(bar->parent()))
         services.showPropertiesPane = [frame = QPointer<CMainFrame>(frame)] {
             if (frame)
-                frame->ShowPropertiesBar(true);
+                frame->ShowInspectedProperties();
         };
     // The pane goes with the frame: the services must not keep a dangling grid.
     QObject::connect(grid, &QObject::destroyed, [] {

@@ -399,6 +399,9 @@ public:
     // How many times the pane rules ran (not the early returns): for tests.
     int PaneUpdateCount() const { return m_paneUpdates; }
     void ShowPropertiesBar(bool show);
+    // The document server's inspection: the properties pane shown and raised with its
+    // "Tulajdonságok" tab in front, where the inspected field's rows are (nothing outside "-d").
+    void ShowInspectedProperties();
     // The properties pane's content area (the designer's grid goes here).
     QWidget* PropertiesHost() const;
     // Navigation-bar pages: the new tab's id (-1 when the bar is missing).

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include <QDockWidget>
+#include <QTabWidget>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMenuBar>
@@ -395,4 +396,15 @@ void CMainFrame::ShowPropertiesBar(bool show)
     if (!m_propertiesDock || show == m_propertiesDock->isVisible())
         return;
     m_propertiesDock->setVisible(show && m_documentServer);
+}
+
+void CMainFrame::ShowInspectedProperties()
+{
+    if (!m_propertiesDock || !m_documentServer)
+        return;
+    ShowPropertiesBar(true);
+    // The pane may stand on another tab, or behind another pane of its dock area: the rows just
+    // filled would stay hidden.
+    m_propertiesDock->Tabs()->setCurrentWidget(m_propertiesDock->Grid());
+    m_propertiesDock->raise();
 }

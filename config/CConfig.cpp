@@ -1,7 +1,9 @@
 #include "config/CConfig.h"
 
 #include "config/CConfigArchive.h"
+#include "config/CTempFolderLock.h"
 #include "core/Folders.h"
+#include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "platform/AppServices.h"
@@ -94,6 +96,20 @@ bool IsOwnFolder(const QString& folder, const QString& defaultFolder)
     if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder))
         return true;
     return QFileInfo::exists(folder + kOwnMarker);
+}
+
+// The files of the temporary folder (its subfolders stay), the running copies' lock excepted:
+// removing it would let the next start take a fresh lock while this copy runs.
+void DeleteTempFolderFiles(const QString& folder)
+{
+    const QString lockName = QString::fromUtf16(CTempFolderLock::kFileName);
+    const QFileInfoList files =
+        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& file : files) {
+        if (file.fileName() == lockName || (file.isSymLink() && file.isDir()))
+            continue;
+        CIOFileSystem::RemoveFile(file.absoluteFilePath());
+    }
 }
 
 void MarkOwnFolder(const QString& folder)
@@ -363,13 +379,19 @@ bool CConfig::PrepareTempFolders()
     m_strTempDir = temp;
 
     // Only a folder the program made (or its default folder) is emptied; a folder named by an
-    // ini value and made by someone else is used as it is.
+    // ini value and made by someone else is used as it is. Another copy running on the folder
+    // ("-d" copies included) still uses its files, its signature files and pictures: only a
+    // start that finds no other copy holding the folder's lock empties it.
     bool own = false;
     if (FolderExists(temp)) {
         own = IsOwnFolder(temp, defaultTemp);
-        if (own) {
-            DeleteFolderContents(temp + u'*', false);
+        const CTempFolderLock::Hold hold = m_tempLock.Take(temp);
+        if (own && hold == CTempFolderLock::Hold::Alone) {
+            DeleteTempFolderFiles(temp);
             MarkOwnFolder(temp);
+        } else if (own) {
+            TracePrint(u"Temp Dir=%s may be used by another running copy: not emptied", temp);
+            own = false;
         } else {
             TracePrint(u"Temp Dir=%s was not created by the program: not emptied", temp);
         }
@@ -380,7 +402,7 @@ bool CConfig::PrepareTempFolders()
         if (!CreateWritable(temp))
             return false;
         MarkOwnFolder(temp);
-        own = true;
+        own = m_tempLock.Take(temp) == CTempFolderLock::Hold::Alone;
     }
 
     m_strSignDir = temp + QStringLiteral("sign/");
@@ -398,6 +420,9 @@ bool CConfig::PrepareTempFolders()
                 return false;
         }
     }
+
+    // Emptied: this copy now uses the folder beside any copy started after it.
+    m_tempLock.Share();
 
     m_strCacheDir = temp + QStringLiteral("cache/");
     if (!FolderExists(m_strCacheDir + QStringLiteral("xsd/"))) {

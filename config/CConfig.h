@@ -3,6 +3,7 @@
 // the program, the in-memory definitions database and the worker that fills it. Exactly one
 // instance, theConfig, serves the program; tests make their own.
 
+#include "config/CTempFolderLock.h"
 #include "config/KvrCommonTable.h"
 #include "config/SqlWrapper.h"
 
@@ -217,6 +218,8 @@ private:
     QByteArray m_configArchive;
     QByteArray m_contentsArchive;
     QString m_strLegalDbFolder;
+    // This copy's hold on its temporary folder, kept for the whole run.
+    CTempFolderLock m_tempLock;
     SetupDialog m_setupDialog;
     WordProbe m_wordProbe;
 };

@@ -301,6 +301,9 @@ void CVyxCtrlEdit::DeleteCertificate()
     const QString path = CertificatePath(m_strAttachedFile);
     if (!path.isEmpty())
         QFile::remove(path);
+    // Deleted on purpose: the document's next save does not bring it back.
+    if (CKvrEditorDoc* doc = GetDocument())
+        doc->ForgetSignFile(m_strAttachedFile);
 }
 
 // ---- number normalisation

@@ -74,7 +74,7 @@ bool CKvrEditorDoc::DoSaveForHost(const QString& path, bool replace)
     }
     SetTitle(m_strFullTitle);
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+        shell->SetMainCaption(PageCaption());
     SetModifiedFlag(!saved);
     // A save as only starts the host's rename; a save answers whether the file was written, so
     // that a close never drops changes that did not reach the disk.

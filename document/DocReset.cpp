@@ -198,6 +198,7 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
                 for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
                     QFile::remove(file.absoluteFilePath());
         }
+        m_SignFileCopies.clear();
         m_nSignCounter = 0;
     }
 

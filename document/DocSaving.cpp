@@ -380,7 +380,7 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         SetTitle(newTitle);
     }
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+        shell->SetMainCaption(PageCaption());
     SetModifiedFlag(!saved);
     return saved;
 }

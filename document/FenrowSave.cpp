@@ -145,7 +145,7 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
                 page->CheckXml();
     }
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+        shell->SetMainCaption(PageCaption());
     SetModifiedFlag(!saved);
     return saved;
 }

@@ -372,7 +372,7 @@ bool CKvrEditorDoc::LoadXmlFile(const QString& path, int source)
     }
     // 9. The caption bar.
     if (IFormDocShell* shell = FormDocShell())
-        shell->SetMainCaption(QStringLiteral("%1. oldal - %2").arg(std::max(1, m_nCurrentPage + 1)).arg(m_strFullTitle));
+        shell->SetMainCaption(PageCaption());
     return read;
 }
 

@@ -54,6 +54,13 @@ int CKvrEditorDoc::GetPageCount() const
     return int(g_bDesignerMode ? m_DesignerPages.size() : m_DocumentPages.size());
 }
 
+QString CKvrEditorDoc::PageCaption() const
+{
+    if (GetPageCount() == 0)
+        return m_strFullTitle;
+    return QStringLiteral("%1. oldal - %2").arg(std::clamp(m_nCurrentPage, 0, GetPageCount() - 1) + 1).arg(m_strFullTitle);
+}
+
 void CKvrEditorDoc::AddDocumentPage(CDocPageSettings* page)
 {
     m_DocumentPages.push_back(page);

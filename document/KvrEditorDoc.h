@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -69,6 +70,9 @@ public:
 
     // ---- pages (designer list in designer mode, document list otherwise)
     int GetPageCount() const;
+    // The caption bar's text: "<n>. oldal - <title>" for the current page; the title alone when
+    // no page is left (the designer deleted the last one).
+    QString PageCaption() const;
     // Appends to the document list and the PageId map; the document owns the page.
     void AddDocumentPage(CDocPageSettings* page);
     // Appends a designer page with its background record (both owned).
@@ -150,6 +154,11 @@ public:
     bool LoadDatas(XMLNode* section, int modifyId, int businessTypeId, const QString& companyForm);
     // Makes the signature folder (only below m_strSignRoot); false when unset or not made.
     bool CreateSignFolder();
+    // A signature file deleted on purpose: the next save no longer brings it back.
+    void ForgetSignFile(const QString& name);
+    // The certificates as the file last read or written holds them (bare name → bytes): a save
+    // that finds one gone from the signature folder takes it from here.
+    std::map<QString, QByteArray> m_SignFileCopies;
     // The XML entry name made from a file title: the part after the last "]", plus ".xml".
     static QString XmlEntryNameFromTitle(const QString& title);
     // The probe of an open archive: true when it is a form document (an "*.xml" entry, or a
@@ -614,6 +623,10 @@ public:
 private:
     void ReportError(bool interactive, const QString& text, const QString& content = {});
     void RemoveSignFolder();
+    // The certificates a save writes: the signature folder's, and those of m_SignFileCopies gone
+    // from it (put back into it). Throws CThrownText (Hungarian) for a certificate that can be
+    // read neither from the folder nor from the copies.
+    std::map<QString, QByteArray> SignFilesToSave();
 
     std::unique_ptr<XMLTree> m_Xml;
     IPageWindow* m_pPageWindow = nullptr;

@@ -13,6 +13,7 @@
 #include "core/GeneralHelpers.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/ThrownText.h"
+#include "core/Trace.h"
 #include "core/XMLEntity.h"
 #include "core/XMLTree.h"
 #include "document/DocSaving.h"
@@ -230,6 +231,47 @@ bool CKvrEditorDoc::CreateSignFolder()
     return QDir().mkpath(m_strTempFolder);
 }
 
+void CKvrEditorDoc::ForgetSignFile(const QString& name)
+{
+    m_SignFileCopies.erase(name);
+}
+
+std::map<QString, QByteArray> CKvrEditorDoc::SignFilesToSave()
+{
+    // The signature folder's certificates as they are now (a signer's new certificate included).
+    std::map<QString, QByteArray> certificates;
+    if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
+        const QFileInfoList files =
+            QDir(m_strTempFolder).entryInfoList({QStringLiteral("*.cer")}, QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files) {
+            QFile in(file.absoluteFilePath());
+            if (in.open(QIODevice::ReadOnly)) {
+                certificates[file.fileName()] = in.readAll();
+            } else if (!m_SignFileCopies.count(file.fileName())) {
+                throw CThrownText(QStringLiteral("A(z) \"%1\" tanúsítványfájl nem olvasható (%2), ezért a "
+                                                 "dokumentum nem lett mentve.")
+                                      .arg(file.fileName(), in.errorString()));
+            }
+        }
+    }
+    // A certificate the document was read with (or last saved with) that is gone from the folder
+    // (emptied by hand or by an older copy's start) is taken from that file's copy and put back.
+    for (const auto& [name, bytes] : m_SignFileCopies) {
+        if (certificates.count(name))
+            continue;
+        TracePrint(u"Signature file %s missing from the document's folder: taken from the file read", name);
+        certificates[name] = bytes;
+        if (CreateSignFolder() && DocFileIsBareName(name)) {
+            const QString target = QDir(m_strTempFolder).filePath(name);
+            QSaveFile out(target);
+            if (DocFileIsInside(m_strTempFolder, target) && out.open(QIODevice::WriteOnly)
+                && out.write(bytes) == bytes.size())
+                out.commit();
+        }
+    }
+    return certificates;
+}
+
 void CKvrEditorDoc::RemoveSignFolder()
 {
     // Only a folder below the configuration's sign folder is ever emptied.
@@ -301,6 +343,7 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
     CSaveFeedback feedback(*this);
     const bool wasModified = IsModified();
     const QString oldEntryName = m_strXmlEntryName;
+    std::map<QString, QByteArray> certificates;
     try {
         if (m_strXmlEntryName.isEmpty() || g_bDesignerMode)
             m_strXmlEntryName = XmlEntryNameFromTitle(QFileInfo(path).completeBaseName());
@@ -312,13 +355,9 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
         writer.Add(m_strXmlEntryName, xml);
         for (CDocPageSettings* page : m_DesignerPages)
             page->SaveToArchive(writer);
-        if (!m_strTempFolder.isEmpty() && QFileInfo(m_strTempFolder).isDir()) {
-            const QDir folder(m_strTempFolder);
-            const QFileInfoList certificates =
-                folder.entryInfoList({QStringLiteral("*.cer")}, QDir::Files, QDir::Name);
-            for (const QFileInfo& certificate : certificates)
-                writer.AddFile(certificate.fileName(), certificate.absoluteFilePath());
-        }
+        certificates = SignFilesToSave();
+        for (const auto& [name, bytes] : certificates)
+            writer.Add(name, bytes);
         if (!m_MetaData.isEmpty())
             writer.Add(QStringLiteral("Meta.data"), m_MetaData);
         if (!g_bDesignerMode)
@@ -345,6 +384,7 @@ bool CKvrEditorDoc::OnSaveDocument(const QString& path)
     CDocument::SetModifiedFlag(false);
     m_bSavedState = true;
     m_strOwnFile = path;
+    m_SignFileCopies = std::move(certificates);
     return true;
 }
 
@@ -486,18 +526,21 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
         const QString text = QString::fromUtf8(bytes);
 
         const std::vector<int> certificates = archive.FindMatches(QStringLiteral("*.cer"));
+        m_SignFileCopies.clear();
         if (!certificates.empty() && m_strTempFolder.isEmpty())
             CreateSignFolder();
         for (int index : certificates) {
             const QString name = archive.GetFileName(index);
             // Only bare names, written inside the signature folder (never beside or above it).
-            if (!DocFileIsBareName(name) || m_strTempFolder.isEmpty())
-                continue;
-            const QString target = QDir(m_strTempFolder).filePath(name);
-            if (!DocFileIsInside(m_strTempFolder, target))
+            if (!DocFileIsBareName(name))
                 continue;
             QByteArray certificate;
             archive.ExtractToMemory(index, certificate);
+            // Kept as read: a save carries it even when the folder has lost it.
+            m_SignFileCopies[name] = certificate;
+            const QString target = m_strTempFolder.isEmpty() ? QString() : QDir(m_strTempFolder).filePath(name);
+            if (target.isEmpty() || !DocFileIsInside(m_strTempFolder, target))
+                continue;
             QSaveFile out(target);
             if (out.open(QIODevice::WriteOnly) && out.write(certificate) == certificate.size())
                 out.commit();

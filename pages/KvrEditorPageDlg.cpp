@@ -114,6 +114,9 @@ CKvrEditorPageDlg::~CKvrEditorPageDlg()
     // The designer's selection is detached from the window that goes.
     if (m_hooks.clearSelection)
         m_hooks.clearSelection();
+    // In every mode: the grids let go of what this window showed (the document server's
+    // inspection fills them in filling mode too), so no row of a closed form stays.
+    ClearDesignerGridsOfThisWindow();
     // The pages outlive the window: they must not keep pointing at it, nor at the in-place
     // editors that go with it as its children.
     if (m_pDocument) {
@@ -702,9 +705,11 @@ bool CKvrEditorPageDlg::ChangePage(int index, bool force, bool selectHead)
     m_pKeyboardControl = nullptr;
     if (!m_pCurPage) {
         m_paintLock.Unlock(this, false);
-        // No such page (the last one deleted): the grids let go of the page shown before.
+        // No such page (the last one deleted): the grids let go of the page shown before, and
+        // the caption no longer names it.
         if (m_hooks.setProperties)
             m_hooks.setProperties();
+        ShowCaption();
         update();
         return false;
     }

@@ -229,8 +229,11 @@ bool CKvrEditorView::event(QEvent* e)
 
 QString CKvrEditorView::CaptionText() const
 {
-    if (!m_pDocument || !m_pPageWnd->GetCurrentPage())
+    if (!m_pDocument)
         return {};
+    // No page left (the designer deleted the last one): the document's name, and no page.
+    if (!m_pPageWnd->GetCurrentPage())
+        return m_pDocument->GetTitle();
     return platform::FormatW(u"%d. oldal - %s", m_pPageWnd->GetCurrentPageIndex() + 1, m_pDocument->GetTitle());
 }
 
@@ -287,7 +290,8 @@ void CKvrEditorView::ShowCaption()
 void CKvrEditorView::OnActivateView(bool activate)
 {
     // Another view being deactivated is never closed from here (the old in-frame preview was).
-    if (activate && m_pPageWnd->GetCurrentPage())
+    // Without a page too: the caption then names this document alone, not the one before.
+    if (activate)
         ShowCaption();
 }
 

@@ -72,7 +72,7 @@ public:
     // placed by PagePosition. The form view and the block views share it.
     static void LayoutPageOnCanvas(QScrollArea* view, QWidget* canvas, QWidget* page, int margin, bool redraw);
     // The caption text "%d. oldal - %s" of the current page (the caption bar, or the view's
-    // own strip until the main frame installs its caption bar).
+    // own strip until the main frame installs its caption bar); the title alone without a page.
     QString CaptionText() const;
     static void SetCaptionHook(std::function<void(const QString&)> hook);
     // The main window's page caption as installed (empty: none); the block views use it too.

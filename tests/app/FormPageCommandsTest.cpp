@@ -466,6 +466,13 @@ TEST_F(FormPageCommands, DeletingTheLastDesignerPageEndsNothing)
     EXPECT_FALSE(enabled(CKvrEditorDoc::kCmdEditDeletePage));
     EXPECT_FALSE(enabled(CKvrEditorDoc::kCmdEditChangeSelectedPage));
     EXPECT_TRUE(enabled(CKvrEditorDoc::kCmdEditInsertEmptyPage));
+    // The caption names the form and no page, and a save of the page-less form (Fájl > Mentés)
+    // leaves it so.
+    EXPECT_EQ(m_frame->CaptionText(), doc->GetTitle());
+    run(CMainFrame::kCmdFileSave);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(m_frame->CaptionText(), doc->GetTitle());
     // The command again, as a key or a stale menu would send it: nothing happens.
     m_services.ClearMessageBoxes();
     EXPECT_TRUE(m_frame->OnCmdMsg(CKvrEditorDoc::kCmdEditDeletePage));

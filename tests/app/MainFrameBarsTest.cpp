@@ -599,7 +599,31 @@ TEST_F(BarsFixture, ServerModeShiftCtrlRightClickShowsTheFieldsPropertiesReadOnl
             EXPECT_EQ(name->GetValue().toString(), QStringLiteral("Cégnév1"));
             EXPECT_EQ(field->GetName(), QStringLiteral("Cégnév1"));
             EXPECT_FALSE(view->GetDocument()->IsModified());
+
+            // The pane left on its "XML struktúra" tab: the next inspection brings the
+            // "Tulajdonságok" tab with the field's rows forward.
+            QTabBar* tabs = frame->PropertiesBar()->Tabs()->tabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            ASSERT_EQ(frame->PropertiesBar()->Tabs()->currentIndex(), 1);
+            ASSERT_FALSE(grid->isVisible());
+            QContextMenuEvent again(QContextMenuEvent::Mouse, at, page->mapToGlobal(at),
+                                    Qt::ShiftModifier | Qt::ControlModifier);
+            QApplication::sendEvent(page, &again);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(frame->PropertiesBar()->Tabs()->tabText(frame->PropertiesBar()->Tabs()->currentIndex()),
+                      QStringLiteral("Tulajdonságok"));
+            EXPECT_TRUE(grid->isVisible());
+            EXPECT_EQ(DesignerServices()->ShownControl(), field);
         }
+        // Closing the form (filling mode, the inspected field shown) empties both grids: no row
+        // of a form that is gone stays for the designer to show.
+        ASSERT_FALSE(g_bDesignerMode);
+        frame->OnCmdMsg(CMainFrame::kCmdCloseWindow);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->Children().empty(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->GetPropertyCount(), 0);
+        EXPECT_EQ(frame->PropertiesBar()->XmlGrid()->GetPropertyCount(), 0);
+        EXPECT_EQ(DesignerServices()->ShownControl(), nullptr);
         frame.reset();
         // The services forget the pane with its frame.
         EXPECT_EQ(DesignerServices()->PropertyGrid(), nullptr);

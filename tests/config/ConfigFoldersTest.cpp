@@ -176,6 +176,38 @@ TEST_F(ConfigFolders, StartUpCleanUpStaysInsideOwnFolders)
     EXPECT_FALSE(QFileInfo::exists(made + QStringLiteral("left.tmp")));
 }
 
+// A start beside a copy that runs on the same temporary folder (a "-d" copy as well: every copy
+// holds the folder, none needs the hand-over socket for it) leaves what that copy uses: its files,
+// the signature files and the pictures. The running copy's own emptying kept the folder's lock,
+// and once it has ended, the next start empties the folder again.
+TEST_F(ConfigFolders, StartBesideARunningCopyEmptiesNothing)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    Touch(temp + QStringLiteral("left.tmp"));
+    ASSERT_EQ(m_config->Init(false), 0); // the running copy's start: alone, it empties
+    EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("left.tmp")));
+    const QStringList used = {QStringLiteral("designer-a1b2c3.vyx"), QStringLiteral("sign/ABC_1/Sign1.cer"),
+                              QStringLiteral("images/kep.png")};
+    for (const QString& file : used)
+        Touch(temp + file);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        CConfig beside;
+        beside.SetArchives(Pack({}), {});
+        ASSERT_EQ(beside.Init(false), 0);
+        EXPECT_EQ(beside.m_strSignDir, m_config->m_strSignDir);
+        for (const QString& file : used)
+            EXPECT_TRUE(QFileInfo::exists(temp + file)) << file.toStdString();
+    }
+    m_config.reset();
+    CConfig next;
+    next.SetArchives(Pack({}), {});
+    ASSERT_EQ(next.Init(false), 0);
+    for (const QString& file : used)
+        EXPECT_FALSE(QFileInfo::exists(temp + file)) << file.toStdString();
+}
+
 TEST_F(ConfigFolders, SetupDialogAndItsFailures)
 {
     // Stored folders that are empty force the dialog; cancelling it gives 2.

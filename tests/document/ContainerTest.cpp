@@ -367,6 +367,72 @@ TEST_F(ContainerTest, EntryRulesOfContainersMadeHere)
     }
 }
 
+// The certificates a form was read with reach its next save whatever became of its signature
+// folder: gone from it (written as read, and put back), or no signature folder at all. A reset
+// form, whose certificates went on purpose, saves none of them; a certificate made since that can
+// no longer be read stops the save with its reason, and the file stays as it was. Run as an
+// ordinary user: for root no file is unreadable.
+TEST_F(ContainerTest, SaveKeepsTheCertificatesTheFormWasReadWith)
+{
+    if (testsupport::RunAsOrdinaryUser())
+        return;
+    const QString path = MakeContainer(QStringLiteral("aláírt.vyx"), {{QStringLiteral("d.xml"), MinimalXml().toUtf8()},
+                                                                      {QStringLiteral("Sign1.cer"), "egy"},
+                                                                      {QStringLiteral("Sign2.cer"), "kettő"}});
+    const auto signEntries = [](const QString& container) {
+        std::map<QString, QByteArray> signs;
+        for (const auto& [name, bytes] : Entries(container))
+            if (name.endsWith(QStringLiteral(".cer")))
+                signs[name] = bytes;
+        return signs;
+    };
+    const std::map<QString, QByteArray> read = signEntries(path);
+    ASSERT_EQ(read.size(), 2u);
+    {
+        SCOPED_TRACE("signature folder emptied");
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OpenDocument(path, false)) << qPrintable(doc->m_strLastError);
+        const QString folder = doc->m_strTempFolder;
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        const QString saved = Path(QStringLiteral("mentett.vyx"));
+        ASSERT_TRUE(doc->OnSaveDocument(saved)) << qPrintable(doc->m_strLastError);
+        EXPECT_EQ(signEntries(saved), read);
+        EXPECT_EQ(ReadAll(QDir(folder).filePath(QStringLiteral("Sign2.cer"))), read.at(QStringLiteral("Sign2.cer")));
+    }
+    {
+        SCOPED_TRACE("no signature folder");
+        CKvrEditorDoc doc;
+        ASSERT_TRUE(doc.OpenDocument(path, false)) << qPrintable(doc.m_strLastError);
+        ASSERT_TRUE(doc.m_strTempFolder.isEmpty());
+        const QString saved = Path(QStringLiteral("mappa nélkül.vyx"));
+        ASSERT_TRUE(doc.OnSaveDocument(saved)) << qPrintable(doc.m_strLastError);
+        EXPECT_EQ(signEntries(saved), read);
+    }
+    {
+        SCOPED_TRACE("reset");
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OpenDocument(path, false));
+        doc->ResetToDefault();
+        const QString saved = Path(QStringLiteral("alaphelyzet.vyx"));
+        ASSERT_TRUE(doc->OnSaveDocument(saved)) << qPrintable(doc->m_strLastError);
+        EXPECT_TRUE(signEntries(saved).empty());
+    }
+    {
+        SCOPED_TRACE("a new certificate that cannot be read");
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OpenDocument(path, false));
+        const QString made = QDir(doc->m_strTempFolder).filePath(doc->GetNextSignFileName());
+        ASSERT_TRUE(made.endsWith(QStringLiteral("Sign3.cer")));
+        ASSERT_TRUE(WriteAll(made, "három"));
+        ASSERT_TRUE(QFile::setPermissions(made, QFileDevice::WriteOwner));
+        const QByteArray before = ReadAll(path);
+        EXPECT_FALSE(doc->OnSaveDocument(path));
+        EXPECT_TRUE(doc->m_strLastError.startsWith(QStringLiteral("A(z) \"Sign3.cer\" tanúsítványfájl nem olvasható")))
+            << qPrintable(doc->m_strLastError);
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
 TEST_F(ContainerTest, BadContainersGiveTheirMessageAndTouchNothing)
 {
     const QByteArray xml = MinimalXml().toUtf8();
