@@ -29,6 +29,7 @@ CKvrEditorDoc::CKvrEditorDoc()
 {
     // The program's open-read-only request is taken by this document and cleared.
     m_bReadOnly = CFormContext::Get().TakeOpenReadOnly();
+    m_bSwitchReopen = CFormContext::Get().TakeSwitchReopen();
     m_strSignRoot = CFormContext::Get().m_strSignRoot;
     m_strSchemaFolder = CFormContext::Get().m_strSchemaFolder;
 }
@@ -184,7 +185,15 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
     return nullptr;
 }
 
-void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
+void CKvrEditorDoc::SetModifiedFlag(bool modified)
+{
+    // A read-only form takes no change while it is filled in: a mark then comes from its own
+    // reading (a version raised, say) and is nothing to save. The designer edits it all the same;
+    // such an edit is marked, so that closing the form asks and Mentés másként can keep it.
+    CDocument::SetModifiedFlag(modified && (!m_bReadOnly || g_bDesignerMode));
+}
+
+void CKvrEditorDoc::RestoreModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified); }
 
 void CKvrEditorDoc::FreeNodeTree()
 {
