@@ -149,6 +149,8 @@ void CMainFrame::OnViewChangeDesignerMode()
         // only proposed by a filing-XML read: the private copy is neither.
         QString ownFile;
         bool proposed = false;
+        // The document's identifier ("KvrDocID.txt"), which the designer's copy does not hold.
+        QString docId;
     };
     std::vector<Reopen> reopen;
     // A switch given up removes the copies made for it.
@@ -189,6 +191,7 @@ void CMainFrame::OnViewChangeDesignerMode()
             r.readOnly = form->m_bReadOnly;
             r.ownFile = form->m_strOwnFile;
             r.proposed = form->m_bProposedPath;
+            r.docId = form->m_strDocId;
         }
         if (const platform::CBaseDoc* base = child->BaseDoc()) {
             r.id = base->m_DocId;
@@ -250,6 +253,7 @@ void CMainFrame::OnViewChangeDesignerMode()
         if (form) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;
+            form->m_strDocId = r.docId;
         }
         FitInfoBlocksToIcons();
         if (form)

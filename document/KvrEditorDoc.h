@@ -115,8 +115,8 @@ public:
     // True when the form's Version is above the program's (its version without the last number):
     // a form only the document server opens, and never writes back.
     bool IsNewerThanProgram() const;
-    // The modified flag becomes the flag, unless the document is read-only outside the designer
-    // (the designer's edits of a read-only form are marked).
+    // The modified flag becomes the flag, except that a read-only document does not become
+    // modified outside the designer (the designer's edits of a read-only form are marked).
     void SetModifiedFlag(bool modified = true) override;
     // The flag exactly as given, read-only or not: the designer switch gives a reopened form the
     // flag it had, an edit made in the designer included.
