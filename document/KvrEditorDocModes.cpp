@@ -260,14 +260,23 @@ bool CKvrEditorDoc::WorkingCopyOpensIn(const QString& path, bool designer, QStri
         // The probe the open runs outside the designer.
         CZipArchive archive;
         archive.SetPassword(platform::ContainerObfuscation());
+        bool opened = false;
         bool form = false;
+        bool backgrounds = true;
         try {
-            form = archive.OpenFile(path) && GetFormDocType(archive, nullptr, nullptr, nullptr, nullptr);
+            opened = archive.OpenFile(path);
+            form = opened && GetFormDocType(archive, nullptr, nullptr, nullptr, nullptr);
+            backgrounds = opened && !archive.FindMatches(QStringLiteral("*.emf")).empty();
         } catch (const CZipException&) {
             form = false;
         }
         if (!form) {
-            reason = unreadable;
+            // A form is known by its pages' backgrounds: pages without any are refused there.
+            reason = opened && !backgrounds
+                ? QStringLiteral("A nyomtatvány oldalainak nincs háttere, háttér nélkül pedig nem hagyhatja el a "
+                                 "tervezőt. Adjon hátteret az oldalaknak (Szerkesztés > Háttér dokumentum "
+                                 "lecserélése), vagy zárja be a nyomtatványt.")
+                : unreadable;
             return false;
         }
     }
