@@ -1004,8 +1004,9 @@ TEST_F(FormDocModesTest, DocumentServerReaderClauses)
     g_bDesignerMode = false;
 }
 
-// A form newer than the program, opened on the document server, is never written over: no
-// change makes it modified, and Mentés is off in the designer too and writes nothing.
+// A form newer than the program, opened on the document server, is never written over: while it
+// is filled in no change makes it modified (in the designer an edit is marked, so that closing
+// asks), and Mentés is off in both modes and writes nothing.
 TEST_F(FormDocModesTest, DocumentServerKeepsNewerFormsAsTheyAre)
 {
     const bool oldServer = theConfig.m_bDocumentServerMode;
@@ -1021,7 +1022,7 @@ TEST_F(FormDocModesTest, DocumentServerKeepsNewerFormsAsTheyAre)
         ASSERT_TRUE(doc.OpenXmlDocument(xml, QStringLiteral("t"), true));
         doc.SetPathName(path, false);
         doc.SetModifiedFlag(true);
-        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.IsModified(), designer);
         EXPECT_FALSE(doc.IsCommandEnabled(CKvrEditorDoc::kCmdFileSave, {true, false}));
         doc.OnFileSave();
         EXPECT_EQ(ModesRead(path), bytes);
