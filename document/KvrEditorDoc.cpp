@@ -190,11 +190,17 @@ void CKvrEditorDoc::SetModifiedFlag(bool modified)
     // A read-only form takes no change while it is filled in: a mark then comes from its own
     // reading (a version raised, say) and is nothing to save. The designer edits it all the same;
     // such an edit is marked, so that closing the form asks and Mentés másként can keep it, and
-    // the mark stays (a refused save keeps it) until the edit is saved or given up.
-    CDocument::SetModifiedFlag(modified && (!m_bReadOnly || g_bDesignerMode || IsModified()));
+    // the mark carried out of the designer stays (a refused save keeps it) until it is cleared.
+    if (!modified)
+        m_bDesignerEdit = false;
+    CDocument::SetModifiedFlag(modified && (!m_bReadOnly || g_bDesignerMode || m_bDesignerEdit));
 }
 
-void CKvrEditorDoc::RestoreModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified); }
+void CKvrEditorDoc::RestoreModifiedFlag(bool modified)
+{
+    m_bDesignerEdit = modified && m_bReadOnly;
+    CDocument::SetModifiedFlag(modified);
+}
 
 void CKvrEditorDoc::FreeNodeTree()
 {

@@ -217,6 +217,9 @@ public:
     // Set while the designer switch's working copy is written (its entry named after the
     // document).
     bool m_bWritingWorkingCopy = false;
+    // A read-only form's edit made in the designer and carried out of it by the switch: marked
+    // until the flag is cleared.
+    bool m_bDesignerEdit = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
     // ==== Node root, opening and saving, supplement pages, reset and the page bar ====
