@@ -7,6 +7,7 @@
 
 #include "app/CKvrEditorApp.h"
 #include "core/Trace.h"
+#include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
 #include "controls/VyxCtrlGroup.h"
 #include "pages/DesignerCommands.h"
@@ -127,15 +128,18 @@ void CMainFrame::OnViewChangeDesignerMode()
 {
     CTraceScope scope(u"CMainFrame::OnViewChangeDesignerMode");
     // Every open form is saved as a unique copy in the working folder (never under its title),
-    // closed and reopened in the other mode from that copy with its modified flag; a refused
-    // save keeps the form and the mode.
+    // closed and reopened in the other mode from that copy with its modified flag. Nothing is
+    // closed before every copy is known to open in the other mode: a refused save or a copy
+    // that would not open keeps every form and the mode as they were.
     // The reopened document carries on where the closed one stood: its outside id, owner,
-    // "Meta.data" (the designer's open reads no package), saved flag, opened path and title.
+    // "Meta.data" (the designer's open reads no package), saved flag, opened path and title,
+    // and its read-only state.
     struct Reopen
     {
         QString copy, oldPath, title;
         int origin = platform::eDocOriginSystem;
         bool modified = false;
+        bool readOnly = false;
         platform::DOCID_TYPE id;
         QPointer<QObject> owner;
         QByteArray metaData;
@@ -145,51 +149,76 @@ void CMainFrame::OnViewChangeDesignerMode()
         // only proposed by a filing-XML read: the private copy is neither.
         QString ownFile;
         bool proposed = false;
+        // The document's identifier ("KvrDocID.txt"), which the designer's copy does not hold.
+        QString docId;
     };
     std::vector<Reopen> reopen;
+    // A switch given up removes the copies made for it.
+    const auto giveUp = [&reopen] {
+        for (const Reopen& r : reopen)
+            QFile::remove(r.copy);
+    };
     for (CChildFrame* child : Children()) {
         platform::CDocument* doc = child->Document();
-        if (!doc)
+        if (!doc || child->TemplateId() != kTplForm)
             continue;
-        if (child->TemplateId() == kTplForm) {
-            const QString folder = WorkingFolder();
-            if (folder.isEmpty())
-                return;
-            QTemporaryFile probe(folder + QStringLiteral("designer-XXXXXX.vyx"));
-            probe.setAutoRemove(false);
-            if (!probe.open())
-                return;
-            const QString copy = probe.fileName();
-            probe.close();
-            const bool modified = doc->IsModified();
-            auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
-            const QString ownFile = form ? form->m_strOwnFile : QString();
-            const bool proposed = form && form->m_bProposedPath;
-            if (!doc->OnSaveDocument(copy)) {
-                QFile::remove(copy);
-                return;
-            }
+        const QString folder = WorkingFolder();
+        if (folder.isEmpty())
+            return giveUp();
+        QTemporaryFile probe(folder + QStringLiteral("designer-XXXXXX.vyx"));
+        probe.setAutoRemove(false);
+        if (!probe.open())
+            return giveUp();
+        const QString copy = probe.fileName();
+        probe.close();
+        const bool modified = doc->IsModified();
+        auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+        const bool written = form ? form->SaveWorkingCopy(copy) : doc->OnSaveDocument(copy);
+        if (!form)
             doc->SetModifiedFlag(modified);
-            Reopen r;
-            r.copy = copy;
-            r.oldPath = doc->GetPathName();
-            r.title = doc->GetTitle();
-            r.origin = child->DocOrigin();
-            r.modified = modified;
-            r.ownFile = ownFile;
-            r.proposed = proposed;
-            if (const platform::CBaseDoc* base = child->BaseDoc()) {
-                r.id = base->m_DocId;
-                r.owner = base->m_pOwner;
-                r.metaData = base->m_MetaData;
-                r.saved = base->m_bSaved;
-                r.openedPath = base->m_strOpenedPath;
-                r.openedTitle = base->m_strOpenedTitle;
-            }
-            reopen.push_back(r);
-        } else if (IsDesignerSwitchedKind(child->TemplateId()) && !doc->SaveModified()) {
+        if (!written) {
+            QFile::remove(copy);
+            return giveUp();
+        }
+        Reopen r;
+        r.copy = copy;
+        r.oldPath = doc->GetPathName();
+        // The whole title: the one shown may be cut to twenty characters.
+        r.title = form && !form->m_strFullTitle.isEmpty() ? form->m_strFullTitle : doc->GetTitle();
+        r.origin = child->DocOrigin();
+        r.modified = modified;
+        if (form) {
+            r.readOnly = form->m_bReadOnly;
+            r.ownFile = form->m_strOwnFile;
+            r.proposed = form->m_bProposedPath;
+            r.docId = form->m_strDocId;
+        }
+        if (const platform::CBaseDoc* base = child->BaseDoc()) {
+            r.id = base->m_DocId;
+            r.owner = base->m_pOwner;
+            r.metaData = base->m_MetaData;
+            r.saved = base->m_bSaved;
+            r.openedPath = base->m_strOpenedPath;
+            r.openedTitle = base->m_strOpenedTitle;
+        }
+        reopen.push_back(r);
+        // The copy is read as the other mode will read it; one that would not open there keeps
+        // everything as it is, and the form is named by its title (the copy is no file of the
+        // user's).
+        QString reason;
+        if (form && !form->WorkingCopyOpensIn(copy, !g_bDesignerMode, reason)) {
+            giveUp();
+            ShowErrorBox((g_bDesignerMode ? QStringLiteral("A(z) '%1' nyomtatvány miatt a tervezői eszközök nem kapcsolhatók ki.")
+                                          : QStringLiteral("A(z) '%1' nyomtatvány miatt a tervezői eszközök nem kapcsolhatók be."))
+                             .arg(r.title),
+                         reason + QStringLiteral("\nA nyitott dokumentumok és a mód változatlanok maradtak."));
             return;
         }
+    }
+    for (CChildFrame* child : Children()) {
+        platform::CDocument* doc = child->Document();
+        if (doc && IsDesignerSwitchedKind(child->TemplateId()) && !doc->SaveModified())
+            return giveUp();
     }
     // Forms, contract templates and nonprofit forms go; web pages (the contents page among
     // them), PDF and Word documents stay open as they are.
@@ -203,19 +232,34 @@ void CMainFrame::OnViewChangeDesignerMode()
     g_bDesignerMode = !g_bDesignerMode;
     UpdatePanesForActiveChild(nullptr, true);
     for (const Reopen& r : reopen) {
+        // The reopening asks and tells nothing the first open did, and keeps a read-only form so.
+        CFormContext::Get().RequestOpenReadOnly(r.readOnly);
+        CFormContext::Get().RequestSwitchReopen();
         platform::CDocument* doc = FileOpen(r.copy, r.title, r.origin);
+        CFormContext::Get().RequestOpenReadOnly(false);
+        CFormContext::Get().RequestSwitchReopen(false);
         if (CKvrEditorApp* app = CKvrEditorApp::Instance())
             app->RemoveFromRecentFileList(r.copy); // the private copy is no file of the user's
-        if (!doc)
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->AddTempFile(r.copy);
+        if (!doc) {
+            // Read a moment ago, so only a copy gone meanwhile gets here: the form is named.
+            ShowErrorBox(QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(r.title));
             continue;
+        }
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
-        if (auto* form = dynamic_cast<CKvrEditorDoc*>(doc)) {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+        if (form) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;
+            form->m_strDocId = r.docId;
         }
         FitInfoBlocksToIcons();
-        doc->SetModifiedFlag(r.modified);
+        if (form)
+            form->RestoreModifiedFlag(r.modified);
+        else
+            doc->SetModifiedFlag(r.modified);
         if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {
             base->SetOrigin(r.origin, r.id.IsNone() ? nullptr : &r.id, r.owner);
             base->m_MetaData = r.metaData;
@@ -223,8 +267,6 @@ void CMainFrame::OnViewChangeDesignerMode()
             base->m_strOpenedPath = r.openedPath;
             base->m_strOpenedTitle = r.openedTitle;
         }
-        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
-            app->AddTempFile(r.copy);
     }
     const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
     for (CChildFrame* child : Children())

@@ -299,7 +299,10 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
     }
     // The title: the caller's, else the document's own, else the file name without extension
     // (a block document gets the whole name: its own SetTitle cuts only its ".vyx").
+    // A form's own title is its whole one: the title shown may be cut to twenty characters.
     QString chosen = title;
+    if (const auto* form = dynamic_cast<const CKvrEditorDoc*>(doc); chosen.isEmpty() && form)
+        chosen = form->m_strFullTitle;
     if (chosen.isEmpty())
         chosen = doc->GetTitle();
     if (chosen.isEmpty())

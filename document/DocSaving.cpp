@@ -256,6 +256,10 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
     CTraceScope scope(u"CKvrEditorDoc::DoSave");
     Q_UNUSED(replace);
     SaveEndPageModes(GetFirstPageWindow(), true);
+    // The file of a form newer than the program is never written over, by any road (told before
+    // any other question).
+    if (RefusesNewerFormTarget(path, true))
+        return false;
     if (!g_bDesignerMode) {
         if (GetDocOrigin() == kDocOriginFenrow)
             return DoSaveFenrow(path, replace);
@@ -504,7 +508,9 @@ bool CKvrEditorDoc::SaveModified()
         return true;
     if (answer == kSaveButtonSave) {
         const QString path = GetPathName();
-        if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0)
+        // A form newer than the program keeps its file: its changes go to a new one.
+        if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0
+            || RefusesNewerFormTarget(path, false))
             return DoSave({}, true);
         return DoSave(path, true);
     }

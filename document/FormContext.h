@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <utility>
+
 class CFormContext
 {
 public:
@@ -26,6 +28,11 @@ public:
         m_bOpenReadOnly = false;
         return readOnly;
     }
+    // Asks that the next form document made is the designer switch's reopening of one already
+    // open: the questions and notices its first open gave are not repeated.
+    void RequestSwitchReopen(bool reopen = true) { m_bSwitchReopen = reopen; }
+    // The request, cleared: a document takes it once, at construction.
+    bool TakeSwitchReopen() { return std::exchange(m_bSwitchReopen, false); }
 
     // Folders every new form document starts with (set once by the shell at start-up): the
     // configuration's "sign" folder, below which signature folders are made, and the schema
@@ -36,6 +43,7 @@ public:
 private:
     CFormContext() = default;
     bool m_bOpenReadOnly = false;
+    bool m_bSwitchReopen = false;
 };
 
 // Sets the designer flag for the lifetime of the object and gives the old value back after.

@@ -29,6 +29,7 @@ CKvrEditorDoc::CKvrEditorDoc()
 {
     // The program's open-read-only request is taken by this document and cleared.
     m_bReadOnly = CFormContext::Get().TakeOpenReadOnly();
+    m_bSwitchReopen = CFormContext::Get().TakeSwitchReopen();
     m_strSignRoot = CFormContext::Get().m_strSignRoot;
     m_strSchemaFolder = CFormContext::Get().m_strSchemaFolder;
 }
@@ -191,7 +192,22 @@ CVyxCtrl* CKvrEditorDoc::FindNextHead(HeadIterator& iterator)
     return nullptr;
 }
 
-void CKvrEditorDoc::SetModifiedFlag(bool modified) { CDocument::SetModifiedFlag(modified && !m_bReadOnly); }
+void CKvrEditorDoc::SetModifiedFlag(bool modified)
+{
+    // A read-only form takes no change while it is filled in: a mark then comes from its own
+    // reading (a version raised, say) and is nothing to save. The designer edits it all the same;
+    // such an edit is marked, so that closing the form asks and Mentés másként can keep it, and
+    // the mark carried out of the designer stays (a refused save keeps it) until it is cleared.
+    if (!modified)
+        m_bDesignerEdit = false;
+    CDocument::SetModifiedFlag(modified && (!m_bReadOnly || g_bDesignerMode || m_bDesignerEdit));
+}
+
+void CKvrEditorDoc::RestoreModifiedFlag(bool modified)
+{
+    m_bDesignerEdit = modified && m_bReadOnly;
+    CDocument::SetModifiedFlag(modified);
+}
 
 void CKvrEditorDoc::FreeNodeTree()
 {

@@ -120,8 +120,24 @@ public:
     // True when the form's Version is above the program's (its version without the last number):
     // a form only the document server opens, and never writes back.
     bool IsNewerThanProgram() const;
-    // The modified flag becomes the flag and not read-only.
+    // The modified flag becomes the flag, except that a read-only document does not become
+    // modified outside the designer (the designer's edits of a read-only form are marked).
     void SetModifiedFlag(bool modified = true) override;
+    // The flag exactly as given, read-only or not: the designer switch gives a reopened form the
+    // flag it had, an edit made in the designer included.
+    void RestoreModifiedFlag(bool modified);
+    // True (with a Hungarian message shown when report) when path names the file of a form newer
+    // than the program, which is never written over: its path or its own file.
+    bool RefusesNewerFormTarget(const QString& path, bool report);
+    // The designer switch's working copy at path (made by the caller): an unmodified form newer
+    // than the program is copied byte for byte from its own file (it keeps its version, its data
+    // and all the program does not know); any other form is saved there, its Document XML entry
+    // named after the document, never after the copy. The document's own file, name, entry,
+    // version and flags stay as they were. False when nothing usable was written.
+    bool SaveWorkingCopy(const QString& path);
+    // Whether this form's designer switch working copy at path opens in the given mode: read
+    // there without a view, as the switch's reopening reads it. False with the Hungarian reason.
+    bool WorkingCopyOpensIn(const QString& path, bool designer, QString& reason) const;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
@@ -205,6 +221,15 @@ public:
     bool m_bSavedState = false;
     bool m_bSuppressIcons = false;  // heads draw the blank state icon
     bool m_bLegacy = false;
+    // Made by the designer switch to reopen a form already open: the questions and notices of
+    // its first open are not repeated.
+    bool m_bSwitchReopen = false;
+    // Set while the designer switch's working copy is written (its entry named after the
+    // document).
+    bool m_bWritingWorkingCopy = false;
+    // A read-only form's edit made in the designer and carried out of it by the switch: marked
+    // until the flag is cleared.
+    bool m_bDesignerEdit = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
     // ==== Node root, opening and saving, supplement pages, reset and the page bar ====

@@ -47,6 +47,11 @@ const QString kDocFileUnknownType = QStringLiteral("Ismeretlen dokumentum típus
 const QString kDocFileStructureError = QStringLiteral("A struktúra beolvasása nem sikerült!");
 const QString kDocFileDataError = QStringLiteral("Az adatok beolvasása nem sikerült!");
 const QString kDocFileGoOn = QStringLiteral("Folytatja a beolvasást?");
+// The notice of a form newer than the program, opened on the document server.
+const QString kDocFileNewerNotice = QStringLiteral("Újabb verziójú sablonfájl");
+const QString kDocFileNewerReason = QStringLiteral(
+    "A nyomtatványt a program egy újabb verziója készítette, ezért csak megnézni és nyomtatni lehet. "
+    "Mentéskor elveszne belőle mindaz, amit ez a program nem ismer, ezért a fájlját a program nem írja felül.");
 const QString kDocFileBroken = QStringLiteral("Hibás vagy sérült fájl.");
 const QString kDocFileRememberedKey = QStringLiteral("E086EAA5-29F5-47A1-B729-D07EC993DAC5");
 
@@ -286,7 +291,9 @@ void CKvrEditorDoc::RemoveSignFolder()
 QString CKvrEditorDoc::BuildDocumentXml()
 {
     m_strFilledWith = m_strProgramVersion;
-    if (g_bDesignerMode) {
+    // The designer stamps its own template version and dates, but never on a form newer than the
+    // program: that one keeps its version wherever it is written.
+    if (g_bDesignerMode && !IsNewerThanProgram()) {
         const QString current = CurrentTemplateVersion(m_eFormDocType);
         m_strVersion = current.isEmpty() ? DocFileShortVersion(m_strProgramVersion) : current;
         m_strModified = DocFileToday();
@@ -338,15 +345,24 @@ QString CKvrEditorDoc::BuildDocumentXml()
 
 bool CKvrEditorDoc::OnSaveDocument(const QString& path)
 {
-    if (!CheckSaveFolder(path))
+    if (RefusesNewerFormTarget(path, true) || !CheckSaveFolder(path))
         return false;
     CSaveFeedback feedback(*this);
     const bool wasModified = IsModified();
     const QString oldEntryName = m_strXmlEntryName;
     std::map<QString, QByteArray> certificates;
     try {
-        if (m_strXmlEntryName.isEmpty() || g_bDesignerMode)
-            m_strXmlEntryName = XmlEntryNameFromTitle(QFileInfo(path).completeBaseName());
+        if (m_strXmlEntryName.isEmpty() || g_bDesignerMode) {
+            // The entry is named after the document: the file it is saved as, but for the
+            // designer switch's working copy its own path (or title), never the private copy.
+            QString name = QFileInfo(path).completeBaseName();
+            if (m_bWritingWorkingCopy)
+                name = !GetPathName().isEmpty() ? QFileInfo(GetPathName()).completeBaseName() : m_strFullTitle;
+            if (!name.isEmpty())
+                m_strXmlEntryName = XmlEntryNameFromTitle(name);
+            else if (m_strXmlEntryName.isEmpty())
+                m_strXmlEntryName = QStringLiteral("dokumentum.xml");
+        }
         const QByteArray xml = BuildDocumentXml().toUtf8();
 
         CZipWriter writer(platform::ContainerObfuscation());
@@ -761,7 +777,7 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         // "newer" than the program itself.
         const QString recorded = RecordedProgramVersion();
         const QString known = CompareVersions(recorded, m_strProgramVersion) >= 0 ? recorded : m_strProgramVersion;
-        if (interactive && services && CompareVersions(filledWith, known) > 0) {
+        if (interactive && services && !m_bSwitchReopen && CompareVersions(filledWith, known) > 0) {
             const int answer = AskWithUpdateButton(
                 QStringLiteral("Az adatfájl a program egy újabb verziójával lett elkészítve, ezért nem biztos, hogy a dokumentum helyesen jelenik meg!"),
                 platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, platform::TD_WARNING_ICON, kDocFileGoOn);
@@ -843,6 +859,17 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         if (services->TaskDialog(params).button != platform::IDYES)
             return false;
     }
+    if (m_bReadOnly && documentServer && IsNewerThanProgram() && services && interactive && !m_bSwitchReopen) {
+        // The staff are told once, when the form opens, why it only shows (the designer
+        // switch's reopening says nothing again).
+        platform::TaskDialogParams params;
+        params.title = services->DisplayName();
+        params.mainInstruction = kDocFileNewerNotice;
+        params.content = kDocFileNewerReason;
+        params.commonButtons = platform::TDCBF_OK_BUTTON;
+        params.icon = platform::TD_WARNING_ICON;
+        services->TaskDialog(params);
+    }
     if (!g_bDesignerMode) {
         XMLNode* datas = root->GetChild(1);
         if (datas && datas->IsElement() && datas->GetName() == QStringLiteral("Datas")
@@ -881,8 +908,10 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
     }
 
     if (g_bDesignerMode) {
+        // The designer's save stamps its own template version: a form of another version has
+        // that change to save, except one newer than the program, which keeps its own.
         const QString current = CurrentTemplateVersion(m_eFormDocType);
-        if (!current.isEmpty() && current != m_strVersion)
+        if (!current.isEmpty() && current != m_strVersion && !IsNewerThanProgram())
             SetModifiedFlag(true);
         return true;
     }

@@ -4,19 +4,25 @@
 #include "document/KvrEditorDoc.h"
 
 #include "controls/VyxCtrl.h"
+#include "core/Folders.h"
 #include "core/GeneralHelpers.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "document/FormContext.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "platform/AppServices.h"
+#include "platform/ContainerKey.h"
 #include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
+#include "platform/ZipArchive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -48,10 +54,12 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
 {
     switch (commandId) {
     case kCmdFileSave: {
-        // A form newer than the program is never written over (the designer would drop what it
-        // does not know of it).
+        // A form newer than the program is never written over (this program would drop what it
+        // does not know of it), in either mode: an edit made in the designer goes to a new file.
+        if (IsNewerThanProgram())
+            return false;
         if (g_bDesignerMode)
-            return !IsNewerThanProgram();
+            return true;
         if (m_eDocOrigin == platform::eDocOriginDownload || GetPathName().isEmpty())
             return false;
         const QFileInfo file(GetPathName());
@@ -172,6 +180,126 @@ void CKvrEditorDoc::ChangeDesignerMode()
         RebuildNodeTree();
     }
     OnDesignerModeChanged();
+}
+
+bool CKvrEditorDoc::RefusesNewerFormTarget(const QString& path, bool report)
+{
+    if (!IsNewerThanProgram() || path.isEmpty())
+        return false;
+    if (!IsSameFile(path, GetPathName()) && !IsSameFile(path, m_strOwnFile))
+        return false;
+    if (report)
+        ReportError(true, QStringLiteral("A nyomtatvány fájlja nem írható felül."),
+                    QStringLiteral("A nyomtatványt a program egy újabb verziója készítette: mentéskor elveszne belőle "
+                                   "mindaz, amit ez a program nem ismer. A változtatásokat a Fájl > Mentés másként "
+                                   "paranccsal új fájlba mentheti."));
+    return true;
+}
+
+bool CKvrEditorDoc::SaveWorkingCopy(const QString& path)
+{
+    const bool modified = IsModified();
+    // An untouched form newer than the program is copied as it lies on disk: read again from the
+    // copy it is the same form, its data and all this program does not know included.
+    if (IsNewerThanProgram() && !modified && !m_strOwnFile.isEmpty()) {
+        QFile source(m_strOwnFile);
+        QString error;
+        if (source.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = source.readAll();
+            if (!bytes.isEmpty() && WriteFileSafely(path, bytes, error))
+                return true;
+        }
+    }
+    // What the save changes in the document: given back afterwards, so that a switch refused
+    // later leaves the form exactly as it was.
+    const QString ownFile = m_strOwnFile;
+    const QString entryName = m_strXmlEntryName;
+    const QString version = m_strVersion;
+    const QString created = m_strCreated;
+    const QString changed = m_strModified;
+    const QString origVersion = m_strOrigVersion;
+    const QString filledWith = m_strFilledWith;
+    const int signCounter = m_nSignCounter;
+    const bool savedState = m_bSavedState;
+    const bool fresh = m_bFreshTemplate;
+    std::vector<bool> pages;
+    for (CDocPageSettings* page : m_DocumentPages)
+        pages.push_back(page->m_bModified);
+    m_bWritingWorkingCopy = true;
+    const bool saved = OnSaveDocument(path);
+    m_bWritingWorkingCopy = false;
+    m_strOwnFile = ownFile;
+    m_strXmlEntryName = entryName;
+    m_strVersion = version;
+    m_strCreated = created;
+    m_strModified = changed;
+    m_strOrigVersion = origVersion;
+    m_strFilledWith = filledWith;
+    m_nSignCounter = signCounter;
+    m_bSavedState = savedState;
+    m_bFreshTemplate = fresh;
+    for (size_t i = 0; i < pages.size() && i < m_DocumentPages.size(); ++i)
+        m_DocumentPages[i]->m_bModified = pages[i];
+    RestoreModifiedFlag(modified);
+    return saved;
+}
+
+bool CKvrEditorDoc::WorkingCopyOpensIn(const QString& path, bool designer, QString& reason) const
+{
+    // The filling mode makes its pages from the designer's: a form without any page has nothing
+    // to show there (the open refuses such a file).
+    if (!designer && g_bDesignerMode && m_DesignerPages.empty()) {
+        reason = QStringLiteral("A nyomtatványnak nincs egyetlen oldala sem, oldal nélkül pedig nem hagyhatja el a "
+                                "tervezőt. Adjon hozzá egy oldalt (Szerkesztés > Üres oldal hozzáadása), vagy zárja be "
+                                "a nyomtatványt.");
+        return false;
+    }
+    const QString unreadable = QStringLiteral("A nyomtatvány a másik módban nem nyitható meg újra.");
+    CDesignerModeScope mode(designer);
+    if (!designer) {
+        // The probe the open runs outside the designer.
+        CZipArchive archive;
+        archive.SetPassword(platform::ContainerObfuscation());
+        bool opened = false;
+        bool form = false;
+        bool backgrounds = true;
+        try {
+            opened = archive.OpenFile(path);
+            form = opened && GetFormDocType(archive, nullptr, nullptr, nullptr, nullptr);
+            backgrounds = opened && !archive.FindMatches(QStringLiteral("*.emf")).empty();
+        } catch (const CZipException&) {
+            form = false;
+        }
+        if (!form) {
+            // A form is known by its pages' backgrounds: pages without any are refused there.
+            reason = opened && !backgrounds
+                ? QStringLiteral("A nyomtatvány oldalainak nincs háttere, háttér nélkül pedig nem hagyhatja el a "
+                                 "tervezőt. Adjon hátteret az oldalaknak (Szerkesztés > Háttér dokumentum "
+                                 "lecserélése), vagy zárja be a nyomtatványt.")
+                : unreadable;
+            return false;
+        }
+    }
+    // Read as the reopening reads it, without a view and without asking anything. The read-only
+    // and reopening requests are the caller's to make afterwards: this document takes none.
+    CFormContext& context = CFormContext::Get();
+    const bool readOnly = context.TakeOpenReadOnly();
+    const bool reopen = context.TakeSwitchReopen();
+    bool opened = false;
+    QString error;
+    {
+        CKvrEditorDoc trial;
+        trial.m_strProgramVersion = m_strProgramVersion;
+        trial.m_strSignRoot.clear();     // no signature folder made for a look
+        trial.m_strSchemaFolder.clear(); // no schema fetched for it
+        opened = trial.OpenDocument(path, false);
+        error = trial.m_strLastError;
+    }
+    context.RequestOpenReadOnly(readOnly);
+    context.RequestSwitchReopen(reopen);
+    if (!opened)
+        reason = error.isEmpty() ? unreadable : unreadable + u' ' + error;
+    return opened;
 }
 
 void CKvrEditorDoc::ResetToTemplatePages()

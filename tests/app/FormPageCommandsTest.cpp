@@ -9,6 +9,7 @@
 #include "app/CKvrEditorFrame.h"
 #include "app/FilingCommandHooks.h"
 #include "tests/app/FormRoadSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlDate.h"
@@ -506,6 +507,82 @@ TEST_F(FormPageCommands, DeletingTheLastDesignerPageEndsNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(doc->m_DesignerPages.size(), 2u);
     g_bDesignerMode = false;
+    m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+}
+
+// Tervezői eszközök switched off with no page left (deleted through the menu): nothing is
+// closed, the mode stays, and the message names the form by its title only (never its private
+// copy); the form keeps its file, entry and unsaved edit, and no copy is left behind. An empty
+// page added (no background, which filling mode refuses as well) is told the same way.
+TEST_F(FormPageCommands, DesignerSwitchWithNoPageLeftKeepsTheForm)
+{
+    g_bDesignerMode = true;
+    struct ModeReset
+    {
+        ~ModeReset() { g_bDesignerMode = false; }
+    } modeReset;
+    MakeFrame(true);
+    const QString path = m_folder.Path(QStringLiteral("Oldal nélkül.vyx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    const QByteArray before = testsupport::ReadAll(path);
+    auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+    ASSERT_NE(doc, nullptr);
+    QCoreApplication::processEvents();
+    const QString title = doc->m_strFullTitle;
+    const QString entry = doc->m_strXmlEntryName;
+    const QString version = doc->m_strVersion;
+    const auto run = [&](int command) {
+        m_frame->UpdateCommandUI();
+        QAction* action = m_frame->Action(command);
+        ASSERT_TRUE(action && action->isEnabled()) << command;
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    while (!doc->m_DesignerPages.empty())
+        run(CKvrEditorDoc::kCmdEditDeletePage);
+    ASSERT_TRUE(doc->IsModified());
+    const QString working = m_frame->WorkingFolder();
+    ASSERT_FALSE(working.isEmpty());
+    const auto copies = [&] { return QDir(working).entryList({QStringLiteral("designer-*")}, QDir::Files); };
+    const QStringList copiesBefore = copies();
+
+    m_services.ClearMessageBoxes();
+    run(CMainFrame::kCmdDesignerMode);
+    EXPECT_TRUE(g_bDesignerMode) << "the mode stays";
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    EXPECT_EQ(m_frame->Children().front()->Document(), doc) << "the form is not closed";
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+    EXPECT_EQ(doc->m_strOwnFile, path);
+    EXPECT_EQ(doc->m_strXmlEntryName, entry);
+    EXPECT_EQ(doc->m_strVersion, version);
+    EXPECT_EQ(testsupport::ReadAll(path), before);
+    EXPECT_EQ(copies(), copiesBefore) << "no working copy is left behind";
+    const std::vector<platform::TaskDialogParams> boxes = m_services.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    const QString told = boxes.front().mainInstruction + u'\n' + boxes.front().content;
+    EXPECT_TRUE(boxes.front().mainInstruction.contains(u'\'' + title + u'\'')) << told.toStdString();
+    EXPECT_TRUE(boxes.front().content.contains(QStringLiteral("nincs egyetlen oldala sem"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QStringLiteral("designer-"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(working)) << told.toStdString();
+
+    // An empty page added: a page without a background does not open in filling mode either,
+    // and the message says so, by the form's title.
+    run(CKvrEditorDoc::kCmdEditAddEmptyPage);
+    ASSERT_EQ(doc->m_DesignerPages.size(), 1u);
+    m_services.ClearMessageBoxes();
+    run(CMainFrame::kCmdDesignerMode);
+    EXPECT_TRUE(g_bDesignerMode);
+    ASSERT_EQ(m_frame->Children().size(), 1u);
+    EXPECT_EQ(m_frame->Children().front()->Document(), doc);
+    EXPECT_EQ(doc->m_DesignerPages.size(), 1u);
+    EXPECT_EQ(copies(), copiesBefore);
+    ASSERT_EQ(m_services.MessageBoxes().size(), 1u);
+    const platform::TaskDialogParams second = m_services.MessageBoxes().front();
+    EXPECT_TRUE(second.mainInstruction.contains(u'\'' + title + u'\'')) << second.mainInstruction.toStdString();
+    EXPECT_TRUE(second.content.contains(QStringLiteral("nincs háttere"))) << second.content.toStdString();
+    EXPECT_FALSE((second.mainInstruction + second.content).contains(QStringLiteral("designer-")));
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 

@@ -906,6 +906,7 @@ TEST_F(FormDocModesTest, DocumentServerReaderClauses)
 
     const QString legacyQuestion = QStringLiteral("Az adatfájl régi verziójú vagy hibás, ezért azt csak megnézni és nyomtatni lehet, szerkeszteni nem!");
     const QString legacyNotice = QStringLiteral("Régi verziójú vagy hibás sablonfájl");
+    const QString newerNotice = QStringLiteral("Újabb verziójú sablonfájl");
     const QString newerRefusal = QStringLiteral("A sablon beolvasásához a program újabb verziója szükséges!");
     const QString outdated = QStringLiteral("Az Ön által megnyitni kívánt nyomtatvány már NEM hatályos");
     const QString procedure = QStringLiteral("A dokumentum a hatályos jogszabályok alapján az elektronikus eljárásban nem használható fel!");
@@ -930,7 +931,8 @@ TEST_F(FormDocModesTest, DocumentServerReaderClauses)
         {"legacy form, -d", legacy, false, true, legacyNotice, true, false, false, 0, 1, nullptr, false},
         {"legacy template, designer, -d", legacyTemplate, true, true, legacyQuestion, true, false, true, 0, -1, nullptr, false},
         {"newer form", newer, false, false, newerRefusal, false, false, false, 9, -1, nullptr, false},
-        {"newer form, -d", newer, false, true, {}, true, true, false, 9, -1, nullptr, false},
+        {"newer form, -d", newer, false, true, newerNotice, true, true, false, 9, -1, nullptr, false},
+        {"newer form, designer, -d", newer, true, true, newerNotice, true, true, false, 9, -1, nullptr, false},
         {"old type 10", oldGeneration, false, false, outdated, true, true, false, 9, -1, nullptr, false},
         {"old type 10, -d", oldGeneration, false, true, {}, true, false, false, 10, -1, nullptr, false},
         {"before the electronic procedure", beforeProcedure, false, false, procedure, true, true, false, 0, -1, nullptr, true},
@@ -969,8 +971,10 @@ TEST_F(FormDocModesTest, DocumentServerReaderClauses)
             const platform::TaskDialogParams& box = boxes.front();
             EXPECT_EQ(box.icon, c.shown == newerRefusal || c.shown == outdated ? platform::TD_ERROR_ICON
                                                                                 : platform::TD_WARNING_ICON);
-            if (c.shown == legacyNotice)
+            if (c.shown == legacyNotice || c.shown == newerNotice)
                 EXPECT_EQ(box.commonButtons, platform::TDCBF_OK_BUTTON);
+            if (c.shown == newerNotice)
+                EXPECT_TRUE(box.content.contains(QStringLiteral("csak megnézni és nyomtatni"))) << box.content.toStdString();
         }
         EXPECT_EQ(site.calls > 0, c.fetched);
         for (const QString& name : staleNames) {
@@ -1004,8 +1008,9 @@ TEST_F(FormDocModesTest, DocumentServerReaderClauses)
     g_bDesignerMode = false;
 }
 
-// A form newer than the program, opened on the document server, is never written over: no
-// change makes it modified, and Mentés is off in the designer too and writes nothing.
+// A form newer than the program, opened on the document server, is never written over: while it
+// is filled in no change makes it modified (in the designer an edit is marked, so that closing
+// asks), and Mentés is off in both modes and writes nothing.
 TEST_F(FormDocModesTest, DocumentServerKeepsNewerFormsAsTheyAre)
 {
     const bool oldServer = theConfig.m_bDocumentServerMode;
@@ -1021,7 +1026,7 @@ TEST_F(FormDocModesTest, DocumentServerKeepsNewerFormsAsTheyAre)
         ASSERT_TRUE(doc.OpenXmlDocument(xml, QStringLiteral("t"), true));
         doc.SetPathName(path, false);
         doc.SetModifiedFlag(true);
-        EXPECT_FALSE(doc.IsModified());
+        EXPECT_EQ(doc.IsModified(), designer);
         EXPECT_FALSE(doc.IsCommandEnabled(CKvrEditorDoc::kCmdFileSave, {true, false}));
         doc.OnFileSave();
         EXPECT_EQ(ModesRead(path), bytes);
