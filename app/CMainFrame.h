@@ -176,6 +176,7 @@ public:
         kCmdCompanyDataDownload = 32881,
         kCmdDataTransfer = 33132,
         kCmdMergeDocuments = 33167,
+        kCmdViewActivities = 33183,
         kCmdMruFirst = 57616,
         kCmdMruLast = 57631,
         kCmdAppExit = 57665,

@@ -237,6 +237,11 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
         // kind, the command would do nothing, so it is greyed.
         s.enabled = false;
         break;
+    case kCmdViewActivities:
+        // The activities pane of a form or a contract template, which answer above.
+        s.enabled = false;
+        s.checkable = true;
+        break;
     case kCmdNextWindow:
     case kCmdNextPane:
     case kCmdPrevPane:

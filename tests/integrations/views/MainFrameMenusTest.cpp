@@ -60,12 +60,14 @@ enum MenusCommand : int {
     kCompanyData = 32881,
     kFromCompanyForm = 33132,
     kMerge = 33167,
+    kActivities = 33183,
 };
 
 const std::pair<char, std::vector<int>> kMenusOfCommands[] = {
     {'F', {kPrint, kPreview}},
     {'S', {kCut, kCopy, kPaste, kSelectAll, kFind}},
     {'B', {kCompanyData, kFromCompanyForm, kMerge}},
+    {'N', {kActivities}},
 };
 
 // The key a mnemonic letter is typed with.
@@ -235,9 +237,10 @@ std::string MenusIds(const std::set<int>& ids)
 
 } // namespace
 
-// Fájl > Nyomtatás and Nyomtatási kép, the Szerkesztés commands and the three company-data
-// commands of Adatbeolvasás, read in their opened menus with each kind of window in front: those
-// with nothing to act on are greyed; those the window in front acts on stay enabled.
+// Fájl > Nyomtatás and Nyomtatási kép, the Szerkesztés commands, the three company-data commands
+// of Adatbeolvasás and Nézet > Tevékenységi körök, read in their opened menus with each kind of
+// window in front: those with nothing to act on are greyed; those the window in front acts on stay
+// enabled.
 TEST_F(MainFrameMenus, ACommandWithNothingToActOnIsGreyedInItsMenu)
 {
     MakeFrame(false);
@@ -263,7 +266,7 @@ TEST_F(MainFrameMenus, ACommandWithNothingToActOnIsGreyedInItsMenu)
          {kPrint, kPreview, kFind}},
         {"a contract template",
          [&] { return Open(Copy(QStringLiteral(QUILLON_BLOCKDOC_SAMPLE), QStringLiteral("Szerzodes.vyx2"))); },
-         {kPrint, kPreview, kFind, kCompanyData, kFromCompanyForm}},
+         {kPrint, kPreview, kFind, kCompanyData, kFromCompanyForm, kActivities}},
         {"a Word document", [&] { return Open(WordContainer(QStringLiteral("Berlet.vyx"))); }, {kPrint}},
     };
     for (const auto& row : rows) {
