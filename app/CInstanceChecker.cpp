@@ -90,6 +90,9 @@ CInstanceChecker::CInstanceChecker(const QString& checkerName, const QString& fo
 CInstanceChecker::~CInstanceChecker()
 {
     ReleaseLock();
+    // The server's receivers reach the object that registered this copy, which goes with its
+    // checker: a hand-over arriving later would call into it.
+    delete m_server.data();
 }
 
 QString CInstanceChecker::GetMappingName() const

@@ -11,6 +11,7 @@
 // folder and the command text; those are acknowledged before they are handled.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -37,7 +38,7 @@ public:
 
     // The checker of the name; its files lie in folder (empty: RuntimeFolder()). Holds no lock.
     explicit CInstanceChecker(const QString& checkerName, const QString& folder = {});
-    // Releases the start-up lock when still held.
+    // Releases the start-up lock when still held and stops the listening server it made.
     virtual ~CInstanceChecker();
     CInstanceChecker(const CInstanceChecker&) = delete;
     CInstanceChecker& operator=(const CInstanceChecker&) = delete;
@@ -62,11 +63,12 @@ public:
     bool HandOverToRunningInstance(const QString& commandLine, int timeoutMs, QString* error = nullptr);
     // Sends a DDE execute command to the running copy; the same conditions and results.
     bool SendDdeExecute(const QString& command, int timeoutMs, QString* error = nullptr);
-    // Starts listening (owned by owner, which must live on the main thread) and releases the
-    // start-up lock. False when a copy already listens or the socket cannot be made (then the
-    // lock is kept until the checker is destroyed).
+    // Starts listening (a child of owner, which must live on the main thread; it stops with the
+    // checker or the owner, whichever goes first) and releases the start-up lock. False when a
+    // copy already listens or the socket cannot be made (then the lock is kept until the checker
+    // is destroyed).
     bool RegisterThisInstance(Receiver receiver, QObject* owner, DdeReceiver ddeReceiver = {});
-    // The listening server made by RegisterThisInstance; null before.
+    // The listening server made by RegisterThisInstance; null before and after it stopped.
     CInstanceServer* Server() const { return m_server; }
 
     // The folder of the socket and lock: $QUILLON_HOME/run, else $XDG_RUNTIME_DIR when it is a
@@ -84,7 +86,7 @@ private:
     QString m_name;
     QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    CInstanceServer* m_server = nullptr;
+    QPointer<CInstanceServer> m_server;
 };
 
 // The listening end of a registered copy.

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 // ---------------------------------------------------------------------------------------------
 // CChildFrame
@@ -210,6 +211,9 @@ void CMainFrame::OnActiveChildChanged()
     // The navigation bar shows the page bar of the active form.
     SelectNavigationTabOf(child);
     ShowActiveChildCaption();
+    // The commands follow the window now in front before the next key, not only at the next
+    // idle update; posted, so a window still being made or closed is not asked.
+    QTimer::singleShot(0, this, &CMainFrame::UpdateCommandUI);
 }
 
 void CMainFrame::ShowActiveChildCaption()

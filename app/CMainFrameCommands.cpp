@@ -221,6 +221,27 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdLoadMemberNames:
         s.enabled = false; // shown in block documents' frames, with nothing to run
         break;
+    case kCmdFilePrint:
+    case kCmdFilePrintPreview:
+    case kCmdEditCut:
+    case kCmdEditCopy:
+    case kCmdEditPaste:
+    case kCmdEditSelectAll:
+    case kCmdEditFind:
+    case kCmdCompanyDataDownload:
+    case kCmdDataTransfer:
+    case kCmdMergeDocuments:
+        // The window in front acts on these through its own rules, asked above (a form's page
+        // window, a block document's view, the PDF, web and Word views, the company forms and
+        // contract templates). None took it: with no document, or one that has nothing of the
+        // kind, the command would do nothing, so it is greyed.
+        s.enabled = false;
+        break;
+    case kCmdViewActivities:
+        // The activities pane of a form or a contract template, which answer above.
+        s.enabled = false;
+        s.checkable = true;
+        break;
     case kCmdNextWindow:
     case kCmdNextPane:
     case kCmdPrevPane:

@@ -282,11 +282,16 @@ void CMainFrame::InstallViews()
         {CWebBrowserView::kCmdStop, u"&Leállítás", QStyle::SP_BrowserStop},
         {CWebBrowserView::kCmdRefresh, u"&Frissítés", QStyle::SP_BrowserReload},
     };
+    // In the view menu they stand in a submenu of their own, where each keeps its letter: in the
+    // view menu itself the frame's items have V, E, L and F.
     QMenu* viewMenu = nullptr;
     if (QMenuBar* bar = menuBar())
-        viewMenu = bar->findChild<QMenu*>(QStringLiteral("MenuNézet"));
-    if (viewMenu)
-        viewMenu->addSeparator();
+        if (QMenu* view = bar->findChild<QMenu*>(QStringLiteral("MenuNézet"))) {
+            view->addSeparator();
+            viewMenu = view->addMenu(QStringLiteral("&Böngésző"));
+            viewMenu->setObjectName(QStringLiteral("MenuBöngésző"));
+            connect(viewMenu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
+        }
     for (const ViewsCommand& command : commands) {
         QAction* action = MakeAction(command.id, QString::fromUtf16(command.text));
         action->setIcon(style()->standardIcon(command.icon));
@@ -296,7 +301,7 @@ void CMainFrame::InstallViews()
         if (m_ieBar && command.id != CWebBrowserView::kCmdRefresh)
             m_ieBar->addAction(action);
     }
-    QAction* rebuild = MakeAction(CWebBrowserView::kCmdRebuildContents, QStringLiteral("Tartalomjegyzék újragenerálása"));
+    QAction* rebuild = MakeAction(CWebBrowserView::kCmdRebuildContents, QStringLiteral("&Tartalomjegyzék újragenerálása"));
     if (viewMenu)
         viewMenu->addAction(rebuild);
     if (m_ieBar) {
@@ -305,7 +310,7 @@ void CMainFrame::InstallViews()
         menu->setObjectName(QStringLiteral("MenuContentsRefresh"));
         menu->addAction(rebuild);
         QAction* refresh = Action(CWebBrowserView::kCmdRefresh);
-        auto* again = menu->addAction(QStringLiteral("Tartalomjegyzék frissítése"));
+        auto* again = menu->addAction(QStringLiteral("Tartalomjegyzék &frissítése"));
         connect(again, &QAction::triggered, refresh, &QAction::trigger);
         connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
         auto* button = new QToolButton(m_ieBar);

@@ -73,6 +73,22 @@ TEST_F(InstanceFixture, SecondProcessHandsOverItsCommandLineAndFolder)
     EXPECT_EQ(received[0], QString());
 }
 
+// The listening server goes with the checker that made it, though its owner stays: the object
+// that registered the copy goes with its checker, and no hand-over may reach it afterwards.
+TEST_F(InstanceFixture, TheServerStopsWithItsChecker)
+{
+    {
+        CInstanceChecker first(QStringLiteral("quillon.InstanceChecker"), folder);
+        ASSERT_TRUE(RegisterFirst(first));
+        ASSERT_NE(first.Server(), nullptr);
+    }
+    EXPECT_TRUE(owner.findChildren<CInstanceServer*>().isEmpty());
+    CInstanceChecker second(QStringLiteral("quillon.InstanceChecker"), folder);
+    ASSERT_TRUE(second.LockStartup());
+    EXPECT_FALSE(second.IsAnotherInstanceRunning());
+    EXPECT_TRUE(received.isEmpty());
+}
+
 TEST_F(InstanceFixture, DeadCopysSocketIsRemovedUnderTheLock)
 {
     CInstanceChecker checker(QStringLiteral("quillon.InstanceChecker"), folder);

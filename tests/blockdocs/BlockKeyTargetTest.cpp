@@ -415,10 +415,10 @@ TEST_F(BlockKeyTarget, AnAddressValueTakesNoKeyAndShowsTheTextOfItsParts)
 }
 
 // A row's sequence number (an activity's "1.", a clause's "a)") is set by its list's numbering:
-// reached by choosing the row in the tree and arrows, by a click or by a selection, no key, paste,
-// cut, composed text or menu entry changes it or any other value, and the document stays
-// unmodified. Choosing the row puts the caret at the start of its first value to type into, so a
-// letter typed then goes there; the saved file keeps the numbers.
+// a click on it selects nothing; reached by choosing the row in the tree and arrows, by a click
+// or by a selection, no key, paste, cut, composed text or menu entry changes it or any other
+// value, and the document stays unmodified. Choosing the row puts the caret at the start of its
+// first value to type into, so a letter typed then goes there; the saved file keeps the numbers.
 TEST_F(BlockKeyTarget, ASequenceNumberTakesNoKeyOnAnyRoad)
 {
     const struct
@@ -470,7 +470,12 @@ TEST_F(BlockKeyTarget, ASequenceNumberTakesNoKeyOnAnyRoad)
                  ASSERT_GE(Body()->textCursor().position(), ValueStart(number));
                  ASSERT_LE(Body()->textCursor().position(), ValueEnd(number));
              }},
-            {"a click on the number", [&] { ClickAt(ValueStart(number) + 1); }},
+            {"a click on the number",
+             [&] {
+                 ClickAt(ValueStart(number) + 1);
+                 // The click selects nothing: the number is no template text to type over.
+                 EXPECT_FALSE(Body()->textCursor().hasSelection());
+             }},
             {"the number selected with Shift+Right",
              [&] {
                  ClickAt(ValueStart(number));

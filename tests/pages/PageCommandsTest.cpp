@@ -36,6 +36,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -627,6 +628,8 @@ TEST_F(PageCmds, FindDialogIgnoresEscAndKeepsItsHistoryAndPlace)
     CKvrEditorPageDlg& w = Show();
     m_view->move(0, 0);
     platform::CProfileStore& profile = m_services.Profile();
+    // The history and place begin empty: the profile is the test program's, shared by its tests.
+    profile.Remove(CFindDlg::ProfileSection());
     profile.WriteProfileString(CFindDlg::ProfileSection(), QStringLiteral("SearchType"), QStringLiteral("abc"));
     QPoint placed;
     {
@@ -1128,6 +1131,12 @@ TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServer
         endEdits.push_back(cancel);
         return true;
     };
+    // However the test ends (a failed ASSERT too), nothing is left pointing at its services and
+    // records, which go with it.
+    const auto restore = qScopeGuard([&w, previous] {
+        SetDesignerServices(previous);
+        w.Hooks().endEdit = nullptr;
+    });
     const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
     struct Case
     {
@@ -1211,8 +1220,6 @@ TEST_F(PageCmds, FillingRightClickEndsTheEditThenSkipsReadOnlyOrInspectsInServer
     QApplication::sendEvent(&w, &on);
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown.isEmpty());
-    SetDesignerServices(previous);
-    w.Hooks().endEdit = nullptr;
 }
 
 TEST_F(PageCmds, APageWindowGoingWithAnOpenEditorLeavesNoDanglingEditor)

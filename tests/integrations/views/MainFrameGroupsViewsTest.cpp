@@ -514,10 +514,12 @@ TEST_F(GroupsViews, AZoomLeavesTheWindowInFrontAndZoomsEveryForm)
         QCoreApplication::sendEvent(target, &event);
     };
     const auto pick = [&](const QString& text) {
-        // A pick in the box: the box has the focus, the arrow key moves to the entry.
+        // A pick in the box: the box has the focus, the arrow key moves to the entry. A box that
+        // does not reach it within one key per entry fails the step instead of being pressed on.
         combo->setFocus(Qt::MouseFocusReason);
-        while (combo->currentText() != text)
+        for (int k = 0; k <= combo->count() && combo->currentText() != text; ++k)
             QTest::keyClick(combo, combo->currentIndex() > CMainFrame::ZoomTexts().indexOf(text) ? Qt::Key_Up : Qt::Key_Down);
+        EXPECT_EQ(combo->currentText(), text) << "the zoom box did not reach the entry";
     };
 
     struct Front
