@@ -1,6 +1,7 @@
 // Two real starts of the program side by side: a "-d" copy, which never registers for hand-overs,
 // and a plain start with a file. The plain start must not wait for the "-d" copy's start-up
 // lock: it opens its file (seen in the recent-file list of the shared profile) within seconds.
+#include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,36 +18,7 @@
 
 namespace {
 
-// One program process, killed when the test ends.
-class ProgramRun
-{
-public:
-    ProgramRun(const QString& home, const QStringList& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QUILLON_HOME"), home);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
-        // The processes are killed at the end: what they hold then is no leak.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(QStringLiteral(QUILLON_PROGRAM), args);
-        m_process.waitForStarted(10000);
-    }
-    ~ProgramRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool Running() const { return m_process.state() == QProcess::Running; }
-
-private:
-    QProcess m_process;
-};
+using testsupport::ProgramRun;
 
 QString SecondStartRecentFile(const QString& home)
 {
