@@ -31,6 +31,8 @@ public:
     virtual int CheckContentQuick(XMLNode* root, CKvrEditorDoc* doc) = 0;
     // True when the last content check met a section marked Törölve="true".
     virtual bool MetDeletedSection() const = 0;
+    // Clears that record before a check, so that a check running no content rule reports none.
+    virtual void ForgetDeletedSection() {}
     // The application's ShowWarning setting.
     virtual bool ShowWarning() const = 0;
 };

@@ -30,6 +30,7 @@ public:
         return severity;
     }
     bool MetDeletedSection() const override { return m_checker.m_bSkippedDeleted; }
+    void ForgetDeletedSection() override { m_checker.m_bSkippedDeleted = false; }
     bool ShowWarning() const override { return CXmlChecker::ShowWarning(); }
 
 private:

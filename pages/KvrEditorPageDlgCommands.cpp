@@ -16,6 +16,7 @@
 #include "core/Folders.h"
 #include "core/GeneralHelpers.h"
 #include "core/XMLTree.h"
+#include "document/FilingCommands.h"
 #include "document/FormDocTypes.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
@@ -974,8 +975,27 @@ void CKvrEditorPageDlg::OnCheckSection()
     if (!head || !m_pDocument)
         return;
     platform::IAppServices* services = platform::AppServices();
-    if (m_pErrorPane && m_pErrorPane->CheckControl(head)) {
+    // The checker's record of sections it skipped as marked for deletion is this check's own: a
+    // check that runs no content rule leaves none behind from an earlier one.
+    IDesignerServices* designer = DesignerServices();
+    IControlChecker* checker = designer ? designer->Checker() : nullptr;
+    if (checker)
+        checker->ForgetDeletedSection();
+    const bool findings = m_pErrorPane && m_pErrorPane->CheckControl(head);
+    const bool skippedDeleted = checker && checker->MetDeletedSection();
+    // The one-time notice that sections marked for deletion were not checked follows the rows,
+    // or stands alone where it is the check's only word.
+    const auto deletedNotice = [] {
+        if (FilingCommandHooks().showDeletedRovatNotice)
+            FilingCommandHooks().showDeletedRovatNotice(true);
+    };
+    if (findings) {
         m_pErrorPane->ShowFor(head);
+        deletedNotice();
+        return;
+    }
+    if (skippedDeleted) {
+        deletedNotice();
         return;
     }
     if (!services)

@@ -414,6 +414,124 @@ TEST_F(FormPageCommands, SectionCheckListsWhatTheDocumentCheckFindsInTheSection)
     }
 }
 
+// "Rovat ellenőrzése" where the section's content rules skipped a sub-section marked for
+// deletion: the one-time notice follows the rows of a faulty section, and stands alone for a clean
+// one (no "hibátlanul" box then). A record left by an earlier check says nothing about this one.
+TEST_F(FormPageCommands, SectionCheckTellsOfTheSubsectionsItSkippedAsDeleted)
+{
+    // The checker's rule that meets a sub-section marked Törölve="true" (tested with the checker
+    // itself) stands in here as a checker whose check of the section leaves that record.
+    struct CSkippingChecker : CXmlCheckerControlChecker
+    {
+        bool skip = false;
+        int CheckXml(XMLNode* root, CKvrEditorDoc* doc, ICheckListControl* list) override
+        {
+            const int severity = CXmlCheckerControlChecker::CheckXml(root, doc, list);
+            if (skip)
+                theXmlChecker.m_bSkippedDeleted = true;
+            return severity;
+        }
+        int CheckContentQuick(XMLNode* root, CKvrEditorDoc* doc) override
+        {
+            const int severity = CXmlCheckerControlChecker::CheckContentQuick(root, doc);
+            if (skip)
+                theXmlChecker.m_bSkippedDeleted = true;
+            return severity;
+        }
+    } skipping;
+    // Each run of the notice, and whether it shows (the program's notice shows only when the
+    // checker's record says so).
+    std::vector<bool> notices;
+    struct HooksBack
+    {
+        CFilingCommandHooks hooks = FilingCommandHooks();
+        ~HooksBack() { SetFilingCommandHooks(hooks); }
+    } hooksBack;
+    CFilingCommandHooks hooks = hooksBack.hooks;
+    hooks.showDeletedRovatNotice = [&notices](bool) { notices.push_back(theXmlChecker.m_bSkippedDeleted); };
+    SetFilingCommandHooks(hooks);
+    CVyxCtrlDate::s_askHook = [](const QString&) { return false; };
+    struct HookReset
+    {
+        ~HookReset()
+        {
+            CVyxCtrlDate::s_askHook = nullptr;
+            theXmlChecker.m_bSkippedDeleted = false;
+        }
+    } hookReset;
+
+    const struct
+    {
+        const char* name;
+        bool schema;
+        bool filled;         // the required postal code and a real date typed
+        bool skip;           // the section's content rules skip a deleted sub-section
+        bool staleRecord;    // an earlier check left the record behind
+        bool rows;           // the error pane lists the section's findings
+        std::vector<bool> notices;
+        bool cleanBox;       // "A rovat hibátlanul van kitöltve!"
+    } cases[] = {
+        {"faulty, a deleted sub-section skipped", true, false, true, false, true, {true}, false},
+        {"clean, a deleted sub-section skipped", true, true, true, false, false, {true}, false},
+        {"clean, nothing skipped", true, true, false, false, false, {}, true},
+        {"clean without a schema, an earlier check's record left", false, true, false, true, false, {}, true},
+    };
+    MakeFrame();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseChecker(c.schema);
+        m_designer.checker = &skipping;
+        skipping.skip = c.skip;
+        const QString path = m_folder.Path(QStringLiteral("Torolt%1.vyx").arg(++n));
+        WriteSectionForm(path, QStringLiteral("Adatok"));
+        auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+        ASSERT_NE(doc, nullptr);
+        QCoreApplication::processEvents();
+        CVyxCtrl* date = Named(doc, QStringLiteral("Kelte"));
+        CVyxCtrl* street = Named(doc, QStringLiteral("Utca"));
+        CVyxCtrl* postal = Named(doc, QStringLiteral("Irányítószám"));
+        ASSERT_NE(date, nullptr);
+        ASSERT_NE(street, nullptr);
+        ASSERT_NE(postal, nullptr);
+        CVyxCtrl* section = date->GetHead(false);
+        ASSERT_NE(section, nullptr);
+
+        Click(street);
+        Type(QStringLiteral("Fő utca 1."));
+        Key(Qt::Key_Tab);
+        if (c.filled) {
+            Click(postal);
+            Type(QStringLiteral("1051"));
+            Key(Qt::Key_Tab);
+            Click(date);
+            Type(QStringLiteral("2026.02.10"));
+            Key(Qt::Key_Tab);
+            ASSERT_FALSE(postal->GetValue().isEmpty());
+        }
+
+        theXmlChecker.m_bSkippedDeleted = c.staleRecord;
+        notices.clear();
+        m_services.ClearMessageBoxes();
+        ASSERT_TRUE(SectionMenu(section, 33192));
+        auto* frame = dynamic_cast<CKvrEditorFrame*>(m_frame->ActiveChild());
+        ASSERT_NE(frame, nullptr);
+        CErrorListPane* pane = frame->ErrorPane();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->List()->GetItemCount() > 0, c.rows) << Rows(pane->List()).join(u'\n').toStdString();
+        EXPECT_EQ(notices, c.notices);
+        bool cleanBox = false;
+        for (const auto& box : m_services.MessageBoxes())
+            cleanBox = cleanBox || box.mainInstruction == QStringLiteral("A rovat hibátlanul van kitöltve!");
+        EXPECT_EQ(cleanBox, c.cleanBox);
+
+        m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // The designer's only pages deleted through the menu one by one: with none left the commands
 // that need a page are off, the command itself does nothing, the grid shows nothing of the
 // deleted page (a grid edit posted just before the deletion arrives after it: checked under the
