@@ -353,6 +353,7 @@ void CKvrEditorApp::OnAppMoveDocuments()
     theConfig.m_strUserDocumentsDir = paths.ownRoot;
     theConfig.m_strUserIndexDir = paths.indexDir;
     theConfig.m_strTempDir = paths.tempDir;
+    theConfig.HoldTempFolder();
     theConfig.m_strCommonDocumentsDir = paths.commonRoot;
     theConfig.m_strCommonDbDir = paths.dbFolder;
     theConfig.m_strCommonDbFile = paths.dbFile;

@@ -501,6 +501,16 @@ QString CConfig::GetSablonPath(const QString& key)
     return QFileInfo::exists(m_strSablonPath) ? m_strSablonPath : QString();
 }
 
+void CConfig::HoldTempFolder()
+{
+    // A start after a relocation uses the new folder: this copy's hold moves with it, so that
+    // such a start sees the folder in use and leaves its files (the designer's working copies).
+    if (m_strTempDir.isEmpty() || QDir::cleanPath(m_strTempDir) == m_tempLock.Folder())
+        return;
+    if (m_tempLock.Take(m_strTempDir) == CTempFolderLock::Hold::Alone)
+        m_tempLock.Share();
+}
+
 int CConfig::InitFeatures()
 {
     if (m_bDocumentServerMode) {

@@ -74,6 +74,9 @@ public:
     // Resolves folders and ini files, cleans the temporary folders and, on an ordinary start,
     // starts filling the definitions database. 0, or 1, 2, 3, 6, 7, 9 (see InitErrorText).
     int SetDirectoryAndFilenames(bool setupAllowed);
+    // Holds the lock of the temporary folder now named by m_strTempDir (after a relocation):
+    // shared beside other copies, the previous folder's hold given up; nothing is emptied.
+    void HoldTempFolder();
     // Deletes the start-screen font.
     void Exit();
     // Copies "index.html" of the contents folder named by the index ini to "contents.html";

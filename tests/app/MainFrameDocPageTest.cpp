@@ -9,6 +9,7 @@
 #include "app/MainFrameFolders.h"
 #include "app/ProgramIcon.h"
 #include "config/CConfig.h"
+#include "config/CTempFolderLock.h"
 #include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBar.h"
@@ -715,6 +716,54 @@ TEST_F(DocPage, RelocationAsksToSaveAndClosesTheOpenDocumentsOfAMovedFolder)
     theConfig.m_strCommonIni = savedCommon;
     theConfig.m_strTempDir = savedTemp;
     theConfig.m_strCommonDbDir = savedDb;
+}
+
+// A relocation of the temporary folder: this copy now uses the new folder, and a copy started
+// after it (which reads the new folder from the settings) finds it in use and empties nothing there.
+TEST_F(DocPage, RelocatedTempFolderIsHeldAsInUse)
+{
+    CKvrEditorApp app(Profile());
+    auto frame = MakeFrame();
+    const QString temp = m_home.Path(u"Átmeneti/"_s);
+    const QString moved = m_home.Path(u"Új átmeneti/"_s);
+    const QString db = m_home.Path(u"Adatbázis/"_s);
+    QDir().mkpath(temp);
+    QDir().mkpath(db);
+    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
+    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
+    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
+    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
+    struct Restore
+    {
+        QString local, common, temp, db;
+        ~Restore()
+        {
+            theConfig.m_strLocalIni = local;
+            theConfig.m_strCommonIni = common;
+            theConfig.m_strTempDir = temp;
+            theConfig.m_strCommonDbDir = db;
+            theConfig.HoldTempFolder();
+        }
+    } restore{savedLocal, savedCommon, savedTemp, savedDb};
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
+    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
+    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+    m_home.Write(u"Átmeneti/designer-a1b2c3.vyx"_s, "munkapéldány");
+    app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
+        values = {m_own + u'/', moved, m_common + u'/', db, false, false};
+        return true;
+    };
+    app.OnAppMoveDocuments();
+    ASSERT_EQ(QDir::cleanPath(theConfig.m_strTempDir), QDir::cleanPath(moved));
+    ASSERT_TRUE(QFileInfo::exists(moved + u"designer-a1b2c3.vyx"_s));
+
+    // Another copy's lock on the new folder: taken only beside this one.
+    CTempFolderLock other;
+    EXPECT_EQ(other.Take(moved, 0), CTempFolderLock::Hold::Shared);
+    other.Release();
+    // The old folder is no longer this copy's.
+    EXPECT_EQ(other.Take(temp, 0), CTempFolderLock::Hold::Alone);
 }
 
 // After a relocation of the own documents the documents page shows the new folder, with the
