@@ -37,6 +37,14 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A filing XML file as another program leaves it: the declaration and the root around body.
+bool WriteFilingXml(const QString& path, const QString& body)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root>"_s + body + u"</root>"_s).toUtf8()) >= 0;
+}
+
 constexpr int kAnswerSave = 1003; // "&Mentés" of the close question
 
 // One field of the form: its name, its element in the filing XML, and how the user fills it.
@@ -368,11 +376,8 @@ TEST_F(FilingRoad, AnAmountWithGroupingBlanksReadsBackAsTheNumber)
         const QString fresh = m_folder.Path(u"Friss%1.vyx"_s.arg(++n));
         WriteCopy(form, fresh, false);
         const QString edited = m_folder.Path(u"Kézzel%1.xml"_s.arg(n));
-        QFile file(edited);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Összeg>"_s + row.amount +
-                    u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
-        file.close();
+        ASSERT_TRUE(WriteFilingXml(edited, u"<Összeg>"_s + row.amount +
+                                       u"</Összeg><Utca>Fő tér 1.</Utca>"_s));
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);
@@ -435,11 +440,8 @@ TEST_F(FilingRoad, AReadNamesWhatItsFieldsCouldNotTakeAsGiven)
         const QString fresh = m_folder.Path(u"Hosszú%1.vyx"_s.arg(++n));
         WriteCopy(form, fresh, false);
         const QString edited = m_folder.Path(u"Máshonnan%1.xml"_s.arg(n));
-        QFile file(edited);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Cégnév>"_s + name + u"</Cégnév><Összeg>"_s +
-                    row.amount + u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
-        file.close();
+        ASSERT_TRUE(WriteFilingXml(edited, u"<Cégnév>"_s + name + u"</Cégnév><Összeg>"_s +
+                                       row.amount + u"</Összeg><Utca>Fő tér 1.</Utca>"_s));
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);
@@ -513,11 +515,8 @@ TEST_F(FilingRoad, AReadOnlyChainTakesTheReadNameOverItsLinesAndTheNoticeNamesOn
         const QString fresh = m_folder.Path(u"Olvasható%1.vyx"_s.arg(++n));
         WriteCopy(form, fresh, false);
         const QString given = m_folder.Path(u"Név%1.xml"_s.arg(n));
-        QFile file(given);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Cégnév>"_s + row.given +
-                    u"</Cégnév><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
-        file.close();
+        ASSERT_TRUE(WriteFilingXml(given, u"<Cégnév>"_s + row.given +
+                                       u"</Cégnév><Utca>Fő tér 1.</Utca>"_s));
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);
@@ -577,10 +576,7 @@ TEST_F(FilingRoad, AValueWiderThanItsBoxIsKeptWholeNamedAndPrintedInsideIt)
     const QString fresh = m_folder.Path(u"Széles.vyx"_s);
     WriteCopy(form, fresh, false);
     const QString edited = m_folder.Path(u"Széles utca.xml"_s);
-    QFile file(edited);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Utca>"_s + street + u"</Utca></root>"_s).toUtf8());
-    file.close();
+    ASSERT_TRUE(WriteFilingXml(edited, u"<Utca>"_s + street + u"</Utca>"_s));
 
     CKvrEditorDoc* doc = Open(fresh);
     ASSERT_NE(doc, nullptr);
@@ -719,11 +715,8 @@ TEST_F(FilingRoad, AnAmountKeptAsReadStaysAsReadWhicheverRoadPassesThroughIt)
         const QString fresh = m_folder.Path(u"Átmenő%1.vyx"_s.arg(++n));
         WriteCopy(form, fresh, false);
         const QString given = m_folder.Path(u"Beolvasott%1.xml"_s.arg(n));
-        QFile file(given);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><Összeg>"_s + row.read +
-                    u"</Összeg><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
-        file.close();
+        ASSERT_TRUE(WriteFilingXml(given, u"<Összeg>"_s + row.read +
+                                       u"</Összeg><Utca>Fő tér 1.</Utca>"_s));
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);
@@ -827,11 +820,8 @@ TEST_F(FilingRoad, ATeaorCodeItsBoxCannotShowWholeIsNamedAndKeptAsRead)
         const QString fresh = m_folder.Path(u"Teáor%1.vyx"_s.arg(++n));
         WriteCopy(form, fresh, false);
         const QString given = m_folder.Path(u"Kód%1.xml"_s.arg(n));
-        QFile file(given);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<root><TEÁOR25>"_s + row.code +
-                    u"</TEÁOR25><Utca>Fő tér 1.</Utca></root>"_s).toUtf8());
-        file.close();
+        ASSERT_TRUE(WriteFilingXml(given, u"<TEÁOR25>"_s + row.code +
+                                       u"</TEÁOR25><Utca>Fő tér 1.</Utca>"_s));
 
         CKvrEditorDoc* doc = Open(fresh);
         ASSERT_NE(doc, nullptr);

@@ -56,6 +56,45 @@ using testsupport::CTempFolder;
 
 namespace {
 
+// The settings a relocation reads, laid out in the test's home: the own and the common documents
+// given, a temporary and a database folder made. theConfig gets its values back when it goes.
+class CRelocationSettings
+{
+public:
+    CRelocationSettings(CTempFolder& home, const QString& own, const QString& common)
+        : temp(home.Path(u"Átmeneti/"_s)), db(home.Path(u"Adatbázis/"_s))
+    {
+        QDir().mkpath(temp);
+        QDir().mkpath(db);
+        m_local = std::exchange(theConfig.m_strLocalIni, home.Path(u"helyi.ini"_s));
+        m_common = std::exchange(theConfig.m_strCommonIni, home.Path(u"kozos.ini"_s));
+        m_temp = std::exchange(theConfig.m_strTempDir, temp);
+        m_db = std::exchange(theConfig.m_strCommonDbDir, db);
+        platform::CProfileStore local(theConfig.m_strLocalIni);
+        local.WriteProfileString(u"Databases"_s, u"UserDocuments"_s, own + u'/');
+        local.WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
+        platform::CProfileStore shared(theConfig.m_strCommonIni);
+        shared.WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, common + u'/');
+        shared.WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+    }
+    ~CRelocationSettings()
+    {
+        theConfig.m_strLocalIni = m_local;
+        theConfig.m_strCommonIni = m_common;
+        theConfig.m_strTempDir = m_temp;
+        theConfig.m_strCommonDbDir = m_db;
+        theConfig.HoldTempFolder();
+    }
+    CRelocationSettings(const CRelocationSettings&) = delete;
+    CRelocationSettings& operator=(const CRelocationSettings&) = delete;
+
+    const QString temp;
+    const QString db;
+
+private:
+    QString m_local, m_common, m_temp, m_db;
+};
+
 class DocPage : public ::testing::Test
 {
 protected:
@@ -664,18 +703,9 @@ TEST_F(DocPage, RelocationAsksToSaveAndClosesTheOpenDocumentsOfAMovedFolder)
     CKvrEditorApp app(Profile());
     auto frame = MakeFrame();
     const QString moved = m_home.Path(u"Új saját"_s);
-    const QString temp = m_home.Path(u"Átmeneti/"_s);
-    const QString db = m_home.Path(u"Adatbázis/"_s);
-    QDir().mkpath(temp);
-    QDir().mkpath(db);
-    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
-    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
-    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
-    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+    const CRelocationSettings settings(m_home, m_own, m_common);
+    const QString& temp = settings.temp;
+    const QString& db = settings.db;
     const QString file = m_own + u"/sajat1.vyx"_s;
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), file));
     QFile(file).setPermissions(QFile(file).permissions() | QFileDevice::WriteOwner);
@@ -712,10 +742,6 @@ TEST_F(DocPage, RelocationAsksToSaveAndClosesTheOpenDocumentsOfAMovedFolder)
     EXPECT_EQ(theConfig.m_strUserDocumentsDir, moved + u'/');
     EXPECT_EQ(testsupport::ReadAll(moved + u"/sajat1.vyx"_s), testsupport::ReadAll(file));
 
-    theConfig.m_strLocalIni = savedLocal;
-    theConfig.m_strCommonIni = savedCommon;
-    theConfig.m_strTempDir = savedTemp;
-    theConfig.m_strCommonDbDir = savedDb;
 }
 
 // A relocation of the temporary folder: this copy now uses the new folder, and a copy started
@@ -724,31 +750,10 @@ TEST_F(DocPage, RelocatedTempFolderIsHeldAsInUse)
 {
     CKvrEditorApp app(Profile());
     auto frame = MakeFrame();
-    const QString temp = m_home.Path(u"Átmeneti/"_s);
+    const CRelocationSettings settings(m_home, m_own, m_common);
+    const QString& temp = settings.temp;
+    const QString& db = settings.db;
     const QString moved = m_home.Path(u"Új átmeneti/"_s);
-    const QString db = m_home.Path(u"Adatbázis/"_s);
-    QDir().mkpath(temp);
-    QDir().mkpath(db);
-    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
-    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
-    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
-    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
-    struct Restore
-    {
-        QString local, common, temp, db;
-        ~Restore()
-        {
-            theConfig.m_strLocalIni = local;
-            theConfig.m_strCommonIni = common;
-            theConfig.m_strTempDir = temp;
-            theConfig.m_strCommonDbDir = db;
-            theConfig.HoldTempFolder();
-        }
-    } restore{savedLocal, savedCommon, savedTemp, savedDb};
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
     m_home.Write(u"Átmeneti/designer-a1b2c3.vyx"_s, "munkapéldány");
     app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
         values = {m_own + u'/', moved, m_common + u'/', db, false, false};
@@ -775,18 +780,9 @@ TEST_F(DocPage, RelocatedOwnDocumentsShowTheNewFolderWithItsOpenedFolders)
     const QString moved = m_home.Path(u"Új hely"_s);
     QDir().mkpath(moved);
     m_home.Write(u"Új hely/Csak itt.vyx"_s, "x");
-    const QString temp = m_home.Path(u"Átmeneti/"_s);
-    const QString db = m_home.Path(u"Adatbázis/"_s);
-    QDir().mkpath(temp);
-    QDir().mkpath(db);
-    const QString savedLocal = std::exchange(theConfig.m_strLocalIni, m_home.Path(u"helyi.ini"_s));
-    const QString savedCommon = std::exchange(theConfig.m_strCommonIni, m_home.Path(u"kozos.ini"_s));
-    const QString savedTemp = std::exchange(theConfig.m_strTempDir, temp);
-    const QString savedDb = std::exchange(theConfig.m_strCommonDbDir, db);
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserDocuments"_s, m_own + u'/');
-    platform::CProfileStore(theConfig.m_strLocalIni).WriteProfileString(u"Databases"_s, u"UserTempDir"_s, temp);
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDocuments"_s, m_common + u'/');
-    platform::CProfileStore(theConfig.m_strCommonIni).WriteProfileString(u"Databases"_s, u"CommonDb"_s, db);
+    const CRelocationSettings settings(m_home, m_own, m_common);
+    const QString& temp = settings.temp;
+    const QString& db = settings.db;
 
     CShellTreeDlg* own = frame->ShellTreeDlg(348);
     ASSERT_NE(own, nullptr);
@@ -815,8 +811,4 @@ TEST_F(DocPage, RelocatedOwnDocumentsShowTheNewFolderWithItsOpenedFolders)
             reopened = root->child(i)->isExpanded();
     EXPECT_TRUE(reopened) << "the folder the user had opened is open again";
 
-    theConfig.m_strLocalIni = savedLocal;
-    theConfig.m_strCommonIni = savedCommon;
-    theConfig.m_strTempDir = savedTemp;
-    theConfig.m_strCommonDbDir = savedDb;
 }
