@@ -22,6 +22,7 @@
 #include "platform/ZipArchive.h"
 #include "tests/app/TabGroupsDriver.h"
 #include "tests/integrations/WordTestSupport.h"
+#include "tests/integrations/views/ViewFiles.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CMFCCaptionBarX.h"
 #include "widgets/CMFCShellTreeCtrlX.h"
@@ -88,32 +89,9 @@ protected:
         SetMsWordHost(nullptr);
         platform::SetAppServices(m_previous);
     }
-    QString Copy(const QString& from, const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        EXPECT_TRUE(QFile::copy(from, path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        return path;
-    }
-    QString Pdf(const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        painter.drawText(QRect(0, 0, 2000, 400), QStringLiteral("Irat"));
-        return path;
-    }
-    QString WordContainer(const QString& name) const
-    {
-        CZipWriter writer(platform::ContainerObfuscation());
-        writer.Add(QStringLiteral("bérlet.docx"), wordtest::CFakeSoffice::MakeDocx({}));
-        writer.Add(QStringLiteral("Meta.data"), "<MetaDatas/>");
-        const QString path = theConfig.m_strUserDocumentsDir + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(writer.Finish());
-        return path;
-    }
+    QString Copy(const QString& from, const QString& name) const { return viewstest::CopyInto(m_folder, from, name); }
+    QString Pdf(const QString& name) const { return viewstest::WritePdf(m_folder, name); }
+    QString WordContainer(const QString& name) const { return viewstest::WriteWordContainer(name); }
     CChildFrame* Open(const QString& path, const QString& title, int origin = 12011)
     {
         EXPECT_NE(m_frame->FileOpen(path, title, origin), nullptr) << path.toStdString();

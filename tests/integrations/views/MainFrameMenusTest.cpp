@@ -25,6 +25,7 @@
 #include "platform/ZipArchive.h"
 #include "tests/app/TabGroupsDriver.h"
 #include "tests/integrations/WordTestSupport.h"
+#include "tests/integrations/views/ViewFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -134,32 +135,9 @@ protected:
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
     }
-    QString Copy(const QString& from, const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        EXPECT_TRUE(QFile::copy(from, path));
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        return path;
-    }
-    QString Pdf(const QString& name) const
-    {
-        const QString path = m_folder.Path(name);
-        QPdfWriter writer(path);
-        QPainter painter(&writer);
-        painter.drawText(QRect(0, 0, 2000, 400), QStringLiteral("Irat"));
-        return path;
-    }
-    QString WordContainer(const QString& name) const
-    {
-        CZipWriter writer(platform::ContainerObfuscation());
-        writer.Add(QStringLiteral("bérlet.docx"), wordtest::CFakeSoffice::MakeDocx({}));
-        writer.Add(QStringLiteral("Meta.data"), "<MetaDatas/>");
-        const QString path = theConfig.m_strUserDocumentsDir + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(writer.Finish());
-        return path;
-    }
+    QString Copy(const QString& from, const QString& name) const { return viewstest::CopyInto(m_folder, from, name); }
+    QString Pdf(const QString& name) const { return viewstest::WritePdf(m_folder, name); }
+    QString WordContainer(const QString& name) const { return viewstest::WriteWordContainer(name); }
     CChildFrame* Open(const QString& path, const QString& title = {})
     {
         EXPECT_NE(m_frame->FileOpen(path, title, 12011), nullptr) << path.toStdString();
@@ -457,8 +435,9 @@ TEST_F(MainFrameMenus, EveryItemHasItsOwnAltLetterAndTheLetterRunsIt)
         EXPECT_EQ(walked, seen) << "run: " << MenusIds(walked) << "; shown: " << MenusIds(seen);
         for (int id : {int(CWebBrowserView::kCmdBack), int(CWebBrowserView::kCmdRebuildContents), 32835})
             EXPECT_TRUE(walked.count(id)) << id;
-        if (server)
+        if (server) {
             EXPECT_TRUE(walked.count(32847)) << "Tervezés > Igazítás > Balra";
+        }
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
