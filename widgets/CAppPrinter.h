@@ -21,6 +21,10 @@ void Forget();
 // Shows a print dialog over its printer, started from the kept choice; on OK the choice is kept.
 // Returns true when the user accepted.
 bool ExecDialog(QPrintDialog& dialog);
+// Gives each captioned button and each label that leads to a field of the print dialog an Alt
+// letter of its own when the dialog shows (Qt's Hungarian texts leave some without one and give
+// "Név" and "Nyomtatás" the same). Safe to call more than once.
+void GiveAltLetters(QPrintDialog& dialog);
 // Fájl > Nyomtató beállítás: the print dialog as a setup of the kept choice (nothing is printed).
 // Returns true when the user accepted.
 bool RunPrintSetup(QWidget* parent);

@@ -30,6 +30,7 @@ QPrintDialog& CPrintInfoEx::Dialog()
         m_dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
         m_dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
         m_dialog->setMinMax(m_minPage, m_maxPage);
+        AppPrinter::GiveAltLetters(*m_dialog);
         // The accepted choice becomes the program's printer for the next print.
         QObject::connect(m_dialog.get(), &QDialog::accepted, m_dialog.get(),
                          [printer = m_printer.get()] { AppPrinter::KeepFrom(*printer); });

@@ -22,6 +22,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "platform/ZipArchive.h"
 #include "tests/app/FormRoadSupport.h"
+#include "tests/support/DialogLook.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
@@ -1033,14 +1034,18 @@ TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
     CKvrEditorPageDlg* window = Window();
     ASSERT_NE(window, nullptr);
     QStringList texts;
+    QString closedProblems, openProblems;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
+        // Each control has its own Alt letter, before and after the options part is opened.
+        closedProblems = testsupport::MnemonicProblems(*dialog);
         // The options part, as the user opens it.
         for (QPushButton* button : dialog->findChildren<QPushButton*>())
             if (button->text().contains(u'>'))
                 QTest::mouseClick(button, Qt::LeftButton);
+        openProblems = testsupport::MnemonicProblems(*dialog);
         for (QWidget* widget : dialog->findChildren<QWidget*>()) {
             if (auto* button = qobject_cast<QAbstractButton*>(widget))
                 texts << button->text();
@@ -1065,11 +1070,15 @@ TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
     window->setFocus();
     QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
     ASSERT_FALSE(texts.isEmpty()) << "Ctrl+P opens the print dialog";
+    for (QString& text : texts)
+        text.remove(u'&'); // the texts as read, without their Alt letters' marks
     for (const char* english : {"Pages", "Double Sided Printing", "Long side binding", "Short side binding", "Off"})
         EXPECT_FALSE(texts.contains(QString::fromLatin1(english))) << english;
     EXPECT_FALSE(texts.filter(QStringLiteral("Specify pages")).size() > 0);
     EXPECT_TRUE(texts.contains(QStringLiteral("Oldalak")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Kétoldalas nyomtatás")));
+    EXPECT_EQ(closedProblems, QString()) << closedProblems.toStdString();
+    EXPECT_EQ(openProblems, QString()) << openProblems.toStdString();
     // The rest of this program sees Qt's texts as they were.
     for (const char* name : {"QtHungarianAdditions", "QtHungarianTexts"})
         if (auto* translator = qApp->findChild<QTranslator*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {
