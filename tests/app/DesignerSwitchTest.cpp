@@ -184,6 +184,8 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
         qputenv("QUILLON_HOME", home.toUtf8());
         const QString path = m_folder.Path(QStringLiteral("Régi forma %1.vyx").arg(c.kind));
         WriteHeadlessForm(path, c.kind);
+        if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) // the form, for walking the program by hand
+            QFile::copy(path, qEnvironmentVariable("QUILLON_SHOTS") + u'/' + QFileInfo(path).fileName());
 
         MakeFrame(true);
         m_services.ClearMessageBoxes();
