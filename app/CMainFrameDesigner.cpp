@@ -17,6 +17,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "platform/AppServices.h"
 #include "platform/BaseDoc.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
@@ -190,6 +191,36 @@ bool WriteKeptCopy(const QString& folder, const QString& title, const QByteArray
     return false;
 }
 
+// Tells that the form titled title did not open again, and where its copy now is (kept; the
+// working copy copy itself when it could not be moved; empty when it is gone).
+void TellFormNotReopened(QWidget* owner, const QString& title, const QString& copy, const QString& kept)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.owner = owner;
+    params.title = services->DisplayName();
+    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(title);
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    params.icon = platform::TD_ERROR_ICON;
+    // The file's name and folder on lines of their own (a long one is shortened in the
+    // box), the whole path in the expanded text.
+    const QFileInfo file(kept);
+    if (kept.isEmpty())
+        params.content = QStringLiteral("A nyomtatvány ideiglenes másolata sem található.");
+    else if (kept == copy)
+        params.content = QStringLiteral("A változtatásokat is tartalmazó másolata a program munkamappájában "
+                                        "maradt:\n%1\n%2\nA program bezárásakor ez a mappa törlődik, ezért "
+                                        "nyissa meg és mentse el máshová.")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    else
+        params.content = QStringLiteral("A változtatásokat is tartalmazó másolatát a program megőrizte:\n%1\n%2")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    params.expandedText = QDir::toNativeSeparators(kept);
+    services->TaskDialog(params);
+}
+
 } // namespace
 
 QString CMainFrame::KeepSwitchCopy(const QString& copy, const QString& title)
@@ -342,17 +373,7 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
             // and the copy is the only place its changes are: it is kept, out of the working
             // folder that goes at exit, and the user is told where.
             const QString kept = KeepSwitchCopy(r.copy, r.title);
-            const QString main = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(r.title);
-            if (kept.isEmpty())
-                ShowErrorBox(main, QStringLiteral("A nyomtatvány ideiglenes másolata sem található."));
-            else if (kept == r.copy)
-                ShowErrorBox(main, QStringLiteral("A változtatásokat is tartalmazó másolata a program munkamappájában "
-                                                  "maradt: %1\nA program bezárásakor ez a mappa törlődik, ezért "
-                                                  "nyissa meg és mentse el máshová.")
-                                       .arg(QDir::toNativeSeparators(kept)));
-            else
-                ShowErrorBox(main, QStringLiteral("A változtatásokat is tartalmazó másolata itt található: %1")
-                                       .arg(QDir::toNativeSeparators(kept)));
+            TellFormNotReopened(this, r.title, r.copy, kept);
             continue;
         }
         if (CKvrEditorApp* app = CKvrEditorApp::Instance())

@@ -220,7 +220,8 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
             ASSERT_EQ(failed.size(), 1u);
             const QString folder = c.ownFolder ? m_own : home + QStringLiteral("/documents");
             const QString kept = folder + QStringLiteral("/%1 (másolat).vyx").arg(title);
-            EXPECT_TRUE(failed.front().content.contains(kept)) << failed.front().content.toStdString();
+            EXPECT_TRUE(failed.front().content.contains(QFileInfo(kept).fileName())) << failed.front().content.toStdString();
+            EXPECT_EQ(failed.front().expandedText, kept);
             ExitDeletions();
             ASSERT_TRUE(QFileInfo::exists(kept)) << "kept after the exit";
             CKvrEditorDoc copy;
