@@ -20,6 +20,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,17 +48,18 @@ QByteArray SampleBackground()
 }
 
 // A one-page form of the filing kind given with a field "Név" and no head: the program reads it
-// as old or damaged.
-void WriteHeadlessForm(const QString& path, int kind)
+// as old or damaged. Without a background its page has none.
+void WriteHeadlessForm(const QString& path, int kind, bool withBackground = true)
 {
-    const QByteArray background = SampleBackground();
-    ASSERT_FALSE(background.isEmpty());
+    const QByteArray background = withBackground ? SampleBackground() : QByteArray();
+    ASSERT_EQ(background.isEmpty(), !withBackground);
     const bool designer = std::exchange(g_bDesignerMode, true);
     {
         CKvrEditorDoc doc;
         doc.m_eFormDocType = kind;
         auto record = std::make_unique<PageBackgrounds>();
-        record->SetMeta(PageBackgrounds::kPage, background);
+        if (withBackground)
+            record->SetMeta(PageBackgrounds::kPage, background);
         auto* page = new CDocPageSettings(0, &doc, record.get());
         page->m_fPaperWidth = 21000;
         page->m_fPaperHeight = 29700;
@@ -306,4 +308,70 @@ TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
         EXPECT_EQ(testsupport::ReadAll(path) != before, c.saves);
         CloseAll();
     }
+}
+
+// In the designer a field of a form is moved (the form is modified), and a second form whose page
+// has no background is open: leaving the designer is refused for it and told. The first form is
+// exactly as before: still modified (closing it would ask), its entry, version and own file its
+// own, its file untouched, and no working copy left behind; Mentés then writes its file.
+TEST_F(DesignerSwitch, RefusedSwitchLeavesTheFormsAsTheyWere)
+{
+    const QString path = m_folder.Path(QStringLiteral("Terv.vyx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+    QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
+    const QString bare = m_folder.Path(QStringLiteral("Háttér nélkül.vyx"));
+    WriteHeadlessForm(bare, kFormPaymentOrder, false);
+    const QByteArray before = testsupport::ReadAll(path);
+
+    g_bDesignerMode = true;
+    MakeFrame(true);
+    ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+    QCoreApplication::processEvents();
+    CKvrEditorDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    CKvrEditorPageDlg* window = Window();
+    ASSERT_NE(window, nullptr);
+    CVyxCtrl* field = nullptr;
+    for (CVyxCtrl* c : window->GetCurrentPage()->m_Controls)
+        if (c->GetName() == QStringLiteral("Utca"))
+            field = c;
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, {}, field->GetRect().Normalized().ToQRect().center());
+    QTest::keyClick(window, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(doc->IsModified());
+    const QString entry = doc->m_strXmlEntryName, version = doc->m_strVersion, own = doc->m_strOwnFile;
+    const QString created = doc->m_strCreated, changed = doc->m_strModified;
+    ASSERT_NE(m_frame->FileOpen(bare, {}, 12011), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_frame->Children().size(), 2u);
+
+    m_services.ClearMessageBoxes();
+    SwitchDesigner(*m_frame);
+    EXPECT_TRUE(g_bDesignerMode);
+    ASSERT_EQ(m_frame->Children().size(), 2u);
+    bool told = false;
+    for (const auto& box : m_services.MessageBoxes())
+        told = told || box.mainInstruction.contains(QStringLiteral("nem kapcsolhatók ki"));
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(doc->IsModified()) << "the change is not taken for saved";
+    EXPECT_EQ(doc->m_strXmlEntryName, entry);
+    EXPECT_EQ(doc->m_strVersion, version);
+    EXPECT_EQ(doc->m_strCreated, created);
+    EXPECT_EQ(doc->m_strModified, changed);
+    EXPECT_EQ(doc->m_strOwnFile, own);
+    EXPECT_EQ(testsupport::ReadAll(path), before);
+    QDirIterator copies(CMainFrame::WorkingFolder(), {QStringLiteral("designer-*")}, QDir::Files);
+    EXPECT_FALSE(copies.hasNext()) << copies.next().toStdString();
+
+    m_frame->ActivateChild(m_frame->Children().front());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ActiveDoc(), doc);
+    QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+    m_frame->UpdateCommandUI();
+    ASSERT_TRUE(save->isEnabled());
+    save->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_NE(testsupport::ReadAll(path), before);
 }
