@@ -35,6 +35,7 @@ class CKvrEditorView;
 class CShellTreeDlg;
 class CSplitterCtrl;
 struct CMainFrameDocPage;
+struct CSwitchedForm;
 class IFormDocShell;
 class CZipArchive;
 class QAction;
@@ -601,6 +602,19 @@ private:
     // document-server mode only.
     void BuildDesignerMenu(QMenuBar* bar, QMenu* before);
     void BuildDesignerToolbar(const QSize& iconSize);
+    // The designer switch's three steps (app/CMainFrameDesigner.cpp). Each open form saved as a
+    // working copy and read there as the other mode reads it; false (told, every copy removed)
+    // when one cannot go, and nothing is closed then.
+    bool CopyFormsForSwitch(std::vector<CSwitchedForm>& forms);
+    // The contract templates and nonprofit forms asked to save; false when one refuses.
+    bool AskSwitchedDocumentsToSave();
+    // The forms reopened from their copies in the new mode, each as it stood before the switch;
+    // a copy that does not open is kept for the user, who is told where it is.
+    void ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms);
+    // The copy of a form that did not open again, moved to the user's documents folder (else the
+    // home folder) under a name made of its title that no file has yet; the path it has now
+    // (still the working folder's when no move succeeded), empty when it is gone.
+    static QString KeepSwitchCopy(const QString& copy, const QString& title);
 public:
     // Where a file dialog starts when nothing else names a folder: the active document's
     // folder, else the user's documents folder, else the home folder.

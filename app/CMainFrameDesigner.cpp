@@ -6,6 +6,8 @@
 #include "app/CMainFrame.h"
 
 #include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
 #include "document/FormContext.h"
 #include "document/KvrEditorDoc.h"
@@ -15,15 +17,19 @@
 #include "pages/DocPageSettings.h"
 #include "pages/KvrEditorPageDlg.h"
 #include "pages/KvrEditorView.h"
+#include "platform/AppServices.h"
 #include "platform/BaseDoc.h"
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
+#include "platform/Paths.h"
 #include "widgets/CMFCDraggedToolBar.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -113,6 +119,35 @@ void CMainFrame::GroupTextSizeActions()
         }
 }
 
+// What a form is after the designer switch: what its reopened document takes over from the one
+// closed, besides the working copy it is read from. One record per open form, made before
+// anything closes and carried through the switch.
+struct CSwitchedForm
+{
+    QString copy;      // the working copy the form is reopened from
+    QString oldPath;   // the path name it had (the copy is no file of the user's)
+    QString title;     // its whole title: the one shown may be cut to twenty characters
+    int origin = platform::eDocOriginSystem;
+    bool modified = false;
+    bool readOnly = false;
+    // The outside program's id, the owner, "Meta.data" (the designer's open reads no package),
+    // the saved flag and the path and title it was opened with.
+    platform::DOCID_TYPE id;
+    QPointer<QObject> owner;
+    QByteArray metaData;
+    bool saved = false;
+    QString openedPath, openedTitle;
+    // The form's own file (the one it was read from or last wrote) and whether its path is only
+    // proposed by a filing-XML read: the private copy is neither.
+    QString ownFile;
+    bool proposed = false;
+    // The document's identifier ("KvrDocID.txt"), which the designer's copy does not hold, and
+    // whether it is a fresh copy of its template: a copy read in the designer holds no filled
+    // pages, so the reopening would take every form for a fresh one. Both decide Mentés.
+    QString docId;
+    bool freshTemplate = false;
+};
+
 namespace {
 
 // The documents the designer switch asks to save and closes: contract templates and nonprofit
@@ -122,41 +157,131 @@ bool IsDesignerSwitchedKind(int templateId)
     return templateId == CMainFrame::kTplSzerzodesminta || templateId == CMainFrame::kTplNonprofit;
 }
 
+// The copies made for a switch that is given up.
+void RemoveSwitchCopies(const std::vector<CSwitchedForm>& forms)
+{
+    for (const CSwitchedForm& form : forms)
+        QFile::remove(form.copy);
+}
+
+// The kept copy of a form titled title written into folder under a name no file has there:
+// "<title> (másolat).vyx", then "(másolat 2)" and on. False when the folder cannot take it.
+bool WriteKeptCopy(const QString& folder, const QString& title, const QByteArray& bytes, QString& written)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    QString name = SavePlainFileName(title);
+    if (name.isEmpty())
+        name = QStringLiteral("nyomtatvány");
+    for (int n = 1; n < 1000; ++n) {
+        const QString file = n == 1 ? QStringLiteral("%1 (másolat).vyx").arg(name)
+                                    : QStringLiteral("%1 (másolat %2).vyx").arg(name).arg(n);
+        const QString path = QDir::cleanPath(folder + u'/' + file);
+        CTargetFile target;
+        QString error;
+        if (!target.Open(path, error, CTargetFile::kKeepLink))
+            return false;
+        if (target.Exists())
+            continue; // never over a file of the user's
+        if (!target.Write(bytes, error, CTargetFile::kDefaultMode, CTargetFile::kRefuseReadOnly))
+            return false;
+        written = path;
+        return true;
+    }
+    return false;
+}
+
+// Tells that the form titled title did not open again, and where its copy now is (kept; the
+// working copy copy itself when it could not be moved; empty when it is gone).
+void TellFormNotReopened(QWidget* owner, const QString& title, const QString& copy, const QString& kept)
+{
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.owner = owner;
+    params.title = services->DisplayName();
+    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(title);
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    params.icon = platform::TD_ERROR_ICON;
+    // The file's name and folder on lines of their own (a long one is shortened in the
+    // box), the whole path in the expanded text.
+    const QFileInfo file(kept);
+    if (kept.isEmpty())
+        params.content = QStringLiteral("A nyomtatvány ideiglenes másolata sem található.");
+    else if (kept == copy)
+        params.content = QStringLiteral("A változtatásokat is tartalmazó másolata a program munkamappájában "
+                                        "maradt:\n%1\n%2\nA program bezárásakor ez a mappa törlődik, ezért "
+                                        "nyissa meg és mentse el máshová.")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    else
+        params.content = QStringLiteral("A változtatásokat is tartalmazó másolatát a program megőrizte:\n%1\n%2")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    params.expandedText = QDir::toNativeSeparators(kept);
+    services->TaskDialog(params);
+}
+
 } // namespace
+
+QString CMainFrame::KeepSwitchCopy(const QString& copy, const QString& title)
+{
+    QFile source(copy);
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = source.readAll();
+    source.close();
+    // The working folder goes at exit, and the temporary folder is emptied by a later start: the
+    // copy goes where the user's own files are.
+    for (const QString& folder : {theConfig.m_strUserDocumentsDir, platform::KnownFolderPath(platform::KnownFolder::Documents)}) {
+        QString kept;
+        if (WriteKeptCopy(folder, title, bytes, kept)) {
+            QFile::remove(copy);
+            return kept;
+        }
+    }
+    return copy;
+}
 
 void CMainFrame::OnViewChangeDesignerMode()
 {
     CTraceScope scope(u"CMainFrame::OnViewChangeDesignerMode");
     // Every open form is saved as a unique copy in the working folder (never under its title),
-    // closed and reopened in the other mode from that copy with its modified flag. Nothing is
-    // closed before every copy is known to open in the other mode: a refused save or a copy
-    // that would not open keeps every form and the mode as they were.
-    // The reopened document carries on where the closed one stood: its outside id, owner,
-    // "Meta.data" (the designer's open reads no package), saved flag, opened path and title,
-    // and its read-only state.
-    struct Reopen
-    {
-        QString copy, oldPath, title;
-        int origin = platform::eDocOriginSystem;
-        bool modified = false;
-        bool readOnly = false;
-        platform::DOCID_TYPE id;
-        QPointer<QObject> owner;
-        QByteArray metaData;
-        bool saved = false;
-        QString openedPath, openedTitle;
-        // The form's own file (the one it was read from or last wrote) and whether its path is
-        // only proposed by a filing-XML read: the private copy is neither.
-        QString ownFile;
-        bool proposed = false;
-        // The document's identifier ("KvrDocID.txt"), which the designer's copy does not hold.
-        QString docId;
-    };
-    std::vector<Reopen> reopen;
-    // A switch given up removes the copies made for it.
-    const auto giveUp = [&reopen] {
-        for (const Reopen& r : reopen)
-            QFile::remove(r.copy);
+    // closed and reopened in the other mode from that copy, as it stood. Nothing is closed before
+    // every copy is known to open in the other mode: a refused save or a copy that would not open
+    // keeps every form and the mode as they were.
+    std::vector<CSwitchedForm> forms;
+    if (!CopyFormsForSwitch(forms))
+        return;
+    if (!AskSwitchedDocumentsToSave()) {
+        RemoveSwitchCopies(forms);
+        return;
+    }
+    // Forms, contract templates and nonprofit forms go; web pages (the contents page among
+    // them), PDF and Word documents stay open as they are.
+    for (CChildFrame* child : Children()) {
+        if (child->TemplateId() != kTplForm && !IsDesignerSwitchedKind(child->TemplateId()))
+            continue;
+        child->SetCloseWithoutAsking(true);
+        child->close();
+        delete child;
+    }
+    g_bDesignerMode = !g_bDesignerMode;
+    UpdatePanesForActiveChild(nullptr, true);
+    ReopenSwitchedForms(forms);
+    const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
+    for (CChildFrame* child : Children())
+        if (child->ViewWidget() && (child->TemplateId() == kTplForm || IsDesignerSwitchedKind(child->TemplateId()))) {
+            platform::CNamedMessageEvent event(message, 0, 0);
+            QCoreApplication::sendEvent(child->ViewWidget(), &event);
+        }
+}
+
+bool CMainFrame::CopyFormsForSwitch(std::vector<CSwitchedForm>& forms)
+{
+    const auto giveUp = [&forms] {
+        RemoveSwitchCopies(forms);
+        forms.clear();
+        return false;
     };
     for (CChildFrame* child : Children()) {
         platform::CDocument* doc = child->Document();
@@ -180,10 +305,9 @@ void CMainFrame::OnViewChangeDesignerMode()
             QFile::remove(copy);
             return giveUp();
         }
-        Reopen r;
+        CSwitchedForm r;
         r.copy = copy;
         r.oldPath = doc->GetPathName();
-        // The whole title: the one shown may be cut to twenty characters.
         r.title = form && !form->m_strFullTitle.isEmpty() ? form->m_strFullTitle : doc->GetTitle();
         r.origin = child->DocOrigin();
         r.modified = modified;
@@ -192,6 +316,7 @@ void CMainFrame::OnViewChangeDesignerMode()
             r.ownFile = form->m_strOwnFile;
             r.proposed = form->m_bProposedPath;
             r.docId = form->m_strDocId;
+            r.freshTemplate = form->m_bFreshTemplate;
         }
         if (const platform::CBaseDoc* base = child->BaseDoc()) {
             r.id = base->m_DocId;
@@ -201,7 +326,7 @@ void CMainFrame::OnViewChangeDesignerMode()
             r.openedPath = base->m_strOpenedPath;
             r.openedTitle = base->m_strOpenedTitle;
         }
-        reopen.push_back(r);
+        forms.push_back(r);
         // The copy is read as the other mode will read it; one that would not open there keeps
         // everything as it is, and the form is named by its title (the copy is no file of the
         // user's).
@@ -212,27 +337,28 @@ void CMainFrame::OnViewChangeDesignerMode()
                                           : QStringLiteral("A(z) '%1' nyomtatvány miatt a tervezői eszközök nem kapcsolhatók be."))
                              .arg(r.title),
                          reason + QStringLiteral("\nA nyitott dokumentumok és a mód változatlanok maradtak."));
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+bool CMainFrame::AskSwitchedDocumentsToSave()
+{
     for (CChildFrame* child : Children()) {
         platform::CDocument* doc = child->Document();
         if (doc && IsDesignerSwitchedKind(child->TemplateId()) && !doc->SaveModified())
-            return giveUp();
+            return false;
     }
-    // Forms, contract templates and nonprofit forms go; web pages (the contents page among
-    // them), PDF and Word documents stay open as they are.
-    for (CChildFrame* child : Children()) {
-        if (child->TemplateId() != kTplForm && !IsDesignerSwitchedKind(child->TemplateId()))
-            continue;
-        child->SetCloseWithoutAsking(true);
-        child->close();
-        delete child;
-    }
-    g_bDesignerMode = !g_bDesignerMode;
-    UpdatePanesForActiveChild(nullptr, true);
-    for (const Reopen& r : reopen) {
-        // The reopening asks and tells nothing the first open did, and keeps a read-only form so.
+    return true;
+}
+
+void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
+{
+    for (const CSwitchedForm& r : forms) {
+        // The reopening keeps a read-only form so, and asks and tells nothing the first open did
+        // but what opening asks in this mode only (in the designer, whether an old or damaged
+        // form is read at all).
         CFormContext::Get().RequestOpenReadOnly(r.readOnly);
         CFormContext::Get().RequestSwitchReopen();
         platform::CDocument* doc = FileOpen(r.copy, r.title, r.origin);
@@ -240,26 +366,30 @@ void CMainFrame::OnViewChangeDesignerMode()
         CFormContext::Get().RequestSwitchReopen(false);
         if (CKvrEditorApp* app = CKvrEditorApp::Instance())
             app->RemoveFromRecentFileList(r.copy); // the private copy is no file of the user's
-        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
-            app->AddTempFile(r.copy);
         if (!doc) {
-            // Read a moment ago, so only a copy gone meanwhile gets here: the form is named.
-            ShowErrorBox(QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(r.title));
+            // The trial read before the switch asked nothing: a question of this mode's open
+            // answered No (an old or damaged form in the designer), a copy gone or spoilt
+            // meanwhile, or any other failure of the open ends here. The form is closed already
+            // and the copy is the only place its changes are: it is kept, out of the working
+            // folder that goes at exit, and the user is told where.
+            const QString kept = KeepSwitchCopy(r.copy, r.title);
+            TellFormNotReopened(this, r.title, r.copy, kept);
             continue;
         }
+        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+            app->AddTempFile(r.copy);
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
-        auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
-        if (form) {
+        FitInfoBlocksToIcons();
+        if (auto* form = dynamic_cast<CKvrEditorDoc*>(doc)) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;
             form->m_strDocId = r.docId;
-        }
-        FitInfoBlocksToIcons();
-        if (form)
+            form->m_bFreshTemplate = r.freshTemplate;
             form->RestoreModifiedFlag(r.modified);
-        else
+        } else {
             doc->SetModifiedFlag(r.modified);
+        }
         if (auto* base = dynamic_cast<platform::CBaseDoc*>(doc)) {
             base->SetOrigin(r.origin, r.id.IsNone() ? nullptr : &r.id, r.owner);
             base->m_MetaData = r.metaData;
@@ -268,12 +398,6 @@ void CMainFrame::OnViewChangeDesignerMode()
             base->m_strOpenedTitle = r.openedTitle;
         }
     }
-    const int message = platform::RegisterNamedMessage(QStringLiteral("RM_SCREENDESIGNER"));
-    for (CChildFrame* child : Children())
-        if (child->ViewWidget() && (child->TemplateId() == kTplForm || IsDesignerSwitchedKind(child->TemplateId()))) {
-            platform::CNamedMessageEvent event(message, 0, 0);
-            QCoreApplication::sendEvent(child->ViewWidget(), &event);
-        }
 }
 
 void CMainFrame::FitInfoBlocksToIcons()

@@ -504,7 +504,9 @@ QString CConfig::GetSablonPath(const QString& key)
 void CConfig::HoldTempFolder()
 {
     // A start after a relocation uses the new folder: this copy's hold moves with it, so that
-    // such a start sees the folder in use and leaves its files (the designer's working copies).
+    // such a start sees the folder in use and leaves its files (the open forms' certificates in
+    // "sign", the pictures, the checker's and the lists' files). The designer switch's copies are
+    // not among them: they lie in the run's own working folder (CMainFrame::WorkingFolder).
     if (m_strTempDir.isEmpty() || QDir::cleanPath(m_strTempDir) == m_tempLock.Folder())
         return;
     if (m_tempLock.Take(m_strTempDir) == CTempFolderLock::Hold::Alone)

@@ -75,8 +75,8 @@ QString SaveForceVyx(const QString& path)
     return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
 }
 
-// One plain file name made of a title: no folder separators or control characters, not "."
-// or ".."; empty when nothing usable is left.
+} // namespace
+
 QString SavePlainFileName(const QString& title)
 {
     QString name;
@@ -87,8 +87,6 @@ QString SavePlainFileName(const QString& title)
         return {};
     return name;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The shell interface's defaults

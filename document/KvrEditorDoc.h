@@ -51,6 +51,9 @@ bool IsCompanyRequestForm(int formDocType); // 0, 1, 2
 bool IsPaymentOrderForm(int formDocType);   // 4, 5
 bool IsFoundingDeedForm(int formDocType);   // 8
 bool HasFilingXml(int formDocType);         // 0, 1, 2, 4, 5, 7, 8
+// One plain file name made of a title: no folder separators or control characters, not "."
+// or ".."; empty when nothing usable is left.
+QString SavePlainFileName(const QString& title);
 
 // The state of a head search over the document's node tree: one (child vector, index) pair
 // per level from the root's children down to the level of the first control, and the filter.

@@ -34,6 +34,51 @@ bool DocModesVersionAtLeast(const QString& version, const char* least)
     return CompareVersions(version, QString::fromLatin1(least)) >= 0;
 }
 
+// What writing a form changes on the document: the Document XML's stamps (entry, version, dates,
+// the version it was filled with, the certificate counter), the file it last wrote, the
+// certificates that file holds, the saved and fresh-template flags and the modified flags of the
+// document and its pages. One home for them, next to each other, so that a write whose effects
+// must not stay (the designer switch's working copy) puts every one of them back.
+class CFormWriteMarks
+{
+public:
+    explicit CFormWriteMarks(const CKvrEditorDoc& doc)
+        : m_ownFile(doc.m_strOwnFile), m_entryName(doc.m_strXmlEntryName), m_version(doc.m_strVersion),
+          m_created(doc.m_strCreated), m_changed(doc.m_strModified), m_origVersion(doc.m_strOrigVersion),
+          m_filledWith(doc.m_strFilledWith), m_signFiles(doc.m_SignFileCopies), m_signCounter(doc.m_nSignCounter),
+          m_savedState(doc.m_bSavedState), m_fresh(doc.m_bFreshTemplate), m_modified(doc.IsModified())
+    {
+        for (const CDocPageSettings* page : doc.m_DocumentPages)
+            m_pages.push_back(page->m_bModified);
+    }
+    void PutBack(CKvrEditorDoc& doc) const
+    {
+        doc.m_strOwnFile = m_ownFile;
+        doc.m_strXmlEntryName = m_entryName;
+        doc.m_strVersion = m_version;
+        doc.m_strCreated = m_created;
+        doc.m_strModified = m_changed;
+        doc.m_strOrigVersion = m_origVersion;
+        doc.m_strFilledWith = m_filledWith;
+        doc.m_SignFileCopies = m_signFiles;
+        doc.m_nSignCounter = m_signCounter;
+        doc.m_bSavedState = m_savedState;
+        doc.m_bFreshTemplate = m_fresh;
+        for (size_t i = 0; i < m_pages.size() && i < doc.m_DocumentPages.size(); ++i)
+            doc.m_DocumentPages[i]->m_bModified = m_pages[i];
+        doc.RestoreModifiedFlag(m_modified);
+    }
+
+private:
+    QString m_ownFile, m_entryName, m_version, m_created, m_changed, m_origVersion, m_filledWith;
+    std::map<QString, QByteArray> m_signFiles;
+    int m_signCounter = 0;
+    bool m_savedState = false;
+    bool m_fresh = false;
+    bool m_modified = false;
+    std::vector<bool> m_pages;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -210,37 +255,14 @@ bool CKvrEditorDoc::SaveWorkingCopy(const QString& path)
                 return true;
         }
     }
-    // What the save changes in the document: given back afterwards, so that a switch refused
-    // later leaves the form exactly as it was.
-    const QString ownFile = m_strOwnFile;
-    const QString entryName = m_strXmlEntryName;
-    const QString version = m_strVersion;
-    const QString created = m_strCreated;
-    const QString changed = m_strModified;
-    const QString origVersion = m_strOrigVersion;
-    const QString filledWith = m_strFilledWith;
-    const int signCounter = m_nSignCounter;
-    const bool savedState = m_bSavedState;
-    const bool fresh = m_bFreshTemplate;
-    std::vector<bool> pages;
-    for (CDocPageSettings* page : m_DocumentPages)
-        pages.push_back(page->m_bModified);
+    // The working copy is written by the form's own writer, which stamps the document as saved
+    // into the copy; all of that is put back afterwards, so that a switch given up later leaves
+    // the form exactly as it was.
+    const CFormWriteMarks marks(*this);
     m_bWritingWorkingCopy = true;
     const bool saved = OnSaveDocument(path);
     m_bWritingWorkingCopy = false;
-    m_strOwnFile = ownFile;
-    m_strXmlEntryName = entryName;
-    m_strVersion = version;
-    m_strCreated = created;
-    m_strModified = changed;
-    m_strOrigVersion = origVersion;
-    m_strFilledWith = filledWith;
-    m_nSignCounter = signCounter;
-    m_bSavedState = savedState;
-    m_bFreshTemplate = fresh;
-    for (size_t i = 0; i < pages.size() && i < m_DocumentPages.size(); ++i)
-        m_DocumentPages[i]->m_bModified = pages[i];
-    RestoreModifiedFlag(modified);
+    marks.PutBack(*this);
     return saved;
 }
 

@@ -754,14 +754,15 @@ TEST_F(DocPage, RelocatedTempFolderIsHeldAsInUse)
     const QString& temp = settings.temp;
     const QString& db = settings.db;
     const QString moved = m_home.Path(u"Új átmeneti/"_s);
-    m_home.Write(u"Átmeneti/designer-a1b2c3.vyx"_s, "munkapéldány");
+    // One of the files the configuration keeps in the folder while the program runs.
+    m_home.Write(u"Átmeneti/Pemdor.xslt"_s, "<xsl:stylesheet/>");
     app.m_moveDocumentsDialog = [&](CDocumentsMoveValues& values) {
         values = {m_own + u'/', moved, m_common + u'/', db, false, false};
         return true;
     };
     app.OnAppMoveDocuments();
     ASSERT_EQ(QDir::cleanPath(theConfig.m_strTempDir), QDir::cleanPath(moved));
-    ASSERT_TRUE(QFileInfo::exists(moved + u"designer-a1b2c3.vyx"_s));
+    ASSERT_TRUE(QFileInfo::exists(moved + u"Pemdor.xslt"_s));
 
     // Another copy's lock on the new folder: taken only beside this one.
     CTempFolderLock other;
