@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <functional>
 #include <utility>
@@ -61,8 +62,6 @@ void WriteNewerCompanyForm(const QString& path)
     {
         CKvrEditorDoc doc;
         doc.m_eFormDocType = kFormChangeRegistration;
-        // Newer than the program: the designer's writer keeps it as it stands.
-        doc.m_strVersion = QStringLiteral("9.9.9");
         auto record = std::make_unique<PageBackgrounds>();
         record->SetMeta(PageBackgrounds::kPage, background);
         auto* page = new CDocPageSettings(0, &doc, record.get());
@@ -91,6 +90,27 @@ void WriteNewerCompanyForm(const QString& path)
         ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
     }
     g_bDesignerMode = designer;
+    // The designer wrote its own version: the file gets the newer one.
+    CZipArchive written;
+    written.SetPassword(platform::ContainerObfuscation());
+    ASSERT_TRUE(written.OpenFile(path));
+    CZipWriter newer(platform::ContainerObfuscation());
+    for (int i = 0; i < written.Count(); ++i) {
+        QByteArray bytes;
+        written.ExtractToMemory(i, bytes);
+        const QString name = written.GetFileName(i);
+        if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+            bytes = QString::fromUtf8(bytes)
+                        .replace(QRegularExpression(QStringLiteral("\\bVersion=\"[^\"]*\"")), QStringLiteral("Version=\"9.9.9\""))
+                        .toUtf8();
+        newer.Add(name, bytes);
+    }
+    written.Close();
+    const QByteArray bytes = newer.Finish();
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
     ASSERT_TRUE(DocumentXmlOf(path).contains(QStringLiteral("Version=\"9.9.9\"")));
 }
 
@@ -205,10 +225,11 @@ TEST_F(DesignerRoundTrip, OnlyAnEditInTheDesignerMarksTheForm)
          },
          true},
     };
+    int run = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.step);
         MakeServerFrame();
-        ASSERT_NE(m_frame->FileOpen(CopyOfSample(QStringLiteral("Minta.vyx")), {}, 12011), nullptr);
+        ASSERT_NE(m_frame->FileOpen(CopyOfSample(QStringLiteral("Minta %1.vyx").arg(++run)), {}, 12011), nullptr);
         QCoreApplication::processEvents();
         SwitchDesigner();
         ASSERT_NE(Window(), nullptr);
