@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include <QCloseEvent>
 #include <QDir>
@@ -287,12 +288,21 @@ void CMainFrame::RemoveWorkingFolder()
 
 bool CMainFrame::CloseAllDocuments()
 {
-    // Every document is asked first; a refusal keeps it and those not yet asked.
-    for (CChildFrame* child : Children()) {
-        platform::CDocument* doc = child->Document();
+    // Every document is asked first, all of them before any closes: one that refuses ("A
+    // szerkesztés folytatása") keeps every window open, those already answered too. Only when
+    // none refuses do they all close, without asking again. (Kilépés asks and closes one by one.)
+    std::vector<QPointer<CChildFrame>> children;
+    for (CChildFrame* child : Children())
+        children.emplace_back(child);
+    for (const QPointer<CChildFrame>& child : children) {
+        platform::CDocument* doc = child ? child->Document() : nullptr;
         if (doc && !doc->SaveModified())
             return false;
-        if (doc)
+    }
+    for (const QPointer<CChildFrame>& child : children) {
+        if (!child)
+            continue;
+        if (platform::CDocument* doc = child->Document())
             doc->SetModifiedFlag(false);
         child->SetCloseWithoutAsking(true);
         child->close();

@@ -213,6 +213,8 @@ public:
         kCmdTabLast = 33199,
         kCmdLogin = 33178,
         kCmdLogout = 33205,
+        kCmdPageNavFirst = 33185, // Nézet > Oldalnavigáció: first, previous, next, last page
+        kCmdPageNavLast = 33188,
         kCmdPageFirst = 16384,
         kCmdPageLast = 32767,
     };

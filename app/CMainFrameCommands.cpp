@@ -213,7 +213,6 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
     case kCmdLogout:
         s.enabled = theNorvikWq.m_loggedIn;
         break;
-    case kCmdPrevWindow:
     case kCmdCloseWindow:
     case kCmdCloseAll:
         s.enabled = !Children().empty();
@@ -243,6 +242,7 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
         s.checkable = true;
         break;
     case kCmdNextWindow:
+    case kCmdPrevWindow:
     case kCmdNextPane:
     case kCmdPrevPane:
         // Switching needs somewhere to go: two documents of any kind.
@@ -252,6 +252,10 @@ CMainFrame::CommandState CMainFrame::QueryCommand(int id) const
         if (id >= kCmdLookFirst && id <= kCmdLookLast) {
             s.checkable = true;
             s.checked = id == m_appLook;
+        } else if (id >= kCmdPageNavFirst && id <= kCmdPageNavLast) {
+            // A form's view and a contract template's answer above by their current page; the
+            // other windows (PDF, web page, Word) and an empty frame have no page to turn.
+            s.enabled = false;
         } else if (id >= kCmdTabFirst && id <= kCmdTabLast) {
             // Tabs never become docking panes and groups are side by side only; the moves as
             // the tab's place allows.

@@ -83,11 +83,26 @@ std::vector<CChildFrame*> CWindowsDlg::Chosen() const
     return chosen;
 }
 
+namespace {
+
+// Whether Mentés has something to do for the window: a PDF and a web page are only shown, never
+// saved; every other document has a save route.
+bool WindowsDlgCanSave(const CChildFrame* child)
+{
+    if (!child || !child->Document())
+        return false;
+    const int kind = child->TemplateId();
+    return kind != CMainFrame::kTplPdf && kind != CMainFrame::kTplWeb && kind != CMainFrame::kTplWebChild;
+}
+
+} // namespace
+
 void CWindowsDlg::UpdateButtons()
 {
     const int chosen = int(m_list->selectedItems().size());
     m_activate->setEnabled(chosen == 1);
-    m_save->setEnabled(chosen > 0);
+    const std::vector<CChildFrame*> windows = Chosen();
+    m_save->setEnabled(std::any_of(windows.begin(), windows.end(), WindowsDlgCanSave));
     m_close->setEnabled(chosen > 0);
 }
 
@@ -103,6 +118,8 @@ void CWindowsDlg::OnActivate()
 void CWindowsDlg::OnSave()
 {
     for (CChildFrame* child : Chosen()) {
+        if (!WindowsDlgCanSave(child))
+            continue;
         platform::CDocument* doc = child->Document();
         // Documents with a save route of their own save as their Mentés does (the outside
         // host's hand-over, the questions before a file that is not their own, the modified flag).

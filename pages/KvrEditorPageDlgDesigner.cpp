@@ -629,9 +629,9 @@ bool CKvrEditorPageDlg::OnKeyDownInDesignerMode(int key, int modifiers)
         const bool backward = key == Qt::Key_Backtab || shift;
         const int next = backward ? (start + count - 1) % count : (start + 1) % count;
         CVyxCtrl* control = m_pCurPage->GetControl(next);
+        // A selection changes nothing of the form: the page stays as it was.
         m_pTracker->ClearSelection(true);
         m_pTracker->AddControl(this, control);
-        SetCurrentPageModified(true);
         update();
         m_pKeyboardControl = control;
         SetProperties(control);
@@ -645,7 +645,7 @@ bool CKvrEditorPageDlg::OnKeyDownInDesignerMode(int key, int modifiers)
         const QPoint p = mapFromGlobal(QCursor::pos());
         if (CVyxCtrl* control = m_pCurPage->ControlFromPoint(p.x(), p.y(), false)) {
             m_pTracker->AddControl(this, control);
-            SetCurrentPageModified(true);
+            SetProperties();
         }
         return true;
     }
@@ -834,7 +834,6 @@ bool CKvrEditorPageDlg::HandleDesignerEvent(QEvent* e)
                 selected = selected || item->control == control;
             if (!selected)
                 m_pTracker->AddControl(this, control);
-            SetCurrentPageModified(true);
         }
         SetProperties();
         update();
@@ -1070,6 +1069,7 @@ void CKvrEditorPageDlg::OnEditPaste()
 
 void CKvrEditorPageDlg::OnEditSelectAll()
 {
+    // Only the selection changes: the form stays unmodified until a selected control is edited.
     if (!g_bDesignerMode || !m_pCurPage)
         return;
     for (CVyxCtrl* control : m_pCurPage->m_Controls) {
@@ -1079,8 +1079,6 @@ void CKvrEditorPageDlg::OnEditSelectAll()
         if (!selected)
             m_pTracker->AddControl(this, control);
         SetProperties();
-        SetPageModified(m_pCurPage, m_nCurPage, 1);
-        m_pCurPage->m_bChanged = true;
     }
     if (m_pCurPage->GetControlCount() > 0) {
         SetProperties(m_pCurPage->GetControl(0));

@@ -1,0 +1,324 @@
+// The designer switch on the document server ("-d") as a user drives it: a round trip that only
+// looks at or selects the form's controls leaves it unmodified (Kilépés asks nothing), a real
+// designer edit still marks it; a newer company form is neither marked nor stamped with the
+// designer's version; a form the automation host opened read-only comes back read-only.
+
+#include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "controls/VyxCtrlEdit.h"
+#include "controls/VyxCtrlGroup.h"
+#include "document/FormContext.h"
+#include "document/PageBackgrounds.h"
+#include "platform/ContainerKey.h"
+#include "platform/ZipArchive.h"
+#include "tests/app/FormRoadSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMdiArea>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr int kAnswerNo = 1002; // "Nem kell menteni"
+
+// The Document XML of a container; empty when it has none.
+QString DocumentXmlOf(const QString& path)
+{
+    CZipArchive archive;
+    archive.SetPassword(platform::ContainerObfuscation());
+    if (!archive.OpenFile(path))
+        return {};
+    for (int i = 0; i < archive.Count(); ++i)
+        if (archive.GetFileName(i).endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+            QByteArray bytes;
+            archive.ExtractToMemory(i, bytes);
+            return QString::fromUtf8(bytes);
+        }
+    return {};
+}
+
+// A change-registration form (a company form, whose kind has a template version of its own)
+// written by a newer program (Version 9.9.9): one page over the sample's background, a head
+// block with the field "Név".
+void WriteNewerCompanyForm(const QString& path)
+{
+    QByteArray background;
+    {
+        CZipArchive sample;
+        sample.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
+        const int entry = sample.FindFile(QStringLiteral("Page00.emf"));
+        ASSERT_GE(entry, 0);
+        sample.ExtractToMemory(entry, background);
+    }
+    const bool designer = std::exchange(g_bDesignerMode, true);
+    {
+        CKvrEditorDoc doc;
+        doc.m_eFormDocType = kFormChangeRegistration;
+        auto record = std::make_unique<PageBackgrounds>();
+        record->SetMeta(PageBackgrounds::kPage, background);
+        auto* page = new CDocPageSettings(0, &doc, record.get());
+        page->m_fPaperWidth = 21000;
+        page->m_fPaperHeight = 29700;
+        page->m_nOrientation = 1;
+        page->m_strPageName = QStringLiteral("Kérelem");
+        doc.AddDesignerPage(page, std::move(record));
+        const auto place = [&](CVyxCtrl* control, int left, int top, int width, int height) {
+            control->m_ControlId = CKvrNode::ControlId(control->GetId(), page->m_nPageId);
+            control->m_rcPos = CVyxRect{left, 29700 - top, left + width, 29700 - top - height};
+            page->AddControl(control);
+        };
+        auto* head = new CVyxCtrlGroup(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+        head->m_eSubType = CVyxCtrlGroup::kControlBlock;
+        head->m_eXmlTagType = kTagHead;
+        head->m_strXmlName = QStringLiteral("Kérelmező");
+        place(head, 1000, 3000, 19000, 4000);
+        auto* name = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+        name->SetName(QStringLiteral("Név"));
+        name->m_strXmlName = QStringLiteral("Név");
+        name->m_nXmlTagTabOrder = 1;
+        name->m_lf.lfHeight = -16;
+        place(name, 5000, 3500, 12000, 600);
+        page->LoadNodeStruct(false);
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+    }
+    g_bDesignerMode = designer;
+    // The designer wrote its own version: the file gets the newer one.
+    CZipArchive written;
+    written.SetPassword(platform::ContainerObfuscation());
+    ASSERT_TRUE(written.OpenFile(path));
+    CZipWriter newer(platform::ContainerObfuscation());
+    for (int i = 0; i < written.Count(); ++i) {
+        QByteArray bytes;
+        written.ExtractToMemory(i, bytes);
+        const QString name = written.GetFileName(i);
+        if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+            bytes = QString::fromUtf8(bytes)
+                        .replace(QRegularExpression(QStringLiteral("\\bVersion=\"[^\"]*\"")), QStringLiteral("Version=\"9.9.9\""))
+                        .toUtf8();
+        newer.Add(name, bytes);
+    }
+    written.Close();
+    const QByteArray bytes = newer.Finish();
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    ASSERT_TRUE(DocumentXmlOf(path).contains(QStringLiteral("Version=\"9.9.9\"")));
+}
+
+class DesignerRoundTrip : public CFormRoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        CFormRoadFixture::SetUp();
+        m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
+        m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
+        CKvrEditorApp::InstallFormServices();
+    }
+    void TearDown() override
+    {
+        if (m_frame) {
+            for (CChildFrame* child : m_frame->Children())
+                child->SetCloseWithoutAsking(true);
+            m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+        }
+        CFormRoadFixture::TearDown();
+        CKvrEditorApp::RemoveFormServices();
+        m_app.reset();
+        theConfig.m_bDocumentServerMode = m_oldServer;
+    }
+    // The "-d" frame as the program builds it: its form documents and the designer's grids.
+    void MakeServerFrame()
+    {
+        MakeFrame(true);
+        m_frame->SetFormDocFactory(&CKvrEditorApp::MakeFormDocument);
+        CKvrEditorApp::AttachDesignerGrid(m_frame->PropertiesHost(), [f = m_frame.get()]() -> CKvrEditorPageDlg* {
+            CKvrEditorView* view = f->ActiveFormView();
+            return view ? view->PageWindow() : nullptr;
+        });
+    }
+    CKvrEditorDoc* ActiveDoc() const
+    {
+        CKvrEditorView* view = m_frame->ActiveFormView();
+        return view ? view->GetDocument() : nullptr;
+    }
+    // A menu command chosen once the idle update has enabled it.
+    void Choose(int id)
+    {
+        QAction* action = m_frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+            m_frame->UpdateCommandUI();
+            return action->isEnabled();
+        })) << id;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    // Nézet > Tervezői eszközök.
+    void SwitchDesigner()
+    {
+        const bool before = g_bDesignerMode;
+        Choose(CMainFrame::kCmdDesignerMode);
+        ASSERT_NE(g_bDesignerMode, before);
+    }
+    QString CopyOfSample(const QString& name)
+    {
+        const QString path = m_folder.Path(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        return path;
+    }
+
+    bool m_oldServer = false;
+    std::unique_ptr<CKvrEditorApp> m_app;
+};
+
+} // namespace
+
+// "-d", the sample open, Nézet > Tervezői eszközök, one step in the designer, Tervezői eszközök
+// again, Kilépés. A step that only selects (Szerkesztés > Az összes kijelölése, a click on a
+// control, Tab between controls) or none leaves the form unmodified: Kilépés asks nothing. A
+// control moved by the arrow keys is an edit: the form comes back modified and Kilépés asks.
+TEST_F(DesignerRoundTrip, OnlyAnEditInTheDesignerMarksTheForm)
+{
+    const auto firstControl = [this]() -> CVyxCtrl* {
+        CKvrEditorPageDlg* window = Window();
+        CDocPageSettings* page = window ? window->GetCurrentPage() : nullptr;
+        return page && page->GetControlCount() > 0 ? page->GetControl(page->GetControlCount() - 1) : nullptr;
+    };
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        bool asked;
+    } rows[] = {
+        {"none", [] {}, false},
+        {"Szerkesztés > Az összes kijelölése",
+         [&] {
+             Window()->setFocus();
+             Choose(CMainFrame::kCmdEditSelectAll);
+         },
+         false},
+        {"a click on a control", [&] { Click(firstControl()); }, false},
+        {"Tab to the next control",
+         [&] {
+             Window()->setFocus();
+             QTest::keyClick(Window(), Qt::Key_Tab);
+             QCoreApplication::processEvents();
+         },
+         false},
+        {"a control moved by the arrow key",
+         [&] {
+             Click(firstControl());
+             QTest::keyClick(Window(), Qt::Key_Right);
+             QCoreApplication::processEvents();
+         },
+         true},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        MakeServerFrame();
+        ASSERT_NE(m_frame->FileOpen(CopyOfSample(QStringLiteral("Minta %1.vyx").arg(++run)), {}, 12011), nullptr);
+        QCoreApplication::processEvents();
+        SwitchDesigner();
+        ASSERT_NE(Window(), nullptr);
+        row.run();
+        SwitchDesigner();
+        ASSERT_NE(ActiveDoc(), nullptr);
+        EXPECT_EQ(ActiveDoc()->IsModified(), row.asked);
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnswerNo, false});
+        Choose(CMainFrame::kCmdAppExit);
+        testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+        EXPECT_EQ(SaveQuestions().size(), row.asked ? 1u : 0u) << SaveQuestions().join(u'\n').toStdString();
+        EXPECT_TRUE(m_frame->Children().empty());
+        m_frame.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        g_bDesignerMode = false;
+    }
+}
+
+// A change-registration form made by a newer program, opened untouched in the designer, by the
+// switch and by Fájl > Megnyitás with the designer on: not modified, so Kilépés asks nothing;
+// saved under a new name from the designer it keeps its own version, never the designer's.
+TEST_F(DesignerRoundTrip, NewerCompanyFormIsNeitherMarkedNorStampedInTheDesigner)
+{
+    const QString path = m_folder.Path(QStringLiteral("Újabb változás.vyx"));
+    WriteNewerCompanyForm(path);
+    MakeServerFrame();
+    m_services.ScriptAnswer({platform::IDYES, false}); // a question of the first open, if any: go on
+    ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    ASSERT_TRUE(ActiveDoc()->IsNewerThanProgram());
+    SwitchDesigner();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_FALSE(ActiveDoc()->IsModified()) << "by the switch";
+    for (CChildFrame* child : m_frame->Children())
+        child->close();
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+    ASSERT_TRUE(m_frame->Children().empty());
+
+    m_services.ClearMessageBoxes();
+    ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+    QCoreApplication::processEvents();
+    CKvrEditorDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->IsModified()) << "opened in the designer";
+    EXPECT_EQ(doc->m_strVersion, QStringLiteral("9.9.9"));
+
+    // Fájl > Mentés másként, a new name typed.
+    const QString copy = m_folder.Path(QStringLiteral("másolat.vyx"));
+    QPointer<QTimer> dialogs = testsupport::TypeIntoFileDialogs({copy});
+    Choose(CMainFrame::kCmdFileSaveAs);
+    testsupport::ProcessEventsUntil([&] { return QFileInfo::exists(copy); });
+    delete dialogs.data();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    const QString written = DocumentXmlOf(copy);
+    EXPECT_TRUE(written.contains(QStringLiteral("Version=\"9.9.9\""))) << "the form's own version kept";
+
+    m_services.ClearMessageBoxes();
+    Choose(CMainFrame::kCmdAppExit);
+    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+    EXPECT_TRUE(SaveQuestions().isEmpty());
+}
+
+// A form the automation host opened read-only (its open asks the next form for it) goes through
+// Tervezői eszközök on and off and comes back read-only: a value typed into a field is not taken.
+TEST_F(DesignerRoundTrip, ReadOnlyFormComesBackReadOnly)
+{
+    MakeServerFrame();
+    CFormContext::Get().RequestOpenReadOnly(true);
+    ASSERT_NE(m_frame->FileOpen(CopyOfSample(QStringLiteral("Megtekintés.vyx")), QStringLiteral("Megtekintés"),
+                                platform::eDocOriginAutomation),
+              nullptr);
+    CFormContext::Get().RequestOpenReadOnly(false);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ActiveDoc(), nullptr);
+    ASSERT_TRUE(ActiveDoc()->m_bReadOnly);
+    SwitchDesigner();
+    SwitchDesigner();
+    CKvrEditorDoc* doc = ActiveDoc();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->m_bReadOnly);
+    CVyxCtrl* street = Named(doc, QStringLiteral("Utca"));
+    ASSERT_NE(street, nullptr);
+    Click(street);
+    if (IsEditor(Focus())) {
+        Type(QStringLiteral("Fő utca 1."));
+        Key(Qt::Key_Tab);
+    }
+    EXPECT_TRUE(street->GetValue().isEmpty());
+    EXPECT_FALSE(doc->IsModified());
+}
