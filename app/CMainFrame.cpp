@@ -27,6 +27,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -261,6 +262,13 @@ std::unique_ptr<QTemporaryDir>& MainFrameWorkDir()
     static std::unique_ptr<QTemporaryDir> dir;
     return dir;
 }
+
+// Files of the working folder that hold a user's changes nowhere else: they outlive the run.
+QStringList& MainFrameKeptWorkFiles()
+{
+    static QStringList kept;
+    return kept;
+}
 } // namespace
 
 QString CMainFrame::WorkingFolder()
@@ -278,9 +286,33 @@ QString CMainFrame::WorkingFolder()
     return dir->path() + u'/';
 }
 
+void CMainFrame::KeepInWorkingFolder(const QString& file)
+{
+    MainFrameKeptWorkFiles() << QFileInfo(file).absoluteFilePath();
+}
+
 void CMainFrame::RemoveWorkingFolder()
 {
-    MainFrameWorkDir().reset();
+    auto& dir = MainFrameWorkDir();
+    QStringList& kept = MainFrameKeptWorkFiles();
+    if (dir && !kept.isEmpty()) {
+        // A file kept for the user stays with its folder; everything else of the run goes.
+        const QDir folder(dir->path());
+        bool keepsAny = false;
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            if (kept.contains(entry.absoluteFilePath())) {
+                keepsAny = true;
+                continue;
+            }
+            if (entry.isDir() && !entry.isSymLink())
+                QDir(entry.absoluteFilePath()).removeRecursively();
+            else
+                QFile::remove(entry.absoluteFilePath());
+        }
+        dir->setAutoRemove(!keepsAny);
+    }
+    kept.clear();
+    dir.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -522,6 +522,8 @@ public:
     static QString WorkingFolder();
     // Removes the working folder with its files (at exit).
     static void RemoveWorkingFolder();
+    // Keeps file of the working folder (and the folder) at exit: it holds a user's changes.
+    static void KeepInWorkingFolder(const QString& file);
 
     // The built-in picture of the background (also the icons' painter).
     static QImage BuiltInBackground();
@@ -613,9 +615,9 @@ private:
     // The forms reopened from their copies in the new mode, each as it stood before the switch;
     // a copy that does not open is kept for the user, who is told where it is.
     void ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms);
-    // The copy of a form that did not open again, moved to the user's documents folder (else the
-    // home folder) under a name made of its title that no file has yet; the path it has now
-    // (still the working folder's when no move succeeded), empty when it is gone.
+    // The copy of a form that did not open again, moved to the own documents folder (else the
+    // documents folder) under a name made of its title that no file has yet; the path it has now
+    // (still the working folder's when no move succeeded: kept there at exit), empty when it is gone.
     static QString KeepSwitchCopy(const QString& copy, const QString& title);
 public:
     // Where a file dialog starts when nothing else names a folder: the active document's

@@ -211,8 +211,8 @@ void TellFormNotReopened(QWidget* owner, const QString& title, const QString& co
         params.content = QStringLiteral("A nyomtatvány ideiglenes másolata sem található.");
     else if (kept == copy)
         params.content = QStringLiteral("A változtatásokat is tartalmazó másolata a program munkamappájában "
-                                        "maradt:\n%1\n%2\nA program bezárásakor ez a mappa törlődik, ezért "
-                                        "nyissa meg és mentse el máshová.")
+                                        "maradt, és a program bezárása után is megmarad:\n%1\n%2\nNyissa meg, "
+                                        "és mentse el a helyére.")
                              .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
     else
         params.content = QStringLiteral("A változtatásokat is tartalmazó másolatát a program megőrizte:\n%1\n%2")
@@ -239,6 +239,8 @@ QString CMainFrame::KeepSwitchCopy(const QString& copy, const QString& title)
             return kept;
         }
     }
+    // Neither folder takes it: it stays where it is, and the working folder keeps it at exit.
+    KeepInWorkingFolder(copy);
     return copy;
 }
 

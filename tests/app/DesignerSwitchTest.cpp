@@ -167,22 +167,28 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
         int kind;
         int answer;
         bool ownFolder; // the configuration names the own documents folder
+        bool documentsFolder = true; // the documents folder is there
     } cases[] = {
         {"change registration, Igen", kFormChangeRegistration, platform::IDYES, true},
         {"change registration, Nem", kFormChangeRegistration, kAnswerNo, true},
         {"payment order, Igen", kFormPaymentOrder, platform::IDYES, true},
         {"payment order, Nem", kFormPaymentOrder, kAnswerNo, true},
         {"payment order, Nem, no own folder", kFormPaymentOrder, kAnswerNo, false},
+        {"payment order, Nem, no folder takes it", kFormPaymentOrder, kAnswerNo, false, false},
     };
     const QString home = m_folder.Path(QStringLiteral("otthon"));
     const QByteArray oldHome = qgetenv("QUILLON_HOME");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        QString leftover; // a working folder kept at exit
         QDir(m_own).removeRecursively();
         QDir().mkpath(m_own);
         theConfig.m_strUserDocumentsDir = c.ownFolder ? m_own + u'/' : QString();
         QDir(home).removeRecursively();
-        QDir().mkpath(home + QStringLiteral("/documents"));
+        if (c.documentsFolder)
+            QDir().mkpath(home + QStringLiteral("/documents"));
+        else
+            QDir().mkpath(home);
         qputenv("QUILLON_HOME", home.toUtf8());
         const QString path = m_folder.Path(QStringLiteral("Régi forma %1.vyx").arg(c.kind));
         WriteHeadlessForm(path, c.kind);
@@ -221,9 +227,14 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
             EXPECT_TRUE(m_frame->Children().empty());
             ASSERT_EQ(failed.size(), 1u);
             const QString folder = c.ownFolder ? m_own : home + QStringLiteral("/documents");
-            const QString kept = folder + QStringLiteral("/%1 (másolat).vyx").arg(title);
+            // With no folder to take it, the working copy itself stays, and outlives the exit.
+            const QString kept = c.documentsFolder ? folder + QStringLiteral("/%1 (másolat).vyx").arg(title)
+                                                   : failed.front().expandedText;
             EXPECT_TRUE(failed.front().content.contains(QFileInfo(kept).fileName())) << failed.front().content.toStdString();
-            EXPECT_EQ(failed.front().expandedText, kept);
+            if (c.documentsFolder)
+                EXPECT_EQ(failed.front().expandedText, kept);
+            else
+                EXPECT_TRUE(kept.startsWith(CMainFrame::WorkingFolder())) << kept.toStdString();
             ExitDeletions();
             ASSERT_TRUE(QFileInfo::exists(kept)) << "kept after the exit";
             CKvrEditorDoc copy;
@@ -231,8 +242,12 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
             ASSERT_TRUE(copy.OpenDocument(kept, false)) << copy.m_strLastError.toStdString();
             ASSERT_NE(Named(&copy, QStringLiteral("Név")), nullptr);
             EXPECT_EQ(Named(&copy, QStringLiteral("Név"))->GetValue(), QStringLiteral("Kiss Anna"));
+            if (!c.documentsFolder)
+                leftover = QFileInfo(kept).absolutePath();
         }
         CloseAll();
+        if (!leftover.isEmpty())
+            QDir(leftover).removeRecursively();
     }
     if (oldHome.isNull())
         qunsetenv("QUILLON_HOME");
