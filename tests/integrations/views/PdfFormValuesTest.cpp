@@ -3,11 +3,13 @@
 // values are read back from the pixels of the view's pages and of a printer's pictures. Beside it:
 // where the PDF engine's load program is taken from.
 
+#include "app/MainFrameWord.h"
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/PdfProbeLocation.h"
 #include "integrations/views/PdfSafeLoad.h"
+#include "pages/PageBackgroundSources.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -264,8 +266,9 @@ protected:
     testsupport::CTempFolder folder;
 };
 
-// The form opened in the view as a user opens it, and printed as a printer's pictures: each shows
-// the Hungarian value with its own letters, the current value of the stale field and the tick.
+// The form opened in the view as a user opens it, printed as a printer's pictures and read as a
+// designer's page background: each shows the Hungarian value with its own letters, the current value
+// of the stale field and the tick.
 TEST_P(PdfFormValuesTest, TheViewAndThePrinterShowTheFieldsCurrentValues)
 {
     const QString path = folder.Write(u"urlap.pdf"_s, FilledForm(GetParam()));
@@ -299,6 +302,17 @@ TEST_P(PdfFormValuesTest, TheViewAndThePrinterShowTheFieldsCurrentValues)
     EXPECT_EQ(onPaper.hungarian, kHungarian);
     EXPECT_EQ(onPaper.stale, kNewValue);
     EXPECT_TRUE(onPaper.ticked);
+
+    // The designer's page background made from the file.
+    InstallPageBackgroundSources();
+    QString backgroundError;
+    std::unique_ptr<IPdfPages> background = PageBackgroundSources::GetPdfRasterizer()(path, backgroundError);
+    ASSERT_TRUE(background) << backgroundError.toStdString();
+    const SShown asBackground =
+        ReadForm(OnWhite(background->Render(0, QSize(int(kPageWidth) * kScale, int(kPageHeight) * kScale))));
+    EXPECT_EQ(asBackground.hungarian, kHungarian);
+    EXPECT_EQ(asBackground.stale, kNewValue);
+    EXPECT_TRUE(asBackground.ticked);
 }
 
 INSTANTIATE_TEST_SUITE_P(NeedAppearances, PdfFormValuesTest, ::testing::Bool(),
