@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrinter>
+#include <QRegularExpression>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -319,6 +320,180 @@ INSTANTIATE_TEST_SUITE_P(NeedAppearances, PdfFormValuesTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "AskedOfTheReader" : "NotAsked";
                          });
+
+// Where a field's drawing lies across its box.
+enum class EPlace
+{
+    Left,
+    Centre,
+    Right,
+    Spread, // from one end of the box to the other (a comb field)
+    Bottom, // from the bottom up (a widget turned by 90°)
+};
+
+struct SKindRow
+{
+    const char* name;
+    std::string widget;   // the widget's dictionary (its box is kKindBox)
+    std::string parent;   // a parent field holding the value, or empty
+    QString shows;        // the text the page holds (spaces left out)
+    QString hides;        // a text it must not hold, or empty
+    EPlace place = EPlace::Left;
+    int lines = 1;        // at least this many lines of ink
+    bool upright = false; // the text runs upwards (a widget turned by 90°)
+};
+
+const QRectF kKindBox(50, 100, 200, 60);
+
+// A one-page form holding the row's field, asking the reader to draw its fields.
+QByteArray KindForm(const SKindRow& row)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle helv = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 400 300] /Resources << >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
+    QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(row.widget));
+    widget.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    widget.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+    widget.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+    widget.replaceKey("/Rect", Rect(kKindBox));
+    widget.replaceKey("/P", page);
+    QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+    if (row.parent.empty()) {
+        fields.appendItem(widget);
+    } else {
+        QPDFObjectHandle parent = pdf.makeIndirectObject(QPDFObjectHandle::parse(row.parent));
+        QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+        kids.appendItem(widget);
+        parent.replaceKey("/Kids", kids);
+        widget.replaceKey("/Parent", parent);
+        fields.appendItem(parent);
+    }
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    annots.appendItem(widget);
+    page.replaceKey("/Annots", annots);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFObjectHandle acroForm = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>");
+    acroForm.replaceKey("/Fields", fields);
+    acroForm.replaceKey("/DR", QPDFObjectHandle::newDictionary());
+    acroForm.getKey("/DR").replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    acroForm.getKey("/DR").getKey("/Font").replaceKey("/Helv", helv);
+    pdf.getRoot().replaceKey("/AcroForm", pdf.makeIndirectObject(acroForm));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The bounds of the ink (grey below 160) on the picture; null when there is none.
+QRect InkBounds(const QImage& picture)
+{
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 160)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// Rows of ink separated by blank rows.
+int InkLines(const QImage& picture)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qGray(picture.pixel(x, y)) < 160;
+        if (ink && !inLine)
+            ++lines;
+        inLine = ink;
+    }
+    return lines;
+}
+
+// Each kind of field a form leaves to the reader is drawn with its value inside its box, placed as
+// the field asks; a password is never drawn.
+TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
+{
+    const std::vector<SKindRow> rows = {
+        {"a text field", "<< /FT /Tx /T (a) /V (Kovacs Bela) /DA (/Helv 12 Tf 0 g) >>", {}, u"KovacsBela"_s, {}},
+        {"text to the right", "<< /FT /Tx /T (a) /V (123 Ft) /Q 2 /DA (/Helv 12 Tf 0 g) >>", {}, u"123Ft"_s, {},
+         EPlace::Right},
+        {"text in the middle", "<< /FT /Tx /T (a) /V (kozep) /Q 1 /DA (/Helv 12 Tf 0 g) >>", {}, u"kozep"_s, {},
+         EPlace::Centre},
+        {"the value on the parent field", "<< /DA (/Helv 12 Tf 0 g) >>",
+         "<< /FT /Tx /T (szulo) /V (Orokolt ertek) >>", u"Orokoltertek"_s, {}},
+        {"a long value in a multi-line field",
+         "<< /FT /Tx /T (a) /Ff 4096 /DA (/Helv 10 Tf 0 g) /V (Az ugyvezeto a tarsasag ugyeit onalloan intezi, "
+         "a tagok dontese szerint.) >>",
+         {}, u"Azugyvezetoatarsasagugyeitonalloanintezi,atagokdonteseszerint."_s, {}, EPlace::Left, 2},
+        {"a long value sized to fit (size 0)",
+         "<< /FT /Tx /T (a) /DA (/Helv 0 Tf 0 g) /V (Budapest, Fo utca 123., harmadik emelet, 7-es ajto) >>", {},
+         u"Budapest,Foutca123.,harmadikemelet,7-esajto"_s, {}},
+        {"a comb field", "<< /FT /Tx /T (a) /Ff 16777216 /MaxLen 6 /DA (/Helv 12 Tf 0 g) /V (123456) >>", {},
+         u"123456"_s, {}, EPlace::Spread},
+        {"a password", "<< /FT /Tx /T (a) /Ff 8192 /DA (/Helv 12 Tf 0 g) /V (titok) >>", {}, u"*****"_s,
+         u"titok"_s},
+        {"a combo box with export values",
+         "<< /FT /Ch /T (a) /Ff 131072 /DA (/Helv 12 Tf 0 g) /V (kft) /Opt [[(bt) (Beteti tarsasag)] "
+         "[(kft) (Korlatolt felelossegu tarsasag)]] >>",
+         {}, u"Korlatoltfelelossegutarsasag"_s, u"kft"_s},
+        {"a widget turned by 90°", "<< /FT /Tx /T (a) /MK << /R 90 >> /DA (/Helv 12 Tf 0 g) /V (Felfele) >>", {},
+         u"Felfele"_s, {}, EPlace::Bottom, 1, true},
+    };
+    testsupport::CTempFolder folder;
+    int n = 0;
+    for (const SKindRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = folder.Write(u"mezo%1.pdf"_s.arg(++n), KindForm(row));
+        const std::shared_ptr<const CDrawablePdf> drawable = CDrawablePdf::Prepare(path, QString());
+        QPdfDocument document;
+        ASSERT_EQ(drawable->Load(document), QPdfDocument::Error::None);
+        const QString text = document.getAllText(0).text().remove(QRegularExpression(u"\\s"_s));
+        EXPECT_TRUE(text.contains(row.shows)) << text.toStdString();
+        if (!row.hides.isEmpty())
+            EXPECT_FALSE(text.contains(row.hides)) << text.toStdString();
+
+        const QImage page =
+            OnWhite(document.render(0, QSize(int(kPageWidth) * kScale, int(kPageHeight) * kScale)));
+        const QRect box(int(kKindBox.left() * kScale), int((kPageHeight - kKindBox.bottom()) * kScale),
+                        int(kKindBox.width() * kScale), int(kKindBox.height() * kScale));
+        const QRect ink = InkBounds(page);
+        ASSERT_FALSE(ink.isNull());
+        // Inside the box and clear of its edges (a value cut at the edge is not drawn whole).
+        EXPECT_TRUE(box.adjusted(kScale, kScale, -kScale, -kScale).contains(ink))
+            << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        const int margin = 10 * kScale;
+        switch (row.place) {
+        case EPlace::Left:
+            EXPECT_LT(ink.left() - box.left(), margin);
+            break;
+        case EPlace::Right:
+            EXPECT_LT(box.right() - ink.right(), margin);
+            EXPECT_GT(ink.left() - box.left(), box.width() / 2);
+            break;
+        case EPlace::Centre:
+            EXPECT_LT(std::abs(ink.center().x() - box.center().x()), 2 * kScale);
+            break;
+        case EPlace::Spread:
+            // Six cells of a sixth of the box each: the first and last letter sit in the end cells.
+            EXPECT_LT(ink.left() - box.left(), box.width() / 6);
+            EXPECT_LT(box.right() - ink.right(), box.width() / 6);
+            EXPECT_GT(ink.width(), box.width() * 2 / 3);
+            break;
+        case EPlace::Bottom:
+            EXPECT_LT(box.bottom() - ink.bottom(), margin);
+            break;
+        }
+        EXPECT_GE(InkLines(page.copy(ink)), row.lines);
+        EXPECT_EQ(ink.height() > ink.width(), row.upright);
+    }
+}
 
 // The engine's load program is taken only from the program's own installation: beside it, or in
 // ../libexec/quillon; a folder without one finds none (no other place is tried).
