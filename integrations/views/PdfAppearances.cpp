@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -308,9 +309,7 @@ public:
         QByteArray hex = "<";
         double total = 0;
         for (const char32_t c : text.toUcs4()) {
-            quint16 glyph = m_font.Glyph(c);
-            if (glyph == 0 && c != U'?')
-                glyph = m_font.Glyph(U'?');
+            const quint16 glyph = GlyphOf(c);
             if (!m_used.count(glyph))
                 m_used[glyph] = c;
             total += m_font.Advance(glyph);
@@ -324,13 +323,23 @@ public:
     double Width(const QString& text) const
     {
         double total = 0;
-        for (const char32_t c : text.toUcs4()) {
-            quint16 glyph = m_font.Glyph(c);
-            if (glyph == 0)
-                glyph = m_font.Glyph(U'?');
-            total += m_font.Advance(glyph);
-        }
+        for (const char32_t c : text.toUcs4())
+            total += Width(c);
         return total;
+    }
+    double Width(char32_t c) const { return m_font.Advance(GlyphOf(c)); }
+
+    // The glyph of a character; a character the font lacks is drawn as "?".
+    quint16 GlyphOf(char32_t c) const
+    {
+        const auto found = m_glyphs.constFind(c);
+        if (found != m_glyphs.constEnd())
+            return *found;
+        quint16 glyph = m_font.Glyph(c);
+        if (glyph == 0 && c != U'?')
+            glyph = GlyphOf(U'?');
+        m_glyphs.insert(c, glyph);
+        return glyph;
     }
 
     // Writes the font's dictionaries: widths and the text map of the glyphs used.
@@ -403,6 +412,7 @@ private:
     QPDF* m_pdf = nullptr;
     QPDFObjectHandle m_object;
     std::map<quint16, char32_t> m_used;
+    mutable QHash<char32_t, quint16> m_glyphs;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -615,34 +625,52 @@ double BorderWidth(QPDFObjectHandle annotation)
 }
 
 // Splits text into the lines that fit width (in text space at the given size), breaking at spaces and,
-// for a word longer than a line, inside it.
-QStringList WrapLines(const QString& text, double width, double size, const CDocumentFont& font)
+// for a word longer than a line, between its letters; at most maxLines lines (the rest is not seen).
+QStringList WrapLines(const QString& text, double width, double size, const CDocumentFont& font, int maxLines)
 {
     QStringList lines;
+    const double limit = width * 1000.0 / size;
+    const double space = font.Width(U' ');
     const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
                                        .replace(QLatin1Char('\r'), QLatin1Char('\n'))
                                        .split(QLatin1Char('\n'));
-    const auto fits = [&](const QString& line) { return font.Width(line) * size / 1000.0 <= width; };
     for (const QString& paragraph : paragraphs) {
         QString line;
+        double lineWidth = 0;
+        const auto push = [&] {
+            lines << line;
+            line.clear();
+            lineWidth = 0;
+            return lines.size() >= maxLines;
+        };
         for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (fits(joined)) {
-                line = joined;
+            const double wordWidth = font.Width(word);
+            if (line.isEmpty() ? wordWidth <= limit : lineWidth + space + wordWidth <= limit) {
+                if (!line.isEmpty()) {
+                    line += QLatin1Char(' ');
+                    lineWidth += space;
+                }
+                line += word;
+                lineWidth += wordWidth;
                 continue;
             }
-            if (!line.isEmpty())
-                lines << line;
-            line = word;
-            while (line.size() > 1 && !fits(line)) {
-                qsizetype cut = line.size() - 1;
-                while (cut > 1 && !fits(line.left(cut)))
-                    --cut;
-                lines << line.left(cut);
-                line = line.mid(cut);
+            if (!line.isEmpty() && push())
+                return lines;
+            if (wordWidth <= limit) {
+                line = word;
+                lineWidth = wordWidth;
+                continue;
+            }
+            for (const char32_t c : word.toUcs4()) {
+                const double letter = font.Width(c);
+                if (!line.isEmpty() && lineWidth + letter > limit && push())
+                    return lines;
+                line += QString::fromUcs4(&c, 1);
+                lineWidth += letter;
             }
         }
-        lines << line;
+        if (push())
+            return lines;
     }
     return lines;
 }
@@ -668,6 +696,10 @@ QByteArray TextContent(const SFieldText& field, int flags, int quadding, const S
                      Number(height - 2 * inset) + " re W n\n";
     const bool multiline = field.listBox || (flags & kFlagMultiline);
     QString value = field.lines.value(0);
+    // No box shows more letters than this; a longer value (a damaged or hostile file) is cut.
+    constexpr qsizetype kMostLetters = 20000;
+    if (value.size() > kMostLetters)
+        value.truncate(value.at(kMostLetters - 1).isHighSurrogate() ? kMostLetters - 1 : kMostLetters);
     if (!field.listBox && (flags & kFlagPassword))
         value = QString(value.size(), QLatin1Char('*'));
 
@@ -678,12 +710,14 @@ QByteArray TextContent(const SFieldText& field, int flags, int quadding, const S
             size = 12;
         lines = field.lines.mid(field.top);
     } else if (multiline) {
+        const auto fitting = [&](double at) { return int(innerHeight / (at * lineFactor)) + 1; };
         if (size <= 0) {
             size = 12;
-            while (size > 4 && WrapLines(value, innerWidth, size, font).size() * size * lineFactor > innerHeight)
+            while (size > 4 &&
+                   WrapLines(value, innerWidth, size, font, fitting(size) + 1).size() * size * lineFactor > innerHeight)
                 size -= 0.5;
         }
-        lines = WrapLines(value, innerWidth, size, font);
+        lines = WrapLines(value, innerWidth, size, font, fitting(size));
     } else {
         if (size <= 0) {
             size = std::min(12.0, (innerHeight - 2) / lineFactor);

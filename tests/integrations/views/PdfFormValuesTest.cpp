@@ -28,8 +28,14 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -416,10 +422,47 @@ int InkLines(const QImage& picture)
     return lines;
 }
 
+// Ends the test program when the test outlasts its limit, so a drawing that never ends fails the
+// run instead of blocking it.
+class CWatchdog
+{
+public:
+    explicit CWatchdog(std::chrono::seconds limit)
+        : m_watch([this, limit] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "HANG: the form's fields were not drawn within %lld s\n",
+                               static_cast<long long>(limit.count()));
+                  std::fflush(stderr);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~CWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_ended.notify_all();
+        m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
+    bool m_done = false;
+    std::thread m_watch;
+};
+
 // Each kind of field a form leaves to the reader is drawn with its value inside its box, placed as
-// the field asks; a password is never drawn.
+// the field asks; a password is never drawn; a value of 200,000 letters without a space (a damaged
+// or hostile file) is drawn in the time of an ordinary one.
 TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
 {
+    const std::string endless(200000, 'W');
+    CWatchdog watchdog(std::chrono::seconds(60));
     const std::vector<SKindRow> rows = {
         {"a text field", "<< /FT /Tx /T (a) /V (Kovacs Bela) /DA (/Helv 12 Tf 0 g) >>", {}, u"KovacsBela"_s, {}},
         {"text to the right", "<< /FT /Tx /T (a) /V (123 Ft) /Q 2 /DA (/Helv 12 Tf 0 g) >>", {}, u"123Ft"_s, {},
@@ -445,6 +488,8 @@ TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
          {}, u"Korlatoltfelelossegutarsasag"_s, u"kft"_s},
         {"a widget turned by 90°", "<< /FT /Tx /T (a) /MK << /R 90 >> /DA (/Helv 12 Tf 0 g) /V (Felfele) >>", {},
          u"Felfele"_s, {}, EPlace::Bottom, 1, true},
+        {"200,000 letters in a multi-line field", "<< /FT /Tx /T (a) /Ff 4096 /DA (/Helv 10 Tf 0 g) /V (" + endless + ") >>",
+         {}, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s, {}, EPlace::Left, 2},
     };
     testsupport::CTempFolder folder;
     int n = 0;
@@ -456,8 +501,9 @@ TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
         ASSERT_EQ(drawable->Load(document), QPdfDocument::Error::None);
         const QString text = document.getAllText(0).text().remove(QRegularExpression(u"\\s"_s));
         EXPECT_TRUE(text.contains(row.shows)) << text.toStdString();
-        if (!row.hides.isEmpty())
+        if (!row.hides.isEmpty()) {
             EXPECT_FALSE(text.contains(row.hides)) << text.toStdString();
+        }
 
         const QImage page =
             OnWhite(document.render(0, QSize(int(kPageWidth) * kScale, int(kPageHeight) * kScale)));
