@@ -286,7 +286,8 @@ TEST_P(PdfFormValuesTest, TheViewAndThePrinterShowTheFieldsCurrentValues)
     view.show();
     ASSERT_TRUE(view.OnInitialUpdate());
     ASSERT_EQ(view.PdfDocument()->pageCount(), 1);
-    const QImage page = OnWhite(view.PdfDocument()->render(0, QSize(int(kPageWidth) * kScale, int(kPageHeight) * kScale)));
+    const QImage page =
+        OnWhite(view.PdfDocument()->render(0, QSize(int(kPageWidth) * kScale, int(kPageHeight) * kScale)));
     const SShown shown = ReadForm(page);
     EXPECT_EQ(shown.hungarian, kHungarian);
     EXPECT_EQ(shown.stale, kNewValue);
@@ -488,7 +489,8 @@ TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
          {}, u"Korlatoltfelelossegutarsasag"_s, u"kft"_s},
         {"a widget turned by 90°", "<< /FT /Tx /T (a) /MK << /R 90 >> /DA (/Helv 12 Tf 0 g) /V (Felfele) >>", {},
          u"Felfele"_s, {}, EPlace::Bottom, 1, true},
-        {"200,000 letters in a multi-line field", "<< /FT /Tx /T (a) /Ff 4096 /DA (/Helv 10 Tf 0 g) /V (" + endless + ") >>",
+        {"200,000 letters in a multi-line field",
+         "<< /FT /Tx /T (a) /Ff 4096 /DA (/Helv 10 Tf 0 g) /V (" + endless + ") >>",
          {}, u"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"_s, {}, EPlace::Left, 2},
     };
     testsupport::CTempFolder folder;
