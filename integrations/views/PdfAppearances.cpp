@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -533,10 +532,14 @@ private:
     QString m_text;
 };
 
-QString WithoutSpaces(QString text)
+QString WithoutSpaces(const QString& text)
 {
-    text.remove(QRegularExpression(QStringLiteral("\\s")));
-    return text;
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            kept += c;
+    return kept;
 }
 
 // ---------------------------------------------------------------------------------------------
