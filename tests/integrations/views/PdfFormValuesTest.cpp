@@ -7,6 +7,7 @@
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/PdfAppearances.h"
 #include "integrations/views/PdfProbeLocation.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "pages/PageBackgroundSources.h"
@@ -540,6 +541,46 @@ TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
         }
         EXPECT_GE(InkLines(page.copy(ink)), row.lines);
         EXPECT_EQ(ink.height() > ink.width(), row.upright);
+    }
+}
+
+// A field's drawing that differs from its value is drawn anew, unless the field formats its value
+// with a script (its maker's drawing shows the formatted value, which the program cannot make).
+TEST(PdfFormFieldKindsTest, AFormattedValueKeepsItsMakersDrawing)
+{
+    for (const bool formatted : {false, true}) {
+        SCOPED_TRACE(formatted ? "formatted" : "plain");
+        QPDF pdf;
+        pdf.emptyPDF();
+        QPDFObjectHandle helv = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+        QPDFObjectHandle page = pdf.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 400 300] /Resources << >> >>"));
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, ""));
+        QPDFObjectHandle drawing =
+            FormXObject(pdf, kKindBox, "/Tx BMC BT /Helv 12 Tf 2 20 Td (1 234,50 Ft) Tj ET EMC",
+                        QPDFObjectHandle::parse("<< /Font << >> >>"));
+        drawing.getDict().getKey("/Resources").getKey("/Font").replaceKey("/Helv", helv);
+        QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Annot /Subtype /Widget /FT /Tx /T (osszeg) /F 4 /V (1234.5) /DA (/Helv 12 Tf 0 g) >>"));
+        if (formatted)
+            widget.replaceKey("/AA", QPDFObjectHandle::parse("<< /F << /S /JavaScript "
+                                                             "/JS (AFNumber_Format\\(2, 3, 0, 0, \\( Ft\\), false\\);) >> >>"));
+        widget.replaceKey("/Rect", Rect(kKindBox));
+        widget.replaceKey("/AP", QPDFObjectHandle::newDictionary());
+        widget.getKey("/AP").replaceKey("/N", drawing);
+        widget.replaceKey("/P", page);
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+        annots.appendItem(widget);
+        page.replaceKey("/Annots", annots);
+        QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+        QPDFObjectHandle acroForm = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) >>");
+        acroForm.replaceKey("/Fields", annots);
+        pdf.getRoot().replaceKey("/AcroForm", pdf.makeIndirectObject(acroForm));
+
+        const SFieldAppearanceCounts counts = MakeFieldAppearances(pdf);
+        EXPECT_EQ(counts.made, formatted ? 0 : 1);
+        EXPECT_EQ(widget.getKey("/AP").getKey("/N").getObjGen() == drawing.getObjGen(), formatted);
     }
 }
 
