@@ -979,6 +979,20 @@ private:
         return shown == WithoutSpaces(text.lines.value(0));
     }
 
+    static bool HasFormat(QPDFFormFieldObjectHelper& field)
+    {
+        // From the widget up to the dictionary that names the field (which holds its actions).
+        QPDFFormFieldObjectHelper node = field;
+        for (int depth = 0; depth < 32 && !node.isNull(); ++depth, node = node.getParent()) {
+            QPDFObjectHandle actions = node.getObjectHandle().getKey("/AA");
+            if (actions.isDictionary() && actions.hasKey("/F"))
+                return true;
+            if (node.getObjectHandle().getKey("/T").isString())
+                break;
+        }
+        return false;
+    }
+
     bool MakeText(QPDFAnnotationObjectHelper& widget, QPDFFormFieldObjectHelper& field)
     {
         QPDFObjectHandle annotation = widget.getObjectHandle();
@@ -986,8 +1000,9 @@ private:
         const SFieldText text = FieldText(field, flags);
         QPDFObjectHandle existing = widget.getAppearanceStream("/N");
         if (!m_redrawAll && existing.isStream()) {
-            // A password's drawing never shows the password; a comb field's letters are drawn apart.
-            if ((flags & kFlagPassword) || Shows(existing, text))
+            // A password's drawing never shows the password, and a field with a format script shows its
+            // value formatted ("1 234,50 Ft" for 1234.5), which only its maker can draw: both keep theirs.
+            if ((flags & kFlagPassword) || HasFormat(field) || Shows(existing, text))
                 return false;
         }
         const SDefaultAppearance da = ParseDefaultAppearance(field.getDefaultAppearance());

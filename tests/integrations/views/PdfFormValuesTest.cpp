@@ -564,8 +564,9 @@ TEST(PdfFormFieldKindsTest, AFormattedValueKeepsItsMakersDrawing)
         QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
             "<< /Type /Annot /Subtype /Widget /FT /Tx /T (osszeg) /F 4 /V (1234.5) /DA (/Helv 12 Tf 0 g) >>"));
         if (formatted)
-            widget.replaceKey("/AA", QPDFObjectHandle::parse("<< /F << /S /JavaScript "
-                                                             "/JS (AFNumber_Format\\(2, 3, 0, 0, \\( Ft\\), false\\);) >> >>"));
+            widget.replaceKey("/AA", QPDFObjectHandle::parse(
+                                         "<< /F << /S /JavaScript "
+                                         "/JS (AFNumber_Format\\(2, 3, 0, 0, \\( Ft\\), false\\);) >> >>"));
         widget.replaceKey("/Rect", Rect(kKindBox));
         widget.replaceKey("/AP", QPDFObjectHandle::newDictionary());
         widget.getKey("/AP").replaceKey("/N", drawing);
