@@ -237,8 +237,11 @@ std::shared_ptr<const CTrueType> ReadSystemFont(EFace face)
         {EFace::MonoBold, {"liberation/LiberationMono-Bold.ttf", "dejavu/DejaVuSansMono-Bold.ttf"}},
     };
     for (const QString& name : kFiles.at(face)) {
-        const QString path =
+        // The data folders of the session, else the system's (a session may leave it out of them).
+        QString path =
             QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("fonts/truetype/") + name);
+        if (path.isEmpty() && QFileInfo::exists(QStringLiteral("/usr/share/fonts/truetype/") + name))
+            path = QStringLiteral("/usr/share/fonts/truetype/") + name;
         if (path.isEmpty())
             continue;
         if (std::optional<CTrueType> read = CTrueType::Read(path))
