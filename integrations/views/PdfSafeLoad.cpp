@@ -1,5 +1,8 @@
 #include "integrations/views/PdfSafeLoad.h"
 
+#include "integrations/views/PdfAppearances.h"
+#include "integrations/views/PdfProbeLocation.h"
+
 #include "core/Trace.h"
 
 #include <QCoreApplication>
@@ -103,20 +106,12 @@ struct SEngineAnswer
     int pages = 0;
 };
 
-// The engine's load program: beside the program, else where this build made it.
+// The engine's load program: the one installed with the program.
 QString EngineProbeProgram()
 {
     if (!EngineProbeOverride().isEmpty())
         return EngineProbeOverride();
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/quillon-pdfprobe");
-    if (QFileInfo(beside).isExecutable())
-        return beside;
-#ifdef QUILLON_PDFPROBE_PATH
-    const QString built = QStringLiteral(QUILLON_PDFPROBE_PATH);
-    if (QFileInfo(built).isExecutable())
-        return built;
-#endif
-    return QString();
+    return FindEngineProbeProgram(QCoreApplication::applicationDirPath());
 }
 
 // Loads the file with the engine in a separate process, stopped at the time limit. The window's
@@ -253,9 +248,9 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         tree.replaceKey("/Count", QPDFObjectHandle::newInteger(int(pages.size())));
         root.replaceKey("/Pages", tree);
         // The engine draws no form fields and no annotations: their appearances become page
-        // content (fields without an up-to-date appearance get one first).
+        // content (fields whose drawing is missing or does not show their value get one first).
         try {
-            QPDFAcroFormDocumentHelper(*pdf).generateAppearancesIfNeeded();
+            MakeFieldAppearances(*pdf);
         } catch (const std::exception& e) {
             TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
         }

@@ -1,0 +1,12 @@
+#pragma once
+
+// Where the PDF engine's load program (quillon-pdfprobe) is taken from: only from the program's own
+// installation, never from a fixed path (a folder the program was once built in may be gone, and
+// whoever writes there again would be handed the user's PDF and its password).
+
+#include <QString>
+
+// The load program installed with the program whose executable lies in programFolder: beside it, else
+// in the libexec folder beside the program's bin folder (../libexec/quillon). Empty when neither holds
+// an executable one.
+QString FindEngineProbeProgram(const QString& programFolder);
