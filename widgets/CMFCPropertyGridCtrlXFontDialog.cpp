@@ -12,6 +12,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,15 +53,27 @@ protected:
 bool FontIsBold(const QFont& font) { return font.weight() >= QFont::DemiBold; }
 bool FontIsSlanted(const QFont& font) { return font.style() != QFont::StyleNormal; }
 
-// The stored font with what the user chose in the chooser. Bold and slant are the chosen
-// style's wherever it differs from the stored one and from the style the chooser opened on (a
-// family without the stored style opens on another; left there, the stored style stays).
-// Underline, strike-out and size come from the chosen font when they differ from what the
-// chooser opened with, and stay as stored otherwise. The face is the chosen one when it differs
-// from the face opened on, or when the face field (faceShown, empty when the dialog has none)
-// names it: a face this machine lacks opens on a substitute with the stored name in the field,
-// and the field names the substitute only once the user picked it in the list.
-CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen, const QString& faceShown)
+// The weight and slant the user asks for: the stored font's until a style is picked in the
+// chooser's style list, then that style's. A face picked alone leaves it as it is.
+struct CStyleWish
+{
+    bool bold = false;
+    bool italic = false;
+    QString name; // the style's name in the family it was picked in (empty: none picked)
+    bool picked = false;
+};
+
+// The stored font with what the user chose in the chooser. Bold and slant change only with a
+// style the user picked (wish), and then only where it differs from the stored one: a family
+// without the stored style shows another, and a face picked shows the new family's nearest,
+// neither of which the user asked for. Underline, strike-out and size come from the chosen
+// font when they differ from what the chooser opened with, and stay as stored otherwise. The
+// face is the chosen one when it differs from the face opened on, or when the face field
+// (faceShown, empty when the dialog has none) names it: a face this machine lacks opens on a
+// substitute with the stored name in the field, and the field names the substitute only once
+// the user picked it in the list.
+CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QFont& chosen, const QString& faceShown,
+                           const CStyleWish& wish)
 {
     const CLogFont picked = QFontToLogFont(chosen, stored);
     CLogFont lf = stored;
@@ -68,12 +81,10 @@ CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QF
                             && faceShown.compare(chosen.family(), Qt::CaseInsensitive) == 0;
     if (chosen.family() != opened.family() || facePicked)
         lf.SetFaceName(picked.FaceName());
-    const bool storedBold = stored.lfWeight >= 600;
-    if (FontIsBold(chosen) != storedBold && FontIsBold(chosen) != FontIsBold(opened))
-        lf.lfWeight = picked.lfWeight;
-    const bool storedItalic = stored.lfItalic != 0;
-    if (FontIsSlanted(chosen) != storedItalic && FontIsSlanted(chosen) != FontIsSlanted(opened))
-        lf.lfItalic = picked.lfItalic;
+    if (wish.picked && wish.bold != (stored.lfWeight >= 600))
+        lf.lfWeight = wish.bold ? 700 : 400;
+    if (wish.picked && wish.italic != (stored.lfItalic != 0))
+        lf.lfItalic = wish.italic ? 1 : 0;
     if (chosen.underline() != opened.underline())
         lf.lfUnderline = picked.lfUnderline;
     if (chosen.strikeOut() != opened.strikeOut())
@@ -102,16 +113,15 @@ QAbstractItemView* FontChooserStyleList(QFontDialog* chooser, const QString& fam
     return nullptr;
 }
 
-// Makes the chooser show the font's own style: the style of the family shown whose weight and
-// slant come nearest (bold as bold, italic as italic); among those, the style the stored font
-// is drawn with on this machine (`resolved`, e.g. "Book" rather than "Condensed", which reports
-// the same weight, slant and width). The chooser looks its style up by an English (or
-// translated) name that the family's own style names need not use.
-void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic, const QString& resolved)
+// Makes the style list (of the family shown) show the wished style: the family's style whose
+// weight and slant come nearest (bold as bold, italic as italic); among those, the style named
+// `preferred` (e.g. "Book" rather than "Condensed", which reports the same weight, slant and
+// width). The chooser itself looks a style up by an English (or translated) name that the
+// family's own style names need not use, and takes the family's first style when it finds none.
+void FontChooserShowStyle(QAbstractItemView* list, const QString& family, bool bold, bool italic,
+                          const QString& preferred)
 {
-    const QString family = chooser->currentFont().family();
-    QAbstractItemView* list = FontChooserStyleList(chooser, family);
-    if (!list)
+    if (!list || !list->model())
         return;
     const int wanted = bold ? QFont::Bold : QFont::Normal;
     int best = -1;
@@ -122,7 +132,7 @@ void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic, const QS
         long long score = 0;
         score += FontIsBold(font) != bold ? 100000 : 0;
         score += FontIsSlanted(font) != italic ? 100000 : 0;
-        score += style.compare(resolved, Qt::CaseInsensitive) != 0 ? 2 : 0;
+        score += style.compare(preferred, Qt::CaseInsensitive) != 0 ? 2 : 0;
         score += font.style() == QFont::StyleOblique && italic ? 1 : 0; // italic before oblique
         score += std::abs(font.stretch() - QFont::Unstretched) * 100;
         score += std::abs(font.weight() - wanted) * 4;
@@ -138,6 +148,12 @@ void FontChooserShowStyle(QFontDialog* chooser, bool bold, bool italic, const QS
 
 bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
 {
+    // What the chooser's lists report into; declared before the dialog, which outlives no reader.
+    CStyleWish wish;
+    wish.bold = lf.lfWeight >= 600;
+    wish.italic = lf.lfItalic != 0;
+    QString familyShown;
+    bool showingStyle = false;
     QDialog dialog(parent);
     dialog.setObjectName(QStringLiteral("PropertyFontDialog"));
     dialog.setWindowTitle(QStringLiteral("Betűtípus"));
@@ -151,7 +167,9 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     if (!lf.FaceName().isEmpty() && !QFontDatabase::hasFamily(lf.FaceName()))
         shown.setFamily(QFontInfo(shown).family());
     chooser->setCurrentFont(shown);
-    FontChooserShowStyle(chooser, lf.lfWeight >= 600, lf.lfItalic != 0, QFontDatabase::styleString(QFontInfo(shown)));
+    const QString openedFamily = chooser->currentFont().family();
+    QAbstractItemView* styleList = FontChooserStyleList(chooser, openedFamily);
+    FontChooserShowStyle(styleList, openedFamily, wish.bold, wish.italic, QFontDatabase::styleString(QFontInfo(shown)));
     const QFont opened = chooser->currentFont();
     // The chooser's own captions in Hungarian (Qt ships them in English only).
     static const std::pair<const char*, const char16_t*> kFontDialogCaptions[] = {
@@ -196,6 +214,45 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
                 faceField->setText(index.data().toString());
         });
     }
+    // A face picked (click, keys) shows the new family's style nearest to the wished one, where
+    // the chooser would take the family's first; only a style picked in the list changes the wish.
+    bool tracked = false;
+    familyShown = opened.family();
+    if (faceList && faceList->selectionModel() && styleList && styleList->selectionModel()) {
+        tracked = true;
+        QObject::connect(styleList->selectionModel(), &QItemSelectionModel::currentChanged, chooser,
+                         [&wish, &familyShown, &showingStyle, faceList](const QModelIndex& current) {
+                             // The chooser's own pick for a new family comes before the face
+                             // list's report of it (below), while the family shown is the old one.
+                             const QString family = faceList->currentIndex().data().toString();
+                             if (showingStyle || !current.isValid() || family != familyShown)
+                                 return;
+                             const QFont font = QFontDatabase::font(family, current.data().toString(), 12);
+                             wish.bold = FontIsBold(font);
+                             wish.italic = FontIsSlanted(font);
+                             wish.name = current.data().toString();
+                             wish.picked = true;
+                         });
+        QObject::connect(faceList->selectionModel(), &QItemSelectionModel::currentChanged, chooser,
+                         [&wish, &familyShown, &showingStyle, styleList](const QModelIndex& current) {
+                             const QString family = current.data().toString();
+                             if (!current.isValid() || family == familyShown)
+                                 return;
+                             familyShown = family;
+                             // The style picked, where the new family has one of that name; else
+                             // the one the family's text is drawn with at that weight and slant.
+                             QString preferred = wish.name;
+                             if (!QFontDatabase::styles(family).contains(preferred)) {
+                                 QFont probe(family);
+                                 probe.setBold(wish.bold);
+                                 probe.setItalic(wish.italic);
+                                 preferred = QFontDatabase::styleString(QFontInfo(probe));
+                             }
+                             showingStyle = true;
+                             FontChooserShowStyle(styleList, family, wish.bold, wish.italic, preferred);
+                             showingStyle = false;
+                         });
+    }
     layout->addWidget(chooser);
 
     auto* colorRow = new QHBoxLayout;
@@ -230,7 +287,14 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    lf = FontDialogChanges(lf, opened, chooser->currentFont(), faceField ? faceField->text() : QString());
+    const QFont chosen = chooser->currentFont();
+    if (!tracked && (FontIsBold(chosen) != FontIsBold(opened) || FontIsSlanted(chosen) != FontIsSlanted(opened))) {
+        // Without the lists in reach, a style other than the one opened on counts as picked.
+        wish.bold = FontIsBold(chosen);
+        wish.italic = FontIsSlanted(chosen);
+        wish.picked = true;
+    }
+    lf = FontDialogChanges(lf, opened, chosen, faceField ? faceField->text() : QString(), wish);
     color = COLORREF(colorBox->currentData().toUInt());
     return true;
 }
