@@ -12,8 +12,8 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QGroupBox>
-#include <QItemSelectionModel>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +59,7 @@ struct CStyleWish
 {
     bool bold = false;
     bool italic = false;
-    QString name; // the style's name in the family it was picked in (empty: none picked)
+    QString name; // the picked style's name in its family; empty before a pick
     bool picked = false;
 };
 
