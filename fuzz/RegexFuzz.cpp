@@ -12,7 +12,9 @@
 // without lookarounds and back-references are decided by a lazily built DFA, with the captures
 // filled from its steps; a last search of the same object under the other case rule checks that
 // its states are not reused across case rules. The object searches again and again, so that each
-// search's capture table is compared after one that may have had other spans.
+// search's capture table is compared after one that may have had other spans; a search that
+// returns false at once (its start not below the range's end) makes no attempt and must leave the
+// last attempt's spans as they were.
 
 #include "patterns/CRegSearch.h"
 
@@ -64,14 +66,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The range ends up to three characters before the text's end (the top flag bits), so that
         // the scan for required literals meets literals cut off by the range.
         const int limit = std::max(from, int(text.size()) - int((flags >> 6) % 4));
+        const CCaptures before = r.Captures();
         const bool found = r.Search(text, from, limit, start, end, caseSensitive, shortest);
         const bool generalFound = general.Search(text, from, limit, generalStart, generalEnd, caseSensitive, shortest);
+        if (from >= limit) {
+            // No attempt: both say no match at once, and the object's table is the one it had.
+            if (found || generalFound || start != -1 || end != -1 || generalStart != -1 || generalEnd != -1)
+                __builtin_trap();
+            const CCaptures& kept = r.Captures();
+            if (kept.GetSize() != before.GetSize())
+                __builtin_trap();
+            for (int k = 0; k < kept.GetSize(); ++k)
+                if (kept.At(k).spans != before.At(k).spans)
+                    __builtin_trap();
+            return 0;
+        }
         // The general search tries every start, so it may reach a work limit the other does not.
         const bool comparable = !r.GaveUp() && !general.GaveUp();
         if (comparable && (found != generalFound || start != generalStart || end != generalEnd))
             __builtin_trap();
-        // Also after a failed search: the object searched before, and its table holds no span
-        // of that search's match.
+        // Also after a search whose attempts all failed: the object searched before, and its
+        // table holds no span of that search's match.
         const CCaptures& a = r.Captures();
         const CCaptures& b = general.Captures();
         if (comparable) {

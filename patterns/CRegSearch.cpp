@@ -399,8 +399,10 @@ bool CRegSearch::Search(QStringView text, int start, int length, int& matchStart
     SetInput(text, length);
     e.work = 0;
     e.gaveUp = false;
-    // The capture table keeps the last search's spans until a match writes its own over them; a
-    // search without a match (or a pattern without captures) leaves it empty.
+    // The capture table holds the last attempt's results until the next attempt: a match writes
+    // its spans over the old ones, and a search whose attempts all fail (or a pattern without
+    // captures) leaves it empty, so that no caller reads an earlier match's spans as this
+    // search's. A search that returned false above made no attempt and keeps the last spans.
     struct CSpansKept
     {
         CCaptures& table;

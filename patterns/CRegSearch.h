@@ -142,7 +142,9 @@ public:
     // searched in time linear in the text and meet no work budget.
     bool GaveUp() const;
 
-    // The capture table of the last successful match (names stay after a failed one).
+    // The capture table of the last attempt: a match's spans, none after a search whose attempts
+    // all failed; a Search that returns false at once makes no attempt and leaves it as it was.
+    // The names always stay.
     const CCaptures& Captures() const;
 
     // Patterns without lookarounds and back-references run on a bit-mask form of the graph that

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
@@ -63,6 +64,8 @@ struct CPresetColor
     const char16_t* name;
 };
 const std::vector<CPresetColor>& FontDialogPresetColors();
+// A 12×12 swatch of the colour in a black frame (the rows' and the font dialog's colour icons).
+QIcon GridColorIcon(COLORREF color);
 
 // The open-file dialog of a file row (no filter, no default extension); the chosen path, or an
 // empty text when cancelled. Tests put a chooser in its place (an empty function restores it).

@@ -23,6 +23,7 @@
 #include "platform/ZipArchive.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/support/DialogLook.h"
+#include "tests/support/PrintDialogLook.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 #include "widgets/CAppPrinter.h"
@@ -1033,43 +1034,17 @@ TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
     ASSERT_NE(OpenSample(QStringLiteral("Nyomtatás.vyx")), nullptr);
     CKvrEditorPageDlg* window = Window();
     ASSERT_NE(window, nullptr);
-    QStringList texts;
-    QString closedProblems, openProblems;
+    testsupport::CPrintDialogLook look;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        // Each control has its own Alt letter, before and after the options part is opened.
-        closedProblems = testsupport::MnemonicProblems(*dialog);
-        // The options part, as the user opens it.
-        for (QPushButton* button : dialog->findChildren<QPushButton*>())
-            if (button->text().contains(u'>'))
-                QTest::mouseClick(button, Qt::LeftButton);
-        openProblems = testsupport::MnemonicProblems(*dialog);
-        for (QWidget* widget : dialog->findChildren<QWidget*>()) {
-            if (auto* button = qobject_cast<QAbstractButton*>(widget))
-                texts << button->text();
-            if (auto* label = qobject_cast<QLabel*>(widget))
-                texts << label->text();
-            if (auto* group = qobject_cast<QGroupBox*>(widget))
-                texts << group->title();
-            if (auto* tabs = qobject_cast<QTabWidget*>(widget))
-                for (int i = 0; i < tabs->count(); ++i)
-                    texts << tabs->tabText(i);
-            texts << widget->toolTip();
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            look = testsupport::ReadPrintDialog(*dialog, QStringLiteral("print-dialog"));
+            dialog->reject();
         }
-        if (const QString shots = qEnvironmentVariable("QUILLON_SHOTS"); !shots.isEmpty()) {
-            dialog->grab().save(shots + QStringLiteral("/print-dialog.png"));
-            if (auto* tabs = dialog->findChild<QTabWidget*>(); tabs && tabs->count() > 1) {
-                tabs->setCurrentIndex(1);
-                dialog->grab().save(shots + QStringLiteral("/print-dialog-options.png"));
-            }
-        }
-        dialog->reject();
     });
     window->setFocus();
     QTest::keyClick(window, Qt::Key_P, Qt::ControlModifier);
-    ASSERT_FALSE(texts.isEmpty()) << "Ctrl+P opens the print dialog";
+    ASSERT_TRUE(look.shown) << "Ctrl+P opens the print dialog";
+    QStringList texts = look.texts;
     for (QString& text : texts)
         text.remove(u'&'); // the texts as read, without their Alt letters' marks
     for (const char* english : {"Pages", "Double Sided Printing", "Long side binding", "Short side binding", "Off"})
@@ -1077,8 +1052,9 @@ TEST_F(FormRoad, CtrlPPrintDialogShowsNoEnglish)
     EXPECT_FALSE(texts.filter(QStringLiteral("Specify pages")).size() > 0);
     EXPECT_TRUE(texts.contains(QStringLiteral("Oldalak")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Kétoldalas nyomtatás")));
-    EXPECT_EQ(closedProblems, QString()) << closedProblems.toStdString();
-    EXPECT_EQ(openProblems, QString()) << openProblems.toStdString();
+    // Each control has its own Alt letter, before and after the options part is opened.
+    EXPECT_EQ(look.closedProblems, QString()) << look.closedProblems.toStdString();
+    EXPECT_EQ(look.openProblems, QString()) << look.openProblems.toStdString();
     // The rest of this program sees Qt's texts as they were.
     for (const char* name : {"QtHungarianAdditions", "QtHungarianTexts"})
         if (auto* translator = qApp->findChild<QTranslator*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly)) {

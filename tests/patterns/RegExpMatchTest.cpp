@@ -352,7 +352,31 @@ TEST(RegExpMatch, CapturesCoverEveryAcceptedPath)
     ASSERT_NE(c.FindByName(u"hsz"), nullptr);
     EXPECT_EQ(c.FindByName(u"hsz")->spans.size(), 1);
 
-    // A failed search leaves no stale spans behind.
+    // A search that returns false at once makes no attempt: the last match's spans stay.
+    const struct
+    {
+        const char* what;
+        QStringView text;
+        int start;
+        int length;
+    } noAttempt[] = {
+        {"start at the range's end", address, 5, 5},
+        {"start past the range's end", address, 9, 3},
+        {"range past the text, start past the text", address, int(address.size()) + 1, 1000},
+        {"negative start", address, -1, int(address.size())},
+        {"empty text", u"", 0, 0},
+        {"no text", QStringView(), 0, 5},
+    };
+    for (const auto& n : noAttempt) {
+        SCOPED_TRACE(n.what);
+        s = e = 0;
+        EXPECT_FALSE(split.Search(n.text, n.start, n.length, s, e, false, false));
+        EXPECT_EQ((Found{s, e}), kNone);
+        EXPECT_EQ(c.FirstSpanText(u"irsz", address), u"1051"_s);
+        EXPECT_EQ(c.FirstSpanText(u"hsz", address), u"7"_s);
+    }
+
+    // A search whose attempts all fail leaves no stale spans behind.
     EXPECT_FALSE(split.Search(u"nincs", 0, 5, s, e, false, false));
     EXPECT_TRUE(Spans(split, u"irsz"_s).isEmpty());
 }

@@ -411,7 +411,9 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
 // rather than its condensed twin), the style the user picks is stored (bold taken off too, on
 // the same face, another face and a face this machine lacks), the face picked is stored also
 // when it is the substitute the dialog opened on, and what the user leaves alone stays as
-// stored (bold on a family without a bold style too), whichever way the dialog is accepted.
+// stored (bold on a family without a bold style too), whichever way the dialog is accepted. A
+// face picked alone (clicked or typed) shows and keeps the weight and slant stored or picked,
+// whatever style the new family lists first.
 TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
 {
     QTranslator qtHungarian;
@@ -431,6 +433,7 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
     const CLogFont missingBold = font("Times New Roman", 700, 0); // the sample's labels
     const CLogFont serifBold = font("Liberation Serif", 700, 0);
     const CLogFont serifItalic = font("Liberation Serif", 400, 1);
+    const CLogFont serifRegular = font("Liberation Serif", 400, 0);
     ASSERT_FALSE(QFontDatabase::hasFamily(missingBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(serifBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")));
@@ -491,6 +494,28 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         ASSERT_EQ(found.size(), 1);
         families->scrollTo(found.first());
         QTest::mouseClick(families->viewport(), Qt::LeftButton, {}, families->visualRect(found.first()).center());
+    };
+    // A face typed into the focused face list, as the keyboard reaches it.
+    const auto typeFamily = [&](QFontDialog* chooser, const QString& family) {
+        QAbstractItemView* families = part(chooser, QStringLiteral("&Betűtípus"));
+        ASSERT_NE(families, nullptr);
+        families->setFocus();
+        QTest::keyClicks(families, family);
+        EXPECT_EQ(families->currentIndex().data().toString(), family);
+    };
+    // The style list shows a style of that weight and slant.
+    const auto showsStyle = [&](QFontDialog* chooser, bool bold, bool italic) {
+        QAbstractItemView* styles = part(chooser, QStringLiteral("Betű&stílus"));
+        ASSERT_NE(styles, nullptr);
+        const QString name = styles->currentIndex().data().toString();
+        const QFont f = styleFont(chooser, name);
+        EXPECT_EQ(f.bold(), bold) << name.toStdString();
+        EXPECT_EQ(f.style() != QFont::StyleNormal, italic) << name.toStdString();
+        EXPECT_FALSE(name.contains(u"Condensed")) << name.toStdString();
+    };
+    const auto withFace = [](CLogFont lf, const char* face) {
+        lf.SetFaceName(QString::fromLatin1(face));
+        return lf;
     };
     enum Accept { kOk, kEnterInStyles, kEnterInSize, kEscape };
     const auto with = [](CLogFont lf, const std::function<void(CLogFont&)>& change) {
@@ -556,6 +581,39 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
              lf.SetFaceName(QStringLiteral("DejaVu Serif"));
          })},
         {"italic, untouched, OK", serifItalic, [](QFontDialog*) {}, kOk, serifItalic},
+        // A face picked alone keeps the weight and slant, whatever the new family's first style.
+        {"Book, another face clicked alone, OK", sansBook,
+         [&](QFontDialog* c) {
+             pickFamily(c, QStringLiteral("Liberation Mono"));
+             showsStyle(c, false, false);
+         },
+         kOk, withFace(sansBook, "Liberation Mono")},
+        {"regular, another face typed alone, Enter in the style list", serifRegular,
+         [&](QFontDialog* c) {
+             typeFamily(c, QStringLiteral("DejaVu Sans"));
+             showsStyle(c, false, false);
+         },
+         kEnterInStyles, withFace(serifRegular, "DejaVu Sans")},
+        {"bold italic picked, then another face alone, OK", serifRegular,
+         [&](QFontDialog* c) {
+             pickStyle(c, true, true);
+             pickFamily(c, QStringLiteral("DejaVu Sans"));
+             showsStyle(c, true, true);
+         },
+         kOk, with(serifRegular, [](CLogFont& lf) {
+             lf.lfWeight = 700;
+             lf.lfItalic = 1;
+             lf.SetFaceName(QStringLiteral("DejaVu Sans"));
+         })},
+        {"bold, a face without bold, then one with it, OK", serifBold,
+         [&](QFontDialog* c) {
+             pickFamily(c, noBoldFamily);
+             pickFamily(c, QStringLiteral("Liberation Mono"));
+             showsStyle(c, true, false);
+         },
+         kOk, withFace(serifBold, "Liberation Mono")},
+        {"bold, a face without bold picked alone, OK", serifBold,
+         [&](QFontDialog* c) { pickFamily(c, noBoldFamily); }, kOk, withFace(serifBold, noBoldFamily.toLatin1().constData())},
         {"italic taken off, bold put on, OK", serifItalic, [&](QFontDialog* c) { pickStyle(c, true, false); }, kOk,
          with(serifItalic, [](CLogFont& lf) {
              lf.lfWeight = 700;
