@@ -90,11 +90,16 @@ struct SPageWalk
     bool anyMarks = false;
 };
 
+// Pages repeated for nodes that two parents share, at most (a tree of nodes shared level after
+// level doubles its pages with each level).
+constexpr std::size_t kMaxRepeatedPages = 10000;
+
 // The pages of the tree in order, walked with an explicit stack. A node among its own ancestors (a
-// loop) or deeper than the limit rejects the tree; a node two parents share is walked once (a
-// tree whose nodes are shared level after level would otherwise never end). Kids that are not
-// dictionaries are left out and their places noted. Each page gets the attributes it inherits
-// from its nodes.
+// loop) or deeper than the limit rejects the tree. A node two parents share is walked once; at
+// its later places its pages are repeated, as a reader shows them, within the tree's own page
+// count and a limit (a tree whose nodes are shared level after level would otherwise never end).
+// Kids that are not dictionaries are left out and their places noted. Each page gets the
+// attributes it inherits from its nodes.
 SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& control)
 {
     using Inherited = std::map<std::string, QPDFObjectHandle>;
@@ -108,8 +113,12 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
     static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
     SPageWalk walk;
     std::set<QPDFObjGen> ancestors;
-    std::set<QPDFObjGen> walkedNodes;
+    // The pages (first and past the last) of each node walked.
+    std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> walkedNodes;
     std::set<QPDFObjGen> seenPages;
+    std::size_t repeated = 0;
+    QPDFObjectHandle countValue = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
+    const long long announced = countValue.isInteger() ? countValue.getIntValue() : 0;
     std::vector<SStep> stack;
     stack.push_back({root, 0, std::make_shared<const Inherited>()});
     int steps = 0;
@@ -121,6 +130,7 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
         QPDFObjectHandle node = step.node;
         if (step.leave) {
             ancestors.erase(node.getObjGen());
+            walkedNodes[node.getObjGen()].second = walk.pages.size();
             continue;
         }
         if (!node.isDictionary()) {
@@ -133,8 +143,17 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
             if (node.isIndirect()) {
                 if (ancestors.count(node.getObjGen()))
                     throw SPageTreeRejected{true};
-                if (!walkedNodes.insert(node.getObjGen()).second)
+                const auto walked = walkedNodes.find(node.getObjGen());
+                if (walked != walkedNodes.end()) {
+                    // A node shared with an earlier parent: its pages again.
+                    for (std::size_t i = walked->second.first; i < walked->second.second; ++i) {
+                        if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
+                            break;
+                        walk.pages.push_back(pdf.makeIndirectObject(walk.pages[i].shallowCopy()));
+                        ++repeated;
+                    }
                     continue;
+                }
             }
             if (step.depth > CDrawablePdf::kMaxPageTreeDepth)
                 throw SPageTreeRejected{false};
@@ -149,6 +168,7 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
                 continue;
             if (node.isIndirect()) {
                 ancestors.insert(node.getObjGen());
+                walkedNodes[node.getObjGen()] = {walk.pages.size(), walk.pages.size()};
                 stack.push_back({node, step.depth, inherited, true});
             }
             // Pushed last to first, so the first kid comes out first.
@@ -159,9 +179,14 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
         QPDFObjectHandle page = node;
         if (!page.isIndirect())
             page = pdf.makeIndirectObject(page);
-        else if (!seenPages.insert(page.getObjGen()).second)
-            // A page listed twice is drawn twice: a copy sharing its contents.
+        else if (!seenPages.insert(page.getObjGen()).second) {
+            // A page listed twice is drawn twice (a copy sharing its contents), within the same
+            // limits as a shared node's pages.
+            if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
+                continue;
             page = pdf.makeIndirectObject(page.shallowCopy());
+            ++repeated;
+        }
         for (const auto& [key, value] : *step.inherited)
             if (!page.hasKey(key))
                 page.replaceKey(key, value);
@@ -287,35 +312,40 @@ bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, c
 }
 
 // The copy's output: a file of the private folder whose every write is checked (a full disk, a
-// file size limit), and which polls the caller's cancel.
+// file size limit). qpdf calls it from destructors too, so it never throws: after a failed write
+// or a cancel it takes no more, and the writer's caller asks afterwards.
 class CCopyOutput final : public Pipeline
 {
 public:
-    CCopyOutput(FILE* file, const CPrepareControl& control) : Pipeline("private PDF copy", nullptr), m_file(file), m_control(control) {}
+    CCopyOutput(FILE* file, const CDrawablePdf::SOptions& options)
+        : Pipeline("private PDF copy", nullptr), m_file(file), m_options(options)
+    {
+    }
     void write(unsigned char const* data, size_t length) override
     {
-        if (++m_writes % 256 == 0)
-            m_control.Check();
+        if (m_error != 0 || m_cancelled)
+            return;
+        if (++m_writes % 256 == 0 && m_options.cancelled && m_options.cancelled()) {
+            m_cancelled = true;
+            return;
+        }
         if (length > 0 && std::fwrite(data, 1, length, m_file) != length)
-            Fail();
+            m_error = errno ? errno : EIO;
     }
     void finish() override
     {
-        if (std::fflush(m_file) != 0 || std::ferror(m_file))
-            Fail();
+        if (m_error == 0 && !m_cancelled && (std::fflush(m_file) != 0 || std::ferror(m_file)))
+            m_error = errno ? errno : EIO;
     }
-    // The error of a failed write (0: none).
+    // The error of a failed write (0: none), and whether the caller cancelled meanwhile.
     int Error() const { return m_error; }
+    bool Cancelled() const { return m_cancelled; }
 
 private:
-    void Fail()
-    {
-        m_error = errno ? errno : EIO;
-        throw std::runtime_error("write to the private copy failed");
-    }
     FILE* m_file;
-    const CPrepareControl& m_control;
+    const CDrawablePdf::SOptions& m_options;
     int m_error = 0;
+    bool m_cancelled = false;
     unsigned m_writes = 0;
 };
 
@@ -736,8 +766,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             return noSpace();
         }
         std::unique_ptr<FILE, int (*)(FILE*)> closer(file, &std::fclose);
-        CCopyOutput output(file, control);
-        try {
+        CCopyOutput output(file, options);
+        {
             QPDFWriter writer(*pdf);
             writer.setOutputPipeline(&output);
             // Streams as they are (no decoding and compressing again); the protection is kept.
@@ -745,14 +775,15 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             writer.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>(
                 [&control](int percent) { control.Progress(40 + percent * 59 / 100); }));
             writer.write();
-        } catch (const std::exception&) {
-            if (output.Error() == 0)
-                throw;
         }
+        if (output.Cancelled())
+            throw SCancelled();
         // A write the disk cut short shows at the latest when the file is closed.
         if (output.Error() != 0 || std::fclose(closer.release()) != 0) {
             const int error = output.Error() ? output.Error() : errno;
             TracePrint(u"PDF copy not written whole: %s (%S)", result->m_drawPath, QByteArray(std::strerror(error)));
+            closer.reset();
+            QFile::remove(result->m_drawPath);
             return noSpace();
         }
         return finish(EStatus::Ready);
@@ -763,6 +794,15 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         return finish(EStatus::Rejected, QString::fromUtf16(rejected.loop ? kLoopReason : kTooDeepReason));
     } catch (const QPDFExc& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
+        // A protection qpdf does not know: the engine would only ask for a password.
+        auto probe = QPDF::create();
+        probe->setSuppressWarnings(true);
+        try {
+            probe->processFile(QFile::encodeName(path).constData(), "");
+        } catch (const std::exception&) {
+        }
+        if (UnknownStandardProtection(*probe))
+            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
     } catch (const std::exception& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
     }
