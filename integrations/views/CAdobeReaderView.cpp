@@ -125,6 +125,7 @@ CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame,
     m_notice->setObjectName(QStringLiteral("PdfNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setWordWrap(true);
+    m_notice->setFocusPolicy(Qt::StrongFocus);
     m_notice->hide();
     layout->addWidget(m_notice);
     m_remark = new QLabel(this);
@@ -233,6 +234,9 @@ bool CAdobeReaderView::OnInitialUpdate()
     m_remark->setVisible(ok && !remark.isEmpty());
     m_view->setVisible(ok);
     m_notice->setVisible(!ok);
+    // The keyboard focus goes to what shows: a hidden viewer takes none, and the focus would stay
+    // in (and bring back to front) the window that had it before.
+    setFocusProxy(ok ? static_cast<QWidget*>(m_view) : m_notice);
     if (m_frameLink->IsActive())
         m_frameLink->ShowCaption();
     return ok;
