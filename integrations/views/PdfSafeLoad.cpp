@@ -198,6 +198,39 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
     return walk;
 }
 
+// A page tree over the pages (each an indirect page dictionary), a few levels of at most 64 kids:
+// the engine finds a page of a balanced tree quickly, while it walks a long flat list of kids for
+// every page it looks up (the view asks each page's size). The root node.
+QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages)
+{
+    constexpr std::size_t kKidsPerNode = 64;
+    std::vector<std::pair<QPDFObjectHandle, long long>> level; // the nodes and their page counts
+    for (const QPDFObjectHandle& page : pages)
+        level.emplace_back(page, 1);
+    do {
+        std::vector<std::pair<QPDFObjectHandle, long long>> above;
+        for (std::size_t first = 0; first < level.size(); first += kKidsPerNode) {
+            QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+            long long count = 0;
+            for (std::size_t i = first; i < std::min(level.size(), first + kKidsPerNode); ++i) {
+                QPDFObjectHandle kid = level[i].first;
+                kid.replaceKey("/Parent", node);
+                kids.appendItem(kid);
+                count += level[i].second;
+            }
+            node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+            node.replaceKey("/Kids", kids);
+            node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+            above.emplace_back(node, count);
+        }
+        level = std::move(above);
+    } while (level.size() > 1);
+    QPDFObjectHandle root = level.front().first;
+    root.removeKey("/Parent");
+    return root;
+}
+
 // Draws the pages' form fields and annotations into their content, as a PDF reader shows them
 // (what qpdf's own flattening does, in time linear in the marks: its names are counted per page
 // instead of searched for among all names each time, and a page's resources are its own). All is
@@ -734,16 +767,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             AddRemark(*result, PagesUnreadableText(walk.unreadable));
         }
         const std::vector<QPDFObjectHandle>& pages = walk.pages;
-        QPDFObjectHandle tree = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-        QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle page : pages) {
-            page.replaceKey("/Parent", tree);
-            kids.appendItem(page);
-        }
-        tree.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-        tree.replaceKey("/Kids", kids);
-        tree.replaceKey("/Count", QPDFObjectHandle::newInteger(int(pages.size())));
-        root.replaceKey("/Pages", tree);
+        root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
         // The engine draws no form fields and no annotations: their appearances become page
         // content (fields without an up-to-date appearance get one first), within the budget.
         if (walk.anyMarks) {
