@@ -228,8 +228,9 @@ void CMainFrame::InstallViews()
             QTimer::singleShot(0, child, [child] { child->close(); });
             return nullptr;
         }
-        if (!view->OnInitialUpdate() && (view->PasswordRefused() || view->Rejected())) {
-            // "Mégse" in the password question, or a file refused: the document's window goes.
+        if (!view->OnInitialUpdate() && (view->PasswordRefused() || view->OpenCancelled() || view->Rejected())) {
+            // "Mégse" in the password question or while the file was prepared, or a file refused:
+            // the document's window goes.
             delete view;
             QTimer::singleShot(0, child, [child] { child->close(); });
             return nullptr;

@@ -33,7 +33,7 @@ public:
             m_drawable->Load(m_document) == QPdfDocument::Error::None && m_document.pageCount() > 0)
             return true;
         error = m_drawable->Status() == CDrawablePdf::EStatus::Ready || m_drawable->Reason().isEmpty()
-                    ? QStringLiteral("A PDF fájl nem olvasható: %1").arg(path)
+                    ? QString::fromUtf16(pdftext::kUnreadableAt).arg(path)
                     : m_drawable->Reason();
         return false;
     }

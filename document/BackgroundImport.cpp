@@ -5,6 +5,7 @@
 // of them are complete.
 
 #include "controls/IPageWindow.h"
+#include "core/PdfTexts.h"
 #include "core/Trace.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
@@ -123,7 +124,7 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
     QString error;
     std::unique_ptr<IPdfPages> pdf = rasterizer(path, error);
     if (!pdf) {
-        failure = {QStringLiteral("A PDF fájl nem olvasható."), error};
+        failure = {QString::fromUtf16(pdftext::kUnreadable), error};
         return false;
     }
     const int count = pdf->PageCount();
@@ -142,7 +143,7 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
         const double widthHm = ImportPointsToHm(points.width());
         const double heightHm = ImportPointsToHm(points.height());
         if (!(widthHm >= 1 && heightHm >= 1)) {
-            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+            failure = {QString::fromUtf16(pdftext::kUnreadable),
                        QStringLiteral("A(z) %1. oldal mérete hibás.").arg(i + 1)};
             return false;
         }
@@ -159,7 +160,7 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
         const QSize pixels(std::max(1, int(std::lround(widthIn * dpi))), std::max(1, int(std::lround(heightIn * dpi))));
         QImage image = pdf->Render(i, pixels);
         if (image.isNull()) {
-            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+            failure = {QString::fromUtf16(pdftext::kUnreadable),
                        QStringLiteral("A(z) %1. oldal nem rajzolható meg.").arg(i + 1)};
             return false;
         }
@@ -186,7 +187,7 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
         page.picture =
             MakeImageEmf(page0, QSize(int(std::lround(widthHm)), std::max(1, int(std::lround(pictureHeightHm)))));
         if (page.picture.isEmpty()) {
-            failure = {QStringLiteral("A PDF fájl nem olvasható."),
+            failure = {QString::fromUtf16(pdftext::kUnreadable),
                        QStringLiteral("A(z) %1. oldal képe nem készíthető el.").arg(i + 1)};
             return false;
         }

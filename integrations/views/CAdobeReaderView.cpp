@@ -31,8 +31,70 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+namespace {
+
+// Runs work on a worker thread. Meanwhile this thread goes on handling its events (the window
+// paints; the user's input waits at most until the progress dialog shows) and, once the work
+// lasts, shows a modal progress dialog over parent whose "Mégse" (or Esc) calls cancel. percent
+// (0–100) is the work's progress.
+void RunAnswering(QWidget* parent, const QString& text, const QString& objectName, const std::atomic<int>& percent,
+                  const std::function<void()>& cancel, const std::function<void()>& work)
+{
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            TracePrint(u"PDF work failed on its worker");
+        }
+        finished = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> dialog;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    while (!finished) {
+        if (!dialog && clock.elapsed() >= CAdobeReaderView::kShowProgressAfterMs &&
+            qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Mégse"), 0, 100, parent);
+            dialog->setObjectName(objectName);
+            dialog->setWindowTitle(QStringLiteral("PDF"));
+            dialog->setWindowModality(Qt::ApplicationModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            dialog->setMinimumDuration(0);
+            QProgressDialog* shown = dialog.get();
+            QObject::connect(shown, &QProgressDialog::canceled, shown, [shown, cancel] {
+                cancel();
+                shown->setLabelText(QStringLiteral("Leállítás..."));
+                if (auto* button = shown->findChild<QPushButton*>())
+                    button->setEnabled(false);
+            });
+            dialog->show();
+        }
+        if (dialog && !dialog->wasCanceled())
+            dialog->setValue(std::clamp(percent.load(), 0, 99));
+        // Until the dialog shows, the user's input waits (a click must not close what is being
+        // opened); with it, the modal dialog takes the input.
+        QCoreApplication::processEvents(dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
+        if (!finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace
 
 CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent)
     : QWidget(parent), m_document(document)
@@ -62,8 +124,17 @@ CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame,
     m_notice = new QLabel(QString::fromUtf16(kUnreadable), this);
     m_notice->setObjectName(QStringLiteral("PdfNotice"));
     m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setWordWrap(true);
+    m_notice->setFocusPolicy(Qt::StrongFocus);
     m_notice->hide();
     layout->addWidget(m_notice);
+    m_remark = new QLabel(this);
+    m_remark->setObjectName(QStringLiteral("PdfRemark"));
+    m_remark->setWordWrap(true);
+    m_remark->setContentsMargins(8, 4, 8, 4);
+    m_remark->setStyleSheet(QStringLiteral("background: #fff4c4; color: black;"));
+    m_remark->hide();
+    layout->insertWidget(0, m_remark);
     m_frameLink = new CAdobeReaderFrame(
         frame, [this] { return m_document ? m_document->FullTitle() : QString(); }, this);
 }
@@ -80,14 +151,41 @@ bool CAdobeReaderView::ShowsNotice() const
     return !m_notice->isHidden();
 }
 
+QString CAdobeReaderView::Remark() const
+{
+    return m_remark->isHidden() ? QString() : m_remark->text();
+}
+
+std::shared_ptr<const CDrawablePdf> CAdobeReaderView::PrepareAnswering(const QString& path, const QString& password,
+                                                                       std::shared_ptr<const CDrawablePdf> previous)
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> percent{0};
+    CDrawablePdf::SOptions options = m_loadOptions;
+    options.previous = std::move(previous);
+    options.cancelled = [&cancelled] { return cancelled.load(); };
+    options.progress = [&percent](int value) { percent = value; };
+    std::shared_ptr<const CDrawablePdf> drawable;
+    QWidget* owner = window()->isVisible() ? window() : QApplication::activeWindow();
+    RunAnswering(
+        owner, QString::fromUtf16(pdftext::kPreparing), QStringLiteral("PdfOpenProgress"), percent,
+        [&cancelled] { cancelled = true; }, [&] { drawable = CDrawablePdf::Prepare(path, password, options); });
+    if (!drawable)
+        drawable = CDrawablePdf::Prepare(QString(), QString());
+    return drawable;
+}
+
 bool CAdobeReaderView::OnInitialUpdate()
 {
     m_passwordRefused = false;
     m_rejected = false;
+    m_openCancelled = false;
     const QString path = m_document ? m_document->GetPathName() : QString();
-    // The view draws a private copy made safe to draw (see CDrawablePdf), never the file itself.
-    m_drawable = CDrawablePdf::Prepare(path, QString());
-    // A protected file: its password is asked until it opens or the user gives up.
+    // The view draws a private copy made safe to draw (see CDrawablePdf), never the file itself;
+    // it is made on a worker while the window answers.
+    m_drawable = PrepareAnswering(path, QString(), nullptr);
+    // A protected file: its password is asked until it opens or the user gives up. Each try goes
+    // on from the one before (its private folder and what it learnt of the file).
     bool wrongBefore = false;
     while (m_drawable->Status() == CDrawablePdf::EStatus::NeedsPassword) {
         // Over the program's window while this view is not placed yet.
@@ -97,8 +195,13 @@ bool CAdobeReaderView::OnInitialUpdate()
             m_passwordRefused = true;
             break;
         }
-        m_drawable = CDrawablePdf::Prepare(path, dialog.Password());
+        m_drawable = PrepareAnswering(path, dialog.Password(), m_drawable);
         wrongBefore = true;
+    }
+    if (m_drawable->Status() == CDrawablePdf::EStatus::Cancelled) {
+        // "Mégse" while the file was prepared: the tab goes.
+        TracePrint(u"PDF open cancelled: %s", path);
+        m_openCancelled = true;
     }
     if (m_drawable->Status() == CDrawablePdf::EStatus::Rejected) {
         // A file the engine would loop on is not opened: the reason, and the tab goes.
@@ -108,6 +211,9 @@ bool CAdobeReaderView::OnInitialUpdate()
             host->ShowMessage(QString::fromUtf16(CDrawablePdf::kRejected),
                               QStringLiteral("%1\n\n%2").arg(QDir::toNativeSeparators(path), m_drawable->Reason()));
     }
+    const CDrawablePdf::EStatus status = m_drawable->Status();
+    const QString remark = m_drawable->Remark();
+    const QString reason = m_drawable->Reason();
     const QPdfDocument::Error error = m_drawable->Load(*m_pdf);
     const bool ok = error == QPdfDocument::Error::None && m_pdf->pageCount() > 0;
     if (!ok) {
@@ -115,14 +221,22 @@ bool CAdobeReaderView::OnInitialUpdate()
         m_pdf->setPassword(QString());
         m_drawable.reset();
     }
-    const char16_t* notice = kUnreadable;
-    if (error == QPdfDocument::Error::IncorrectPassword)
-        notice = kProtected;
+    // The notice says what the user can act on: a full or unwritable temporary folder, a password.
+    QString notice = QString::fromUtf16(kUnreadable);
+    if (status == CDrawablePdf::EStatus::NoTempSpace)
+        notice = reason;
+    else if (error == QPdfDocument::Error::IncorrectPassword)
+        notice = QString::fromUtf16(kProtected);
     else if (error == QPdfDocument::Error::UnsupportedSecurityScheme)
-        notice = kProtectedUnsupported;
-    m_notice->setText(QString::fromUtf16(notice));
+        notice = QString::fromUtf16(kProtectedUnsupported);
+    m_notice->setText(notice);
+    m_remark->setText(ok ? remark : QString());
+    m_remark->setVisible(ok && !remark.isEmpty());
     m_view->setVisible(ok);
     m_notice->setVisible(!ok);
+    // The keyboard focus goes to what shows: a hidden viewer takes none, and the focus would stay
+    // in (and bring back to front) the window that had it before.
+    setFocusProxy(ok ? static_cast<QWidget*>(m_view) : m_notice);
     if (m_frameLink->IsActive())
         m_frameLink->ShowCaption();
     return ok;
@@ -229,6 +343,13 @@ CPdfPrintJob CAdobeReaderView::MakePrintJob() const
                         m_drawable);
 }
 
+int CAdobeReaderView::PreviewDpi(double squareInches)
+{
+    // Four bytes a pixel within the budget; never more than the preview shows.
+    const double budget = double(kPreviewBudgetBytes) / 4;
+    return squareInches > 0 ? std::clamp(int(std::sqrt(budget / squareInches)), 1, 150) : 150;
+}
+
 bool CAdobeReaderView::PrintTo(QPrinter* printer) const
 {
     const int pages = m_pdf->pageCount();
@@ -238,7 +359,8 @@ bool CAdobeReaderView::PrintTo(QPrinter* printer) const
     QPaintEngine* engine = printer->paintEngine();
     if (engine && engine->type() == QPaintEngine::Picture) {
         // The print preview records each page: pictures of a resolution that keeps the whole
-        // preview within about 256 MB.
+        // preview within its budget however many pages it has, made on a worker while the
+        // window answers.
         const std::vector<int> chosen = job.ChosenPages(*printer);
         double squareInches = 0;
         for (int page : chosen)
@@ -246,11 +368,37 @@ bool CAdobeReaderView::PrintTo(QPrinter* printer) const
                 const QSizeF points = m_pdf->pagePointSize(page);
                 squareInches += points.width() * points.height() / (72.0 * 72.0);
             }
-        const double budget = 256.0 * 1024 * 1024 / 4;
-        const int dpi = squareInches > 0 ? std::clamp(int(std::sqrt(budget / squareInches)), 36, 150) : 150;
+        const int dpi = PreviewDpi(squareInches);
         QString error;
-        return job.RenderPages(*printer, chosen, dpi, error);
+        bool done = false;
+        std::atomic<int> percent{0};
+        std::atomic<bool> working{true};
+        RunAnswering(
+            window(), QString::fromUtf16(pdftext::kPreparingPreview), QStringLiteral("PdfPreviewProgress"), percent,
+            [&job] { job.Cancel(); },
+            [&] {
+                std::thread progress([&] {
+                    while (working) {
+                        if (job.Total() > 0)
+                            percent = 100 * job.Done() / job.Total();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    }
+                });
+                try {
+                    done = job.RenderPages(*printer, chosen, dpi, error);
+                } catch (...) {
+                    working = false;
+                    progress.join();
+                    throw;
+                }
+                working = false;
+                progress.join();
+            });
+        if (!done && !job.Cancelled())
+            TracePrint(u"PDF preview failed: %s", error);
+        return done;
     }
+
     QString error;
     if (job.Run(*printer, window(), error))
         return true;

@@ -9,6 +9,8 @@
 // fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
 // be drawn shows a notice in place of the pages.
 
+#include "integrations/views/PdfSafeLoad.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -27,11 +29,16 @@ class CAdobeReaderView : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr char16_t kUnreadable[] = u"A PDF fájl nem jeleníthető meg.";
+    static constexpr const char16_t* kUnreadable = pdftext::kNotShown;
     static constexpr char16_t kNoViewer[] = u"Failed to create adobe wnd";
-    static constexpr char16_t kProtected[] = u"A PDF fájl jelszóval védett; jelszó nélkül nem jeleníthető meg.";
-    static constexpr char16_t kProtectedUnsupported[] =
-        u"A PDF fájl olyan titkosítással védett, amelyet a program nem tud megnyitni.";
+    static constexpr const char16_t* kProtected = pdftext::kProtectedNoPassword;
+    static constexpr const char16_t* kProtectedUnsupported = pdftext::kUnsupportedProtection;
+    // What the print preview's pictures of the chosen pages take at most.
+    static constexpr qint64 kPreviewBudgetBytes = 256LL * 1024 * 1024;
+    // The preview pictures' resolution for pages of that many square inches: within the budget.
+    static int PreviewDpi(double squareInches);
+    // How long the copy's making runs before its progress dialog (with "Mégse") shows.
+    static constexpr int kShowProgressAfterMs = 500;
 
     // The view of the document in the frame (neither owned); frame may be null (tests).
     CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent = nullptr);
@@ -44,6 +51,8 @@ public:
     bool OnInitialUpdate();
     // The last OnInitialUpdate ended on "Mégse" in the password question (the tab closes).
     bool PasswordRefused() const { return m_passwordRefused; }
+    // The last OnInitialUpdate ended on "Mégse" while the file was prepared (the tab closes).
+    bool OpenCancelled() const { return m_openCancelled; }
     // The last OnInitialUpdate refused a file the engine would loop on; the reason was shown
     // through the host (the tab closes).
     bool Rejected() const { return m_rejected; }
@@ -63,6 +72,13 @@ public:
     QPdfDocument* PdfDocument() const { return m_pdf; }
     QPdfView* PdfView() const { return m_view; }
     bool ShowsNotice() const;
+    // The note above the pages on what they lack (pages that could not be read, marks not drawn);
+    // empty when none shows.
+    QString Remark() const;
+
+    // How this view prepares its files (tests pass stand-ins for the engine's program, the
+    // temporary folder, the budgets); the cancel and progress are the view's own.
+    void SetLoadOptions(const CDrawablePdf::SOptions& options) { m_loadOptions = options; }
 
 protected:
     bool event(QEvent* e) override;
@@ -70,15 +86,22 @@ protected:
 
 private:
     void OnPrint(bool preview);
+    // Prepares the file's drawable copy on a worker while the window answers (progress and
+    // "Mégse" once it lasts); previous: the try before (a wrong password), reused.
+    std::shared_ptr<const CDrawablePdf> PrepareAnswering(const QString& path, const QString& password,
+                                                         std::shared_ptr<const CDrawablePdf> previous);
     CPdfPrintJob MakePrintJob() const;
 
     CAdobeReaderDoc* m_document;
     QPdfDocument* m_pdf = nullptr;
     QPdfView* m_view = nullptr;
     QLabel* m_notice = nullptr;
+    QLabel* m_remark = nullptr;
     CAdobeReaderFrame* m_frameLink = nullptr;
     bool m_passwordRefused = false;
     bool m_rejected = false;
+    bool m_openCancelled = false;
+    CDrawablePdf::SOptions m_loadOptions;
     // The drawable copy the view shows and the printer's pictures come from (null when none).
     std::shared_ptr<const CDrawablePdf> m_drawable;
 };

@@ -1,5 +1,5 @@
 // quillon-pdfprobe: loads one PDF file with the PDF engine and prints "<error> <pages>" (the
-// engine's error code and page count). The program runs it for files qpdf cannot read, in a
+// engine's error code and page count), followed by the pages (from 1) the engine cannot read. The program runs it for files qpdf cannot read, in a
 // process of its own, so that a load the engine never ends is stopped by a time limit. The
 // password comes on standard input.
 
@@ -23,7 +23,14 @@ int main(int argc, char** argv)
         pdf.setPassword(QString::fromUtf8(password));
     const QPdfDocument::Error error = pdf.load(QFile::decodeName(argv[1]));
     const int pages = error == QPdfDocument::Error::None ? pdf.pageCount() : 0;
-    std::printf("%d %d\n", int(error), pages);
+    std::printf("%d %d", int(error), pages);
+    // The engine counts the pages its page tree announces; a page it cannot read has no size.
+    for (int page = 0; page < pages; ++page) {
+        const QSizeF size = pdf.pagePointSize(page);
+        if (!(size.width() > 0 && size.height() > 0))
+            std::printf(" %d", page + 1);
+    }
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }

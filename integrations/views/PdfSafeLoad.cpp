@@ -16,15 +16,31 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjGen.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <qpdf/Pipeline.hh>
+
+#include <QDateTime>
+
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,65 +53,337 @@ QString& EngineProbeOverride()
     return program;
 }
 
-// The page tree could not be taken as it is: it loops or nests deeper than the limit.
+// The page tree could not be taken as it is: it loops, or nests deeper than the limit.
 struct SPageTreeRejected
+{
+    bool loop;
+};
+
+// The caller cancelled the work.
+struct SCancelled
 {
 };
 
-// The pages of the tree in order, walked with an explicit stack: a node met twice (a loop, or a
-// node two parents share) or a node deeper than the limit rejects the tree; kids that are not
-// dictionaries are left out. Each page gets the attributes it inherits from its nodes.
-std::vector<QPDFObjectHandle> CollectPages(QPDF& pdf, QPDFObjectHandle root)
+// Polls the caller's cancel and passes progress on.
+class CPrepareControl
 {
+public:
+    explicit CPrepareControl(const CDrawablePdf::SOptions& options) : m_options(options) {}
+    void Check() const
+    {
+        if (m_options.cancelled && m_options.cancelled())
+            throw SCancelled();
+    }
+    void Progress(int percent) const
+    {
+        if (m_options.progress)
+            m_options.progress(percent);
+    }
+    const CDrawablePdf::SOptions& Options() const { return m_options; }
+
+private:
+    const CDrawablePdf::SOptions& m_options;
+};
+
+// The pages of a tree, and the places (from 1) of kids that are not pages qpdf could read.
+struct SPageWalk
+{
+    std::vector<QPDFObjectHandle> pages;
+    std::vector<int> unreadable;
+    bool anyMarks = false;
+};
+
+// Pages repeated for nodes that two parents share, at most (a tree of nodes shared level after
+// level doubles its pages with each level).
+constexpr std::size_t kMaxRepeatedPages = 10000;
+
+// The pages of the tree in order, walked with an explicit stack. A node among its own ancestors (a
+// loop) or deeper than the limit rejects the tree. A node two parents share is walked once; at
+// its later places its pages are repeated, as a reader shows them, within the tree's own page
+// count and a limit (a tree whose nodes are shared level after level would otherwise never end).
+// Kids that are not dictionaries are left out and their places noted. Each page gets the
+// attributes it inherits from its nodes.
+SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& control)
+{
+    using Inherited = std::map<std::string, QPDFObjectHandle>;
     struct SStep
     {
         QPDFObjectHandle node;
         int depth;
-        std::map<std::string, QPDFObjectHandle> inherited;
+        std::shared_ptr<const Inherited> inherited;
+        bool leave = false; // the node's kids are done: it is no longer an ancestor
     };
     static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
-    std::vector<QPDFObjectHandle> pages;
-    std::set<QPDFObjGen> seenNodes;
+    SPageWalk walk;
+    std::set<QPDFObjGen> ancestors;
+    // The pages (first and past the last) of each node walked.
+    std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> walkedNodes;
     std::set<QPDFObjGen> seenPages;
+    std::size_t repeated = 0;
+    QPDFObjectHandle countValue = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
+    const long long announced = countValue.isInteger() ? countValue.getIntValue() : 0;
     std::vector<SStep> stack;
-    stack.push_back({root, 0, {}});
+    stack.push_back({root, 0, std::make_shared<const Inherited>()});
+    int steps = 0;
     while (!stack.empty()) {
+        if (++steps % 1024 == 0)
+            control.Check();
         SStep step = std::move(stack.back());
         stack.pop_back();
         QPDFObjectHandle node = step.node;
-        if (!node.isDictionary())
+        if (step.leave) {
+            ancestors.erase(node.getObjGen());
+            walkedNodes[node.getObjGen()].second = walk.pages.size();
             continue;
+        }
+        if (!node.isDictionary()) {
+            walk.unreadable.push_back(int(walk.pages.size() + walk.unreadable.size()) + 1);
+            continue;
+        }
         QPDFObjectHandle kids = node.getKey("/Kids");
         const bool isNode = kids.isArray() || node.getKey("/Type").isNameAndEquals("/Pages");
         if (isNode) {
+            if (node.isIndirect()) {
+                if (ancestors.count(node.getObjGen()))
+                    throw SPageTreeRejected{true};
+                const auto walked = walkedNodes.find(node.getObjGen());
+                if (walked != walkedNodes.end()) {
+                    // A node shared with an earlier parent: its pages again.
+                    for (std::size_t i = walked->second.first; i < walked->second.second; ++i) {
+                        if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
+                            break;
+                        walk.pages.push_back(pdf.makeIndirectObject(walk.pages[i].shallowCopy()));
+                        ++repeated;
+                    }
+                    continue;
+                }
+            }
             if (step.depth > CDrawablePdf::kMaxPageTreeDepth)
-                throw SPageTreeRejected();
-            if (node.isIndirect() && !seenNodes.insert(node.getObjGen()).second)
-                throw SPageTreeRejected();
+                throw SPageTreeRejected{false};
+            std::shared_ptr<const Inherited> inherited = step.inherited;
             for (const char* key : kInheritable)
-                if (node.hasKey(key))
-                    step.inherited[key] = node.getKey(key);
+                if (node.hasKey(key)) {
+                    auto own = std::make_shared<Inherited>(*inherited);
+                    (*own)[key] = node.getKey(key);
+                    inherited = std::move(own);
+                }
             if (!kids.isArray())
                 continue;
+            if (node.isIndirect()) {
+                ancestors.insert(node.getObjGen());
+                walkedNodes[node.getObjGen()] = {walk.pages.size(), walk.pages.size()};
+                stack.push_back({node, step.depth, inherited, true});
+            }
             // Pushed last to first, so the first kid comes out first.
             for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
-                stack.push_back({kids.getArrayItem(i), step.depth + 1, step.inherited});
+                stack.push_back({kids.getArrayItem(i), step.depth + 1, inherited});
             continue;
         }
         QPDFObjectHandle page = node;
         if (!page.isIndirect())
             page = pdf.makeIndirectObject(page);
-        else if (!seenPages.insert(page.getObjGen()).second)
-            // A page listed twice is drawn twice: a copy sharing its contents.
+        else if (!seenPages.insert(page.getObjGen()).second) {
+            // A page listed twice is drawn twice (a copy sharing its contents), within the same
+            // limits as a shared node's pages.
+            if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
+                continue;
             page = pdf.makeIndirectObject(page.shallowCopy());
-        for (const auto& [key, value] : step.inherited)
+            ++repeated;
+        }
+        for (const auto& [key, value] : *step.inherited)
             if (!page.hasKey(key))
                 page.replaceKey(key, value);
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        pages.push_back(page);
+        if (page.getKey("/Annots").isArray() && page.getKey("/Annots").getArrayNItems() > 0)
+            walk.anyMarks = true;
+        walk.pages.push_back(page);
     }
-    return pages;
+    return walk;
 }
+
+// A page tree over the pages (each an indirect page dictionary), a few levels of at most 64 kids:
+// the engine finds a page of a balanced tree quickly, while it walks a long flat list of kids for
+// every page it looks up (the view asks each page's size). The root node.
+QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages)
+{
+    constexpr std::size_t kKidsPerNode = 64;
+    std::vector<std::pair<QPDFObjectHandle, long long>> level; // the nodes and their page counts
+    for (const QPDFObjectHandle& page : pages)
+        level.emplace_back(page, 1);
+    do {
+        std::vector<std::pair<QPDFObjectHandle, long long>> above;
+        for (std::size_t first = 0; first < level.size(); first += kKidsPerNode) {
+            QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+            long long count = 0;
+            for (std::size_t i = first; i < std::min(level.size(), first + kKidsPerNode); ++i) {
+                QPDFObjectHandle kid = level[i].first;
+                kid.replaceKey("/Parent", node);
+                kids.appendItem(kid);
+                count += level[i].second;
+            }
+            node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
+            node.replaceKey("/Kids", kids);
+            node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+            above.emplace_back(node, count);
+        }
+        level = std::move(above);
+    } while (level.size() > 1);
+    QPDFObjectHandle root = level.front().first;
+    root.removeKey("/Parent");
+    return root;
+}
+
+// Draws the pages' form fields and annotations into their content, as a PDF reader shows them
+// (what qpdf's own flattening does, in time linear in the marks: its names are counted per page
+// instead of searched for among all names each time, and a page's resources are its own). All is
+// planned before anything changes, so that a drawing stopped by the budget or the time limit
+// leaves the pages as they were. False when it stopped there.
+bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, const CPrepareControl& control)
+{
+    struct SPlan
+    {
+        QPDFPageObjectHelper page;
+        std::vector<std::pair<std::string, QPDFObjectHandle>> forms;
+        std::string content;
+        std::vector<QPDFObjectHandle> kept;
+    };
+    const CDrawablePdf::SOptions& options = control.Options();
+    const int budget = options.markBudget > 0 ? options.markBudget : CDrawablePdf::kMarkBudget;
+    const QDeadlineTimer deadline(options.markTimeLimitMs > 0 ? options.markTimeLimitMs
+                                                              : CDrawablePdf::kMarkTimeLimitMs);
+    QPDFAcroFormDocumentHelper forms(pdf);
+    const bool needAppearances = forms.getNeedAppearances();
+    std::vector<SPlan> plans;
+    int marks = 0;
+    for (std::size_t p = 0; p < pageObjects.size(); ++p) {
+        QPDFObjectHandle pageObject = pageObjects[p];
+        QPDFObjectHandle annotsArray = pageObject.getKey("/Annots");
+        if (!annotsArray.isArray() || annotsArray.getArrayNItems() == 0)
+            continue;
+        control.Check();
+        if (deadline.hasExpired())
+            return false;
+        control.Progress(10 + int(30 * p / pageObjects.size()));
+        SPlan plan{QPDFPageObjectHelper(pageObject), {}, {}, {}};
+        QPDFObjectHandle rotateValue = pageObject.getKey("/Rotate");
+        const int rotate = rotateValue.isInteger() ? rotateValue.getIntValueAsInt() : 0;
+        // The names the page's resources hold already, read once.
+        QPDFObjectHandle resources = pageObject.getKey("/Resources");
+        const std::set<std::string> taken =
+            resources.isDictionary() ? resources.getResourceNames() : std::set<std::string>();
+        int next = 1;
+        for (QPDFAnnotationObjectHelper mark : plan.page.getAnnotations()) {
+            if (++marks > budget)
+                return false;
+            if (marks % 64 == 0) {
+                control.Check();
+                if (deadline.hasExpired())
+                    return false;
+            }
+            QPDFObjectHandle appearance = mark.getAppearanceStream("/N");
+            const bool widget = mark.getSubtype() == "/Widget";
+            // Fields that ask for new appearances keep their marks (no drawing would be true).
+            const bool draw = !(needAppearances && widget);
+            if (draw && appearance.isStream()) {
+                if (widget) {
+                    // The field's default resources (its fonts) reach its appearance.
+                    QPDFObjectHandle appearanceResources = appearance.getDict().getKey("/Resources");
+                    if (appearanceResources.isIndirect()) {
+                        appearance.getDict().replaceKey("/Resources", appearanceResources.shallowCopy());
+                        appearanceResources = appearance.getDict().getKey("/Resources");
+                    }
+                    if (!appearanceResources.isDictionary()) {
+                        appearanceResources = QPDFObjectHandle::newDictionary();
+                        appearance.getDict().replaceKey("/Resources", appearanceResources);
+                    }
+                    QPDFObjectHandle defaults = forms.getFieldForAnnotation(mark).getDefaultResources();
+                    if (defaults.isDictionary())
+                        appearanceResources.mergeResources(defaults);
+                }
+                std::string name;
+                do
+                    name = "/QFx" + std::to_string(next++);
+                while (taken.count(name));
+                const std::string drawn =
+                    mark.getPageContentForAppearance(name, rotate, 0, an_invisible | an_hidden);
+                if (drawn.empty()) {
+                    --next;
+                    continue;
+                }
+                plan.forms.emplace_back(name, appearance);
+                plan.content += drawn;
+            } else if (draw && !mark.getAppearanceDictionary().isNull()) {
+                // An appearance dictionary without a normal appearance: nothing to draw, dropped
+                // as a reader would not show it either.
+            } else {
+                plan.kept.push_back(mark.getObjectHandle());
+            }
+        }
+        plans.push_back(std::move(plan));
+    }
+    for (SPlan& plan : plans) {
+        QPDFObjectHandle page = plan.page.getObjectHandle();
+        if (!plan.content.empty()) {
+            // The page's own resources and forms (pages may share them), with the marks' forms.
+            QPDFObjectHandle resources = page.getKey("/Resources");
+            resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
+            QPDFObjectHandle xobjects = resources.getKey("/XObject");
+            xobjects = xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary();
+            for (const auto& [name, form] : plan.forms)
+                xobjects.replaceKey(name, form);
+            resources.replaceKey("/XObject", xobjects);
+            page.replaceKey("/Resources", resources);
+            plan.page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
+            plan.page.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n" + plan.content), false);
+        }
+        if (plan.kept.empty())
+            page.removeKey("/Annots");
+        else
+            page.replaceKey("/Annots", QPDFObjectHandle::newArray(plan.kept));
+    }
+    if (!needAppearances)
+        pdf.getRoot().removeKey("/AcroForm");
+    return true;
+}
+
+// The copy's output: a file of the private folder whose every write is checked (a full disk, a
+// file size limit). qpdf calls it from destructors too, so it never throws: after a failed write
+// or a cancel it takes no more, and the writer's caller asks afterwards.
+class CCopyOutput final : public Pipeline
+{
+public:
+    CCopyOutput(FILE* file, const CDrawablePdf::SOptions& options)
+        : Pipeline("private PDF copy", nullptr), m_file(file), m_options(options)
+    {
+    }
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (m_error != 0 || m_cancelled)
+            return;
+        if (++m_writes % 256 == 0 && m_options.cancelled && m_options.cancelled()) {
+            m_cancelled = true;
+            return;
+        }
+        if (length > 0 && std::fwrite(data, 1, length, m_file) != length)
+            m_error = errno ? errno : EIO;
+    }
+    void finish() override
+    {
+        if (m_error == 0 && !m_cancelled && (std::fflush(m_file) != 0 || std::ferror(m_file)))
+            m_error = errno ? errno : EIO;
+    }
+    // The error of a failed write (0: none), and whether the caller cancelled meanwhile.
+    int Error() const { return m_error; }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    FILE* m_file;
+    const CDrawablePdf::SOptions& m_options;
+    int m_error = 0;
+    bool m_cancelled = false;
+    unsigned m_writes = 0;
+};
 
 // What the engine said of a file in its separate process.
 struct SEngineAnswer
@@ -104,22 +392,26 @@ struct SEngineAnswer
     bool timedOut = false;
     int error = -1;
     int pages = 0;
+    // The pages (from 1) the engine cannot read.
+    std::vector<int> unreadable;
 };
 
-// The engine's load program: the one installed with the program.
-QString EngineProbeProgram()
+// The engine's load program: the one given, else the one installed with the program.
+QString EngineProbeProgram(const CDrawablePdf::SOptions& options)
 {
+    if (!options.engineProbe.isEmpty())
+        return options.engineProbe;
     if (!EngineProbeOverride().isEmpty())
         return EngineProbeOverride();
     return FindEngineProbeProgram(QCoreApplication::applicationDirPath());
 }
 
-// Loads the file with the engine in a separate process, stopped at the time limit. The window's
-// thread keeps painting meanwhile (the user's input waits).
-SEngineAnswer AskEngine(const QString& path, const QString& password)
+// Loads the file with the engine in a separate process, stopped at the time limit or when the
+// caller cancels (then SCancelled is thrown).
+SEngineAnswer AskEngine(const QString& path, const QString& password, const CPrepareControl& control)
 {
     SEngineAnswer answer;
-    const QString program = EngineProbeProgram();
+    const QString program = EngineProbeProgram(control.Options());
     if (program.isEmpty()) {
         TracePrint(u"PDF engine probe program missing");
         return answer;
@@ -137,16 +429,27 @@ SEngineAnswer AskEngine(const QString& path, const QString& password)
     // The password on its standard input, not on its command line.
     probe.write(password.toUtf8());
     probe.closeWriteChannel();
-    QDeadlineTimer deadline(g_engineTimeLimitMs.load());
+    const int limit = control.Options().engineTimeLimitMs > 0 ? control.Options().engineTimeLimitMs
+                                                              : g_engineTimeLimitMs.load();
+    QDeadlineTimer deadline(limit);
     const bool onWindowThread = QCoreApplication::instance() &&
                                 QThread::currentThread() == QCoreApplication::instance()->thread();
-    while (!probe.waitForFinished(onWindowThread ? 30 : 200)) {
+    const auto stop = [&probe] {
+        probe.kill();
+        probe.waitForFinished(5000);
+    };
+    while (!probe.waitForFinished(onWindowThread ? 30 : 50)) {
         if (probe.state() == QProcess::NotRunning)
             break;
+        try {
+            control.Check();
+        } catch (const SCancelled&) {
+            stop();
+            throw;
+        }
         if (deadline.hasExpired()) {
             TracePrint(u"PDF engine did not finish loading in time: %s", path);
-            probe.kill();
-            probe.waitForFinished(5000);
+            stop();
             answer.timedOut = true;
             return answer;
         }
@@ -156,14 +459,67 @@ SEngineAnswer AskEngine(const QString& path, const QString& password)
     const QList<QByteArray> words = probe.readAllStandardOutput().trimmed().split(' ');
     bool errorOk = false;
     bool pagesOk = false;
-    if (words.size() == 2) {
+    if (words.size() >= 2) {
         answer.error = words[0].toInt(&errorOk);
         answer.pages = words[1].toInt(&pagesOk);
+        for (qsizetype i = 2; i < words.size(); ++i)
+            answer.unreadable.push_back(words[i].toInt());
     }
     answer.ended = errorOk && pagesOk;
     if (!answer.ended)
         TracePrint(u"PDF engine probe gave no answer for %s (exit %d)", path, probe.exitCode());
     return answer;
+}
+
+// A standard protection of a version neither reader knows (the engine and qpdf take versions 1–5,
+// revisions 2–6): asking for its password again would never open it.
+bool UnknownStandardProtection(QPDF& pdf)
+{
+    try {
+        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
+        if (!encrypt.isDictionary() || !encrypt.getKey("/Filter").isNameAndEquals("/Standard"))
+            return false;
+        QPDFObjectHandle v = encrypt.getKey("/V");
+        QPDFObjectHandle r = encrypt.getKey("/R");
+        const long long version = v.isInteger() ? v.getIntValue() : 0;
+        const long long revision = r.isInteger() ? r.getIntValue() : -1;
+        return version < 0 || version > 5 || version == 3 || revision < 2 || revision > 6;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// "A PDF fájl 2., 4. és 7. oldala nem olvasható…" for the pages (from 1), at most the first 20.
+QString PagesUnreadableText(const std::vector<int>& pages)
+{
+    QStringList places;
+    for (std::size_t i = 0; i < pages.size() && i < 20; ++i)
+        places << QString::number(pages[i]) + u'.';
+    if (pages.size() > 20)
+        places.last() += QStringLiteral(" …");
+    QString list = places.join(QStringLiteral(", "));
+    if (places.size() > 1)
+        list = places.mid(0, places.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" és ") + places.last();
+    return QString::fromUtf16(pdftext::kPagesUnreadable).arg(list);
+}
+
+// The private folders' names in the temporary folder, and the lock file in each that its program
+// holds while it runs.
+const QString kFolderPrefix = QStringLiteral("quillon-pdf-");
+const QString kLockName = QStringLiteral(".zar");
+
+// Takes the folder's lock (kept open, not inherited by child processes): a file descriptor, or -1.
+int LockFolder(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder + u'/' + kLockName);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -198,7 +554,17 @@ void CDrawablePdf::SetEngineProbeProgram(const QString& program)
     EngineProbeOverride() = program;
 }
 
-CDrawablePdf::~CDrawablePdf() = default;
+void CDrawablePdf::AddRemark(CDrawablePdf& drawable, const QString& remark)
+{
+    drawable.m_remark = drawable.m_remark.isEmpty() ? remark : drawable.m_remark + u'\n' + remark;
+}
+
+CDrawablePdf::~CDrawablePdf()
+{
+    // The folder goes first, its lock after: a later program never takes a folder being removed
+    // for one left behind.
+    m_folder.reset();
+}
 
 QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
 {
@@ -210,104 +576,269 @@ QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
     return document.load(m_drawPath);
 }
 
+int CDrawablePdf::RemoveCopiesOfEndedPrograms(const QString& folder)
+{
+    const QDir temp(folder.isEmpty() ? QDir::tempPath() : folder);
+    int removed = 0;
+    const QFileInfoList entries =
+        temp.entryInfoList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QFileInfo& entry : entries) {
+        if (entry.isSymLink() || !entry.isDir())
+            continue;
+        const QString path = entry.absoluteFilePath();
+        if (QFileInfo::exists(path + u'/' + kLockName)) {
+            // The lock is free once its program ended, however it ended.
+            const int fd = LockFolder(path);
+            if (fd < 0)
+                continue;
+            const bool gone = QDir(path).removeRecursively();
+            ::close(fd);
+            removed += gone ? 1 : 0;
+            continue;
+        }
+        // A folder without a lock: its program ended before taking one (or came before locks).
+        // One just made is left to its program.
+        if (entry.lastModified().secsTo(QDateTime::currentDateTime()) > 600 && QDir(path).removeRecursively())
+            ++removed;
+    }
+    if (removed > 0)
+        TracePrint(u"PDF copies of ended programs removed: %d", removed);
+    return removed;
+}
+
 std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, const QString& password)
+{
+    return Prepare(path, password, SOptions());
+}
+
+std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, const QString& password,
+                                                          const SOptions& options)
 {
     std::shared_ptr<CDrawablePdf> result(new CDrawablePdf);
     result->m_password = password;
-    const auto unreadable = [&] {
-        result->m_status = EStatus::Unreadable;
-        result->m_reason = QStringLiteral("A PDF fájl nem olvasható: %1").arg(QDir::toNativeSeparators(path));
+    const CPrepareControl control(options);
+    const QString tempFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
+    const auto finish = [&](EStatus status, const QString& reason = QString()) {
+        result->m_status = status;
+        result->m_reason = reason;
+        control.Progress(100);
         return result;
+    };
+    const auto unreadable = [&] {
+        return finish(EStatus::Unreadable,
+                      QString::fromUtf16(pdftext::kUnreadableAt).arg(QDir::toNativeSeparators(path)));
+    };
+    const auto noSpace = [&] {
+        return finish(EStatus::NoTempSpace,
+                      QString::fromUtf16(pdftext::kNoTempSpace).arg(QDir::toNativeSeparators(tempFolder)));
     };
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return unreadable();
-    result->m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-pdf-XXXXXX"));
-    if (!result->m_folder->isValid()) {
-        TracePrint(u"No private folder for a PDF copy: %s", result->m_folder->errorString());
-        return unreadable();
+    static std::once_flag swept;
+    std::call_once(swept, [] { RemoveCopiesOfEndedPrograms(); });
+
+    // The private folder: an earlier try's, or a new one locked as its program's.
+    const CDrawablePdf* previous = options.previous.get();
+    if (previous && previous->m_folder) {
+        result->m_folder = previous->m_folder;
+        result->m_folderLock = previous->m_folderLock;
+        result->m_engineCopy = previous->m_engineCopy;
+        result->m_qpdfCannotRead = previous->m_qpdfCannotRead;
+    } else {
+        auto folder = std::make_shared<QTemporaryDir>(tempFolder + u'/' + kFolderPrefix + QStringLiteral("XXXXXX"));
+        if (!folder->isValid()) {
+            TracePrint(u"No private folder for a PDF copy: %s", folder->errorString());
+            return noSpace();
+        }
+        const int fd = LockFolder(folder->path());
+        if (fd < 0) {
+            TracePrint(u"No lock in the private folder of a PDF copy: %s", folder->path());
+            return noSpace();
+        }
+        result->m_folderLock = std::shared_ptr<int>(new int(fd), [](int* lock) {
+            ::close(*lock);
+            delete lock;
+        });
+        result->m_folder = std::move(folder);
     }
 
-    // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
+    // The engine's road: the file as the engine reads it, from a copy of its own, loaded in a
+    // separate process first; a load that did not end in time is refused.
+    enum class EEngine { Shown, Unreadable, NoSpace, TimedOut, NeedsPassword, Unsupported };
+    int enginePages = 0; // the pages the engine reads
+    std::vector<int> engineUnreadable;
+    const auto tryEngine = [&]() -> EEngine {
+        if (result->m_engineCopy.isEmpty()) {
+            const QString copy = result->m_folder->filePath(QStringLiteral("eredeti.pdf"));
+            QFile::remove(copy);
+            if (!QFile::copy(path, copy)) {
+                // The file was readable a moment ago: the copy could not be written.
+                TracePrint(u"PDF copy for the engine not written: %s", copy);
+                QFile::remove(copy);
+                return EEngine::NoSpace;
+            }
+            result->m_engineCopy = copy;
+        }
+        const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, control);
+        if (answer.timedOut)
+            return EEngine::TimedOut;
+        if (!answer.ended)
+            return EEngine::Unreadable;
+        switch (QPdfDocument::Error(answer.error)) {
+        case QPdfDocument::Error::None:
+            enginePages = answer.pages - int(answer.unreadable.size());
+            engineUnreadable = answer.unreadable;
+            return enginePages > 0 ? EEngine::Shown : EEngine::Unreadable;
+        case QPdfDocument::Error::IncorrectPassword:
+            return EEngine::NeedsPassword;
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            return EEngine::Unsupported;
+        default:
+            return EEngine::Unreadable;
+        }
+    };
+    const auto engineResult = [&](EEngine engine) {
+        switch (engine) {
+        case EEngine::Shown:
+            result->m_drawPath = result->m_engineCopy;
+            if (!engineUnreadable.empty())
+                AddRemark(*result, PagesUnreadableText(engineUnreadable));
+            return finish(EStatus::Ready);
+        case EEngine::NoSpace:
+            return noSpace();
+        case EEngine::TimedOut:
+            return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
+        case EEngine::NeedsPassword:
+            return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
+        case EEngine::Unsupported:
+            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+        case EEngine::Unreadable:
+            break;
+        }
+        return unreadable();
+    };
+
     try {
-        std::shared_ptr<QPDF> pdf = OpenPdfWithPassword(path, password);
-        QPDFObjectHandle root = pdf->getRoot();
-        const std::vector<QPDFObjectHandle> pages = CollectPages(*pdf, root.getKey("/Pages"));
-        if (pages.empty()) {
-            TracePrint(u"PDF without a drawable page: %s", path);
-            return unreadable();
-        }
-        QPDFObjectHandle tree = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-        QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-        for (QPDFObjectHandle page : pages) {
-            page.replaceKey("/Parent", tree);
-            kids.appendItem(page);
-        }
-        tree.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-        tree.replaceKey("/Kids", kids);
-        tree.replaceKey("/Count", QPDFObjectHandle::newInteger(int(pages.size())));
-        root.replaceKey("/Pages", tree);
-        // The engine draws no form fields and no annotations: their appearances become page
-        // content (fields whose drawing is missing or does not show their value get one first).
+        control.Progress(0);
+        if (result->m_qpdfCannotRead)
+            return engineResult(tryEngine());
+        // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
+        std::shared_ptr<QPDF> pdf;
         try {
-            MakeFieldAppearances(*pdf);
-        } catch (const std::exception& e) {
-            TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
+            pdf = OpenPdfWithPassword(path, password);
+        } catch (const QPDFExc& e) {
+            if (e.getErrorCode() != qpdf_e_password)
+                throw;
+            auto probe = QPDF::create();
+            probe->setSuppressWarnings(true);
+            try {
+                probe->processFile(QFile::encodeName(path).constData(), "");
+            } catch (const std::exception&) {
+            }
+            if (UnknownStandardProtection(*probe))
+                return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+            return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
         }
-        QPDFPageDocumentHelper(*pdf).flattenAnnotations(0, an_invisible | an_hidden);
+        if (UnknownStandardProtection(*pdf))
+            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+        QPDFObjectHandle root = pdf->getRoot();
+        control.Check();
+        SPageWalk walk = CollectPages(*pdf, root.getKey("/Pages"), control);
+        control.Progress(10);
+        // Pages qpdf could not read (objects it took for null): the engine may read them. Its
+        // reading is shown when it has more pages; else qpdf's pages are, and the user is told
+        // which could not be read.
+        if (walk.pages.empty() || !walk.unreadable.empty()) {
+            TracePrint(u"qpdf read %d pages of %s, %d not", int(walk.pages.size()), path, int(walk.unreadable.size()));
+            const EEngine engine = tryEngine();
+            if (engine == EEngine::Shown && enginePages > int(walk.pages.size())) {
+                if (walk.anyMarks)
+                    AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
+                return engineResult(engine);
+            }
+            if (walk.pages.empty())
+                return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
+            AddRemark(*result, PagesUnreadableText(walk.unreadable));
+        }
+        const std::vector<QPDFObjectHandle>& pages = walk.pages;
+        root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
+        // The engine draws no form fields and no annotations: their appearances become page
+        // content (fields whose drawing is missing or does not show their value get one first),
+        // within the budget and the time limit.
+        if (walk.anyMarks) {
+            bool allDrawn = true;
+            try {
+                const QDeadlineTimer deadline(options.markTimeLimitMs > 0 ? options.markTimeLimitMs
+                                                                          : CDrawablePdf::kMarkTimeLimitMs);
+                const SFieldAppearanceCounts made = MakeFieldAppearances(*pdf, [&options, &deadline] {
+                    return (options.cancelled && options.cancelled()) || deadline.hasExpired();
+                });
+                control.Check();
+                allDrawn = !made.stopped;
+            } catch (const std::exception& e) {
+                TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
+            }
+            if (!allDrawn || !FlattenMarks(*pdf, pages, control)) {
+                TracePrint(u"PDF marks not drawn (too many or too slow): %s", path);
+                AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
+            }
+        }
+        control.Progress(40);
         result->m_drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
         const QByteArray target = QFile::encodeName(result->m_drawPath);
-        QPDFWriter writer(*pdf, target.constData());
-        // Streams as they are (no decoding and compressing again); the protection is kept.
-        writer.setStreamDataMode(qpdf_s_preserve);
-        writer.write();
-        result->m_status = EStatus::Ready;
-        return result;
-    } catch (const SPageTreeRejected&) {
-        TracePrint(u"PDF page tree loops or nests too deep: %s", path);
-        result->m_status = EStatus::Rejected;
-        result->m_reason = QString::fromUtf16(kRejectedReason);
-        return result;
-    } catch (const QPDFExc& e) {
-        if (e.getErrorCode() == qpdf_e_password) {
-            result->m_status = EStatus::NeedsPassword;
-            result->m_reason = QStringLiteral("A PDF fájl jelszava nem nyitja meg a fájlt.");
-            return result;
+        FILE* file = std::fopen(target.constData(), "wbe");
+        if (!file) {
+            TracePrint(u"PDF copy not written: %s (%S)", result->m_drawPath, QByteArray(std::strerror(errno)));
+            return noSpace();
         }
+        std::unique_ptr<FILE, int (*)(FILE*)> closer(file, &std::fclose);
+        CCopyOutput output(file, options);
+        {
+            QPDFWriter writer(*pdf);
+            writer.setOutputPipeline(&output);
+            // Streams as they are (no decoding and compressing again); the protection is kept.
+            writer.setStreamDataMode(qpdf_s_preserve);
+            writer.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>(
+                [&control](int percent) { control.Progress(40 + percent * 59 / 100); }));
+            writer.write();
+        }
+        if (output.Cancelled())
+            throw SCancelled();
+        // A write the disk cut short shows at the latest when the file is closed.
+        if (output.Error() != 0 || std::fclose(closer.release()) != 0) {
+            const int error = output.Error() ? output.Error() : errno;
+            TracePrint(u"PDF copy not written whole: %s (%S)", result->m_drawPath, QByteArray(std::strerror(error)));
+            closer.reset();
+            QFile::remove(result->m_drawPath);
+            return noSpace();
+        }
+        return finish(EStatus::Ready);
+    } catch (const SCancelled&) {
+        return finish(EStatus::Cancelled);
+    } catch (const SPageTreeRejected& rejected) {
+        TracePrint(u"PDF page tree loops or nests too deep: %s", path);
+        return finish(EStatus::Rejected, QString::fromUtf16(rejected.loop ? kLoopReason : kTooDeepReason));
+    } catch (const QPDFExc& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
+        // A protection qpdf does not know: the engine would only ask for a password.
+        auto probe = QPDF::create();
+        probe->setSuppressWarnings(true);
+        try {
+            probe->processFile(QFile::encodeName(path).constData(), "");
+        } catch (const std::exception&) {
+        }
+        if (UnknownStandardProtection(*probe))
+            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
     } catch (const std::exception& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
     }
-
-    // Second road: a file only the engine repairs. A copy of it is loaded by the engine in a
-    // separate process first; drawn only when that load ended in time.
-    result->m_drawPath = result->m_folder->filePath(QStringLiteral("eredeti.pdf"));
-    QFile::remove(result->m_drawPath);
-    if (!QFile::copy(path, result->m_drawPath))
-        return unreadable();
-    const SEngineAnswer answer = AskEngine(result->m_drawPath, password);
-    if (answer.timedOut) {
-        result->m_status = EStatus::Rejected;
-        result->m_reason = QString::fromUtf16(kTooSlowReason);
-        return result;
-    }
-    if (!answer.ended)
-        return unreadable();
-    switch (QPdfDocument::Error(answer.error)) {
-    case QPdfDocument::Error::None:
-        if (answer.pages <= 0)
-            return unreadable();
-        result->m_status = EStatus::Ready;
-        return result;
-    case QPdfDocument::Error::IncorrectPassword:
-        result->m_status = EStatus::NeedsPassword;
-        result->m_reason = QStringLiteral("A PDF fájl jelszava nem nyitja meg a fájlt.");
-        return result;
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        result->m_status = EStatus::UnsupportedProtection;
-        result->m_reason = QStringLiteral("A PDF fájl olyan titkosítással védett, amelyet a program nem tud megnyitni.");
-        return result;
-    default:
-        return unreadable();
+    // Second road: a file only the engine repairs.
+    result->m_qpdfCannotRead = true;
+    result->m_remark.clear();
+    try {
+        return engineResult(tryEngine());
+    } catch (const SCancelled&) {
+        return finish(EStatus::Cancelled);
     }
 }

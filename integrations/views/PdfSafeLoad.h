@@ -5,14 +5,21 @@
 // neither filled form fields nor annotations. So whatever draws a user's PDF (the PDF view, the
 // printer's pictures, the designer's page backgrounds) draws a private copy that qpdf wrote: its
 // page tree walked with a visited set and a depth limit and rebuilt flat, its form fields and
-// annotations flattened into the pages' content, its protection kept. A file qpdf cannot read (the
-// engine repairs more, e.g. a wrong startxref) is first loaded by the engine in a separate process
-// under a time limit, and drawn only when that load ended. The user's file is only read.
+// annotations flattened into the pages' content (within a budget: past it the pages are drawn
+// without them, and the user is told), its protection kept. A file qpdf cannot read wholly (the
+// engine repairs more, e.g. a wrong startxref, an object qpdf takes for null) is also loaded by
+// the engine in a separate process under a time limit, and drawn as the engine reads it when that
+// load ended with its pages. The user's file is only read. The work can be cancelled and reports
+// its progress, so that a caller may run it on a worker while its window answers.
+
+#include "core/PdfTexts.h"
 
 #include <QPdfDocument>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QPDF;
 class QTemporaryDir;
@@ -27,24 +34,56 @@ class CDrawablePdf
 public:
     enum class EStatus
     {
-        Ready,                 // Load() draws the file's pages
+        Ready,                 // Load() draws the file's pages (Remark() may say what is missing)
         NeedsPassword,         // protected; the password given (if any) does not open it
         UnsupportedProtection, // protected in a way neither reader opens
         Rejected,              // the engine would loop on it (a page tree that loops or nests too deep,
                                // a load that did not end in time): the file is not opened
-        Unreadable             // not a readable PDF, or no page in it
+        Unreadable,            // not a readable PDF, or no page in it
+        NoTempSpace,           // the private copy could not be written (a full or unwritable
+                               // temporary folder)
+        Cancelled              // the caller cancelled the work
     };
 
-    // Deepest page tree taken (real files nest a few levels).
-    static constexpr int kMaxPageTreeDepth = 256;
-    static constexpr char16_t kRejected[] = u"A PDF fájl nem nyitható meg.";
-    static constexpr char16_t kRejectedReason[] =
-        u"A fájl oldalainak szerkezete hibás (önmagára hivatkozik vagy túl mély), ezért a program nem nyitja meg.";
-    static constexpr char16_t kTooSlowReason[] =
-        u"A fájl beolvasása nem fejeződött be időben; a fájl hibás, ezért a program nem nyitja meg.";
+    // Deepest page tree taken: the engine's own limit (real files nest a few levels; the engine
+    // shows a few hundred, and hangs on some trees thousands deep).
+    static constexpr int kMaxPageTreeDepth = 1024;
+    // Form fields and annotations drawn into the copy at most (a mark listed on a page listed n
+    // times counts n times), and the time their drawing may take; past either the pages are drawn
+    // without them.
+    static constexpr int kMarkBudget = 200000;
+    static constexpr int kMarkTimeLimitMs = 5000;
+    static constexpr const char16_t* kRejected = pdftext::kNotOpened;
+    static constexpr const char16_t* kLoopReason = pdftext::kPageTreeLoops;
+    static constexpr const char16_t* kTooDeepReason = pdftext::kPageTreeTooDeep;
+    static constexpr const char16_t* kTooSlowReason = pdftext::kTooSlow;
+
+    // What a caller passes in; the defaults serve the program.
+    struct SOptions
+    {
+        // Polled during the work (any thread); true ends it with Cancelled.
+        std::function<bool()> cancelled;
+        // Called with 0–100 as the work goes on (on the working thread).
+        std::function<void(int percent)> progress;
+        // The engine's separate load is stopped after this long (0: the default, 10 s, or the
+        // program-wide setting below).
+        int engineTimeLimitMs = 0;
+        // The program that does that load (empty: the program's own, quillon-pdfprobe).
+        QString engineProbe;
+        // Where the private copy goes (empty: the system's temporary folder).
+        QString tempFolder;
+        // The budget of marks drawn into the copy (0: kMarkBudget) and their time (0: kMarkTimeLimitMs).
+        int markBudget = 0;
+        int markTimeLimitMs = 0;
+        // The result of an earlier try on the same file (e.g. with a wrong password): its private
+        // folder and what it learnt are taken over instead of made again.
+        std::shared_ptr<const CDrawablePdf> previous;
+    };
 
     // Prepares a drawable copy of the PDF at path opened with password (empty: none). Never throws
     // and ends in bounded time; the copy lives in a private folder while a holder of the result does.
+    static std::shared_ptr<const CDrawablePdf> Prepare(const QString& path, const QString& password,
+                                                       const SOptions& options);
     static std::shared_ptr<const CDrawablePdf> Prepare(const QString& path, const QString& password);
 
     ~CDrawablePdf();
@@ -54,23 +93,41 @@ public:
     EStatus Status() const { return m_status; }
     // A Hungarian reason for a status other than Ready (empty for Ready).
     QString Reason() const { return m_reason; }
+    // For Ready: a Hungarian note on what the pages shown lack (pages that could not be read,
+    // marks not drawn); empty when they lack nothing.
+    QString Remark() const { return m_remark; }
     // Loads the drawable copy into document (with the password Prepare was given); an error other
     // than None when the status is not Ready.
     QPdfDocument::Error Load(QPdfDocument& document) const;
+    // The drawable copy's path (empty when the status is not Ready).
+    QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
 
     // The engine's separate load (for files qpdf cannot read) is stopped after this many
-    // milliseconds (tests shorten it); 0 restores the default.
+    // milliseconds where the caller passes no limit; 0 restores the default.
     static void SetEngineTimeLimitMs(int milliseconds);
-    // The program that does that load (tests put a stand-in there); empty restores the program's
+    // The program that does that load where the caller passes none; empty restores the program's
     // own, quillon-pdfprobe.
     static void SetEngineProbeProgram(const QString& program);
 
+    // Removes the private copies in folder (empty: the system's temporary folder) that a program
+    // no longer running left (ended by a signal or a crash); a running program's copies stay. The
+    // first Prepare of a program does it once. Returns how many were removed.
+    static int RemoveCopiesOfEndedPrograms(const QString& folder = QString());
+
 private:
     CDrawablePdf() = default;
+    static void AddRemark(CDrawablePdf& drawable, const QString& remark);
 
     EStatus m_status = EStatus::Unreadable;
     QString m_reason;
+    QString m_remark;
     QString m_drawPath;
     QString m_password;
-    std::unique_ptr<QTemporaryDir> m_folder;
+    // The private folder, and the lock that tells a later program that its owner still runs.
+    std::shared_ptr<QTemporaryDir> m_folder;
+    std::shared_ptr<int> m_folderLock;
+    // What an earlier try learnt: the engine's copy of the file (empty when none was made) and
+    // whether qpdf cannot read the file at all.
+    QString m_engineCopy;
+    bool m_qpdfCannotRead = false;
 };

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -207,6 +208,8 @@ struct SDamagedRow
     QByteArray bytes;
     EOutcome outcome;
     int pages = 0;
+    // The reason said for a refused file.
+    const char16_t* reason = nullptr;
 };
 
 class PdfSafeLoadTest : public ::testing::Test
@@ -228,9 +231,10 @@ protected:
         std::vector<QByteArray> twoLoop = OnePage("5 0 R", 2);
         twoLoop.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
         return {
-            {"a /Pages node among its own kids", MakePdf(OnePage("2 0 R 3 0 R", 2)), EOutcome::Refused},
-            {"two /Pages nodes holding each other", MakePdf(twoLoop), EOutcome::Refused},
-            {"a 20000-level /Pages chain", DeepChain(20000), EOutcome::Refused},
+            {"a /Pages node among its own kids", MakePdf(OnePage("2 0 R 3 0 R", 2)), EOutcome::Refused, 0,
+             CDrawablePdf::kLoopReason},
+            {"two /Pages nodes holding each other", MakePdf(twoLoop), EOutcome::Refused, 0, CDrawablePdf::kLoopReason},
+            {"a 20000-level /Pages chain", DeepChain(20000), EOutcome::Refused, 0, CDrawablePdf::kTooDeepReason},
             {"kids that are not dictionaries", MakePdf(OnePage("7 (lap) /Page 99 0 R", 4)), EOutcome::Notice},
             {"a wrong startxref", MakePdf(twoPages, EXref::WrongStartxref), EOutcome::Pages, 2},
             {"a wrong startxref and a cross-reference stream", MakePdf(twoPages, EXref::StreamAndWrongStartxref),
@@ -279,7 +283,7 @@ TEST_F(PdfSafeLoadTest, DamagedFilesEndInTimeWithTheirNoticeOrPages)
         if (row.outcome == EOutcome::Refused) {
             ASSERT_EQ(host.messages.size(), 1u);
             EXPECT_EQ(host.messages[0].first, QString::fromUtf16(CDrawablePdf::kRejected));
-            EXPECT_TRUE(host.messages[0].second.contains(QString::fromUtf16(CDrawablePdf::kRejectedReason)));
+            EXPECT_TRUE(host.messages[0].second.contains(QString::fromUtf16(row.reason)));
         } else {
             EXPECT_TRUE(host.messages.empty());
         }
@@ -307,7 +311,7 @@ TEST_F(PdfSafeLoadTest, TheBackgroundImportReadsDamagedFilesInTime)
             EXPECT_FALSE(pages);
             EXPECT_FALSE(error.isEmpty());
             if (row.outcome == EOutcome::Refused) {
-                EXPECT_EQ(error, QString::fromUtf16(CDrawablePdf::kRejectedReason));
+                EXPECT_EQ(error, QString::fromUtf16(row.reason));
             }
         }
     }
@@ -520,12 +524,12 @@ TEST_F(PdfSafeLoadFrameTest, ALoopingFileIsRefusedAndTheOtherTabsWork)
     ASSERT_TRUE(goodChild);
     std::vector<QByteArray> twoLoop = OnePage("5 0 R", 2);
     twoLoop.push_back("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R 3 0 R] /Count 1 >>");
-    const std::pair<const char*, QByteArray> files[] = {
-        {"onmagat.pdf", MakePdf(OnePage("2 0 R 3 0 R", 2))},
-        {"ketto.pdf", MakePdf(twoLoop)},
-        {"melyseg.pdf", DeepChain(20000)},
+    const std::tuple<const char*, QByteArray, const char16_t*> files[] = {
+        {"onmagat.pdf", MakePdf(OnePage("2 0 R 3 0 R", 2)), CDrawablePdf::kLoopReason},
+        {"ketto.pdf", MakePdf(twoLoop), CDrawablePdf::kLoopReason},
+        {"melyseg.pdf", DeepChain(20000), CDrawablePdf::kTooDeepReason},
     };
-    for (const auto& [name, bytes] : files) {
+    for (const auto& [name, bytes, reason] : files) {
         SCOPED_TRACE(name);
         const QString path = folder.Write(QString::fromLatin1(name), bytes);
         services.ClearMessageBoxes();
@@ -537,7 +541,7 @@ TEST_F(PdfSafeLoadFrameTest, ALoopingFileIsRefusedAndTheOtherTabsWork)
         EXPECT_EQ(frame->Children().front(), goodChild);
         ASSERT_EQ(services.MessageBoxes().size(), 1u);
         EXPECT_EQ(services.MessageBoxes()[0].mainInstruction, QString::fromUtf16(CDrawablePdf::kRejected));
-        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QString::fromUtf16(CDrawablePdf::kRejectedReason)));
+        EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QString::fromUtf16(reason)));
         EXPECT_TRUE(services.MessageBoxes()[0].content.contains(QDir::toNativeSeparators(path)));
     }
     // The PDF open before: in front again, its pages drawn and its commands answering.

@@ -1,0 +1,41 @@
+#pragma once
+
+// The texts a user reads about a PDF file that cannot be (wholly) shown, printed or imported: one
+// home for the PDF view, its print, the drawable copy's loader and the designer's page backgrounds
+// (which sit in libraries that do not see each other, so the texts sit here, below them all).
+
+namespace pdftext {
+
+// A file that is not a readable PDF (as a title; with ": <path>" where the path is said).
+inline constexpr char16_t kUnreadable[] = u"A PDF fájl nem olvasható.";
+inline constexpr char16_t kUnreadableAt[] = u"A PDF fájl nem olvasható: %1";
+// The view's notice in place of the pages.
+inline constexpr char16_t kNotShown[] = u"A PDF fájl nem jeleníthető meg.";
+inline constexpr char16_t kWrongPassword[] = u"A PDF fájl jelszava nem nyitja meg a fájlt.";
+inline constexpr char16_t kProtectedNoPassword[] = u"A PDF fájl jelszóval védett; jelszó nélkül nem jeleníthető meg.";
+inline constexpr char16_t kUnsupportedProtection[] =
+    u"A PDF fájl olyan titkosítással védett, amelyet a program nem tud megnyitni.";
+// A file the engine would loop on: the title and the reason that fits the case.
+inline constexpr char16_t kNotOpened[] = u"A PDF fájl nem nyitható meg.";
+inline constexpr char16_t kPageTreeLoops[] =
+    u"A fájl oldalainak szerkezete hibás (önmagára hivatkozik), ezért a program nem nyitja meg.";
+inline constexpr char16_t kPageTreeTooDeep[] =
+    u"A fájl oldalainak szerkezete hibás (túl mélyen egymásba ágyazott), ezért a program nem nyitja meg.";
+inline constexpr char16_t kTooSlow[] =
+    u"A fájl beolvasása nem fejeződött be időben; a fájl hibás, ezért a program nem nyitja meg.";
+// The private copy could not be written (%1: the temporary folder).
+inline constexpr char16_t kNoTempSpace[] =
+    u"A PDF fájl nem jeleníthető meg, mert az ideiglenes mappába nem írható (megtelt a lemez, vagy nincs joga "
+    u"írni bele): %1";
+// Shown above the pages of a file shown without some of its parts.
+inline constexpr char16_t kMarksNotDrawn[] =
+    u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";
+// %1: the pages, as "2." or "2., 4. és 7."
+inline constexpr char16_t kPagesUnreadable[] = u"A PDF fájl %1 oldala nem olvasható, ezért nem jelenik meg.";
+// A page the engine cannot draw (%1: the page from 1, %2: the path).
+inline constexpr char16_t kPageNotDrawn[] = u"A PDF fájl %1. oldala nem rajzolható meg: %2";
+// While the copy is made.
+inline constexpr char16_t kPreparing[] = u"A PDF fájl előkészítése...";
+inline constexpr char16_t kPreparingPreview[] = u"A nyomtatási kép készítése...";
+
+} // namespace pdftext
