@@ -57,6 +57,9 @@ public:
     // Loads the drawable copy into document (with the password Prepare was given); an error other
     // than None when the status is not Ready.
     QPdfDocument::Error Load(QPdfDocument& document) const;
+    // The private copy Load draws (kept while this object lives); empty when the status is not
+    // Ready.
+    QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
 
     // The engine's separate load (for files qpdf cannot read) is stopped after this many
     // milliseconds (tests shorten it); 0 restores the default.
