@@ -692,8 +692,11 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         for (int i = 0; i < count; ++i) {
             if (Cancelled() || job.Error() != 0)
                 break;
-            if (i > 0 && !writer.newPage())
-                break;
+            if (i > 0 && !writer.newPage()) {
+                painter.end();
+                error = job.Error() != 0 ? TempFolderError(job.Error()) : QString::fromUtf16(kFailed);
+                return false;
+            }
             QImage flat;
             QRectF placed;
             if (!picture(pages[std::size_t(i)], target, writer.resolution(), flat, placed)) {
