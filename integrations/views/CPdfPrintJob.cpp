@@ -468,10 +468,9 @@ void RelinkPageDestinations(const std::vector<QPDFPageObjectHelper>& sourcePages
 }
 
 // A form whose fields the copied pages show keeps them: the copy gets an /AcroForm listing the
-// fields of the copied widgets (each field's topmost parent) with the source form's defaults and
-// its /NeedAppearances, so that a reader draws their values as the source's reader does (a page
-// copied alone carries its widgets but no form, and a value that waits for its appearance would
-// then show empty).
+// fields of the copied widgets (each field's topmost parent) with the source form's defaults, and
+// asks readers to draw the fields from their values (a page copied alone carries its widgets but
+// no form, and a value without an appearance of its own would then show empty).
 void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& copied)
 {
     QPDFObjectHandle form = source.getRoot().getKey("/AcroForm");
@@ -501,7 +500,9 @@ void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& co
         return;
     QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
     kept.replaceKey("/Fields", fields);
-    for (const char* key : {"/NeedAppearances", "/DA", "/DR", "/Q"}) {
+    // Readers draw the fields from their values: an appearance a tool left stale shows no old value.
+    kept.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    for (const char* key : {"/DA", "/DR", "/Q"}) {
         QPDFObjectHandle value = form.getKey(key);
         if (value.isNull())
             continue;
@@ -516,8 +517,8 @@ void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& co
 
 QString CPdfPrintJob::CopySource() const
 {
-    // What the view shows: its private copy, made when the file was opened.
-    const QString shown = m_drawable ? m_drawable->DrawPath() : QString();
+    // The file the view shows, as it was when the view read it (not a file put in its place since).
+    const QString shown = m_drawable ? m_drawable->OriginalPath() : QString();
     return shown.isEmpty() ? m_sourcePath : shown;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // One print of a PDF file: the pages the printer's choice names (every page, a page range, the
-// current page; copies where the printer makes none). The pages come from the copy the view shows
-// (not from the user's file, which may have changed on disk since). To a PDF file those pages are
+// current page; copies where the printer makes none). The pages are those the view shows: its
+// file as it read it (not a file put in its place on disk since). To a PDF file those pages are
 // written as they are (text stays text, a page costs what it weighs, a form keeps its fields); a
 // source the copy cannot read (a damaged file the viewer still shows) gets its pages' pictures
 // written instead. To a printer each page goes as a picture of at most 300 dpi. A job of pictures

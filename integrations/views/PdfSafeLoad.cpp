@@ -205,6 +205,13 @@ void CDrawablePdf::SetEngineProbeProgram(const QString& program)
 
 CDrawablePdf::~CDrawablePdf() = default;
 
+QString CDrawablePdf::OriginalPath() const
+{
+    if (m_status != EStatus::Ready || !m_original || !m_original->isOpen())
+        return QString();
+    return QStringLiteral("/proc/self/fd/%1").arg(m_original->handle());
+}
+
 QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
 {
     if (m_status != EStatus::Ready)
@@ -227,6 +234,10 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return unreadable();
+    // The file as it is now stays at hand while the copy lives (a descriptor, nothing copied).
+    result->m_original = std::make_unique<QFile>(path);
+    if (!result->m_original->open(QIODevice::ReadOnly))
+        result->m_original.reset();
     result->m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quillon-pdf-XXXXXX"));
     if (!result->m_folder->isValid()) {
         TracePrint(u"No private folder for a PDF copy: %s", result->m_folder->errorString());

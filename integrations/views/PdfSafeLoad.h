@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class QFile;
 class QPDF;
 class QTemporaryDir;
 
@@ -57,9 +58,10 @@ public:
     // Loads the drawable copy into document (with the password Prepare was given); an error other
     // than None when the status is not Ready.
     QPdfDocument::Error Load(QPdfDocument& document) const;
-    // The private copy Load draws (kept while this object lives); empty when the status is not
-    // Ready.
-    QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
+    // The user's file as it was when Prepare read it, for a reader of its own (a print to a file
+    // copies its pages): a path to the descriptor kept open since, which still reads that file when
+    // another was put in its place on disk. Empty when the status is not Ready.
+    QString OriginalPath() const;
 
     // The engine's separate load (for files qpdf cannot read) is stopped after this many
     // milliseconds (tests shorten it); 0 restores the default.
@@ -76,4 +78,5 @@ private:
     QString m_drawPath;
     QString m_password;
     std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<QFile> m_original;
 };

@@ -1,7 +1,8 @@
 // The PDF print job's hand-over: a printer's queue gets a job only whole (a queue failing on the
 // way has the job withdrawn), a full temporary folder leaves the queue and the chosen file as they
-// were, a print to a file prints the pages the view shows (also once the file changed on disk) and
-// a form's values, which a second PDF library (poppler's pdftoppm) draws from the printed file.
+// were, a print to a file prints the pages the view shows (also once another file was put in its
+// place on disk) and a form's values, which a second PDF library (poppler's pdftoppm) draws from
+// the printed file.
 
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CPdfPrintJob.h"
@@ -314,24 +315,31 @@ QByteArray MakePdf(const std::vector<QByteArray>& objects)
     return out;
 }
 
-// A form of one 300 × 300 point page: the text field "cegnev" filled with "UJ ERTEK 999" in a box at
-// the page's top. With an appearance: the value drawn in it, as a form filler leaves it. Without
-// one: the form asks readers to draw its fields (/NeedAppearances).
-QByteArray FilledForm(bool withAppearance)
+enum class EForm
 {
+    Filled,       // the value drawn in its appearance, as a form filler leaves it
+    NoAppearance, // no appearance: the form asks readers to draw its fields (/NeedAppearances)
+    Stale         // a tool changed the value and left the old appearance ("1")
+};
+
+// A form of one 300 × 300 point page: the text field "cegnev" filled with "UJ ERTEK 999" in a box
+// at the page's top.
+QByteArray FilledForm(EForm kind)
+{
+    const QByteArray drawn = kind == EForm::Stale ? "(1)" : "(UJ ERTEK 999)";
     const QByteArray widget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (cegnev) /V (UJ ERTEK 999) "
                               "/DA (/Helv 24 Tf 0 g) /F 4 /P 3 0 R /Rect [10 230 290 270]" +
-                              QByteArray(withAppearance ? " /AP << /N 6 0 R >>" : "") + " >>";
+                              QByteArray(kind != EForm::NoAppearance ? " /AP << /N 6 0 R >>" : "") + " >>";
     return MakePdf({
         "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
         "/DR << /Font << /Helv 5 0 R >> >>" +
-            QByteArray(withAppearance ? "" : " /NeedAppearances true") + " >> >>",
+            QByteArray(kind == EForm::NoAppearance ? " /NeedAppearances true" : "") + " >> >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
         widget,
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 280 40] /Resources << /Font << /Helv 5 0 R >> >>",
-               "/Tx BMC q BT 0 g /Helv 24 Tf 4 10 Td (UJ ERTEK 999) Tj ET Q EMC"),
+               "/Tx BMC q BT 0 g /Helv 24 Tf 4 10 Td " + drawn + " Tj ET Q EMC"),
     });
 }
 
@@ -373,29 +381,32 @@ QImage PopplerPicture(const QString& pdf, const QString& prefix)
     return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
 }
 
-// A filled form printed to a PDF file shows its value in the program's own view of the printed file
-// and when poppler draws it: printed from the view (the value drawn as it shows it) and by a job
-// without a view (the Word preview's road), which copies the form with its pages, so that a value
-// waiting for its appearance is drawn by the reader.
+// A filled form printed to a PDF file shows its value when poppler draws the printed file, and the
+// filled one in the program's own view of it too: printed from the view and by a job without a
+// view (the Word preview's road). The printed file keeps the form, whose readers draw the fields
+// from their values: a value without an appearance shows, and a stale appearance ("1") shows the
+// value the field holds.
 TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
 {
     struct Case
     {
         const char* name;
-        bool withAppearance;
+        EForm form;
         bool fromView;
         bool ownView; // whether the program's own view of the printed file is looked at too
     };
     const Case cases[] = {
-        {"kitöltött űrlap a nézetből", true, true, true},
-        {"kitöltött űrlap nézet nélkül", true, false, true},
-        {"megjelenés nélküli érték nézet nélkül", false, false, false},
+        {"kitöltött űrlap a nézetből", EForm::Filled, true, true},
+        {"kitöltött űrlap nézet nélkül", EForm::Filled, false, true},
+        {"megjelenés nélküli érték a nézetből", EForm::NoAppearance, true, false},
+        {"megjelenés nélküli érték nézet nélkül", EForm::NoAppearance, false, false},
+        {"elavult megjelenés a nézetből", EForm::Stale, true, false},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ++n;
-        const QString path = folder.Write(u"urlap%1.pdf"_s.arg(n), FilledForm(c.withAppearance));
+        const QString path = folder.Write(u"urlap%1.pdf"_s.arg(n), FilledForm(c.form));
         const QString printed = folder.Path(u"urlap%1-nyomtatva.pdf"_s.arg(n));
         QPrinter printer(QPrinter::HighResolution);
         SetUpPrinter(printer, printed);
@@ -411,7 +422,7 @@ TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
             CPdfPrintJob job(path, QString(), 1, 0);
             ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
         }
-        // Printed to a file the page stays a page: the value is no picture of it.
+        // The whole value ("UJ ERTEK 999" spans some 170 points; the stale "1" about 14).
         const SInk poppler = FieldInk(PopplerPicture(printed, folder.Path(u"poppler%1"_s.arg(n))));
         EXPECT_GT(poppler.pixels, 150);
         EXPECT_GT(poppler.width, 150);
