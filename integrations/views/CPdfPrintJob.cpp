@@ -104,11 +104,11 @@ public:
     // Whether the file holds every byte written to it and ends as a PDF ends.
     bool Whole()
     {
-        if (m_error != 0)
+        if (!Flush() || m_error != 0)
             return false;
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || st.st_size != m_written) {
-            m_error = errno != 0 ? errno : EIO;
+            m_error = EIO;
             return false;
         }
         char tail[32] = {};
@@ -144,7 +144,23 @@ protected:
     {
         if (m_error != 0)
             return -1;
-        qint64 left = size;
+        // The PDF engine writes in many small pieces: they reach the file a megabyte at a time.
+        m_buffer.append(data, qsizetype(size));
+        if (m_buffer.size() >= kBufferBytes && !Flush())
+            return -1;
+        return size;
+    }
+
+private:
+    static constexpr qsizetype kBufferBytes = 1 << 20;
+
+    // Writes the buffered bytes; false (errno's value kept) when the file takes them not all.
+    bool Flush()
+    {
+        if (m_error != 0)
+            return false;
+        const char* data = m_buffer.constData();
+        qint64 left = m_buffer.size();
         while (left > 0) {
             const ssize_t put = ::write(m_fd, data, std::size_t(left));
             if (put < 0 && errno == EINTR)
@@ -152,16 +168,17 @@ protected:
             if (put <= 0) {
                 // A full disk, a write limit, a folder taken away: the job is cut.
                 m_error = put < 0 ? errno : ENOSPC;
-                return -1;
+                break;
             }
             data += put;
             left -= put;
             m_written += put;
         }
-        return size;
+        m_buffer.resize(0);
+        return m_error == 0;
     }
 
-private:
+    QByteArray m_buffer;
     int m_fd = -1;
     int m_error = 0;
     qint64 m_written = 0;
