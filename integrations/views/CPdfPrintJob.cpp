@@ -33,6 +33,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -182,6 +183,33 @@ private:
     int m_fd = -1;
     int m_error = 0;
     qint64 m_written = 0;
+};
+
+// Keeps freed memory for the next page while a job's pictures are made. A page's picture is large
+// (some 32 MB at 300 dpi on A4, several copies a page: the engine's, the one on white, the PDF
+// engine's); the C library maps such blocks afresh and gives them back at each free, and touching
+// fresh memory page by page then costs more than drawing the page (three times the job's time
+// once the process has made and freed a drawable copy). Given back when the job ends.
+class CKeepFreedMemory
+{
+public:
+    CKeepFreedMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, kLargest);
+        mallopt(M_TRIM_THRESHOLD, 16 * kLargest);
+    }
+    ~CKeepFreedMemory()
+    {
+        // Where the library's own rule settles after large blocks were freed.
+        mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
+        malloc_trim(0);
+    }
+    CKeepFreedMemory(const CKeepFreedMemory&) = delete;
+    CKeepFreedMemory& operator=(const CKeepFreedMemory&) = delete;
+
+private:
+    // The largest block the library serves from its heap (its maximum for this setting).
+    static constexpr int kLargest = 32 * 1024 * 1024;
 };
 
 // Why the temporary folder did not take the job, in Hungarian, with the folder named.
@@ -658,6 +686,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         if (PdfPrintPageHook())
             PdfPrintPageHook()(done);
     };
+    const CKeepFreedMemory keepFreed;
 
     // A print preview only records the pages: they are drawn into it one by one.
     const QPaintEngine* engine = printer.paintEngine();
