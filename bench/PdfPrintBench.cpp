@@ -3,6 +3,7 @@
 // counters give the sizes beside the source's.
 
 #include "integrations/views/CPdfPrintJob.h"
+#include "integrations/views/PdfSafeLoad.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,13 @@ struct SPdfPrintBenchFiles
 {
     QTemporaryDir folder;
     QString source;
-    SPdfPrintBenchFiles() { source = WritePdfPrintSource(folder.filePath(QStringLiteral("forras.pdf")), 200); }
+    // The copy the view draws, made when it opened the file (the printer's pictures come from it).
+    std::shared_ptr<const CDrawablePdf> drawable;
+    SPdfPrintBenchFiles()
+    {
+        source = WritePdfPrintSource(folder.filePath(QStringLiteral("forras.pdf")), 200);
+        drawable = CDrawablePdf::Prepare(source, QString());
+    }
 };
 
 SPdfPrintBenchFiles& PdfPrintBenchFiles()
@@ -67,7 +74,8 @@ void BM_PdfPrint200PagesToFile(benchmark::State& state)
 }
 BENCHMARK(BM_PdfPrint200PagesToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// What a printer gets: n pages as 300-dpi pictures (a PDF printer stands in for the printer).
+// What a printer gets: n pages as 300-dpi pictures, drawn from the view's copy as the view prints
+// them (a PDF printer stands in for the printer: the finished job goes to its file).
 void BM_PdfPrintPagesAsPictures(benchmark::State& state)
 {
     SPdfPrintBenchFiles& files = PdfPrintBenchFiles();
@@ -79,7 +87,7 @@ void BM_PdfPrintPagesAsPictures(benchmark::State& state)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(target);
-        CPdfPrintJob job(files.source, QString(), 200, 0);
+        CPdfPrintJob job(files.source, QString(), 200, 0, files.drawable);
         QString error;
         if (!job.RenderPages(printer, pages, CPdfPrintJob::kPrinterDpi, error))
             state.SkipWithError(error.toUtf8().constData());

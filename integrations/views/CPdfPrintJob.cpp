@@ -7,30 +7,41 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPageRanges>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTemporaryFile>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cups/cups.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -65,64 +76,263 @@ private:
     const CPdfPrintJob& m_job;
 };
 
-// The pictures of a job's pages until the printer gets them: each kept compressed (losslessly,
-// fast: pages are mostly white) in a private temporary file, so that a long job holds one page's
-// picture in memory at a time, whatever its number of pages.
-class CPdfPagePictures
+// A job of pictures as it is made: a PDF written into a private temporary file, every write
+// checked. Qt's PDF engine ignores a short write (a full disk leaves a cut file behind it without a
+// word), so the file counts as whole only when every byte it was given reached the disk. The file
+// has no name once made: nothing stays behind, whatever ends the program.
+class CPdfJobFile : public QIODevice
 {
 public:
-    bool Open() { return m_file.open(); }
-    // Keeps the picture and its place on the sheet; a null picture stands for an empty page.
-    bool Add(const QImage& picture, const QRectF& place)
+    ~CPdfJobFile() override
     {
-        SEntry entry;
-        entry.place = place;
-        if (!picture.isNull()) {
-            const QByteArray packed =
-                qCompress(QByteArray::fromRawData(reinterpret_cast<const char*>(picture.constBits()),
-                                                  picture.sizeInBytes()),
-                          1);
-            entry.offset = m_file.pos();
-            entry.bytes = packed.size();
-            entry.size = picture.size();
-            entry.format = picture.format();
-            if (m_file.write(packed) != packed.size())
-                return false;
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Makes the file in the temporary folder; false with errno's value in Error().
+    bool Create()
+    {
+        QByteArray name = QFile::encodeName(QDir::tempPath()) + "/quillon-print-XXXXXX";
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = errno;
+            return false;
         }
-        m_entries.push_back(entry);
+        ::unlink(name.constData());
+        return open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    // The errno of the first failed write (0: none so far).
+    int Error() const { return m_error; }
+    // Whether the file holds every byte written to it and ends as a PDF ends.
+    bool Whole()
+    {
+        if (!Flush() || m_error != 0)
+            return false;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || st.st_size != m_written) {
+            m_error = EIO;
+            return false;
+        }
+        char tail[32] = {};
+        const qint64 from = std::max<qint64>(0, m_written - qint64(sizeof tail));
+        const ssize_t got = ::pread(m_fd, tail, std::size_t(m_written - from), from);
+        if (got <= 0 || !QByteArray(tail, qsizetype(got)).contains("%%EOF")) {
+            m_error = EIO;
+            return false;
+        }
         return true;
     }
-    // The picture kept at index (a null one for an empty page) and its place; false when the
-    // temporary file fails.
-    bool Read(int index, QImage& picture, QRectF& place)
+    qint64 Written() const { return m_written; }
+    // Reads size bytes at offset; false when the file fails.
+    bool ReadAt(qint64 offset, char* data, qint64 size) const
     {
-        const SEntry& entry = m_entries[std::size_t(index)];
-        place = entry.place;
-        picture = QImage();
-        if (entry.size.isEmpty())
-            return true;
-        if (!m_file.seek(entry.offset))
-            return false;
-        const QByteArray raw = qUncompress(m_file.read(entry.bytes));
-        QImage image(entry.size, entry.format);
-        if (image.isNull() || raw.size() != image.sizeInBytes())
-            return false;
-        std::memcpy(image.bits(), raw.constData(), std::size_t(raw.size()));
-        picture = image;
+        while (size > 0) {
+            const ssize_t got = ::pread(m_fd, data, std::size_t(size), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            data += got;
+            offset += got;
+            size -= got;
+        }
         return true;
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_error != 0)
+            return -1;
+        // The PDF engine writes in many small pieces: they reach the file a megabyte at a time.
+        m_buffer.append(data, qsizetype(size));
+        if (m_buffer.size() >= kBufferBytes && !Flush())
+            return -1;
+        return size;
     }
 
 private:
-    struct SEntry
+    static constexpr qsizetype kBufferBytes = 1 << 20;
+
+    // Writes the buffered bytes; false (errno's value kept) when the file takes them not all.
+    bool Flush()
     {
-        qint64 offset = 0;
-        qint64 bytes = 0;
-        QSize size;
-        QImage::Format format = QImage::Format_Invalid;
-        QRectF place;
-    };
-    QTemporaryFile m_file;
-    std::vector<SEntry> m_entries;
+        if (m_error != 0)
+            return false;
+        const char* data = m_buffer.constData();
+        qint64 left = m_buffer.size();
+        while (left > 0) {
+            const ssize_t put = ::write(m_fd, data, std::size_t(left));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                // A full disk, a write limit, a folder taken away: the job is cut.
+                m_error = put < 0 ? errno : ENOSPC;
+                break;
+            }
+            data += put;
+            left -= put;
+            m_written += put;
+        }
+        m_buffer.resize(0);
+        return m_error == 0;
+    }
+
+    QByteArray m_buffer;
+    int m_fd = -1;
+    int m_error = 0;
+    qint64 m_written = 0;
+};
+
+// Keeps freed memory for the next page while a job's pictures are made. A page's picture is large
+// (some 32 MB at 300 dpi on A4, several copies a page: the engine's, the one on white, the PDF
+// engine's); the C library maps such blocks afresh and gives them back at each free, and touching
+// fresh memory page by page then costs more than drawing the page (three times the job's time
+// once the process has made and freed a drawable copy). Given back when the job ends.
+class CKeepFreedMemory
+{
+public:
+    CKeepFreedMemory()
+    {
+        mallopt(M_MMAP_THRESHOLD, kLargest);
+        mallopt(M_TRIM_THRESHOLD, 16 * kLargest);
+    }
+    ~CKeepFreedMemory()
+    {
+        // Where the library's own rule settles after large blocks were freed.
+        mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
+        malloc_trim(0);
+    }
+    CKeepFreedMemory(const CKeepFreedMemory&) = delete;
+    CKeepFreedMemory& operator=(const CKeepFreedMemory&) = delete;
+
+private:
+    // The largest block the library serves from its heap (its maximum for this setting).
+    static constexpr int kLargest = 32 * 1024 * 1024;
+};
+
+// Why the temporary folder did not take the job, in Hungarian, with the folder named.
+QString TempFolderError(int code)
+{
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    TracePrint(u"PDF print job not written in %s: errno %d", folder, code);
+    if (code == ENOSPC || code == EDQUOT || code == EFBIG)
+        return QString::fromUtf16(CPdfPrintJob::kTempFull).arg(folder);
+    if (code == EACCES || code == EPERM || code == EROFS)
+        return QString::fromUtf16(CPdfPrintJob::kTempNotWritable).arg(folder);
+    return QString::fromUtf16(CPdfPrintJob::kTempFailed).arg(folder);
+}
+
+// The printer's CUPS queue: a job opened, the finished PDF sent in pieces on a connection of its
+// own, then closed; a failure on the way withdraws the job, so no part of it prints.
+class CCupsPrintQueue : public IPdfPrintQueue
+{
+public:
+    ~CCupsPrintQueue() override
+    {
+        if (m_job > 0 && !m_finished)
+            Cancel();
+        if (m_http)
+            httpClose(m_http);
+    }
+    bool Begin(const QPrinter& printer, QString& error) override
+    {
+        // CUPS takes the printer's name without its instance.
+        m_printer = printer.printerName().section(u'/', 0, 0).toLocal8Bit();
+        if (m_printer.isEmpty()) {
+            if (const char* fallback = cupsGetDefault())
+                m_printer = fallback;
+        }
+        if (m_printer.isEmpty()) {
+            error = QStringLiteral("A nyomtató nem indítható el.");
+            return false;
+        }
+        // The options Qt's own print engine gives a queue.
+        std::vector<std::pair<QByteArray, QByteArray>> options;
+        const QPageLayout layout = printer.pageLayout();
+        options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+        if (printer.copyCount() > 1) {
+            options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+            if (printer.collateCopies())
+                options.emplace_back("Collate", "True");
+        }
+        switch (printer.duplex()) {
+        case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+        case QPrinter::DuplexAuto:
+            options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                         : "two-sided-short-edge");
+            break;
+        case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+        case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+        }
+        if (layout.orientation() == QPageLayout::Landscape)
+            options.emplace_back("landscape", "");
+        // The options the print dialog's job page set (name, value, name, value, ...).
+        if (QPrintEngine* engine = printer.printEngine()) {
+            const QStringList pairs = engine->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList();
+            for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+                options.emplace_back(pairs[i].toLocal8Bit(), pairs[i + 1].toLocal8Bit());
+        }
+        std::vector<cups_option_t> cupsOptions;
+        for (auto& [name, value] : options)
+            cupsOptions.push_back(cups_option_t{name.data(), value.data()});
+        const QByteArray title = printer.docName().toLocal8Bit();
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+        if (!m_http) {
+            TracePrint(u"PDF print: no connection to the print server");
+            error = QStringLiteral("A nyomtató nem indítható el.");
+            return false;
+        }
+        m_job = cupsCreateJob(m_http, m_printer.constData(), title.constData(), int(cupsOptions.size()),
+                              cupsOptions.empty() ? nullptr : cupsOptions.data());
+        if (m_job <= 0) {
+            TracePrint(u"PDF print: the queue made no job: %S", QByteArray(cupsLastErrorString()));
+            error = QStringLiteral("A nyomtató nem indítható el.");
+            return false;
+        }
+        if (cupsStartDocument(m_http, m_printer.constData(), m_job, title.constData(), CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            TracePrint(u"PDF print: the queue took no document: %S", QByteArray(cupsLastErrorString()));
+            Cancel();
+            error = QStringLiteral("A nyomtató nem indítható el.");
+            return false;
+        }
+        return true;
+    }
+    bool Write(const char* data, qint64 size) override
+    {
+        return cupsWriteRequestData(m_http, data, std::size_t(size)) == HTTP_STATUS_CONTINUE;
+    }
+    bool Finish() override
+    {
+        const ipp_status_t status = cupsFinishDocument(m_http, m_printer.constData());
+        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            TracePrint(u"PDF print: the queue refused the job: %S", QByteArray(cupsLastErrorString()));
+            return false;
+        }
+        m_finished = true;
+        return true;
+    }
+    void Cancel() override
+    {
+        if (m_job <= 0)
+            return;
+        // On a connection of its own: the document's may stand in a broken request.
+        if (http_t* http =
+                httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr)) {
+            if (!cupsCancelJob2(http, m_printer.constData(), m_job, 0))
+                TracePrint(u"PDF print: job %d not withdrawn: %S", m_job, QByteArray(cupsLastErrorString()));
+            httpClose(http);
+        }
+        m_job = 0;
+    }
+
+private:
+    QByteArray m_printer;
+    http_t* m_http = nullptr;
+    int m_job = 0;
+    bool m_finished = false;
 };
 
 // Runs work on a worker thread. Meanwhile this thread handles its events (the window paints, the
@@ -302,7 +512,60 @@ void RelinkPageDestinations(const std::vector<QPDFPageObjectHelper>& sourcePages
     }
 }
 
+// A form whose fields the copied pages show keeps them: the copy gets an /AcroForm listing the
+// fields of the copied widgets (each field's topmost parent) with the source form's defaults, and
+// asks readers to draw the fields from their values (a page copied alone carries its widgets but
+// no form, and a value without an appearance of its own would then show empty).
+void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& copied)
+{
+    QPDFObjectHandle form = source.getRoot().getKey("/AcroForm");
+    if (!form.isDictionary())
+        return;
+    QPDFObjectHandle fields = QPDFObjectHandle::newArray();
+    std::set<QPDFObjGen> listed;
+    for (const auto& entry : copied) {
+        QPDFObjectHandle page = entry.second;
+        QPDFObjectHandle annots = page.getKey("/Annots");
+        if (!annots.isArray())
+            continue;
+        for (int k = 0; k < annots.getArrayNItems(); ++k) {
+            QPDFObjectHandle field = annots.getArrayItem(k);
+            if (!field.isDictionary() || !field.getKey("/Subtype").isNameAndEquals("/Widget"))
+                continue;
+            // Up the parents to the field the form lists, with a visited set against a loop.
+            std::set<QPDFObjGen> seen;
+            while (field.getKey("/Parent").isDictionary() && field.getKey("/Parent").isIndirect() &&
+                   seen.insert(field.getKey("/Parent").getObjGen()).second)
+                field = field.getKey("/Parent");
+            if (field.isIndirect() && listed.insert(field.getObjGen()).second)
+                fields.appendItem(field);
+        }
+    }
+    if (fields.getArrayNItems() == 0)
+        return;
+    QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+    kept.replaceKey("/Fields", fields);
+    // Readers draw the fields from their values: an appearance a tool left stale shows no old value.
+    kept.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    for (const char* key : {"/DA", "/DR", "/Q"}) {
+        QPDFObjectHandle value = form.getKey(key);
+        if (value.isNull())
+            continue;
+        kept.replaceKey(key, value.isIndirect() || value.isDictionary() || value.isArray()
+                                 ? out.copyForeignObject(value.isIndirect() ? value : source.makeIndirectObject(value))
+                                 : value);
+    }
+    out.getRoot().replaceKey("/AcroForm", out.makeIndirectObject(kept));
+}
+
 } // namespace
+
+QString CPdfPrintJob::CopySource() const
+{
+    // The file the view shows, as it was when the view read it (not a file put in its place since).
+    const QString shown = m_drawable ? m_drawable->OriginalPath() : QString();
+    return shown.isEmpty() ? m_sourcePath : shown;
+}
 
 bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error, bool* unreadable)
 {
@@ -318,7 +581,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     const int count = int(pages.size());
     m_total = 2 * count;
     try {
-        std::shared_ptr<QPDF> source = OpenPdfWithPassword(m_sourcePath, m_password);
+        std::shared_ptr<QPDF> source = OpenPdfWithPassword(CopySource(), m_password);
         source->pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
         QPDF out;
@@ -348,6 +611,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
                 PdfPrintPageHook()(i + 1);
         }
         RelinkPageDestinations(sourcePages, copied);
+        KeepForm(*source, out, copied);
         if (copied.empty()) {
             // The copy reads fewer pages than the viewer shows.
             cannotRead("no chosen page in the page tree");
@@ -391,109 +655,157 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
         return false;
     }
-    // The pictures first, the printer untouched: a print engine cannot take back what it was
-    // given (ending its painter submits the job), so a cancel here leaves the printer nothing.
-    CPdfPagePictures pictures;
-    if (!pictures.Open()) {
-        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem hozható létre.");
+    // The page's picture at dpi, on white (a plain picture is what the paper gets), and its place
+    // in the printable area target of a device of deviceDpi; a null picture for an empty page.
+    // False when the engine cannot draw the page: that is no blank sheet.
+    const bool gray = printer.colorMode() == QPrinter::GrayScale;
+    const auto picture = [&](int page, const QRect& target, int deviceDpi, QImage& flat, QRectF& placed) {
+        flat = QImage();
+        if (page < 0 || page >= pdf.pageCount())
+            return true;
+        QSizeF place = pdf.pagePointSize(page) * deviceDpi / 72.0;
+        place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
+        const int pictureDpi = std::clamp(dpi, 1, deviceDpi);
+        const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
+        const QImage rendered = pdf.render(page, pixels);
+        if (rendered.isNull()) {
+            error = QStringLiteral("A PDF fájl %1. oldala nem rajzolható meg: %2").arg(page + 1).arg(m_sourcePath);
+            return false;
+        }
+        flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        {
+            QPainter onWhite(&flat);
+            onWhite.drawImage(0, 0, rendered);
+        }
+        placed = QRectF(QPointF(target.topLeft()), place);
+        return true;
+    };
+    const auto pageDone = [&](int done) {
+        m_done = done;
+        if (PdfPrintPageHook())
+            PdfPrintPageHook()(done);
+    };
+    const CKeepFreedMemory keepFreed;
+
+    // A print preview only records the pages: they are drawn into it one by one.
+    const QPaintEngine* engine = printer.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Picture && !m_queue) {
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            error = QStringLiteral("A nyomtató nem indítható el.");
+            return false;
+        }
+        const QRect target(0, 0, printer.width(), printer.height());
+        for (int i = 0; i < count; ++i) {
+            if (Cancelled())
+                return false;
+            if (i > 0)
+                printer.newPage();
+            QImage flat;
+            QRectF placed;
+            if (!picture(pages[std::size_t(i)], target, std::max(1, printer.resolution()), flat, placed))
+                return false;
+            if (!flat.isNull())
+                painter.drawImage(placed, flat);
+            pageDone(count + i + 1);
+        }
+        return painter.end();
+    }
+
+    // Any other printer: the job made whole first, in a file of our own, as a PDF laid out as the
+    // printer's pages. A print engine cannot take back what it was given (ending its painter
+    // submits the job) nor tells of a short write, so the printer is not touched until then.
+    CPdfJobFile job;
+    if (!job.Create()) {
+        error = TempFolderError(job.Error());
         return false;
     }
-    // The painter's viewport on the printer: its printable area in device pixels.
-    const QRect target(0, 0, printer.width(), printer.height());
-    const int deviceDpi = std::max(1, printer.resolution());
-    dpi = std::clamp(dpi, 1, deviceDpi);
-    const bool gray = printer.colorMode() == QPrinter::GrayScale;
-    for (int i = 0; i < count; ++i) {
-        if (Cancelled())
+    {
+        QPdfWriter writer(&job);
+        writer.setResolution(std::max(1, printer.resolution()));
+        QPageLayout layout = printer.pageLayout();
+        if (printer.fullPage())
+            layout.setMode(QPageLayout::FullPageMode);
+        writer.setPageLayout(layout);
+        writer.setTitle(printer.docName());
+        writer.setCreator(printer.creator());
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            error = job.Error() != 0 ? TempFolderError(job.Error()) : QString::fromUtf16(kFailed);
             return false;
-        const int page = pages[std::size_t(i)];
-        QImage flat;
-        QRectF placed;
-        if (page >= 0 && page < pdf.pageCount()) {
-            // The page's place: its real size scaled into the printable area; the picture at dpi.
-            QSizeF place = pdf.pagePointSize(page) * deviceDpi / 72.0;
-            place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
-            const QSize pixels = (place * dpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
-            const QImage rendered = pdf.render(page, pixels);
-            if (rendered.isNull()) {
-                // A page the engine cannot draw is no blank sheet.
-                error = QStringLiteral("A PDF fájl %1. oldala nem rajzolható meg: %2").arg(page + 1).arg(m_sourcePath);
+        }
+        const QRect target(0, 0, writer.width(), writer.height());
+        for (int i = 0; i < count; ++i) {
+            if (Cancelled() || job.Error() != 0)
+                break;
+            if (i > 0 && !writer.newPage()) {
+                painter.end();
+                error = job.Error() != 0 ? TempFolderError(job.Error()) : QString::fromUtf16(kFailed);
                 return false;
             }
-            // On white, without the transparency: a plain picture is what the paper gets.
-            flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-            flat.fill(Qt::white);
-            {
-                QPainter onWhite(&flat);
-                onWhite.drawImage(0, 0, rendered);
+            QImage flat;
+            QRectF placed;
+            if (!picture(pages[std::size_t(i)], target, writer.resolution(), flat, placed)) {
+                painter.end();
+                return false;
             }
-            placed = QRectF(QPointF(target.topLeft()), place);
+            if (!flat.isNull())
+                painter.drawImage(placed, flat);
+            pageDone(i + 1);
         }
-        if (!pictures.Add(flat, placed)) {
-            error = QStringLiteral("A nyomtatás ideiglenes fájlja nem írható (megtelt a lemez?).");
-            return false;
-        }
-        m_done = i + 1;
-        if (PdfPrintPageHook())
-            PdfPrintPageHook()(i + 1);
+        painter.end();
+    }
+    if (Cancelled())
+        return false;
+    if (!job.Whole()) {
+        error = TempFolderError(job.Error());
+        return false;
     }
     if (!BeginHandOver())
         return false;
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        error = QStringLiteral("A nyomtató nem indítható el.");
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            error = QStringLiteral("A nyomtató nem vett át egy újabb oldalt.");
-            painter.end();
-            return false;
-        }
-        QImage picture;
-        QRectF place;
-        if (!pictures.Read(i, picture, place)) {
-            error = QStringLiteral("A nyomtatás ideiglenes fájlja nem olvasható.");
-            painter.end();
-            return false;
-        }
-        if (!picture.isNull())
-            painter.drawImage(place, picture);
-        m_done = count + i + 1;
-        if (PdfPrintPageHook())
-            PdfPrintPageHook()(count + i + 1);
-    }
-    if (!painter.end()) {
-        error = QStringLiteral("A nyomtató nem fejezte be a nyomtatást.");
-        return false;
-    }
-    return true;
-}
 
-bool CPdfPrintJob::RenderPagesToPdf(const QPrinter& like, const std::vector<int>& pages, int dpi, QByteArray& pdf,
-                                    QString& error)
-{
-    // A private file for the PDF printer to write; the caller puts the result in place.
-    QTemporaryFile file;
-    if (!file.open()) {
-        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem hozható létre.");
+    // The whole job handed over in count pieces (the second half of the progress).
+    const qint64 size = job.Written();
+    const auto handOver = [&](const std::function<bool(const char*, qint64)>& take) {
+        QByteArray piece;
+        qint64 offset = 0;
+        for (int i = 0; i < count; ++i) {
+            const qint64 end = size * (i + 1) / std::max(1, count);
+            piece.resize(qsizetype(end - offset));
+            if (!job.ReadAt(offset, piece.data(), end - offset)) {
+                TracePrint(u"PDF print: the job file could not be read back");
+                return false;
+            }
+            if (!take(piece.constData(), end - offset))
+                return false;
+            offset = end;
+            pageDone(count + i + 1);
+        }
+        return true;
+    };
+    if (!m_queue && printer.outputFormat() == QPrinter::PdfFormat) {
+        // A PDF printer: its file gets the whole job through the safe writer, or stays as it was.
+        QByteArray whole;
+        whole.reserve(qsizetype(size));
+        if (!handOver([&](const char* data, qint64 bytes) {
+                whole.append(data, qsizetype(bytes));
+                return true;
+            })) {
+            error = TempFolderError(EIO);
+            return false;
+        }
+        return WriteFileSafely(printer.outputFileName(), whole, error);
+    }
+    std::shared_ptr<IPdfPrintQueue> queue = m_queue ? m_queue : std::make_shared<CCupsPrintQueue>();
+    if (!queue->Begin(printer, error))
+        return false;
+    if (!handOver([&](const char* data, qint64 bytes) { return queue->Write(data, bytes); }) || !queue->Finish()) {
+        // A job cut on its way is withdrawn, not submitted with the pages it got so far.
+        queue->Cancel();
+        error = QString::fromUtf16(kHandOverFailed);
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file.fileName());
-    printer.setFullPage(like.fullPage());
-    printer.setPageLayout(like.pageLayout());
-    printer.setColorMode(like.colorMode());
-    printer.setDocName(like.docName());
-    if (!RenderPages(printer, pages, dpi, error))
-        return false;
-    QFile written(file.fileName());
-    if (!written.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("A nyomtatás ideiglenes fájlja nem olvasható.");
-        return false;
-    }
-    pdf = written.readAll();
     return true;
 }
 
@@ -506,7 +818,8 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
         error = QStringLiteral("A kiválasztott oldalak nincsenek a dokumentumban.");
         return false;
     }
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    // A queue given takes the job of any printer.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !m_queue;
     const QString fileName = printer.outputFileName();
     if (toFile && fileName.isEmpty()) {
         error = QStringLiteral("Nincs megadva a PDF fájl neve.");
@@ -514,6 +827,7 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
     }
     QByteArray pdf;
     QString workError;
+    bool picturesToFile = false;
     const int dpi = std::min(kPrinterDpi, printer.resolution());
     const bool done = RunPdfPrintWork(*this, parent, [&] {
         if (!toFile)
@@ -526,13 +840,15 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
         if (!unreadable || Cancelled())
             return false;
         TracePrint(u"PDF print to a file: the pages' pictures instead of the pages");
-        return RenderPagesToPdf(printer, pages, dpi, pdf, workError);
+        picturesToFile = true;
+        return RenderPages(printer, pages, dpi, workError);
     });
     if (!done) {
         error = Cancelled() ? QString() : (workError.isEmpty() ? QString::fromUtf16(kFailed) : workError);
         return false;
     }
-    if (toFile && !WriteFileSafely(fileName, pdf, error))
+    // The pictures' road wrote its file itself.
+    if (toFile && !picturesToFile && !WriteFileSafely(fileName, pdf, error))
         return false;
     return true;
 }

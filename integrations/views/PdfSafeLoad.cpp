@@ -566,6 +566,13 @@ CDrawablePdf::~CDrawablePdf()
     m_folder.reset();
 }
 
+QString CDrawablePdf::OriginalPath() const
+{
+    if (m_status != EStatus::Ready || !m_original || !m_original->isOpen())
+        return QString();
+    return QStringLiteral("/proc/self/fd/%1").arg(m_original->handle());
+}
+
 QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
 {
     if (m_status != EStatus::Ready)
@@ -662,6 +669,19 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         });
         result->m_folder = std::move(folder);
     }
+    // The file as it is now stays at hand while the copy lives (a descriptor, nothing copied); a
+    // retry keeps the one the first try opened.
+    if (previous && previous->m_original) {
+        result->m_original = previous->m_original;
+    } else {
+        result->m_original = std::make_shared<QFile>(path);
+        if (!result->m_original->open(QIODevice::ReadOnly))
+            result->m_original.reset();
+    }
+    // Both readers read that file, not one put in its place meanwhile.
+    const QString source = result->m_original
+                               ? QStringLiteral("/proc/self/fd/%1").arg(result->m_original->handle())
+                               : path;
 
     // The engine's road: the file as the engine reads it, from a copy of its own, loaded in a
     // separate process first; a load that did not end in time is refused.
@@ -672,7 +692,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         if (result->m_engineCopy.isEmpty()) {
             const QString copy = result->m_folder->filePath(QStringLiteral("eredeti.pdf"));
             QFile::remove(copy);
-            if (!QFile::copy(path, copy)) {
+            if (!QFile::copy(source, copy)) {
                 // The file was readable a moment ago: the copy could not be written.
                 TracePrint(u"PDF copy for the engine not written: %s", copy);
                 QFile::remove(copy);
@@ -726,14 +746,14 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
         std::shared_ptr<QPDF> pdf;
         try {
-            pdf = OpenPdfWithPassword(path, password);
+            pdf = OpenPdfWithPassword(source, password);
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password)
                 throw;
             auto probe = QPDF::create();
             probe->setSuppressWarnings(true);
             try {
-                probe->processFile(QFile::encodeName(path).constData(), "");
+                probe->processFile(QFile::encodeName(source).constData(), "");
             } catch (const std::exception&) {
             }
             if (UnknownStandardProtection(*probe))

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QPDF;
 class QTemporaryDir;
 
@@ -101,6 +102,10 @@ public:
     QPdfDocument::Error Load(QPdfDocument& document) const;
     // The drawable copy's path (empty when the status is not Ready).
     QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
+    // The user's file as it was when Prepare read it, for a reader of its own (a print to a file
+    // copies its pages): a path to the descriptor kept open since, which still reads that file when
+    // another was put in its place on disk. Empty when the status is not Ready.
+    QString OriginalPath() const;
 
     // The engine's separate load (for files qpdf cannot read) is stopped after this many
     // milliseconds where the caller passes no limit; 0 restores the default.
@@ -130,4 +135,6 @@ private:
     // whether qpdf cannot read the file at all.
     QString m_engineCopy;
     bool m_qpdfCannotRead = false;
+    // The user's file as it was when Prepare read it (shared with a later try of the same open).
+    std::shared_ptr<QFile> m_original;
 };

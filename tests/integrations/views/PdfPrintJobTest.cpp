@@ -1,0 +1,439 @@
+// The PDF print job's hand-over: a printer's queue gets a job only whole (a queue failing on the
+// way has the job withdrawn), a full temporary folder leaves the queue and the chosen file as they
+// were, a print to a file prints the pages the view shows (also once another file was put in its
+// place on disk) and a form's values, which a second PDF library (poppler's pdftoppm) draws from
+// the printed file.
+
+#include "integrations/views/CAdobeReaderView.h"
+#include "integrations/views/CPdfPrintJob.h"
+#include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/PdfSafeLoad.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QProcess>
+
+#include <qpdf/QPDF.hh>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A PDF of the given number of A4 pages, page n with n black bars across its upper half and its
+// number written in its lower half ("2. oldal"), so that a picture or the text of a page tells
+// which page it is.
+QString WriteBarsPdf(const QString& path, int pages, const QString& word = u"oldal"_s)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            writer.newPage();
+        painter.setFont(QFont(QStringLiteral("Sans"), 40));
+        painter.drawText(QRect(0, writer.height() / 2, writer.width(), writer.height() / 2), Qt::AlignCenter,
+                         QStringLiteral("%1. %2").arg(i + 1).arg(word));
+        for (int bar = 0; bar <= i; ++bar)
+            painter.fillRect(QRect(0, writer.height() * (2 * bar + 1) / 40, writer.width(), writer.height() / 40),
+                             Qt::black);
+    }
+    painter.end();
+    return path;
+}
+
+// The black bars down the middle of a page's upper half.
+int Bars(const QImage& page)
+{
+    int bars = 0;
+    bool dark = false;
+    for (int y = 0; y < page.height() / 2; ++y) {
+        const bool now = qGray(page.pixel(page.width() / 2, y)) < 128;
+        if (now && !dark)
+            ++bars;
+        dark = now;
+    }
+    return bars;
+}
+
+QImage OnWhite(const QImage& rendered)
+{
+    QImage flat(rendered.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, rendered);
+    return flat;
+}
+
+// The bars of each page of a PDF held in bytes or a file, as the engine draws them.
+std::vector<int> BarsOfPages(QPdfDocument& pdf)
+{
+    std::vector<int> bars;
+    for (int i = 0; i < pdf.pageCount(); ++i)
+        bars.push_back(Bars(OnWhite(pdf.render(i, QSize(210, 297)))));
+    return bars;
+}
+
+// A print queue of the test's own: records what it was handed, and fails where it is told to.
+class CFakeQueue : public IPdfPrintQueue
+{
+public:
+    bool Begin(const QPrinter&, QString& error) override
+    {
+        begun = true;
+        if (refuseBegin)
+            error = u"A nyomtató nem indítható el."_s;
+        return !refuseBegin;
+    }
+    bool Write(const char* data, qint64 size) override
+    {
+        ++writes;
+        if (writes == failAtWrite)
+            return false;
+        bytes.append(data, qsizetype(size));
+        return true;
+    }
+    bool Finish() override
+    {
+        finishTried = true;
+        finished = !refuseFinish;
+        return finished;
+    }
+    void Cancel() override { cancelled = true; }
+
+    bool refuseBegin = false;
+    int failAtWrite = 0;
+    bool refuseFinish = false;
+
+    bool begun = false;
+    int writes = 0;
+    QByteArray bytes;
+    bool finishTried = false;
+    bool finished = false;
+    bool cancelled = false;
+};
+
+// A printer laid out as a real one (A4, its margins); its output file is never written when a
+// queue takes the job.
+void SetUpPrinter(QPrinter& printer, const QString& file)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+}
+
+class PdfPrintJobTest : public ::testing::Test
+{
+protected:
+    testsupport::CTempFolder folder;
+};
+
+// The queue gets the job only once it is whole, in pieces as the progress goes; a queue that fails
+// on the way, or refuses the finished job, has it withdrawn (nothing of it prints), and the user
+// reads why.
+TEST_F(PdfPrintJobTest, AQueueGetsTheWholeJobOrHasItWithdrawn)
+{
+    const QString source = WriteBarsPdf(folder.Path(u"harom.pdf"_s), 3);
+    struct Case
+    {
+        const char* name;
+        bool refuseBegin;
+        int failAtWrite;
+        bool refuseFinish;
+        bool printed;
+    };
+    const Case cases[] = {
+        {"a queue that takes the job", false, 0, false, true},
+        {"a queue failing at the second piece", false, 2, false, false},
+        {"a queue failing at the last piece", false, 3, false, false},
+        {"a queue refusing the finished job", false, 0, true, false},
+        {"a queue that takes no job", true, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString untouched = folder.Path(u"nem-irt.pdf"_s);
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, untouched);
+        auto queue = std::make_shared<CFakeQueue>();
+        queue->refuseBegin = c.refuseBegin;
+        queue->failAtWrite = c.failAtWrite;
+        queue->refuseFinish = c.refuseFinish;
+        CPdfPrintJob job(source, QString(), 3, 0);
+        job.SetQueue(queue);
+        QString error;
+        EXPECT_EQ(job.Run(printer, nullptr, error), c.printed) << error.toStdString();
+        EXPECT_FALSE(QFile::exists(untouched));
+        if (c.printed) {
+            EXPECT_TRUE(error.isEmpty());
+            EXPECT_TRUE(queue->finished);
+            EXPECT_FALSE(queue->cancelled);
+            EXPECT_EQ(queue->writes, 3);
+            // What the queue got is the whole job: a PDF of the chosen pages' pictures.
+            QPdfDocument got;
+            ASSERT_EQ(got.load(folder.Write(u"sorba-kerult.pdf"_s, queue->bytes)), QPdfDocument::Error::None);
+            EXPECT_EQ(BarsOfPages(got), (std::vector<int>{1, 2, 3}));
+            EXPECT_TRUE(got.getAllText(0).text().isEmpty());
+            continue;
+        }
+        EXPECT_FALSE(queue->finished);
+        if (c.refuseBegin) {
+            EXPECT_EQ(queue->writes, 0);
+            EXPECT_EQ(error, u"A nyomtató nem indítható el."_s);
+            continue;
+        }
+        EXPECT_TRUE(queue->cancelled);
+        EXPECT_EQ(error, QString::fromUtf16(CPdfPrintJob::kHandOverFailed));
+        // Nothing was handed over after the failure.
+        if (c.failAtWrite > 0) {
+            EXPECT_EQ(queue->writes, c.failAtWrite);
+            EXPECT_FALSE(queue->finishTried);
+        }
+    }
+}
+
+// A temporary folder that fills while the job is made (a write limit on a process of its own,
+// which makes the job): the queue is never begun, the chosen file keeps what it held, nothing of
+// the job stays behind, and the message names the folder and the cause.
+TEST_F(PdfPrintJobTest, AFullTemporaryFolderLeavesTheQueueAndTheFileAsTheyWere)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString source = WriteBarsPdf(folder.Path(u"hat.pdf"_s), 6);
+    // The view's copy is made before the folder fills.
+    const std::shared_ptr<const CDrawablePdf> drawable = CDrawablePdf::Prepare(source, QString());
+    ASSERT_EQ(drawable->Status(), CDrawablePdf::EStatus::Ready);
+    const QByteArray before = "%PDF-1.4 a file the user printed before\n";
+    const QString chosen = folder.Write(u"valasztott.pdf"_s, before);
+    const QString expected =
+        QString::fromUtf16(CPdfPrintJob::kTempFull).arg(QDir::toNativeSeparators(QDir::tempPath()));
+    const QStringList jobsBefore = QDir::temp().entryList({u"quillon-print-*"_s}, QDir::Files);
+
+    const auto fill = [&] {
+        QStringList problems;
+        // Files may not grow past 200 KB: six pages of 300-dpi pictures do.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200 * 1024, 200 * 1024};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            problems << u"no write limit"_s;
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            SetUpPrinter(printer, folder.Path(u"nyomtato.pdf"_s));
+            auto queue = std::make_shared<CFakeQueue>();
+            CPdfPrintJob job(source, QString(), 6, 0, drawable);
+            job.SetQueue(queue);
+            QString error;
+            if (job.RenderPages(printer, {0, 1, 2, 3, 4, 5}, CPdfPrintJob::kPrinterDpi, error))
+                problems << u"printer: printed"_s;
+            if (queue->begun || !queue->bytes.isEmpty())
+                problems << u"printer: the queue got %1 bytes"_s.arg(queue->bytes.size());
+            if (error != expected)
+                problems << u"printer: "_s + error;
+        }
+        {
+            // The pictures' road of a print to a file.
+            QPrinter printer(QPrinter::HighResolution);
+            SetUpPrinter(printer, chosen);
+            CPdfPrintJob job(source, QString(), 6, 0, drawable);
+            QString error;
+            if (job.RenderPages(printer, {0, 1, 2, 3, 4, 5}, CPdfPrintJob::kPrinterDpi, error))
+                problems << u"file: printed"_s;
+            if (error != expected)
+                problems << u"file: "_s + error;
+            if (testsupport::ReadAll(chosen) != before)
+                problems << u"file: the chosen file changed"_s;
+        }
+        if (QDir::temp().entryList({u"quillon-print-*"_s}, QDir::Files) != jobsBefore)
+            problems << u"a job file stayed in the temporary folder"_s;
+        for (const QString& problem : problems)
+            std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
+        // This process's own home folder goes with it.
+        QDir(qEnvironmentVariable("QUILLON_HOME")).removeRecursively();
+        std::fflush(stderr);
+        ::_exit(problems.isEmpty() ? 0 : 1);
+    };
+    EXPECT_EXIT(fill(), ::testing::ExitedWithCode(0), "");
+}
+
+// A print to a file prints what the view shows, also when the file was replaced on disk since it
+// was opened (here by a one-page document of other text).
+TEST_F(PdfPrintJobTest, APrintToAFilePrintsWhatTheViewShows)
+{
+    const QString path = WriteBarsPdf(folder.Path(u"irat.pdf"_s), 3);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.resize(500, 600);
+    view.show();
+    ASSERT_TRUE(view.OnInitialUpdate());
+    const QString other = WriteBarsPdf(folder.Path(u"masik.pdf"_s), 1, u"másik irat"_s);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+
+    QPrinter printer(QPrinter::HighResolution);
+    const QString printed = folder.Path(u"nyomtatott.pdf"_s);
+    SetUpPrinter(printer, printed);
+    ASSERT_TRUE(view.PrintTo(&printer));
+    QPdfDocument check;
+    ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
+    ASSERT_EQ(check.pageCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(check.getAllText(i).text().simplified(), u"%1. oldal"_s.arg(i + 1));
+}
+
+QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+// A PDF of the objects (numbered from 1; object 1 the catalogue) with its cross-reference.
+QByteArray MakePdf(const std::vector<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.7\n";
+    std::vector<qsizetype> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += QByteArray::number(qlonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    const QByteArray size = QByteArray::number(qlonglong(objects.size() + 1));
+    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+enum class EForm
+{
+    Filled,       // the value drawn in its appearance, as a form filler leaves it
+    NoAppearance, // no appearance: the form asks readers to draw its fields (/NeedAppearances)
+    Stale         // a tool changed the value and left the old appearance ("1")
+};
+
+// A form of one 300 × 300 point page: the text field "cegnev" filled with "UJ ERTEK 999" in a box
+// at the page's top.
+QByteArray FilledForm(EForm kind)
+{
+    const QByteArray drawn = kind == EForm::Stale ? "(1)" : "(UJ ERTEK 999)";
+    const QByteArray widget = "<< /Type /Annot /Subtype /Widget /FT /Tx /T (cegnev) /V (UJ ERTEK 999) "
+                              "/DA (/Helv 24 Tf 0 g) /F 4 /P 3 0 R /Rect [10 230 290 270]" +
+                              QByteArray(kind != EForm::NoAppearance ? " /AP << /N 6 0 R >>" : "") + " >>";
+    return MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 5 0 R >> >>" +
+            QByteArray(kind == EForm::NoAppearance ? " /NeedAppearances true" : "") + " >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R] >>",
+        widget,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 280 40] /Resources << /Font << /Helv 5 0 R >> >>",
+               "/Tx BMC q BT 0 g /Helv 24 Tf 4 10 Td " + drawn + " Tj ET Q EMC"),
+    });
+}
+
+// The ink of the field's box on a 300-pixel picture of the form's page: its dark pixels and the
+// width they span (the value's length).
+struct SInk
+{
+    int pixels = 0;
+    int width = 0;
+};
+
+SInk FieldInk(const QImage& page)
+{
+    SInk ink;
+    const double scale = page.width() / 300.0;
+    int left = page.width();
+    int right = -1;
+    for (int y = int(30 * scale); y < int(70 * scale); ++y)
+        for (int x = int(10 * scale); x < int(290 * scale); ++x)
+            if (qGray(page.pixel(x, y)) < 110) {
+                ++ink.pixels;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ink.width = right >= left ? int((right - left) / scale) : 0;
+    return ink;
+}
+
+// The first page of a PDF file as poppler draws it at 72 dpi (a 300-pixel square here).
+QImage PopplerPicture(const QString& pdf, const QString& prefix)
+{
+    QProcess pdftoppm;
+    pdftoppm.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, u"-png"_s,
+                                   pdf, prefix});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm (poppler-utils) did not draw " << pdf.toStdString();
+        return QImage();
+    }
+    return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
+}
+
+// A filled form printed to a PDF file shows its value when poppler draws the printed file, and the
+// filled one in the program's own view of it too: printed from the view and by a job without a
+// view (the Word preview's road). The printed file keeps the form, whose readers draw the fields
+// from their values: a value without an appearance shows, and a stale appearance ("1") shows the
+// value the field holds.
+TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
+{
+    struct Case
+    {
+        const char* name;
+        EForm form;
+        bool fromView;
+        bool ownView; // whether the program's own view of the printed file is looked at too
+    };
+    const Case cases[] = {
+        {"kitöltött űrlap a nézetből", EForm::Filled, true, true},
+        {"kitöltött űrlap nézet nélkül", EForm::Filled, false, true},
+        {"megjelenés nélküli érték a nézetből", EForm::NoAppearance, true, false},
+        {"megjelenés nélküli érték nézet nélkül", EForm::NoAppearance, false, false},
+        {"elavult megjelenés a nézetből", EForm::Stale, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString path = folder.Write(u"urlap%1.pdf"_s.arg(n), FilledForm(c.form));
+        const QString printed = folder.Path(u"urlap%1-nyomtatva.pdf"_s.arg(n));
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, printed);
+        QString error;
+        if (c.fromView) {
+            CAdobeReaderDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(path));
+            CAdobeReaderView view(&doc, nullptr);
+            view.show();
+            ASSERT_TRUE(view.OnInitialUpdate());
+            ASSERT_TRUE(view.PrintTo(&printer));
+        } else {
+            CPdfPrintJob job(path, QString(), 1, 0);
+            ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
+        }
+        // The whole value ("UJ ERTEK 999" spans some 170 points; the stale "1" about 14).
+        const SInk poppler = FieldInk(PopplerPicture(printed, folder.Path(u"poppler%1"_s.arg(n))));
+        EXPECT_GT(poppler.pixels, 150);
+        EXPECT_GT(poppler.width, 150);
+        if (c.ownView) {
+            QPdfDocument read;
+            ASSERT_EQ(CDrawablePdf::Prepare(printed, QString())->Load(read), QPdfDocument::Error::None);
+            const SInk own = FieldInk(OnWhite(read.render(0, QSize(300, 300))));
+            EXPECT_GT(own.pixels, 150);
+            EXPECT_GT(own.width, 150);
+        }
+    }
+}
+
+} // namespace
