@@ -38,4 +38,15 @@ inline constexpr char16_t kPageNotDrawn[] = u"A PDF fájl %1. oldala nem rajzolh
 inline constexpr char16_t kPreparing[] = u"A PDF fájl előkészítése...";
 inline constexpr char16_t kPreparingPreview[] = u"A nyomtatási kép készítése...";
 
+// A print whose job could not be made whole in the temporary folder (named after the colon).
+inline constexpr char16_t kTempFull[] =
+    u"Az ideiglenes mappában nincs elég szabad hely a nyomtatáshoz, ezért a nyomtatás elmaradt: %1";
+inline constexpr char16_t kTempNotWritable[] =
+    u"Az ideiglenes mappába a program nem írhat, ezért a nyomtatás elmaradt: %1";
+inline constexpr char16_t kTempFailed[] =
+    u"A nyomtatás ideiglenes fájlja nem írható, ezért a nyomtatás elmaradt: %1";
+// The printer's queue failed while the job was handed over: the job was withdrawn.
+inline constexpr char16_t kHandOverFailed[] =
+    u"A nyomtató nem vette át a teljes nyomtatást, ezért a program visszavonta; belőle semmi sem nyomtatódik ki.";
+
 } // namespace pdftext

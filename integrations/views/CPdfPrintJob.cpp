@@ -1,6 +1,7 @@
 #include "integrations/views/CPdfPrintJob.h"
 
 #include "core/KestrinFileSystem/CTargetFile.h"
+#include "core/PdfTexts.h"
 #include "core/Trace.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "widgets/CPrintInfoEx.h"
@@ -218,10 +219,10 @@ QString TempFolderError(int code)
     const QString folder = QDir::toNativeSeparators(QDir::tempPath());
     TracePrint(u"PDF print job not written in %s: errno %d", folder, code);
     if (code == ENOSPC || code == EDQUOT || code == EFBIG)
-        return QString::fromUtf16(CPdfPrintJob::kTempFull).arg(folder);
+        return QString::fromUtf16(pdftext::kTempFull).arg(folder);
     if (code == EACCES || code == EPERM || code == EROFS)
-        return QString::fromUtf16(CPdfPrintJob::kTempNotWritable).arg(folder);
-    return QString::fromUtf16(CPdfPrintJob::kTempFailed).arg(folder);
+        return QString::fromUtf16(pdftext::kTempNotWritable).arg(folder);
+    return QString::fromUtf16(pdftext::kTempFailed).arg(folder);
 }
 
 // The printer's CUPS queue: a job opened, the finished PDF sent in pieces on a connection of its
@@ -574,7 +575,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     // The library's own words go to the trace; the user reads why in Hungarian.
     const auto cannotRead = [&](const char* why) {
         TracePrint(u"PDF copy failed: %s: %S", m_sourcePath, QByteArray(why));
-        error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
+        error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
         if (unreadable)
             *unreadable = true;
     };
@@ -631,7 +632,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         return false;
     } catch (const QPDFExc& e) {
         if (e.getErrorCode() == qpdf_e_password)
-            error = QStringLiteral("A PDF fájl jelszava nem nyitja meg a fájlt.");
+            error = QString::fromUtf16(pdftext::kWrongPassword);
         else
             cannotRead(e.what());
     } catch (const std::exception& e) {
@@ -652,7 +653,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         m_drawable ? m_drawable : CDrawablePdf::Prepare(m_sourcePath, m_password);
     QPdfDocument pdf;
     if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
-        error = QStringLiteral("A PDF fájl nem olvasható: %1").arg(m_sourcePath);
+        error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
         return false;
     }
     // The page's picture at dpi, on white (a plain picture is what the paper gets), and its place
@@ -669,7 +670,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
         const QImage rendered = pdf.render(page, pixels);
         if (rendered.isNull()) {
-            error = QStringLiteral("A PDF fájl %1. oldala nem rajzolható meg: %2").arg(page + 1).arg(m_sourcePath);
+            error = QString::fromUtf16(pdftext::kPageNotDrawn).arg(page + 1).arg(m_sourcePath);
             return false;
         }
         flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
@@ -803,7 +804,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     if (!handOver([&](const char* data, qint64 bytes) { return queue->Write(data, bytes); }) || !queue->Finish()) {
         // A job cut on its way is withdrawn, not submitted with the pages it got so far.
         queue->Cancel();
-        error = QString::fromUtf16(kHandOverFailed);
+        error = QString::fromUtf16(pdftext::kHandOverFailed);
         return false;
     }
     return true;

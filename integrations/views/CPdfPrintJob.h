@@ -53,16 +53,6 @@ public:
     static constexpr char16_t kFailed[] = u"A nyomtatás nem sikerült.";
     // The progress while a finished job goes to the printer (no longer cancelled).
     static constexpr char16_t kHandingOverText[] = u"Átadás a nyomtatónak...";
-    // The job could not be made whole in the temporary folder (named after the colon).
-    static constexpr char16_t kTempFull[] =
-        u"Az ideiglenes mappában nincs elég szabad hely a nyomtatáshoz, ezért a nyomtatás elmaradt: %1";
-    static constexpr char16_t kTempNotWritable[] =
-        u"Az ideiglenes mappába a program nem írhat, ezért a nyomtatás elmaradt: %1";
-    static constexpr char16_t kTempFailed[] =
-        u"A nyomtatás ideiglenes fájlja nem írható, ezért a nyomtatás elmaradt: %1";
-    // The printer's queue failed while the job was handed over: the job was withdrawn.
-    static constexpr char16_t kHandOverFailed[] =
-        u"A nyomtató nem vette át a teljes nyomtatást, ezért a program visszavonta; belőle semmi sem nyomtatódik ki.";
 
     // The PDF file at sourcePath (opened with password, empty for none) of pageCount pages, whose
     // current page (from 0) is currentPage. drawable: the copy a printer's pictures come from (the

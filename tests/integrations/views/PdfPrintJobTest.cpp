@@ -4,6 +4,7 @@
 // place on disk) and a form's values, which a second PDF library (poppler's pdftoppm) draws from
 // the printed file.
 
+#include "core/PdfTexts.h"
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
@@ -194,7 +195,7 @@ TEST_F(PdfPrintJobTest, AQueueGetsTheWholeJobOrHasItWithdrawn)
             continue;
         }
         EXPECT_TRUE(queue->cancelled);
-        EXPECT_EQ(error, QString::fromUtf16(CPdfPrintJob::kHandOverFailed));
+        EXPECT_EQ(error, QString::fromUtf16(pdftext::kHandOverFailed));
         // Nothing was handed over after the failure.
         if (c.failAtWrite > 0) {
             EXPECT_EQ(queue->writes, c.failAtWrite);
@@ -216,7 +217,7 @@ TEST_F(PdfPrintJobTest, AFullTemporaryFolderLeavesTheQueueAndTheFileAsTheyWere)
     const QByteArray before = "%PDF-1.4 a file the user printed before\n";
     const QString chosen = folder.Write(u"valasztott.pdf"_s, before);
     const QString expected =
-        QString::fromUtf16(CPdfPrintJob::kTempFull).arg(QDir::toNativeSeparators(QDir::tempPath()));
+        QString::fromUtf16(pdftext::kTempFull).arg(QDir::toNativeSeparators(QDir::tempPath()));
     const QStringList jobsBefore = QDir::temp().entryList({u"quillon-print-*"_s}, QDir::Files);
 
     const auto fill = [&] {
