@@ -26,9 +26,9 @@ namespace {
 using testsupport::ProgramRun;
 
 // What every copy writes into the folder under the same names: the configuration's stylesheet,
-// character table, a spare file and a list, and the online client's reply file.
+// character table and spare files, and the online client's reply file.
 const QStringList kSharedFiles = {QStringLiteral("Pemdor.xslt"), QStringLiteral("abc.txt"),
-                                  QStringLiteral("tartalek05.txt"), QStringLiteral("birosagok.txt"),
+                                  QStringLiteral("tartalek05.txt"), QStringLiteral("tartalek36.txt"),
                                   QStringLiteral("NorvikWq.tmp")};
 // What a copy keeps there for its open forms: a certificate a form was read with, a picture.
 const QStringList kFormFiles = {QStringLiteral("sign/ABC_1/Sign1.cer"), QStringLiteral("images/kep.png")};
@@ -96,7 +96,7 @@ protected:
         auto other = std::make_unique<ProgramRun>(m_home.path(), QStringList{QStringLiteral("-nologo")} + args);
         const bool up = testsupport::ProcessEventsUntil([&] {
             QThread::msleep(50);
-            const bool filesThere = QFileInfo::exists(Temp() + QStringLiteral("birosagok.txt"));
+            const bool filesThere = QFileInfo::exists(Temp() + QStringLiteral("Pemdor.xslt"));
             return (filesThere && !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty())
                    || !other->Running();
         });
