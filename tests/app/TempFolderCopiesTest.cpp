@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 using testsupport::ProgramRun;
@@ -87,21 +90,47 @@ protected:
         EXPECT_EQ(app.ExitInstance(0), 0);
     }
 
-    // Another copy, started for real; returned once it has prepared its folders (its profile has
-    // its version) and its files are in the folder.
+    // Another copy, started for real; returned once it holds the prepared folder beside the
+    // holders already there and has ended its configuration's start (its profile has the
+    // program's version: on a fresh profile the start registers first and prepares the folder
+    // twice; the version alone cannot tell either, every copy rewrites the profile whole).
     std::unique_ptr<ProgramRun> StartOther(const QStringList& args)
     {
-        const QString ini = m_home.path() + QStringLiteral("/config/KvrEditor_v3.ini");
-        QFile::remove(ini);
+        const int before = Holders();
         auto other = std::make_unique<ProgramRun>(m_home.path(), QStringList{QStringLiteral("-nologo")} + args);
+        const QString ini = m_home.path() + QStringLiteral("/config/KvrEditor_v3.ini");
         const bool up = testsupport::ProcessEventsUntil([&] {
-            QThread::msleep(50);
-            const bool filesThere = QFileInfo::exists(Temp() + QStringLiteral("Pemdor.xslt"));
-            return (filesThere && !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty())
-                   || !other->Running();
+            QThread::msleep(20);
+            const bool versioned =
+                !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty();
+            return (Holders() > before && versioned) || !other->Running();
         });
         EXPECT_TRUE(up && other->Running()) << "the other copy runs";
         return other;
+    }
+
+    // How many shared holds the folder's lock file has now (the kernel's list of open-file-description
+    // locks on its inode): one per running copy that has prepared the folder (a start holds the
+    // lock exclusively while it empties the folder).
+    int Holders() const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(Temp() + QString::fromUtf16(CTempFolderLock::kFileName)).constData(), &st) != 0)
+            return 0;
+        const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(qulonglong(st.st_ino));
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return 0;
+        int holders = 0;
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // "N: OFDLCK ADVISORY READ -1 dev:ino 0 0"; a waiting request has "->" after "N:".
+            if (fields.size() >= 6 && fields.at(1) == "OFDLCK" && fields.at(3) == "READ" && fields.at(5) == id)
+                ++holders;
+        }
+        return holders;
     }
 
     // True when a start now finds the folder held by running copies.
