@@ -103,7 +103,7 @@ protected:
             QThread::msleep(20);
             const bool versioned =
                 !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty();
-            return (Holders() > before && versioned) || !other->Running();
+            return (Holders() > before && versioned) || other->Ended();
         });
         EXPECT_TRUE(up && other->Running()) << "the other copy runs";
         return other;
