@@ -201,7 +201,9 @@ public:
     // Temporary files deleted at exit (the registry of the application services).
     void SetTempFileRegistry(platform::CTempFileRegistry* registry) { m_tempFiles = registry; }
     void AddTempFile(const QString& path);
-    void DeleteTempFiles();
+    // Deletes the registered files no other running copy uses (see CConfig::DeleteTempFiles);
+    // atExit gives up the temporary folder's hold afterwards.
+    void DeleteTempFiles(bool atExit = false);
 
     // The text on the splash while it exists, else in the main frame's status bar ("\n" as " -").
     void SetStatusText(const QString& text);

@@ -266,10 +266,11 @@ void CKvrEditorApp::AddTempFile(const QString& path)
         services->AddTempFile(path);
 }
 
-void CKvrEditorApp::DeleteTempFiles()
+void CKvrEditorApp::DeleteTempFiles(bool atExit)
 {
+    // The files in the shared temporary folder stay while another copy runs on it.
     if (m_tempFiles)
-        m_tempFiles->DeleteAll();
+        theConfig.DeleteTempFiles(*m_tempFiles, atExit);
 }
 
 void CKvrEditorApp::SetStatusText(const QString& text)

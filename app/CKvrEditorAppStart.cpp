@@ -771,7 +771,7 @@ int CKvrEditorApp::ExitInstance(int loopResult)
     theNorvikWq.CloseJournal();
     if (m_configInitialised)
         theConfig.Exit();
-    DeleteTempFiles();
+    DeleteTempFiles(true);
     CMainFrame::RemoveWorkingFolder();
     CloseSplash();
     StopAutomation();

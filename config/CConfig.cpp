@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <set>
 
 CConfig theConfig;
@@ -381,11 +382,13 @@ bool CConfig::PrepareTempFolders()
     // Only a folder the program made (or its default folder) is emptied; a folder named by an
     // ini value and made by someone else is used as it is. Another copy running on the folder
     // ("-d" copies included) still uses its files, its signature files and pictures: only a
-    // start that finds no other copy holding the folder's lock empties it.
+    // start that finds no other copy holding the folder's lock empties it. A copy that is
+    // emptying the folder itself is waited for a while; a start still kept out then empties
+    // nothing and takes its hold as soon as that copy has done.
     bool own = false;
     if (FolderExists(temp)) {
         own = IsOwnFolder(temp, defaultTemp);
-        const CTempFolderLock::Hold hold = m_tempLock.Take(temp);
+        const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
         if (own && hold == CTempFolderLock::Hold::Alone) {
             DeleteTempFolderFiles(temp);
             MarkOwnFolder(temp);
@@ -402,7 +405,7 @@ bool CConfig::PrepareTempFolders()
         if (!CreateWritable(temp))
             return false;
         MarkOwnFolder(temp);
-        own = m_tempLock.Take(temp) == CTempFolderLock::Hold::Alone;
+        own = m_tempLock.Take(temp, m_nTempLockWaitMs) == CTempFolderLock::Hold::Alone;
     }
 
     m_strSignDir = temp + QStringLiteral("sign/");
@@ -431,6 +434,37 @@ bool CConfig::PrepareTempFolders()
             return false;
     }
     return true;
+}
+
+void CConfig::DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit)
+{
+    // Every copy on the folder writes the archive's files, the reply file, the contents pages and
+    // the downloaded data under the same names, and reads them until it ends: while another copy
+    // holds the folder, this copy's end leaves what lies in it. The exclusive hold taken to learn
+    // that no other copy is there keeps a start out until the files are gone (that start would
+    // write them anew). Without a hold (no lock on this file system) every file goes.
+    const QString held = m_tempLock.Folder();
+    const bool alone = held.isEmpty() || m_tempLock.TryAlone();
+    if (alone) {
+        files.DeleteAll();
+    } else {
+        QStringList shared = {held + u'/'};
+        if (!m_strTempDir.isEmpty())
+            shared << QDir::cleanPath(m_strTempDir) + u'/';
+        int kept = 0;
+        files.DeleteAll([&](const QString& file) {
+            const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+            const bool keep = std::any_of(shared.cbegin(), shared.cend(),
+                                          [&](const QString& folder) { return path.startsWith(folder); });
+            kept += keep ? 1 : 0;
+            return keep;
+        });
+        TracePrint(u"Temp Dir=%s is used by another running copy: %s of its files left", held, QString::number(kept));
+    }
+    if (atExit)
+        m_tempLock.Release();
+    else if (alone)
+        m_tempLock.Share();
 }
 
 void CConfig::RebuildDownloadDirectories()

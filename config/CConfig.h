@@ -20,6 +20,7 @@
 
 namespace platform {
 class CProfileStore;
+class CTempFileRegistry;
 }
 
 class CConfig
@@ -77,6 +78,16 @@ public:
     // Holds the lock of the temporary folder now named by m_strTempDir (after a relocation):
     // shared beside other copies, the previous folder's hold given up; nothing is emptied.
     void HoldTempFolder();
+    // Deletes the registered temporary files at this copy's end (atExit: the folder's hold is
+    // given up afterwards) or before a reload of the configuration (the hold stays). While another
+    // copy holds the temporary folder, the files inside it stay: they are written under fixed
+    // names that copy uses too; the last copy deletes them, a lone start empties the rest.
+    void DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit);
+    // This copy's hold on its temporary folder.
+    const CTempFolderLock& TempFolderLock() const { return m_tempLock; }
+    // How long a start waits for a copy that is emptying the temporary folder before it goes on
+    // without emptying (its hold is then taken later).
+    int m_nTempLockWaitMs = 5000;
     // Deletes the start-screen font.
     void Exit();
     // Copies "index.html" of the contents folder named by the index ini to "contents.html";

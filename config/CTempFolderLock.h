@@ -4,18 +4,29 @@
 // shared lock on one file of the folder for as long as it runs, "-d" copies too (they never
 // register for hand-overs, so the single-instance socket cannot tell of them). A start that gets
 // the lock exclusively knows that no other copy uses the folder and may empty it; it then keeps
-// the lock shared like every other copy.
+// the lock shared like every other copy. A copy at its end takes the lock exclusively the same way
+// to learn whether it is the last one on the folder.
+//
+// While the lock is shared, a watcher thread keeps it: a start that could not take it at once
+// takes it as soon as the copy emptying the folder has done, and a lock file deleted from under
+// the running copies is made again and held, so that a later start still sees them.
 
+#include <QByteArray>
 #include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 class CTempFolderLock
 {
 public:
     // What Take found.
     enum class Hold {
-        None,      // the lock file could not be made or locked: nothing is known of other copies
-        Alone,     // held exclusively: no other copy uses the folder (Share() once it is emptied)
-        Shared,    // held shared: another copy uses the folder
+        None,   // the lock file could not be made or locked: nothing is known of other copies
+        Alone,  // held exclusively: no other copy uses the folder (Share() once it is emptied)
+        Shared, // held shared: another copy uses the folder
+        Later,  // another copy held it exclusively for the whole wait: taken shared once it can be
     };
 
     // The lock file's name in the folder; the folder's emptying leaves it.
@@ -28,18 +39,40 @@ public:
     CTempFolderLock& operator=(const CTempFolderLock&) = delete;
 
     // Takes the lock of the folder (its file made when missing, never through a link). Held
-    // already for the same folder: the hold is judged again on the same file. Another folder:
-    // the old lock is released first. A copy that is emptying the folder at this moment is
-    // waited for at most waitMs; after that the lock is held shared or not at all.
+    // already for the same folder: the hold is judged again, on the folder's present lock file.
+    // Another folder: the old lock is released first. A copy that is emptying the folder at this
+    // moment is waited for at most waitMs; after that the lock is taken later (Hold::Later).
+    // Alone is only given for the folder's present lock file, never for a deleted one.
     Hold Take(const QString& folder, int waitMs = 5000);
     // Turns an exclusive hold into a shared one in one step (no other start can come between).
     void Share();
+    // Turns the shared hold into an exclusive one when no other copy holds the folder's lock
+    // file; false (the hold unchanged) when one does, when the hold is not taken yet, or when the
+    // file held is no longer the folder's. Share() or Release() ends the exclusive hold.
+    bool TryAlone();
     // Releases the lock (nothing when none is held).
     void Release();
-    // The folder whose lock is held; empty when none.
-    const QString& Folder() const { return m_folder; }
+    // The folder whose lock is held or awaited; empty when none.
+    QString Folder() const;
+    // True while a lock (shared or exclusive) is held; false when none is, or it is still awaited.
+    bool Holds() const;
 
 private:
+    // Whether the descriptor's file is the folder's lock file now (not deleted, not replaced).
+    bool IsFolderFile(int fd) const;
+    // Opens (makes) the folder's lock file; -1 when it cannot be made or is no plain file.
+    int OpenFile() const;
+    void StartKeeper();
+    void StopKeeper();
+    void Keep();
+
+    mutable std::mutex m_mutex;
     int m_fd = -1;
+    bool m_pending = false; // the shared lock is still to be taken
     QString m_folder;
+    QByteArray m_path; // the lock file's path
+
+    std::thread m_keeper;
+    std::condition_variable m_keeperWake;
+    bool m_keeperStop = false;
 };

@@ -103,12 +103,19 @@ void CTempFileRegistry::Add(const QString& path)
 
 void CTempFileRegistry::DeleteAll()
 {
+    DeleteAll({});
+}
+
+void CTempFileRegistry::DeleteAll(const std::function<bool(const QString&)>& keep)
+{
     QStringList files;
     {
         std::lock_guard lock(m_mutex);
         files.swap(m_files);
     }
     for (const QString& file : files) {
+        if (keep && keep(file))
+            continue;
         const QFileInfo info(file);
         if (info.isSymLink() || (info.exists() && !info.isDir()))
             QFile::remove(file);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -133,6 +134,9 @@ public:
     void Add(const QString& path);
     // Deletes every registered file that still exists and forgets them all.
     void DeleteAll();
+    // The same, except that the files keep answers true for stay where they are (and are
+    // forgotten as well: nobody deletes them later).
+    void DeleteAll(const std::function<bool(const QString&)>& keep);
     // The registered paths, in the order of registration.
     QStringList Files() const;
 

@@ -39,6 +39,8 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool Running() const { return m_process.state() == QProcess::Running; }
+    // True once the process has ended (or never started); a start still under way is not.
+    bool Ended() const { return m_process.state() == QProcess::NotRunning; }
 
 private:
     QProcess m_process;

@@ -2,6 +2,7 @@
 
 #include "ConfigTestSupport.h"
 
+#include "config/CTempFolderLock.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
@@ -206,6 +207,92 @@ TEST_F(ConfigFolders, StartBesideARunningCopyEmptiesNothing)
     ASSERT_EQ(next.Init(false), 0);
     for (const QString& file : used)
         EXPECT_FALSE(QFileInfo::exists(temp + file)) << file.toStdString();
+}
+
+// Three copies started one after another on one folder. The second takes the folder shared at
+// once beside the first (the first turned its exclusive hold into a shared one after emptying),
+// and keeps it when the first ends: the third start leaves the second copy's files.
+TEST_F(ConfigFolders, ThirdStartAfterTheFirstEndsLeavesTheSecondCopysFiles)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    ASSERT_EQ(m_config->Init(false), 0); // the first copy: alone, it empties
+    CConfig second;
+    second.SetArchives(Pack({}), {});
+    second.m_nTempLockWaitMs = 100;
+    ASSERT_EQ(second.Init(false), 0);
+    EXPECT_TRUE(second.TempFolderLock().Holds()) << "held at once beside the first copy";
+    const QStringList used = {QStringLiteral("NorvikWq.tmp"), QStringLiteral("sign/ABC_1/Sign1.cer"),
+                              QStringLiteral("images/kep.png")};
+    for (const QString& file : used)
+        Touch(temp + file);
+
+    m_config.reset(); // the first copy ends
+    CConfig third;
+    third.SetArchives(Pack({}), {});
+    third.m_nTempLockWaitMs = 100;
+    ASSERT_EQ(third.Init(false), 0);
+    for (const QString& file : used)
+        EXPECT_TRUE(QFileInfo::exists(temp + file)) << file.toStdString();
+    EXPECT_TRUE(third.TempFolderLock().Holds());
+}
+
+// A start that finds another copy emptying the folder for longer than it waits (a large
+// signature folder, a slow disk) goes on without emptying, and takes its hold as soon as that
+// copy has done: a start after that copy has ended leaves this copy's files.
+TEST_F(ConfigFolders, StartWhoseWaitRunsOutTakesItsHoldLater)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    CTempFolderLock emptying; // the other copy's start, in the middle of emptying the folder
+    ASSERT_EQ(emptying.Take(temp), CTempFolderLock::Hold::Alone);
+    Touch(temp + QStringLiteral("left.tmp"));
+
+    m_config->m_nTempLockWaitMs = 100;
+    ASSERT_EQ(m_config->Init(false), 0);
+    EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("left.tmp"))) << "the emptying is the other copy's";
+    EXPECT_FALSE(m_config->TempFolderLock().Holds());
+    const QStringList used = {QStringLiteral("NorvikWq.tmp"), QStringLiteral("sign/ABC_1/Sign1.cer")};
+    for (const QString& file : used)
+        Touch(temp + file);
+
+    emptying.Share(); // emptied: that copy now runs beside this one
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return m_config->TempFolderLock().Holds(); }));
+    emptying.Release(); // and ends
+    CConfig next;
+    next.SetArchives(Pack({}), {});
+    ASSERT_EQ(next.Init(false), 0);
+    for (const QString& file : used)
+        EXPECT_TRUE(QFileInfo::exists(temp + file)) << file.toStdString();
+}
+
+// A lock file deleted while copies run (a clean-up tool, an older version): an exclusive lock on
+// the deleted file is no sign of being alone, and the running copies make the file again and hold
+// it, so that a start afterwards still finds them.
+TEST(TempFolderLock, OnlyTheFoldersPresentLockFileCounts)
+{
+    testsupport::CTempFolder folder;
+    const QString dir = folder.Path(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + u'/' + QString::fromUtf16(CTempFolderLock::kFileName);
+
+    CTempFolderLock first;
+    ASSERT_EQ(first.Take(dir), CTempFolderLock::Hold::Alone);
+    ASSERT_TRUE(QFile::remove(file));
+    CTempFolderLock second;
+    ASSERT_EQ(second.Take(dir), CTempFolderLock::Hold::Alone);
+    second.Share();
+    // The first hold judged again: its lock is on the deleted file, the folder's is the second's.
+    EXPECT_EQ(first.Take(dir, 0), CTempFolderLock::Hold::Shared);
+
+    ASSERT_TRUE(QFile::remove(file));
+    const bool seen = testsupport::ProcessEventsUntil([&] {
+        CTempFolderLock start;
+        return start.Take(dir, 0) == CTempFolderLock::Hold::Shared;
+    });
+    EXPECT_TRUE(seen) << "a start after the deletion finds the running copies";
+    EXPECT_TRUE(first.Holds());
+    EXPECT_TRUE(second.Holds());
 }
 
 TEST_F(ConfigFolders, SetupDialogAndItsFailures)

@@ -1,0 +1,241 @@
+// Copies of the program on one profile and their shared temporary folder. The other copies are
+// the program itself, started for real; this test program is one more copy: its start is the
+// configuration's start as the program makes it (folders prepared, the archive's files written),
+// its end the application's exit (Kilépés).
+#include "app/CKvrEditorApp.h"
+#include "config/CConfig.h"
+#include "config/CTempFolderLock.h"
+#include "platform/AppServices.h"
+#include "platform/HeadlessAppServices.h"
+#include "platform/ProfileStore.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+using testsupport::ProgramRun;
+
+// What every copy writes into the folder under the same names: the configuration's stylesheet,
+// character table and spare files, and the online client's reply file.
+const QStringList kSharedFiles = {QStringLiteral("Pemdor.xslt"), QStringLiteral("abc.txt"),
+                                  QStringLiteral("tartalek05.txt"), QStringLiteral("tartalek36.txt"),
+                                  QStringLiteral("NorvikWq.tmp")};
+// What a copy keeps there for its open forms: a certificate a form was read with, a picture.
+const QStringList kFormFiles = {QStringLiteral("sign/ABC_1/Sign1.cer"), QStringLiteral("images/kep.png")};
+
+void TouchFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+class TempFolderCopies : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldHome = qgetenv("QUILLON_HOME");
+        qputenv("QUILLON_HOME", m_home.path().toUtf8());
+        m_previous = platform::SetAppServices(&m_services);
+    }
+    void TearDown() override
+    {
+        theConfig.StopWorker();
+        platform::SetAppServices(m_previous);
+        qputenv("QUILLON_HOME", m_oldHome);
+    }
+
+    QString Temp() const { return m_home.path() + QStringLiteral("/data/TempKvrEditor_v3/"); }
+
+    // This copy's start: the configuration as the program starts it (a first start registers),
+    // its files written, and the online client's reply file registered as the client does.
+    void StartHere()
+    {
+        int code = theConfig.Init(false);
+        if (code == 1 && theConfig.Init(true) == 0)
+            code = theConfig.Init(false);
+        ASSERT_EQ(code, 0);
+        ASSERT_TRUE(theConfig.WaitForWorker(60000));
+        ASSERT_EQ(theConfig.m_strTempDir, Temp());
+        TouchFile(Temp() + QStringLiteral("NorvikWq.tmp"));
+        m_services.AddTempFile(Temp() + QStringLiteral("NorvikWq.tmp"));
+        // A file of this copy alone, outside the shared folder (as a designer's working copy).
+        TouchFile(Own());
+        m_services.AddTempFile(Own());
+    }
+    QString Own() const { return m_home.path() + QStringLiteral("/work/designer-1.vyx"); }
+
+    // This copy's Kilépés: the application's exit.
+    void ExitHere()
+    {
+        platform::CProfileStore profile(m_home.path() + QStringLiteral("/here.ini"));
+        CKvrEditorApp app(profile);
+        app.SetTempFileRegistry(&m_services.TempFiles());
+        EXPECT_EQ(app.ExitInstance(0), 0);
+    }
+
+    // Another copy, started for real; returned once it holds the prepared folder beside the
+    // holders already there and has ended its configuration's start (its profile has the
+    // program's version: on a fresh profile the start registers first and prepares the folder
+    // twice; the version alone cannot tell either, every copy rewrites the profile whole).
+    std::unique_ptr<ProgramRun> StartOther(const QStringList& args)
+    {
+        const int before = Holders();
+        auto other = std::make_unique<ProgramRun>(m_home.path(), QStringList{QStringLiteral("-nologo")} + args);
+        const QString ini = m_home.path() + QStringLiteral("/config/KvrEditor_v3.ini");
+        const bool up = testsupport::ProcessEventsUntil([&] {
+            QThread::msleep(20);
+            const bool versioned =
+                !QSettings(ini, QSettings::IniFormat).value(QStringLiteral("LocalSettings3/Version")).toString().isEmpty();
+            return (Holders() > before && versioned) || other->Ended();
+        });
+        EXPECT_TRUE(up && other->Running()) << "the other copy runs";
+        return other;
+    }
+
+    // How many shared holds the folder's lock file has now (the kernel's list of open-file-description
+    // locks on its inode): one per running copy that has prepared the folder (a start holds the
+    // lock exclusively while it empties the folder).
+    int Holders() const
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(Temp() + QString::fromUtf16(CTempFolderLock::kFileName)).constData(), &st) != 0)
+            return 0;
+        const QByteArray id = QByteArray::number(major(st.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(minor(st.st_dev), 16).rightJustified(2, '0') + ':'
+                              + QByteArray::number(qulonglong(st.st_ino));
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return 0;
+        int holders = 0;
+        for (const QByteArray& line : locks.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // "N: OFDLCK ADVISORY READ -1 dev:ino 0 0"; a waiting request has "->" after "N:".
+            if (fields.size() >= 6 && fields.at(1) == "OFDLCK" && fields.at(3) == "READ" && fields.at(5) == id)
+                ++holders;
+        }
+        return holders;
+    }
+
+    // True when a start now finds the folder held by running copies.
+    bool HeldByOthers() const
+    {
+        CTempFolderLock start;
+        return start.Take(Temp(), 0) == CTempFolderLock::Hold::Shared;
+    }
+
+    void ExpectThere(const QStringList& files, const char* what) const
+    {
+        for (const QString& file : files)
+            EXPECT_TRUE(QFileInfo::exists(Temp() + file)) << what << ": " << file.toStdString();
+    }
+
+    // A short path: the instance socket lies below it.
+    QTemporaryDir m_home{QStringLiteral("/tmp/qtc-XXXXXX")};
+    QByteArray m_oldHome;
+    platform::CHeadlessAppServices m_services;
+    platform::IAppServices* m_previous = nullptr;
+};
+
+} // namespace
+
+// Two copies on one profile, the other one "-d" (it takes no hand-over) or plain, started before
+// or after this one: this copy's exit leaves the other's files in the shared folder and deletes
+// its own working file elsewhere; once the other has ended, the last copy's exit deletes the
+// shared files too.
+TEST_F(TempFolderCopies, ExitLeavesTheFilesOfTheOtherRunningCopy)
+{
+    const struct
+    {
+        const char* what;
+        QStringList args;
+        bool otherFirst;
+    } rows[] = {
+        {"-d copy started first", {QStringLiteral("-d")}, true},
+        {"plain copy started first", {}, true},
+        {"-d copy started second", {QStringLiteral("-d")}, false},
+        {"plain copy started second", {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(Temp()).removeRecursively();
+        std::unique_ptr<ProgramRun> other;
+        if (row.otherFirst) {
+            other = StartOther(row.args);
+            StartHere();
+        } else {
+            StartHere();
+            for (const QString& file : kFormFiles)
+                TouchFile(Temp() + file);
+            other = StartOther(row.args);
+            ExpectThere(kFormFiles, "this copy's form files after the other's start");
+        }
+        ASSERT_TRUE(other->Running());
+        for (const QString& file : kFormFiles + QStringList{QStringLiteral("NorvikWq.tmp")})
+            TouchFile(Temp() + file);
+
+        ExitHere();
+        ExpectThere(kSharedFiles + kFormFiles, "the other copy's files after this copy's exit");
+        EXPECT_FALSE(QFileInfo::exists(Own())) << "this copy's own working file goes";
+        EXPECT_TRUE(HeldByOthers());
+
+        other.reset(); // the other copy ends
+        StartHere();
+        ExitHere();
+        for (const QString& file : kSharedFiles)
+            EXPECT_FALSE(QFileInfo::exists(Temp() + file)) << "the last copy's exit: " << file.toStdString();
+    }
+}
+
+// Three copies one after another: the second keeps its hold when the first ends, so the third
+// start, and its exit, leave the second copy's files.
+TEST_F(TempFolderCopies, ThirdCopyAfterTheFirstEndedLeavesTheSecondsFiles)
+{
+    std::unique_ptr<ProgramRun> first = StartOther({QStringLiteral("-d")});
+    std::unique_ptr<ProgramRun> second = StartOther({});
+    ASSERT_TRUE(first->Running() && second->Running());
+    EXPECT_TRUE(HeldByOthers()) << "both copies hold the folder shared";
+    for (const QString& file : kFormFiles + QStringList{QStringLiteral("NorvikWq.tmp")})
+        TouchFile(Temp() + file);
+
+    first.reset();
+    StartHere();
+    ExpectThere(kFormFiles, "the second copy's files after the third start");
+    ExitHere();
+    ExpectThere(kSharedFiles + kFormFiles, "the second copy's files after the third copy's exit");
+    EXPECT_TRUE(second->Running());
+}
+
+// The lock file deleted while a copy runs (a clean-up tool, an older version, the user): the
+// running copy makes it again and holds it, so that a later start still leaves its files.
+TEST_F(TempFolderCopies, LockFileDeletedWhileACopyRuns)
+{
+    std::unique_ptr<ProgramRun> other = StartOther({QStringLiteral("-d")});
+    for (const QString& file : kFormFiles + QStringList{QStringLiteral("NorvikWq.tmp")})
+        TouchFile(Temp() + file);
+    const QString lockFile = Temp() + QString::fromUtf16(CTempFolderLock::kFileName);
+    ASSERT_TRUE(QFile::remove(lockFile));
+
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return HeldByOthers(); })) << "the lock file held again";
+    StartHere();
+    ExpectThere(kFormFiles, "the running copy's files after a start");
+    ExitHere();
+    ExpectThere(kSharedFiles + kFormFiles, "the running copy's files after an exit");
+    EXPECT_TRUE(other->Running());
+}
