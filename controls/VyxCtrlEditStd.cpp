@@ -438,9 +438,16 @@ void CVyxCtrlEditStd::EndEdit()
             in.textLength = m_nTextLength;
             const vyxstd::NumberResult r = vyxstd::NormaliseNumber(in);
             // Only a number the user typed or changed is normalised: a value passed through as
-            // it stood keeps its text (the range still decides what its summary is given).
-            if (m_strValue != m_strEditStart)
-                m_strValue = r.value;
+            // it stood keeps its text (the range still decides what its summary is given). A
+            // text changed into one that is still no number (a key added to a text kept as
+            // read) stays as typed and is named: read as a number it would store one nobody
+            // typed.
+            if (m_strValue != m_strEditStart) {
+                if (vyxedit::IsNumberText(m_strValue))
+                    m_strValue = r.value;
+                else
+                    NameTypedNotNumber(m_strValue);
+            }
             numeric = r.numeric;
             x = r.x;
         }
