@@ -416,9 +416,9 @@ void CVyxCtrlEdit::EndEdit()
             continue;
         bool numeric = f->m_bNumeric;
         double amount = 0;
-        if (f->m_bReadOnly)
+        if (f->m_bReadOnly) {
             f->m_strValue = f->m_strDefault;
-        else if (f->m_bNumeric) {
+        } else if (f->m_bNumeric) {
             // Only a number the user typed or changed is normalised: a value passed through as it
             // stood (one kept as read because it is no number, or one read with more decimals
             // or digits than the field gives a typed one) stays as it is. A text changed into one
@@ -430,8 +430,7 @@ void CVyxCtrlEdit::EndEdit()
             numeric = f->NormaliseNumber(changed && !notNumber);
             if (notNumber)
                 f->NameTypedNotNumber(typed);
-        }
-        else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
+        } else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
             f->DeleteCertificate();
             f->m_strAttachedFile.clear();
             f->m_strValue.clear();
