@@ -384,7 +384,10 @@ void CVyxCtrlEditStd::OnEditChanged()
         m_pParentWnd->SetCurrentPageModified(true);
     if (m_nTextLength <= 0 || m_strValue.size() < m_nTextLength)
         return;
-    if (m_bNumeric) {
+    // A text that is no number (one kept as read, with a key added to it) passes the range and
+    // decimals rules by: read as a number it would go back to the default or lose a key, a
+    // number nobody typed. It stays as typed, and the end of the edit names it.
+    if (m_bNumeric && vyxedit::IsNumberText(m_strValue)) {
         if (m_nMinValue != m_nMaxValue) {
             m_strValue = vyxstd::RangeCut(m_strValue, m_strDefault, m_nMinValue, m_nMaxValue);
             FillChainEditors();

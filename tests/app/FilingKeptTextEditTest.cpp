@@ -36,11 +36,29 @@ void AddKeptTextFields(CKvrEditorDoc& doc)
         e->m_eLeadingZeroes = leadingZeroes;
         e->m_nTextLength = drawType == kEditDrawStructured ? 6 : 0;
         second->AddControl(e);
+        return e;
     };
     // A head count is a plain-class field; a standard field and another plain one in six boxes.
     add(u"Összlétszám"_s, 27, kEditDrawNormal, kLzNone, 125);
     add(u"Sorszám"_s, kEditStandard, kEditDrawStructured, kLzLeadingZeroes, 140);
     add(u"Létszám"_s, 28, kEditDrawStructured, kLzLeadingZeroes, 155);
+    // Fields whose typing checks act once they are full: a range (below it the default comes
+    // back), decimals (the keys past them are cut), a right-aligned number in boxes. Of both
+    // families.
+    const auto ranged = [](CVyxCtrlEdit* e, int length, int minValue, int maxValue, int decimals) {
+        e->m_nTextLength = length;
+        e->m_nMinValue = minValue;
+        e->m_nMaxValue = maxValue;
+        e->m_nDecimals = decimals;
+        e->m_strDefault = u"1"_s;
+    };
+    ranged(add(u"Tagok"_s, 27, kEditDrawNormal, kLzNone, 170), 4, 1, 9999, 0);
+    ranged(add(u"Részvények"_s, kEditStandard, kEditDrawNormal, kLzNone, 185), 4, 1, 9999, 0);
+    ranged(add(u"Arány"_s, 27, kEditDrawNormal, kLzNone, 200), 7, 0, 9999, 2);
+    ranged(add(u"Árfolyam"_s, kEditStandard, kEditDrawNormal, kLzNone, 215), 7, 0, 0, 2);
+    CVyxCtrlEdit* boxes = add(u"Törzsszám"_s, 27, kEditDrawStructured, kLzNone, 230);
+    ranged(boxes, 6, 100, 999999, 0);
+    boxes->m_bRightAlignment = true;
 }
 
 } // namespace
@@ -52,7 +70,9 @@ TEST_F(FilingRoad, AKeyAddedToAKeptTextKeepsItAsTypedAndNamesIt)
     WriteFilingTemplate(form, AddKeptTextFields);
     const QString given = m_folder.Path(u"Beolvasott.xml"_s);
     ASSERT_TRUE(WriteFilingXml(given, u"<Összeg>1.5,2</Összeg><Darab>abc</Darab><Összlétszám>1.5,2</Összlétszám>"
-                                      u"<Sorszám>12a</Sorszám><Létszám>12a</Létszám><Utca>Fő tér 1.</Utca>"_s));
+                                      u"<Sorszám>12a</Sorszám><Létszám>12a</Létszám><Tagok>abc</Tagok>"
+                                      u"<Részvények>abc</Részvények><Arány>1.5,22</Arány><Árfolyam>1.5,22</Árfolyam>"
+                                      u"<Törzsszám>12a45</Törzsszám><Utca>Fő tér 1.</Utca>"_s));
 
     const auto showPage = [&](CKvrEditorDoc* doc, int page) {
         for (int turns = 0; turns < 4 && doc->m_nCurrentPage != page; ++turns) {
@@ -89,8 +109,16 @@ TEST_F(FilingRoad, AKeyAddedToAKeptTextKeepsItAsTypedAndNamesIt)
         {"boxed with leading zeroes, passed through", u"Sorszám"_s, false, {}, u"12a"_s, false},
         {"a plain-class field boxed with leading zeroes, passed through", u"Létszám"_s, false, {}, u"12a"_s, false},
         {"boxed with leading zeroes, a digit added", u"Sorszám"_s, false, u"3"_s, u"12a3"_s, true},
+        {"a range, a plain-class field filled", u"Tagok"_s, false, u"7"_s, u"abc7"_s, true},
+        {"a range, a standard field filled", u"Részvények"_s, false, u"7"_s, u"abc7"_s, true},
+        {"decimals, a plain-class field filled", u"Arány"_s, false, u"9"_s, u"1.5,229"_s, true},
+        {"decimals, a standard field filled", u"Árfolyam"_s, false, u"9"_s, u"1.5,229"_s, true},
+        {"a range, right-aligned boxes filled", u"Törzsszám"_s, false, u"6"_s, u"12a456"_s, true},
         {"a number typed over, two decimals", u"Összeg"_s, true, u"007,5"_s, u"7,5"_s, false},
         {"a number typed over, a plain-class field", u"Összlétszám"_s, true, u"026"_s, u"26"_s, false},
+        {"a number below the range typed over, a plain-class field", u"Tagok"_s, true, u"0000"_s, u"1"_s, false},
+        {"a number below the range typed over, a standard field", u"Részvények"_s, true, u"0000"_s, u"1"_s, false},
+        {"decimals typed over, a standard field", u"Árfolyam"_s, true, u"1,23456"_s, u"1,23"_s, false},
     };
     const QString instruction = u"Kérjük, ellenőrizze a beírt adatokat!"_s;
     int n = 0;
