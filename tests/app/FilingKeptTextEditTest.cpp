@@ -82,15 +82,33 @@ TEST_F(FilingRoad, AKeyAddedToAKeptTextKeepsItAsTypedAndNamesIt)
         }
         ASSERT_EQ(doc->m_nCurrentPage, page);
     };
-    // The roads out of the field.
+    const auto closeAll = [&] {
+        for (CChildFrame* child : m_frame->Children())
+            child->SetCloseWithoutAsking(true);
+        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        // The closed window's widgets go now, not in the middle of the next click.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // The roads out of the field. A save from the open editor is followed by the form closed and
+    // opened again from its file.
     const struct
     {
         const char* name;
         std::function<void(CKvrEditorDoc*)> leave;
+        bool saves;
     } roads[] = {
-        {"Enter", [&](CKvrEditorDoc*) { Key(Qt::Key_Return); }},
-        {"Tab", [&](CKvrEditorDoc*) { Key(Qt::Key_Tab); }},
-        {"a page change", [&](CKvrEditorDoc* doc) { showPage(doc, 0); }},
+        {"Enter", [&](CKvrEditorDoc*) { Key(Qt::Key_Return); }, false},
+        {"Tab", [&](CKvrEditorDoc*) { Key(Qt::Key_Tab); }, false},
+        {"a page change", [&](CKvrEditorDoc* doc) { showPage(doc, 0); }, false},
+        {"Ctrl+S with the editor open",
+         [&](CKvrEditorDoc*) {
+             // The idle update enables Fájl > Mentés, whose key Ctrl+S is.
+             QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+             ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return save->isEnabled(); }));
+             Key(Qt::Key_S, Qt::ControlModifier);
+         },
+         true},
     };
     // In this order on one read form: the rows typing over a field come after the one adding a
     // key to it.
@@ -170,10 +188,17 @@ TEST_F(FilingRoad, AKeyAddedToAKeptTextKeepsItAsTypedAndNamesIt)
             } else {
                 EXPECT_TRUE(told.isEmpty()) << told.join(u"\n---\n"_s).toStdString();
             }
+            if (road.saves) {
+                EXPECT_FALSE(doc->IsModified()) << "saved";
+                const QString saved = doc->GetPathName();
+                closeAll();
+                doc = Open(saved);
+                ASSERT_NE(doc, nullptr);
+                EXPECT_EQ(ValueOf(doc, row.field), row.value) << "saved and opened again";
+                m_frame->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+            }
         }
-        for (CChildFrame* child : m_frame->Children())
-            child->SetCloseWithoutAsking(true);
-        m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+        closeAll();
     }
 }
