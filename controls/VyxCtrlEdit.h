@@ -275,6 +275,12 @@ public:
     // (the chain was returned to its defaults). With rewrite false nothing changes: only
     // whether the chain's number is in range is returned.
     bool NormaliseNumber(bool rewrite = true);
+    // The text the chain's number is read from: this field's value with the following fields'
+    // appended (put in front instead for a right-aligned field).
+    QString ChainNumberText() const;
+    // Names this numeric field and the text it keeps as typed in a message shown once the edit
+    // has ended; the fields of edits that end together share one message.
+    void NameTypedNotNumber(const QString& text);
     // True when no field of the chain from this one on that has an open editor holds another
     // value than its editor opened on: the user changed nothing there.
     bool KeptSinceEditorOpened() const;

@@ -146,6 +146,10 @@ void CVyxCtrlEdit::CaretToEnd()
     m_pEditor->ensureCursorVisible();
 }
 
+// The range and decimals rules are for a number the user types. A text that is no number (one
+// kept as read, with a key added to it) is not one to check: read as a number it would go back
+// to the default or lose a key, a number nobody typed. The callers pass it by; it stays as typed,
+// and the end of the edit names it.
 bool CVyxCtrlEdit::ApplyRangeRule(const QString& tooLargeSource)
 {
     if (m_nMinValue == m_nMaxValue)
@@ -191,7 +195,7 @@ void CVyxCtrlEdit::PlainCheck(const QString& text)
     m_strValue = text;
     if (m_nTextLength == 0 || text.size() < m_nTextLength)
         return;
-    if (m_bNumeric) {
+    if (m_bNumeric && vyxedit::IsNumberText(text)) {
         ApplyRangeRule(text);
         ApplyDecimalsRule();
         CaretToEnd();
@@ -273,7 +277,7 @@ void CVyxCtrlEdit::CheckChainText(const QString& text)
             if (f->m_pEditor)
                 f->m_pEditor->SetText(f->m_strValue);
         }
-        if (m_bNumeric && m_nTextLength > 0 && m_strValue.size() >= m_nTextLength) {
+        if (m_bNumeric && m_nTextLength > 0 && m_strValue.size() >= m_nTextLength && vyxedit::IsNumberText(whole)) {
             ApplyRangeRule(whole);
             ApplyDecimalsRule();
         }
@@ -284,7 +288,7 @@ void CVyxCtrlEdit::CheckChainText(const QString& text)
     m_strValue = text;
     if (m_nTextLength == 0 || text.size() < m_nTextLength)
         return;
-    if (m_bNumeric && m_nMinValue != m_nMaxValue) {
+    if (m_bNumeric && m_nMinValue != m_nMaxValue && vyxedit::IsNumberText(text)) {
         ApplyRangeRule(text);
         ApplyDecimalsRule();
         CaretToEnd();

@@ -416,14 +416,21 @@ void CVyxCtrlEdit::EndEdit()
             continue;
         bool numeric = f->m_bNumeric;
         double amount = 0;
-        if (f->m_bReadOnly)
+        if (f->m_bReadOnly) {
             f->m_strValue = f->m_strDefault;
-        else if (f->m_bNumeric)
+        } else if (f->m_bNumeric) {
             // Only a number the user typed or changed is normalised: a value passed through as it
             // stood (one kept as read because it is no number, or one read with more decimals
-            // or digits than the field gives a typed one) stays as it is.
-            numeric = f->NormaliseNumber(!f->KeptSinceEditorOpened());
-        else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
+            // or digits than the field gives a typed one) stays as it is. A text changed into one
+            // that is still no number (a key added to a text kept as read) stays as typed too,
+            // and is named: read as a number it would store one nobody typed.
+            const bool changed = !f->KeptSinceEditorOpened();
+            const QString typed = f->ChainNumberText();
+            const bool notNumber = changed && !vyxedit::IsNumberText(typed);
+            numeric = f->NormaliseNumber(changed && !notNumber);
+            if (notNumber)
+                f->NameTypedNotNumber(typed);
+        } else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
             f->DeleteCertificate();
             f->m_strAttachedFile.clear();
             f->m_strValue.clear();

@@ -384,7 +384,10 @@ void CVyxCtrlEditStd::OnEditChanged()
         m_pParentWnd->SetCurrentPageModified(true);
     if (m_nTextLength <= 0 || m_strValue.size() < m_nTextLength)
         return;
-    if (m_bNumeric) {
+    // A text that is no number (one kept as read, with a key added to it) passes the range and
+    // decimals rules by: read as a number it would go back to the default or lose a key, a
+    // number nobody typed. It stays as typed, and the end of the edit names it.
+    if (m_bNumeric && vyxedit::IsNumberText(m_strValue)) {
         if (m_nMinValue != m_nMaxValue) {
             m_strValue = vyxstd::RangeCut(m_strValue, m_strDefault, m_nMinValue, m_nMaxValue);
             FillChainEditors();
@@ -438,9 +441,16 @@ void CVyxCtrlEditStd::EndEdit()
             in.textLength = m_nTextLength;
             const vyxstd::NumberResult r = vyxstd::NormaliseNumber(in);
             // Only a number the user typed or changed is normalised: a value passed through as
-            // it stood keeps its text (the range still decides what its summary is given).
-            if (m_strValue != m_strEditStart)
-                m_strValue = r.value;
+            // it stood keeps its text (the range still decides what its summary is given). A
+            // text changed into one that is still no number (a key added to a text kept as
+            // read) stays as typed and is named: read as a number it would store one nobody
+            // typed.
+            if (m_strValue != m_strEditStart) {
+                if (vyxedit::IsNumberText(m_strValue))
+                    m_strValue = r.value;
+                else
+                    NameTypedNotNumber(m_strValue);
+            }
             numeric = r.numeric;
             x = r.x;
         }

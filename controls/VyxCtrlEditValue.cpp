@@ -13,6 +13,7 @@
 #include "pages/PageCommands.h"
 #include "platform/AppServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -68,6 +70,25 @@ QString EditDropDigitGroupBlanks(const QString& text)
 
 CFillReport* g_pFillReport = nullptr;
 
+// Numeric fields whose edit ended with a text that is no number, not yet shown to the user.
+QStringList g_typedNotNumber;
+
+void ShowTypedNotNumber()
+{
+    const QStringList lines = std::exchange(g_typedNotNumber, {});
+    if (lines.isEmpty())
+        return;
+    platform::TaskDialogParams params;
+    params.mainInstruction = QStringLiteral("Kérjük, ellenőrizze a beírt adatokat!");
+    params.content = (lines.size() == 1
+                          ? QStringLiteral("Ez a számmező nem számot kapott; az érték a beírt formában maradt:\n")
+                          : QStringLiteral("Ezek a számmezők nem számot kaptak; az érték a beírt formában maradt:\n")) +
+                     lines.join(u'\n');
+    params.commonButtons = platform::TDCBF_OK_BUTTON;
+    params.icon = platform::TD_WARNING_ICON;
+    platform::ShowTaskDialog(std::move(params), {});
+}
+
 // The field as the report names it: its page and the element name the filing XML gives it.
 QString FillReportFieldName(CVyxCtrl& field)
 {
@@ -75,6 +96,12 @@ QString FillReportFieldName(CVyxCtrl& field)
     const CKvrEditorDoc* doc = field.GetDocument();
     const int page = doc && field.m_pPage ? doc->GetPageIndex(field.m_pPage) : -1;
     return page >= 0 ? QStringLiteral("%1. oldal, %2").arg(page + 1).arg(name) : name;
+}
+
+// One line of a report: the field as named above and the text in Hungarian quotes.
+QString FillReportLine(CVyxCtrl& field, const QString& text)
+{
+    return QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), text);
 }
 
 } // namespace
@@ -102,12 +129,12 @@ CFillReport* CFillReport::Current()
 
 void CFillReport::AddCut(CVyxCtrl& field, const QString& leftOut)
 {
-    m_cut << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), leftOut);
+    m_cut << FillReportLine(field, leftOut);
 }
 
 void CFillReport::AddNotNumber(CVyxCtrl& field, const QString& text)
 {
-    m_notNumber << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), text);
+    m_notNumber << FillReportLine(field, text);
 }
 
 void CFillReport::AddTooWide(CVyxCtrl& field)
@@ -119,7 +146,7 @@ void CFillReport::AddTooWide(CVyxCtrl& field)
 
 void CFillReport::AddLongerThanBox(CVyxCtrl& field, const QString& value)
 {
-    m_longerThanBox << QStringLiteral("%1: „%2”").arg(FillReportFieldName(field), value);
+    m_longerThanBox << FillReportLine(field, value);
 }
 
 QString CFillReport::Text() const
@@ -316,12 +343,32 @@ bool CVyxCtrlEdit::KeptSinceEditorOpened() const
     return true;
 }
 
-bool CVyxCtrlEdit::NormaliseNumber(bool rewrite)
+QString CVyxCtrlEdit::ChainNumberText() const
 {
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
     QString joined = m_strValue;
     for (std::size_t i = 1; i < chain.size(); ++i)
         joined = m_bRightAlignment ? chain[i]->m_strValue + joined : joined + chain[i]->m_strValue;
+    return joined;
+}
+
+void CVyxCtrlEdit::NameTypedNotNumber(const QString& text)
+{
+    const bool first = g_typedNotNumber.isEmpty();
+    g_typedNotNumber << FillReportLine(*this, text);
+    if (!first)
+        return;
+    // Shown after the edit has ended: it may end inside a key, a click, a page change or a save.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &ShowTypedNotNumber, Qt::QueuedConnection);
+    else
+        ShowTypedNotNumber();
+}
+
+bool CVyxCtrlEdit::NormaliseNumber(bool rewrite)
+{
+    const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    const QString joined = ChainNumberText();
     const double x = vyxedit::ParseNumber(joined);
     const auto reset = [&chain] {
         for (CVyxCtrlEdit* f : chain)

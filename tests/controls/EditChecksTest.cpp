@@ -97,10 +97,11 @@ TEST_F(EditChecks, RangesAndDecimals)
     } cases[] = {
         {"above the range: last character off", 0, 3, 1, 500, 0, "600", "60"},
         {"below the range: default", 0, 3, 1, 500, 0, "000", "7"},
-        {"letters read as 0: default", 0, 3, 1, 500, 0, "abc", "7"},
+        {"no number (a kept text): kept as typed, not read as 0", 0, 3, 1, 500, 0, "abc", "abc"},
         {"inside the range", 0, 3, 1, 500, 0, "250", "250"},
         {"not yet full: untouched", 0, 3, 1, 500, 0, "60", "60"},
         {"plain check: decimals cut", kEditMultiline, 6, 0, 0, 2, "12,345", "12,34"},
+        {"plain check, no number: no key cut", kEditMultiline, 6, 0, 0, 2, "ab,345", "ab,345"},
         {"chain text, min = max: kept as typed", 0, 6, 0, 0, 2, "12,345", "12,345"},
         {"chain text with a range: decimals cut", 0, 6, 0, 100, 2, "12,345", "12,34"},
     };
