@@ -126,12 +126,15 @@ void BM_PdfPrepareRepeatedMarks(benchmark::State& state)
 }
 BENCHMARK(BM_PdfPrepareRepeatedMarks)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The view's open as the frame runs it, with the window's own timer ticking every 10 ms: the
-// counter is the longest time the window did not answer.
+// The view's open as the frame runs it, then a resize and a zoom, with the window's own timer
+// ticking every 10 ms: the counter is the longest time the window did not answer. range(0): the
+// pages of small pages (0: 100,000), or else the square marks on one page.
 void BM_PdfViewOpenWindowWait(benchmark::State& state)
 {
     QTemporaryDir folder;
-    const QByteArray bytes = state.range(0) == 0 ? ManyPages(100000) : ManyMarks(int(state.range(0)), 1, true);
+    const QByteArray bytes = state.range(0) == 0   ? ManyPages(100000)
+                             : state.range(0) < 0 ? ManyPages(int(-state.range(0)))
+                                                  : ManyMarks(int(state.range(0)), 1, true);
     const QString path = WriteBenchFile(folder, QStringLiteral("nyitott.pdf"), bytes);
     qint64 longest = 0;
     for (auto _ : state) {
@@ -151,9 +154,22 @@ void BM_PdfViewOpenWindowWait(benchmark::State& state)
         if (!view.OnInitialUpdate())
             state.SkipWithError("not shown");
         longest = std::max(longest, sinceTick.elapsed());
+        // Then the user's first steps: a larger window, a zoom, the window's events meanwhile.
+        sinceTick.restart();
+        view.resize(900, 700);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, sinceTick.restart());
+        view.SetZoom(1.5);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, sinceTick.restart());
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longest = std::max(longest, sinceTick.elapsed());
     }
     state.counters["window_wait_ms"] = double(longest);
 }
-BENCHMARK(BM_PdfViewOpenWindowWait)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfViewOpenWindowWait)->Arg(0)->Arg(-1999)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
