@@ -205,16 +205,17 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
                                         ManyPages(int(state.range(0)), "[0 0 595 842]"));
     qint64 longest = 0;
     long keptKb = 0;
+    long firstKeptKb = -1;
+    CAdobeReaderDoc doc;
+    doc.OnOpenDocument(path);
+    CAdobeReaderView view(&doc, nullptr);
+    view.show();
+    if (!view.OnInitialUpdate())
+        state.SkipWithError("not shown");
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const long before = benchmem::StatusKb("VmRSS:");
     for (auto _ : state) {
-        CAdobeReaderDoc doc;
-        doc.OnOpenDocument(path);
-        CAdobeReaderView view(&doc, nullptr);
-        view.show();
-        if (!view.OnInitialUpdate())
-            state.SkipWithError("not shown");
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-        const long before = benchmem::StatusKb("VmRSS:");
         longest = std::max(longest, LongestWindowWait([&] {
             QPrinter printer(QPrinter::HighResolution);
             auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, &view);
@@ -228,12 +229,16 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
         }));
-        keptKb = std::max(keptKb, benchmem::StatusKb("VmRSS:") - before);
+        keptKb = benchmem::StatusKb("VmRSS:") - before;
+        firstKeptKb = firstKeptKb < 0 ? keptKb : firstKeptKb;
     }
     state.counters["window_wait_ms"] = double(longest);
+    // Over the open file's, after the first preview closed and after the second (memory the
+    // allocator keeps for the next preview does not grow with it).
+    state.counters["kept_after_first_mb"] = double(firstKeptKb) / 1024;
     state.counters["kept_after_close_mb"] = double(keptKb) / 1024;
 }
-BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The bytes in the private copies' folders under folder.
 qint64 CopiesBytes(const QString& folder)
