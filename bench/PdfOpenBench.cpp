@@ -302,14 +302,18 @@ void BM_PdfOpenHugeFileWindowWait(benchmark::State& state)
     }
     qint64 longest = 0;
     qint64 copied = 0;
+    qint64 openMs = 0;
     for (auto _ : state) {
         CAdobeReaderDoc doc;
         doc.OnOpenDocument(path);
         CAdobeReaderView view(&doc, nullptr);
         view.show();
+        QElapsedTimer opening;
+        opening.start();
         longest = std::max(longest, LongestWindowWait([&] {
             if (!view.OnInitialUpdate())
                 state.SkipWithError("not shown");
+            openMs = opening.elapsed();
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
         }));
@@ -323,6 +327,7 @@ void BM_PdfOpenHugeFileWindowWait(benchmark::State& state)
     state.counters["file_mb"] = double(imageBytes) / (1024 * 1024);
     state.counters["window_wait_ms"] = double(longest);
     state.counters["copy_written_mb"] = double(copied) / (1024 * 1024);
+    state.counters["open_ms"] = double(openMs);
 }
 BENCHMARK(BM_PdfOpenHugeFileWindowWait)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
 
