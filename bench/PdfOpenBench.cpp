@@ -215,7 +215,9 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long before = benchmem::StatusKb("VmRSS:");
+    long peakKb = 0;
     for (auto _ : state) {
+        benchmem::ResetPeak();
         longest = std::max(longest, LongestWindowWait([&] {
             QPrinter printer(QPrinter::HighResolution);
             auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, &view);
@@ -229,6 +231,7 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
         }));
+        peakKb = std::max(peakKb, benchmem::StatusKb("VmHWM:") - before);
         keptKb = benchmem::StatusKb("VmRSS:") - before;
         firstKeptKb = firstKeptKb < 0 ? keptKb : firstKeptKb;
     }
@@ -237,6 +240,8 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     // allocator keeps for the next preview does not grow with it).
     state.counters["kept_after_first_mb"] = double(firstKeptKb) / 1024;
     state.counters["kept_after_close_mb"] = double(keptKb) / 1024;
+    // The most the preview took while it showed.
+    state.counters["peak_mb"] = double(peakKb) / 1024;
 }
 BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
