@@ -7,15 +7,23 @@
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/PdfSafeLoad.h"
 
+#include "bench/BenchMemory.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -44,15 +52,15 @@ QByteArray BenchStream(const QByteArray& dictionary, const QByteArray& data)
            "\nendstream";
 }
 
-// pages small pages, all drawing one shared content stream.
-QByteArray ManyPages(int pages)
+// pages small pages (or of the size given, in points), all drawing one shared content stream.
+QByteArray ManyPages(int pages, const QByteArray& mediaBox = "[0 0 100 100]")
 {
     std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {},
                                        BenchStream({}, "0 g 10 10 50 50 re f")};
     QByteArray kids;
     for (int i = 0; i < pages; ++i) {
         kids += QByteArray::number(i + 4) + " 0 R ";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 3 0 R >>");
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Contents 3 0 R >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
     return BenchPdf(objects);
@@ -126,12 +134,15 @@ void BM_PdfPrepareRepeatedMarks(benchmark::State& state)
 }
 BENCHMARK(BM_PdfPrepareRepeatedMarks)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The view's open as the frame runs it, with the window's own timer ticking every 10 ms: the
-// counter is the longest time the window did not answer.
+// The view's open as the frame runs it, then a resize and a zoom, with the window's own timer
+// ticking every 10 ms: the counter is the longest time the window did not answer. range(0): the
+// pages of small pages (0: 100,000), or else the square marks on one page.
 void BM_PdfViewOpenWindowWait(benchmark::State& state)
 {
     QTemporaryDir folder;
-    const QByteArray bytes = state.range(0) == 0 ? ManyPages(100000) : ManyMarks(int(state.range(0)), 1, true);
+    const QByteArray bytes = state.range(0) == 0   ? ManyPages(100000)
+                             : state.range(0) < 0 ? ManyPages(int(-state.range(0)))
+                                                  : ManyMarks(int(state.range(0)), 1, true);
     const QString path = WriteBenchFile(folder, QStringLiteral("nyitott.pdf"), bytes);
     qint64 longest = 0;
     for (auto _ : state) {
@@ -151,9 +162,178 @@ void BM_PdfViewOpenWindowWait(benchmark::State& state)
         if (!view.OnInitialUpdate())
             state.SkipWithError("not shown");
         longest = std::max(longest, sinceTick.elapsed());
+        // Then the user's first steps: a larger window, a zoom, the window's events meanwhile.
+        sinceTick.restart();
+        view.resize(900, 700);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, sinceTick.restart());
+        view.SetZoom(1.5);
+        QCoreApplication::processEvents();
+        longest = std::max(longest, sinceTick.restart());
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        longest = std::max(longest, sinceTick.elapsed());
     }
     state.counters["window_wait_ms"] = double(longest);
 }
-BENCHMARK(BM_PdfViewOpenWindowWait)->Arg(0)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfViewOpenWindowWait)->Arg(0)->Arg(-1999)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The longest time the window's own timer (ticking every 10 ms) waited while step ran.
+qint64 LongestWindowWait(const std::function<void()>& step)
+{
+    qint64 longest = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    tick.start(10);
+    QCoreApplication::processEvents();
+    sinceTick.restart();
+    step();
+    return std::max(longest, sinceTick.elapsed());
+}
+
+// The print preview of a file of range(0) A4 pages as the view's "Nyomtatási kép" shows it: the
+// window's longest wait while the preview is made, and the resident memory the program keeps
+// once the preview is closed.
+void BM_PdfPreviewWindowWait(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString path = WriteBenchFile(folder, QStringLiteral("elonezet.pdf"),
+                                        ManyPages(int(state.range(0)), "[0 0 595 842]"));
+    qint64 longest = 0;
+    long keptKb = 0;
+    long firstKeptKb = -1;
+    CAdobeReaderDoc doc;
+    doc.OnOpenDocument(path);
+    CAdobeReaderView view(&doc, nullptr);
+    view.show();
+    if (!view.OnInitialUpdate())
+        state.SkipWithError("not shown");
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const long before = benchmem::StatusKb("VmRSS:");
+    long peakKb = 0;
+    for (auto _ : state) {
+        benchmem::ResetPeak();
+        longest = std::max(longest, LongestWindowWait([&] {
+            QPrinter printer(QPrinter::HighResolution);
+            auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, &view);
+            QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, &view,
+                             [&view](QPrinter* p) { view.PrintTo(p); });
+            dialog->show();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            dialog->close();
+            dialog.reset();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+        }));
+        peakKb = std::max(peakKb, benchmem::StatusKb("VmHWM:") - before);
+        keptKb = benchmem::StatusKb("VmRSS:") - before;
+        firstKeptKb = firstKeptKb < 0 ? keptKb : firstKeptKb;
+    }
+    state.counters["window_wait_ms"] = double(longest);
+    // Over the open file's, after the first preview closed and after the second (memory the
+    // allocator keeps for the next preview does not grow with it).
+    state.counters["kept_after_first_mb"] = double(firstKeptKb) / 1024;
+    state.counters["kept_after_close_mb"] = double(keptKb) / 1024;
+    // The most the preview took while it showed.
+    state.counters["peak_mb"] = double(peakKb) / 1024;
+}
+BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The bytes in the private copies' folders under folder.
+qint64 CopiesBytes(const QString& folder)
+{
+    qint64 bytes = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.filePath().contains(QStringLiteral("/quillon-pdf-")))
+            bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// A file of about range(0) MB: one page whose resources hold an image of that size it never
+// draws (written in pieces, never whole in memory). The view's open: the window's longest wait,
+// and what the private copy wrote into the temporary folder. The file is removed at the end.
+void BM_PdfOpenHugeFileWindowWait(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    QTemporaryDir temp;
+    const QByteArray tmpBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const qint64 imageBytes = state.range(0) * 1024 * 1024;
+    const QString path = folder.filePath(QStringLiteral("nagy.pdf"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no file");
+            return;
+        }
+        std::vector<qint64> offsets;
+        const auto object = [&](const QByteArray& text) {
+            offsets.push_back(file.pos());
+            file.write(QByteArray::number(qlonglong(offsets.size())) + " 0 obj\n" + text + "\nendobj\n");
+        };
+        file.write("%PDF-1.7\n");
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
+               "/Resources << /XObject << /Kep 5 0 R >> >> >>");
+        object(BenchStream({}, "0 g 100 100 200 200 re f"));
+        const qint64 side = qint64(std::sqrt(double(imageBytes / 3)));
+        offsets.push_back(file.pos());
+        file.write("5 0 obj\n<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(side) + " /Height " +
+                   QByteArray::number(side) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+                   QByteArray::number(side * side * 3) + " >>\nstream\n");
+        const QByteArray piece(64 * 1024 * 1024, char(0x80));
+        for (qint64 left = side * side * 3; left > 0; left -= piece.size())
+            file.write(piece.constData(), std::min<qint64>(left, piece.size()));
+        file.write("\nendstream\nendobj\n");
+        const qint64 xref = file.pos();
+        file.write("xref\n0 6\n0000000000 65535 f \n");
+        for (qint64 offset : offsets)
+            file.write(QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n");
+        file.write("trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n");
+        if (!file.flush() || file.error() != QFile::NoError) {
+            state.SkipWithError("file not written whole");
+            return;
+        }
+    }
+    qint64 longest = 0;
+    qint64 copied = 0;
+    qint64 openMs = 0;
+    for (auto _ : state) {
+        CAdobeReaderDoc doc;
+        doc.OnOpenDocument(path);
+        CAdobeReaderView view(&doc, nullptr);
+        view.show();
+        QElapsedTimer opening;
+        opening.start();
+        longest = std::max(longest, LongestWindowWait([&] {
+            if (!view.OnInitialUpdate())
+                state.SkipWithError("not shown");
+            openMs = opening.elapsed();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+        }));
+        copied = std::max(copied, CopiesBytes(temp.path()));
+    }
+    QFile::remove(path);
+    if (tmpBefore.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmpBefore);
+    state.counters["file_mb"] = double(imageBytes) / (1024 * 1024);
+    state.counters["window_wait_ms"] = double(longest);
+    state.counters["copy_written_mb"] = double(copied) / (1024 * 1024);
+    state.counters["open_ms"] = double(openMs);
+}
+BENCHMARK(BM_PdfOpenHugeFileWindowWait)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -214,8 +214,16 @@ bool CAdobeReaderView::OnInitialUpdate()
     const CDrawablePdf::EStatus status = m_drawable->Status();
     const QString remark = m_drawable->Remark();
     const QString reason = m_drawable->Reason();
+    // The viewer lays the pages out once the document is loaded: detached meanwhile, so that it
+    // does so once, in the mode the page count calls for.
+    m_view->setDocument(nullptr);
     const QPdfDocument::Error error = m_drawable->Load(*m_pdf);
     const bool ok = error == QPdfDocument::Error::None && m_pdf->pageCount() > 0;
+    // Pages one under the other ask the engine for every page's size on each layout (a resize, a
+    // zoom); a long file shows one page at a time, turned by scrolling past its edge.
+    m_view->setPageMode(ok && m_pdf->pageCount() >= kOnePageAtATimeFrom ? QPdfView::PageMode::SinglePage
+                                                                         : QPdfView::PageMode::MultiPage);
+    m_view->setDocument(m_pdf);
     if (!ok) {
         TracePrint(u"PDF not shown: %s (error %d)", path, int(error));
         m_pdf->setPassword(QString());
@@ -266,6 +274,8 @@ bool CAdobeReaderView::eventFilter(QObject* watched, QEvent* e)
     if (m_view && watched == m_view->viewport() && e->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(e);
         const int delta = wheel->angleDelta().y();
+        if (!(wheel->modifiers() & Qt::ControlModifier) && delta != 0 && TurnPageAtEdge(delta < 0))
+            return true;
         if ((wheel->modifiers() & Qt::ControlModifier) && delta != 0) {
             // The frame's own "Nagyítás" (33151) and "Kicsinyítés" (33152), with their rules.
             QWidget* top = window();
@@ -284,6 +294,12 @@ bool CAdobeReaderView::eventFilter(QObject* watched, QEvent* e)
             GoToPage(key->key() == Qt::Key_Home ? 0 : m_pdf->pageCount() - 1);
             return true;
         }
+        if (modifiers == Qt::NoModifier) {
+            const bool down = key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down || key->key() == Qt::Key_Space;
+            const bool up = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_Up;
+            if ((down || up) && TurnPageAtEdge(down))
+                return true;
+        }
     }
     return QWidget::eventFilter(watched, e);
 }
@@ -294,6 +310,15 @@ void CAdobeReaderView::GoToPage(int page)
     if (pages <= 0)
         return;
     page = std::clamp(page, 0, pages - 1);
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    if (m_view->pageMode() == QPdfView::PageMode::SinglePage) {
+        // The page alone, from its top-left corner.
+        if (navigator->currentPage() != page)
+            navigator->jump(page, QPointF(), navigator->currentZoom());
+        m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
+        m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->minimum());
+        return;
+    }
     if (page == 0) {
         // The first page from its top-left corner.
         m_view->horizontalScrollBar()->setValue(m_view->horizontalScrollBar()->minimum());
@@ -302,10 +327,25 @@ void CAdobeReaderView::GoToPage(int page)
     }
     // The viewer scrolls to a page's top when its current page changes: where the page is the
     // current one already (its lower part in view), by way of the page before it.
-    QPdfPageNavigator* navigator = m_view->pageNavigator();
     if (navigator->currentPage() == page)
         navigator->jump(page - 1, QPointF(), navigator->currentZoom());
     navigator->jump(page, QPointF(), navigator->currentZoom());
+}
+
+bool CAdobeReaderView::TurnPageAtEdge(bool forward)
+{
+    if (m_view->pageMode() != QPdfView::PageMode::SinglePage)
+        return false;
+    QScrollBar* vertical = m_view->verticalScrollBar();
+    QPdfPageNavigator* navigator = m_view->pageNavigator();
+    const int page = navigator->currentPage();
+    if (forward ? vertical->value() < vertical->maximum() || page + 1 >= m_pdf->pageCount()
+                : vertical->value() > vertical->minimum() || page <= 0)
+        return false;
+    // The next page from its top, the one before from its foot.
+    navigator->jump(page + (forward ? 1 : -1), QPointF(), navigator->currentZoom());
+    vertical->setValue(forward ? vertical->minimum() : vertical->maximum());
+    return true;
 }
 
 bool CAdobeReaderView::UpdateCommand(int id, bool& enabled) const

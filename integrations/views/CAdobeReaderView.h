@@ -1,6 +1,7 @@
 #pragma once
 
-// The PDF view: the document's file in a QPdfView (pages one under the other), opened fitted to
+// The PDF view: the document's file in a QPdfView (pages one under the other; a long file one
+// page at a time, turned by scrolling past its edge), opened fitted to
 // the width and then following the program-wide zoom ("RM_CHANGEENLARGE"; 100 % is the page's real
 // size); Ctrl+wheel over it runs the frame's zoom commands, Home/End (with or without Ctrl) go to
 // the first and last page. A protected file asks for its password. Printed through CPdfPrintJob: the
@@ -37,6 +38,9 @@ public:
     static constexpr qint64 kPreviewBudgetBytes = 256LL * 1024 * 1024;
     // The preview pictures' resolution for pages of that many square inches: within the budget.
     static int PreviewDpi(double squareInches);
+    // From this many pages the view shows one page at a time (scrolling past a page's edge turns
+    // it): laying out every page would hold the window for seconds.
+    static constexpr int kOnePageAtATimeFrom = 2000;
     // How long the copy's making runs before its progress dialog (with "Mégse") shows.
     static constexpr int kShowProgressAfterMs = 500;
 
@@ -91,6 +95,9 @@ private:
     std::shared_ptr<const CDrawablePdf> PrepareAnswering(const QString& path, const QString& password,
                                                          std::shared_ptr<const CDrawablePdf> previous);
     CPdfPrintJob MakePrintJob() const;
+    // One page at a time: at the page's foot (forward) or top, goes to the next page's top or the
+    // previous page's foot; false where the page itself scrolls (or there is no page that way).
+    bool TurnPageAtEdge(bool forward);
 
     CAdobeReaderDoc* m_document;
     QPdfDocument* m_pdf = nullptr;
