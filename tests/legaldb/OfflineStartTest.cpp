@@ -114,7 +114,12 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
         auto box = [&] { return frame->MenuBarX()->GetHelpCombobox(); };
         ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return (contentsView() && box()) || !boxes.Boxes().isEmpty(); }) &&
                     boxes.Boxes().isEmpty())
-            << theConfig.m_strContentsPage.toStdString() << "; boxes: " << boxes.Boxes().join(u'\n').toStdString();
+            << theConfig.m_strContentsPage.toStdString() << "; views: " << [&] {
+                   QStringList urls;
+                   for (CWebBrowserView* view : frame->findChildren<CWebBrowserView*>())
+                       urls << view->url().toString();
+                   return urls.join(u' ').toStdString();
+               }() << "; search box: " << (box() != nullptr) << "; boxes: " << boxes.Boxes().join(u'\n').toStdString();
         EXPECT_TRUE(theConfig.m_bIndexAvailable);
         EXPECT_TRUE(theOffline.FindInstallation());
         const QByteArray page = testsupport::ReadAll(theConfig.m_strContentsPage);
@@ -149,15 +154,20 @@ TEST(OfflineStart, TheSettingsInstallationGivesTheContentsPageAndTheSearchBox)
 }
 
 
-// A named pipe standing in for a file on a share that stopped answering: its lines come
-// when the test asks, or by themselves after a while, so a window that hangs on it fails the test
-// instead of stopping it.
+// A named pipe standing in for a file on a share that stopped answering: a reader's open waits
+// until the test lets the lines come, or they come by themselves after a while, so a window that
+// hangs on it fails the test instead of stopping it. Once the lines come, the name holds an
+// ordinary file with them: a pipe cannot give every later open the whole file, and a reader
+// that opens the file again (the library reads a description file twice) must not find it
+// empty. The pipe keeps a second name, through which the waiting reader is answered.
 class CSilentFile
 {
 public:
-    CSilentFile(std::string path, QByteArray lines) : m_path(std::move(path)), m_lines(std::move(lines))
+    CSilentFile(std::string path, QByteArray lines)
+        : m_path(std::move(path)), m_pipe(m_path + ".pipe"), m_lines(std::move(lines))
     {
-        m_made = ::unlink(m_path.c_str()) == 0 && ::mkfifo(m_path.c_str(), 0600) == 0;
+        m_made = ::unlink(m_path.c_str()) == 0 && ::mkfifo(m_pipe.c_str(), 0600) == 0 &&
+                 ::link(m_pipe.c_str(), m_path.c_str()) == 0;
         if (m_made)
             m_writer = std::thread([this] { Serve(); });
     }
@@ -165,15 +175,16 @@ public:
     {
         m_stop = true;
         Answer();
-        // Nobody opens the file any more: a reader of our own lets the writer through.
-        const int reader = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK);
+        // When no reader waits, a reader of our own lets the writer's open through.
+        const int reader = ::open(m_pipe.c_str(), O_RDONLY | O_NONBLOCK);
         if (m_writer.joinable())
             m_writer.join();
         if (reader >= 0)
             ::close(reader);
+        ::unlink(m_pipe.c_str());
     }
     bool Made() const { return m_made; }
-    // The writer's open went through (a reader had it open).
+    // A reader waited in the pipe and was answered.
     bool Opened() const { return m_opened; }
     bool AnsweredByItself() const { return m_byItself; }
     void Answer()
@@ -198,34 +209,27 @@ private:
             if (!m_wake.wait_for(lock, std::chrono::seconds(20), [this] { return m_answer; }))
                 m_byItself = true;
         }
-        // A reader's open waits until this open; then the lines and the end of the file, for each
-        // reader that comes, until the end of the test.
-        for (;;) {
-            const int fd = ::open(m_path.c_str(), O_WRONLY);
-            if (fd < 0)
-                return;
-            if (m_stop) {
-                ::close(fd);
-                return;
-            }
-            m_opened = true;
-            [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
-            ::close(fd);
-            // The next reader only once this one has closed the file (a writer's open gives
-            // ENXIO while there is no reader).
-            for (;;) {
-                const int probe = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
-                if (probe < 0)
-                    break;
-                ::close(probe);
-                if (m_stop)
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        // Later opens find the ordinary file.
+        const std::string ordinary = m_path + ".new";
+        {
+            QFile file(QString::fromStdString(ordinary));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(m_lines);
         }
+        ::rename(ordinary.c_str(), m_path.c_str());
+        // The reader waiting in the pipe's open (or the test's own at the end) gets the lines and
+        // the end of the file.
+        const int fd = ::open(m_pipe.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        if (!m_stop)
+            m_opened = true;
+        [[maybe_unused]] const ssize_t written = ::write(fd, m_lines.constData(), std::size_t(m_lines.size()));
+        ::close(fd);
     }
 
     std::string m_path;
+    std::string m_pipe;
     QByteArray m_lines;
     bool m_made = false;
     std::mutex m_mutex;
@@ -319,10 +323,16 @@ TEST(OfflineStart, ADescriptionFileThatDoesNotAnswerLeavesTheWindowWorking)
         CGuiAppServices services;
         services.Profile().WriteProfileString(QStringLiteral("LegalDb"), QStringLiteral("IniFolder"),
                                               QString::fromStdString(dir.Path("install/ini")));
+        COfflineStartBoxWatch boxes;
         CKvrEditorApp app(services);
         ASSERT_TRUE(app.InitInstance());
         auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
         ASSERT_NE(frame, nullptr);
+        // The worker chooses the local database only while nobody is logged in: the login comes
+        // once it waits in the description file.
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return theOffline.InFileRead() || silent.AnsweredByItself(); }) &&
+                    !silent.AnsweredByItself())
+            << "the worker never read the description file; boxes: " << boxes.Boxes().join(u'\n').toStdString();
         theNorvikWq.m_loggedIn = true;
         int turns = 0;
         QTimer ticker;
@@ -334,6 +344,15 @@ TEST(OfflineStart, ADescriptionFileThatDoesNotAnswerLeavesTheWindowWorking)
         theNorvikWq.m_loggedIn = false;
         silent.Answer();
         EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return silent.Opened(); }));
+        // The file answers: the worker ends with the contents page (a worker still running at the
+        // exit would report to whatever comes after this test).
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] {
+            for (CWebBrowserView* view : frame->findChildren<CWebBrowserView*>())
+                if (view->url().isLocalFile() && view->url().toLocalFile() == theConfig.m_strContentsPage)
+                    return true;
+            return !boxes.Boxes().isEmpty();
+        }));
+        EXPECT_TRUE(boxes.Boxes().isEmpty()) << boxes.Boxes().join(u'\n').toStdString();
         ticker.stop();
         for (CChildFrame* child : frame->Children())
             child->SetCloseWithoutAsking(true);
