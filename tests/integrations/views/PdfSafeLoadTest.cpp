@@ -255,8 +255,8 @@ SFormMarks ReadFormMarks(const QImage& picture, int side)
     return marks;
 }
 
-// The view's pages from … to (counted from 1) printed to the PDF file at path, as the print
-// dialog's PDF entry prints them; false when the print failed.
+// The view's pages from … to (counted from 1) printed to the PDF file at path by a PDF printer;
+// false when the print failed.
 bool PrintPagesToFile(const CAdobeReaderView& view, const QString& path, int from, int to)
 {
     QPrinter printer(QPrinter::HighResolution);
