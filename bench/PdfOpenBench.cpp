@@ -8,6 +8,7 @@
 #include "integrations/views/PdfSafeLoad.h"
 
 #include "bench/BenchMemory.h"
+#include "tests/integrations/views/PdfTestFiles.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,42 +29,21 @@
 
 namespace {
 
-// A PDF of the objects (numbered from 1; object 1 the catalogue) with its cross-reference.
-QByteArray BenchPdf(const std::vector<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.7\n";
-    std::vector<qsizetype> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qlonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    const QByteArray size = QByteArray::number(qlonglong(objects.size() + 1));
-    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
-QByteArray BenchStream(const QByteArray& dictionary, const QByteArray& data)
-{
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
-}
+using pdftestfiles::MakePdf;
+using pdftestfiles::Stream;
 
 // pages small pages (or of the size given, in points), all drawing one shared content stream.
 QByteArray ManyPages(int pages, const QByteArray& mediaBox = "[0 0 100 100]")
 {
     std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {},
-                                       BenchStream({}, "0 g 10 10 50 50 re f")};
+                                       Stream({}, "0 g 10 10 50 50 re f")};
     QByteArray kids;
     for (int i = 0; i < pages; ++i) {
         kids += QByteArray::number(i + 4) + " 0 R ";
         objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Contents 3 0 R >>");
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
-    return BenchPdf(objects);
+    return MakePdf(objects);
 }
 
 // One page (listed `listings` times in the page tree) with `marks` square marks. With
@@ -71,8 +51,8 @@ QByteArray ManyPages(int pages, const QByteArray& mediaBox = "[0 0 100 100]")
 QByteArray ManyMarks(int marks, int listings, bool distinctMarks)
 {
     std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, {},
-                                       BenchStream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
-                                                   "1 0 0 rg 0 0 10 10 re f")};
+                                       Stream("/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+                                              "1 0 0 rg 0 0 10 10 re f")};
     QByteArray annots;
     for (int i = 0; i < marks; ++i) {
         const int x = 10 + (i % 50) * 11;
@@ -89,7 +69,7 @@ QByteArray ManyMarks(int marks, int listings, bool distinctMarks)
         kids += "3 0 R ";
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(listings) + " >>";
     objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Annots [" + annots + "] >>";
-    return BenchPdf(objects);
+    return MakePdf(objects);
 }
 
 QString WriteBenchFile(const QTemporaryDir& folder, const QString& name, const QByteArray& bytes)
@@ -285,7 +265,7 @@ void BM_PdfOpenHugeFileWindowWait(benchmark::State& state)
         object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
         object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R "
                "/Resources << /XObject << /Kep 5 0 R >> >> >>");
-        object(BenchStream({}, "0 g 100 100 200 200 re f"));
+        object(Stream({}, "0 g 100 100 200 200 re f"));
         const qint64 side = qint64(std::sqrt(double(imageBytes / 3)));
         offsets.push_back(file.pos());
         file.write("5 0 obj\n<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(side) + " /Height " +

@@ -11,6 +11,7 @@
 #include "document/PageBackgrounds.h"
 #include "platform/ContainerKey.h"
 #include "platform/ZipArchive.h"
+#include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
@@ -25,6 +26,12 @@
 #include <utility>
 
 namespace {
+
+using formfiles::AddA4Page;
+using formfiles::AddHeadBlock;
+using formfiles::EditDocumentXml;
+using formfiles::PlaceOnA4;
+using formfiles::SampleBackground;
 
 constexpr int kAnswerNo = 1002; // "Nem kell menteni"
 
@@ -49,68 +56,28 @@ QString DocumentXmlOf(const QString& path)
 // block with the field "Név".
 void WriteNewerCompanyForm(const QString& path)
 {
-    QByteArray background;
-    {
-        CZipArchive sample;
-        sample.SetPassword(platform::ContainerObfuscation());
-        ASSERT_TRUE(sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)));
-        const int entry = sample.FindFile(QStringLiteral("Page00.emf"));
-        ASSERT_GE(entry, 0);
-        sample.ExtractToMemory(entry, background);
-    }
+    const QByteArray background = SampleBackground();
+    ASSERT_FALSE(background.isEmpty());
     const bool designer = std::exchange(g_bDesignerMode, true);
     {
         CKvrEditorDoc doc;
         doc.m_eFormDocType = kFormChangeRegistration;
-        auto record = std::make_unique<PageBackgrounds>();
-        record->SetMeta(PageBackgrounds::kPage, background);
-        auto* page = new CDocPageSettings(0, &doc, record.get());
-        page->m_fPaperWidth = 21000;
-        page->m_fPaperHeight = 29700;
-        page->m_nOrientation = 1;
-        page->m_strPageName = QStringLiteral("Kérelem");
-        doc.AddDesignerPage(page, std::move(record));
-        const auto place = [&](CVyxCtrl* control, int left, int top, int width, int height) {
-            control->m_ControlId = CKvrNode::ControlId(control->GetId(), page->m_nPageId);
-            control->m_rcPos = CVyxRect{left, 29700 - top, left + width, 29700 - top - height};
-            page->AddControl(control);
-        };
-        auto* head = new CVyxCtrlGroup(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
-        head->m_eSubType = CVyxCtrlGroup::kControlBlock;
-        head->m_eXmlTagType = kTagHead;
-        head->m_strXmlName = QStringLiteral("Kérelmező");
-        place(head, 1000, 3000, 19000, 4000);
+        CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), background);
+        AddHeadBlock(doc, page);
         auto* name = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
         name->SetName(QStringLiteral("Név"));
         name->m_strXmlName = QStringLiteral("Név");
         name->m_nXmlTagTabOrder = 1;
         name->m_lf.lfHeight = -16;
-        place(name, 5000, 3500, 12000, 600);
+        PlaceOnA4(page, name, 5000, 3500, 12000, 600);
         page->LoadNodeStruct(false);
         ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
     }
     g_bDesignerMode = designer;
     // The designer wrote its own version: the file gets the newer one.
-    CZipArchive written;
-    written.SetPassword(platform::ContainerObfuscation());
-    ASSERT_TRUE(written.OpenFile(path));
-    CZipWriter newer(platform::ContainerObfuscation());
-    for (int i = 0; i < written.Count(); ++i) {
-        QByteArray bytes;
-        written.ExtractToMemory(i, bytes);
-        const QString name = written.GetFileName(i);
-        if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
-            bytes = QString::fromUtf8(bytes)
-                        .replace(QRegularExpression(QStringLiteral("\\bVersion=\"[^\"]*\"")), QStringLiteral("Version=\"9.9.9\""))
-                        .toUtf8();
-        newer.Add(name, bytes);
-    }
-    written.Close();
-    const QByteArray bytes = newer.Finish();
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(out.write(bytes), bytes.size());
-    out.close();
+    EditDocumentXml(path, path, [](QString& text) {
+        text.replace(QRegularExpression(QStringLiteral("\\bVersion=\"[^\"]*\"")), QStringLiteral("Version=\"9.9.9\""));
+    });
     ASSERT_TRUE(DocumentXmlOf(path).contains(QStringLiteral("Version=\"9.9.9\"")));
 }
 

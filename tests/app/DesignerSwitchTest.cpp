@@ -16,6 +16,7 @@
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
 #include "platform/ZipArchive.h"
+#include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,21 +32,11 @@
 
 namespace {
 
-constexpr int kAnswerNo = 1002;
+using formfiles::AddA4Page;
+using formfiles::PlaceOnA4;
+using formfiles::SampleBackground;
 
-// The sample's first page background, which the hand-made forms below borrow.
-QByteArray SampleBackground()
-{
-    QByteArray background;
-    CZipArchive sample;
-    sample.SetPassword(platform::ContainerObfuscation());
-    if (!sample.OpenFile(QStringLiteral(QUILLON_MINTA_VYX)))
-        return background;
-    const int entry = sample.FindFile(QStringLiteral("Page00.emf"));
-    if (entry >= 0)
-        sample.ExtractToMemory(entry, background);
-    return background;
-}
+constexpr int kAnswerNo = 1002;
 
 // A one-page form of the filing kind given with a field "Név" and no head: the program reads it
 // as old or damaged. Without a background its page has none.
@@ -57,38 +48,15 @@ void WriteHeadlessForm(const QString& path, int kind, bool withBackground = true
     {
         CKvrEditorDoc doc;
         doc.m_eFormDocType = kind;
-        auto record = std::make_unique<PageBackgrounds>();
-        if (withBackground)
-            record->SetMeta(PageBackgrounds::kPage, background);
-        auto* page = new CDocPageSettings(0, &doc, record.get());
-        page->m_fPaperWidth = 21000;
-        page->m_fPaperHeight = 29700;
-        page->m_nOrientation = 1;
-        page->m_strPageName = QStringLiteral("Kérelem");
-        doc.AddDesignerPage(page, std::move(record));
+        CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), background);
         auto* name = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
         name->SetName(QStringLiteral("Név"));
         name->m_strXmlName = QStringLiteral("Név");
         name->m_lf.lfHeight = -16;
-        name->m_ControlId = CKvrNode::ControlId(name->GetId(), page->m_nPageId);
-        name->m_rcPos = CVyxRect{5000, 29700 - 3500, 17000, 29700 - 4100};
-        page->AddControl(name);
+        PlaceOnA4(page, name, 5000, 3500, 12000, 600);
         ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
     }
     g_bDesignerMode = designer;
-}
-
-// The frame's designer switch as the user clicks it.
-void SwitchDesigner(CMainFrame& frame)
-{
-    QAction* designer = frame.Action(CMainFrame::kCmdDesignerMode);
-    ASSERT_NE(designer, nullptr);
-    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
-        frame.UpdateCommandUI();
-        return designer->isEnabled();
-    }));
-    designer->trigger();
-    QCoreApplication::processEvents();
 }
 
 class DesignerSwitch : public CFormRoadFixture

@@ -4,6 +4,7 @@
 // kind named for the filing XML, fresh copies of it opened in the program's frame (offscreen), and
 // filing XML files as another program leaves them.
 
+#include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 #include "tests/widgets/TaskDialogDriver.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace filingroad {
@@ -180,21 +182,10 @@ protected:
     // A user's copy of the template (it carries its identifier); a plain copy is a fresh one.
     static void WriteCopy(const QString& from, const QString& to, bool usersCopy)
     {
-        CZipArchive source;
-        source.SetPassword(platform::ContainerObfuscation());
-        ASSERT_TRUE(source.OpenFile(from));
-        CZipWriter copy(platform::ContainerObfuscation());
-        for (int i = 0; i < source.Count(); ++i) {
-            QByteArray bytes;
-            source.ExtractToMemory(i, bytes);
-            copy.Add(source.GetFileName(i), bytes);
-        }
+        std::vector<std::pair<QString, QByteArray>> identifier;
         if (usersCopy)
-            copy.Add(u"KvrDocID.txt"_s, "0e6f2a3c-5b71-4c9e-8d40-7a2b1c9f6e35");
-        QFile out(to);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        const QByteArray bytes = copy.Finish();
-        ASSERT_EQ(out.write(bytes), bytes.size());
+            identifier.emplace_back(u"KvrDocID.txt"_s, "0e6f2a3c-5b71-4c9e-8d40-7a2b1c9f6e35");
+        formfiles::RewriteContainer(from, to, {}, identifier);
     }
     CKvrEditorDoc* Open(const QString& path)
     {

@@ -16,6 +16,7 @@
 #include "platform/HeadlessAppServices.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -161,3 +162,17 @@ protected:
     platform::IAppServices* m_previous = nullptr;
     std::unique_ptr<CMainFrame> m_frame;
 };
+
+// The frame's designer switch as the user clicks it (Nézet > Tervezői eszközök), once the frame
+// enables it.
+inline void SwitchDesigner(CMainFrame& frame)
+{
+    QAction* designer = frame.Action(CMainFrame::kCmdDesignerMode);
+    ASSERT_NE(designer, nullptr);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+        frame.UpdateCommandUI();
+        return designer->isEnabled();
+    }));
+    designer->trigger();
+    QCoreApplication::processEvents();
+}

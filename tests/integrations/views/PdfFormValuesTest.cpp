@@ -11,6 +11,7 @@
 #include "integrations/views/PdfProbeLocation.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "pages/PageBackgroundSources.h"
+#include "tests/integrations/views/PdfTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,14 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <mutex>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using pdftestfiles::CHangGuard;
+using pdftestfiles::OnWhite;
 
 // Pictures of pages are made at this many pixels per point.
 constexpr int kScale = 3;
@@ -142,15 +141,6 @@ QByteArray FilledForm(bool needAppearances)
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-}
-
-QImage OnWhite(const QImage& rendered)
-{
-    QImage flat(rendered.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, rendered);
-    return flat;
 }
 
 // The part of the picture that holds ink (grey below 160), in grey; null when there is none.
@@ -424,47 +414,13 @@ int InkLines(const QImage& picture)
     return lines;
 }
 
-// Ends the test program when the test outlasts its limit, so a drawing that never ends fails the
-// run instead of blocking it.
-class CWatchdog
-{
-public:
-    explicit CWatchdog(std::chrono::seconds limit)
-        : m_watch([this, limit] {
-              std::unique_lock<std::mutex> lock(m_mutex);
-              if (!m_ended.wait_for(lock, limit, [this] { return m_done; })) {
-                  std::fprintf(stderr, "HANG: the form's fields were not drawn within %lld s\n",
-                               static_cast<long long>(limit.count()));
-                  std::fflush(stderr);
-                  std::_Exit(3);
-              }
-          })
-    {
-    }
-    ~CWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_done = true;
-        }
-        m_ended.notify_all();
-        m_watch.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_ended;
-    bool m_done = false;
-    std::thread m_watch;
-};
-
 // Each kind of field a form leaves to the reader is drawn with its value inside its box, placed as
 // the field asks; a password is never drawn; a value of 200,000 letters without a space (a damaged
 // or hostile file) is drawn in the time of an ordinary one.
 TEST(PdfFormFieldKindsTest, EachKindOfFieldIsDrawnInsideItsBoxAsItAsks)
 {
     const std::string endless(200000, 'W');
-    CWatchdog watchdog(std::chrono::seconds(60));
+    CHangGuard guard("drawing the form's fields", std::chrono::seconds(60));
     const std::vector<SKindRow> rows = {
         {"a text field", "<< /FT /Tx /T (a) /V (Kovacs Bela) /DA (/Helv 12 Tf 0 g) >>", {}, u"KovacsBela"_s, {}},
         {"text to the right", "<< /FT /Tx /T (a) /V (123 Ft) /Q 2 /DA (/Helv 12 Tf 0 g) >>", {}, u"123Ft"_s, {},

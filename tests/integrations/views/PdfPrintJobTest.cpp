@@ -9,6 +9,7 @@
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/PdfSafeLoad.h"
+#include "tests/integrations/views/PdfTestFiles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using pdftestfiles::Bars;
+using pdftestfiles::MakePdf;
+using pdftestfiles::OnWhite;
+using pdftestfiles::Stream;
+
 // A PDF of the given number of A4 pages, page n with n black bars across its upper half and its
 // number written in its lower half ("2. oldal"), so that a picture or the text of a page tells
 // which page it is.
@@ -53,29 +59,6 @@ QString WriteBarsPdf(const QString& path, int pages, const QString& word = u"old
     }
     painter.end();
     return path;
-}
-
-// The black bars down the middle of a page's upper half.
-int Bars(const QImage& page)
-{
-    int bars = 0;
-    bool dark = false;
-    for (int y = 0; y < page.height() / 2; ++y) {
-        const bool now = qGray(page.pixel(page.width() / 2, y)) < 128;
-        if (now && !dark)
-            ++bars;
-        dark = now;
-    }
-    return bars;
-}
-
-QImage OnWhite(const QImage& rendered)
-{
-    QImage flat(rendered.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, rendered);
-    return flat;
 }
 
 // The bars of each page of a PDF held in bytes or a file, as the engine draws them.
@@ -290,30 +273,6 @@ TEST_F(PdfPrintJobTest, APrintToAFilePrintsWhatTheViewShows)
     ASSERT_EQ(check.pageCount(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(check.getAllText(i).text().simplified(), u"%1. oldal"_s.arg(i + 1));
-}
-
-QByteArray Stream(const QByteArray& dictionary, const QByteArray& data)
-{
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
-}
-
-// A PDF of the objects (numbered from 1; object 1 the catalogue) with its cross-reference.
-QByteArray MakePdf(const std::vector<QByteArray>& objects)
-{
-    QByteArray out = "%PDF-1.7\n";
-    std::vector<qsizetype> offsets;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(out.size());
-        out += QByteArray::number(qlonglong(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    const QByteArray size = QByteArray::number(qlonglong(objects.size() + 1));
-    out += "xref\n0 " + size + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + size + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
 }
 
 enum class EForm

@@ -12,6 +12,7 @@
 #include "pages/PageBackgroundSources.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/integrations/views/FakeWebViewHost.h"
+#include "tests/integrations/views/PdfFrameFixture.h"
 #include "tests/integrations/views/PdfTestFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -254,6 +255,18 @@ SFormMarks ReadFormMarks(const QImage& picture, int side)
     return marks;
 }
 
+// The view's pages from … to (counted from 1) printed to the PDF file at path by a PDF printer;
+// false when the print failed.
+bool PrintPagesToFile(const CAdobeReaderView& view, const QString& path, int from, int to)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(from, to);
+    return view.PrintTo(&printer);
+}
+
 // A filled form with a note and a square: the view and a printer show the value and the marks, as
 // a PDF reader shows them; the user's file stays as it was.
 TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
@@ -306,13 +319,8 @@ TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
 
     // Printed to a PDF file: the source's page with its field and annotations, which a reader (here
     // the view's own drawing) shows.
-    QPrinter toFile(QPrinter::HighResolution);
-    toFile.setOutputFormat(QPrinter::PdfFormat);
     const QString written = folder.Path(u"fajlba.pdf"_s);
-    toFile.setOutputFileName(written);
-    toFile.setPrintRange(QPrinter::PageRange);
-    toFile.setFromTo(1, 1);
-    ASSERT_TRUE(view.PrintTo(&toFile));
+    ASSERT_TRUE(PrintPagesToFile(view, written, 1, 1));
     QPdfDocument read;
     ASSERT_EQ(CDrawablePdf::Prepare(written, QString())->Load(read), QPdfDocument::Error::None);
     const SFormMarks inFile = ReadFormMarks(OnWhite(read.render(0, QSize(300, 300))), 300);
@@ -322,13 +330,8 @@ TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
 
     // Both pages printed to a file: the link on the first goes to the second as it does in the
     // source (the copy of a page alone would point it nowhere).
-    QPrinter bothToFile(QPrinter::HighResolution);
-    bothToFile.setOutputFormat(QPrinter::PdfFormat);
     const QString both = folder.Path(u"mindketto.pdf"_s);
-    bothToFile.setOutputFileName(both);
-    bothToFile.setPrintRange(QPrinter::PageRange);
-    bothToFile.setFromTo(1, 2);
-    ASSERT_TRUE(view.PrintTo(&bothToFile));
+    ASSERT_TRUE(PrintPagesToFile(view, both, 1, 2));
     QPDF copy;
     copy.processFile(both.toLocal8Bit().constData());
     std::vector<QPDFObjectHandle> copyPages = copy.getAllPages();
@@ -349,29 +352,7 @@ TEST_F(PdfSafeLoadTest, AFilledFormShowsAndPrintsItsValueAndAnnotations)
 }
 
 // The program's frame, as the command line, a link or a download open a file (FileOpen).
-class PdfSafeLoadFrameTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        previous = platform::SetAppServices(&services);
-        g_bDesignerMode = false;
-        frame = std::make_unique<CMainFrame>(u"Quillon"_s);
-        ASSERT_TRUE(frame->OnCreate());
-        frame->InstallViews();
-        frame->show();
-    }
-    void TearDown() override
-    {
-        frame.reset();
-        platform::SetAppServices(previous);
-    }
-
-    testsupport::CTempFolder folder;
-    platform::CHeadlessAppServices services{folder.Path(u"profile.ini"_s)};
-    platform::IAppServices* previous = nullptr;
-    std::unique_ptr<CMainFrame> frame;
-};
+using PdfSafeLoadFrameTest = CFrameFixture;
 
 // Files the engine would loop on, opened through the frame beside an open PDF: each is refused in
 // time with its reason and leaves no window; the open PDF goes on working.

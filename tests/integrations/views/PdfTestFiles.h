@@ -147,6 +147,21 @@ inline int DarkPixels(const QImage& picture)
     return dark;
 }
 
+// The black bars down the middle of a page's upper half: on the tests' written pages, as many as
+// the page's number.
+inline int Bars(const QImage& page)
+{
+    int bars = 0;
+    bool dark = false;
+    for (int y = 0; y < page.height() / 2; ++y) {
+        const bool now = qGray(page.pixel(page.width() / 2, y)) < 128;
+        if (now && !dark)
+            ++bars;
+        dark = now;
+    }
+    return bars;
+}
+
 inline QImage OnWhite(const QImage& rendered)
 {
     QImage flat(rendered.size(), QImage::Format_RGB32);

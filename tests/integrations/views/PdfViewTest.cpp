@@ -10,6 +10,7 @@
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/integrations/views/FakeWebViewHost.h"
+#include "tests/integrations/views/PdfTestFiles.h"
 #include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
 #include "widgets/CAppPrinter.h"
@@ -51,6 +52,8 @@ using viewstest::FakeWebViewHost;
 
 namespace {
 
+using pdftestfiles::Bars;
+
 // A PDF of the given number of pages: each with its number written on it ("2. oldal") in its lower
 // half, and in its upper half as many black bars as its number, so that a picture of a page
 // tells which page it is.
@@ -81,20 +84,6 @@ QImage RenderOnWhite(QPdfDocument& pdf, int page, QSize size = QSize(300, 424))
     QPainter painter(&flat);
     painter.drawImage(0, 0, pdf.render(page, size));
     return flat;
-}
-
-// The black bars down the middle of the page's upper half: the page's number as WritePdf drew it.
-int Bars(const QImage& page)
-{
-    int bars = 0;
-    bool dark = false;
-    for (int y = 0; y < page.height() / 2; ++y) {
-        const bool now = qGray(page.pixel(page.width() / 2, y)) < 128;
-        if (now && !dark)
-            ++bars;
-        dark = now;
-    }
-    return bars;
 }
 
 // A protected copy of a PDF: revision 6 (AES-256, the password in UTF-8) or 4 (AES-128; its
