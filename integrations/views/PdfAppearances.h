@@ -7,8 +7,13 @@
 // a new one, written with an embedded TrueType font of the system (Liberation, else DejaVu) so that
 // every letter of the value (ő, ű, Ő, Ű among them) is drawn as it is; check boxes and radio buttons
 // show the state their value names. No widgets are used: callable on any thread.
+//
+// This file holds the policy (what is drawn anew, what keeps its drawing); the parts it uses are
+// PdfTrueTypeFont (the font file), PdfFontWriter (the embedded font), PdfAppearanceReader (what an
+// existing drawing shows, read back within a size), PdfDaParser (/DA) and PdfTextLayout (the text
+// laid out in the field's box).
 
-#include <functional>
+#include "integrations/views/PdfWorkBudget.h"
 
 class QPDF;
 
@@ -20,6 +25,7 @@ struct SFieldAppearanceCounts
 };
 
 // Makes the appearances of pdf's form fields where needed (see above) and clears /NeedAppearances,
-// so that flattening takes every field's drawing. shouldStop (when given) is asked between fields; a
-// true answer ends the work there. Throws what qpdf throws for a damaged form.
-SFieldAppearanceCounts MakeFieldAppearances(QPDF& pdf, const std::function<bool()>& shouldStop = {});
+// so that flattening takes every field's drawing. The budget is asked between fields and inside each
+// (a long list of options, a drawing read back): once it is spent the work ends there, with
+// stopped set. Throws what qpdf throws for a damaged form.
+SFieldAppearanceCounts MakeFieldAppearances(QPDF& pdf, const CPdfWorkBudget& budget = CPdfWorkBudget());

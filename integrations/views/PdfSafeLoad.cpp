@@ -238,8 +238,10 @@ QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& p
 // (what qpdf's own flattening does, in time linear in the marks: its names are counted per page
 // instead of searched for among all names each time, and a page's resources are its own). All is
 // planned before anything changes, so that a drawing stopped by the budget or the time limit
-// leaves the pages as they were. False when it stopped there.
-bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, const CPrepareControl& control)
+// leaves the pages as they were. False when it stopped there (the budget's deadline, which the
+// fields' drawing shared, passed; a cancel throws SCancelled).
+bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, const CPrepareControl& control,
+                  const CPdfWorkBudget& budget)
 {
     struct SPlan
     {
@@ -249,9 +251,7 @@ bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, c
         std::vector<QPDFObjectHandle> kept;
     };
     const CDrawablePdf::SOptions& options = control.Options();
-    const int budget = options.markBudget > 0 ? options.markBudget : CDrawablePdf::kMarkBudget;
-    const QDeadlineTimer deadline(options.markTimeLimitMs > 0 ? options.markTimeLimitMs
-                                                              : CDrawablePdf::kMarkTimeLimitMs);
+    const int markBudget = options.markBudget > 0 ? options.markBudget : CDrawablePdf::kMarkBudget;
     QPDFAcroFormDocumentHelper forms(pdf);
     const bool needAppearances = forms.getNeedAppearances();
     std::vector<SPlan> plans;
@@ -262,7 +262,7 @@ bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, c
         if (!annotsArray.isArray() || annotsArray.getArrayNItems() == 0)
             continue;
         control.Check();
-        if (deadline.hasExpired())
+        if (budget.Expired())
             return false;
         control.Progress(10 + int(30 * p / pageObjects.size()));
         SPlan plan{QPDFPageObjectHelper(pageObject), {}, {}, {}};
@@ -274,11 +274,11 @@ bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, c
             resources.isDictionary() ? resources.getResourceNames() : std::set<std::string>();
         int next = 1;
         for (QPDFAnnotationObjectHelper mark : plan.page.getAnnotations()) {
-            if (++marks > budget)
+            if (++marks > markBudget)
                 return false;
             if (marks % 64 == 0) {
                 control.Check();
-                if (deadline.hasExpired())
+                if (budget.Expired())
                     return false;
             }
             QPDFObjectHandle appearance = mark.getAppearanceStream("/N");
@@ -785,21 +785,20 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
         // The engine draws no form fields and no annotations: their appearances become page
         // content (fields whose drawing is missing or does not show their value get one first),
-        // within the budget and the time limit.
+        // within the budget and one time limit that the fields' drawing and the flattening share.
         if (walk.anyMarks) {
+            const CPdfWorkBudget budget(options.cancelled, options.markTimeLimitMs > 0
+                                                               ? options.markTimeLimitMs
+                                                               : CDrawablePdf::kMarkTimeLimitMs);
             bool allDrawn = true;
             try {
-                const QDeadlineTimer deadline(options.markTimeLimitMs > 0 ? options.markTimeLimitMs
-                                                                          : CDrawablePdf::kMarkTimeLimitMs);
-                const SFieldAppearanceCounts made = MakeFieldAppearances(*pdf, [&options, &deadline] {
-                    return (options.cancelled && options.cancelled()) || deadline.hasExpired();
-                });
+                const SFieldAppearanceCounts made = MakeFieldAppearances(*pdf, budget);
                 control.Check();
                 allDrawn = !made.stopped;
             } catch (const std::exception& e) {
                 TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
             }
-            if (!allDrawn || !FlattenMarks(*pdf, pages, control)) {
+            if (!allDrawn || !FlattenMarks(*pdf, pages, control, budget)) {
                 TracePrint(u"PDF marks not drawn (too many or too slow): %s", path);
                 AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
             }

@@ -50,8 +50,8 @@ public:
     // shows a few hundred, and hangs on some trees thousands deep).
     static constexpr int kMaxPageTreeDepth = 1024;
     // Form fields and annotations drawn into the copy at most (a mark listed on a page listed n
-    // times counts n times), and the time their drawing may take; past either the pages are drawn
-    // without them.
+    // times counts n times), and the time their drawing may take (the fields' drawing and their
+    // flattening together); past either the pages are drawn without them.
     static constexpr int kMarkBudget = 200000;
     static constexpr int kMarkTimeLimitMs = 5000;
     static constexpr const char16_t* kRejected = pdftext::kNotOpened;
@@ -73,7 +73,8 @@ public:
         QString engineProbe;
         // Where the private copy goes (empty: the system's temporary folder).
         QString tempFolder;
-        // The budget of marks drawn into the copy (0: kMarkBudget) and their time (0: kMarkTimeLimitMs).
+        // The budget of marks drawn into the copy (0: kMarkBudget) and the one time limit of their
+        // drawing, fields and flattening together (0: kMarkTimeLimitMs).
         int markBudget = 0;
         int markTimeLimitMs = 0;
         // The result of an earlier try on the same file (e.g. with a wrong password): its private
