@@ -184,8 +184,8 @@ EStreamRead ReadStreamWithin(QPDFObjectHandle stream, qsizetype maxBytes, const 
         return EStreamRead::Unreadable;
     if (budget.Spent())
         return EStreamRead::Stopped;
-    // The encoded data is read whole before it is decoded: a stream whose encoded data alone is
-    // larger than twice the size (no filter of a drawing shrinks less) is not read at all.
+    // The encoded data is read whole before it is decoded: a stream whose encoded data is larger
+    // than twice the size is not read at all (no filter decodes to less than half its input).
     QPDFObjectHandle dict = stream.getDict();
     QPDFObjectHandle length = dict.getKey("/Length");
     if (length.isInteger() && length.getIntValue() / 2 > maxBytes)

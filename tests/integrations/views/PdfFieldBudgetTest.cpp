@@ -64,12 +64,13 @@ class PdfFieldBudgetTest : public ::testing::Test
 protected:
     PdfFieldBudgetTest() : host(folder.Path(QString()) + u'/') {}
 
-    bool Open(const QString& path)
+    bool Open(const QString& path, const CDrawablePdf::SOptions& options)
     {
         view.reset();
         doc = std::make_unique<CAdobeReaderDoc>();
         EXPECT_TRUE(doc->OnOpenDocument(path));
         view = std::make_unique<CAdobeReaderView>(doc.get(), nullptr);
+        view->SetLoadOptions(options);
         view->resize(400, 500);
         view->show();
         return view->OnInitialUpdate();
@@ -81,19 +82,24 @@ protected:
     std::unique_ptr<CAdobeReaderView> view;
 };
 
-// Each file opens in the view with its field drawn and nothing said; the huge drawing is drawn
-// anew, so the copy the engine draws does not hold it.
+// Each file opens in the view with its field drawn and nothing said (the time limit is set past
+// the hang guard's, so that a slow machine draws them too: their time is the benchmark's). The huge
+// drawing is drawn anew, so the copy the engine draws does not hold it.
 TEST_F(PdfFieldBudgetTest, AHostileFieldIsDrawnAndTheFileShows)
 {
+    CDrawablePdf::SOptions options;
+    options.markTimeLimitMs = 600000;
     for (const SHostileField& row : kHostileFields) {
         SCOPED_TRACE(row.name);
-        const QString path = folder.Write(u"urlap.pdf"_s, row.bytes());
+        const QByteArray bytes = row.bytes();
+        const QString path = folder.Write(u"urlap.pdf"_s, bytes);
         CHangGuard guard(row.name, kRowLimit);
-        ASSERT_TRUE(Open(path));
+        ASSERT_TRUE(Open(path, options));
         EXPECT_EQ(view->Remark(), QString());
         EXPECT_GT(InkInField(view->PdfDocument()->render(0, QSize(400, 300))), 50);
-        const auto drawable = CDrawablePdf::Prepare(path, QString());
+        const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
         ASSERT_EQ(drawable->Status(), CDrawablePdf::EStatus::Ready);
+        // The field is flattened into its page: the copy holds neither its old drawing nor its options.
         EXPECT_LT(QFileInfo(drawable->DrawPath()).size(), 300 * 1024);
     }
 }
@@ -121,6 +127,7 @@ TEST_F(PdfFieldBudgetTest, MegseIsHeededInsideTheField)
         std::atomic<bool> drawing{false};
         std::atomic<int> looks{0};
         CDrawablePdf::SOptions options;
+        options.markTimeLimitMs = 600000;
         options.progress = [&drawing](int percent) { drawing = drawing || percent >= 10; };
         options.cancelled = [&] { return drawing && ++looks >= 2; };
         EXPECT_EQ(CDrawablePdf::Prepare(path, QString(), options)->Status(), CDrawablePdf::EStatus::Cancelled);
