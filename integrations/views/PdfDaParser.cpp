@@ -1,5 +1,7 @@
 #include "integrations/views/PdfDaParser.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <vector>
 
