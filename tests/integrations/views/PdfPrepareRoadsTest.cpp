@@ -87,10 +87,13 @@ TEST_F(PdfOpenRoadTest, MegseWhileAPdfOpensClosesItsTab)
     const QString path = folder.Write(u"hosszu.pdf"_s, ManyPages(100000));
     bool progressShown = false;
     CMegseOnProgress megse(u"PdfOpenProgress"_s, progressShown);
-    CHangGuard guard("the cancelled open in the frame", kRowLimit);
-    frame->FileOpen(path, QString(), 12011);
+    {
+        CHangGuard guard("the cancelled open in the frame", kRowLimit);
+        frame->FileOpen(path, QString(), 12011);
+    }
     EXPECT_TRUE(progressShown);
-    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return frame->MdiArea()->subWindowList().isEmpty(); }));
+    // The tab goes from the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->MdiArea()->subWindowList().isEmpty(); }, 5000));
     EXPECT_EQ(frame->ActiveChild(), nullptr);
     EXPECT_TRUE(services.MessageBoxes().empty());
 }
