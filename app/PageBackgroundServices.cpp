@@ -1,9 +1,11 @@
 // The program's sources of page backgrounds: PDF pages through Qt's PDF reader (drawn from the
 // safe copy CDrawablePdf makes: form fields and annotations drawn, a file the engine would loop
-// on refused), and word processor documents turned into PDF by the LibreOffice runner.
+// on refused; made the way the PDF view makes it, on a worker behind the progress window with
+// "Mégse"), and word processor documents turned into PDF by the LibreOffice runner.
 
 #include "app/MainFrameWord.h"
 #include "integrations/views/PdfSafeLoad.h"
+#include "integrations/views/PreparePdfWithProgress.h"
 #include "integrations/word/WordToPdfPages.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/LibreOfficeRunner.h"
@@ -24,11 +26,18 @@ public:
         return text.isValid() && !text.text().trimmed().isEmpty() ? text.boundingRectangle().top() : -1;
     }
     QImage Render(int page, const QSize& pixels) const override { return m_document.render(page, pixels); }
+    // Pages of the file left out and form fields not drawn, as the PDF view names them.
+    QString Remark() const override { return m_drawable ? m_drawable->Remark() : QString(); }
 
-    // False with the reason when the file's pages cannot be drawn.
+    // False with the reason when the file's pages cannot be drawn; false with no reason when the
+    // user stopped the preparation.
     bool Load(const QString& path, QString& error)
     {
-        m_drawable = CDrawablePdf::Prepare(path, QString());
+        m_drawable = PreparePdfWithProgress(nullptr, path, QString());
+        if (m_drawable->Status() == CDrawablePdf::EStatus::Cancelled) {
+            error.clear();
+            return false;
+        }
         if (m_drawable->Status() == CDrawablePdf::EStatus::Ready &&
             m_drawable->Load(m_document) == QPdfDocument::Error::None && m_document.pageCount() > 0)
             return true;

@@ -7,11 +7,17 @@
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/PdfSafeLoad.h"
 
+#include "app/MainFrameWord.h"
+#include "document/FormDocShell.h"
+#include "document/KvrEditorDoc.h"
+#include "pages/FormGlobals.h"
+
 #include "bench/BenchMemory.h"
 #include "tests/integrations/views/PdfTestFiles.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -315,5 +321,53 @@ void BM_PdfOpenHugeFileWindowWait(benchmark::State& state)
     state.counters["open_ms"] = double(openMs);
 }
 BENCHMARK(BM_PdfOpenHugeFileWindowWait)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+class CBenchBackgroundShell : public IFormDocShell
+{
+public:
+    QString GetSaveFileName(const QString&, const QString&, const QString&, const QString&) override { return {}; }
+    QString GetOpenFileName(const QString&, const QString&, const QString&) override { return path; }
+    QString path;
+};
+
+// The designer's new template from a PDF of range(0) A4 pages (Új, the file, OK) with the reader
+// the program installs: the window's longest wait, the peak resident memory over the program's
+// before it, and what the template keeps once made (a file whose pictures pass their budget is
+// refused: pages 0).
+void BM_PdfDesignerBackgroundWindowWait(benchmark::State& state)
+{
+    g_bDesignerMode = true;
+    QTemporaryDir folder;
+    CBenchBackgroundShell shell;
+    shell.path = WriteBenchFile(folder, QStringLiteral("hatter.pdf"), ManyPages(int(state.range(0)), "[0 0 595 842]"));
+    InstallPageBackgroundSources();
+    CKvrEditorDoc::SetBackgroundOptionsAsker([](bool&, bool&, bool&) { return true; });
+    IFormDocShell* previous = SetFormDocShell(&shell);
+    qint64 longest = 0;
+    long peakKb = 0;
+    long keptKb = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        const long before = benchmem::StatusKb("VmRSS:");
+        benchmem::ResetPeak();
+        auto doc = std::make_unique<CKvrEditorDoc>();
+        longest = std::max(longest, LongestWindowWait([&] { doc->OnNewDocument(); }));
+        peakKb = std::max(peakKb, benchmem::StatusKb("VmHWM:") - before);
+        keptKb = benchmem::StatusKb("VmRSS:") - before;
+        pages = int(doc->m_DesignerPages.size());
+        doc.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SetFormDocShell(previous);
+    CKvrEditorDoc::SetBackgroundOptionsAsker({});
+    g_bDesignerMode = false;
+    state.counters["window_wait_ms"] = double(longest);
+    state.counters["peak_mb"] = double(peakKb) / 1024;
+    state.counters["kept_mb"] = double(keptKb) / 1024;
+    state.counters["pages"] = pages;
+}
+BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

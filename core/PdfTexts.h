@@ -38,6 +38,17 @@ inline constexpr char16_t kPageNotDrawn[] = u"A PDF fájl %1. oldala nem rajzolh
 inline constexpr char16_t kPreparing[] = u"A PDF fájl előkészítése...";
 inline constexpr char16_t kPreparingPreview[] = u"A nyomtatási kép készítése...";
 
+// The designer's page backgrounds from a PDF: while the pages' pictures are made; a file whose
+// pictures would pass their budget (%1: the file's pages; %2: the budget in MB); pages made from
+// a file the reader could not wholly show (the preparation's remark is said with it).
+inline constexpr char16_t kPreparingBackgrounds[] = u"A háttérképek készítése...";
+inline constexpr char16_t kBackgroundTooManyPages[] = u"A PDF fájl %1 oldalából nem készíthető háttér.";
+inline constexpr char16_t kBackgroundOverBudget[] =
+    u"Ennyi oldal háttérképe együtt több mint %1 MB memóriát foglalna. Válasszon kevesebb oldalból álló PDF "
+    u"fájlt.";
+inline constexpr char16_t kBackgroundIncomplete[] = u"A háttér nem a PDF fájl minden részéből készült.";
+inline constexpr char16_t kBackgroundPagesInOrder[] = u"A sablon oldalai a PDF fájl megjelenő oldalai, sorban.";
+
 // A print whose job could not be made whole in the temporary folder (named after the colon).
 inline constexpr char16_t kTempFull[] =
     u"Az ideiglenes mappában nincs elég szabad hely a nyomtatáshoz, ezért a nyomtatás elmaradt: %1";

@@ -18,6 +18,7 @@
 #include "platform/AppServices.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CNewCtrlTypeDlg.h"
+#include "widgets/RunAnswering.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -70,6 +72,8 @@ constexpr qint64 kImportMaxEmfBytes = 64 * 1024 * 1024;
 constexpr double kImportMaxSideHm = 200000.0;
 // The page pictures keep below this many pixels; bigger pages are drawn at a lower resolution.
 constexpr double kImportMaxPixels = 40.0e6;
+// What the pictures of one import may take together: the template keeps them all in memory.
+constexpr qint64 kImportPicturesBudgetBytes = 1024LL * 1024 * 1024;
 
 // Points to hundredths of a millimetre, computed wide and stored as a float.
 float ImportPointsToHm(double points)
@@ -112,34 +116,41 @@ bool ImportRowsBlank(const QImage& image, int rows)
     return true;
 }
 
-// The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted).
-bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure)
+// The page's picture size at the setting's resolution, lowered for pages that would make a huge
+// picture; dpi gets the resolution used.
+QSize ImportPagePixels(const QSizeF& points, double& dpi)
 {
-    const PageBackgroundSources::PdfRasterizer& rasterizer = PageBackgroundSources::GetPdfRasterizer();
-    if (!rasterizer) {
-        failure = {QStringLiteral("CreateInstance failed."),
-                   QStringLiteral("A PDF fájlok olvasása ebben a telepítésben nem érhető el.")};
-        return false;
-    }
-    QString error;
-    std::unique_ptr<IPdfPages> pdf = rasterizer(path, error);
-    if (!pdf) {
-        failure = {QString::fromUtf16(pdftext::kUnreadable), error};
-        return false;
-    }
-    const int count = pdf->PageCount();
-    if (count <= 0) {
-        failure = {ImportNoPageText(), {}};
-        return false;
-    }
-    if (onlyPage >= count) {
-        failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
-        return false;
-    }
-    const int first = onlyPage >= 0 ? onlyPage : 0;
-    const int last = onlyPage >= 0 ? onlyPage : count - 1;
+    const double widthIn = points.width() / 72.0;
+    const double heightIn = points.height() / 72.0;
+    dpi = std::min(double(PageBackgroundSources::Dpi()), std::sqrt(kImportMaxPixels / (widthIn * heightIn)));
+    return QSize(std::max(1, int(std::lround(widthIn * dpi))), std::max(1, int(std::lround(heightIn * dpi))));
+}
+
+CImportFailure ImportOverBudget(int filePages)
+{
+    return {QString::fromUtf16(pdftext::kBackgroundTooManyPages).arg(filePages),
+            QString::fromUtf16(pdftext::kBackgroundOverBudget).arg(kImportPicturesBudgetBytes / (1024 * 1024))};
+}
+
+// The pages first…last of the PDF as pictures, drawn one at a time (on the import's worker: only
+// pdf, the atomics and the out-parameters are touched). A file whose pictures would pass the
+// budget is refused before any is drawn (a page's picture takes at least a byte a pixel) and
+// while they are drawn (their real size); stop ends the work as cancelled.
+bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic<bool>& stop, std::atomic<int>& percent,
+                    std::vector<CImportedPage>& pages, CImportFailure& failure)
+{
+    const int filePages = pdf.PageCount();
+    const auto cancelled = [&] {
+        if (!stop)
+            return false;
+        failure = {{}, {}, true};
+        return true;
+    };
+    double leastBytes = 0;
     for (int i = first; i <= last; ++i) {
-        const QSizeF points = pdf->PagePointSize(i);
+        if (cancelled())
+            return false;
+        const QSizeF points = pdf.PagePointSize(i);
         const double widthHm = ImportPointsToHm(points.width());
         const double heightHm = ImportPointsToHm(points.height());
         if (!(widthHm >= 1 && heightHm >= 1)) {
@@ -152,13 +163,25 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
                        QStringLiteral("Egy oldal legfeljebb 2 méter széles és magas lehet.")};
             return false;
         }
-        // The setting's resolution, lowered for pages that would make a huge picture.
-        const double widthIn = points.width() / 72.0;
-        const double heightIn = points.height() / 72.0;
-        double dpi = PageBackgroundSources::Dpi();
-        dpi = std::min(dpi, std::sqrt(kImportMaxPixels / (widthIn * heightIn)));
-        const QSize pixels(std::max(1, int(std::lround(widthIn * dpi))), std::max(1, int(std::lround(heightIn * dpi))));
-        QImage image = pdf->Render(i, pixels);
+        double dpi = 0;
+        const QSize pixels = ImportPagePixels(points, dpi);
+        leastBytes += double(pixels.width()) * pixels.height();
+    }
+    if (leastBytes > double(kImportPicturesBudgetBytes)) {
+        failure = ImportOverBudget(filePages);
+        return false;
+    }
+    qint64 keptBytes = 0;
+    for (int i = first; i <= last; ++i) {
+        if (cancelled())
+            return false;
+        percent = 100 * (i - first) / (last - first + 1);
+        const QSizeF points = pdf.PagePointSize(i);
+        const double widthHm = ImportPointsToHm(points.width());
+        const double heightHm = ImportPointsToHm(points.height());
+        double dpi = 0;
+        const QSize pixels = ImportPagePixels(points, dpi);
+        QImage image = pdf.Render(i, pixels);
         if (image.isNull()) {
             failure = {QString::fromUtf16(pdftext::kUnreadable),
                        QStringLiteral("A(z) %1. oldal nem rajzolható meg.").arg(i + 1)};
@@ -171,12 +194,13 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
             QPainter painter(&page0);
             painter.drawImage(0, 0, image);
         }
+        image = QImage();
         CImportedPage page;
         page.paperWidth = float(widthHm);
         page.paperHeight = float(heightHm);
         // The page picture stands at the top margin: it starts at the first text, and the blank
         // band above it is cut off. Anything drawn in that band keeps the whole page (margin 0).
-        const double top = pdf->FirstTextTop(i);
+        const double top = pdf.FirstTextTop(i);
         const int cut = top > 0 ? std::min(page0.height() - 1, int(std::floor(top / 72.0 * dpi))) : 0;
         double pictureHeightHm = heightHm;
         if (cut > 0 && ImportRowsBlank(page0, cut)) {
@@ -191,8 +215,61 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
                        QStringLiteral("A(z) %1. oldal képe nem készíthető el.").arg(i + 1)};
             return false;
         }
+        keptBytes += page.picture.size();
+        if (keptBytes > kImportPicturesBudgetBytes) {
+            failure = ImportOverBudget(filePages);
+            return false;
+        }
         pages.push_back(std::move(page));
     }
+    return true;
+}
+
+// The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted). The file is
+// prepared behind the PDF view's progress window and its pages drawn on a worker behind one of
+// their own, so that the window answers and "Mégse" stops either (nothing changes, nothing is
+// said). remark gets what the pages lack (pages of the file left out, form fields not drawn).
+bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure,
+               QString& remark)
+{
+    const PageBackgroundSources::PdfRasterizer& rasterizer = PageBackgroundSources::GetPdfRasterizer();
+    if (!rasterizer) {
+        failure = {QStringLiteral("CreateInstance failed."),
+                   QStringLiteral("A PDF fájlok olvasása ebben a telepítésben nem érhető el.")};
+        return false;
+    }
+    QString error;
+    std::unique_ptr<IPdfPages> pdf = rasterizer(path, error);
+    if (!pdf) {
+        // No reason: the user stopped the preparation.
+        failure = {QString::fromUtf16(pdftext::kUnreadable), error, error.isEmpty()};
+        return false;
+    }
+    const int count = pdf->PageCount();
+    if (count <= 0) {
+        failure = {ImportNoPageText(), {}};
+        return false;
+    }
+    if (onlyPage >= count) {
+        failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
+        return false;
+    }
+    const int first = onlyPage >= 0 ? onlyPage : 0;
+    const int last = onlyPage >= 0 ? onlyPage : count - 1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> percent{0};
+    bool read = false;
+    QWidget* owner = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+    RunAnswering(
+        owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"), percent,
+        [&stop] { stop = true; }, [&] { read = ImportPdfPages(*pdf, first, last, stop, percent, pages, failure); });
+    if (!read) {
+        pages.clear();
+        if (failure.text.isEmpty() && !failure.cancelled)
+            failure = {QString::fromUtf16(pdftext::kUnreadable), {}};
+        return false;
+    }
+    remark = pdf->Remark();
     return true;
 }
 
@@ -231,7 +308,7 @@ bool ImportEmf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
 // A word processor's document through the converter into a temporary folder, removed on every
 // path; the header and footer only where the options keep them.
 bool ImportWord(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
-                CImportFailure& failure)
+                CImportFailure& failure, QString& remark)
 {
     const PageBackgroundSources::WordToPdfConverter& converter = PageBackgroundSources::GetWordToPdfConverter();
     if (!converter) {
@@ -280,7 +357,7 @@ bool ImportWord(const QString& path, int onlyPage, const CImportOptions& options
         failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), {}};
         return false;
     }
-    return ImportPdf(inside, onlyPage, pages, failure);
+    return ImportPdf(inside, onlyPage, pages, failure, remark);
 }
 
 CImportKind ImportKindOf(const QString& path)
@@ -295,7 +372,7 @@ CImportKind ImportKindOf(const QString& path)
 
 // Reads the source by its content (PDF, metafile), else by the converter.
 bool ImportSource(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
-                  CImportFailure& failure)
+                  CImportFailure& failure, QString& remark)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -308,13 +385,33 @@ bool ImportSource(const QString& path, int onlyPage, const CImportOptions& optio
     }
     switch (ImportKindOf(path)) {
     case CImportKind::Pdf:
-        return ImportPdf(path, onlyPage, pages, failure);
+        return ImportPdf(path, onlyPage, pages, failure, remark);
     case CImportKind::Emf:
         return ImportEmf(path, onlyPage, pages, failure);
     case CImportKind::Word:
         break;
     }
-    return ImportWord(path, onlyPage, options, pages, failure);
+    return ImportWord(path, onlyPage, options, pages, failure, remark);
+}
+
+// Tells the user, once the pages are taken, what they lack (the PDF's remark: pages of the file
+// that could not be read, form fields not drawn). The pages that did show are taken in their
+// order, so a page left out moves the later ones up: said too.
+void ImportTellRemark(const QString& source, const QString& remark)
+{
+    if (remark.isEmpty())
+        return;
+    TracePrint(u"Background pages from %s lack: %s", source, remark);
+    platform::IAppServices* services = platform::AppServices();
+    if (!services)
+        return;
+    platform::TaskDialogParams params;
+    params.title = services->DisplayName();
+    params.mainInstruction = QString::fromUtf16(pdftext::kBackgroundIncomplete);
+    params.content = remark + QStringLiteral("\n\n") + QString::fromUtf16(pdftext::kBackgroundPagesInOrder);
+    params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
+    params.icon = platform::TD_WARNING_ICON;
+    services->TaskDialog(params);
 }
 
 // The geometry and pictures of one imported page given to a template page. The page picture
@@ -399,7 +496,8 @@ bool CKvrEditorDoc::OnNewDocument()
         services->SetWaitCursor(true);
     std::vector<CImportedPage> imported;
     CImportFailure failure;
-    const bool read = ImportSource(source, -1, options, imported, failure);
+    QString remark;
+    const bool read = ImportSource(source, -1, options, imported, failure, remark);
     if (services)
         services->SetWaitCursor(false);
     if (!read) {
@@ -427,6 +525,7 @@ bool CKvrEditorDoc::OnNewDocument()
     if (!QFileInfo::exists(target))
         SetPathName(target, true);
     SetTitle(info.completeBaseName());
+    ImportTellRemark(source, remark);
 
     if (services)
         services->PostToMainThread(platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")),
@@ -459,7 +558,8 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
         services->SetWaitCursor(true);
     std::vector<CImportedPage> imported;
     CImportFailure failure;
-    const bool read = ImportSource(source, pageIndex, options, imported, failure);
+    QString remark;
+    const bool read = ImportSource(source, pageIndex, options, imported, failure, remark);
     if (services)
         services->SetWaitCursor(false);
     if (!read || imported.empty()) {
@@ -530,6 +630,7 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
         pageDlg->ChangePage(index, true, true);
     else if (navigator)
         navigator->ShowPage(index);
+    ImportTellRemark(source, remark);
     return true;
 }
 

@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-// An opened PDF, read page by page (indexes from 0).
+// An opened PDF, read page by page (indexes from 0). Its pages are read on a worker thread while the
+// window answers: one call at a time, the object used by no other thread meanwhile.
 class IPdfPages
 {
 public:
@@ -26,6 +27,9 @@ public:
     virtual double FirstTextTop(int page) const = 0;
     // The page drawn on white into an image of the pixel size; null when it cannot be drawn.
     virtual QImage Render(int page, const QSize& pixels) const = 0;
+    // A Hungarian note on what the pages lack (pages of the file that could not be read and are
+    // not among them, form fields not drawn); empty when they lack nothing.
+    virtual QString Remark() const { return {}; }
 };
 
 // How a word processor's document is converted: the caller's limits.
@@ -45,7 +49,7 @@ class PageBackgroundSources
 {
 public:
     // Opens a PDF; null with the reason in error for a file that is not a PDF, is damaged or
-    // encrypted.
+    // encrypted, null with an empty error when the user stopped it ("Mégse").
     using PdfRasterizer = std::function<std::unique_ptr<IPdfPages>(const QString& pdfPath, QString& error)>;
     // Converts a ".doc", ".docx" or ".odt" (or another document the converter reads) to PDF.
     // pdfPath comes in as an empty folder the caller owns and removes afterwards; the converter

@@ -7,7 +7,9 @@
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/IWebViewHost.h"
 #include "integrations/views/PdfSafeLoad.h"
+#include "integrations/views/PreparePdfWithProgress.h"
 #include "platform/NamedMessages.h"
+#include "widgets/RunAnswering.h"
 
 #include "widgets/CAppPrinter.h"
 
@@ -40,61 +42,6 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
-
-namespace {
-
-// Runs work on a worker thread. Meanwhile this thread goes on handling its events (the window
-// paints; the user's input waits at most until the progress dialog shows) and, once the work
-// lasts, shows a modal progress dialog over parent whose "Mégse" (or Esc) calls cancel. percent
-// (0–100) is the work's progress.
-void RunAnswering(QWidget* parent, const QString& text, const QString& objectName, const std::atomic<int>& percent,
-                  const std::function<void()>& cancel, const std::function<void()>& work)
-{
-    std::atomic<bool> finished{false};
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            TracePrint(u"PDF work failed on its worker");
-        }
-        finished = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    while (!finished) {
-        if (!dialog && clock.elapsed() >= CAdobeReaderView::kShowProgressAfterMs &&
-            qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Mégse"), 0, 100, parent);
-            dialog->setObjectName(objectName);
-            dialog->setWindowTitle(QStringLiteral("PDF"));
-            dialog->setWindowModality(Qt::ApplicationModal);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            dialog->setMinimumDuration(0);
-            QProgressDialog* shown = dialog.get();
-            QObject::connect(shown, &QProgressDialog::canceled, shown, [shown, cancel] {
-                cancel();
-                shown->setLabelText(QStringLiteral("Leállítás..."));
-                if (auto* button = shown->findChild<QPushButton*>())
-                    button->setEnabled(false);
-            });
-            dialog->show();
-        }
-        if (dialog && !dialog->wasCanceled())
-            dialog->setValue(std::clamp(percent.load(), 0, 99));
-        // Until the dialog shows, the user's input waits (a click must not close what is being
-        // opened); with it, the modal dialog takes the input.
-        QCoreApplication::processEvents(dialog ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 20);
-        if (!finished)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    worker.join();
-    QApplication::restoreOverrideCursor();
-}
-
-} // namespace
 
 CAdobeReaderView::CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent)
     : QWidget(parent), m_document(document)
@@ -159,20 +106,9 @@ QString CAdobeReaderView::Remark() const
 std::shared_ptr<const CDrawablePdf> CAdobeReaderView::PrepareAnswering(const QString& path, const QString& password,
                                                                        std::shared_ptr<const CDrawablePdf> previous)
 {
-    std::atomic<bool> cancelled{false};
-    std::atomic<int> percent{0};
     CDrawablePdf::SOptions options = m_loadOptions;
     options.previous = std::move(previous);
-    options.cancelled = [&cancelled] { return cancelled.load(); };
-    options.progress = [&percent](int value) { percent = value; };
-    std::shared_ptr<const CDrawablePdf> drawable;
-    QWidget* owner = window()->isVisible() ? window() : QApplication::activeWindow();
-    RunAnswering(
-        owner, QString::fromUtf16(pdftext::kPreparing), QStringLiteral("PdfOpenProgress"), percent,
-        [&cancelled] { cancelled = true; }, [&] { drawable = CDrawablePdf::Prepare(path, password, options); });
-    if (!drawable)
-        drawable = CDrawablePdf::Prepare(QString(), QString());
-    return drawable;
+    return PreparePdfWithProgress(window()->isVisible() ? window() : nullptr, path, password, options);
 }
 
 bool CAdobeReaderView::OnInitialUpdate()

@@ -11,6 +11,7 @@
 // be drawn shows a notice in place of the pages.
 
 #include "integrations/views/PdfSafeLoad.h"
+#include "widgets/RunAnswering.h"
 
 #include <QWidget>
 
@@ -42,7 +43,7 @@ public:
     // it): laying out every page would hold the window for seconds.
     static constexpr int kOnePageAtATimeFrom = 2000;
     // How long the copy's making runs before its progress dialog (with "Mégse") shows.
-    static constexpr int kShowProgressAfterMs = 500;
+    static constexpr int kShowProgressAfterMs = answering::kShowProgressAfterMs;
 
     // The view of the document in the frame (neither owned); frame may be null (tests).
     CAdobeReaderView(CAdobeReaderDoc* document, CBaseFrame* frame, QWidget* parent = nullptr);
