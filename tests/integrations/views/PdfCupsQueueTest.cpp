@@ -288,13 +288,17 @@ TEST(PdfCupsQueueTest, AJobCutOnItsWayIsWithdrawnOrTheUserIsToldWhereToLook)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const pdftestfiles::CHangGuard guard(c.name, pdftestfiles::kRowLimit);
-        CStandInPrintServer server(c.rules);
-        ASSERT_GT(server.Port(), 0);
-        const CPrintServerEnvironment environment(server.Port(), "helyettes");
+        // The printer as the print dialog leaves it (the window's thread asks the system's print
+        // server of its printers); the job's queue is reached from the job's own thread.
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(folder.Path(u"nem-irt.pdf"_s));
         printer.setPageSize(QPageSize(QPageSize::A4));
+        // Small pictures: the job's road is what counts here.
+        printer.setResolution(72);
+        CStandInPrintServer server(c.rules);
+        ASSERT_GT(server.Port(), 0);
+        const CPrintServerEnvironment environment(server.Port(), "helyettes");
         CPdfPrintJob job(source, QString(), 3, 0);
         job.SetQueue(std::make_shared<CCupsPrintQueue>());
         QString error;
