@@ -630,8 +630,9 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     if (Cancelled())
         return false;
     if (!drawable || drawable->Status() != CDrawablePdf::EStatus::Ready) {
-        error = drawable && !drawable->Reason().isEmpty() ? drawable->Reason()
-                                                          : QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
+        error = drawable && !drawable->Reason().isEmpty()
+                    ? drawable->Reason()
+                    : QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
         if (unreadable)
             *unreadable = !drawable || drawable->Status() == CDrawablePdf::EStatus::Unreadable;
         return false;

@@ -1,17 +1,18 @@
 #pragma once
 
 // One print of a PDF file: the pages the printer's choice names (every page, a page range, the
-// current page; copies where the printer makes none). The pages are those the view shows: its
-// file as it read it (not a file put in its place on disk since). To a PDF file those pages are
-// written as they are (text stays text, a page costs what it weighs, a form keeps its fields); a
-// source the copy cannot read (a damaged file the viewer still shows) gets its pages' pictures
-// written instead. To a printer each page goes as a picture of at most 300 dpi. A job of pictures
-// is made whole first, as a PDF in a private temporary file whose every write is checked, and only
-// then handed over: to the printer's queue (a failure on the way withdraws the job there), or to
-// the chosen file through the safe writer, so that "Mégse", a full temporary folder or a failing
-// printer leaves nothing in the queue and the file there before as it was. The work runs on a
-// worker thread while the window keeps painting; a job that lasts shows a progress dialog with
-// "Mégse".
+// current page; copies where the printer makes none). The pages are those the view shows, drawn
+// as it draws them: its private copy, made when it read the file (not a file put in its place or
+// written over on disk since); pages it cannot show are left out, and the job says so. To a PDF
+// file those pages are written as they are (text stays text, a page costs what it weighs, a form's
+// fields as the view drew them); a copy the library cannot read as the view does (a damaged file
+// the viewer still shows) gets its pages' pictures written instead. To a printer each page goes
+// as a picture of at most 300 dpi. A job of pictures is made whole first, as a PDF in a private
+// temporary file whose every write is checked, and only then handed over: to the printer's queue
+// (a failure on the way withdraws the job there), or to the chosen file through the safe writer,
+// so that "Mégse", a full temporary folder or a failing printer leaves nothing in the queue and
+// the file there before as it was. The work runs on a worker thread while the window keeps
+// painting; a job that lasts shows a progress dialog with "Mégse".
 
 #include <QByteArray>
 #include <QImage>
@@ -131,8 +132,8 @@ public:
     // when cancelled.
     bool CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error, bool* unreadable = nullptr);
     // RenderPages: each page (-1: an empty page) as a picture at dpi, scaled into the printer's
-    // printable area. A print preview gets them drawn one by one. Any other printer gets them as
-    // one job made whole first (a PDF laid out as the printer's pages, in a private temporary
+    // printable area. A print preview gets them made, then drawn (both here). Any other printer
+    // gets them as    // one job made whole first (a PDF laid out as the printer's pages, in a private temporary
     // file) and then handed over: a PDF printer's job to its output file through the safe writer,
     // a real printer's to its queue (or to the queue SetQueue gave). Cancelled, failed or cut
     // short before that, the printer gets nothing and the file there stays as it was. False with

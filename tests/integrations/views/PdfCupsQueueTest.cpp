@@ -32,8 +32,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A print server answering what libcups asks of a queue (Get-Printer-Attributes, which a job's
-// creation asks first, Create-Job, Send-Document, Cancel-Job, Print-Job, CUPS-Get-Default), written with libcups' own server-side
-// HTTP and IPP functions; each connection on a thread of its own (a withdrawal comes on a second
+// creation asks first, Create-Job, Send-Document, Cancel-Job, Print-Job, CUPS-Get-Default),
+// written with libcups' own server-side HTTP and IPP functions; each connection on a thread of its own (a withdrawal comes on a second
 // connection while the first is open).
 class CStandInPrintServer
 {

@@ -477,17 +477,18 @@ TEST_F(PdfPrintJobTest, PagesTheViewCannotShowAreLeftOutWithItsWords)
                " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(contents) + " 0 R >>";
     };
     const auto words = [](const QByteArray& text) { return Stream({}, "BT /F1 24 Tf 20 300 Td (" + text + ") Tj ET"); };
-    const QString path = folder.Write(u"hianyos.pdf"_s, MakePdf({
-                                                            "<< /Type /Catalog /Pages 2 0 R >>",
-                                                            "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 20 0 R] /Count 4 >>",
-                                                            helvetica,
-                                                            textPage(7),
-                                                            textPage(8, "/Rotate 99999999999999999999999"),
-                                                            textPage(9),
-                                                            words("ELSO"),
-                                                            words("MASODIK"),
-                                                            words("HARMADIK"),
-                                                        }));
+    const QString path = folder.Write(u"hianyos.pdf"_s,
+                                      MakePdf({
+                                          "<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 20 0 R] /Count 4 >>",
+                                          helvetica,
+                                          textPage(7),
+                                          textPage(8, "/Rotate 99999999999999999999999"),
+                                          textPage(9),
+                                          words("ELSO"),
+                                          words("MASODIK"),
+                                          words("HARMADIK"),
+                                      }));
     viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
     SOpenView open(path);
     ASSERT_TRUE(open.shown);
