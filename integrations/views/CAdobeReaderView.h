@@ -5,9 +5,9 @@
 // the width and then following the program-wide zoom ("RM_CHANGEENLARGE"; 100 % is the page's real
 // size); Ctrl+wheel over it runs the frame's zoom commands, Home/End (with or without Ctrl) go to
 // the first and last page. A protected file asks for its password. Printed through CPdfPrintJob: the
-// chosen pages of the file itself to a PDF file, their pictures to a printer. The pages drawn (on
-// screen and for a printer) are those of a private copy made safe to draw (CDrawablePdf: form
-// fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
+// chosen pages to a PDF file, their pictures to a printer and the preview. The pages drawn and
+// printed are those of a private copy made safe to draw when the file was opened (CDrawablePdf:
+// form fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
 // be drawn shows a notice in place of the pages.
 
 #include "integrations/views/CPdfPrintJob.h"
