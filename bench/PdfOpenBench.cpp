@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -205,15 +206,16 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     for (auto _ : state) {
         benchmem::ResetPeak();
         longest = std::max(longest, LongestWindowWait([&] {
-            QPrinter printer(QPrinter::HighResolution);
-            auto dialog = std::make_unique<QPrintPreviewDialog>(&printer, &view);
-            QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, &view,
-                             [&view](QPrinter* p) { view.PrintTo(p); });
-            dialog->show();
-            for (int i = 0; i < 20; ++i)
-                QCoreApplication::processEvents();
-            dialog->close();
-            dialog.reset();
+            // The view's own command; the preview is closed once it has shown a while.
+            int shownFor = 0;
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [&] {
+                auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+                if (dialog && ++shownFor >= 20)
+                    dialog->reject();
+            });
+            closer.start(10);
+            view.OnCommand(57609);
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents();
         }));
@@ -229,7 +231,7 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     // The most the preview took while it showed.
     state.counters["peak_mb"] = double(peakKb) / 1024;
 }
-BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The bytes in the private copies' folders under folder.
 qint64 CopiesBytes(const QString& folder)

@@ -32,8 +32,8 @@ inline constexpr char16_t kMarksNotDrawn[] =
     u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";
 // %1: the pages, as "2." or "2., 4. és 7."
 inline constexpr char16_t kPagesUnreadable[] = u"A PDF fájl %1 oldala nem olvasható, ezért nem jelenik meg.";
-// A page the engine cannot draw (%1: the page from 1, %2: the path).
-inline constexpr char16_t kPageNotDrawn[] = u"A PDF fájl %1. oldala nem rajzolható meg: %2";
+// The title over the remark on pages left out of a print that was made.
+inline constexpr char16_t kPrintedWithout[] = u"A nyomtatásból kimaradt néhány oldal.";
 // While the copy is made.
 inline constexpr char16_t kPreparing[] = u"A PDF fájl előkészítése...";
 inline constexpr char16_t kPreparingPreview[] = u"A nyomtatási kép készítése...";
@@ -59,5 +59,10 @@ inline constexpr char16_t kTempFailed[] =
 // The printer's queue failed while the job was handed over: the job was withdrawn.
 inline constexpr char16_t kHandOverFailed[] =
     u"A nyomtató nem vette át a teljes nyomtatást, ezért a program visszavonta; belőle semmi sem nyomtatódik ki.";
+// The same, where the printer's queue did not confirm the withdrawal (%1: the printer).
+inline constexpr char16_t kHandOverNotWithdrawn[] =
+    u"A nyomtató nem vette át a teljes nyomtatást, és a program nem tudta visszavonni, ezért lehet, hogy egy része "
+    u"mégis kinyomtatódik. Nézze meg a rendszer nyomtatóbeállításaiban a(z) %1 nyomtató várakozási sorát, és ha "
+    u"ott van, törölje a feladatot.";
 
 } // namespace pdftext

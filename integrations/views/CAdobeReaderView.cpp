@@ -38,6 +38,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -316,7 +318,7 @@ CPdfPrintJob CAdobeReaderView::MakePrintJob() const
     const QString path = m_document ? m_document->GetPathName() : QString();
     const QPdfPageNavigator* navigator = m_view->pageNavigator();
     return CPdfPrintJob(path, m_pdf->password(), m_pdf->pageCount(), navigator ? navigator->currentPage() : 0,
-                        m_drawable);
+                        m_drawable, m_printOptions);
 }
 
 int CAdobeReaderView::PreviewDpi(double squareInches)
@@ -326,61 +328,92 @@ int CAdobeReaderView::PreviewDpi(double squareInches)
     return squareInches > 0 ? std::clamp(int(std::sqrt(budget / squareInches)), 1, 150) : 150;
 }
 
+bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made,
+                                   QString& error) const
+{
+    error.clear();
+    CPdfPrintJob job = MakePrintJob();
+    // Pictures of a resolution that keeps the whole preview within its budget however many pages
+    // it has. While the next making runs the last one's pictures still show: at most twice that.
+    const std::vector<int> chosen = job.ChosenPages(printer);
+    double squareInches = 0;
+    for (int page : chosen)
+        if (page >= 0) {
+            const QSizeF points = m_pdf->pagePointSize(page);
+            squareInches += points.width() * points.height() / (72.0 * 72.0);
+        }
+    const int dpi = PreviewDpi(squareInches);
+    // The printer's sheet is read here: the worker never touches the printer.
+    const CPdfPrintJob::SSheet sheet = CPdfPrintJob::SheetOf(printer);
+    bool done = false;
+    std::atomic<int> percent{0};
+    std::atomic<bool> working{true};
+    RunAnswering(
+        window(), QString::fromUtf16(pdftext::kPreparingPreview), QStringLiteral("PdfPreviewProgress"), percent,
+        [&job] { job.Cancel(); },
+        [&] {
+            std::thread progress([&] {
+                while (working) {
+                    if (job.Total() > 0)
+                        percent = 100 * job.Done() / job.Total();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            });
+            try {
+                done = job.MakePreviewPages(sheet, chosen, dpi, made, error);
+            } catch (...) {
+                working = false;
+                progress.join();
+                throw;
+            }
+            working = false;
+            progress.join();
+        });
+    if (!done) {
+        made.clear();
+        if (job.Cancelled()) {
+            error.clear();
+        } else {
+            if (error.isEmpty())
+                error = QString::fromUtf16(CPdfPrintJob::kFailed);
+            TracePrint(u"PDF preview failed: %s", error);
+        }
+    }
+    return done;
+}
+
 bool CAdobeReaderView::PrintTo(QPrinter* printer) const
 {
     const int pages = m_pdf->pageCount();
     if (!printer || pages <= 0)
         return false;
-    CPdfPrintJob job = MakePrintJob();
     QPaintEngine* engine = printer->paintEngine();
     if (engine && engine->type() == QPaintEngine::Picture) {
-        // The print preview records each page: pictures of a resolution that keeps the whole
-        // preview within its budget however many pages it has, made on a worker while the
-        // window answers.
-        const std::vector<int> chosen = job.ChosenPages(*printer);
-        double squareInches = 0;
-        for (int page : chosen)
-            if (page >= 0) {
-                const QSizeF points = m_pdf->pagePointSize(page);
-                squareInches += points.width() * points.height() / (72.0 * 72.0);
-            }
-        const int dpi = PreviewDpi(squareInches);
+        // The print preview: its pictures made on a worker, then handed to the printer here, where
+        // the preview's window draws the pages it has (the printer drops them as it begins).
+        std::vector<CPdfPrintJob::SPreviewPage> made;
         QString error;
-        bool done = false;
-        std::atomic<int> percent{0};
-        std::atomic<bool> working{true};
-        RunAnswering(
-            window(), QString::fromUtf16(pdftext::kPreparingPreview), QStringLiteral("PdfPreviewProgress"), percent,
-            [&job] { job.Cancel(); },
-            [&] {
-                std::thread progress([&] {
-                    while (working) {
-                        if (job.Total() > 0)
-                            percent = 100 * job.Done() / job.Total();
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    }
-                });
-                try {
-                    done = job.RenderPages(*printer, chosen, dpi, error);
-                } catch (...) {
-                    working = false;
-                    progress.join();
-                    throw;
-                }
-                working = false;
-                progress.join();
-            });
-        if (!done && !job.Cancelled())
+        if (!MakePreview(*printer, made, error))
+            return false;
+        if (!CPdfPrintJob::DrawPreviewPages(*printer, made, error)) {
             TracePrint(u"PDF preview failed: %s", error);
-        return done;
+            return false;
+        }
+        return true;
     }
 
+    CPdfPrintJob job = MakePrintJob();
     QString error;
-    if (job.Run(*printer, window(), error))
+    IWebViewHost* host = WebViewHost();
+    if (job.Run(*printer, window(), error)) {
+        // Pages the view cannot show were left out: the user reads it as the view says it.
+        if (!job.Note().isEmpty() && host)
+            host->ShowMessage(QString::fromUtf16(pdftext::kPrintedWithout), job.Note());
         return true;
+    }
     if (!job.Cancelled()) {
         TracePrint(u"PDF print failed: %s", error);
-        if (IWebViewHost* host = WebViewHost())
+        if (host)
             host->ShowMessage(QString::fromUtf16(CPdfPrintJob::kFailed), error);
     }
     return false;
@@ -388,14 +421,41 @@ bool CAdobeReaderView::PrintTo(QPrinter* printer) const
 
 void CAdobeReaderView::OnPrint(bool preview)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    AppPrinter::ApplyTo(printer);
     if (preview) {
-        QPrintPreviewDialog dialog(&printer, this);
-        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(p); });
-        dialog.exec();
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            AppPrinter::ApplyTo(printer);
+            // The first pictures are made before the preview opens: "Mégse" there opens none.
+            std::vector<CPdfPrintJob::SPreviewPage> first;
+            QString error;
+            if (!MakePreview(printer, first, error)) {
+                if (!error.isEmpty())
+                    if (IWebViewHost* host = WebViewHost())
+                        host->ShowMessage(QString::fromUtf16(CPdfPrintJob::kFailed), error);
+                return;
+            }
+            QPrintPreviewDialog dialog(&printer, this);
+            bool firstDrawn = false;
+            connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
+                if (!firstDrawn) {
+                    firstDrawn = true;
+                    QString drawError;
+                    CPdfPrintJob::DrawPreviewPages(*p, first, drawError);
+                    first.clear();
+                    return;
+                }
+                // Made again (orientation, page setup): "Mégse" or a failure closes the preview.
+                if (!PrintTo(p))
+                    QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
+            });
+            dialog.exec();
+        }
+        // The preview's pictures are gone with it: what they took goes back to the system.
+        malloc_trim(0);
         return;
     }
+    QPrinter printer(QPrinter::HighResolution);
+    AppPrinter::ApplyTo(printer);
     QPrintDialog dialog(&printer, this);
     // The pages the user may choose: a range, or the page in view.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);

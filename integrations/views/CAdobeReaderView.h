@@ -5,11 +5,12 @@
 // the width and then following the program-wide zoom ("RM_CHANGEENLARGE"; 100 % is the page's real
 // size); Ctrl+wheel over it runs the frame's zoom commands, Home/End (with or without Ctrl) go to
 // the first and last page. A protected file asks for its password. Printed through CPdfPrintJob: the
-// chosen pages of the file itself to a PDF file, their pictures to a printer. The pages drawn (on
-// screen and for a printer) are those of a private copy made safe to draw (CDrawablePdf: form
-// fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
+// chosen pages to a PDF file, their pictures to a printer and the preview. The pages drawn and
+// printed are those of a private copy made safe to draw when the file was opened (CDrawablePdf:
+// form fields and annotations drawn, a page tree the engine would loop on refused). A file that cannot
 // be drawn shows a notice in place of the pages.
 
+#include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "widgets/RunAnswering.h"
 
@@ -21,7 +22,6 @@ class CAdobeReaderDoc;
 class CAdobeReaderFrame;
 class CBaseFrame;
 class CDrawablePdf;
-class CPdfPrintJob;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
@@ -64,9 +64,10 @@ public:
     bool OnCommand(int id);
     bool UpdateCommand(int id, bool& enabled) const;
 
-    // Prints the pages the printer's choice names: to a PDF file the file's own pages, to a
-    // printer or the print preview their pictures. False when nothing was printed (the reason
-    // shown, unless the user cancelled).
+    // Prints the pages the printer's choice names: to a PDF file the pages of the copy shown, to a
+    // printer or the print preview their pictures (a preview's made on a worker and handed to the
+    // printer on this thread). False when nothing was printed (the reason shown, unless the user
+    // cancelled). Pages the view cannot show are left out, and a print says so.
     bool PrintTo(QPrinter* printer) const;
     // Shows the page (from 0, clamped) from its top.
     void GoToPage(int page);
@@ -84,6 +85,8 @@ public:
     // How this view prepares its files (tests pass stand-ins for the engine's program, the
     // temporary folder, the budgets); the cancel and progress are the view's own.
     void SetLoadOptions(const CDrawablePdf::SOptions& options) { m_loadOptions = options; }
+    // How this view's prints run (tests slow their pages down).
+    void SetPrintOptions(const CPdfPrintJob::SOptions& options) { m_printOptions = options; }
 
 protected:
     bool event(QEvent* e) override;
@@ -96,6 +99,10 @@ private:
     std::shared_ptr<const CDrawablePdf> PrepareAnswering(const QString& path, const QString& password,
                                                          std::shared_ptr<const CDrawablePdf> previous);
     CPdfPrintJob MakePrintJob() const;
+    // The preview's pictures of the printer's chosen pages, made on a worker while the window
+    // answers (progress and "Mégse" once it lasts); false when cancelled or failed (error empty
+    // when cancelled).
+    bool MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made, QString& error) const;
     // One page at a time: at the page's foot (forward) or top, goes to the next page's top or the
     // previous page's foot; false where the page itself scrolls (or there is no page that way).
     bool TurnPageAtEdge(bool forward);
@@ -110,6 +117,7 @@ private:
     bool m_rejected = false;
     bool m_openCancelled = false;
     CDrawablePdf::SOptions m_loadOptions;
+    CPdfPrintJob::SOptions m_printOptions;
     // The drawable copy the view shows and the printer's pictures come from (null when none).
     std::shared_ptr<const CDrawablePdf> m_drawable;
 };

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPageLayout>
 #include <QPageRanges>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -29,6 +31,7 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -45,12 +48,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::function<void(int)>& PdfPrintPageHook()
-{
-    static std::function<void(int)> hook;
-    return hook;
-}
 
 // Thrown out of the PDF writer when the user cancels while it writes.
 struct SPdfPrintCancelled
@@ -190,20 +187,29 @@ private:
 // (some 32 MB at 300 dpi on A4, several copies a page: the engine's, the one on white, the PDF
 // engine's); the C library maps such blocks afresh and gives them back at each free, and touching
 // fresh memory page by page then costs more than drawing the page (three times the job's time
-// once the process has made and freed a drawable copy). Given back when the job ends.
+// once the process has made and freed a drawable copy). The library's settings cannot be read
+// back, so the first job to begin sets them and the last to end puts back the values the library
+// starts with (128 KiB for both; its own sliding of them after large frees stays off once they
+// were set, as after any setting) and hands what the jobs freed back to the system.
 class CKeepFreedMemory
 {
 public:
     CKeepFreedMemory()
     {
-        mallopt(M_MMAP_THRESHOLD, kLargest);
-        mallopt(M_TRIM_THRESHOLD, 16 * kLargest);
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (Holders()++ == 0) {
+            mallopt(M_MMAP_THRESHOLD, kLargest);
+            mallopt(M_TRIM_THRESHOLD, 16 * kLargest);
+        }
     }
     ~CKeepFreedMemory()
     {
-        // Where the library's own rule settles after large blocks were freed.
-        mallopt(M_TRIM_THRESHOLD, 2 * kLargest);
-        malloc_trim(0);
+        std::lock_guard<std::mutex> lock(Mutex());
+        if (--Holders() == 0) {
+            mallopt(M_MMAP_THRESHOLD, kLibraryDefault);
+            mallopt(M_TRIM_THRESHOLD, kLibraryDefault);
+            malloc_trim(0);
+        }
     }
     CKeepFreedMemory(const CKeepFreedMemory&) = delete;
     CKeepFreedMemory& operator=(const CKeepFreedMemory&) = delete;
@@ -211,6 +217,18 @@ public:
 private:
     // The largest block the library serves from its heap (its maximum for this setting).
     static constexpr int kLargest = 32 * 1024 * 1024;
+    // Both thresholds as the library starts.
+    static constexpr int kLibraryDefault = 128 * 1024;
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static int& Holders()
+    {
+        static int holders = 0;
+        return holders;
+    }
 };
 
 // Why the temporary folder did not take the job, in Hungarian, with the folder named.
@@ -224,117 +242,6 @@ QString TempFolderError(int code)
         return QString::fromUtf16(pdftext::kTempNotWritable).arg(folder);
     return QString::fromUtf16(pdftext::kTempFailed).arg(folder);
 }
-
-// The printer's CUPS queue: a job opened, the finished PDF sent in pieces on a connection of its
-// own, then closed; a failure on the way withdraws the job, so no part of it prints.
-class CCupsPrintQueue : public IPdfPrintQueue
-{
-public:
-    ~CCupsPrintQueue() override
-    {
-        if (m_job > 0 && !m_finished)
-            Cancel();
-        if (m_http)
-            httpClose(m_http);
-    }
-    bool Begin(const QPrinter& printer, QString& error) override
-    {
-        // CUPS takes the printer's name without its instance.
-        m_printer = printer.printerName().section(u'/', 0, 0).toLocal8Bit();
-        if (m_printer.isEmpty()) {
-            if (const char* fallback = cupsGetDefault())
-                m_printer = fallback;
-        }
-        if (m_printer.isEmpty()) {
-            error = QStringLiteral("A nyomtató nem indítható el.");
-            return false;
-        }
-        // The options Qt's own print engine gives a queue.
-        std::vector<std::pair<QByteArray, QByteArray>> options;
-        const QPageLayout layout = printer.pageLayout();
-        options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
-        if (printer.copyCount() > 1) {
-            options.emplace_back("copies", QByteArray::number(printer.copyCount()));
-            if (printer.collateCopies())
-                options.emplace_back("Collate", "True");
-        }
-        switch (printer.duplex()) {
-        case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
-        case QPrinter::DuplexAuto:
-            options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
-                                                                                         : "two-sided-short-edge");
-            break;
-        case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
-        case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
-        }
-        if (layout.orientation() == QPageLayout::Landscape)
-            options.emplace_back("landscape", "");
-        // The options the print dialog's job page set (name, value, name, value, ...).
-        if (QPrintEngine* engine = printer.printEngine()) {
-            const QStringList pairs = engine->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList();
-            for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
-                options.emplace_back(pairs[i].toLocal8Bit(), pairs[i + 1].toLocal8Bit());
-        }
-        std::vector<cups_option_t> cupsOptions;
-        for (auto& [name, value] : options)
-            cupsOptions.push_back(cups_option_t{name.data(), value.data()});
-        const QByteArray title = printer.docName().toLocal8Bit();
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-        if (!m_http) {
-            TracePrint(u"PDF print: no connection to the print server");
-            error = QStringLiteral("A nyomtató nem indítható el.");
-            return false;
-        }
-        m_job = cupsCreateJob(m_http, m_printer.constData(), title.constData(), int(cupsOptions.size()),
-                              cupsOptions.empty() ? nullptr : cupsOptions.data());
-        if (m_job <= 0) {
-            TracePrint(u"PDF print: the queue made no job: %S", QByteArray(cupsLastErrorString()));
-            error = QStringLiteral("A nyomtató nem indítható el.");
-            return false;
-        }
-        if (cupsStartDocument(m_http, m_printer.constData(), m_job, title.constData(), CUPS_FORMAT_PDF, 1) !=
-            HTTP_STATUS_CONTINUE) {
-            TracePrint(u"PDF print: the queue took no document: %S", QByteArray(cupsLastErrorString()));
-            Cancel();
-            error = QStringLiteral("A nyomtató nem indítható el.");
-            return false;
-        }
-        return true;
-    }
-    bool Write(const char* data, qint64 size) override
-    {
-        return cupsWriteRequestData(m_http, data, std::size_t(size)) == HTTP_STATUS_CONTINUE;
-    }
-    bool Finish() override
-    {
-        const ipp_status_t status = cupsFinishDocument(m_http, m_printer.constData());
-        if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-            TracePrint(u"PDF print: the queue refused the job: %S", QByteArray(cupsLastErrorString()));
-            return false;
-        }
-        m_finished = true;
-        return true;
-    }
-    void Cancel() override
-    {
-        if (m_job <= 0)
-            return;
-        // On a connection of its own: the document's may stand in a broken request.
-        if (http_t* http =
-                httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr)) {
-            if (!cupsCancelJob2(http, m_printer.constData(), m_job, 0))
-                TracePrint(u"PDF print: job %d not withdrawn: %S", m_job, QByteArray(cupsLastErrorString()));
-            httpClose(http);
-        }
-        m_job = 0;
-    }
-
-private:
-    QByteArray m_printer;
-    http_t* m_http = nullptr;
-    int m_job = 0;
-    bool m_finished = false;
-};
 
 // Runs work on a worker thread. Meanwhile this thread handles its events (the window paints, the
 // user's input waits) and, once the work lasts, shows a modal progress dialog whose "Mégse"
@@ -408,11 +315,135 @@ bool RunPdfPrintWork(CPdfPrintJob& job, QWidget* parent, const std::function<boo
     return result;
 }
 
+// The connection to the print server libcups is set to (the system's, or CUPS_SERVER's); null
+// when there is none.
+http_t* ConnectPrintServer()
+{
+    // The server first: naming it may set the port too ("host:port").
+    const char* server = cupsServer();
+    const int port = ippPort();
+    return httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+}
+
 } // namespace
 
-void CPdfPrintJob::SetPageHook(std::function<void(int done)> hook)
+CCupsPrintQueue::~CCupsPrintQueue()
 {
-    PdfPrintPageHook() = std::move(hook);
+    if (m_job > 0 && !m_finished)
+        Cancel();
+    if (m_http)
+        httpClose(m_http);
+}
+
+bool CCupsPrintQueue::Begin(const QPrinter& printer, QString& error)
+{
+    // CUPS takes the printer's name without its instance.
+    m_printer = printer.printerName().section(u'/', 0, 0).toLocal8Bit();
+    if (m_printer.isEmpty()) {
+        if (const char* fallback = cupsGetDefault())
+            m_printer = fallback;
+    }
+    if (m_printer.isEmpty()) {
+        error = QStringLiteral("A nyomtató nem indítható el.");
+        return false;
+    }
+    // The options Qt's own print engine gives a queue.
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+    if (printer.copyCount() > 1) {
+        options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                     : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    }
+    if (layout.orientation() == QPageLayout::Landscape)
+        options.emplace_back("landscape", "");
+    // The options the print dialog's job page set (name, value, name, value, ...).
+    if (QPrintEngine* engine = printer.printEngine()) {
+        const QStringList pairs = engine->property(QPrintEngine::PrintEnginePropertyKey(0xfe00)).toStringList();
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            options.emplace_back(pairs[i].toLocal8Bit(), pairs[i + 1].toLocal8Bit());
+    }
+    std::vector<cups_option_t> cupsOptions;
+    for (auto& [name, value] : options)
+        cupsOptions.push_back(cups_option_t{name.data(), value.data()});
+    const QByteArray title = printer.docName().toLocal8Bit();
+    m_http = ConnectPrintServer();
+    if (!m_http) {
+        TracePrint(u"PDF print: no connection to the print server");
+        error = QStringLiteral("A nyomtató nem indítható el.");
+        return false;
+    }
+    m_job = cupsCreateJob(m_http, m_printer.constData(), title.constData(), int(cupsOptions.size()),
+                          cupsOptions.empty() ? nullptr : cupsOptions.data());
+    if (m_job <= 0) {
+        TracePrint(u"PDF print: the queue made no job: %S", QByteArray(cupsLastErrorString()));
+        m_job = 0;
+        error = QStringLiteral("A nyomtató nem indítható el.");
+        return false;
+    }
+    if (cupsStartDocument(m_http, m_printer.constData(), m_job, title.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        TracePrint(u"PDF print: the queue took no document: %S", QByteArray(cupsLastErrorString()));
+        // A job without a document prints nothing, whether or not its withdrawal is confirmed.
+        Cancel();
+        error = QStringLiteral("A nyomtató nem indítható el.");
+        return false;
+    }
+    return true;
+}
+
+bool CCupsPrintQueue::Write(const char* data, qint64 size)
+{
+    return cupsWriteRequestData(m_http, data, std::size_t(size)) == HTTP_STATUS_CONTINUE;
+}
+
+bool CCupsPrintQueue::Finish()
+{
+    const ipp_status_t status = cupsFinishDocument(m_http, m_printer.constData());
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        TracePrint(u"PDF print: the queue refused the job: %S", QByteArray(cupsLastErrorString()));
+        return false;
+    }
+    m_finished = true;
+    return true;
+}
+
+bool CCupsPrintQueue::Cancel()
+{
+    if (m_job <= 0)
+        return true;
+    const int job = m_job;
+    m_job = 0;
+    // On a connection of its own: the document's may stand in a broken request.
+    http_t* http = ConnectPrintServer();
+    if (!http) {
+        TracePrint(u"PDF print: job %d not withdrawn: no connection to the print server", job);
+        return false;
+    }
+    // The server's answer: a successful status (0 and the few above it) withdrew the job.
+    const ipp_status_t status = cupsCancelJob2(http, m_printer.constData(), job, 0);
+    httpClose(http);
+    if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        TracePrint(u"PDF print: job %d not withdrawn: %S", job, QByteArray(cupsLastErrorString()));
+        return false;
+    }
+    TracePrint(u"PDF print: job %d withdrawn", job);
+    return true;
+}
+
+QString CCupsPrintQueue::PrinterName() const
+{
+    return QString::fromLocal8Bit(m_printer);
 }
 
 bool CPdfPrintJob::Cancel()
@@ -428,10 +459,40 @@ bool CPdfPrintJob::BeginHandOver()
 }
 
 CPdfPrintJob::CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage,
-                           std::shared_ptr<const CDrawablePdf> drawable)
+                           std::shared_ptr<const CDrawablePdf> drawable, SOptions options)
     : m_sourcePath(std::move(sourcePath)), m_password(std::move(password)), m_pageCount(pageCount),
-      m_currentPage(currentPage), m_drawable(std::move(drawable))
+      m_currentPage(currentPage), m_drawable(std::move(drawable)), m_options(std::move(options))
 {
+}
+
+std::shared_ptr<const CDrawablePdf> CPdfPrintJob::Drawable()
+{
+    // A job without a view (the Word preview's) prints what a view of its file would show.
+    if (!m_drawable) {
+        CDrawablePdf::SOptions options;
+        options.cancelled = [this] { return Cancelled(); };
+        m_drawable = CDrawablePdf::Prepare(m_sourcePath, m_password, options);
+    }
+    return m_drawable;
+}
+
+void CPdfPrintJob::PageDone(int done)
+{
+    m_done = done;
+    if (m_options.pageDone)
+        m_options.pageDone(done);
+}
+
+void CPdfPrintJob::NoteLeftOut(const std::vector<int>& pages)
+{
+    // The view's own words where it names pages it cannot read; else those pages, in the same words.
+    m_note = m_drawable ? m_drawable->PagesNotShown() : QString();
+    if (m_note.isEmpty() && !pages.empty()) {
+        std::vector<int> fromOne;
+        for (int page : pages)
+            fromOne.push_back(page + 1);
+        m_note = CDrawablePdf::PagesUnreadableText(fromOne);
+    }
 }
 
 std::vector<int> CPdfPrintJob::ChosenPages(const QPrinter& printer) const
@@ -513,10 +574,10 @@ void RelinkPageDestinations(const std::vector<QPDFPageObjectHelper>& sourcePages
     }
 }
 
-// A form whose fields the copied pages show keeps them: the copy gets an /AcroForm listing the
-// fields of the copied widgets (each field's topmost parent) with the source form's defaults, and
-// asks readers to draw the fields from their values (a page copied alone carries its widgets but
-// no form, and a value without an appearance of its own would then show empty).
+// A form whose fields the copied pages still carry (the view's copy draws them into the pages,
+// except where the form asks readers to draw them) keeps them: the copy gets an /AcroForm listing
+// the fields of the copied widgets (each field's topmost parent) with the form's defaults and its
+// own /NeedAppearances (a page copied alone carries its widgets but no form).
 void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& copied)
 {
     QPDFObjectHandle form = source.getRoot().getKey("/AcroForm");
@@ -546,9 +607,7 @@ void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& co
         return;
     QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
     kept.replaceKey("/Fields", fields);
-    // Readers draw the fields from their values: an appearance a tool left stale shows no old value.
-    kept.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
-    for (const char* key : {"/DA", "/DR", "/Q"}) {
+    for (const char* key : {"/DA", "/DR", "/Q", "/NeedAppearances"}) {
         QPDFObjectHandle value = form.getKey(key);
         if (value.isNull())
             continue;
@@ -561,17 +620,26 @@ void KeepForm(QPDF& source, QPDF& out, const std::map<int, QPDFObjectHandle>& co
 
 } // namespace
 
-QString CPdfPrintJob::CopySource() const
-{
-    // The file the view shows, as it was when the view read it (not a file put in its place since).
-    const QString shown = m_drawable ? m_drawable->OriginalPath() : QString();
-    return shown.isEmpty() ? m_sourcePath : shown;
-}
-
 bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QString& error, bool* unreadable)
 {
     if (unreadable)
         *unreadable = false;
+    m_note.clear();
+    const int count = int(pages.size());
+    m_total = 2 * count;
+    // The copy the view shows: the fields and marks as drawn there, the pages it shows, the file
+    // as it was read at the open.
+    const std::shared_ptr<const CDrawablePdf> drawable = Drawable();
+    if (Cancelled())
+        return false;
+    if (!drawable || drawable->Status() != CDrawablePdf::EStatus::Ready) {
+        error = drawable && !drawable->Reason().isEmpty()
+                    ? drawable->Reason()
+                    : QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
+        if (unreadable)
+            *unreadable = !drawable || drawable->Status() == CDrawablePdf::EStatus::Unreadable;
+        return false;
+    }
     // The library's own words go to the trace; the user reads why in Hungarian.
     const auto cannotRead = [&](const char* why) {
         TracePrint(u"PDF copy failed: %s: %S", m_sourcePath, QByteArray(why));
@@ -579,12 +647,17 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         if (unreadable)
             *unreadable = true;
     };
-    const int count = int(pages.size());
-    m_total = 2 * count;
+    const std::vector<int> notShown = drawable->UnreadablePages();
     try {
-        std::shared_ptr<QPDF> source = OpenPdfWithPassword(CopySource(), m_password);
+        std::shared_ptr<QPDF> source = OpenPdfWithPassword(drawable->DrawPath(), m_password);
         source->pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
+        // A copy whose pages this library reads otherwise than the view (a page it takes for
+        // null, a page tree it repairs differently) would print other pages than those shown.
+        if (m_pageCount > 0 && int(sourcePages.size()) != m_pageCount) {
+            cannotRead("the copy's pages differ from the pages shown");
+            return false;
+        }
         QPDF out;
         out.setSuppressWarnings(true);
         out.emptyPDF();
@@ -592,28 +665,39 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         // Each source page is copied once; a page printed again is a shallow copy sharing its
         // contents and resources.
         std::map<int, QPDFObjectHandle> copied;
+        std::vector<int> leftOut;
         for (int i = 0; i < count; ++i) {
             if (Cancelled())
                 return false;
             const int page = pages[std::size_t(i)];
-            if (page >= 0 && page < int(sourcePages.size())) {
+            if (page >= 0 && std::find(notShown.begin(), notShown.end(), page) != notShown.end()) {
+                leftOut.push_back(page);
+            } else if (page >= 0 && page < int(sourcePages.size())) {
+                QPDFObjectHandle sourcePage = sourcePages[std::size_t(page)].getObjectHandle();
+                if (!sourcePage.isDictionary()) {
+                    cannotRead("a page of the copy is no page");
+                    return false;
+                }
                 QPDFObjectHandle handle;
                 auto it = copied.find(page);
                 if (it == copied.end()) {
-                    handle = out.copyForeignObject(sourcePages[std::size_t(page)].getObjectHandle());
+                    handle = out.copyForeignObject(sourcePage);
                     copied.emplace(page, handle);
                 } else {
                     handle = out.makeIndirectObject(it->second.shallowCopy());
                 }
                 outPages.addPage(QPDFPageObjectHelper(handle), false);
             }
-            m_done = i + 1;
-            if (PdfPrintPageHook())
-                PdfPrintPageHook()(i + 1);
+            PageDone(i + 1);
         }
         RelinkPageDestinations(sourcePages, copied);
         KeepForm(*source, out, copied);
+        NoteLeftOut(leftOut);
         if (copied.empty()) {
+            if (!leftOut.empty()) {
+                error = m_note;
+                return false;
+            }
             // The copy reads fewer pages than the viewer shows.
             cannotRead("no chosen page in the page tree");
             return false;
@@ -641,87 +725,151 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     return false;
 }
 
+namespace {
+
+enum class EPagePicture
+{
+    Drawn,  // the page's picture
+    Empty,  // a blank back (-1): a sheet without a picture
+    LeftOut // a page the engine cannot draw: no sheet
+};
+
+// The page's picture at dpi, on white (a plain picture is what the paper gets), and its place in
+// the printable area target of a device of deviceDpi.
+EPagePicture PagePicture(QPdfDocument& pdf, const std::vector<int>& notShown, int page, const QRect& target,
+                         int deviceDpi, int dpi, bool gray, QImage& flat, QRectF& placed)
+{
+    flat = QImage();
+    if (page < 0)
+        return EPagePicture::Empty;
+    if (page >= pdf.pageCount() || std::find(notShown.begin(), notShown.end(), page) != notShown.end())
+        return EPagePicture::LeftOut;
+    const QSizeF points = pdf.pagePointSize(page);
+    if (!(points.width() > 0 && points.height() > 0))
+        return EPagePicture::LeftOut;
+    QSizeF place = points * deviceDpi / 72.0;
+    place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
+    const int pictureDpi = std::clamp(dpi, 1, deviceDpi);
+    const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
+    const QImage rendered = pdf.render(page, pixels);
+    if (rendered.isNull()) {
+        TracePrint(u"PDF print: page %d not drawn", page + 1);
+        return EPagePicture::LeftOut;
+    }
+    flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter onWhite(&flat);
+        onWhite.drawImage(0, 0, rendered);
+    }
+    placed = QRectF(QPointF(target.topLeft()), place);
+    return EPagePicture::Drawn;
+}
+
+} // namespace
+
+CPdfPrintJob::SSheet CPdfPrintJob::SheetOf(QPrinter& printer)
+{
+    return SSheet{QRect(0, 0, printer.width(), printer.height()), std::max(1, printer.resolution()),
+                  printer.colorMode() == QPrinter::GrayScale};
+}
+
+bool CPdfPrintJob::MakePreviewPages(const SSheet& sheet, const std::vector<int>& pages, int dpi,
+                                    std::vector<SPreviewPage>& made, QString& error)
+{
+    made.clear();
+    m_note.clear();
+    const int count = int(pages.size());
+    m_total = count;
+    m_done = 0;
+    const std::shared_ptr<const CDrawablePdf> drawable = Drawable();
+    if (Cancelled())
+        return false;
+    // A document of this thread (the view's own belongs to the window's thread) over the copy the
+    // view shows: form fields and annotations drawn as there.
+    QPdfDocument pdf;
+    if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
+        error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
+        return false;
+    }
+    const std::vector<int> notShown = drawable->UnreadablePages();
+    const CKeepFreedMemory keepFreed;
+    std::vector<int> leftOut;
+    for (int i = 0; i < count; ++i) {
+        if (Cancelled())
+            return false;
+        SPreviewPage page;
+        if (PagePicture(pdf, notShown, pages[std::size_t(i)], sheet.target, sheet.resolution, dpi, sheet.gray,
+                        page.picture, page.place) == EPagePicture::LeftOut)
+            leftOut.push_back(pages[std::size_t(i)]);
+        else
+            made.push_back(std::move(page));
+        PageDone(i + 1);
+    }
+    NoteLeftOut(leftOut);
+    if (made.empty()) {
+        error = m_note;
+        return false;
+    }
+    return true;
+}
+
+bool CPdfPrintJob::DrawPreviewPages(QPrinter& printer, const std::vector<SPreviewPage>& made, QString& error)
+{
+    // Beginning a painter on a preview's printer drops the pages it had: only on the thread that
+    // shows them, with no event handled until the preview has the new ones.
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = QStringLiteral("A nyomtató nem indítható el.");
+        return false;
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (i > 0)
+            printer.newPage();
+        // The preview's picture keeps the image itself (shared, not copied).
+        if (!made[i].picture.isNull())
+            painter.drawImage(made[i].place, made[i].picture);
+    }
+    return painter.end();
+}
+
 bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages, int dpi, QString& error)
 {
+    // A print preview only records the pages: made, then drawn into it, both here.
+    const QPaintEngine* engine = printer.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Picture && !m_queue) {
+        std::vector<SPreviewPage> made;
+        return MakePreviewPages(SheetOf(printer), pages, dpi, made, error) && DrawPreviewPages(printer, made, error);
+    }
+    m_note.clear();
     const int count = int(pages.size());
     // Half the progress makes the pictures, half hands them to the printer.
     m_total = 2 * count;
     m_done = 0;
     // A document of this thread (the view's own belongs to the window's thread) over the drawable
     // copy: form fields and annotations drawn as a reader shows them.
-    const std::shared_ptr<const CDrawablePdf> drawable =
-        m_drawable ? m_drawable : CDrawablePdf::Prepare(m_sourcePath, m_password);
+    const std::shared_ptr<const CDrawablePdf> drawable = Drawable();
+    if (Cancelled())
+        return false;
     QPdfDocument pdf;
     if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
         error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
         return false;
     }
-    // The page's picture at dpi, on white (a plain picture is what the paper gets), and its place
-    // in the printable area target of a device of deviceDpi; a null picture for an empty page.
-    // False when the engine cannot draw the page: that is no blank sheet.
+    const std::vector<int> notShown = drawable->UnreadablePages();
     const bool gray = printer.colorMode() == QPrinter::GrayScale;
-    const auto picture = [&](int page, const QRect& target, int deviceDpi, QImage& flat, QRectF& placed) {
-        flat = QImage();
-        if (page < 0 || page >= pdf.pageCount())
-            return true;
-        QSizeF place = pdf.pagePointSize(page) * deviceDpi / 72.0;
-        place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
-        const int pictureDpi = std::clamp(dpi, 1, deviceDpi);
-        const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
-        const QImage rendered = pdf.render(page, pixels);
-        if (rendered.isNull()) {
-            error = QString::fromUtf16(pdftext::kPageNotDrawn).arg(page + 1).arg(m_sourcePath);
-            return false;
-        }
-        flat = QImage(rendered.size(), gray ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        {
-            QPainter onWhite(&flat);
-            onWhite.drawImage(0, 0, rendered);
-        }
-        placed = QRectF(QPointF(target.topLeft()), place);
-        return true;
-    };
-    const auto pageDone = [&](int done) {
-        m_done = done;
-        if (PdfPrintPageHook())
-            PdfPrintPageHook()(done);
-    };
     const CKeepFreedMemory keepFreed;
 
-    // A print preview only records the pages: they are drawn into it one by one.
-    const QPaintEngine* engine = printer.paintEngine();
-    if (engine && engine->type() == QPaintEngine::Picture && !m_queue) {
-        QPainter painter;
-        if (!painter.begin(&printer)) {
-            error = QStringLiteral("A nyomtató nem indítható el.");
-            return false;
-        }
-        const QRect target(0, 0, printer.width(), printer.height());
-        for (int i = 0; i < count; ++i) {
-            if (Cancelled())
-                return false;
-            if (i > 0)
-                printer.newPage();
-            QImage flat;
-            QRectF placed;
-            if (!picture(pages[std::size_t(i)], target, std::max(1, printer.resolution()), flat, placed))
-                return false;
-            if (!flat.isNull())
-                painter.drawImage(placed, flat);
-            pageDone(count + i + 1);
-        }
-        return painter.end();
-    }
-
-    // Any other printer: the job made whole first, in a file of our own, as a PDF laid out as the
-    // printer's pages. A print engine cannot take back what it was given (ending its painter
-    // submits the job) nor tells of a short write, so the printer is not touched until then.
+    // The job made whole first, in a file of our own, as a PDF laid out as the printer's pages. A
+    // print engine cannot take back what it was given (ending its painter submits the job) nor
+    // tells of a short write, so the printer is not touched until then.
     CPdfJobFile job;
     if (!job.Create()) {
         error = TempFolderError(job.Error());
         return false;
     }
+    std::vector<int> leftOut;
+    int sheets = 0;
     {
         QPdfWriter writer(&job);
         writer.setResolution(std::max(1, printer.resolution()));
@@ -740,25 +888,34 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
         for (int i = 0; i < count; ++i) {
             if (Cancelled() || job.Error() != 0)
                 break;
-            if (i > 0 && !writer.newPage()) {
+            QImage flat;
+            QRectF placed;
+            if (PagePicture(pdf, notShown, pages[std::size_t(i)], target, writer.resolution(), dpi, gray, flat,
+                            placed) == EPagePicture::LeftOut) {
+                // No sheet for a page the view cannot show.
+                leftOut.push_back(pages[std::size_t(i)]);
+                PageDone(i + 1);
+                continue;
+            }
+            if (sheets > 0 && !writer.newPage()) {
                 painter.end();
                 error = job.Error() != 0 ? TempFolderError(job.Error()) : QString::fromUtf16(kFailed);
                 return false;
             }
-            QImage flat;
-            QRectF placed;
-            if (!picture(pages[std::size_t(i)], target, writer.resolution(), flat, placed)) {
-                painter.end();
-                return false;
-            }
+            ++sheets;
             if (!flat.isNull())
                 painter.drawImage(placed, flat);
-            pageDone(i + 1);
+            PageDone(i + 1);
         }
         painter.end();
     }
     if (Cancelled())
         return false;
+    NoteLeftOut(leftOut);
+    if (sheets == 0) {
+        error = m_note.isEmpty() ? QString::fromUtf16(kFailed) : m_note;
+        return false;
+    }
     if (!job.Whole()) {
         error = TempFolderError(job.Error());
         return false;
@@ -781,7 +938,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
             if (!take(piece.constData(), end - offset))
                 return false;
             offset = end;
-            pageDone(count + i + 1);
+            PageDone(count + i + 1);
         }
         return true;
     };
@@ -802,9 +959,17 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     if (!queue->Begin(printer, error))
         return false;
     if (!handOver([&](const char* data, qint64 bytes) { return queue->Write(data, bytes); }) || !queue->Finish()) {
-        // A job cut on its way is withdrawn, not submitted with the pages it got so far.
-        queue->Cancel();
-        error = QString::fromUtf16(pdftext::kHandOverFailed);
+        // A job cut on its way is withdrawn, not submitted with the pages it got so far; where the
+        // queue does not confirm that, the user is told where to look for it.
+        if (queue->Cancel()) {
+            error = QString::fromUtf16(pdftext::kHandOverFailed);
+        } else {
+            QString name = queue->PrinterName();
+            if (name.isEmpty())
+                name = printer.printerName();
+            error = QString::fromUtf16(pdftext::kHandOverNotWithdrawn)
+                        .arg(name.isEmpty() ? QStringLiteral("alapértelmezett") : name);
+        }
         return false;
     }
     return true;
@@ -836,8 +1001,8 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
         bool unreadable = false;
         if (CopyPages(pages, pdf, workError, &unreadable))
             return true;
-        // A source the copy cannot read but the viewer shows (a damaged cross-reference it
-        // repairs): the pages' pictures, as a printer would get them.
+        // A copy this library cannot read as the viewer does (a damaged cross-reference the
+        // engine repairs, a page it takes for null): the pages' pictures, as a printer gets them.
         if (!unreadable || Cancelled())
             return false;
         TracePrint(u"PDF print to a file: the pages' pictures instead of the pages");

@@ -489,8 +489,10 @@ bool UnknownStandardProtection(QPDF& pdf)
     }
 }
 
-// "A PDF fájl 2., 4. és 7. oldala nem olvasható…" for the pages (from 1), at most the first 20.
-QString PagesUnreadableText(const std::vector<int>& pages)
+} // namespace
+
+// At most the first 20 pages are named.
+QString CDrawablePdf::PagesUnreadableText(const std::vector<int>& pages)
 {
     QStringList places;
     for (std::size_t i = 0; i < pages.size() && i < 20; ++i)
@@ -502,6 +504,8 @@ QString PagesUnreadableText(const std::vector<int>& pages)
         list = places.mid(0, places.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" és ") + places.last();
     return QString::fromUtf16(pdftext::kPagesUnreadable).arg(list);
 }
+
+namespace {
 
 // The private folders' names in the temporary folder, and the lock file in each that its program
 // holds while it runs.
@@ -557,6 +561,16 @@ void CDrawablePdf::SetEngineProbeProgram(const QString& program)
 void CDrawablePdf::AddRemark(CDrawablePdf& drawable, const QString& remark)
 {
     drawable.m_remark = drawable.m_remark.isEmpty() ? remark : drawable.m_remark + u'\n' + remark;
+}
+
+void CDrawablePdf::NotePagesNotShown(CDrawablePdf& drawable, const std::vector<int>& pages, bool inCopy)
+{
+    drawable.m_pagesNotShown = PagesUnreadableText(pages);
+    drawable.m_unreadablePages.clear();
+    if (inCopy)
+        for (int page : pages)
+            drawable.m_unreadablePages.push_back(page - 1);
+    AddRemark(drawable, drawable.m_pagesNotShown);
 }
 
 CDrawablePdf::~CDrawablePdf()
@@ -723,7 +737,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         case EEngine::Shown:
             result->m_drawPath = result->m_engineCopy;
             if (!engineUnreadable.empty())
-                AddRemark(*result, PagesUnreadableText(engineUnreadable));
+                NotePagesNotShown(*result, engineUnreadable, true);
             return finish(EStatus::Ready);
         case EEngine::NoSpace:
             return noSpace();
@@ -779,7 +793,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             }
             if (walk.pages.empty())
                 return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
-            AddRemark(*result, PagesUnreadableText(walk.unreadable));
+            NotePagesNotShown(*result, walk.unreadable, false);
         }
         const std::vector<QPDFObjectHandle>& pages = walk.pages;
         root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
@@ -855,6 +869,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     // Second road: a file only the engine repairs.
     result->m_qpdfCannotRead = true;
     result->m_remark.clear();
+    result->m_pagesNotShown.clear();
     try {
         return engineResult(tryEngine());
     } catch (const SCancelled&) {

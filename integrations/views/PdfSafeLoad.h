@@ -107,6 +107,14 @@ public:
     // copies its pages): a path to the descriptor kept open since, which still reads that file when
     // another was put in its place on disk. Empty when the status is not Ready.
     QString OriginalPath() const;
+    // The pages (from 0) of the drawable copy that the engine cannot draw (they stand in it, and
+    // the remark names them); empty when none.
+    std::vector<int> UnreadablePages() const { return m_unreadablePages; }
+    // The remark's words on pages that cannot be read (left out of the copy, or standing in it
+    // undrawable); empty when there are none.
+    QString PagesNotShown() const { return m_pagesNotShown; }
+    // "A PDF fájl 2., 4. és 7. oldala nem olvasható…" for the pages (from 1).
+    static QString PagesUnreadableText(const std::vector<int>& pages);
 
     // The engine's separate load (for files qpdf cannot read) is stopped after this many
     // milliseconds where the caller passes no limit; 0 restores the default.
@@ -123,6 +131,8 @@ public:
 private:
     CDrawablePdf() = default;
     static void AddRemark(CDrawablePdf& drawable, const QString& remark);
+    // Adds the remark on unreadable pages (from 1); inCopy: they stand in the drawable copy.
+    static void NotePagesNotShown(CDrawablePdf& drawable, const std::vector<int>& pages, bool inCopy);
 
     EStatus m_status = EStatus::Unreadable;
     QString m_reason;
@@ -138,4 +148,6 @@ private:
     bool m_qpdfCannotRead = false;
     // The user's file as it was when Prepare read it (shared with a later try of the same open).
     std::shared_ptr<QFile> m_original;
+    std::vector<int> m_unreadablePages;
+    QString m_pagesNotShown;
 };

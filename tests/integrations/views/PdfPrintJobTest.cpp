@@ -1,14 +1,15 @@
 // The PDF print job's hand-over: a printer's queue gets a job only whole (a queue failing on the
 // way has the job withdrawn), a full temporary folder leaves the queue and the chosen file as they
-// were, a print to a file prints the pages the view shows (also once another file was put in its
-// place on disk) and a form's values, which a second PDF library (poppler's pdftoppm) draws from
-// the printed file.
+// were, a print to a file prints the pages and the drawing the view shows (also once the file was
+// replaced on disk), which a second PDF reader (poppler) reads in the printed file, and pages the
+// view cannot show are left out with its words.
 
 #include "core/PdfTexts.h"
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
 #include "integrations/views/PdfSafeLoad.h"
+#include "tests/integrations/views/FakeWebViewHost.h"
 #include "tests/integrations/views/PdfTestFiles.h"
 #include "tests/support/TestSupport.h"
 
@@ -95,7 +96,11 @@ public:
         finished = !refuseFinish;
         return finished;
     }
-    void Cancel() override { cancelled = true; }
+    bool Cancel() override
+    {
+        cancelled = true;
+        return true;
+    }
 
     bool refuseBegin = false;
     int failAtWrite = 0;
@@ -249,30 +254,273 @@ TEST_F(PdfPrintJobTest, AFullTemporaryFolderLeavesTheQueueAndTheFileAsTheyWere)
     EXPECT_EXIT(fill(), ::testing::ExitedWithCode(0), "");
 }
 
+// A page (from 1) of a PDF file as poppler draws it at 72 dpi (a pixel a point).
+QImage PopplerPicture(const QString& pdf, const QString& prefix, int page = 1)
+{
+    QProcess pdftoppm;
+    pdftoppm.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page),
+                                   u"-singlefile"_s, u"-png"_s, pdf, prefix});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm (poppler-utils) did not draw " << pdf.toStdString();
+        return QImage();
+    }
+    return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
+}
+
+// What poppler (the second reader) reads in a PDF file: its text, page by page (form feeds
+// between pages), and the size of its first page in points.
+QString PopplerText(const QString& pdf)
+{
+    QProcess pdftotext;
+    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+    if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext (poppler-utils) did not read " << pdf.toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+struct SPopplerInfo
+{
+    int pages = 0;
+    QString pageSize;
+};
+
+SPopplerInfo PopplerInfo(const QString& pdf)
+{
+    QProcess pdfinfo;
+    pdfinfo.start(u"pdfinfo"_s, {pdf});
+    SPopplerInfo info;
+    if (!pdfinfo.waitForFinished(60000) || pdfinfo.exitCode() != 0) {
+        ADD_FAILURE() << "pdfinfo (poppler-utils) did not read " << pdf.toStdString();
+        return info;
+    }
+    for (const QString& line : QString::fromUtf8(pdfinfo.readAllStandardOutput()).split(u'\n')) {
+        if (line.startsWith(u"Pages:"))
+            info.pages = line.mid(6).trimmed().toInt();
+        if (line.startsWith(u"Page size:"))
+            info.pageSize = line.mid(10).trimmed().section(u" pts"_s, 0, 0);
+    }
+    return info;
+}
+
+// The view of a file, shown as the user opens it.
+struct SOpenView
+{
+    explicit SOpenView(const QString& path) : view(&doc, nullptr)
+    {
+        opened = doc.OnOpenDocument(path);
+        view.resize(500, 600);
+        view.show();
+        shown = opened && view.OnInitialUpdate();
+    }
+    CAdobeReaderDoc doc;
+    CAdobeReaderView view;
+    bool opened = false;
+    bool shown = false;
+};
+
 // A print to a file prints what the view shows, also when the file was replaced on disk since it
-// was opened (here by a one-page document of other text).
+// was opened (here by a one-page document of other text): put in its place, or written over in
+// place (the same file on disk, as a copy over it leaves it).
 TEST_F(PdfPrintJobTest, APrintToAFilePrintsWhatTheViewShows)
 {
-    const QString path = WriteBarsPdf(folder.Path(u"irat.pdf"_s), 3);
-    CAdobeReaderDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(path));
-    CAdobeReaderView view(&doc, nullptr);
-    view.resize(500, 600);
-    view.show();
-    ASSERT_TRUE(view.OnInitialUpdate());
-    const QString other = WriteBarsPdf(folder.Path(u"masik.pdf"_s), 1, u"másik irat"_s);
-    ASSERT_TRUE(QFile::remove(path));
-    ASSERT_TRUE(QFile::rename(other, path));
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written over in place" : "another file put in its place");
+        const QString path = WriteBarsPdf(folder.Path(u"irat%1.pdf"_s.arg(int(inPlace))), 3);
+        SOpenView open(path);
+        ASSERT_TRUE(open.shown);
+        const QString other = WriteBarsPdf(folder.Path(u"masik.pdf"_s), 1, u"másik irat"_s);
+        if (inPlace) {
+            QFile target(path);
+            ASSERT_TRUE(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            target.write(testsupport::ReadAll(other));
+        } else {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(other, path));
+        }
 
+        QPrinter printer(QPrinter::HighResolution);
+        const QString printed = folder.Path(u"nyomtatott%1.pdf"_s.arg(int(inPlace)));
+        SetUpPrinter(printer, printed);
+        ASSERT_TRUE(open.view.PrintTo(&printer));
+        QPdfDocument check;
+        ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
+        ASSERT_EQ(check.pageCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(check.getAllText(i).text().simplified(), u"%1. oldal"_s.arg(i + 1));
+        EXPECT_EQ(PopplerText(printed).simplified(), u"1. oldal 2. oldal 3. oldal"_s);
+    }
+}
+
+// A PDF string of the text in UTF-16 (as a form's value with letters beyond Latin-1 is written).
+QByteArray Utf16String(const QString& text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar ch : text)
+        hex += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
+    return hex + ">";
+}
+
+// Files whose print to a file went wrong: a page taking its size and font from the page tree; a
+// page qpdf takes for null (its /Rotate past any integer) that the engine draws; a form whose
+// amount its maker drew formatted, whose check box's drawing is stale (its value says on) and
+// whose name has ő and Ű with no drawing at all (the form asks no reader to draw its fields).
+// Printed from the view, poppler reads in the printed file what the view shows.
+TEST_F(PdfPrintJobTest, APrintToAFileHoldsThePagesAndDrawingTheViewShows)
+{
+    const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const QByteArray inherited = MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 400] /Resources << /Font << /F1 4 0 R >> >> >>",
+        "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>",
+        helvetica,
+        Stream({}, "BT /F1 24 Tf 20 300 Td (OROKOLT) Tj ET"),
+    });
+    const auto textPage = [](int parent, int contents, const QByteArray& extra = {}) {
+        return "<< /Type /Page /Parent " + QByteArray::number(parent) + " 0 R /MediaBox [0 0 300 400] " + extra +
+               " /Resources << /Font << /F1 9 0 R >> >> /Contents " + QByteArray::number(contents) + " 0 R >>";
+    };
+    const auto words = [](const QByteArray& text) { return Stream({}, "BT /F1 24 Tf 20 300 Td (" + text + ") Tj ET"); };
+    const QByteArray nullPage = MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+        textPage(2, 6),
+        textPage(2, 7, "/Rotate 99999999999999999999999"),
+        textPage(2, 8),
+        words("ELSO"),
+        words("MASODIK"),
+        words("HARMADIK"),
+        helvetica,
+    });
+    const QByteArray form = MakePdf({
+        "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /DA (/Helv 0 Tf 0 g) "
+        "/DR << /Font << /Helv 7 0 R >> >> >> >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R 6 0 R] >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (osszeg) /V (1234.5) /DA (/Helv 18 Tf 0 g) /F 4 /P 3 0 R "
+        "/Rect [10 240 290 270] /AA << /F << /S /JavaScript /JS (AFNumber_Format\(2, 3, 0, 0, \" Ft\", false\);) >> >> "
+        "/AP << /N 8 0 R >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Btn /T (jelolt) /V /Yes /AS /Off /F 4 /P 3 0 R "
+        "/Rect [10 150 50 190] /AP << /N << /Yes 9 0 R /Off 10 0 R >> >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nev) /V " + Utf16String(u"Kőbányai Űr"_s) +
+            " /DA (/Helv 18 Tf 0 g) /F 4 /P 3 0 R /Rect [10 60 290 90] >>",
+        helvetica,
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 280 30] /Resources << /Font << /Helv 7 0 R >> >>",
+               "/Tx BMC q BT 0 g /Helv 18 Tf 4 8 Td (1 234,50 Ft) Tj ET Q EMC"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", "0 g 0 0 40 40 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 40 40]", ""),
+    });
+    struct Case
+    {
+        const char* name;
+        QByteArray content;
+        int pages;
+        QString pageSize;       // as poppler gives it
+        QStringList texts;      // poppler's text holds each
+        QStringList notTexts;   // and none of these
+        bool checkBoxOn = false;
+    };
+    const Case cases[] = {
+        {"örökölt méret és betű", inherited, 1, u"300 x 400"_s, {u"OROKOLT"_s}, {}},
+        // qpdf cannot copy that page: the pages' pictures, on the printer's paper.
+        {"a qpdf-nek null oldal", nullPage, 3, u"595 x 842"_s, {}, {}},
+        {"űrlap", form, 1, u"300 x 300"_s, {u"1 234,50 Ft"_s, u"Kőbányai Űr"_s}, {u"1234.5"_s}, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        SOpenView open(folder.Write(u"forras%1.pdf"_s.arg(n), c.content));
+        ASSERT_TRUE(open.shown);
+        ASSERT_EQ(open.view.PdfDocument()->pageCount(), c.pages);
+        ASSERT_TRUE(open.view.Remark().isEmpty()) << open.view.Remark().toStdString();
+        const QString printed = folder.Path(u"nyomtatva%1.pdf"_s.arg(n));
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, printed);
+        ASSERT_TRUE(open.view.PrintTo(&printer));
+        const SPopplerInfo info = PopplerInfo(printed);
+        EXPECT_EQ(info.pages, c.pages);
+        EXPECT_EQ(info.pageSize, c.pageSize);
+        const QString text = PopplerText(printed);
+        for (const QString& expected : c.texts)
+            EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+        for (const QString& wrong : c.notTexts)
+            EXPECT_FALSE(text.contains(wrong)) << text.toStdString();
+        // Every page shows ink where the view shows it (the null page's words too).
+        for (int page = 0; page < c.pages; ++page) {
+            const QImage picture = PopplerPicture(printed, folder.Path(u"lap%1-%2"_s.arg(n).arg(page)), page + 1);
+            EXPECT_GT(pdftestfiles::DarkPixels(picture), 20) << "page " << page + 1;
+            if (c.checkBoxOn) {
+                // The check box at 10–50 × 150–190 points (from the foot) as its value says.
+                EXPECT_LT(qGray(picture.pixel(30, 300 - 170)), 64);
+            }
+        }
+        // No reader is asked to draw the fields anew where the source did not ask it.
+        QPDF check;
+        check.processFile(QFile::encodeName(printed).constData());
+        QPDFObjectHandle acroForm = check.getRoot().getKey("/AcroForm");
+        EXPECT_FALSE(acroForm.isDictionary() && acroForm.getKey("/NeedAppearances").isBool() &&
+                     acroForm.getKey("/NeedAppearances").getBoolValue());
+    }
+}
+
+// Pages the view names as unreadable are left out of a print to a file and of a printer's
+// pictures, with the view's own words; the other pages print. Here the engine reads four pages of
+// which it cannot draw the last (a page object that is missing), and qpdf takes the second for
+// null: the view shows the engine's reading with the fourth page named.
+TEST_F(PdfPrintJobTest, PagesTheViewCannotShowAreLeftOutWithItsWords)
+{
+    const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+    const auto textPage = [](int contents, const QByteArray& extra = {}) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] " + extra +
+               " /Resources << /Font << /F1 3 0 R >> >> /Contents " + QByteArray::number(contents) + " 0 R >>";
+    };
+    const auto words = [](const QByteArray& text) { return Stream({}, "BT /F1 24 Tf 20 300 Td (" + text + ") Tj ET"); };
+    const QString path = folder.Write(u"hianyos.pdf"_s,
+                                      MakePdf({
+                                          "<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R 20 0 R] /Count 4 >>",
+                                          helvetica,
+                                          textPage(7),
+                                          textPage(8, "/Rotate 99999999999999999999999"),
+                                          textPage(9),
+                                          words("ELSO"),
+                                          words("MASODIK"),
+                                          words("HARMADIK"),
+                                      }));
+    viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
+    SOpenView open(path);
+    ASSERT_TRUE(open.shown);
+    const QString remark = CDrawablePdf::PagesUnreadableText({4});
+    ASSERT_EQ(open.view.Remark(), remark);
+    ASSERT_EQ(open.view.PdfDocument()->pageCount(), 4);
+
+    // To a file, from the view: the other pages, and the view's words after.
+    const QString printed = folder.Path(u"nyomtatva.pdf"_s);
     QPrinter printer(QPrinter::HighResolution);
-    const QString printed = folder.Path(u"nyomtatott.pdf"_s);
     SetUpPrinter(printer, printed);
-    ASSERT_TRUE(view.PrintTo(&printer));
-    QPdfDocument check;
-    ASSERT_EQ(check.load(printed), QPdfDocument::Error::None);
-    ASSERT_EQ(check.pageCount(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(check.getAllText(i).text().simplified(), u"%1. oldal"_s.arg(i + 1));
+    ASSERT_TRUE(open.view.PrintTo(&printer));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].second, remark);
+    EXPECT_EQ(PopplerInfo(printed).pages, 3);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_GT(pdftestfiles::DarkPixels(PopplerPicture(printed, folder.Path(u"lap%1"_s.arg(page)), page)), 20)
+            << "page " << page;
+    // To a printer: its pictures, through a queue.
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, folder.Path(u"nem-irt.pdf"_s));
+        auto queue = std::make_shared<CFakeQueue>();
+        CPdfPrintJob job(path, QString(), 4, 0);
+        job.SetQueue(queue);
+        QString error;
+        ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
+        EXPECT_EQ(job.Note(), remark);
+        QPdfDocument got;
+        ASSERT_EQ(got.load(folder.Write(u"sorba-kerult.pdf"_s, queue->bytes)), QPdfDocument::Error::None);
+        EXPECT_EQ(got.pageCount(), 3);
+    }
 }
 
 enum class EForm
@@ -328,24 +576,11 @@ SInk FieldInk(const QImage& page)
     return ink;
 }
 
-// The first page of a PDF file as poppler draws it at 72 dpi (a 300-pixel square here).
-QImage PopplerPicture(const QString& pdf, const QString& prefix)
-{
-    QProcess pdftoppm;
-    pdftoppm.start(u"pdftoppm"_s, {u"-r"_s, u"72"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, u"-png"_s,
-                                   pdf, prefix});
-    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) {
-        ADD_FAILURE() << "pdftoppm (poppler-utils) did not draw " << pdf.toStdString();
-        return QImage();
-    }
-    return QImage(prefix + u".png"_s).convertToFormat(QImage::Format_RGB32);
-}
 
 // A filled form printed to a PDF file shows its value when poppler draws the printed file, and the
 // filled one in the program's own view of it too: printed from the view and by a job without a
-// view (the Word preview's road). The printed file keeps the form, whose readers draw the fields
-// from their values: a value without an appearance shows, and a stale appearance ("1") shows the
-// value the field holds.
+// view (the Word preview's road). The printed file holds the fields as the view draws them: a
+// value without an appearance shows, and a stale appearance ("1") shows the value the field holds.
 TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
 {
     struct Case

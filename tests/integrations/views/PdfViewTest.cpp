@@ -30,7 +30,10 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QPdfWriter>
+#include <QGraphicsView>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -185,7 +188,6 @@ protected:
     }
     ~PdfViewTest() override
     {
-        CPdfPrintJob::SetPageHook({});
         platform::CDocument::SetRecentFileSink({});
     }
 
@@ -320,12 +322,13 @@ TEST_F(PdfViewTest, MegseLeavesThePrinterNothingAndAFinishedJobGoesOutWhole)
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(printed);
-        CPdfPrintJob job(source, QString(), 6, 0);
         bool cancelTook = false;
-        CPdfPrintJob::SetPageHook([&](int done) {
-            if (done == c.cancelAt)
-                cancelTook = job.Cancel();
-        });
+        CPdfPrintJob* running = nullptr;
+        CPdfPrintJob job(source, QString(), 6, 0, {}, {[&](int done) {
+                             if (done == c.cancelAt)
+                                 cancelTook = running->Cancel();
+                         }});
+        running = &job;
         QString error;
         EXPECT_EQ(job.RenderPages(printer, {0, 1, 2, 3, 4, 5}, 100, error), c.printed);
         EXPECT_TRUE(error.isEmpty()) << error.toStdString();
@@ -455,6 +458,51 @@ TEST_F(PdfViewTest, FrameShowsIconAndFullTitle)
     EXPECT_EQ(host.captions.back(), QString());
 }
 
+// The print preview made again (a new orientation, a page setup) while its window is drawn again
+// and again: the pages it shows stay whole until the new ones replace them (the preview drops its
+// pages when a painter begins on its printer, which the window may be drawing meanwhile).
+TEST_F(PdfViewTest, MakingThePreviewAgainLeavesTheShownPagesAlone)
+{
+    const pdftestfiles::CHangGuard guard("the preview made again", pdftestfiles::kRowLimit);
+    const QString path = WritePdf(folder.Path(QStringLiteral("elonezet.pdf")), 6);
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    view.show();
+    ASSERT_TRUE(view.OnInitialUpdate());
+
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewWidget preview(&printer);
+    int makings = 0;
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* p) {
+        ++makings;
+        EXPECT_TRUE(view.PrintTo(p));
+    });
+    preview.resize(500, 700);
+    preview.show();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return makings == 1 && preview.pageCount() == 6; }));
+    auto* pages = preview.findChild<QGraphicsView*>();
+    ASSERT_NE(pages, nullptr);
+
+    // Each page of the next making takes 40 ms; the preview's window is drawn every 10 ms.
+    view.SetPrintOptions({[](int) { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }});
+    int drawn = 0;
+    QTimer redraw;
+    QObject::connect(&redraw, &QTimer::timeout, &preview, [&] {
+        pages->viewport()->repaint();
+        ++drawn;
+    });
+    redraw.start(10);
+    preview.setOrientation(QPageLayout::Landscape);
+    preview.updatePreview();
+    redraw.stop();
+    EXPECT_EQ(makings, 3);
+    EXPECT_GT(drawn, 5);
+    EXPECT_EQ(preview.pageCount(), 6);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_FALSE(pages->viewport()->grab().toImage().isNull());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The PDF view in the program's frame: the print command, the password question, Home/End.
 
@@ -474,7 +522,6 @@ protected:
     }
     void TearDown() override
     {
-        CPdfPrintJob::SetPageHook({});
         frame.reset();
         platform::SetAppServices(previous);
         AppPrinter::Forget();
@@ -605,11 +652,11 @@ TEST_F(PdfInFrameTest, ALongPrintShowsItsProgressAndStopsOnCancel)
     QTimer heartbeat;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
     heartbeat.start(10);
-    CPdfPrintJob::SetPageHook([&](int done) {
+    view->SetPrintOptions({[&](int done) {
         if (done == 1)
             ticksAtFirstPage = ticks.load();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    });
+    }});
     bool progressShown = false;
     int ticksWhileWorking = 0;
     AnswerNextModal<QProgressDialog>([&](QProgressDialog& dialog) {
@@ -631,8 +678,46 @@ TEST_F(PdfInFrameTest, ALongPrintShowsItsProgressAndStopsOnCancel)
     // A cancel is no failure: no message.
     EXPECT_TRUE(services.MessageBoxes().empty());
     // The window takes the next print at once.
-    CPdfPrintJob::SetPageHook({});
+    view->SetPrintOptions({});
     EXPECT_EQ(PrintToPdf(QStringLiteral("utana.pdf"), u"30-30"_s), QStringList{u"30. oldal"_s});
+}
+
+// "Mégse" in the print preview's progress shows no preview; a preview made whole shows its pages.
+TEST_F(PdfInFrameTest, MegseInThePreviewsProgressShowsNoPreview)
+{
+    const pdftestfiles::CHangGuard guard("Mégse in the preview's progress", pdftestfiles::kRowLimit);
+    CAdobeReaderView* view = Open(WritePdf(folder.Path(QStringLiteral("elonezet.pdf")), 20));
+    ASSERT_NE(view, nullptr);
+    view->SetPrintOptions({[](int) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }});
+    bool progressShown = false;
+    AnswerNextModal<QProgressDialog>([&](QProgressDialog& dialog) {
+        progressShown = true;
+        EXPECT_EQ(dialog.labelText(), QString::fromUtf16(pdftext::kPreparingPreview));
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    // A preview that shows is recorded and closed.
+    int previewPages = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        auto* widget = preview->findChild<QPrintPreviewWidget*>();
+        previewPages = widget ? widget->pageCount() : 0;
+        preview->reject();
+    });
+    watch.start(20);
+    EXPECT_TRUE(frame->OnCmdMsg(57609));
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(previewPages, -1);
+    EXPECT_TRUE(services.MessageBoxes().empty());
+
+    // Not cancelled: the preview shows every page.
+    view->SetPrintOptions({});
+    EXPECT_TRUE(frame->OnCmdMsg(57609));
+    EXPECT_EQ(previewPages, 20);
 }
 
 // A protected PDF asks for its password: a wrong one asks again and says so, the right one shows
@@ -656,6 +741,8 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A password road that breaks would wait for ever on its dialog.
+        const pdftestfiles::CHangGuard guard(c.name, pdftestfiles::kRowLimit);
         const QString path = Protect(plain, folder.Path(QStringLiteral("vedett%1.pdf").arg(++n)),
                                      QString::fromUtf8(c.password), c.revision, c.latin1);
         std::vector<bool> saidWrong;
@@ -672,6 +759,7 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
     EXPECT_TRUE(services.MessageBoxes().empty());
 
     // "Mégse": the window goes, the others stay.
+    const pdftestfiles::CHangGuard guard("Mégse in the password question", pdftestfiles::kRowLimit);
     const std::size_t before = frame->Children().size();
     const QString refused = Protect(plain, folder.Path(QStringLiteral("megse.pdf")), u"titok"_s, 6);
     std::vector<bool> saidWrong;
@@ -737,7 +825,7 @@ TEST_F(PdfInFrameTest, ThePicturesProgressOffersMegseUntilTheHandOver)
     CAdobeReaderView* view = Open(folder.Write(QStringLiteral("kepes.pdf"), WrongStartxref(plain, true)));
     ASSERT_NE(view, nullptr);
     // Each step of the job takes 150 ms: the progress shows while the pictures are still made.
-    CPdfPrintJob::SetPageHook([](int) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); });
+    view->SetPrintOptions({[](int) { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }});
 
     AnswerNextModal<QProgressDialog>([](QProgressDialog& dialog) {
         auto* cancel = dialog.findChild<QPushButton*>();
