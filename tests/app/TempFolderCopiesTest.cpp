@@ -398,8 +398,8 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
 
         const QStringList messages = Relocate(row.field, to);
         if (row.message) {
-            ASSERT_EQ(messages.size(), 1);
-            const QString& box = messages.front();
+            EXPECT_EQ(messages.size(), 1);
+            const QString box = messages.value(0);
             EXPECT_TRUE(box.startsWith(QString::fromUtf8(row.message))) << box.toStdString();
             // Both folders named (a long path shows elided in its middle: its end is read).
             for (const QString& named : {to, user})
