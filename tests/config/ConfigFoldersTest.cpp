@@ -419,6 +419,35 @@ TEST(TempFolderLock, ADeletedLockFileIsMadeAgainAndHeld)
     EXPECT_TRUE(second.Holds());
 }
 
+// Where the folder cannot be locked (a file system that refuses the locks; here the lock file's
+// name is taken by a folder), nothing tells of other copies: the start empties nothing, and the
+// exit deletes only this copy's files outside the folder, never the ones every copy writes there
+// under the same names.
+TEST_F(ConfigFolders, WithoutAHoldTheExitLeavesTheFoldersFiles)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    const QString lockName = temp + QString::fromUtf16(CTempFolderLock::kFileName);
+    QFile::remove(lockName);
+    ASSERT_TRUE(QDir().mkpath(lockName));
+    Touch(temp + QStringLiteral("left.tmp"));
+    ASSERT_EQ(m_config->Init(false), 0);
+    ASSERT_TRUE(m_config->WaitForWorker(60000));
+    EXPECT_TRUE(m_config->TempFolderLock().Folder().isEmpty()) << "no hold";
+    EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("left.tmp"))) << "not emptied";
+
+    platform::CTempFileRegistry files;
+    const QString shared = temp + QStringLiteral("Pemdor.xslt");
+    const QString own = m_home.Path(QStringLiteral("work/designer-1.vyx"));
+    for (const QString& file : {shared, own}) {
+        Touch(file);
+        files.Add(file);
+    }
+    m_config->DeleteTempFiles(files, true);
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_FALSE(QFileInfo::exists(own));
+}
+
 TEST_F(ConfigFolders, SetupDialogAndItsFailures)
 {
     // Stored folders that are empty force the dialog; cancelling it gives 2.
