@@ -207,7 +207,8 @@ bool CDocumentsRelocation::RefuseTempInDocuments(const CDocumentsMoveValues& val
                          QStringLiteral("Az átmeneti fájlok könyvtára és a '%1' könyvtára nem lehet azonos, és "
                                         "egyik sem lehet a másikon belül!")
                              .arg(name),
-                         QStringLiteral("Átmeneti fájlok könyvtára: %1\n%2 könyvtára: %3").arg(temp, name, docs.folder)))
+                         QStringLiteral("Átmeneti fájlok könyvtára: %1\n%2 könyvtára: %3")
+                             .arg(temp, name, docs.folder)))
             return true;
     }
     return false;
@@ -250,7 +251,8 @@ int CDocumentsRelocation::CopyTempTree(const QString& oldFolder, const QString& 
             if (!QDir().mkpath(folder + name))
                 return -1;
             result = CopyTreeCounted(entry.filePath() + u'/', folder + name + u'/');
-        } else if (std::any_of(marks.cbegin(), marks.cend(), [&](const QString& mark) { return MatchFileMask(mark, name); })) {
+        } else if (std::any_of(marks.cbegin(), marks.cend(),
+                               [&](const QString& mark) { return MatchFileMask(mark, name); })) {
             TracePrint(u"Temp folder relocation: entry left behind, its name is a mask of the program's files: %s",
                        entry.filePath());
             continue;

@@ -138,7 +138,8 @@ QString CConfig::ReadForeignIniValue(const QString& path, const QString& section
 
 QString CConfig::DefaultTempFolder()
 {
-    return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("Temp") + kProduct + u'/';
+    return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("Temp") + kProduct
+           + u'/';
 }
 
 bool CConfig::IsOwnTempFolder(const QString& folder)
