@@ -5,6 +5,8 @@
 
 #include "app/CMainFrame.h"
 #include "app/MainFrameFolders.h"
+#include "config/CConfig.h"
+#include "config/CTempFolderLock.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -154,25 +157,112 @@ bool CDocumentsRelocation::PrepareFolder(const QString& folder, const QString& c
     return true;
 }
 
-bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& oldFolder)
+bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& oldFolder, const QString& mainInstruction,
+                                        const QString& content)
 {
-    if (oldFolder.isEmpty())
+    if (folder.isEmpty() || oldFolder.isEmpty())
         return false;
     const QString target = RelocResolved(folder);
     const QString old = RelocResolved(oldFolder);
-    if (target == old || target.startsWith(old + u'/')) {
-        Fail(QStringLiteral("Az új hely nem lehet a régi könyvtáron belül!"), folder);
+    const bool both = !mainInstruction.isEmpty();
+    if (target == old || target.startsWith(old + u'/') || (both && old.startsWith(target + u'/'))) {
+        if (both)
+            Fail(mainInstruction, content);
+        else
+            Fail(QStringLiteral("Az új hely nem lehet a régi könyvtáron belül!"), folder);
         return true;
+    }
+    return false;
+}
+
+bool CDocumentsRelocation::RefuseTempInDocuments(const CDocumentsMoveValues& values)
+{
+    // A lone start empties the temporary folder: a documents folder that were it, held it or lay
+    // inside it would lose its documents, and the program's files written under fixed names would
+    // take the place of documents of the same name.
+    platform::CProfileStore local(m_paths.localIni);
+    platform::CProfileStore common(m_paths.commonIni);
+    const auto changes = [](const platform::CProfileStore& ini, const char16_t* key, const QString& folder) {
+        return !RelocSameFolder(RelocWithSlash(folder),
+                                RelocWithSlash(ini.GetProfileString(kRelocDatabases, QString::fromUtf16(key))));
+    };
+    const QString temp = RelocWithSlash(values.tempDocuments);
+    const bool tempChanges = changes(local, u"UserTempDir", values.tempDocuments);
+    const struct
+    {
+        QString folder;
+        bool changes;
+        const char16_t* name;
+    } documents[] = {
+        {RelocWithSlash(values.ownDocuments), changes(local, u"UserDocuments", values.ownDocuments),
+         u"Saját dokumentumok"},
+        {RelocWithSlash(values.commonDocuments), changes(common, u"CommonDocuments", values.commonDocuments),
+         u"Közös dokumentumok"},
+    };
+    for (const auto& docs : documents) {
+        if (!tempChanges && !docs.changes)
+            continue;
+        const QString name = QString::fromUtf16(docs.name);
+        if (RefuseNested(temp, docs.folder,
+                         QStringLiteral("Az átmeneti fájlok könyvtára és a '%1' könyvtára nem lehet azonos, és "
+                                        "egyik sem lehet a másikon belül!")
+                             .arg(name),
+                         QStringLiteral("Átmeneti fájlok könyvtára: %1\n%2 könyvtára: %3")
+                             .arg(temp, name, docs.folder)))
+            return true;
     }
     return false;
 }
 
 int CDocumentsRelocation::CopyTreeCounted(const QString& oldFolder, const QString& folder)
 {
+    return CopyCounted(oldFolder + u'*', folder, true);
+}
+
+int CDocumentsRelocation::CopyCounted(const QString& pattern, const QString& folder, bool recurse)
+{
     int links = 0;
-    const int result = CIOFileSystem::CopyTree(oldFolder + u'*', folder, true, false, &links);
+    const int result = CIOFileSystem::CopyTree(pattern, folder, recurse, false, &links);
     m_skippedLinks += links;
     return result;
+}
+
+int CDocumentsRelocation::CopyTempTree(const QString& oldFolder, const QString& folder)
+{
+    // The lock file is the running copies' on the old folder (one copied over the new folder's
+    // would take their hold from under them) and the own-folder mark belongs only to a folder the
+    // program made: neither goes with the files. Each other entry is copied under its own name;
+    // the name is the copy's mask, so one whose mask would take those two too stays behind.
+    const QStringList marks{QString::fromUtf16(CTempFolderLock::kFileName), QString::fromUtf16(CConfig::kOwnTempMark)};
+    const QFileInfoList entries =
+        QDir(oldFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        if (marks.contains(name))
+            continue;
+        int result = 0;
+        if (entry.isDir() && !entry.isSymLink()) {
+            const QFileInfo there(folder + name);
+            if (there.isSymLink()) {
+                TracePrint(u"CopyTree: symbolic link skipped: %s", there.filePath());
+                ++m_skippedLinks;
+                continue;
+            }
+            if (!QDir().mkpath(folder + name))
+                return -1;
+            result = CopyTreeCounted(entry.filePath() + u'/', folder + name + u'/');
+        } else if (std::any_of(marks.cbegin(), marks.cend(),
+                               [&](const QString& mark) { return MatchFileMask(mark, name); })) {
+            TracePrint(u"Temp folder relocation: entry left behind, its name is a mask of the program's files: %s",
+                       entry.filePath());
+            continue;
+        } else {
+            result = CopyCounted(oldFolder + name, folder, false);
+        }
+        if (result != 0)
+            return result;
+    }
+    return 0;
 }
 
 bool CDocumentsRelocation::MoveOwnDocuments(const QString& folder, bool copy)
@@ -211,13 +301,29 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
         return true;
     if (RefuseNested(folder, old))
         return false;
+    // The program writes its files there under fixed names and a lone start empties the folder
+    // when it is the program's own: a folder that already holds anything is taken only when it
+    // is the program's own already. A folder made here is marked as the program's; an empty one
+    // made by someone else is used as it is, never emptied.
+    const QFileInfo target(folder);
+    const bool made = !target.exists() && !target.isSymLink();
+    if (!made && !CConfig::IsOwnTempFolder(folder)
+        && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        Fail(QStringLiteral("Az átmeneti fájlok új helye csak üres vagy még nem létező könyvtár lehet!"),
+             QStringLiteral("A(z) '%1' könyvtárban már vannak fájlok: a program átmeneti fájljai ezeket "
+                            "felülírhatnák.")
+                 .arg(folder));
+        return false;
+    }
     if (!PrepareFolder(folder,
                        QStringLiteral("Az 'Átmeneti dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
         return false;
-    if (!old.isEmpty() && CopyTreeCounted(old, folder) != 0) {
+    if (!old.isEmpty() && CopyTempTree(old, folder) != 0) {
         Fail(QStringLiteral("Hiba lépett fel az átmeneti dumentumok másolása során!"), kRelocCallAdmin);
         return false;
     }
+    if (made)
+        CConfig::MarkOwnTempFolder(folder);
     ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
     m_paths.tempDir = folder;
     return true;
@@ -335,6 +441,8 @@ bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
     // A document open from a folder that moves would be saved into the old place, which the
     // program no longer shows: such documents close first (each asked to save), before the
     // watcher stops; a refusal leaves everything as it was.
+    if (RefuseTempInDocuments(values))
+        return false;
     if (const QStringList moving = MovingDocumentFolders(values); !moving.isEmpty() && !m_host.CloseDocumentsIn(moving))
         return false;
     m_host.StopWatching();

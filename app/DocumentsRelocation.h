@@ -90,12 +90,22 @@ private:
     bool MoveCommonDb(const QString& folder);
     // Creates and tests a new folder; false after the message.
     bool PrepareFolder(const QString& folder, const QString& createFailure);
-    // False (after the message) when the new folder lies inside the old one: copying would
-    // copy into itself.
-    bool RefuseNested(const QString& folder, const QString& oldFolder);
+    // False when the two folders lie apart. Otherwise true after the message: without a text, when
+    // the new folder is the old one or lies inside it (copying would copy into itself); with a
+    // text (shown with content), also when the other folder lies inside the new one.
+    bool RefuseNested(const QString& folder, const QString& oldFolder, const QString& mainInstruction = {},
+                      const QString& content = {});
+    // False when the values keep the temporary folder apart from both documents folders; else
+    // true after the message naming the two folders. Pairs neither of whose folders changes are
+    // left as they are.
+    bool RefuseTempInDocuments(const CDocumentsMoveValues& values);
     void Fail(const QString& mainInstruction, const QString& content);
     // CopyTree of the old folder's whole tree, its skipped links added to the run's count.
     int CopyTreeCounted(const QString& oldFolder, const QString& folder);
+    // CopyTree of one pattern, its skipped links added to the run's count.
+    int CopyCounted(const QString& pattern, const QString& folder, bool recurse);
+    // The old temporary folder's tree without the program's lock file and own-folder mark.
+    int CopyTempTree(const QString& oldFolder, const QString& folder);
 
     IDocumentsRelocationHost& m_host;
     CRelocationPaths& m_paths;

@@ -39,7 +39,7 @@ const QString kDownloads = QStringLiteral("DownloadDirectories");
 // Written into every temporary folder the program creates; the start-up clean-up empties only
 // folders that carry it (or the default temporary folder itself), so that an ini value cannot
 // point the clean-up at any other folder.
-const QString kOwnMarker = QStringLiteral(".quillon-temp");
+const QString kOwnMarker = QString::fromUtf16(CConfig::kOwnTempMark);
 
 QString WithSlash(QString path)
 {
@@ -89,16 +89,6 @@ void ShowMessage(const QString& text, int icon, int buttons)
     platform::ShowMessageBox(text, buttons, icon);
 }
 
-bool IsOwnFolder(const QString& folder, const QString& defaultFolder)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink())
-        return false;
-    if (QDir::cleanPath(folder) == QDir::cleanPath(defaultFolder))
-        return true;
-    return QFileInfo::exists(folder + kOwnMarker);
-}
-
 // The files of the temporary folder (its subfolders stay), the running copies' lock excepted:
 // removing it would let the next start take a fresh lock while this copy runs.
 void DeleteTempFolderFiles(const QString& folder)
@@ -111,13 +101,6 @@ void DeleteTempFolderFiles(const QString& folder)
             continue;
         CIOFileSystem::RemoveFile(file.absoluteFilePath());
     }
-}
-
-void MarkOwnFolder(const QString& folder)
-{
-    QFile marker(folder + kOwnMarker);
-    if (marker.open(QIODevice::WriteOnly))
-        marker.write("Quillon\n");
 }
 
 // The value of one key of one section of an ini file of another program, read as it stands
@@ -151,6 +134,29 @@ QString ReadForeignIni(const QString& path, const QString& section, const QStrin
 QString CConfig::ReadForeignIniValue(const QString& path, const QString& section, const QString& key)
 {
     return ReadForeignIni(path, section, key);
+}
+
+QString CConfig::DefaultTempFolder()
+{
+    return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("Temp") + kProduct
+           + u'/';
+}
+
+bool CConfig::IsOwnTempFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (!info.isDir() || info.isSymLink())
+        return false;
+    if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultTempFolder()))
+        return true;
+    return QFileInfo::exists(WithSlash(folder) + kOwnMarker);
+}
+
+void CConfig::MarkOwnTempFolder(const QString& folder)
+{
+    QFile marker(WithSlash(folder) + kOwnMarker);
+    if (marker.open(QIODevice::WriteOnly))
+        marker.write("Quillon\n");
 }
 
 QString CConfig::DefaultLegalDbFolder()
@@ -370,8 +376,7 @@ int CConfig::SetDirectoryAndFilenames(bool setupAllowed)
 bool CConfig::PrepareTempFolders()
 {
     platform::CProfileStore localIni(m_strLocalIni);
-    const QString defaultTemp = WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData))
-                                + QStringLiteral("Temp") + kProduct + u'/';
+    const QString defaultTemp = DefaultTempFolder();
     QString temp = WithSlash(localIni.GetProfileString(kDatabases, QStringLiteral("UserTempDir")));
     if (temp.isEmpty()) {
         temp = defaultTemp;
@@ -387,11 +392,11 @@ bool CConfig::PrepareTempFolders()
     // nothing and takes its hold as soon as that copy has done.
     bool own = false;
     if (FolderExists(temp)) {
-        own = IsOwnFolder(temp, defaultTemp);
+        own = IsOwnTempFolder(temp);
         const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
         if (own && hold == CTempFolderLock::Hold::Alone) {
             DeleteTempFolderFiles(temp);
-            MarkOwnFolder(temp);
+            MarkOwnTempFolder(temp);
         } else if (own) {
             TracePrint(u"Temp Dir=%s may be used by another running copy: not emptied", temp);
             own = false;
@@ -404,7 +409,7 @@ bool CConfig::PrepareTempFolders()
         TracePrint(u"Create empty temp Dir=%s", temp);
         if (!CreateWritable(temp))
             return false;
-        MarkOwnFolder(temp);
+        MarkOwnTempFolder(temp);
         own = m_tempLock.Take(temp, m_nTempLockWaitMs) == CTempFolderLock::Hold::Alone;
     }
 
@@ -440,17 +445,35 @@ void CConfig::DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit)
 {
     // Every copy on the folder writes the archive's files, the reply file, the contents pages and
     // the downloaded data under the same names, and reads them until it ends: while another copy
-    // holds the folder, this copy's end leaves what lies in it. The exclusive hold taken to learn
-    // that no other copy is there keeps a start out until the files are gone (that start would
-    // write them anew). Without a hold (no lock on this file system) every file goes.
-    const QString held = m_tempLock.Folder();
-    const bool alone = held.isEmpty() || m_tempLock.TryAlone();
-    if (alone) {
+    // holds a folder this copy wrote into, this copy's end leaves what lies in it. That is judged
+    // for each folder this copy held, the ones a relocation left too. The exclusive hold taken to
+    // learn that no other copy is there keeps a start out until the files are gone (that start
+    // would write them anew).
+    std::vector<CTempFolderLock*> locks{&m_tempLock};
+    for (const auto& former : m_formerTempLocks)
+        locks.push_back(former.get());
+    const QString temp = m_strTempDir.isEmpty() ? QString() : QDir::cleanPath(m_strTempDir);
+    bool tempAlone = temp.isEmpty();
+    std::vector<CTempFolderLock*> alone;
+    QStringList shared;
+    for (CTempFolderLock* lock : locks) {
+        const QString held = lock->Folder();
+        if (held.isEmpty())
+            continue;
+        if (lock->TryAlone()) {
+            alone.push_back(lock);
+            tempAlone = tempAlone || held == temp;
+        } else {
+            shared << held + u'/';
+        }
+    }
+    // Without a hold on the present folder (no locks on its file system, or a hold never taken)
+    // nothing tells of the other copies: its files stay, only this copy's files elsewhere go.
+    if (!tempAlone)
+        shared << temp + u'/';
+    if (shared.isEmpty()) {
         files.DeleteAll();
     } else {
-        QStringList shared = {held + u'/'};
-        if (!m_strTempDir.isEmpty())
-            shared << QDir::cleanPath(m_strTempDir) + u'/';
         int kept = 0;
         files.DeleteAll([&](const QString& file) {
             const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
@@ -459,12 +482,16 @@ void CConfig::DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit)
             kept += keep ? 1 : 0;
             return keep;
         });
-        TracePrint(u"Temp Dir=%s is used by another running copy: %s of its files left", held, QString::number(kept));
+        TracePrint(u"Temp Dir=%s is used by another running copy: %s of its files left", shared.join(u", "),
+                   QString::number(kept));
     }
-    if (atExit)
+    if (atExit) {
         m_tempLock.Release();
-    else if (alone)
-        m_tempLock.Share();
+        m_formerTempLocks.clear();
+    } else {
+        for (CTempFolderLock* lock : alone)
+            lock->Share();
+    }
 }
 
 void CConfig::RebuildDownloadDirectories()
@@ -541,10 +568,22 @@ void CConfig::HoldTempFolder()
     // such a start sees the folder in use and leaves its files (the open forms' certificates in
     // "sign", the pictures, the checker's and the lists' files). The designer switch's copies are
     // not among them: they lie in the run's own working folder (CMainFrame::WorkingFolder).
-    if (m_strTempDir.isEmpty() || QDir::cleanPath(m_strTempDir) == m_tempLock.Folder())
+    // The old folder stays held, without a gap, by a hold of its own: this copy's files there are
+    // judged at its exit like the new folder's. One hold per folder: a hold left on the new folder
+    // by an earlier relocation goes once the present hold is taken.
+    const QString folder = QDir::cleanPath(m_strTempDir);
+    const QString old = m_tempLock.Folder();
+    if (m_strTempDir.isEmpty() || folder == old)
         return;
+    if (!old.isEmpty()) {
+        auto former = std::make_unique<CTempFolderLock>();
+        if (former->Take(old, 0) == CTempFolderLock::Hold::Alone)
+            former->Share();
+        m_formerTempLocks.push_back(std::move(former));
+    }
     if (m_tempLock.Take(m_strTempDir) == CTempFolderLock::Hold::Alone)
         m_tempLock.Share();
+    std::erase_if(m_formerTempLocks, [&](const auto& lock) { return lock->Folder() == folder; });
 }
 
 int CConfig::InitFeatures()

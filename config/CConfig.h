@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace platform {
 class CProfileStore;
@@ -76,13 +77,26 @@ public:
     // starts filling the definitions database. 0, or 1, 2, 3, 6, 7, 9 (see InitErrorText).
     int SetDirectoryAndFilenames(bool setupAllowed);
     // Holds the lock of the temporary folder now named by m_strTempDir (after a relocation):
-    // shared beside other copies, the previous folder's hold given up; nothing is emptied.
+    // shared beside other copies; nothing is emptied. The previous folder stays held until the
+    // exit: this copy's files written there are judged there.
     void HoldTempFolder();
-    // Deletes the registered temporary files at this copy's end (atExit: the folder's hold is
-    // given up afterwards) or before a reload of the configuration (the hold stays). While another
-    // copy holds the temporary folder, the files inside it stay: they are written under fixed
-    // names that copy uses too; the last copy deletes them, a lone start empties the rest.
+    // Deletes the registered temporary files at this copy's end (atExit: the folders' holds are
+    // given up afterwards) or before a reload of the configuration (the holds stay). While another
+    // copy holds a temporary folder this copy held (the present one, or one it used before a
+    // relocation), the files inside it stay: they are written under fixed names that copy uses
+    // too; the last copy deletes them, a lone start empties the rest. Without a hold on the
+    // temporary folder (its file system takes no locks) the files inside it stay too.
     void DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit);
+    // The mark of a temporary folder the program made: a lone start empties only such a folder
+    // or the default one.
+    static constexpr char16_t kOwnTempMark[] = u".quillon-temp";
+    // The default temporary folder ("TempKvrEditor_v3/" in the program's data folder, ends in '/').
+    static QString DefaultTempFolder();
+    // Whether the folder is the program's own temporary folder: the default one or one it made
+    // (marked); never a link.
+    static bool IsOwnTempFolder(const QString& folder);
+    // Marks a folder the program has just made, empty, as its own temporary folder.
+    static void MarkOwnTempFolder(const QString& folder);
     // This copy's hold on its temporary folder.
     const CTempFolderLock& TempFolderLock() const { return m_tempLock; }
     // How long a start waits for a copy that is emptying the temporary folder before it goes on
@@ -234,6 +248,8 @@ private:
     QString m_strLegalDbFolder;
     // This copy's hold on its temporary folder, kept for the whole run.
     CTempFolderLock m_tempLock;
+    // The holds on the folders a relocation left, one per folder, kept until the exit.
+    std::vector<std::unique_ptr<CTempFolderLock>> m_formerTempLocks;
     SetupDialog m_setupDialog;
     WordProbe m_wordProbe;
 };

@@ -39,6 +39,29 @@ bool TempLockSet(int fd, short type)
     }
 }
 
+// Whether another open file description holds a lock on the descriptor's first byte (this one's
+// own lock never counts). True when it cannot be told.
+bool TempLockHeldByOthers(int fd)
+{
+    struct flock probe;
+    std::memset(&probe, 0, sizeof probe);
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 1;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0)
+        return true;
+    return probe.l_type != F_UNLCK;
+}
+
+bool SameFile(int fd, const QByteArray& path)
+{
+    struct stat held {};
+    struct stat present {};
+    return ::fstat(fd, &held) == 0 && ::stat(path.constData(), &present) == 0 && held.st_dev == present.st_dev
+           && held.st_ino == present.st_ino;
+}
+
 } // namespace
 
 CTempFolderLock::~CTempFolderLock()
@@ -52,7 +75,10 @@ void CTempFolderLock::Release()
     std::lock_guard lock(m_mutex);
     if (m_fd >= 0)
         ::close(m_fd); // closing the last descriptor of the open file releases its lock
+    if (m_dirFd >= 0)
+        ::close(m_dirFd);
     m_fd = -1;
+    m_dirFd = -1;
     m_pending = false;
     m_folder.clear();
     m_path.clear();
@@ -93,6 +119,34 @@ int CTempFolderLock::OpenFile() const
     return fd;
 }
 
+bool CTempFolderLock::HoldFolder()
+{
+    // A folder deleted and made again under the same name is another folder: the present one is held.
+    const QByteArray path = QFile::encodeName(m_folder);
+    if (m_dirFd >= 0) {
+        if (SameFile(m_dirFd, path))
+            return true;
+        ::close(m_dirFd);
+        m_dirFd = -1;
+    }
+    // A folder opened for reading takes a shared lock only: nobody ever holds it exclusively, so
+    // that a start counts at once, whatever another copy is doing.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    if (!TempLockSet(fd, F_RDLCK)) {
+        ::close(fd);
+        return false;
+    }
+    m_dirFd = fd;
+    return true;
+}
+
+bool CTempFolderLock::OthersOnFolder() const
+{
+    return m_dirFd < 0 || TempLockHeldByOthers(m_dirFd);
+}
+
 CTempFolderLock::Hold CTempFolderLock::Take(const QString& folder, int waitMs)
 {
     const QString clean = QDir::cleanPath(folder);
@@ -107,12 +161,20 @@ CTempFolderLock::Hold CTempFolderLock::Take(const QString& folder, int waitMs)
     auto giveUp = [&](const char16_t* text) {
         if (m_fd >= 0)
             ::close(m_fd);
+        if (m_dirFd >= 0)
+            ::close(m_dirFd);
         m_fd = -1;
+        m_dirFd = -1;
         m_folder.clear();
         m_path.clear();
         TracePrint(text, clean);
         return Hold::None;
     };
+
+    // This copy counts on the folder before it looks at the others: a start coming after it,
+    // whatever this one is waiting for, finds it there.
+    if (!HoldFolder())
+        TracePrint(u"Temp folder not locked itself, never taken as alone: %s", clean);
 
     // An exclusive lock counts only on the folder's present lock file: one deleted (or replaced)
     // meanwhile is opened afresh, a few times at most where it keeps being replaced.
@@ -131,8 +193,16 @@ CTempFolderLock::Hold CTempFolderLock::Take(const QString& folder, int waitMs)
                 return giveUp(u"Temp folder lock not supported here: %s");
             break;
         }
-        if (IsFolderFile(m_fd))
-            return Hold::Alone;
+        if (IsFolderFile(m_fd)) {
+            if (!OthersOnFolder())
+                return Hold::Alone;
+            // Another copy is on the folder although the file was free: its lock file was deleted
+            // from under it, or it still waits for its hold. Shared beside it, in one step.
+            TempLockSet(m_fd, F_RDLCK);
+            lock.unlock();
+            StartKeeper();
+            return Hold::Shared;
+        }
         // Held alone, but no longer the folder's file: a shared hold on it tells nobody anything.
         TempLockSet(m_fd, F_UNLCK);
         if (attempt == 3)
@@ -184,6 +254,11 @@ bool CTempFolderLock::TryAlone()
     {
         std::lock_guard lock(m_mutex);
         alone = m_fd >= 0 && !m_pending && IsFolderFile(m_fd) && TempLockSet(m_fd, F_WRLCK);
+        if (alone && (!HoldFolder() || OthersOnFolder())) {
+            // A copy whose lock file was deleted, or one still waiting for its hold, is there too.
+            TempLockSet(m_fd, F_RDLCK);
+            alone = false;
+        }
     }
     if (!alone && !Folder().isEmpty())
         StartKeeper();
@@ -219,6 +294,7 @@ void CTempFolderLock::Keep()
         m_keeperWake.wait_for(lock, kKeeperPeriod, [this] { return m_keeperStop; });
         if (m_keeperStop)
             return;
+        HoldFolder();
         if (!m_pending && IsFolderFile(m_fd))
             continue;
         // The file held (or awaited) is gone from the folder: the present one is made and held,

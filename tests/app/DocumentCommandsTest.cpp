@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
+#include "config/CTempFolderLock.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -265,6 +266,43 @@ TEST_F(RelocationFixture, RefusedStepsChangeNothingAndStillRestartTheWatcher)
         EXPECT_EQ(host.calls.back(), QStringLiteral("start ") + before.commonRoot + u' ' + before.ownRoot) << row.name;
     }
     EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("own/sub/deeper/sub"))));
+}
+
+// The temporary folder's files go with it, but not the running copies' lock file nor the mark of
+// a folder the program made: the new folder is marked only when the move made it.
+TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
+{
+    const QString lock = QString::fromUtf16(CTempFolderLock::kFileName);
+    const QString mark = QString::fromUtf16(CConfig::kOwnTempMark);
+    folder.Write(QStringLiteral("temp/") + lock, "");
+    folder.Write(QStringLiteral("temp/") + mark, "Quillon\n");
+    folder.Write(QStringLiteral("temp/Pemdor.xslt"), "<xsl/>");
+    QDir().mkpath(paths.tempDir + QStringLiteral("sign"));
+    folder.Write(QStringLiteral("temp/sign/a.cer"), "cer");
+    QDir().mkpath(folder.Path(QStringLiteral("ures")));
+    const struct
+    {
+        const char* name;
+        QString to;
+        bool marked;
+    } rows[] = {
+        {"a folder the move makes", folder.Path(QStringLiteral("uj/temp/")), true},
+        {"an empty folder of the user's", folder.Path(QStringLiteral("ures/")), false},
+    };
+    const QString old = paths.tempDir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CDocumentsMoveValues values = Unchanged();
+        values.tempDocuments = row.to;
+        ASSERT_TRUE(CDocumentsRelocation(host, paths).Run(values)) << host.messages.join(u'\n').toStdString();
+        EXPECT_EQ(ReadAll(row.to + QStringLiteral("Pemdor.xslt")), QByteArray("<xsl/>"));
+        EXPECT_EQ(ReadAll(row.to + QStringLiteral("sign/a.cer")), QByteArray("cer"));
+        EXPECT_FALSE(QFileInfo::exists(row.to + lock));
+        EXPECT_EQ(QFileInfo::exists(row.to + mark), row.marked);
+        EXPECT_TRUE(QFileInfo::exists(old + lock)) << "the old folder keeps its lock file";
+        platform::CProfileStore(paths.localIni).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), old);
+        paths.tempDir = old;
+    }
 }
 
 TEST_F(RelocationFixture, WithoutCopyingTheIniPointsToTheNewFolderAndTheDatabaseMovesOrMerges)

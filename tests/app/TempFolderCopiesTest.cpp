@@ -2,21 +2,31 @@
 // the program itself, started for real; this test program is one more copy: its start is the
 // configuration's start as the program makes it (folders prepared, the archive's files written),
 // its end the application's exit (Kilépés).
+#include "app/CDocumentsMoveDlg.h"
 #include "app/CKvrEditorApp.h"
+#include "app/CMainFrame.h"
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/TaskDialogDriver.h"
 
 #include <QDir>
 #include <QFile>
+#include <QAction>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,11 +77,7 @@ protected:
     // its files written, and the online client's reply file registered as the client does.
     void StartHere()
     {
-        int code = theConfig.Init(false);
-        if (code == 1 && theConfig.Init(true) == 0)
-            code = theConfig.Init(false);
-        ASSERT_EQ(code, 0);
-        ASSERT_TRUE(theConfig.WaitForWorker(60000));
+        StartConfig();
         ASSERT_EQ(theConfig.m_strTempDir, Temp());
         TouchFile(Temp() + QStringLiteral("NorvikWq.tmp"));
         m_services.AddTempFile(Temp() + QStringLiteral("NorvikWq.tmp"));
@@ -80,6 +86,57 @@ protected:
         m_services.AddTempFile(Own());
     }
     QString Own() const { return m_home.path() + QStringLiteral("/work/designer-1.vyx"); }
+    // The configuration's start, on whatever folders the settings name.
+    void StartConfig()
+    {
+        int code = theConfig.Init(false);
+        if (code == 1 && theConfig.Init(true) == 0)
+            code = theConfig.Init(false);
+        ASSERT_EQ(code, 0);
+        ASSERT_TRUE(theConfig.WaitForWorker(60000));
+    }
+
+    // Fájl > Kitöltött dokumentumok áthelyezése in the program's frame: the dialog's field
+    // (its control id) set to the folder as typed, and OK. The program's messages, each closed as
+    // read ("main instruction\ncontent"), are returned.
+    QStringList Relocate(const char* field, const QString& folder)
+    {
+        platform::CProfileStore profile(m_home.path() + QStringLiteral("/here.ini"));
+        CKvrEditorApp app(profile);
+        CMainFrame frame(QStringLiteral("Quillon"));
+        EXPECT_TRUE(frame.OnCreate());
+        app.AttachDocumentCommands(frame);
+        bool answered = false;
+        testsupport::AnswerNextModal<CDocumentsMoveDlg>([&](CDocumentsMoveDlg& dialog) {
+            answered = true;
+            dialog.findChild<QLineEdit*>(QString::fromLatin1(field))->setText(folder);
+            dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        });
+        // The driver closes a message left unread, and the relocation dialog too if it stays.
+        CDialogDriver driver;
+        QStringList messages;
+        driver.OnNext([&](CXTaskDialog& box) {
+            const auto text = [&](const char* name) {
+                auto* label = box.findChild<QLabel*>(QString::fromLatin1(name));
+                return label ? label->text() : QString();
+            };
+            messages << text("MainInstruction") + u'\n' + text("Content");
+            box.findChild<QPushButton*>(QStringLiteral("Button%1").arg(platform::IDCLOSE))->click();
+        });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a dialog stayed open: " << modal->windowTitle().toStdString();
+                modal->close();
+            }
+        });
+        guard.start(30000);
+        frame.Action(33159)->trigger();
+        EXPECT_TRUE(answered) << "the relocation dialog opened";
+        EXPECT_EQ(driver.Unexpected(), 0);
+        return messages;
+    }
 
     // This copy's Kilépés: the application's exit.
     void ExitHere()
@@ -238,4 +295,132 @@ TEST_F(TempFolderCopies, LockFileDeletedWhileACopyRuns)
     ExitHere();
     ExpectThere(kSharedFiles + kFormFiles, "the running copy's files after an exit");
     EXPECT_TRUE(other->Running());
+}
+
+// A copy relocates the temporary folder while another copy runs on it ("-d"), and ends: the
+// files of the other copy in the old folder stay; the new folder, where no other copy runs, is
+// this copy's alone.
+TEST_F(TempFolderCopies, RelocatingCopysExitLeavesTheOtherCopysFilesInTheOldFolder)
+{
+    std::unique_ptr<ProgramRun> other = StartOther({QStringLiteral("-d")});
+    StartHere();
+    for (const QString& file : kFormFiles)
+        TouchFile(Temp() + file);
+    const QString moved = m_home.path() + QStringLiteral("/Új átmeneti/");
+    EXPECT_TRUE(Relocate("11151", moved).isEmpty());
+    ASSERT_EQ(theConfig.m_strTempDir, moved);
+    TouchFile(moved + QStringLiteral("abc.txt"));
+    m_services.AddTempFile(moved + QStringLiteral("abc.txt"));
+
+    ExitHere();
+    ExpectThere(kSharedFiles + kFormFiles, "the other copy's files in the old folder");
+    EXPECT_FALSE(QFileInfo::exists(moved + QStringLiteral("abc.txt"))) << "the new folder was this copy's alone";
+    EXPECT_TRUE(other->Running());
+}
+
+// A lone copy that logs in or out deletes its temporary files and takes its hold shared again:
+// a copy started after that runs beside it, and the first copy's exit leaves its files.
+TEST_F(TempFolderCopies, ALoneCopyThatLogsInOrOutSharesTheFolderAgain)
+{
+    for (const bool login : {true, false}) {
+        SCOPED_TRACE(login ? "Bejelentkezés" : "Kijelentkezés");
+        QDir(Temp()).removeRecursively();
+        StartHere();
+        {
+            platform::CProfileStore profile(m_home.path() + QStringLiteral("/here.ini"));
+            CKvrEditorApp app(profile);
+            app.SetTempFileRegistry(&m_services.TempFiles());
+            app.m_onlineLogin = [](QWidget*) { return 0; };
+            app.m_onlineLogout = [] {};
+            if (login)
+                app.OnAppLogin();
+            else
+                app.OnAppLogout();
+            ASSERT_TRUE(theConfig.WaitForWorker(60000));
+        }
+        EXPECT_FALSE(QFileInfo::exists(Temp() + QStringLiteral("NorvikWq.tmp"))) << "deleted by the reload";
+        std::unique_ptr<ProgramRun> other = StartOther({QStringLiteral("-d")});
+        for (const QString& file : kFormFiles + QStringList{QStringLiteral("NorvikWq.tmp")})
+            TouchFile(Temp() + file);
+        ExitHere();
+        ExpectThere(kSharedFiles + kFormFiles, "the later copy's files after the first copy's exit");
+        EXPECT_TRUE(other->Running());
+    }
+}
+
+// Fájl > Kitöltött dokumentumok áthelyezése pointed at a folder of the user's, or a documents
+// folder at the temporary folder: the next start (this copy ended, started again) finds every
+// file of the user. A folder with files and the documents folders are refused, naming the
+// folders; an empty folder of the user's is used as it is and never emptied.
+TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
+{
+    const QString iratok = m_home.path() + QStringLiteral("/Iratok/");
+    const QString ures = m_home.path() + QStringLiteral("/Üres/");
+    const struct
+    {
+        const char* what;
+        const char* field;             // the dialog's field
+        std::function<QString()> to;   // the folder typed in
+        std::function<QString()> user; // the folder holding the user's files
+        const char* message;           // the refusal's start; nullptr: accepted
+    } rows[] = {
+        {"the temporary folder to a folder holding the user's files", "11151", [&] { return iratok; },
+         [&] { return iratok; }, "Az átmeneti fájlok új helye csak üres"},
+        {"the temporary folder to the own documents folder", "11151", [] { return theConfig.m_strUserDocumentsDir; },
+         [] { return theConfig.m_strUserDocumentsDir; }, "Az átmeneti fájlok könyvtára és a 'Saját dokumentumok'"},
+        {"the temporary folder to the common documents folder", "11151",
+         [] { return theConfig.m_strCommonDocumentsDir; }, [] { return theConfig.m_strCommonDocumentsDir; },
+         "Az átmeneti fájlok könyvtára és a 'Közös dokumentumok'"},
+        {"the own documents folder to the temporary folder", "11149", [&] { return Temp(); },
+         [] { return theConfig.m_strUserDocumentsDir; }, "Az átmeneti fájlok könyvtára és a 'Saját dokumentumok'"},
+        {"the temporary folder to an empty folder of the user's", "11151", [&] { return ures; }, [&] { return ures; },
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(Temp()).removeRecursively();
+        QDir(iratok).removeRecursively();
+        QDir(ures).removeRecursively();
+        TouchFile(iratok + QStringLiteral("szerződés.vyx"));
+        TouchFile(iratok + QStringLiteral(".beállítások"));
+        QDir().mkpath(ures);
+        StartHere();
+        const QString user = row.user();
+        const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf")};
+        const auto writeUserFiles = [&] {
+            for (const QString& file : userFiles)
+                TouchFile(user + file);
+        };
+        if (row.message)
+            writeUserFiles();
+        const QString to = row.to();
+        const QString own = theConfig.m_strUserDocumentsDir;
+
+        const QStringList messages = Relocate(row.field, to);
+        if (row.message) {
+            EXPECT_EQ(messages.size(), 1);
+            const QString box = messages.value(0);
+            EXPECT_TRUE(box.startsWith(QString::fromUtf8(row.message))) << box.toStdString();
+            // Both folders named (a long path shows elided in its middle: its end is read).
+            for (const QString& named : {to, user})
+                EXPECT_TRUE(box.contains(QFileInfo(QDir::cleanPath(named)).fileName() + u'/')) << box.toStdString();
+        } else {
+            EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+            EXPECT_EQ(theConfig.m_strTempDir, to);
+            writeUserFiles(); // the user's, written there after the move
+        }
+        ExitHere();
+
+        StartConfig(); // the next start
+        EXPECT_EQ(theConfig.m_strUserDocumentsDir, own);
+        for (const QString& file : userFiles)
+            EXPECT_TRUE(QFileInfo::exists(user + file)) << file.toStdString();
+        if (row.user() == iratok) {
+            EXPECT_TRUE(QFileInfo::exists(iratok + QStringLiteral(".beállítások")));
+        }
+        ExitHere();
+        // The next row starts from the default temporary folder.
+        platform::CProfileStore(theConfig.m_strLocalIni)
+            .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
+    }
 }

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace configtest;
 
 namespace {
@@ -266,10 +269,135 @@ TEST_F(ConfigFolders, StartWhoseWaitRunsOutTakesItsHoldLater)
         EXPECT_TRUE(QFileInfo::exists(temp + file)) << file.toStdString();
 }
 
-// A lock file deleted while copies run (a clean-up tool, an older version): an exclusive lock on
-// the deleted file is no sign of being alone, and the running copies make the file again and hold
-// it, so that a start afterwards still finds them.
-TEST(TempFolderLock, OnlyTheFoldersPresentLockFileCounts)
+namespace {
+
+// Another copy of the program's lock, in a process of its own: it takes the folder as a start
+// does (without waiting) or releases it when told, and answers what it found.
+class COtherCopy
+{
+public:
+    explicit COtherCopy(const QString& folder)
+    {
+        int toChild[2];
+        int fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            Serve(folder, toChild[0], fromChild[1]);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_to = toChild[1];
+        m_from = fromChild[0];
+    }
+    ~COtherCopy()
+    {
+        Ask('q');
+        ::close(m_to);
+        ::close(m_from);
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+    }
+    COtherCopy(const COtherCopy&) = delete;
+    COtherCopy& operator=(const COtherCopy&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // The hold a start in the other process takes; None when it does not answer.
+    CTempFolderLock::Hold Start()
+    {
+        const char answer = Ask('t');
+        return answer >= '0' && answer <= '3' ? CTempFolderLock::Hold(answer - '0') : CTempFolderLock::Hold::None;
+    }
+    // The other process gives its hold up (it ends as a copy).
+    void End() { Ask('r'); }
+
+private:
+    [[noreturn]] static void Serve(const QString& folder, int in, int out)
+    {
+        CTempFolderLock lock;
+        char command = 0;
+        while (::read(in, &command, 1) == 1 && command != 'q') {
+            char answer = 'r';
+            if (command == 't')
+                answer = char('0' + int(lock.Take(folder, 0)));
+            else
+                lock.Release();
+            if (::write(out, &answer, 1) != 1)
+                break;
+        }
+        lock.Release();
+        ::_exit(0);
+    }
+    char Ask(char command)
+    {
+        char answer = 0;
+        if (m_pid <= 0 || ::write(m_to, &command, 1) != 1 || (command != 'q' && ::read(m_from, &answer, 1) != 1))
+            return 0;
+        return answer;
+    }
+
+    pid_t m_pid = -1;
+    int m_to = -1;
+    int m_from = -1;
+};
+
+} // namespace
+
+// A start raced against the moments another copy leaves the folder unguarded by its lock file,
+// the start in a process of its own, a few hundred times: the lock file deleted from under a
+// running copy (a clean-up tool, an older version, the user), and a copy emptying the folder that
+// ends while a start still waits for its hold. The other copy is on the folder in both: the start
+// never takes the folder as its own, whatever the watcher's period.
+TEST(TempFolderLock, AStartNeverTakesTheFolderWhileACopyIsOnIt)
+{
+    testsupport::CTempFolder folder;
+    const QString dir = folder.Path(QStringLiteral("temp"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString file = dir + u'/' + QString::fromUtf16(CTempFolderLock::kFileName);
+    COtherCopy other(dir); // made before any watcher thread runs here
+    ASSERT_TRUE(other.Started());
+    constexpr int kTries = 200;
+
+    {
+        SCOPED_TRACE("the lock file deleted under a running copy");
+        CTempFolderLock running;
+        ASSERT_EQ(running.Take(dir), CTempFolderLock::Hold::Alone);
+        running.Share();
+        int alone = 0;
+        for (int i = 0; i < kTries; ++i) {
+            ASSERT_TRUE(QFile::remove(file) || !QFileInfo::exists(file));
+            alone += other.Start() == CTempFolderLock::Hold::Alone ? 1 : 0;
+            other.End();
+        }
+        EXPECT_EQ(alone, 0) << "of " << kTries << " starts";
+        EXPECT_TRUE(running.Holds());
+    }
+    {
+        SCOPED_TRACE("a copy emptying the folder ends while the other copy's start waits");
+        int alone = 0;
+        for (int i = 0; i < kTries; ++i) {
+            CTempFolderLock emptying;
+            ASSERT_EQ(emptying.Take(dir), CTempFolderLock::Hold::Alone);
+            ASSERT_EQ(other.Start(), CTempFolderLock::Hold::Later);
+            emptying.Release(); // it ends (or fails) without sharing
+            CTempFolderLock next;
+            alone += next.Take(dir, 0) == CTempFolderLock::Hold::Alone ? 1 : 0;
+            next.Release();
+            other.End();
+        }
+        EXPECT_EQ(alone, 0) << "of " << kTries << " starts";
+    }
+    // With every copy gone, a start has the folder to itself again.
+    CTempFolderLock last;
+    EXPECT_EQ(last.Take(dir, 0), CTempFolderLock::Hold::Alone);
+}
+
+// A lock file deleted while copies run: the running copies make the file again and hold it, so
+// that a start afterwards still finds them in the file too.
+TEST(TempFolderLock, ADeletedLockFileIsMadeAgainAndHeld)
 {
     testsupport::CTempFolder folder;
     const QString dir = folder.Path(QStringLiteral("temp"));
@@ -278,21 +406,46 @@ TEST(TempFolderLock, OnlyTheFoldersPresentLockFileCounts)
 
     CTempFolderLock first;
     ASSERT_EQ(first.Take(dir), CTempFolderLock::Hold::Alone);
+    first.Share();
     ASSERT_TRUE(QFile::remove(file));
     CTempFolderLock second;
-    ASSERT_EQ(second.Take(dir), CTempFolderLock::Hold::Alone);
-    second.Share();
+    ASSERT_EQ(second.Take(dir), CTempFolderLock::Hold::Shared) << "the first copy is on the folder";
     // The first hold judged again: its lock is on the deleted file, the folder's is the second's.
     EXPECT_EQ(first.Take(dir, 0), CTempFolderLock::Hold::Shared);
 
     ASSERT_TRUE(QFile::remove(file));
-    const bool seen = testsupport::ProcessEventsUntil([&] {
-        CTempFolderLock start;
-        return start.Take(dir, 0) == CTempFolderLock::Hold::Shared;
-    });
-    EXPECT_TRUE(seen) << "a start after the deletion finds the running copies";
+    EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return QFileInfo::exists(file); })) << "made again";
     EXPECT_TRUE(first.Holds());
     EXPECT_TRUE(second.Holds());
+}
+
+// Where the folder cannot be locked (a file system that refuses the locks; here the lock file's
+// name is taken by a folder), nothing tells of other copies: the start empties nothing, and the
+// exit deletes only this copy's files outside the folder, never the ones every copy writes there
+// under the same names.
+TEST_F(ConfigFolders, WithoutAHoldTheExitLeavesTheFoldersFiles)
+{
+    Register();
+    const QString temp = Home(QStringLiteral("data/TempKvrEditor_v3/"));
+    const QString lockName = temp + QString::fromUtf16(CTempFolderLock::kFileName);
+    QFile::remove(lockName);
+    ASSERT_TRUE(QDir().mkpath(lockName));
+    Touch(temp + QStringLiteral("left.tmp"));
+    ASSERT_EQ(m_config->Init(false), 0);
+    ASSERT_TRUE(m_config->WaitForWorker(60000));
+    EXPECT_TRUE(m_config->TempFolderLock().Folder().isEmpty()) << "no hold";
+    EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("left.tmp"))) << "not emptied";
+
+    platform::CTempFileRegistry files;
+    const QString shared = temp + QStringLiteral("Pemdor.xslt");
+    const QString own = m_home.Path(QStringLiteral("work/designer-1.vyx"));
+    for (const QString& file : {shared, own}) {
+        Touch(file);
+        files.Add(file);
+    }
+    m_config->DeleteTempFiles(files, true);
+    EXPECT_TRUE(QFileInfo::exists(shared));
+    EXPECT_FALSE(QFileInfo::exists(own));
 }
 
 TEST_F(ConfigFolders, SetupDialogAndItsFailures)
