@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPageRanges>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
