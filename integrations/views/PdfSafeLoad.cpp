@@ -866,8 +866,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             writer.setOutputPipeline(&output);
             // Streams as they are (no decoding and compressing again). The protection is kept,
             // except where the file opens without a password: anyone may read it, and the engine
-            // cannot decrypt every protection qpdf can (e.g. strings left unencrypted with /StrF
-            // /Identity), so the copy in the private folder goes without it.
+            // cannot decrypt every protection qpdf can (e.g. an RC4 key said to be 256 bits
+            // long), so the copy in the private folder goes without it.
             writer.setStreamDataMode(qpdf_s_preserve);
             if (password.isEmpty() && pdf->isEncrypted())
                 writer.setPreserveEncryption(false);
