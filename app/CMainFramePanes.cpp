@@ -11,6 +11,7 @@
 #include "platform/Document.h"
 #include "platform/NamedMessages.h"
 #include "widgets/CMFCCaptionBarX.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "widgets/CPropertiesBar.h"
 
 #include <algorithm>

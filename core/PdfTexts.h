@@ -27,6 +27,10 @@ inline constexpr char16_t kTooSlow[] =
 inline constexpr char16_t kNoTempSpace[] =
     u"A PDF fájl nem jeleníthető meg, mert az ideiglenes mappába nem írható (megtelt a lemez, vagy nincs joga "
     u"írni bele): %1";
+// A file only the engine's load program reads, and that program is not installed with the program.
+inline constexpr char16_t kEngineProgramMissing[] =
+    u"A PDF fájl nem jeleníthető meg, mert a beolvasásához szükséges segédprogram (quillon-pdfprobe) hiányzik "
+    u"a program mellől; telepítse újra a programot.";
 // Shown above the pages of a file shown without some of its parts.
 inline constexpr char16_t kMarksNotDrawn[] =
     u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";

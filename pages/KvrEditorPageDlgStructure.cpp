@@ -10,6 +10,7 @@
 #include "controls/VyxCtrlTypes.h"
 #include "core/Trace.h"
 #include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
 #include "pages/IStructureTree.h"
 #include "widgets/CMFCPropertyGridCtrlX.h"
 

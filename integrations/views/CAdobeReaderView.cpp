@@ -152,6 +152,7 @@ bool CAdobeReaderView::OnInitialUpdate()
     const CDrawablePdf::EStatus status = m_drawable->Status();
     const QString remark = m_drawable->Remark();
     const QString reason = m_drawable->Reason();
+    const bool programMissing = m_drawable->EngineProgramMissing();
     // The viewer lays the pages out once the document is loaded: detached meanwhile, so that it
     // does so once, in the mode the page count calls for.
     m_view->setDocument(nullptr);
@@ -167,11 +168,14 @@ bool CAdobeReaderView::OnInitialUpdate()
         m_pdf->setPassword(QString());
         m_drawable.reset();
     }
-    // The notice says what the user can act on: a full or unwritable temporary folder, a password.
+    // The notice says what the user can act on: a full or unwritable temporary folder, a missing
+    // part of the installation, a password. A copy that was ready and that the engine still
+    // refuses for its password is one the engine cannot decrypt, whatever password was given: it
+    // cannot be shown, and no password is missing.
     QString notice = QString::fromUtf16(kUnreadable);
-    if (status == CDrawablePdf::EStatus::NoTempSpace)
+    if (status == CDrawablePdf::EStatus::NoTempSpace || programMissing)
         notice = reason;
-    else if (error == QPdfDocument::Error::IncorrectPassword)
+    else if (error == QPdfDocument::Error::IncorrectPassword && status != CDrawablePdf::EStatus::Ready)
         notice = QString::fromUtf16(kProtected);
     else if (error == QPdfDocument::Error::UnsupportedSecurityScheme)
         notice = QString::fromUtf16(kProtectedUnsupported);

@@ -1,19 +1,54 @@
-// quillon-pdfprobe: loads one PDF file with the PDF engine and prints "<error> <pages>" (the
-// engine's error code and page count), followed by the pages (from 1) the engine cannot read. The program runs it for files qpdf cannot read, in a
-// process of its own, so that a load the engine never ends is stopped by a time limit. The
-// password comes on standard input.
+// quillon-pdfprobe FILE [LIMIT-MS [PARENT-PID]]: loads one PDF file with the PDF engine and prints
+// "<error> <pages>" (the engine's error code and page count), followed by the pages (from 1) the
+// engine cannot read. The program runs it for files qpdf cannot read, in a process of its own, so
+// that a load the engine never ends is stopped by a time limit. The password comes on standard
+// input. The probe keeps the time limit itself too (LIMIT-MS, else 10 s), and it ends with the
+// program that started it (PARENT-PID): a program killed meanwhile leaves no probe spinning.
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+
+#include <sys/prctl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr long kDefaultLimitMs = 10000;
+
+// A number of the command line; 0 where it is none.
+long Number(const char* text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end && *end == '\0' && value > 0 ? value : 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    if (argc != 2)
+    if (argc < 2 || argc > 4)
         return 2;
+    // Killed when the thread that started it ends (the program, however it ends). A parent that
+    // ended before this took effect has handed the probe on to another: then it ends at once.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc == 4 && ::getppid() != pid_t(Number(argv[3])))
+        return 3;
+    // The time limit, kept by the probe itself: SIGALRM ends it wherever the engine spins.
+    const long limitMs = argc >= 3 && Number(argv[2]) > 0 ? Number(argv[2]) : kDefaultLimitMs;
+    std::signal(SIGALRM, SIG_DFL);
+    itimerval limit{};
+    limit.it_value.tv_sec = limitMs / 1000;
+    limit.it_value.tv_usec = (limitMs % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &limit, nullptr);
+
+    QCoreApplication app(argc, argv);
     QFile input;
     QByteArray password;
     if (input.open(stdin, QIODevice::ReadOnly))

@@ -3,6 +3,7 @@
 #include "integrations/views/PdfAppearances.h"
 #include "integrations/views/PdfProbeLocation.h"
 
+#include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/Trace.h"
 
 #include <QCoreApplication>
@@ -38,20 +39,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kDefaultEngineTimeLimitMs = 10000;
-std::atomic<int> g_engineTimeLimitMs{kDefaultEngineTimeLimitMs};
-
-QString& EngineProbeOverride()
-{
-    static QString program;
-    return program;
-}
 
 // The page tree could not be taken as it is: it loops, or nests deeper than the limit.
 struct SPageTreeRejected
@@ -61,6 +57,11 @@ struct SPageTreeRejected
 
 // The caller cancelled the work.
 struct SCancelled
+{
+};
+
+// The file is under a standard protection of a version qpdf does not know.
+struct SUnknownProtection
 {
 };
 
@@ -390,6 +391,8 @@ struct SEngineAnswer
 {
     bool ended = false;
     bool timedOut = false;
+    // The program is not installed (or could not be started).
+    bool missing = false;
     int error = -1;
     int pages = 0;
     // The pages (from 1) the engine cannot read.
@@ -401,8 +404,6 @@ QString EngineProbeProgram(const CDrawablePdf::SOptions& options)
 {
     if (!options.engineProbe.isEmpty())
         return options.engineProbe;
-    if (!EngineProbeOverride().isEmpty())
-        return EngineProbeOverride();
     return FindEngineProbeProgram(QCoreApplication::applicationDirPath());
 }
 
@@ -414,23 +415,27 @@ SEngineAnswer AskEngine(const QString& path, const QString& password, const CPre
     const QString program = EngineProbeProgram(control.Options());
     if (program.isEmpty()) {
         TracePrint(u"PDF engine probe program missing");
+        answer.missing = true;
         return answer;
     }
+    const int limit = control.Options().engineTimeLimitMs > 0 ? control.Options().engineTimeLimitMs
+                                                              : kDefaultEngineTimeLimitMs;
     QProcess probe;
     probe.setProgram(program);
-    probe.setArguments({path});
+    // The probe keeps the limit too (a little later than this side, which names the case), and
+    // ends with this program.
+    probe.setArguments({path, QString::number(qint64(limit) + 1000), QString::number(::getpid())});
     probe.setProcessChannelMode(QProcess::SeparateChannels);
     probe.setStandardErrorFile(QProcess::nullDevice());
     probe.start();
     if (!probe.waitForStarted(5000)) {
         TracePrint(u"PDF engine probe did not start: %s", program);
+        answer.missing = probe.error() == QProcess::FailedToStart;
         return answer;
     }
     // The password on its standard input, not on its command line.
     probe.write(password.toUtf8());
     probe.closeWriteChannel();
-    const int limit = control.Options().engineTimeLimitMs > 0 ? control.Options().engineTimeLimitMs
-                                                              : g_engineTimeLimitMs.load();
     QDeadlineTimer deadline(limit);
     const bool onWindowThread = QCoreApplication::instance() &&
                                 QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -512,11 +517,12 @@ namespace {
 const QString kFolderPrefix = QStringLiteral("quillon-pdf-");
 const QString kLockName = QStringLiteral(".zar");
 
-// Takes the folder's lock (kept open, not inherited by child processes): a file descriptor, or -1.
-int LockFolder(const QString& folder)
+// Makes and takes the lock of a folder just made (kept open, not inherited by child processes): a
+// file descriptor, or -1. The file is made anew, never opened through a link.
+int LockNewFolder(const QString& folder)
 {
     const QByteArray name = QFile::encodeName(folder + u'/' + kLockName);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -524,6 +530,34 @@ int LockFolder(const QString& folder)
         return -1;
     }
     return fd;
+}
+
+// Whether st is of a folder this user made for a private copy: a folder of this user, which no
+// one else can enter (0700).
+bool IsOwnPrivateFolder(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// The names of the private folders in the folder open at dir.
+std::vector<QByteArray> PrivateFolderNames(int dir)
+{
+    std::vector<QByteArray> names;
+    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!listing) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    const QByteArray prefix = QFile::encodeName(kFolderPrefix);
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith(prefix))
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    return names;
 }
 
 } // namespace
@@ -546,16 +580,6 @@ std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& pa
         pdf->processFile(name.constData(), latin1.constData());
         return pdf;
     }
-}
-
-void CDrawablePdf::SetEngineTimeLimitMs(int milliseconds)
-{
-    g_engineTimeLimitMs = milliseconds > 0 ? milliseconds : kDefaultEngineTimeLimitMs;
-}
-
-void CDrawablePdf::SetEngineProbeProgram(const QString& program)
-{
-    EngineProbeOverride() = program;
 }
 
 void CDrawablePdf::AddRemark(CDrawablePdf& drawable, const QString& remark)
@@ -597,31 +621,46 @@ QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
     return document.load(m_drawPath);
 }
 
+// The shared temporary folder may hold folders of other users under the same names: only this
+// user's own private folders (0700, reached without a link) are looked at, their lock opened
+// without following a link, and each is emptied through descriptors (RemoveTreeNoFollow), so
+// that a link put anywhere in it is removed as a link and never followed.
 int CDrawablePdf::RemoveCopiesOfEndedPrograms(const QString& folder)
 {
-    const QDir temp(folder.isEmpty() ? QDir::tempPath() : folder);
+    const QString tempPath = folder.isEmpty() ? QDir::tempPath() : folder;
+    const int temp = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0)
+        return 0;
     int removed = 0;
-    const QFileInfoList entries =
-        temp.entryInfoList({kFolderPrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || !entry.isDir())
-            continue;
-        const QString path = entry.absoluteFilePath();
-        if (QFileInfo::exists(path + u'/' + kLockName)) {
-            // The lock is free once its program ended, however it ended.
-            const int fd = LockFolder(path);
-            if (fd < 0)
-                continue;
-            const bool gone = QDir(path).removeRecursively();
-            ::close(fd);
-            removed += gone ? 1 : 0;
+    for (const QByteArray& name : PrivateFolderNames(temp)) {
+        const int dir = ::openat(temp, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (dir < 0 || ::fstat(dir, &st) != 0 || !IsOwnPrivateFolder(st)) {
+            if (dir >= 0)
+                ::close(dir);
+            TracePrint(u"PDF folder not this user's own, left alone: %S", name);
             continue;
         }
-        // A folder without a lock: its program ended before taking one (or came before locks).
-        // One just made is left to its program.
-        if (entry.lastModified().secsTo(QDateTime::currentDateTime()) > 600 && QDir(path).removeRecursively())
+        bool ended = false;
+        const int lock = ::openat(dir, QFile::encodeName(kLockName).constData(),
+                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (lock >= 0) {
+            // The lock is free once its program ended, however it ended.
+            struct stat lockStat {};
+            ended = ::fstat(lock, &lockStat) == 0 && S_ISREG(lockStat.st_mode) && lockStat.st_uid == ::geteuid() &&
+                    ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+        } else if (errno == ENOENT) {
+            // A folder without a lock: its program ended before taking one (or came before
+            // locks). One just made is left to its program.
+            ended = QDateTime::fromSecsSinceEpoch(st.st_mtime).secsTo(QDateTime::currentDateTime()) > 600;
+        }
+        if (ended && RemoveTreeNoFollow(dir) && ::unlinkat(temp, name.constData(), AT_REMOVEDIR) == 0)
             ++removed;
+        if (lock >= 0)
+            ::close(lock);
+        ::close(dir);
     }
+    ::close(temp);
     if (removed > 0)
         TracePrint(u"PDF copies of ended programs removed: %d", removed);
     return removed;
@@ -672,7 +711,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             TracePrint(u"No private folder for a PDF copy: %s", folder->errorString());
             return noSpace();
         }
-        const int fd = LockFolder(folder->path());
+        const int fd = LockNewFolder(folder->path());
         if (fd < 0) {
             TracePrint(u"No lock in the private folder of a PDF copy: %s", folder->path());
             return noSpace();
@@ -699,7 +738,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
 
     // The engine's road: the file as the engine reads it, from a copy of its own, loaded in a
     // separate process first; a load that did not end in time is refused.
-    enum class EEngine { Shown, Unreadable, NoSpace, TimedOut, NeedsPassword, Unsupported };
+    enum class EEngine { Shown, Unreadable, NoSpace, TimedOut, NeedsPassword, Unsupported, Missing };
     int enginePages = 0; // the pages the engine reads
     std::vector<int> engineUnreadable;
     const auto tryEngine = [&]() -> EEngine {
@@ -715,6 +754,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             result->m_engineCopy = copy;
         }
         const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, control);
+        if (answer.missing)
+            return EEngine::Missing;
         if (answer.timedOut)
             return EEngine::TimedOut;
         if (!answer.ended)
@@ -747,12 +788,16 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
         case EEngine::Unsupported:
             return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+        case EEngine::Missing:
+            result->m_engineProgramMissing = true;
+            return finish(EStatus::Unreadable, QString::fromUtf16(pdftext::kEngineProgramMissing));
         case EEngine::Unreadable:
             break;
         }
         return unreadable();
     };
 
+    bool unknownProtection = false;
     try {
         control.Progress(0);
         if (result->m_qpdfCannotRead)
@@ -771,19 +816,20 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             } catch (const std::exception&) {
             }
             if (UnknownStandardProtection(*probe))
-                return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+                throw SUnknownProtection();
             return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
         }
         if (UnknownStandardProtection(*pdf))
-            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+            throw SUnknownProtection();
         QPDFObjectHandle root = pdf->getRoot();
         control.Check();
         SPageWalk walk = CollectPages(*pdf, root.getKey("/Pages"), control);
         control.Progress(10);
-        // Pages qpdf could not read (objects it took for null): the engine may read them. Its
+        // Pages qpdf could not read (objects it took for null), or a file qpdf had to repair (its
+        // repair may take another catalogue than the engine's): the engine may read more. Its
         // reading is shown when it has more pages; else qpdf's pages are, and the user is told
         // which could not be read.
-        if (walk.pages.empty() || !walk.unreadable.empty()) {
+        if (walk.pages.empty() || !walk.unreadable.empty() || pdf->anyWarnings()) {
             TracePrint(u"qpdf read %d pages of %s, %d not", int(walk.pages.size()), path, int(walk.unreadable.size()));
             const EEngine engine = tryEngine();
             if (engine == EEngine::Shown && enginePages > int(walk.pages.size())) {
@@ -793,7 +839,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             }
             if (walk.pages.empty())
                 return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
-            NotePagesNotShown(*result, walk.unreadable, false);
+            if (!walk.unreadable.empty())
+                NotePagesNotShown(*result, walk.unreadable, false);
         }
         const std::vector<QPDFObjectHandle>& pages = walk.pages;
         root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
@@ -830,8 +877,13 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         {
             QPDFWriter writer(*pdf);
             writer.setOutputPipeline(&output);
-            // Streams as they are (no decoding and compressing again); the protection is kept.
+            // Streams as they are (no decoding and compressing again). The protection is kept,
+            // except where the file opens without a password: anyone may read it, and the engine
+            // cannot decrypt every protection qpdf can (e.g. an RC4 key said to be 256 bits
+            // long), so the copy in the private folder goes without it.
             writer.setStreamDataMode(qpdf_s_preserve);
+            if (password.isEmpty() && pdf->isEncrypted())
+                writer.setPreserveEncryption(false);
             writer.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>(
                 [&control](int percent) { control.Progress(40 + percent * 59 / 100); }));
             writer.write();
@@ -852,26 +904,32 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     } catch (const SPageTreeRejected& rejected) {
         TracePrint(u"PDF page tree loops or nests too deep: %s", path);
         return finish(EStatus::Rejected, QString::fromUtf16(rejected.loop ? kLoopReason : kTooDeepReason));
+    } catch (const SUnknownProtection&) {
+        TracePrint(u"qpdf does not know the protection of %s", path);
+        unknownProtection = true;
     } catch (const QPDFExc& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
-        // A protection qpdf does not know: the engine would only ask for a password.
         auto probe = QPDF::create();
         probe->setSuppressWarnings(true);
         try {
-            probe->processFile(QFile::encodeName(path).constData(), "");
+            probe->processFile(QFile::encodeName(source).constData(), "");
         } catch (const std::exception&) {
         }
-        if (UnknownStandardProtection(*probe))
-            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+        unknownProtection = UnknownStandardProtection(*probe);
     } catch (const std::exception& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
     }
-    // Second road: a file only the engine repairs.
+    // Second road: a file only the engine repairs, or whose protection only the engine knows.
     result->m_qpdfCannotRead = true;
     result->m_remark.clear();
     result->m_pagesNotShown.clear();
     try {
-        return engineResult(tryEngine());
+        const EEngine engine = tryEngine();
+        // A protection neither reader opens: the engine would only ask for a password again and
+        // again.
+        if (unknownProtection && engine != EEngine::Shown && engine != EEngine::NoSpace && engine != EEngine::TimedOut)
+            return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
+        return engineResult(engine);
     } catch (const SCancelled&) {
         return finish(EStatus::Cancelled);
     }

@@ -66,8 +66,7 @@ public:
         std::function<bool()> cancelled;
         // Called with 0–100 as the work goes on (on the working thread).
         std::function<void(int percent)> progress;
-        // The engine's separate load is stopped after this long (0: the default, 10 s, or the
-        // program-wide setting below).
+        // The engine's separate load is stopped after this long (0: the default, 10 s).
         int engineTimeLimitMs = 0;
         // The program that does that load (empty: the program's own, quillon-pdfprobe).
         QString engineProbe;
@@ -101,6 +100,9 @@ public:
     // Loads the drawable copy into document (with the password Prepare was given); an error other
     // than None when the status is not Ready.
     QPdfDocument::Error Load(QPdfDocument& document) const;
+    // True when the file could be read only by the engine's load program and that program is not
+    // installed (Reason() says so).
+    bool EngineProgramMissing() const { return m_engineProgramMissing; }
     // The drawable copy's path (empty when the status is not Ready).
     QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
     // The user's file as it was when Prepare read it, for a reader of its own (a print to a file
@@ -115,13 +117,6 @@ public:
     QString PagesNotShown() const { return m_pagesNotShown; }
     // "A PDF fájl 2., 4. és 7. oldala nem olvasható…" for the pages (from 1).
     static QString PagesUnreadableText(const std::vector<int>& pages);
-
-    // The engine's separate load (for files qpdf cannot read) is stopped after this many
-    // milliseconds where the caller passes no limit; 0 restores the default.
-    static void SetEngineTimeLimitMs(int milliseconds);
-    // The program that does that load where the caller passes none; empty restores the program's
-    // own, quillon-pdfprobe.
-    static void SetEngineProbeProgram(const QString& program);
 
     // Removes the private copies in folder (empty: the system's temporary folder) that a program
     // no longer running left (ended by a signal or a crash); a running program's copies stay. The
@@ -146,6 +141,7 @@ private:
     // whether qpdf cannot read the file at all.
     QString m_engineCopy;
     bool m_qpdfCannotRead = false;
+    bool m_engineProgramMissing = false;
     // The user's file as it was when Prepare read it (shared with a later try of the same open).
     std::shared_ptr<QFile> m_original;
     std::vector<int> m_unreadablePages;

@@ -76,11 +76,6 @@ class PdfSafeLoadTest : public ::testing::Test
 {
 protected:
     PdfSafeLoadTest() : host(folder.Path(QString()) + u'/') {}
-    ~PdfSafeLoadTest() override
-    {
-        CDrawablePdf::SetEngineTimeLimitMs(0);
-        CDrawablePdf::SetEngineProbeProgram(QString());
-    }
 
     std::vector<SDamagedRow> DamagedRows()
     {
@@ -184,12 +179,14 @@ TEST_F(PdfSafeLoadTest, AnEngineLoadThatNeverEndsIsStopped)
     const QString path = folder.Write(u"csak-motor.pdf"_s, MakePdf(OnePage("3 0 R"), EXref::StreamAndWrongStartxref));
     const QString stalling = folder.Write(u"elakad.sh"_s, "#!/bin/sh\nexec sleep 600\n");
     QFile::setPermissions(stalling, QFile::ReadOwner | QFile::ExeOwner);
-    CDrawablePdf::SetEngineProbeProgram(stalling);
-    CDrawablePdf::SetEngineTimeLimitMs(1500);
+    CDrawablePdf::SOptions options;
+    options.engineProbe = stalling;
+    options.engineTimeLimitMs = 1500;
     CHangGuard guard("the engine's load that never ends", kRowLimit);
     CAdobeReaderDoc doc;
     ASSERT_TRUE(doc.OnOpenDocument(path));
     CAdobeReaderView view(&doc, nullptr);
+    view.SetLoadOptions(options);
     view.show();
     EXPECT_FALSE(view.OnInitialUpdate());
     EXPECT_TRUE(view.Rejected());
@@ -197,7 +194,7 @@ TEST_F(PdfSafeLoadTest, AnEngineLoadThatNeverEndsIsStopped)
     EXPECT_TRUE(host.messages[0].second.contains(QString::fromUtf16(CDrawablePdf::kTooSlowReason)));
 
     // The program's own engine reads the same file.
-    CDrawablePdf::SetEngineProbeProgram(QString());
+    view.SetLoadOptions({});
     EXPECT_TRUE(view.OnInitialUpdate());
     EXPECT_EQ(view.PdfDocument()->pageCount(), 1);
 }
