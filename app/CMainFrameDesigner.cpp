@@ -271,11 +271,11 @@ bool MoveKeptCopy(const QString& copy, const QString& folder, const QString& tit
 }
 
 // The original of the switched form, for its kept copy's message: the file it was opened from or
-// last saved to; empty for a form that has no file of its own yet (a fresh copy of a template, a
-// form read from filing XML and not saved since).
+// last saved to; empty for a form that has no file yet (one read from filing XML and not saved
+// since: its path is only proposed).
 QString SwitchedFormOriginal(const CSwitchedForm& form)
 {
-    if (form.freshTemplate || form.proposed)
+    if (form.proposed)
         return {};
     return form.oldPath.isEmpty() ? form.ownFile : form.oldPath;
 }

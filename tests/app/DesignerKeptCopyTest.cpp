@@ -49,8 +49,9 @@ using formfiles::SampleBackground;
 
 constexpr int kAnswerNo = 1002;
 
-// A one-page payment order with a field "Név" and no head: the program reads it as old or
-// damaged, so the designer asks before it reads it.
+// A one-page payment order with a field "Név" and no head, saved as a filled form (nothing to
+// change when it opens): the program reads it as old or damaged, so the designer asks before it
+// reads it.
 void WriteHeadlessForm(const QString& path)
 {
     const bool designer = std::exchange(g_bDesignerMode, true);
@@ -63,6 +64,12 @@ void WriteHeadlessForm(const QString& path)
         name->m_strXmlName = QStringLiteral("Név");
         name->m_lf.lfHeight = -16;
         PlaceOnA4(page, name, 5000, 3500, 12000, 600);
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+    }
+    g_bDesignerMode = false;
+    {
+        CKvrEditorDoc doc;
+        ASSERT_TRUE(doc.OpenDocument(path, false)) << doc.m_strLastError.toStdString();
         ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
     }
     g_bDesignerMode = designer;
