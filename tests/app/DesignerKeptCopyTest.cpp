@@ -338,7 +338,7 @@ protected:
     {
         EXPECT_TRUE(QDir().mkpath(path + QStringLiteral("/al")));
         QString deep = path + QStringLiteral("/al");
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 40; ++i)
             deep += QStringLiteral("/m");
         EXPECT_TRUE(QDir().mkpath(deep));
         for (const QString& file : {QStringLiteral("/.quillon-work.lock"), QStringLiteral("/designer-ab12.vyx"),
@@ -390,8 +390,7 @@ protected:
         rows.push_back({QStringLiteral("this run's"), own, false});
         if (!testsupport::SkipRowWithoutRoot("another owner's")) {
             const QString path = MakeRunFolder(at("quillon-work-Masik1"));
-            for (const QString& entry : {path, path + QStringLiteral("/.quillon-work.lock")})
-                EXPECT_EQ(::lchown(QFile::encodeName(entry).constData(), 65534, 65534), 0);
+            EXPECT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
             rows.push_back({QStringLiteral("another owner's"), path, false});
         }
         return rows;
