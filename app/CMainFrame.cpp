@@ -414,6 +414,10 @@ int CMainFrame::RemoveStaleWorkingFolders(const QString& tempFolder)
 void CMainFrame::KeepInWorkingFolder(const QString& file)
 {
     MainFrameKeptWorkFiles() << QFileInfo(file).absoluteFilePath();
+    // Without its lock file no later start removes the folder, also when this run crashes; the
+    // lock itself stays held on the open file.
+    if (auto& dir = MainFrameWorkDir())
+        QFile::remove(dir->path() + u'/' + QString::fromLatin1(kWorkLockName));
 }
 
 void CMainFrame::RemoveWorkingFolder()
@@ -421,8 +425,8 @@ void CMainFrame::RemoveWorkingFolder()
     auto& dir = MainFrameWorkDir();
     QStringList& kept = MainFrameKeptWorkFiles();
     if (dir && !kept.isEmpty()) {
-        // A file kept for the user stays with its folder; everything else of the run goes, the
-        // lock file too, so that no later start takes the folder for an ended run's.
+        // A file kept for the user stays with its folder (which has no lock file any more, so no
+        // later start takes it for an ended run's); everything else of the run goes.
         const QDir folder(dir->path());
         bool keepsAny = false;
         for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
