@@ -279,6 +279,8 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     TracePrint(u"No previous version detected");
+    // Working folders of this user's runs that ended without their exit (a crash, a kill) go.
+    CMainFrame::RemoveStaleWorkingFolders();
 
     // 2. the command line: file, title, origin. A relative path is made absolute against the
     // current folder, which the program never changes.

@@ -522,6 +522,10 @@ public:
     static QString WorkingFolder();
     // Removes the working folder with its files (at exit).
     static void RemoveWorkingFolder();
+    // Removes the working folders that ended runs of this user left in the temporary folder
+    // (tempFolder, or the system's when empty): only this user's folders of mode 0700 whose run
+    // no longer holds their lock, never through a link. The number removed.
+    static int RemoveStaleWorkingFolders(const QString& tempFolder = {});
     // Keeps file of the working folder (and the folder) at exit: it holds a user's changes.
     static void KeepInWorkingFolder(const QString& file);
 
@@ -616,8 +620,10 @@ private:
     // a copy that does not open is kept for the user, who is told where it is.
     void ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms);
     // The copy of a form that did not open again, moved to the own documents folder (else the
-    // documents folder) under a name made of its title that no file has yet; the path it has now
-    // (still the working folder's when no move succeeded: kept there at exit), empty when it is gone.
+    // documents folder, else the program's own data folder) under a name made of its title that no
+    // file has yet ("<title> (másolat).vyx", "(másolat 2)" …); renamed on the same disk, else
+    // copied and compared whole before the working copy goes. The path it has now (still the
+    // working folder's when no move succeeded: kept there at exit), empty when it is gone.
     static QString KeepSwitchCopy(const QString& copy, const QString& title);
 public:
     // Where a file dialog starts when nothing else names a folder: the active document's

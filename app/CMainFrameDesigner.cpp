@@ -33,11 +33,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QToolBar>
 
 #include <map>
 #include <vector>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void CMainFrame::BuildDesignerMenu(QMenuBar* bar, QMenu* before)
 {
@@ -164,36 +171,120 @@ void RemoveSwitchCopies(const std::vector<CSwitchedForm>& forms)
         QFile::remove(form.copy);
 }
 
-// The kept copy of a form titled title written into folder under a name no file has there:
-// "<title> (másolat).vyx", then "(másolat 2)" and on. False when the folder cannot take it.
-bool WriteKeptCopy(const QString& folder, const QString& title, const QByteArray& bytes, QString& written)
+// The folder of the program's own data where a kept copy goes when no documents folder takes
+// it: per user, and not emptied by a restart as the temporary folder is.
+QString KeptCopiesFolder()
+{
+    return platform::JoinPath(platform::KnownFolderPath(platform::KnownFolder::AppData), u"Megőrzött másolatok");
+}
+
+// Whether the file named name in the folder open at dir (never through a link) holds exactly
+// what the file at path holds.
+bool SameFileContents(const QString& path, int dir, const QByteArray& name)
+{
+    QFile source(path);
+    const int fd = ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    QFile target;
+    if (fd < 0 || !target.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (!source.open(QIODevice::ReadOnly) || source.size() != target.size())
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray a = source.read(64 * 1024);
+        if (a.isEmpty() || target.read(a.size()) != a)
+            return false;
+    }
+    return target.atEnd();
+}
+
+// Moves the working copy copy of the form titled title into folder under a name no entry has
+// there: "<title> (másolat).vyx", then "(másolat 2)" and on, never over anything. On the same
+// disk a rename moves it; else it is copied by the one writer, read back and compared whole, and
+// only then is the working copy removed. False (the working copy as it was) when the folder
+// cannot take it.
+bool MoveKeptCopy(const QString& copy, const QString& folder, const QString& title, QString& written)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    QString name = SavePlainFileName(title);
-    if (name.isEmpty())
-        name = QStringLiteral("nyomtatvány");
-    for (int n = 1; n < 1000; ++n) {
-        const QString file = n == 1 ? QStringLiteral("%1 (másolat).vyx").arg(name)
-                                    : QStringLiteral("%1 (másolat %2).vyx").arg(name).arg(n);
-        const QString path = QDir::cleanPath(folder + u'/' + file);
+    QString base = SavePlainFileName(title);
+    if (base.isEmpty())
+        base = QStringLiteral("nyomtatvány");
+    const auto fileName = [&base](int n) {
+        return n == 1 ? QStringLiteral("%1 (másolat).vyx").arg(base) : QStringLiteral("%1 (másolat %2).vyx").arg(base).arg(n);
+    };
+    const int dir = OpenFolderByRule(folder);
+    if (dir < 0)
+        return false;
+    const auto closeDir = qScopeGuard([dir] { ::close(dir); });
+    const QByteArray source = QFile::encodeName(copy);
+    // What was written reaches the disk before its new name does.
+    if (const int fd = ::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    int n = 1;
+    for (; n < 1000; ++n) {
+        const QByteArray name = QFile::encodeName(fileName(n));
+        if (::renameat2(AT_FDCWD, source.constData(), dir, name.constData(), RENAME_NOREPLACE) == 0) {
+            if (const int sync = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); sync >= 0) {
+                ::fsync(sync);
+                ::close(sync);
+            }
+            written = QDir::cleanPath(folder + u'/' + fileName(n));
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS)
+            break; // another disk, or a file system that cannot rename without replacing: copied
+        return false;
+    }
+    for (; n < 1000; ++n) {
+        const QString path = QDir::cleanPath(folder + u'/' + fileName(n));
         CTargetFile target;
         QString error;
         if (!target.Open(path, error, CTargetFile::kKeepLink))
             return false;
         if (target.Exists())
             continue; // never over a file of the user's
-        if (!target.Write(bytes, error, CTargetFile::kDefaultMode, CTargetFile::kRefuseReadOnly))
+        QFile in(copy);
+        if (!in.open(QIODevice::ReadOnly))
             return false;
+        // Private to the user, as the working copy it comes from.
+        if (!target.Write([&in](char* buffer, qint64 size) { return in.read(buffer, size); }, error, 0600,
+                          CTargetFile::kRefuseReadOnly))
+            return false;
+        const QByteArray name = QFile::encodeName(fileName(n));
+        if (!SameFileContents(copy, dir, name)) {
+            TracePrint(u"Kept copy differs from the working copy, removed: %s", path);
+            ::unlinkat(dir, name.constData(), 0);
+            return false;
+        }
+        QFile::remove(copy);
         written = path;
         return true;
     }
     return false;
 }
 
-// Tells that the form titled title did not open again, and where its copy now is (kept; the
-// working copy copy itself when it could not be moved; empty when it is gone).
-void TellFormNotReopened(QWidget* owner, const QString& title, const QString& copy, const QString& kept)
+// The original of the switched form, for its kept copy's message: the file it was opened from or
+// last saved to; empty for a form that has no file yet (one read from filing XML and not saved
+// since: its path is only proposed).
+QString SwitchedFormOriginal(const CSwitchedForm& form)
+{
+    if (form.proposed)
+        return {};
+    return form.oldPath.isEmpty() ? form.ownFile : form.oldPath;
+}
+
+// Tells that the switched form did not open again, and where its copy now is: kept (moved out of
+// the working folder), the working copy itself when no folder took it, or nowhere (empty). It
+// names the original the copy belongs to, speaks of changes only when the form had any, and says
+// how the copy can be saved.
+void TellFormNotReopened(QWidget* owner, const CSwitchedForm& form, const QString& kept)
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
@@ -201,22 +292,41 @@ void TellFormNotReopened(QWidget* owner, const QString& title, const QString& co
     platform::TaskDialogParams params;
     params.owner = owner;
     params.title = services->DisplayName();
-    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(title);
+    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(form.title);
     params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
     params.icon = platform::TD_ERROR_ICON;
-    // The file's name and folder on lines of their own (a long one is shortened in the
-    // box), the whole path in the expanded text.
+    const QString original = SwitchedFormOriginal(form);
+    const QString originalLine = original.isEmpty()
+                                     ? QStringLiteral("A nyomtatványt még nem mentette fájlba.")
+                                     : QStringLiteral("Eredeti fájlja: %1").arg(QDir::toNativeSeparators(original));
+    if (kept.isEmpty()) {
+        params.content = QStringLiteral("A nyomtatvány ideiglenes másolata sem található.\n") + originalLine;
+        services->TaskDialog(params);
+        return;
+    }
+    // The file's name and folder on lines of their own (a long one is shortened in the box), the
+    // whole path in the expanded text.
     const QFileInfo file(kept);
-    if (kept.isEmpty())
-        params.content = QStringLiteral("A nyomtatvány ideiglenes másolata sem található.");
-    else if (kept == copy)
-        params.content = QStringLiteral("A változtatásokat is tartalmazó másolata a program munkamappájában "
-                                        "maradt, és a program bezárása után is megmarad:\n%1\n%2\nNyissa meg, "
-                                        "és mentse el a helyére.")
-                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
-    else
-        params.content = QStringLiteral("A változtatásokat is tartalmazó másolatát a program megőrizte:\n%1\n%2")
-                             .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    const QString changes = form.modified ? QStringLiteral("A változtatásokat is tartalmazó") : QStringLiteral("A nyomtatvány");
+    const QString where = kept == form.copy
+                              ? QStringLiteral("%1 másolata a program munkamappájában maradt; a program bezárása "
+                                               "után megmarad, de a számítógép újraindítása törölheti:")
+                                    .arg(changes)
+                              : QStringLiteral("%1 másolatát a program megőrizte:").arg(changes);
+    // A save in the designer writes the form's template without its values: the copy is saved
+    // outside it. An old or damaged form is saved only by a copy of the program started with
+    // "-d" (elsewhere it opens read only).
+    const QString open = g_bDesignerMode ? QStringLiteral("Kapcsolja ki a tervezői eszközöket (Nézet > Tervezői "
+                                                          "eszközök), nyissa meg a másolatot, ")
+                                         : QStringLiteral("Nyissa meg a másolatot, ");
+    const QString save = original.isEmpty()
+                             ? QStringLiteral("és mentse el a Fájl > Mentés másként paranccsal.")
+                             : QStringLiteral("és a Fájl > Mentés másként paranccsal mentse az eredeti fájl helyére.");
+    params.content = QStringLiteral("%1\n%2\n%3\n\n%4\n\n%5%6 Régi verziójú vagy hibás nyomtatványt csak a "
+                                    "\"-d\" kapcsolóval indított program ment el, másképp indítva csak megnézni "
+                                    "és nyomtatni lehet.")
+                         .arg(where, file.fileName(), QDir::toNativeSeparators(file.absolutePath()), originalLine,
+                              open, save);
     params.expandedText = QDir::toNativeSeparators(kept);
     services->TaskDialog(params);
 }
@@ -225,21 +335,21 @@ void TellFormNotReopened(QWidget* owner, const QString& title, const QString& co
 
 QString CMainFrame::KeepSwitchCopy(const QString& copy, const QString& title)
 {
-    QFile source(copy);
-    if (!source.open(QIODevice::ReadOnly))
+    struct stat st {};
+    if (::lstat(QFile::encodeName(copy).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    const QByteArray bytes = source.readAll();
-    source.close();
-    // The working folder goes at exit, and the temporary folder is emptied by a later start: the
-    // copy goes where the user's own files are.
-    for (const QString& folder : {theConfig.m_strUserDocumentsDir, platform::KnownFolderPath(platform::KnownFolder::Documents)}) {
+    // The working folder goes at exit, and a later start or a restart empties the temporary
+    // folder: the copy goes where the user's own files are, or else into the program's own data.
+    const QString keptFolder = KeptCopiesFolder();
+    for (const QString& folder : {theConfig.m_strUserDocumentsDir, platform::KnownFolderPath(platform::KnownFolder::Documents),
+                                  keptFolder}) {
+        if (folder == keptFolder && !platform::EnsureFolder(folder))
+            continue;
         QString kept;
-        if (WriteKeptCopy(folder, title, bytes, kept)) {
-            QFile::remove(copy);
+        if (MoveKeptCopy(copy, folder, title, kept))
             return kept;
-        }
     }
-    // Neither folder takes it: it stays where it is, and the working folder keeps it at exit.
+    // No folder takes it: it stays where it is, and the working folder keeps it at exit.
     KeepInWorkingFolder(copy);
     return copy;
 }
@@ -375,7 +485,7 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
             // and the copy is the only place its changes are: it is kept, out of the working
             // folder that goes at exit, and the user is told where.
             const QString kept = KeepSwitchCopy(r.copy, r.title);
-            TellFormNotReopened(this, r.title, r.copy, kept);
+            TellFormNotReopened(this, r, kept);
             continue;
         }
         if (CKvrEditorApp* app = CKvrEditorApp::Instance())

@@ -797,6 +797,146 @@ int CIOFileSystem::DeleteTree(const QString& pattern, bool recurse)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Removing a tree by descriptors
+
+namespace {
+
+// Names of the entries of the folder open at dir ("." and ".." left out); false when it cannot
+// be listed.
+bool ListFolderAt(int dir, std::vector<QByteArray>& names)
+{
+    const int listFd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(list, ::closedir);
+    errno = 0;
+    while (const dirent* entry = ::readdir(list)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    return errno == 0;
+}
+
+} // namespace
+
+// The walk keeps one folder open at a time: it goes down by openat without following a link and
+// up by "..", checking at each step that the folder reached is the one met before, so a folder
+// swapped for a link or moved away meanwhile stops the walk instead of leading it elsewhere. The
+// ancestors are kept as a list (device, inode, remaining subfolders), not as open descriptors, so
+// depth costs no descriptors; no recursion.
+int EmptyFolderAt(int folder)
+{
+    struct stat rootSt {};
+    if (::fstat(folder, &rootSt) != 0)
+        return errno;
+    if (!S_ISDIR(rootSt.st_mode))
+        return ENOTDIR;
+    struct Frame
+    {
+        QByteArray name; // its name in the folder above (empty for the root)
+        dev_t dev;
+        ino_t ino;
+        std::vector<QByteArray> subfolders;
+    };
+    std::vector<Frame> stack;
+    CTreeFd current; // the open folder of the top frame below the root; the root is folder itself
+    const auto at = [&] { return stack.size() == 1 ? folder : current.fd; };
+    // Lists the top frame's folder: everything but a folder is unlinked at once, the subfolders
+    // (on the root's device only) are kept for the walk.
+    const auto enter = [&]() -> int {
+        std::vector<QByteArray> names;
+        if (!ListFolderAt(at(), names))
+            return errno ? errno : EIO;
+        for (const QByteArray& name : names) {
+            struct stat st {};
+            if (::fstatat(at(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return errno;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                if (st.st_dev != rootSt.st_dev)
+                    return EXDEV; // a folder mounted inside is never emptied
+                stack.back().subfolders.push_back(name);
+                continue;
+            }
+            if (::unlinkat(at(), name.constData(), 0) != 0 && errno != ENOENT)
+                return errno;
+        }
+        return 0;
+    };
+    stack.push_back({{}, rootSt.st_dev, rootSt.st_ino, {}});
+    if (const int failure = enter())
+        return failure;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (!top.subfolders.empty()) {
+            const QByteArray name = top.subfolders.back();
+            top.subfolders.pop_back();
+            struct stat st {};
+            CTreeFd next(::openat(at(), name.constData(), kTreeDirFlags));
+            if (next.fd < 0) {
+                if (errno == ENOENT)
+                    continue;
+                return errno; // a link put there now fails here (ELOOP or ENOTDIR)
+            }
+            if (::fstat(next.fd, &st) != 0)
+                return errno;
+            if (st.st_dev != rootSt.st_dev)
+                return EXDEV;
+            stack.push_back({name, st.st_dev, st.st_ino, {}});
+            current = std::move(next);
+            if (const int failure = enter())
+                return failure;
+            continue;
+        }
+        if (stack.size() == 1)
+            return 0; // the root is empty now; it stays
+        // Done with this folder: up to its parent, which must be the folder met before, and the
+        // emptied folder removed there.
+        const QByteArray name = top.name;
+        const Frame& parent = stack[stack.size() - 2];
+        CTreeFd up;
+        if (stack.size() > 2) {
+            up = CTreeFd(::openat(current.fd, "..", kTreeDirFlags));
+            struct stat st {};
+            if (up.fd < 0 || ::fstat(up.fd, &st) != 0)
+                return errno ? errno : EIO;
+            if (st.st_dev != parent.dev || st.st_ino != parent.ino)
+                return ESTALE;
+        }
+        stack.pop_back();
+        current = std::move(up);
+        if (::unlinkat(at(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            return errno;
+    }
+    return 0;
+}
+
+int RemoveTreeAt(int parent, const QByteArray& name)
+{
+    struct stat st {};
+    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode))
+        return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    CTreeFd folder(::openat(parent, name.constData(), kTreeDirFlags));
+    struct stat opened {};
+    if (folder.fd < 0 || ::fstat(folder.fd, &opened) != 0)
+        return errno ? errno : EIO;
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return ESTALE;
+    if (const int failure = EmptyFolderAt(folder.fd))
+        return failure;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+// ---------------------------------------------------------------------------------------------
 // CIOFindFile
 
 CIOFindFile::CIOFindFile() = default;

@@ -81,6 +81,16 @@ int ReplaceFileAt(int dir, const QByteArray& name, const std::function<qint64(ch
 // opened by the common-folder rule, a link at the name refused). False and the reason (in
 // Hungarian) in error otherwise; no temporary file stays.
 bool ReplaceFileByRename(const QString& target, QIODevice& source, int permissions, QString& error);
+// Removes everything inside the folder open at folder (the folder itself stays): files and links
+// are unlinked, never followed; subfolders are entered without following a link and emptied and
+// removed, one open descriptor at a time whatever the depth; a folder of another device (a mount)
+// is not entered. 0, or the errno code of the first failure (what was removed until then stays
+// removed).
+int EmptyFolderAt(int folder);
+// Removes the entry name of the folder open at parent: a file or link is unlinked (a link's
+// target stays), a folder is emptied as EmptyFolderAt does and then removed. A missing entry is
+// success; 0 or the errno code of the first failure.
+int RemoveTreeAt(int parent, const QByteArray& name);
 // For tests: CopyTree calls it with an entry's source and target paths after the entry's
 // checks (and a subfolder's creation), before the entry is opened (empty: none).
 void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook);

@@ -195,14 +195,14 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
             EXPECT_TRUE(m_frame->Children().empty());
             ASSERT_EQ(failed.size(), 1u);
             const QString folder = c.ownFolder ? m_own : home + QStringLiteral("/documents");
-            // With no folder to take it, the working copy itself stays, and outlives the exit.
+            // With no documents folder to take it, the program's own data folder does.
             const QString kept = c.documentsFolder ? folder + QStringLiteral("/%1 (másolat).vyx").arg(title)
                                                    : failed.front().expandedText;
             EXPECT_TRUE(failed.front().content.contains(QFileInfo(kept).fileName())) << failed.front().content.toStdString();
             if (c.documentsFolder)
                 EXPECT_EQ(failed.front().expandedText, kept);
             else
-                EXPECT_TRUE(kept.startsWith(CMainFrame::WorkingFolder())) << kept.toStdString();
+                EXPECT_TRUE(kept.startsWith(home + QStringLiteral("/data/"))) << kept.toStdString();
             ExitDeletions();
             ASSERT_TRUE(QFileInfo::exists(kept)) << "kept after the exit";
             CKvrEditorDoc copy;
