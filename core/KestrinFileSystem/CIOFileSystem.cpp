@@ -520,91 +520,6 @@ void SetRemoveTreeHook(std::function<void(int dir, const QByteArray& name)> hook
     RemoveTreeHook() = std::move(hook);
 }
 
-// Depth first with an explicit stack of open folders. An entry is first unlinked as it stands
-// (a file, a link, a pipe); only one the kernel calls a folder is opened, with O_NOFOLLOW and
-// O_DIRECTORY from its parent's descriptor, so a link swapped in after that answer fails to
-// open and is unlinked in its turn. An emptied folder is removed by its name in its parent.
-bool RemoveTreeNoFollow(int dir)
-{
-    constexpr std::size_t kMaxDepth = 64;
-    struct stat rootStat {};
-    if (::fstat(dir, &rootStat) != 0 || !S_ISDIR(rootStat.st_mode))
-        return false;
-    struct SFrame
-    {
-        CTreeFd fd;
-        DIR* listing = nullptr;
-        QByteArray name; // in the folder below it on the stack (empty for the top)
-    };
-    const auto openListing = [](int fd) -> DIR* {
-        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        if (copy < 0)
-            return nullptr;
-        DIR* listing = ::fdopendir(copy);
-        if (!listing)
-            ::close(copy);
-        return listing;
-    };
-    bool whole = true;
-    std::vector<SFrame> stack;
-    {
-        SFrame top;
-        top.fd = CTreeFd(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
-        top.listing = top.fd.fd >= 0 ? openListing(top.fd.fd) : nullptr;
-        if (!top.listing)
-            return false;
-        stack.push_back(std::move(top));
-    }
-    while (!stack.empty()) {
-        SFrame& frame = stack.back();
-        errno = 0;
-        const dirent* entry = ::readdir(frame.listing);
-        if (entry) {
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            if (::unlinkat(frame.fd.fd, name.constData(), 0) == 0 || errno == ENOENT)
-                continue;
-            if (errno != EISDIR && errno != EPERM) {
-                whole = false;
-                continue;
-            }
-            if (RemoveTreeHook())
-                RemoveTreeHook()(frame.fd.fd, name);
-            CTreeFd sub(::openat(frame.fd.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            struct stat st {};
-            if (sub.fd < 0) {
-                // No longer a folder (a link or a file put in its place): unlinked as it stands.
-                if (::unlinkat(frame.fd.fd, name.constData(), 0) != 0 && errno != ENOENT)
-                    whole = false;
-                continue;
-            }
-            if (::fstat(sub.fd, &st) != 0 || st.st_dev != rootStat.st_dev || stack.size() >= kMaxDepth) {
-                whole = false;
-                continue;
-            }
-            SFrame next;
-            next.listing = openListing(sub.fd);
-            if (!next.listing) {
-                whole = false;
-                continue;
-            }
-            next.fd = std::move(sub);
-            next.name = name;
-            stack.push_back(std::move(next));
-            continue;
-        }
-        if (errno != 0)
-            whole = false;
-        ::closedir(frame.listing);
-        const QByteArray name = frame.name;
-        stack.pop_back();
-        if (!stack.empty() && ::unlinkat(stack.back().fd.fd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-            whole = false;
-    }
-    return whole;
-}
-
 // The walk holds the source and target folders by descriptor: every entry is looked at, opened
 // and written relative to its folder's descriptor without following a link, so a link put in
 // place after a check (by whoever else can write to a shared folder) is neither read through
@@ -879,11 +794,18 @@ int EmptyFolderAt(int folder)
             const QByteArray name = top.subfolders.back();
             top.subfolders.pop_back();
             struct stat st {};
+            if (RemoveTreeHook())
+                RemoveTreeHook()(at(), name);
             CTreeFd next(::openat(at(), name.constData(), kTreeDirFlags));
             if (next.fd < 0) {
                 if (errno == ENOENT)
                     continue;
-                return errno; // a link put there now fails here (ELOOP or ENOTDIR)
+                // A link or file put in the folder's place since the listing fails to open here
+                // (ELOOP or ENOTDIR) and is unlinked as it stands, never followed.
+                if ((errno == ELOOP || errno == ENOTDIR) &&
+                    (::unlinkat(at(), name.constData(), 0) == 0 || errno == ENOENT))
+                    continue;
+                return errno;
             }
             if (::fstat(next.fd, &st) != 0)
                 return errno;

@@ -94,14 +94,8 @@ int RemoveTreeAt(int parent, const QByteArray& name);
 // For tests: CopyTree calls it with an entry's source and target paths after the entry's
 // checks (and a subfolder's creation), before the entry is opened (empty: none).
 void SetCopyTreeHook(std::function<void(const QString& source, const QString& target)> hook);
-// Empties the folder open at dir (the descriptor stays the caller's) through descriptors only:
-// each subfolder is opened from its parent's descriptor without following a link, and a link or
-// any other entry is unlinked as it stands, never followed, also when one is swapped in during
-// the walk. Folders of another device, or nested deeper than 64, are not entered. True when the
-// folder is empty at the end.
-bool RemoveTreeNoFollow(int dir);
-// For tests: RemoveTreeNoFollow calls it with the folder's descriptor and a subfolder's name
-// after it found the name to be a folder, before it opens it (empty: none).
+// For tests: EmptyFolderAt calls it with the folder's descriptor and a subfolder's name after it
+// found the name to be a folder, before it opens it (empty: none).
 void SetRemoveTreeHook(std::function<void(int dir, const QByteArray& name)> hook);
 
 // The stat mode of the path as it stands (no trailing '/' removed); -1 when missing.

@@ -623,7 +623,7 @@ QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
 
 // The shared temporary folder may hold folders of other users under the same names: only this
 // user's own private folders (0700, reached without a link) are looked at, their lock opened
-// without following a link, and each is emptied through descriptors (RemoveTreeNoFollow), so
+// without following a link, and each is emptied through descriptors (EmptyFolderAt), so
 // that a link put anywhere in it is removed as a link and never followed.
 int CDrawablePdf::RemoveCopiesOfEndedPrograms(const QString& folder)
 {
@@ -654,7 +654,7 @@ int CDrawablePdf::RemoveCopiesOfEndedPrograms(const QString& folder)
             // locks). One just made is left to its program.
             ended = QDateTime::fromSecsSinceEpoch(st.st_mtime).secsTo(QDateTime::currentDateTime()) > 600;
         }
-        if (ended && RemoveTreeNoFollow(dir) && ::unlinkat(temp, name.constData(), AT_REMOVEDIR) == 0)
+        if (ended && EmptyFolderAt(dir) == 0 && ::unlinkat(temp, name.constData(), AT_REMOVEDIR) == 0)
             ++removed;
         if (lock >= 0)
             ::close(lock);
