@@ -209,6 +209,12 @@ bool TrackerArrowDeltas(int key, bool ctrl, bool shift, int& dLeft, int& dTop, i
 
 // ---- the tracker
 
+CTrackedControl::CTrackedControl(CVyxCtrl* control)
+    : m_pControl(control)
+    , m_token(control ? control->LifeToken() : std::weak_ptr<const void>())
+{
+}
+
 CKvrEditorTracker::CKvrEditorTracker() : m_hatchBrush(TrackerHatchBrush()), m_dottedPen(Qt::black, 0, Qt::DotLine)
 {
     ClearSelection(true);
@@ -259,8 +265,9 @@ void CKvrEditorTracker::ClearSelection(bool removeItems)
             if (m_pPageWnd)
                 Invalidate(*item, true);
             m_Items.pop_back();
-            if (item->control)
-                item->control->SetSelected(false);
+            // A control deleted under the selection (its page went) is only forgotten.
+            if (CVyxCtrl* control = item->control)
+                control->SetSelected(false);
             delete item;
         }
         m_pCurrent = nullptr;
@@ -306,8 +313,8 @@ bool CKvrEditorTracker::RemoveItem(TrackerItem* item)
         return false;
     Invalidate(*item, true);
     m_Items.erase(it);
-    if (item->control)
-        item->control->SetSelected(false);
+    if (CVyxCtrl* control = item->control)
+        control->SetSelected(false);
     if (m_pCurrent == item)
         m_pCurrent = nullptr;
     delete item;
@@ -488,9 +495,12 @@ bool CKvrEditorTracker::EndMove(QPoint point)
         // The control takes the rectangle (and may adjust it).
         if (g_bDesignerMode)
             for (TrackerItem* item : m_Items) {
-                item->control->SetRect(item->rect);
+                CVyxCtrl* control = item->control;
+                if (!control)
+                    continue;
+                control->SetRect(item->rect);
                 MarkModified(item->pageWindow);
-                item->rect = item->control->GetRect();
+                item->rect = control->GetRect();
             }
         SaveOriginalRects();
         return m_bMoved;
@@ -640,9 +650,12 @@ void CKvrEditorTracker::UpdateObjects()
     if (!g_bDesignerMode)
         return;
     for (TrackerItem* item : m_Items) {
-        item->control->SetRect(item->rect);
+        CVyxCtrl* control = item->control;
+        if (!control)
+            continue;
+        control->SetRect(item->rect);
         MarkModified(item->pageWindow);
-        item->rect = item->control->GetRect();
+        item->rect = control->GetRect();
         item->savedRect = item->rect;
     }
 }
@@ -650,14 +663,17 @@ void CKvrEditorTracker::UpdateObjects()
 void CKvrEditorTracker::MoveSelection(int dLeft, int dTop, int dRight, int dBottom)
 {
     for (TrackerItem* item : m_Items) {
+        CVyxCtrl* control = item->control;
+        if (!control)
+            continue;
         Invalidate(*item, true);
         item->rect.left += dLeft;
         item->rect.top += dTop;
         item->rect.right += dRight;
         item->rect.bottom += dBottom;
-        item->control->SetRect(item->rect);
-        item->control->SetSelected(false);
-        item->rect = item->control->GetRect();
+        control->SetRect(item->rect);
+        control->SetSelected(false);
+        item->rect = control->GetRect();
         Invalidate(*item, true);
         MarkModified(item->pageWindow);
     }
@@ -666,7 +682,8 @@ void CKvrEditorTracker::MoveSelection(int dLeft, int dTop, int dRight, int dBott
     if (window)
         window->InvalidateRect(widget ? CVyxRect::FromQRect(widget->rect()) : CVyxRect{0, 0, 32767, 32767}, true);
     for (TrackerItem* item : m_Items)
-        item->control->SetSelected(true);
+        if (CVyxCtrl* control = item->control)
+            control->SetSelected(true);
     SaveOriginalRects();
     if (widget)
         widget->repaint();
@@ -682,6 +699,9 @@ void CKvrEditorTracker::AlignSelection(int command)
         return;
     const CVyxRect R = reference->rect;
     for (TrackerItem* item : m_Items) {
+        CVyxCtrl* control = item->control;
+        if (!control)
+            continue;
         CVyxRect& r = item->rect;
         switch (command) {
         case kCmdAlignLeft: {
@@ -716,9 +736,9 @@ void CKvrEditorTracker::AlignSelection(int command)
             break;
         default: break;
         }
-        item->control->SetRect(r);
+        control->SetRect(r);
         MarkModified(item->pageWindow);
-        r = item->control->GetRect();
+        r = control->GetRect();
     }
     SaveOriginalRects();
 }
@@ -726,7 +746,8 @@ void CKvrEditorTracker::AlignSelection(int command)
 void CKvrEditorTracker::RefreshFromControls()
 {
     for (TrackerItem* item : m_Items)
-        item->rect = item->control->GetRect();
+        if (CVyxCtrl* control = item->control)
+            item->rect = control->GetRect();
     SaveOriginalRects();
 }
 
@@ -741,10 +762,15 @@ void CopyXmlPropertiesOfSelection(CKvrEditorTracker& tracker)
     if (tracker.m_Items.size() < 2)
         return;
     const CVyxCtrl* source = tracker.m_Items.front()->control;
+    if (!source)
+        return;
     for (size_t i = 1; i < tracker.m_Items.size(); ++i) {
         TrackerItem* item = tracker.m_Items[i];
-        item->control->CopyXmlProperties(*source);
-        item->control->RefreshTreeItem(CVyxCtrl::DesignerTree());
+        CVyxCtrl* control = item->control;
+        if (!control)
+            continue;
+        control->CopyXmlProperties(*source);
+        control->RefreshTreeItem(CVyxCtrl::DesignerTree());
         if (IPageWindow* window = item->pageWindow ? item->pageWindow : tracker.PageWindow())
             window->SetCurrentPageModified(true);
     }

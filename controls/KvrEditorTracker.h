@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CVyxCtrl;
@@ -77,13 +78,31 @@ int CursorShape(int hitCode);
 
 } // namespace trackergeom
 
+// A selected control as the selection holds it: the control while it lives, null once it is
+// deleted (its page deleted or rebuilt under the selection), never a dangling pointer.
+class CTrackedControl
+{
+public:
+    CTrackedControl() = default;
+    // Holds the control and its life token; null holds nothing.
+    CTrackedControl(CVyxCtrl* control);
+    // The control; null when none was held or it has been deleted.
+    CVyxCtrl* get() const { return m_token.expired() ? nullptr : m_pControl; }
+    operator CVyxCtrl*() const { return get(); }
+    CVyxCtrl* operator->() const { return get(); }
+
+private:
+    CVyxCtrl* m_pControl = nullptr;
+    std::weak_ptr<const void> m_token;
+};
+
 // One selected control.
 struct TrackerItem
 {
     CVyxRect rect;                     // window coordinates of the page window
     IPageWindow* pageWindow = nullptr; // not owned
     std::uint16_t controlId = 0;
-    CVyxCtrl* control = nullptr;       // not owned
+    CTrackedControl control;           // not owned; null once the control is deleted
     int style = trackergeom::kItemStyle;
     int reference = 0;                 // 1 for the item added to an empty selection
     CVyxRect savedRect;                // start of a move; the position reached while moving
@@ -130,8 +149,8 @@ public:
     IPageWindow* PageWindow() const { return m_pPageWnd; }
 
     // In designer mode the designer's property grid is emptied first; then every item is
-    // removed (last first, each control unselected and its frame invalidated) when asked, and
-    // the tracker rectangle is emptied.
+    // removed (last first, each control that still lives unselected and its frame invalidated)
+    // when asked, and the tracker rectangle is emptied.
     void ClearSelection(bool removeItems);
     // Adds the control with its GetRect; its SetSelected (true) result. False for null.
     bool AddControl(IPageWindow* pageWindow, CVyxCtrl* control);

@@ -35,6 +35,13 @@ CLogFont CVyxCtrl::DefaultFont()
     return lf;
 }
 
+std::weak_ptr<const void> CVyxCtrl::LifeToken() const
+{
+    if (!m_pLifeToken)
+        m_pLifeToken = std::make_shared<char>(0);
+    return m_pLifeToken;
+}
+
 CVyxCtrl::CVyxCtrl(IPageWindow* pageWnd, CDocPageSettings* page, int type, std::uint16_t id, int tabIndex)
     : m_pParentWnd(pageWnd)
     , m_pPage(page)

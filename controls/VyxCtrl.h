@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <type_traits>
 
 class CDocPageSettings;
@@ -396,4 +397,12 @@ public:
 
     // The default font of a new control: 9-pt "Times New Roman" at 96 dpi, weight 700.
     static CLogFont DefaultFont();
+
+    // A token that expires when this control is deleted: a holder that may outlive the control
+    // (the designer's selection) keeps it beside the pointer. Made at the first call; a copy of
+    // the control gets its own.
+    std::weak_ptr<const void> LifeToken() const;
+
+private:
+    mutable std::shared_ptr<const void> m_pLifeToken;
 };

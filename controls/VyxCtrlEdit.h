@@ -284,6 +284,13 @@ public:
     // True when no field of the chain from this one on that has an open editor holds another
     // value than its editor opened on: the user changed nothing there.
     bool KeptSinceEditorOpened() const;
+    // True for a field of a boxed number chain: numeric fields drawn in boxes and linked, which
+    // hold one number over their boxes.
+    bool InBoxedNumberChain() const;
+    // At the end of an edit of any group of a boxed number chain (before its editors close): a
+    // chain whose whole text is no number is named once, on its first field, as a single field
+    // is. Nothing when no group was changed or for a field of no such chain.
+    void NameBoxedChainNotNumber();
 
     // ---- IColorEditOwner (the rest: CVyxCtrlEditorOwner)
     int OwnerCtrlType() const override { return m_nType; }

@@ -411,6 +411,8 @@ void CVyxCtrlEdit::EndEdit()
     CTraceScope scope(u"CVyxCtrlEdit::EndEdit");
     // The chain's editors are ended one after the other (no recursion along the links).
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    // A boxed chain is checked whole while its editors are open, whichever group ends first.
+    NameBoxedChainNotNumber();
     for (CVyxCtrlEdit* f : chain) {
         if (!f->m_pEditor)
             continue;
@@ -428,7 +430,7 @@ void CVyxCtrlEdit::EndEdit()
             const QString typed = f->ChainNumberText();
             const bool notNumber = changed && !vyxedit::IsNumberText(typed);
             numeric = f->NormaliseNumber(changed && !notNumber);
-            if (notNumber)
+            if (notNumber && !f->InBoxedNumberChain())
                 f->NameTypedNotNumber(typed);
         } else if (f->m_eSubType == kEditSignpathWithBtn && f->m_pEditor->Text().isEmpty()) {
             f->DeleteCertificate();

@@ -425,6 +425,8 @@ void CVyxCtrlEditStd::EndEdit()
     const bool hadEditor = m_pEditor != nullptr;
     if (hadEditor) {
         m_strValue = m_pEditor->Text();
+        // A boxed chain is checked whole while its editors are open, whichever group ends first.
+        NameBoxedChainNotNumber();
         bool numeric = m_bNumeric;
         double x = 0;
         if (m_bReadOnly) {
@@ -448,7 +450,7 @@ void CVyxCtrlEditStd::EndEdit()
             if (m_strValue != m_strEditStart) {
                 if (vyxedit::IsNumberText(m_strValue))
                     m_strValue = r.value;
-                else
+                else if (!InBoxedNumberChain())
                     NameTypedNotNumber(m_strValue);
             }
             numeric = r.numeric;

@@ -352,10 +352,31 @@ QString CVyxCtrlEdit::ChainNumberText() const
     return joined;
 }
 
+bool CVyxCtrlEdit::InBoxedNumberChain() const
+{
+    return m_bNumeric && m_eDrawType == kEditDrawStructured && (NextField() || PrevField());
+}
+
+void CVyxCtrlEdit::NameBoxedChainNotNumber()
+{
+    if (!InBoxedNumberChain())
+        return;
+    CVyxCtrlEdit* first = FirstField();
+    if (!first || first->KeptSinceEditorOpened())
+        return;
+    const QString whole = first->ChainNumberText();
+    if (!vyxedit::IsNumberText(whole))
+        first->NameTypedNotNumber(whole);
+}
+
 void CVyxCtrlEdit::NameTypedNotNumber(const QString& text)
 {
     const bool first = g_typedNotNumber.isEmpty();
-    g_typedNotNumber << FillReportLine(*this, text);
+    // The groups of one chain end one after the other: its line is listed once.
+    const QString line = FillReportLine(*this, text);
+    if (g_typedNotNumber.contains(line))
+        return;
+    g_typedNotNumber << line;
     if (!first)
         return;
     // Shown after the edit has ended: it may end inside a key, a click, a page change or a save.
@@ -593,6 +614,9 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         return true;
     }
     const std::vector<CVyxCtrlEdit*> chain = Chain(false);
+    // A boxed number chain holds one number over its fields: the whole text read is checked
+    // once and named on the first field, whichever group holds what is no number.
+    const bool boxedChain = InBoxedNumberChain();
     for (std::size_t i = 0; i < chain.size(); ++i) {
         CVyxCtrlEdit* f = chain[i];
         // A number comes with the decimal point the filing XML writes; the field holds a comma,
@@ -603,9 +627,10 @@ bool CVyxCtrlEdit::SetFullValue(const QString& text)
         // A code (a TEÁOR code, a district) is no amount: "10.41" stays as it came.
         if (f->m_bNumeric && f->m_eSubType != kEditTeaor && f->m_eSubType != kEditDistrict)
             t = vyxedit::NumberFromOutside(t, f->m_nDecimals >= 0);
+        if (boxedChain ? i == 0 : (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()))
+            f->ReportNotNumber(t);
         if (f->m_eDrawType != kEditDrawStructured || i + 1 == chain.size()) {
             f->SetValue(t);
-            f->ReportNotNumber(t);
             // A text wider than a one-line box is kept whole (nothing from outside is lost) and
             // drawn smaller where it does not fit; a fill names it, as typing it would be refused.
             // A value longer than the characters the box shows is kept whole and named too.

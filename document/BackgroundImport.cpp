@@ -596,8 +596,10 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
         }
         // A shorter source leaves fewer template pages.
         if (m_DesignerPages.size() > imported.size()) {
-            if (navigator)
+            if (navigator) {
+                navigator->PagesAboutToChange();
                 navigator->ForgetCurrentPage();
+            }
             while (m_DesignerPages.size() > imported.size()) {
                 CDocPageSettings* page = m_DesignerPages.back();
                 m_DesignerPages.pop_back();

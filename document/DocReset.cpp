@@ -20,6 +20,17 @@ namespace {
 
 IFormPageNavigator* ResetNavigator(IPageWindow* window) { return dynamic_cast<IFormPageNavigator*>(window); }
 
+// The start of every command that inserts, deletes or rebuilds pages: the edit ends and the page
+// window lets go of what points into the pages (the designer's selection) while it still lives.
+void ResetBeginPageChange(IPageWindow* window)
+{
+    if (!window)
+        return;
+    window->EndEdit(false);
+    if (IFormPageNavigator* navigator = ResetNavigator(window))
+        navigator->PagesAboutToChange();
+}
+
 // The page window's current index; once it has let go of its page (a command or the reset is
 // replacing the pages), the index the document keeps, so the user's place survives the reset.
 int ResetCurrentIndex(IPageWindow* window, const CKvrEditorDoc& doc)
@@ -82,8 +93,7 @@ void ResetInsertEmpty(CKvrEditorDoc& doc, int index, IPageWindow* window)
 void CKvrEditorDoc::OnEditInsertEmptyPage()
 {
     IPageWindow* window = GetFirstPageWindow();
-    if (window)
-        window->EndEdit(false);
+    ResetBeginPageChange(window);
     const int index = std::max(0, ResetCurrentIndex(window, *this));
     ResetInsertEmpty(*this, index, window);
     // The new empty page takes the place of the one shown.
@@ -95,8 +105,7 @@ void CKvrEditorDoc::OnEditInsertEmptyPage()
 void CKvrEditorDoc::OnEditAddEmptyPage()
 {
     IPageWindow* window = GetFirstPageWindow();
-    if (window)
-        window->EndEdit(false);
+    ResetBeginPageChange(window);
     const int index = int(m_DesignerPages.size());
     ResetInsertEmpty(*this, index, window);
     // The new page becomes the current one.
@@ -114,8 +123,7 @@ int CKvrEditorDoc::CurrentDesignerPageIndex() const
 void CKvrEditorDoc::OnEditDeletePage()
 {
     IPageWindow* window = GetFirstPageWindow();
-    if (window)
-        window->EndEdit(false);
+    ResetBeginPageChange(window);
     const int index = ResetCurrentIndex(window, *this);
     if (index < 0 || index >= int(m_DesignerPages.size()))
         throw std::invalid_argument("OnEditDeletePage: no valid current page");
@@ -142,8 +150,7 @@ void CKvrEditorDoc::ResetToDefault(IPageWindow* window)
     CTraceScope scope(u"CKvrEditorDoc::ResetToDefault");
     const bool treeRefresh = m_bTreeRefresh;
     m_bTreeRefresh = false;
-    if (window)
-        window->EndEdit(false);
+    ResetBeginPageChange(window);
 
     // 2. The template pages: chains relinked, controls reset.
     for (CDocPageSettings* page : m_DesignerPages) {

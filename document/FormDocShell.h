@@ -85,4 +85,8 @@ public:
     virtual void ShowPage(int index) = 0;
     // Drops the pointer to the shown page (the page is about to be deleted).
     virtual void ForgetCurrentPage() = 0;
+    // Lets go of everything that points into the pages (the designer's selection and what the
+    // property grids show): a command is about to insert, delete or rebuild pages. The page
+    // shown stays until ForgetCurrentPage.
+    virtual void PagesAboutToChange() = 0;
 };

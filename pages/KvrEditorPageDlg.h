@@ -159,6 +159,9 @@ public:
     int CurrentPageIndex() const override { return m_pCurPage ? m_nCurPage : -1; }
     void ShowPage(int index) override { ChangePage(index, true, false); }
     void ForgetCurrentPage() override { m_pCurPage = nullptr; m_pKeyboardControl = nullptr; }
+    // The designer's selection is cleared (its grids emptied) and the controls the window keeps
+    // are forgotten; the page commands and the reset call it before they change the pages.
+    void PagesAboutToChange() override;
     double GetZoom() const { return m_dZoom; }
     CKvrEditorView* View() const { return m_pView; }
     CPaintLockSet& PaintLock() { return m_paintLock; }

@@ -1115,6 +1115,22 @@ void CKvrEditorPageDlg::ChangeDesignerMode()
     g_pPageDlgDesignerShownPage = nullptr;
 }
 
+void CKvrEditorPageDlg::PagesAboutToChange()
+{
+    // The selection goes while its controls still live: it unselects them and empties the
+    // grids. Then nothing the window keeps points into the pages any more.
+    m_bBanding = false;
+    m_band = QRect();
+    if (m_hooks.clearSelection)
+        m_hooks.clearSelection();
+    else
+        m_pTracker->ClearSelection(true);
+    if (g_bDesignerMode)
+        ClearDesignerGridsOfThisWindow();
+    m_pCurrentControl = nullptr;
+    m_pKeyboardControl = nullptr;
+}
+
 int CKvrEditorPageDlg::OnScreenDesigner()
 {
     m_bShowTabOrder = false;

@@ -64,9 +64,10 @@ struct CStyleWish
 };
 
 // The stored font with what the user chose in the chooser. Bold and slant change only with a
-// style the user picked (wish), and then only where it differs from the stored one: a family
-// without the stored style shows another, and a face picked shows the new family's nearest,
-// neither of which the user asked for. Underline, strike-out and size come from the chosen
+// style the user picked (wish), and then only where it differs from the stored one: a face
+// picked shows the new family's nearest, which the user did not ask for. (Where the family
+// stored has no style of the wished weight and slant, the caller counts the style shown as
+// picked: it is what the sample showed and what the family can draw.) Underline, strike-out and size come from the chosen
 // font when they differ from what the chooser opened with, and stay as stored otherwise. The
 // face is the chosen one when it differs from the face opened on, or when the face field
 // (faceShown, empty when the dialog has none) names it: a face this machine lacks opens on a
@@ -92,6 +93,17 @@ CLogFont FontDialogChanges(const CLogFont& stored, const QFont& opened, const QF
     if (chosen.pointSizeF() != opened.pointSizeF() || chosen.pixelSize() != opened.pixelSize())
         lf.lfHeight = picked.lfHeight;
     return lf;
+}
+
+// True when the family has a style of that weight and slant (bold as bold, italic as italic).
+bool FamilyHasStyle(const QString& family, bool bold, bool italic)
+{
+    for (const QString& style : QFontDatabase::styles(family)) {
+        const QFont font = QFontDatabase::font(family, style, 12);
+        if (FontIsBold(font) == bold && FontIsSlanted(font) == italic)
+            return true;
+    }
+    return false;
 }
 
 // The chooser's style list: the list whose rows are the styles of the family shown.
@@ -220,19 +232,22 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
     familyShown = opened.family();
     if (faceList && faceList->selectionModel() && styleList && styleList->selectionModel()) {
         tracked = true;
-        QObject::connect(styleList->selectionModel(), &QItemSelectionModel::currentChanged, chooser,
-                         [&wish, &familyShown, &showingStyle, faceList](const QModelIndex& current) {
-                             // The chooser's own pick for a new family comes before the face
-                             // list's report of it (below), while the family shown is the old one.
-                             const QString family = faceList->currentIndex().data().toString();
-                             if (showingStyle || !current.isValid() || family != familyShown)
-                                 return;
-                             const QFont font = QFontDatabase::font(family, current.data().toString(), 12);
-                             wish.bold = FontIsBold(font);
-                             wish.italic = FontIsSlanted(font);
-                             wish.name = current.data().toString();
-                             wish.picked = true;
-                         });
+        const auto pick = [&wish, &familyShown, &showingStyle, faceList](const QModelIndex& current) {
+            // The chooser's own pick for a new family comes before the face list's report of it
+            // (below), while the family shown is the old one.
+            const QString family = faceList->currentIndex().data().toString();
+            if (showingStyle || !current.isValid() || family != familyShown)
+                return;
+            const QFont font = QFontDatabase::font(family, current.data().toString(), 12);
+            wish.bold = FontIsBold(font);
+            wish.italic = FontIsSlanted(font);
+            wish.name = current.data().toString();
+            wish.picked = true;
+        };
+        QObject::connect(styleList->selectionModel(), &QItemSelectionModel::currentChanged, chooser, pick);
+        // A click on the style already current is a pick too (e.g. the only style of a family
+        // that lacks the stored one).
+        QObject::connect(styleList, &QAbstractItemView::clicked, chooser, pick);
         QObject::connect(faceList->selectionModel(), &QItemSelectionModel::currentChanged, chooser,
                          [&wish, &familyShown, &showingStyle, styleList](const QModelIndex& current) {
                              const QString family = current.data().toString();
@@ -294,7 +309,22 @@ bool RunPropertyFontDialog(QWidget* parent, CLogFont& lf, COLORREF& color)
         wish.italic = FontIsSlanted(chosen);
         wish.picked = true;
     }
-    lf = FontDialogChanges(lf, opened, chosen, faceField ? faceField->text() : QString(), wish);
+    const QString faceShown = faceField ? faceField->text() : QString();
+    CLogFont changed = FontDialogChanges(lf, opened, chosen, faceShown, wish);
+    // A family stored that has no style of the wished weight and slant draws another than it
+    // would store: the style shown is what OK stores then (the one the sample showed).
+    const QString family = chosen.family();
+    if (changed.FaceName().compare(family, Qt::CaseInsensitive) == 0 && QFontDatabase::hasFamily(family)
+        && !FamilyHasStyle(family, wish.bold, wish.italic)) {
+        QFont shownStyle = chosen;
+        if (QAbstractItemView* list = FontChooserStyleList(chooser, family); list && list->currentIndex().isValid())
+            shownStyle = QFontDatabase::font(family, list->currentIndex().data().toString(), 12);
+        wish.bold = FontIsBold(shownStyle);
+        wish.italic = FontIsSlanted(shownStyle);
+        wish.picked = true;
+        changed = FontDialogChanges(lf, opened, chosen, faceShown, wish);
+    }
+    lf = changed;
     color = COLORREF(colorBox->currentData().toUInt());
     return true;
 }

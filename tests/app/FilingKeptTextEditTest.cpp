@@ -202,3 +202,108 @@ TEST_F(FilingRoad, AKeyAddedToAKeptTextKeepsItAsTypedAndNamesIt)
         closeAll();
     }
 }
+
+namespace {
+
+// Two boxed chains on the form's second page, each of two numeric fields of three boxes that
+// hold one number: one of plain-class fields, one of standard fields. The first field of each
+// carries the chain's XML name.
+void AddBoxedChains(CKvrEditorDoc& doc)
+{
+    CDocPageSettings* second = doc.m_DesignerPages[1];
+    const int height = int(second->m_fPaperHeight);
+    const auto add = [&](int subType, double y, int left) {
+        auto* e = new CVyxCtrlEdit(nullptr, second, std::uint16_t(doc.GetNextControlID()), -1);
+        e->m_ControlId = CKvrNode::ControlId(e->GetId(), second->m_nPageId);
+        e->m_rcPos = CVyxRect{left, height - int(y * 100), left + 2400, height - int((y + 6) * 100)};
+        e->m_lf.lfHeight = -16;
+        e->m_bNumeric = true;
+        e->m_eSubType = subType;
+        e->m_eDrawType = kEditDrawStructured;
+        e->m_eLeadingZeroes = kLzNone;
+        e->m_nTextLength = 3;
+        second->AddControl(e);
+        return e;
+    };
+    const struct
+    {
+        const char16_t* name;
+        int subType;
+        double y;
+    } chains[] = {{u"Lánc", 27, 245}, {u"Láncsor", kEditStandard, 260}};
+    for (const auto& chain : chains) {
+        CVyxCtrlEdit* head = add(chain.subType, chain.y, 12000);
+        CVyxCtrlEdit* tail = add(chain.subType, chain.y, 14800);
+        head->SetName(QString::fromUtf16(chain.name));
+        head->m_strXmlName = QString::fromUtf16(chain.name);
+        tail->SetName(QString::fromUtf16(chain.name) + u"2"_s);
+        head->m_idConnectedNext = tail->m_ControlId;
+        tail->m_idConnectedPrev = head->m_ControlId;
+    }
+}
+
+} // namespace
+
+// A boxed number chain read with what is no number in its first group: the read's notice names
+// the chain, and so does the end of an edit of its second group (a digit added), as for a
+// single field; the text stays as read and typed. Both field families.
+TEST_F(FilingRoad, ANonNumberAnywhereInABoxedChainIsNamed)
+{
+    MakeFrame();
+    const QString form = m_folder.Path(u"Fizetési meghagyás.vyx"_s);
+    WriteFilingTemplate(form, AddBoxedChains);
+    const QString given = m_folder.Path(u"Láncok.xml"_s);
+    ASSERT_TRUE(WriteFilingXml(given, u"<Lánc>12a45</Lánc><Láncsor>12a45</Láncsor><Utca>Fő tér 1.</Utca>"_s));
+    CKvrEditorDoc* doc = Open(form);
+    ASSERT_NE(doc, nullptr);
+    m_services.ClearMessageBoxes();
+    RunWithFile(CKvrEditorDoc::kCmdFileReadXmlDocument, given);
+    ASSERT_EQ(ValueOf(doc, u"Utca"_s), u"Fő tér 1."_s) << "the file was read";
+    const auto told = [&](const QString& instruction) {
+        QStringList texts;
+        for (const platform::TaskDialogParams& box : m_services.MessageBoxes())
+            if (box.mainInstruction == instruction)
+                texts << box.content;
+        return texts;
+    };
+    const QStringList read = told(u"Kérjük, ellenőrizze a beolvasott adatokat!"_s);
+    ASSERT_EQ(read.size(), 1);
+    for (const QString name : {u"Lánc"_s, u"Láncsor"_s}) {
+        EXPECT_EQ(read.front().count(u"2. oldal, "_s + name + u": \u201E12a45\u201D"_s), 1) << read.front().toStdString();
+        EXPECT_FALSE(read.front().contains(u"2. oldal, "_s + name + u"2"_s)) << read.front().toStdString();
+    }
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    for (const QString name : {u"Lánc"_s, u"Láncsor"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* head = dynamic_cast<CVyxCtrlEdit*>(Named(doc, name));
+        auto* tail = dynamic_cast<CVyxCtrlEdit*>(Named(doc, name + u"2"_s));
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(tail, nullptr);
+        EXPECT_EQ(head->GetValue(), u"12a"_s);
+        EXPECT_EQ(tail->GetValue(), u"45"_s);
+        for (int turns = 0; turns < 4 && doc->m_nCurrentPage != 1; ++turns) {
+            Window()->setFocus();
+            QTest::keyClick(Window(), doc->m_nCurrentPage < 1 ? Qt::Key_PageDown : Qt::Key_PageUp);
+            QCoreApplication::processEvents();
+        }
+        ASSERT_EQ(doc->m_nCurrentPage, 1);
+        m_services.ClearMessageBoxes();
+        Click(tail);
+        ASSERT_NE(tail->m_pEditor, nullptr) << "the click opened the second group";
+        ASSERT_EQ(Focus(), tail->m_pEditor);
+        Key(Qt::Key_End);
+        Type(u"6"_s);
+        Key(Qt::Key_Return);
+        Window()->EndEdit(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(head->GetValue(), u"12a"_s);
+        EXPECT_EQ(tail->GetValue(), u"456"_s);
+        const QStringList typed = told(u"Kérjük, ellenőrizze a beírt adatokat!"_s);
+        ASSERT_EQ(typed.size(), 1);
+        EXPECT_EQ(typed.front().count(u"2. oldal, "_s + name + u": \u201E12a456\u201D"_s), 1) << typed.front().toStdString();
+        EXPECT_TRUE(typed.front().contains(u"az érték a beírt formában maradt"_s)) << typed.front().toStdString();
+    }
+    for (CChildFrame* child : m_frame->Children())
+        child->SetCloseWithoutAsking(true);
+}

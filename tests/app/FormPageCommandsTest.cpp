@@ -704,4 +704,139 @@ TEST_F(FormPageCommands, DesignerSwitchWithNoPageLeftKeepsTheForm)
     m_frame->ActiveChild()->SetCloseWithoutAsking(true);
 }
 
+// The designer's page commands with a selection on the page shown, made as the user makes it: a
+// click on a control, Szerkesztés > Az összes kijelölése, a rubber band dragged from an empty
+// spot. Kijelölt oldal törlése on the first, a middle and the last page, Üres oldal beszúrása,
+// Üres oldal hozzáadása and Teljes Dokumentum törlése each change the pages as asked and the
+// program goes on: the selection is gone (a deleted page's controls are never reached, checked
+// under the sanitizers), the page window shows a page that repaints and takes a new selection.
+TEST_F(FormPageCommands, PageCommandsWithASelectionLeaveNoSelectionBehind)
+{
+    g_bDesignerMode = true;
+    struct ModeReset
+    {
+        ~ModeReset() { g_bDesignerMode = false; }
+    } modeReset;
+    MakeFrame(true);
+    auto* bar = qobject_cast<CPropertiesBar*>(m_frame->PropertiesHost());
+    ASSERT_NE(bar, nullptr);
+    CDesignerServices designer;
+    designer.grid = bar->Grid();
+    SetDesignerServices(&designer);
+    const auto run = [&](int command) {
+        m_frame->UpdateCommandUI();
+        QAction* action = m_frame->Action(command);
+        ASSERT_TRUE(action && action->isEnabled()) << command;
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    // A point of the page shown that no control covers, near its top left corner.
+    const auto emptySpot = [&](CKvrEditorPageDlg* window) {
+        CDocPageSettings* page = window->GetCurrentPage();
+        for (int y = 4; y < window->height(); y += 8)
+            for (int x = 4; x < window->width(); x += 8)
+                if (!page->ControlFromPoint(x, y, false))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    enum Selection { kOne, kAll, kBand };
+    const auto select = [&](CKvrEditorPageDlg* window, Selection how) {
+        CDocPageSettings* page = window->GetCurrentPage();
+        ASSERT_NE(page, nullptr);
+        ASSERT_GT(page->GetControlCount(), 0);
+        switch (how) {
+        case kOne:
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              page->GetControl(0)->GetRect().Normalized().ToQRect().center());
+            break;
+        case kAll:
+            run(57642); // Az összes kijelölése
+            break;
+        case kBand: {
+            const QPoint from = emptySpot(window);
+            ASSERT_GE(from.x(), 0);
+            QTest::mousePress(window, Qt::LeftButton, {}, from);
+            QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(window->width() / 2, window->height() / 2));
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+    };
+    struct Row
+    {
+        const char* what;
+        int command;
+        int page;      // the page shown when the command runs
+        int pageDelta; // designer pages after the command, against before
+        int shown;     // the page shown after it
+    };
+    const Row rows[] = {
+        {"Kijelölt oldal törlése, first page", CKvrEditorDoc::kCmdEditDeletePage, 0, -1, 0},
+        {"Kijelölt oldal törlése, middle page", CKvrEditorDoc::kCmdEditDeletePage, 1, -1, 1},
+        {"Kijelölt oldal törlése, last page", CKvrEditorDoc::kCmdEditDeletePage, 2, -1, 1},
+        {"Üres oldal beszúrása", CKvrEditorDoc::kCmdEditInsertEmptyPage, 1, +1, 1},
+        {"Üres oldal hozzáadása", CKvrEditorDoc::kCmdEditAddEmptyPage, 1, +1, 3},
+        {"Teljes Dokumentum törlése", CKvrEditorDoc::kCmdEditResetDocument, 1, 0, 1},
+    };
+    const struct
+    {
+        const char* what;
+        Selection how;
+    } selections[] = {{"one control clicked", kOne}, {"all selected", kAll}, {"a rubber band", kBand}};
+    int n = 0;
+    for (const Row& row : rows) {
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(std::string(row.what) + ", " + selection.what);
+            const QString path = m_folder.Path(QStringLiteral("Kijelölés %1.vyx").arg(++n));
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+            QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+            auto* doc = dynamic_cast<CKvrEditorDoc*>(m_frame->FileOpen(path, {}, 12011));
+            ASSERT_NE(doc, nullptr);
+            QCoreApplication::processEvents();
+            CKvrEditorPageDlg* window = Window();
+            ASSERT_NE(window, nullptr);
+            const int pages = int(doc->m_DesignerPages.size());
+            ASSERT_EQ(pages, 3);
+            window->ChangePage(row.page, true, true);
+            ASSERT_EQ(window->GetCurrentPage(), doc->m_DesignerPages[size_t(row.page)]);
+            CDocPageSettings* before = window->GetCurrentPage();
+            select(window, selection.how);
+            const size_t selected = window->Tracker().m_Items.size();
+            if (selection.how == kAll) {
+                EXPECT_EQ(selected, size_t(before->GetControlCount()));
+            } else if (selection.how == kOne) {
+                EXPECT_EQ(selected, 1u);
+            } else {
+                EXPECT_GE(selected, 1u);
+            }
+            // A changed form, so that Teljes Dokumentum törlése asks first; "Nem" resets it unsaved.
+            if (row.command == CKvrEditorDoc::kCmdEditResetDocument) {
+                doc->SetModifiedFlag(true);
+                m_services.ScriptAnswer({1002, false}); // "Nem kell menteni"
+            }
+
+            run(row.command);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_EQ(int(doc->m_DesignerPages.size()), pages + row.pageDelta);
+            // (A press on a control still selected would start a drag that waits for the release.)
+            ASSERT_TRUE(window->Tracker().m_Items.empty()) << "the selection is gone";
+            ASSERT_EQ(window->GetCurrentPage(), doc->m_DesignerPages[size_t(row.shown)]);
+            // The program goes on: the page repaints and a control of it is selected by a click.
+            window->repaint();
+            CDocPageSettings* now = window->GetCurrentPage();
+            if (now->GetControlCount() > 0) {
+                QTest::mouseClick(window, Qt::LeftButton, {}, now->GetControl(0)->GetRect().Normalized().ToQRect().center());
+                QCoreApplication::processEvents();
+                ASSERT_EQ(window->Tracker().m_Items.size(), 1u);
+                EXPECT_EQ(window->Tracker().m_Items.front()->control->m_pPage, now);
+            }
+            m_frame->ActiveChild()->SetCloseWithoutAsking(true);
+            m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
+            ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 } // namespace

@@ -1327,6 +1327,34 @@ TEST_F(TrackerFixture, TrackOfAVanishedControlClearsTheSelection)
     EXPECT_FALSE(tracker.Track(&w, QPoint(62, 20))); // empty selection
 }
 
+// Controls deleted while selected (their page went): every step of the selection passes them by
+// and moves, aligns or unselects only the ones that live (checked under the sanitizers).
+TEST_F(TrackerFixture, ControlsDeletedUnderTheSelectionAreNeverReached)
+{
+    CTrackerTestCtrl* a = Add(1000, {10, 10, 60, 30});
+    CTrackerTestCtrl* b = Add(1001, {100, 50, 130, 90});
+    CTrackerTestCtrl* c = Add(1002, {200, 100, 300, 105});
+    for (CTrackerTestCtrl* x : {a, b, c})
+        tracker.AddControl(&host, x);
+    delete page->RemoveControl(1000); // the reference
+    delete page->RemoveControl(1002);
+    ASSERT_EQ(tracker.m_Items.size(), 3u);
+    EXPECT_EQ(tracker.m_Items[0]->control, nullptr);
+    EXPECT_EQ(tracker.m_Items[1]->control, b);
+    EXPECT_EQ(tracker.m_Items[2]->control, nullptr);
+    tracker.MoveSelection(5, 0, 5, 0);
+    EXPECT_EQ(b->window, (CVyxRect{105, 50, 135, 90}));
+    tracker.AlignSelection(kCmdAlignTop);
+    tracker.RefreshFromControls();
+    CopyXmlPropertiesOfSelection(tracker);
+    tracker.BeginMove(QPoint(110, 60));
+    EXPECT_TRUE(tracker.EndMove(QPoint(112, 60)));
+    EXPECT_EQ(b->window, (CVyxRect{107, 10, 137, 50}));
+    tracker.ClearSelection(true);
+    EXPECT_TRUE(tracker.m_Items.empty());
+    EXPECT_FALSE(b->m_bSelected);
+}
+
 TEST_F(TrackerFixture, ClearSelectionEmptiesTheDesignerGrid)
 {
     CMFCPropertyGridCtrlX grid;

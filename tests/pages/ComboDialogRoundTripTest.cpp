@@ -183,9 +183,9 @@ TEST_F(ComboDialogRoundTrip, DesignerClipboardCarriesEveryPart)
     CVyxCtrlCombo* pastedCombo = nullptr;
     CVyxCtrlDialog* pastedDialog = nullptr;
     for (TrackerItem* item : window.Tracker().m_Items) {
-        if (auto* c = dynamic_cast<CVyxCtrlCombo*>(item->control))
+        if (auto* c = dynamic_cast<CVyxCtrlCombo*>(item->control.get()))
             pastedCombo = c;
-        if (auto* d = dynamic_cast<CVyxCtrlDialog*>(item->control))
+        if (auto* d = dynamic_cast<CVyxCtrlDialog*>(item->control.get()))
             pastedDialog = d;
     }
     ASSERT_TRUE(pastedCombo && pastedDialog);

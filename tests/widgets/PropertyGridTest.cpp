@@ -14,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -411,9 +412,11 @@ TEST_F(PropertyGridTest, FontRowOpensTheDialogAndReportsFontAndColour)
 // rather than its condensed twin), the style the user picks is stored (bold taken off too, on
 // the same face, another face and a face this machine lacks), the face picked is stored also
 // when it is the substitute the dialog opened on, and what the user leaves alone stays as
-// stored (bold on a family without a bold style too), whichever way the dialog is accepted. A
-// face picked alone (clicked or typed) shows and keeps the weight and slant stored or picked,
-// whatever style the new family lists first.
+// stored, whichever way the dialog is accepted. A face picked alone (clicked or typed) shows and
+// keeps the weight and slant stored or picked, whatever style the new family lists first. A
+// family of one style that lacks the stored one (bold, a regular-only face) stores the style
+// shown, drawn as shown, also when the dialog is opened again on it; a click on that style,
+// already current, counts as picked.
 TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
 {
     QTranslator qtHungarian;
@@ -437,20 +440,19 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
     ASSERT_FALSE(QFontDatabase::hasFamily(missingBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(serifBold.FaceName()));
     ASSERT_TRUE(QFontDatabase::hasFamily(QStringLiteral("DejaVu Serif")));
-    // An installed family with no bold style (a machine's math or symbol face).
+    // An installed family of one upright regular style (a machine's math or symbol face).
     QString noBoldFamily;
     for (const QString& family : QFontDatabase::families()) {
         const QStringList styles = QFontDatabase::styles(family);
-        if (QFontDatabase::isPrivateFamily(family) || styles.isEmpty())
+        if (QFontDatabase::isPrivateFamily(family) || styles.size() != 1)
             continue;
-        if (std::none_of(styles.begin(), styles.end(), [&](const QString& style) {
-                return QFontDatabase::font(family, style, 12).weight() >= QFont::DemiBold;
-            })) {
+        const QFont only = QFontDatabase::font(family, styles.front(), 12);
+        if (only.weight() < QFont::DemiBold && only.style() == QFont::StyleNormal) {
             noBoldFamily = family;
             break;
         }
     }
-    ASSERT_FALSE(noBoldFamily.isEmpty()) << "no installed family without a bold style";
+    ASSERT_FALSE(noBoldFamily.isEmpty()) << "no installed family of one regular style";
     const CLogFont noBoldBold = font(noBoldFamily.toUtf8().constData(), 700, 0);
     const CLogFont sansBook = font("DejaVu Sans", 400, 0);
     auto* row = Row::NewFont(QStringLiteral("Betűkészlet"), missingBold, 0x000000, {}, 75);
@@ -562,7 +564,17 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         {"not installed, the substitute clicked, OK", missingBold,
          [&](QFontDialog* c) { pickFamily(c, QStringLiteral("Liberation Serif")); }, kOk,
          with(missingBold, [](CLogFont& lf) { lf.SetFaceName(QStringLiteral("Liberation Serif")); })},
-        {"installed without a bold style, bold, untouched, OK", noBoldBold, [](QFontDialog*) {}, kOk, noBoldBold},
+        {"one regular style, bold stored, untouched, OK", noBoldBold, [](QFontDialog*) {}, kOk,
+         with(noBoldBold, [](CLogFont& lf) { lf.lfWeight = 400; })},
+        {"one regular style, bold stored, its style clicked, OK", noBoldBold,
+         [&](QFontDialog* c) { pickStyle(c, false, false); }, kOk,
+         with(noBoldBold, [](CLogFont& lf) { lf.lfWeight = 400; })},
+        {"one regular style, italic stored, untouched, Enter in the style list",
+         with(noBoldBold, [](CLogFont& lf) {
+             lf.lfWeight = 400;
+             lf.lfItalic = 1;
+         }),
+         [](QFontDialog*) {}, kEnterInStyles, with(noBoldBold, [](CLogFont& lf) { lf.lfWeight = 400; })},
         {"a face whose plain style has a condensed twin, untouched, OK", sansBook, [](QFontDialog*) {}, kOk, sansBook,
          "Book"},
         {"not installed, regular chosen, Escape", missingBold, [&](QFontDialog* c) { pickStyle(c, false, false); },
@@ -612,8 +624,9 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
              showsStyle(c, true, false);
          },
          kOk, withFace(serifBold, "Liberation Mono")},
-        {"bold, a face without bold picked alone, OK", serifBold,
-         [&](QFontDialog* c) { pickFamily(c, noBoldFamily); }, kOk, withFace(serifBold, noBoldFamily.toLatin1().constData())},
+        {"bold, a face of one regular style picked alone, OK", serifBold,
+         [&](QFontDialog* c) { pickFamily(c, noBoldFamily); }, kOk,
+         with(withFace(serifBold, noBoldFamily.toLatin1().constData()), [](CLogFont& lf) { lf.lfWeight = 400; })},
         {"italic taken off, bold put on, OK", serifItalic, [&](QFontDialog* c) { pickStyle(c, true, false); }, kOk,
          with(serifItalic, [](CLogFont& lf) {
              lf.lfWeight = 700;
@@ -695,6 +708,10 @@ TEST_F(PropertyGridTest, FontDialogOpensOnTheStoredStyleAndStoresTheChosenOne)
         EXPECT_EQ(lf.lfUnderline, c.expected.lfUnderline);
         EXPECT_EQ(lf.lfHeight, c.expected.lfHeight);
         EXPECT_TRUE(lf == c.expected);
+        // Drawn as stored: bold only where bold is stored.
+        if (QFontDatabase::hasFamily(lf.FaceName())) {
+            EXPECT_EQ(QFontInfo(LogFontToQFont(lf)).bold(), lf.lfWeight >= 600);
+        }
     }
     QCoreApplication::removeTranslator(&qtHungarian);
 }
