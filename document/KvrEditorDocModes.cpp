@@ -103,8 +103,9 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
         // does not know of it), in either mode: an edit made in the designer goes to a new file.
         if (IsNewerThanProgram())
             return false;
+        // An old or damaged form taken into the designer only shows: it is not offered for saving.
         if (g_bDesignerMode)
-            return true;
+            return !m_bLegacy;
         if (m_eDocOrigin == platform::eDocOriginDownload || GetPathName().isEmpty())
             return false;
         const QFileInfo file(GetPathName());
