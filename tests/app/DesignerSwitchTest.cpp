@@ -18,6 +18,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
+#include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
 #include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
@@ -124,9 +125,16 @@ protected:
         m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
         m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
         CKvrEditorApp::InstallFormServices();
+        // The designer's page posts its Ctrl+S to the frame, as the program's start-up routes it.
+        m_route = platform::CMainThreadMessages::Instance().Subscribe(
+            platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")), [this](std::uintptr_t command, std::intptr_t) {
+                if (m_frame)
+                    m_frame->OnCmdMsg(int(command));
+            });
     }
     void TearDown() override
     {
+        platform::CMainThreadMessages::Instance().Unsubscribe(m_route);
         CloseAll();
         CKvrEditorApp::RemoveFormServices();
         m_app.reset();
@@ -245,6 +253,7 @@ protected:
 
     QString m_own, m_oldOwn;
     bool m_oldServer = false;
+    int m_route = 0;
     std::unique_ptr<CKvrEditorApp> m_app;
 };
 
@@ -433,7 +442,7 @@ TEST_F(DesignerSwitch, NoRoadThroughTheDesignerDropsTheFilesValuesUnasked)
                 m_services.ScriptAnswer({r.road == kCtrlSYes ? platform::IDYES : platform::IDNO, false});
                 Window()->setFocus();
                 QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
-                QCoreApplication::processEvents();
+                testsupport::ProcessEventsUntil([&] { return !Boxes(overwrite).empty(); });
                 const auto over = Boxes(overwrite);
                 ASSERT_EQ(over.size(), 1u);
                 EXPECT_EQ(over.front().defaultButton, platform::IDNO);
