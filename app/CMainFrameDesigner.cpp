@@ -290,7 +290,7 @@ bool CMainFrame::AskFormsHoldingValues()
     enum : int { kSaveFirst = 1003, kLetGo = 1002 };
     for (CChildFrame* child : Children()) {
         auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
-        if (!form || child->TemplateId() != kTplForm || !form->HoldsValues())
+        if (!form || child->TemplateId() != kTplForm || !form->SwitchDropsValues())
             continue;
         ActivateChild(child);
         const bool unsaved = form->IsModified();
@@ -362,7 +362,7 @@ bool CMainFrame::CopyFormsForSwitch(std::vector<CSwitchedForm>& forms)
             r.proposed = form->m_bProposedPath;
             r.docId = form->m_strDocId;
             r.freshTemplate = form->m_bFreshTemplate;
-            r.valuesGo = form->HoldsValues();
+            r.valuesGo = form->SwitchDropsValues();
         }
         if (const platform::CBaseDoc* base = child->BaseDoc()) {
             r.id = base->m_DocId;

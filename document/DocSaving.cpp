@@ -252,6 +252,11 @@ bool CKvrEditorDoc::HoldsValues() const
     return !g_bDesignerMode && !SaveValueCounts(*this).empty();
 }
 
+bool CKvrEditorDoc::SwitchDropsValues() const
+{
+    return HoldsValues() && !SwitchCopiesItsFile();
+}
+
 bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())

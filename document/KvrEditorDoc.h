@@ -138,12 +138,18 @@ public:
     // named after the document, never after the copy. The document's own file, name, entry,
     // version and flags stay as they were. False when nothing usable was written.
     bool SaveWorkingCopy(const QString& path);
+    // Whether that working copy is the form's own file byte for byte (an untouched form newer
+    // than the program): its values then go through the switch with it.
+    bool SwitchCopiesItsFile() const;
     // Whether this form's designer switch working copy at path opens in the given mode: read
     // there without a view, as the switch's reopening reads it. False with the Hungarian reason.
     bool WorkingCopyOpensIn(const QString& path, bool designer, QString& reason) const;
     // Whether a filled page holds a value: a control not at its default (typed, read in or
     // saved). The designer's pages hold none.
     bool HoldsValues() const;
+    // Whether the designer switch drops the form's values: it holds some, and its working copy
+    // is not its own file as it is.
+    bool SwitchDropsValues() const;
     // Whether writing the form to path would leave out values the file there holds: the file's
     // filled pages read, and a control name that holds more values there than in the form (in
     // the designer, which writes no values, any value) is lost. False when no readable form is

@@ -446,8 +446,9 @@ TEST_F(DesignerSwitch, NoRoadThroughTheDesignerDropsTheFilesValuesUnasked)
                 const auto over = Boxes(overwrite);
                 ASSERT_EQ(over.size(), 1u);
                 EXPECT_EQ(over.front().defaultButton, platform::IDNO);
-                if (r.road == kCtrlSNo)
+                if (r.road == kCtrlSNo) {
                     EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                }
             }
             if (r.road == kMentesNo || r.road == kCloseQuestionNo || r.road == kExitYes) {
                 SwitchDesigner(*m_frame);
@@ -604,8 +605,9 @@ TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
         QCoreApplication::processEvents();
         EXPECT_EQ(doc->IsModified(), !c.saves);
         EXPECT_EQ(testsupport::ReadAll(path) != before, c.saves);
-        if (c.saves)
+        if (c.saves) {
             EXPECT_EQ(ValueIn(path, "Utca"), QStringLiteral("Fő utca"));
+        }
         CloseAll();
     }
 }
