@@ -610,8 +610,10 @@ private:
     // document-server mode only.
     void BuildDesignerMenu(QMenuBar* bar, QMenu* before);
     void BuildDesignerToolbar(const QSize& iconSize);
-    // The designer switch's three steps (app/CMainFrameDesigner.cpp). Each open form saved as a
-    // working copy and read there as the other mode reads it; false (told, every copy removed)
+    // The designer switch's steps (app/CMainFrameDesigner.cpp). Each form whose filled values
+    // the designer would drop asked about first (saved, let go, or the switch given up: false).
+    bool AskFormsHoldingValues();
+    // Each open form saved as a working copy and read there as the other mode reads it; false (told, every copy removed)
     // when one cannot go, and nothing is closed then.
     bool CopyFormsForSwitch(std::vector<CSwitchedForm>& forms);
     // The contract templates and nonprofit forms asked to save; false when one refuses.

@@ -153,6 +153,9 @@ struct CSwitchedForm
     // pages, so the reopening would take every form for a fresh one. Both decide Mentés.
     QString docId;
     bool freshTemplate = false;
+    // Whether the form held filled values that the designer drops (the user let them go, or they
+    // are saved in its file): its changes go with them, and it comes back unmodified.
+    bool valuesGo = false;
 };
 
 namespace {
@@ -361,6 +364,8 @@ void CMainFrame::OnViewChangeDesignerMode()
     // closed and reopened in the other mode from that copy, as it stood. Nothing is closed before
     // every copy is known to open in the other mode: a refused save or a copy that would not open
     // keeps every form and the mode as they were.
+    if (!AskFormsHoldingValues())
+        return;
     std::vector<CSwitchedForm> forms;
     if (!CopyFormsForSwitch(forms))
         return;
@@ -386,6 +391,44 @@ void CMainFrame::OnViewChangeDesignerMode()
             platform::CNamedMessageEvent event(message, 0, 0);
             QCoreApplication::sendEvent(child->ViewWidget(), &event);
         }
+}
+
+bool CMainFrame::AskFormsHoldingValues()
+{
+    // The designer shows a form's template only, and leaving it makes the filled pages again from
+    // the template: a form's filled values do not come back. The user decides first.
+    enum : int { kSaveFirst = 1003, kLetGo = 1002 };
+    for (CChildFrame* child : Children()) {
+        auto* form = dynamic_cast<CKvrEditorDoc*>(child->Document());
+        if (!form || child->TemplateId() != kTplForm || !form->SwitchDropsValues())
+            continue;
+        ActivateChild(child);
+        const bool unsaved = form->IsModified();
+        platform::TaskDialogParams params;
+        params.mainInstruction =
+            QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány kitöltött adatai elvesznek.")
+                .arg(form->m_strFullTitle.isEmpty() ? form->GetTitle() : form->m_strFullTitle);
+        params.content = unsaved ? QStringLiteral("A tervező csak a nyomtatvány sablonját mutatja, és kikapcsolása után "
+                                                  "is üresek maradnak az oldalak. A még nem mentett adatokat előbb "
+                                                  "mentheti a nyomtatvány fájljába.")
+                                 : QStringLiteral("A tervező csak a nyomtatvány sablonját mutatja, és kikapcsolása után "
+                                                  "is üresek maradnak az oldalak. A fájlba mentett adatok megmaradnak.");
+        params.icon = platform::TD_WARNING_ICON;
+        params.commonButtons = platform::TDCBF_CANCEL_BUTTON;
+        if (unsaved)
+            params.buttons = {{kSaveFirst, QStringLiteral("&Mentés")}, {kLetGo, QStringLiteral("Bekapcsolás &mentés nélkül")}};
+        else
+            params.buttons = {{kLetGo, QStringLiteral("&Bekapcsolás")}};
+        params.defaultButton = platform::IDCANCEL;
+        const int answer = platform::ShowTaskDialog(std::move(params), {platform::IDCANCEL, false}).button;
+        if (answer == kSaveFirst) {
+            if (!form->SaveToItsFile())
+                return false;
+        } else if (answer != kLetGo) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CMainFrame::CopyFormsForSwitch(std::vector<CSwitchedForm>& forms)
@@ -429,6 +472,7 @@ bool CMainFrame::CopyFormsForSwitch(std::vector<CSwitchedForm>& forms)
             r.proposed = form->m_bProposedPath;
             r.docId = form->m_strDocId;
             r.freshTemplate = form->m_bFreshTemplate;
+            r.valuesGo = form->SwitchDropsValues();
         }
         if (const platform::CBaseDoc* base = child->BaseDoc()) {
             r.id = base->m_DocId;
@@ -488,17 +532,27 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
             TellFormNotReopened(this, r, kept);
             continue;
         }
-        if (CKvrEditorApp* app = CKvrEditorApp::Instance())
+        auto* form = dynamic_cast<CKvrEditorDoc*>(doc);
+        // An old or damaged form taken into the designer only shows there, and nothing saves it:
+        // the copy with what was typed into it is kept as when the form does not open.
+        const bool keepCopy = form && g_bDesignerMode && form->m_bLegacy && r.modified;
+        if (keepCopy) {
+            const QString kept = KeepSwitchCopy(r.copy, r.title);
+            TellFormNotReopened(this, r.title, r.copy, kept);
+        } else if (CKvrEditorApp* app = CKvrEditorApp::Instance()) {
             app->AddTempFile(r.copy);
+        }
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
         FitInfoBlocksToIcons();
-        if (auto* form = dynamic_cast<CKvrEditorDoc*>(doc)) {
+        if (form) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;
             form->m_strDocId = r.docId;
             form->m_bFreshTemplate = r.freshTemplate;
-            form->RestoreModifiedFlag(r.modified);
+            // The filled values stay in the form's file only: a save over it asks first.
+            form->m_bValuesLeftInFile = true;
+            form->RestoreModifiedFlag(r.modified && !r.valuesGo && !keepCopy);
         } else {
             doc->SetModifiedFlag(r.modified);
         }
@@ -515,16 +569,25 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
 void CMainFrame::FitInfoBlocksToIcons()
 {
     // The designer keeps an information block the size of its icon, snapping it when it is drawn.
-    // A form reopened by the switch is snapped here, before its own modified state is put back:
-    // its first painting comes later from the event loop and would mark an untouched form modified.
+    // A form just opened in the designer (by the switch or by a plain open) is snapped here, its
+    // modified state kept: its first painting comes later from the event loop and would mark an
+    // untouched form modified (only its version may mark it when it opens).
     if (!g_bDesignerMode)
         return;
     CKvrEditorView* view = ActiveFormView();
     CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr;
     CDocPageSettings* page = window ? window->GetCurrentPage() : nullptr;
-    if (!page)
+    CKvrEditorDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!page || !doc)
         return;
+    const bool modified = doc->IsModified();
+    const bool pageModified = page->m_bModified;
+    const bool pageChanged = page->m_bChanged;
     for (CVyxCtrl* control : page->m_Controls)
         if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control); group && group->m_eSubType == CVyxCtrlGroup::kInfoBlock)
             group->EnsureIcon();
+    page->m_bModified = pageModified;
+    page->m_bChanged = pageChanged;
+    if (!modified && doc->IsModified())
+        doc->SetModifiedFlag(false);
 }

@@ -4,10 +4,12 @@
 #include "document/DocSaving.h"
 
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrl.h"
 #include "controls/IPageWindow.h"
 #include "core/Folders.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
 #include "core/Trace.h"
+#include "document/FormContext.h"
 #include "document/FormDocShell.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
@@ -23,6 +25,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -73,6 +76,17 @@ QString SaveForceVyx(const QString& path)
     name += QStringLiteral(".vyx");
     const QString folder = info.path();
     return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
+}
+
+// How many values each control name holds on the document's filled pages.
+std::map<QString, int> SaveValueCounts(const CKvrEditorDoc& doc)
+{
+    std::map<QString, int> counts;
+    for (CDocPageSettings* page : doc.m_DocumentPages)
+        for (CVyxCtrl* control : page->m_Controls)
+            if (!control->IsDefault())
+                ++counts[QString(control->GetName())];
+    return counts;
 }
 
 } // namespace
@@ -231,6 +245,70 @@ bool CKvrEditorDoc::CheckSaveFolder(const QString& path)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Values a save would drop
+
+bool CKvrEditorDoc::HoldsValues() const
+{
+    return !g_bDesignerMode && !SaveValueCounts(*this).empty();
+}
+
+bool CKvrEditorDoc::SwitchDropsValues() const
+{
+    return HoldsValues() && !SwitchCopiesItsFile();
+}
+
+bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    // The file is read as the filling mode reads it, without a view and asking nothing. The
+    // requests made for the next open are not this read's.
+    CFormContext& context = CFormContext::Get();
+    const bool readOnly = context.TakeOpenReadOnly();
+    const bool reopen = context.TakeSwitchReopen();
+    std::map<QString, int> inFile;
+    {
+        CDesignerModeScope filling(false);
+        CKvrEditorDoc file;
+        file.m_strProgramVersion = m_strProgramVersion;
+        file.m_strSignRoot.clear();
+        file.m_strSchemaFolder.clear();
+        if (file.OpenDocument(path, false))
+            inFile = SaveValueCounts(file);
+    }
+    context.RequestOpenReadOnly(readOnly);
+    context.RequestSwitchReopen(reopen);
+    if (inFile.empty())
+        return false;
+    if (g_bDesignerMode)
+        return true; // the designer writes no values
+    const std::map<QString, int> inForm = SaveValueCounts(*this);
+    for (const auto& [name, count] : inFile) {
+        const auto found = inForm.find(name);
+        if (found == inForm.end() || found->second < count)
+            return true;
+    }
+    return false;
+}
+
+// Asked before a save over the form's own file drops values that file holds: the designer saves
+// only the template, and a form that went through the designer switch lacks what its file holds.
+// True when the user lets them go; "Nem" (the default) saves nothing.
+static bool SaveMayDropFileValues(const CKvrEditorDoc& doc, const QString& path)
+{
+    const QString instruction =
+        QStringLiteral("Ha a(z) '%1' nyomtatványt most menti, a fájlban lévő kitöltött adatok elvesznek. Felülírja?")
+            .arg(doc.m_strFullTitle);
+    const QString reason = g_bDesignerMode
+        ? QStringLiteral("A tervező csak a nyomtatvány sablonját menti, a kitöltött adatokat nem.")
+        : QStringLiteral("A tervezői eszközök bekapcsolásakor a kitöltött adatok kimaradtak a nyomtatványból, a "
+                         "fájl azonban még tartalmazza őket.");
+    return SaveAsk(instruction, reason + u'\n' + QDir::toNativeSeparators(path), platform::TD_WARNING_ICON,
+                   platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, {}, platform::IDNO)
+           == platform::IDYES;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Choosing the target
 
 // The form view's page window before saving or closing: its editing ended, optionally its
@@ -364,6 +442,11 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         return false;
     }
 
+    // Over the form's own file, values it holds that the save would leave out are asked about.
+    if ((g_bDesignerMode || m_bValuesLeftInFile) && (IsSameFile(target, GetPathName()) || IsSameFile(target, m_strOwnFile))
+        && SaveDropsFileValues(target) && !SaveMayDropFileValues(*this, target))
+        return false;
+
     // The metadata sheet (while the user keeps metadata) before the container is written: what
     // is applied there is saved now.
     if (!g_bDesignerMode)
@@ -380,6 +463,8 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         SetDocOrigin(newOrigin);
         SetOpenFileFolder(newOrigin, QFileInfo(target).absolutePath() + u'/');
         SetTitle(newTitle);
+        if (!g_bDesignerMode)
+            m_bValuesLeftInFile = false; // the file now holds what the form holds
     }
     if (IFormDocShell* shell = FormDocShell())
         shell->SetMainCaption(PageCaption());
@@ -392,6 +477,9 @@ void CKvrEditorDoc::OnFileSave()
     // A form newer than the program is not written over: only what this program read of it would
     // be left.
     if (IsNewerThanProgram())
+        return;
+    // Nor is an old or damaged form the designer only shows.
+    if (g_bDesignerMode && m_bLegacy)
         return;
     DoSave(GetPathName(), true);
 }
@@ -504,18 +592,22 @@ bool CKvrEditorDoc::SaveModified()
                                kSaveButtonKeepEditing);
     if (answer == kSaveButtonNo)
         return true;
-    if (answer == kSaveButtonSave) {
-        const QString path = GetPathName();
-        // A form newer than the program keeps its file: its changes go to a new one.
-        if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0
-            || RefusesNewerFormTarget(path, false))
-            return DoSave({}, true);
-        return DoSave(path, true);
-    }
+    if (answer == kSaveButtonSave)
+        return SaveToItsFile();
     if (window) {
         ResetOutlookBar(m_nCurrentPage);
         for (CDocPageSettings* page : m_DocumentPages)
             page->CheckXml();
     }
     return false;
+}
+
+bool CKvrEditorDoc::SaveToItsFile()
+{
+    const QString path = GetPathName();
+    // A form newer than the program keeps its file: its changes go to a new one.
+    if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0
+        || RefusesNewerFormTarget(path, false))
+        return DoSave({}, true);
+    return DoSave(path, true);
 }

@@ -138,9 +138,26 @@ public:
     // named after the document, never after the copy. The document's own file, name, entry,
     // version and flags stay as they were. False when nothing usable was written.
     bool SaveWorkingCopy(const QString& path);
+    // Whether that working copy is the form's own file byte for byte (an untouched form newer
+    // than the program): its values then go through the switch with it.
+    bool SwitchCopiesItsFile() const;
     // Whether this form's designer switch working copy at path opens in the given mode: read
     // there without a view, as the switch's reopening reads it. False with the Hungarian reason.
     bool WorkingCopyOpensIn(const QString& path, bool designer, QString& reason) const;
+    // Whether a filled page holds a value: a control not at its default (typed, read in or
+    // saved). The designer's pages hold none.
+    bool HoldsValues() const;
+    // Whether the designer switch drops the form's values: it holds some, and its working copy
+    // is not its own file as it is.
+    bool SwitchDropsValues() const;
+    // Whether writing the form to path would leave out values the file there holds: the file's
+    // filled pages read, and a control name that holds more values there than in the form (in
+    // the designer, which writes no values, any value) is lost. False when no readable form is
+    // there.
+    bool SaveDropsFileValues(const QString& path) const;
+    // The form saved as the close question's Mentés saves it: to its own path when that is a
+    // ".vyx" file it may write, else under a name the user chooses. False when nothing was written.
+    bool SaveToItsFile();
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.
@@ -233,6 +250,10 @@ public:
     // A read-only form's edit made in the designer and carried out of it by the switch: marked
     // until the flag is cleared.
     bool m_bDesignerEdit = false;
+    // Set by the designer switch: the form's filled pages were made again from its template, and
+    // the values its file holds are not in it. A save over that file first asks whether they may
+    // go; a save outside the designer clears it.
+    bool m_bValuesLeftInFile = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
     // ==== Node root, opening and saving, supplement pages, reset and the page bar ====

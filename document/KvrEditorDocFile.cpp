@@ -920,7 +920,8 @@ bool CKvrEditorDoc::OpenXmlDocument(const QString& text, const QString& title, b
         SetModifiedFlag(true);
     }
     // An old or damaged form is shown and printed only: it takes changes as a read-only document
-    // does (none) and is never modified, so closing it loses nothing.
+    // does (none) and is never modified, so closing it asks nothing. (The document server edits
+    // such a form; the designer switch keeps a copy of what was typed before it comes here.)
     if (m_bLegacy) {
         m_bReadOnly = true;
         CDocument::SetModifiedFlag(false);

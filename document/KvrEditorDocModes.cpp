@@ -103,8 +103,9 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
         // does not know of it), in either mode: an edit made in the designer goes to a new file.
         if (IsNewerThanProgram())
             return false;
+        // An old or damaged form taken into the designer only shows: it is not offered for saving.
         if (g_bDesignerMode)
-            return true;
+            return !m_bLegacy;
         if (m_eDocOrigin == platform::eDocOriginDownload || GetPathName().isEmpty())
             return false;
         const QFileInfo file(GetPathName());
@@ -241,12 +242,16 @@ bool CKvrEditorDoc::RefusesNewerFormTarget(const QString& path, bool report)
     return true;
 }
 
+bool CKvrEditorDoc::SwitchCopiesItsFile() const
+{
+    return IsNewerThanProgram() && !IsModified() && !m_strOwnFile.isEmpty();
+}
+
 bool CKvrEditorDoc::SaveWorkingCopy(const QString& path)
 {
-    const bool modified = IsModified();
     // An untouched form newer than the program is copied as it lies on disk: read again from the
     // copy it is the same form, its data and all this program does not know included.
-    if (IsNewerThanProgram() && !modified && !m_strOwnFile.isEmpty()) {
+    if (SwitchCopiesItsFile()) {
         QFile source(m_strOwnFile);
         QString error;
         if (source.open(QIODevice::ReadOnly)) {

@@ -154,8 +154,9 @@ protected:
 
 // "-d", the sample open, Nézet > Tervezői eszközök, one step in the designer, Tervezői eszközök
 // again, Kilépés. A step that only selects (Szerkesztés > Az összes kijelölése, a click on a
-// control, Tab between controls) or none leaves the form unmodified: Kilépés asks nothing. A
-// control moved by the arrow keys is an edit: the form comes back modified and Kilépés asks.
+// control, Tab between controls, Space over a control) or none leaves the form unmodified:
+// Kilépés asks nothing. A control moved by the arrow keys is an edit: the form comes back
+// modified and Kilépés asks.
 TEST_F(DesignerRoundTrip, OnlyAnEditInTheDesignerMarksTheForm)
 {
     const auto firstControl = [this]() -> CVyxCtrl* {
@@ -181,6 +182,16 @@ TEST_F(DesignerRoundTrip, OnlyAnEditInTheDesignerMarksTheForm)
          [&] {
              Window()->setFocus();
              QTest::keyClick(Window(), Qt::Key_Tab);
+             QCoreApplication::processEvents();
+         },
+         false},
+        {"Space with the mouse over a control",
+         [&] {
+             CVyxCtrl* control = firstControl();
+             ASSERT_NE(control, nullptr);
+             QTest::mouseMove(Window(), control->GetRect().Normalized().ToQRect().center());
+             Window()->setFocus();
+             QTest::keyClick(Window(), Qt::Key_Space);
              QCoreApplication::processEvents();
          },
          false},

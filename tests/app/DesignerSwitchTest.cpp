@@ -1,9 +1,12 @@
 // The designer switch (Nézet > Tervezői eszközök) on the document server, in the program's own
-// frame (offscreen). An old or damaged form, edited after its notice, is reopened in the designer
-// after the question of the designer's open: Igen brings it there, Nem leaves it out, and then the
-// copy holding what the user typed is kept among the user's documents, named in the message, and
-// stays after the program's exit. And a modified form whose file holds no document identifier
-// saves by Mentés and Ctrl+S after a round trip, as it did before it.
+// frame (offscreen). A form holding filled values is asked about before the designer drops them,
+// and a save that would write a form lacking values its file holds (the designer's Ctrl+S, Mentés,
+// the close question and Kilépés after a round trip) asks before it writes; the answers that keep
+// the values leave file and window as they were. An old or damaged form, edited after its notice,
+// is reopened in the designer after the question of the designer's open: Nem leaves it out, Igen
+// brings it there view only; either way the copy holding what the user typed is kept, named in
+// the message, and stays after the program's exit. A form opened with the designer on and left
+// untouched closes without a question.
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
@@ -15,6 +18,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
+#include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
 #include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
@@ -28,6 +32,9 @@
 #include <QMdiArea>
 #include <QRegularExpression>
 
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +44,11 @@ using formfiles::PlaceOnA4;
 using formfiles::SampleBackground;
 
 constexpr int kAnswerNo = 1002;
+// The switch question's buttons: save first, go on without saving (or plainly go on).
+constexpr int kSwitchSave = 1003;
+constexpr int kSwitchLetGo = 1002;
+// The close question's Mentés.
+constexpr int kCloseSave = 1003;
 
 // A one-page form of the filing kind given with a field "Név" and no head: the program reads it
 // as old or damaged. Without a background its page has none.
@@ -59,6 +71,48 @@ void WriteHeadlessForm(const QString& path, int kind, bool withBackground = true
     g_bDesignerMode = designer;
 }
 
+// A form of each filing kind: one A4 page over the sample's background, a head block with the
+// fields "Név" and "Cím".
+void WriteKindForm(const QString& path, int kind)
+{
+    const bool designer = std::exchange(g_bDesignerMode, true);
+    {
+        CKvrEditorDoc doc;
+        doc.m_eFormDocType = kind;
+        CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), SampleBackground());
+        formfiles::AddHeadBlock(doc, page);
+        int order = 0;
+        for (const QString& field : {QStringLiteral("Név"), QStringLiteral("Cím")}) {
+            auto* edit = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+            edit->SetName(field);
+            edit->m_strXmlName = field;
+            edit->m_nXmlTagTabOrder = ++order;
+            edit->m_lf.lfHeight = -16;
+            PlaceOnA4(page, edit, 5000, 2500 + 1000 * order, 12000, 600);
+        }
+        page->LoadNodeStruct(false);
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+    }
+    g_bDesignerMode = designer;
+}
+
+// The form kinds of the switch's tables: the sample, and forms of three filing kinds. Each file
+// holds the value "Kiss Anna" saved in one field; the user types into another.
+constexpr int kSample = -1;
+struct FormKind
+{
+    const char* what;
+    int kind;
+    const char* saved; // the field holding the saved value
+    const char* typed; // the field the user types into
+};
+const FormKind kKinds[] = {
+    {"sample", kSample, "Cégnév1", "Utca"},
+    {"payment order", kFormPaymentOrder, "Név", "Cím"},
+    {"change registration", kFormChangeRegistration, "Név", "Cím"},
+    {"company registration", kFormCompanyRegistration, "Név", "Cím"},
+};
+
 class DesignerSwitch : public CFormRoadFixture
 {
 protected:
@@ -71,9 +125,16 @@ protected:
         m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
         m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
         CKvrEditorApp::InstallFormServices();
+        // The designer's page posts its Ctrl+S to the frame, as the program's start-up routes it.
+        m_route = platform::CMainThreadMessages::Instance().Subscribe(
+            platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")), [this](std::uintptr_t command, std::intptr_t) {
+                if (m_frame)
+                    m_frame->OnCmdMsg(int(command));
+            });
     }
     void TearDown() override
     {
+        platform::CMainThreadMessages::Instance().Unsubscribe(m_route);
         CloseAll();
         CKvrEditorApp::RemoveFormServices();
         m_app.reset();
@@ -114,38 +175,124 @@ protected:
         CMainFrame::RemoveWorkingFolder();
     }
 
+    // The form of the kind at path, "Kiss Anna" saved in its saved field.
+    void WriteFilledForm(const QString& path, const FormKind& kind)
+    {
+        QFile::remove(path);
+        if (kind.kind == kSample) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLON_MINTA_VYX), path));
+            QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
+        } else {
+            WriteKindForm(path, kind.kind);
+        }
+        CKvrEditorDoc doc;
+        ASSERT_TRUE(doc.OpenDocument(path, false)) << doc.m_strLastError.toStdString();
+        ASSERT_FALSE(doc.m_bLegacy);
+        CVyxCtrl* field = Named(&doc, QString::fromUtf8(kind.saved));
+        ASSERT_NE(field, nullptr);
+        field->SetValue(QStringLiteral("Kiss Anna"));
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+        ASSERT_EQ(ValueIn(path, kind.saved), QStringLiteral("Kiss Anna"));
+    }
+    // The value of the field named in the file at path, read as the filling mode reads it.
+    static QString ValueIn(const QString& path, const char* name)
+    {
+        const bool designer = std::exchange(g_bDesignerMode, false);
+        QString value = QStringLiteral("<unreadable>");
+        {
+            CKvrEditorDoc doc;
+            if (doc.OpenDocument(path, false)) {
+                CVyxCtrl* field = Named(&doc, QString::fromUtf8(name));
+                value = field ? field->GetValue() : QStringLiteral("<none>");
+            }
+        }
+        g_bDesignerMode = designer;
+        return value;
+    }
+    // The path of the copy a kept-copy message about the form titled title names; empty when no
+    // such message came.
+    QString KeptCopyNamed(const QString& title) const
+    {
+        for (const auto& box : m_services.MessageBoxes())
+            if (box.mainInstruction.contains(u'\'' + title + u'\'') && box.expandedText.endsWith(QStringLiteral(".vyx")))
+                return box.expandedText;
+        return {};
+    }
+    // The typed field of the form in front clicked, the text typed and Tab.
+    void TypeInto(const char* name, const QString& text)
+    {
+        CKvrEditorDoc* doc = ActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        Click(Named(doc, QString::fromUtf8(name)));
+        ASSERT_TRUE(IsEditor(Focus())) << name;
+        Type(text);
+        Key(Qt::Key_Tab);
+    }
+    // A menu command chosen once the idle update has enabled it.
+    void Choose(int id)
+    {
+        QAction* action = m_frame->Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+            m_frame->UpdateCommandUI();
+            return action->isEnabled();
+        })) << id;
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    static QString SaveOverQuestion(const QString& title)
+    {
+        return QStringLiteral("Ha a(z) '%1' nyomtatványt most menti, a fájlban lévő kitöltött adatok elvesznek. Felülírja?")
+            .arg(title);
+    }
+    static QString SwitchQuestion(const QString& title)
+    {
+        return QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány kitöltött adatai elvesznek.")
+            .arg(title);
+    }
+
     QString m_own, m_oldOwn;
     bool m_oldServer = false;
+    int m_route = 0;
     std::unique_ptr<CKvrEditorApp> m_app;
 };
 
 } // namespace
 
 // An old or damaged form of each kind, opened on the document server (notice, OK, editable), a
-// name typed into it, then Tervezői eszközök. The designer's open asks whether to read it: Igen
-// brings the form into the designer with its changes marked; Nem leaves it out, and the user is
-// told where the copy with the typed name is: among the own documents (or, without that folder,
-// in the documents folder), where it opens with the name and outlives the exit.
+// name typed into it, then Tervezői eszközök; its values are let go. The designer's open asks
+// whether to read it. Nem leaves it out; Igen brings it there view only (Mentés and Ctrl+S off),
+// and its window closes, or the program exits, without a question. Either way the user is told
+// where the copy with the typed name is: among the own documents (or, without that folder, in
+// the documents folder), under the same name for both answers, where it opens with the name and
+// outlives the exit; the form's file is untouched.
 TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQuestionGets)
 {
     const QString question = QStringLiteral("Az adatfájl régi verziójú vagy hibás, ezért azt csak megnézni és nyomtatni lehet, szerkeszteni nem!");
+    enum Leave { kStays, kClosed, kExit };
     const struct
     {
         const char* what;
         int kind;
         int answer;
-        bool ownFolder; // the configuration names the own documents folder
+        Leave leave = kStays;
+        bool ownFolder = true; // the configuration names the own documents folder
         bool documentsFolder = true; // the documents folder is there
     } cases[] = {
-        {"change registration, Igen", kFormChangeRegistration, platform::IDYES, true},
-        {"change registration, Nem", kFormChangeRegistration, kAnswerNo, true},
-        {"payment order, Igen", kFormPaymentOrder, platform::IDYES, true},
-        {"payment order, Nem", kFormPaymentOrder, kAnswerNo, true},
-        {"payment order, Nem, no own folder", kFormPaymentOrder, kAnswerNo, false},
-        {"payment order, Nem, no folder takes it", kFormPaymentOrder, kAnswerNo, false, false},
+        {"change registration, Nem", kFormChangeRegistration, kAnswerNo},
+        {"change registration, Igen, window closed", kFormChangeRegistration, platform::IDYES, kClosed},
+        {"change registration, Igen, Kilépés", kFormChangeRegistration, platform::IDYES, kExit},
+        {"payment order, Nem", kFormPaymentOrder, kAnswerNo},
+        {"payment order, Igen, window closed", kFormPaymentOrder, platform::IDYES, kClosed},
+        {"payment order, Igen, Kilépés", kFormPaymentOrder, platform::IDYES, kExit},
+        {"company registration, Nem", kFormCompanyRegistration, kAnswerNo},
+        {"company registration, Igen, Kilépés", kFormCompanyRegistration, platform::IDYES, kExit},
+        {"payment order, Nem, no own folder", kFormPaymentOrder, kAnswerNo, kStays, false},
+        {"payment order, Nem, no folder takes it", kFormPaymentOrder, kAnswerNo, kStays, false, false},
     };
     const QString home = m_folder.Path(QStringLiteral("otthon"));
     const QByteArray oldHome = qgetenv("QUILLON_HOME");
+    std::map<int, QString> keptByNem; // the kept copy's name after Nem, by kind
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString leftover; // a working folder kept at exit
@@ -160,6 +307,7 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
         qputenv("QUILLON_HOME", home.toUtf8());
         const QString path = m_folder.Path(QStringLiteral("Régi forma %1.vyx").arg(c.kind));
         WriteHeadlessForm(path, c.kind);
+        const QByteArray before = testsupport::ReadAll(path);
         if (qEnvironmentVariableIsSet("QUILLON_SHOTS")) // the form, for walking the program by hand
             QFile::copy(path, qEnvironmentVariable("QUILLON_SHOTS") + u'/' + QFileInfo(path).fileName());
 
@@ -172,47 +320,54 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
         ASSERT_EQ(Boxes(QStringLiteral("Régi verziójú vagy hibás sablonfájl")).size(), 1u);
         ASSERT_FALSE(doc->m_bLegacy) << "editable on the document server";
         const QString title = doc->m_strFullTitle;
-        CVyxCtrl* name = Named(doc, QStringLiteral("Név"));
-        Click(name);
-        ASSERT_TRUE(IsEditor(Focus()));
-        Type(QStringLiteral("Kiss Anna"));
-        Key(Qt::Key_Tab);
+        TypeInto("Név", QStringLiteral("Kiss Anna"));
         ASSERT_TRUE(doc->IsModified());
 
         m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kSwitchLetGo, false});
         m_services.ScriptAnswer({c.answer, false});
         SwitchDesigner(*m_frame);
         ASSERT_TRUE(g_bDesignerMode);
+        ASSERT_EQ(Boxes(SwitchQuestion(title)).size(), 1u) << "the values are asked about";
         ASSERT_EQ(Boxes(question).size(), 1u) << "the designer's open asks";
-        const auto failed = Boxes(QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(title));
+        const QString kept = KeptCopyNamed(title);
+        ASSERT_FALSE(kept.isEmpty()) << "the user is told where the copy is";
         if (c.answer == platform::IDYES) {
             ASSERT_EQ(m_frame->Children().size(), 1u);
             ASSERT_NE(ActiveDoc(), nullptr);
             EXPECT_TRUE(ActiveDoc()->m_bLegacy);
-            EXPECT_TRUE(ActiveDoc()->IsModified()) << "the change comes along";
-            EXPECT_TRUE(failed.empty());
+            QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
+            m_frame->UpdateCommandUI();
+            EXPECT_FALSE(save->isEnabled()) << "not offered for saving";
+            Window()->setFocus();
+            QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(testsupport::ReadAll(path), before) << "Ctrl+S writes nothing";
+            m_services.ClearMessageBoxes();
+            if (c.leave == kClosed)
+                m_frame->Children().front()->close();
+            else
+                Choose(CMainFrame::kCmdAppExit);
+            ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); }));
+            EXPECT_TRUE(SaveQuestions().isEmpty());
+            EXPECT_EQ(QFileInfo(kept).fileName(), keptByNem[c.kind]) << "named as after Nem";
         } else {
             EXPECT_TRUE(m_frame->Children().empty());
-            ASSERT_EQ(failed.size(), 1u);
             const QString folder = c.ownFolder ? m_own : home + QStringLiteral("/documents");
             // With no documents folder to take it, the program's own data folder does.
-            const QString kept = c.documentsFolder ? folder + QStringLiteral("/%1 (másolat).vyx").arg(title)
-                                                   : failed.front().expandedText;
-            EXPECT_TRUE(failed.front().content.contains(QFileInfo(kept).fileName())) << failed.front().content.toStdString();
             if (c.documentsFolder)
-                EXPECT_EQ(failed.front().expandedText, kept);
+                EXPECT_EQ(QFileInfo(kept).absolutePath(), QFileInfo(folder).absoluteFilePath());
             else
                 EXPECT_TRUE(kept.startsWith(home + QStringLiteral("/data/"))) << kept.toStdString();
-            ExitDeletions();
-            ASSERT_TRUE(QFileInfo::exists(kept)) << "kept after the exit";
-            CKvrEditorDoc copy;
-            g_bDesignerMode = false;
-            ASSERT_TRUE(copy.OpenDocument(kept, false)) << copy.m_strLastError.toStdString();
-            ASSERT_NE(Named(&copy, QStringLiteral("Név")), nullptr);
-            EXPECT_EQ(Named(&copy, QStringLiteral("Név"))->GetValue(), QStringLiteral("Kiss Anna"));
+            if (c.ownFolder)
+                keptByNem[c.kind] = QFileInfo(kept).fileName();
             if (!c.documentsFolder)
                 leftover = QFileInfo(kept).absolutePath();
         }
+        ExitDeletions();
+        ASSERT_TRUE(QFileInfo::exists(kept)) << "kept after the exit: " << kept.toStdString();
+        EXPECT_EQ(ValueIn(kept, "Név"), QStringLiteral("Kiss Anna"));
+        EXPECT_EQ(testsupport::ReadAll(path), before) << "the form's file untouched";
         CloseAll();
         if (!leftover.isEmpty())
             QDir(leftover).removeRecursively();
@@ -223,9 +378,171 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
         qputenv("QUILLON_HOME", oldHome);
 }
 
+// A form of each kind whose file holds a saved value, another typed into it, then a road through
+// the designer; each row reads the file back once the window is closed or the exit has run. The
+// switch question names the form, and Mégse (its default) keeps the window and the file as they
+// were; Mentés saves both values first. Let go, the values leave the window: the designer's Ctrl+S
+// and, after a round trip, Mentés, the close question and Kilépés of a field typed again ask
+// before writing over the saved value. Nem (the default) leaves the file and the window; Igen
+// writes what the form holds.
+TEST_F(DesignerSwitch, NoRoadThroughTheDesignerDropsTheFilesValuesUnasked)
+{
+    enum Road { kSwitchCancelled, kSwitchSaved, kCtrlSNo, kCtrlSYes, kMentesNo, kCloseQuestionNo, kExitYes };
+    const struct
+    {
+        const char* what;
+        Road road;
+        int switchAnswer;
+        QString saved, typed; // the file's values afterwards
+    } roads[] = {
+        {"switch question: Mégse", kSwitchCancelled, platform::IDCANCEL, "Kiss Anna", ""},
+        {"switch question: Mentés", kSwitchSaved, kSwitchSave, "Kiss Anna", "Fő utca"},
+        {"designer's Ctrl+S: Nem", kCtrlSNo, kSwitchLetGo, "Kiss Anna", ""},
+        {"designer's Ctrl+S: Igen", kCtrlSYes, kSwitchLetGo, "", ""},
+        {"round trip, Mentés: Nem", kMentesNo, kSwitchLetGo, "Kiss Anna", ""},
+        {"round trip, close question's Mentés: Nem", kCloseQuestionNo, kSwitchLetGo, "Kiss Anna", ""},
+        {"round trip, Kilépés, Mentés: Igen", kExitYes, kSwitchLetGo, "", "Fő utca"},
+    };
+    for (const FormKind& kind : kKinds)
+        for (const auto& r : roads) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + r.what);
+            const QString path = m_folder.Path(QStringLiteral("Kitöltött.vyx"));
+            WriteFilledForm(path, kind);
+            const QByteArray before = testsupport::ReadAll(path);
+            MakeFrame(true);
+            ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+            QCoreApplication::processEvents();
+            CKvrEditorDoc* doc = ActiveDoc();
+            ASSERT_NE(doc, nullptr);
+            ASSERT_FALSE(doc->IsModified());
+            const QString title = doc->m_strFullTitle;
+            TypeInto(kind.typed, QStringLiteral("Fő utca"));
+            ASSERT_TRUE(doc->IsModified());
+
+            m_services.ClearMessageBoxes();
+            m_services.ScriptAnswer({r.switchAnswer, false});
+            SwitchDesigner(*m_frame);
+            const auto asked = Boxes(SwitchQuestion(title));
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked.front().defaultButton, platform::IDCANCEL) << "the default keeps the values";
+            if (r.road == kSwitchCancelled) {
+                EXPECT_FALSE(g_bDesignerMode);
+                ASSERT_EQ(ActiveDoc(), doc) << "the window as it was";
+                EXPECT_TRUE(doc->IsModified());
+                EXPECT_EQ(Named(doc, QString::fromUtf8(kind.typed))->GetValue(), QStringLiteral("Fő utca"));
+                EXPECT_EQ(Named(doc, QString::fromUtf8(kind.saved))->GetValue(), QStringLiteral("Kiss Anna"));
+                EXPECT_EQ(testsupport::ReadAll(path), before);
+            } else {
+                ASSERT_TRUE(g_bDesignerMode);
+                ASSERT_NE(ActiveDoc(), nullptr);
+            }
+            const QString overwrite = SaveOverQuestion(title);
+            if (r.road == kCtrlSNo || r.road == kCtrlSYes) {
+                m_services.ClearMessageBoxes();
+                m_services.ScriptAnswer({r.road == kCtrlSYes ? platform::IDYES : platform::IDNO, false});
+                Window()->setFocus();
+                QTest::keyClick(Window(), Qt::Key_S, Qt::ControlModifier);
+                testsupport::ProcessEventsUntil([&] { return !Boxes(overwrite).empty(); });
+                const auto over = Boxes(overwrite);
+                ASSERT_EQ(over.size(), 1u);
+                EXPECT_EQ(over.front().defaultButton, platform::IDNO);
+                if (r.road == kCtrlSNo) {
+                    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                }
+            }
+            if (r.road == kMentesNo || r.road == kCloseQuestionNo || r.road == kExitYes) {
+                SwitchDesigner(*m_frame);
+                ASSERT_FALSE(g_bDesignerMode);
+                doc = ActiveDoc();
+                ASSERT_NE(doc, nullptr);
+                EXPECT_FALSE(doc->IsModified()) << "the values went with the user's leave";
+                EXPECT_TRUE(Named(doc, QString::fromUtf8(kind.saved))->GetValue().isEmpty());
+                TypeInto(kind.typed, QStringLiteral("Fő utca"));
+                ASSERT_TRUE(doc->IsModified());
+                m_services.ClearMessageBoxes();
+                if (r.road == kMentesNo) {
+                    m_services.ScriptAnswer({platform::IDNO, false});
+                    Choose(CMainFrame::kCmdFileSave);
+                } else if (r.road == kCloseQuestionNo) {
+                    m_services.ScriptAnswer({kCloseSave, false});
+                    m_services.ScriptAnswer({platform::IDNO, false});
+                    m_frame->Children().front()->close();
+                    QCoreApplication::processEvents();
+                } else {
+                    m_services.ScriptAnswer({kCloseSave, false});
+                    m_services.ScriptAnswer({platform::IDYES, false});
+                    Choose(CMainFrame::kCmdAppExit);
+                    testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+                }
+                EXPECT_EQ(Boxes(overwrite).size(), 1u);
+                if (r.road != kExitYes) {
+                    EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+                    ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
+                    EXPECT_EQ(ActiveDoc(), doc);
+                    EXPECT_TRUE(doc->IsModified());
+                } else {
+                    EXPECT_TRUE(m_frame->Children().empty());
+                }
+            }
+            // Whatever is still open goes without saving.
+            m_services.ClearMessageBoxes();
+            CloseAll();
+            EXPECT_EQ(ValueIn(path, kind.saved), r.saved);
+            EXPECT_EQ(ValueIn(path, kind.typed), r.typed);
+        }
+}
+
+// A form of each kind opened with the designer on and left untouched closes, and the program
+// exits, without a question; a filing form of an older template version is marked by its open
+// (the designer saves it in its current version) and asks.
+TEST_F(DesignerSwitch, FormOpenedInTheDesignerAsksOnlyWhenItsVersionIsOld)
+{
+    const struct
+    {
+        const char* what;
+        const FormKind& kind;
+        bool oldVersion;
+        bool exit;
+    } rows[] = {
+        {"sample, window closed", kKinds[0], false, false},
+        {"sample, Kilépés", kKinds[0], false, true},
+        {"payment order, Kilépés", kKinds[1], false, true},
+        {"company registration, window closed", kKinds[3], false, false},
+        {"change registration of an old version, Kilépés", kKinds[2], true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString path = m_folder.Path(QStringLiteral("Terv.vyx"));
+        WriteFilledForm(path, r.kind);
+        if (r.oldVersion)
+            formfiles::EditDocumentXml(path, path, [](QString& text) {
+                text.replace(QRegularExpression(QStringLiteral("\\bVersion=\"[^\"]*\"")), QStringLiteral("Version=\"4.4.0\""));
+            });
+        g_bDesignerMode = true;
+        MakeFrame(true);
+        ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return Window() && Window()->isVisible(); }));
+        for (int i = 0; i < 5; ++i) // its first paintings
+            QCoreApplication::processEvents();
+        Window()->repaint();
+        m_services.ClearMessageBoxes();
+        if (r.oldVersion)
+            m_services.ScriptAnswer({kAnswerNo, false});
+        if (r.exit)
+            Choose(CMainFrame::kCmdAppExit);
+        else
+            m_frame->Children().front()->close();
+        testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
+        EXPECT_TRUE(m_frame->Children().empty());
+        EXPECT_EQ(SaveQuestions().size(), r.oldVersion ? 1u : 0u) << SaveQuestions().join(u'\n').toStdString();
+        CloseAll();
+    }
+}
+
 // A form saved with its data but without a document identifier, a name typed into it: Mentés is
-// on. Designer on and off: Mentés and Ctrl+S are on and write the file as before the switch. A
-// fresh copy of a template has Mentés off before the switch and after it.
+// on. Designer on (its values let go) and off, the name typed again: Mentés and Ctrl+S are on and
+// write it into the file as before the switch. A fresh copy of a template has Mentés off before
+// the switch and after it.
 TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
 {
     const QString filled = m_folder.Path(QStringLiteral("Adatokkal.vyx"));
@@ -262,21 +579,20 @@ TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
         CKvrEditorDoc* doc = ActiveDoc();
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(doc->m_strDocId.isEmpty());
-        Click(Named(doc, QStringLiteral("Utca")));
-        ASSERT_TRUE(IsEditor(Focus()));
-        Type(QStringLiteral("Fő utca"));
-        Key(Qt::Key_Tab);
+        TypeInto("Utca", QStringLiteral("Fő utca"));
         ASSERT_TRUE(doc->IsModified());
         QAction* save = m_frame->Action(CMainFrame::kCmdFileSave);
         m_frame->UpdateCommandUI();
         ASSERT_EQ(save->isEnabled(), c.saves) << "before the switch";
 
+        m_services.ScriptAnswer({kSwitchLetGo, false});
         SwitchDesigner(*m_frame);
         ASSERT_TRUE(g_bDesignerMode);
         SwitchDesigner(*m_frame);
         ASSERT_FALSE(g_bDesignerMode);
         doc = ActiveDoc();
         ASSERT_NE(doc, nullptr);
+        TypeInto("Utca", QStringLiteral("Fő utca"));
         ASSERT_TRUE(doc->IsModified());
         m_frame->UpdateCommandUI();
         EXPECT_EQ(save->isEnabled(), c.saves) << "after the switch";
@@ -289,6 +605,9 @@ TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
         QCoreApplication::processEvents();
         EXPECT_EQ(doc->IsModified(), !c.saves);
         EXPECT_EQ(testsupport::ReadAll(path) != before, c.saves);
+        if (c.saves) {
+            EXPECT_EQ(ValueIn(path, "Utca"), QStringLiteral("Fő utca"));
+        }
         CloseAll();
     }
 }
