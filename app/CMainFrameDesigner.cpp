@@ -287,7 +287,9 @@ QString SwitchedFormOriginal(const CSwitchedForm& form)
 // the working folder), the working copy itself when no folder took it, or nowhere (empty). It
 // names the original the copy belongs to, speaks of changes only when the form had any, and says
 // how the copy can be saved.
-void TellFormNotReopened(QWidget* owner, const CSwitchedForm& form, const QString& kept)
+// shownInDesigner: the form did open, but only to be shown (an old or damaged form in the
+// designer), so nothing but the kept copy can save what was typed into it.
+void TellFormNotReopened(QWidget* owner, const CSwitchedForm& form, const QString& kept, bool shownInDesigner = false)
 {
     platform::IAppServices* services = platform::AppServices();
     if (!services)
@@ -295,9 +297,12 @@ void TellFormNotReopened(QWidget* owner, const CSwitchedForm& form, const QStrin
     platform::TaskDialogParams params;
     params.owner = owner;
     params.title = services->DisplayName();
-    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(form.title);
+    params.mainInstruction =
+        shownInDesigner
+            ? QStringLiteral("A(z) '%1' nyomtatvány a tervezői eszközökben csak megtekinthető, nem menthető.").arg(form.title)
+            : QStringLiteral("A(z) '%1' nyomtatványt nem sikerült újra megnyitni.").arg(form.title);
     params.commonButtons = platform::TDCBF_CLOSE_BUTTON;
-    params.icon = platform::TD_ERROR_ICON;
+    params.icon = shownInDesigner ? platform::TD_WARNING_ICON : platform::TD_ERROR_ICON;
     const QString original = SwitchedFormOriginal(form);
     const QString originalLine = original.isEmpty()
                                      ? QStringLiteral("A nyomtatványt még nem mentette fájlba.")
@@ -538,7 +543,7 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
         const bool keepCopy = form && g_bDesignerMode && form->m_bLegacy && r.modified;
         if (keepCopy) {
             const QString kept = KeepSwitchCopy(r.copy, r.title);
-            TellFormNotReopened(this, r.title, r.copy, kept);
+            TellFormNotReopened(this, r, kept, true);
         } else if (CKvrEditorApp* app = CKvrEditorApp::Instance()) {
             app->AddTempFile(r.copy);
         }
