@@ -228,7 +228,8 @@ TEST(PdfAppearancePartsTest, AStreamIsReadBackWithinItsSize)
 }
 
 // What a drawing shows: the letters of a simple font (Windows-1252 and /Differences), spaces left
-// out; unknown behind a Type 0 font; a drawing too large to read back is said to be so.
+// out; unknown behind a Type 0 font; a drawing too large to read back is said to be so. A
+// /Differences longer than any font needs (a code names one glyph) is read only to that length.
 TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
 {
     QPDF pdf;
@@ -241,6 +242,12 @@ TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
         stream.getDict().replaceKey("/Resources", resources);
         return stream;
     };
+    std::string longDifferences = "<< /Font << /Helv << /Type /Font /Subtype /Type1 /Encoding << /Differences [";
+    for (int i = 0; i < 300; ++i)
+        longDifferences += "0 /a ";
+    QPDFObjectHandle longFont = QPDFObjectHandle::newStream(&pdf, "BT /Helv 12 Tf (x\365) Tj /Helv 9 Tf (x) Tj ET");
+    longFont.getDict().replaceKey("/Resources",
+                                  QPDFObjectHandle::parse(longDifferences + "245 /ohungarumlaut] >> >> >> >>"));
     QPDFObjectHandle huge = QPDFObjectHandle::newStream(&pdf);
     huge.replaceStreamData(DeflatedZeros(qint64(64) << 20).toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
@@ -255,6 +262,7 @@ TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
         {"simple", drawing("BT /Helv 12 Tf (\xC9rt\xE9k t\xF5) Tj [(k ) 20 (a)] TJ ET"), SShownText::EState::Text,
          u"Értékt\u0151ka"_s},
         {"Type 0", drawing("BT /Uni 12 Tf <0041> Tj ET"), SShownText::EState::Unknown, QString()},
+        {"long /Differences", longFont, SShownText::EState::Text, u"x\u00F5x"_s},
         {"too large", huge, SShownText::EState::TooLarge, QString()},
     };
     CAppearanceReader reader{QPDFObjectHandle::newNull()};
