@@ -5,6 +5,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,13 +41,19 @@ QChar GlyphNameChar(const std::string& name)
     return QChar(0xFFFD);
 }
 
+using Differences = CAppearanceReader::Differences;
+
+// Entries of a /Differences array read at most: 256 codes, each with its own number before it.
+constexpr int kMaxDifferencesItems = 512;
+
 // Collects the text a content stream draws, as far as its fonts are simple ones; a Type 0 font
 // (whose codes cannot be read without its own map) makes the text unknown.
 class CShownText : public QPDFObjectHandle::ParserCallbacks
 {
 public:
-    CShownText(QPDFObjectHandle resources, QPDFObjectHandle formResources, const CPdfWorkBudget& budget)
-        : m_resources(resources), m_formResources(formResources), m_budget(budget)
+    CShownText(QPDFObjectHandle resources, QPDFObjectHandle formResources, CAppearanceReader::FontCache& fontCache,
+               const CPdfWorkBudget& budget)
+        : m_resources(resources), m_formResources(formResources), m_fontCache(fontCache), m_budget(budget)
     {
     }
 
@@ -80,7 +87,6 @@ public:
 private:
     void SelectFont(const std::string& name)
     {
-        m_differences.clear();
         QPDFObjectHandle font;
         for (QPDFObjectHandle resources : {m_resources, m_formResources}) {
             if (!resources.isDictionary() || !resources.getKey("/Font").isDictionary())
@@ -90,19 +96,48 @@ private:
                 break;
         }
         m_simple = !(font.isDictionary() && font.getKey("/Subtype").isNameAndEquals("/Type0"));
-        if (!font.isDictionary())
+        if (!font.isDictionary()) {
+            m_differences = &m_none;
             return;
-        QPDFObjectHandle encoding = font.getKey("/Encoding");
-        QPDFObjectHandle differences = encoding.isDictionary() ? encoding.getKey("/Differences") : QPDFObjectHandle();
-        if (!differences.isArray())
-            return;
-        int code = 0;
-        for (QPDFObjectHandle item : differences.aitems()) {
-            if (item.isInteger())
-                code = int(item.getIntValue());
-            else if (item.isName() && code >= 0 && code < 256)
-                m_differences[code++] = item.getName();
         }
+        // A font's /Differences is read once per drawing reader, however often the drawings select it.
+        if (font.isIndirect()) {
+            const auto cached = m_fontCache.find(font.getObjGen());
+            if (cached != m_fontCache.end()) {
+                m_differences = &cached->second;
+                return;
+            }
+            m_differences = &(m_fontCache[font.getObjGen()] = ReadDifferences(font));
+            return;
+        }
+        m_direct = ReadDifferences(font);
+        m_differences = &m_direct;
+    }
+
+    // The glyph names a simple font's /Differences gives its codes. A code names one glyph, so no
+    // more than kMaxDifferencesItems entries are read (a longer array only repeats codes).
+    Differences ReadDifferences(QPDFObjectHandle font)
+    {
+        Differences differences;
+        QPDFObjectHandle encoding = font.getKey("/Encoding");
+        QPDFObjectHandle array = encoding.isDictionary() ? encoding.getKey("/Differences") : QPDFObjectHandle();
+        if (!array.isArray())
+            return differences;
+        const int items = std::min(array.getArrayNItems(), kMaxDifferencesItems);
+        int code = 0;
+        for (int i = 0; i < items; ++i) {
+            if (i % 64 == 63 && m_budget.Spent()) {
+                m_stopped = true;
+                terminateParsing();
+                break;
+            }
+            QPDFObjectHandle item = array.getArrayItem(i);
+            if (item.isInteger())
+                code = int(std::clamp<long long>(item.getIntValue(), -1, 256));
+            else if (item.isName() && code >= 0 && code < 256)
+                differences[code++] = item.getName();
+        }
+        return differences;
     }
 
     void Append(const std::string& bytes)
@@ -112,8 +147,8 @@ private:
             return;
         }
         for (const unsigned char byte : bytes) {
-            const auto different = m_differences.find(byte);
-            if (different != m_differences.end())
+            const auto different = m_differences->find(byte);
+            if (different != m_differences->end())
                 m_text += GlyphNameChar(different->second);
             else if (byte >= 0x80 && byte < 0xA0)
                 m_text += QChar(kWinAnsiHigh[byte - 0x80]);
@@ -124,11 +159,14 @@ private:
 
     QPDFObjectHandle m_resources;
     QPDFObjectHandle m_formResources;
+    CAppearanceReader::FontCache& m_fontCache;
     const CPdfWorkBudget& m_budget;
     unsigned m_objects = 0;
     bool m_stopped = false;
     std::vector<QPDFObjectHandle> m_operands;
-    std::map<int, std::string> m_differences;
+    const Differences m_none;
+    Differences m_direct;
+    const Differences* m_differences = &m_none;
     bool m_simple = true;
     bool m_known = true;
     QString m_text;
@@ -238,7 +276,7 @@ SShownText CAppearanceReader::Read(QPDFObjectHandle drawing, const CPdfWorkBudge
     // The decoded data is parsed as a stream of a document of its own, dropped once read.
     QPDFObjectHandle copy = QPDFObjectHandle::newStream(m_scratch.get(), data.toStdString());
     data.clear();
-    CShownText reader(drawing.getDict().getKey("/Resources"), m_formResources, budget);
+    CShownText reader(drawing.getDict().getKey("/Resources"), m_formResources, m_fontCache, budget);
     bool parsed = true;
     try {
         copy.parseAsContents(&reader);

@@ -10,7 +10,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <string>
 
 class CPdfWorkBudget;
 class QPDF;
@@ -56,7 +58,12 @@ public:
     // What the drawing (a form XObject stream) shows.
     SShownText Read(QPDFObjectHandle drawing, const CPdfWorkBudget& budget);
 
+    // A simple font's codes with a glyph name of their own, and those of the fonts read so far.
+    using Differences = std::map<int, std::string>;
+    using FontCache = std::map<QPDFObjGen, Differences>;
+
 private:
+    FontCache m_fontCache;
     QPDFObjectHandle m_formResources;
     qsizetype m_maxBytes;
     // Where the decoded data is parsed, apart from the user's document.

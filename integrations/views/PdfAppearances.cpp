@@ -10,6 +10,7 @@
 #include "core/Trace.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -285,15 +286,32 @@ private:
         return made.get();
     }
 
+    // What a drawing shows, as the decision needs it: its state and a digest of its text (a drawing
+    // may show a quarter of a million letters, and a form may have thousands of drawings).
+    struct SShown
+    {
+        SShownText::EState state = SShownText::EState::Unreadable;
+        QByteArray digest;
+    };
+
+    static QByteArray Digest(const QString& text)
+    {
+        return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
+                                                       text.size() * qsizetype(sizeof(QChar))),
+                                        QCryptographicHash::Sha256);
+    }
+
     // What the widget's drawing shows, read once per drawing (within the read-back size).
-    SShownText ReadBack(QPDFObjectHandle drawing)
+    SShown ReadBack(QPDFObjectHandle drawing)
     {
         const auto cached = drawing.isIndirect() ? m_shown.find(drawing.getObjGen()) : m_shown.end();
         if (cached != m_shown.end())
             return cached->second;
-        const SShownText shown = m_reader->Read(drawing, m_budget);
-        if (shown.state == SShownText::EState::Stopped)
+        SShownText read = m_reader->Read(drawing, m_budget);
+        if (read.state == SShownText::EState::Stopped)
             throw SStopped();
+        SShown shown{read.state, read.state == SShownText::EState::Text ? Digest(read.text) : QByteArray()};
+        read = SShownText();
         if (drawing.isIndirect())
             m_shown[drawing.getObjGen()] = shown;
         return shown;
@@ -302,7 +320,7 @@ private:
     // Whether the drawing shows the text. One whose text cannot be read (its fonts' codes unknown)
     // counts as showing it, since its maker knew the form's fonts better; one that cannot be decoded
     // shows nothing, and one too large to read back is drawn anew.
-    static bool Shows(const SShownText& shown, const SFieldText& text)
+    static bool Shows(const SShown& shown, const SFieldText& text)
     {
         switch (shown.state) {
         case SShownText::EState::Unknown:
@@ -314,9 +332,9 @@ private:
         case SShownText::EState::Text:
             break;
         }
-        if (text.listBox)
-            return shown.text == WithoutSpaces(text.lines.mid(text.top).join(QString()));
-        return shown.text == WithoutSpaces(text.lines.value(0));
+        const QString expected = text.listBox ? WithoutSpaces(text.lines.mid(text.top).join(QString()))
+                                              : WithoutSpaces(text.lines.value(0));
+        return shown.digest == Digest(expected);
     }
 
     static bool HasFormat(QPDFFormFieldObjectHelper& field)
@@ -342,10 +360,8 @@ private:
         if (!m_redrawAll && existing.isStream()) {
             // A password's drawing never shows the password, and a field with a format script shows its
             // value formatted ("1 234,50 Ft" for 1234.5), which only its maker can draw: both keep theirs,
-            // unless it is too large to read back (a reader would have to inflate all of it to draw it).
-            const SShownText shown = ReadBack(existing);
-            if (shown.state != SShownText::EState::TooLarge &&
-                ((flags & kPassword) || HasFormat(field) || Shows(shown, text)))
+            // whatever its size. Another keeps its drawing when that shows its value.
+            if ((flags & kPassword) || HasFormat(field) || Shows(ReadBack(existing), text))
                 return false;
         }
         const SDefaultAppearance da = ParseDefaultAppearance(field.getDefaultAppearance());
@@ -367,7 +383,10 @@ private:
         QPDFObjectHandle maxLength = field.getInheritableFieldValue("/MaxLen");
         const QByteArray body =
             TextContent(text, flags, field.getQuadding(), da, box.width, box.height, inset, *font,
-                        maxLength.isInteger() ? int(std::clamp<long long>(maxLength.getIntValue(), 0, 10000)) : 0);
+                        maxLength.isInteger() ? int(std::clamp<long long>(maxLength.getIntValue(), 0, 10000)) : 0,
+                        m_budget);
+        if (m_budget.Spent())
+            throw SStopped();
 
         QByteArray content;
         if (!background.isEmpty())
@@ -504,7 +523,7 @@ private:
     std::map<const CTrueTypeFont*, std::unique_ptr<CPdfFontWriter>> m_fonts;
     const CPdfWorkBudget& m_budget;
     std::unique_ptr<CAppearanceReader> m_reader;
-    std::map<QPDFObjGen, SShownText> m_shown;
+    std::map<QPDFObjGen, SShown> m_shown;
 };
 
 } // namespace

@@ -8,8 +8,19 @@
 SDefaultAppearance ParseDefaultAppearance(const std::string& da)
 {
     SDefaultAppearance result;
+    // The last operators count: of a long /DA (a damaged or hostile file) only its end is read,
+    // from the first white space in it, so that no word is taken cut.
+    QByteArray text = QByteArray::fromStdString(da.size() > kMaxDefaultAppearance
+                                                    ? da.substr(da.size() - kMaxDefaultAppearance)
+                                                    : da);
+    if (da.size() > kMaxDefaultAppearance) {
+        const auto space = std::find_if(text.cbegin(), text.cend(), [](char c) {
+            return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+        });
+        text = text.mid(space - text.cbegin());
+    }
     std::vector<QByteArray> operands;
-    for (const QByteArray& word : QByteArray::fromStdString(da).simplified().split(' ')) {
+    for (const QByteArray& word : text.simplified().split(' ')) {
         if (word.isEmpty())
             continue;
         const char first = word[0];

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <string>
 
 struct SDefaultAppearance
@@ -13,5 +14,9 @@ struct SDefaultAppearance
     QByteArray colour = "0 g";  // the colour operator as written (g, rg or k)
 };
 
-// Reads the last font and colour operators of da; what it lacks keeps the defaults above.
+// The bytes at the end of a /DA that are read at most.
+constexpr std::size_t kMaxDefaultAppearance = 4096;
+
+// Reads the last font and colour operators of da (of its last kMaxDefaultAppearance bytes); what it
+// lacks keeps the defaults above.
 SDefaultAppearance ParseDefaultAppearance(const std::string& da);

@@ -25,6 +25,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <qpdf/FileInputSource.hh>
 #include <qpdf/Pipeline.hh>
 
 #include <QDateTime>
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -204,8 +206,9 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
 
 // A page tree over the pages (each an indirect page dictionary), a few levels of at most 64 kids:
 // the engine finds a page of a balanced tree quickly, while it walks a long flat list of kids for
-// every page it looks up (the view asks each page's size). The root node.
-QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages)
+// every page it looks up (the view asks each page's size). The root node. The cancel is asked at
+// each node.
+QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const CPrepareControl& control)
 {
     constexpr std::size_t kKidsPerNode = 64;
     std::vector<std::pair<QPDFObjectHandle, long long>> level; // the nodes and their page counts
@@ -214,7 +217,9 @@ QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& p
     do {
         std::vector<std::pair<QPDFObjectHandle, long long>> above;
         for (std::size_t first = 0; first < level.size(); first += kKidsPerNode) {
+            control.Check();
             QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            control.Check();
             QPDFObjectHandle kids = QPDFObjectHandle::newArray();
             long long count = 0;
             for (std::size_t i = first; i < std::min(level.size(), first + kKidsPerNode); ++i) {
@@ -562,14 +567,58 @@ std::vector<QByteArray> PrivateFolderNames(int dir)
 
 } // namespace
 
-std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password)
+namespace {
+
+// The file qpdf reads, asking the caller's cancel at every read: the reading of a hostile file
+// (an xref stream inflating to a gigabyte, thousands of objects resolved) is made of reads, and a
+// cancel ends it at the next one. The cancel passes through qpdf as an exception of no standard
+// type, which qpdf does not take for damage.
+class CCancellableInput final : public FileInputSource
+{
+public:
+    CCancellableInput(const QByteArray& name, std::function<bool()> cancelled)
+        : FileInputSource(name.constData()), m_cancelled(std::move(cancelled))
+    {
+    }
+    size_t read(char* buffer, size_t length) override
+    {
+        Check();
+        return FileInputSource::read(buffer, length);
+    }
+    qpdf_offset_t findAndSkipNextEOL() override
+    {
+        Check();
+        return FileInputSource::findAndSkipNextEOL();
+    }
+
+private:
+    void Check() const
+    {
+        if (m_cancelled && m_cancelled())
+            throw SCancelled();
+    }
+    std::function<bool()> m_cancelled;
+};
+
+void ProcessFile(QPDF& pdf, const QByteArray& name, const char* password, const std::function<bool()>& cancelled)
+{
+    if (cancelled)
+        pdf.processInputSource(std::make_shared<CCancellableInput>(name, cancelled), password);
+    else
+        pdf.processFile(name.constData(), password);
+}
+
+} // namespace
+
+std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password,
+                                          const std::function<bool()>& cancelled)
 {
     const QByteArray name = QFile::encodeName(path);
     const QByteArray utf8 = password.toUtf8();
     auto pdf = QPDF::create();
     pdf->setSuppressWarnings(true);
     try {
-        pdf->processFile(name.constData(), utf8.constData());
+        ProcessFile(*pdf, name, utf8.constData(), cancelled);
         return pdf;
     } catch (const QPDFExc& e) {
         const QByteArray latin1 = password.toLatin1();
@@ -577,7 +626,7 @@ std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& pa
             throw;
         pdf = QPDF::create();
         pdf->setSuppressWarnings(true);
-        pdf->processFile(name.constData(), latin1.constData());
+        ProcessFile(*pdf, name, latin1.constData(), cancelled);
         return pdf;
     }
 }
@@ -679,6 +728,9 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     const CPrepareControl control(options);
     const QString tempFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     const auto finish = [&](EStatus status, const QString& reason = QString()) {
+        // Whatever the road, a preparation the user cancelled is never ready.
+        if (status == EStatus::Ready && options.cancelled && options.cancelled())
+            status = EStatus::Cancelled;
         result->m_status = status;
         result->m_reason = reason;
         control.Progress(100);
@@ -805,7 +857,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
         std::shared_ptr<QPDF> pdf;
         try {
-            pdf = OpenPdfWithPassword(source, password);
+            pdf = OpenPdfWithPassword(source, password, options.cancelled);
         } catch (const QPDFExc& e) {
             if (e.getErrorCode() != qpdf_e_password)
                 throw;
@@ -821,6 +873,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         }
         if (UnknownStandardProtection(*pdf))
             throw SUnknownProtection();
+        // The cancel is asked between every two steps, as each may take long on a hostile file.
+        control.Check();
         QPDFObjectHandle root = pdf->getRoot();
         control.Check();
         SPageWalk walk = CollectPages(*pdf, root.getKey("/Pages"), control);
@@ -843,7 +897,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
                 NotePagesNotShown(*result, walk.unreadable, false);
         }
         const std::vector<QPDFObjectHandle>& pages = walk.pages;
-        root.replaceKey("/Pages", BuildPageTree(*pdf, pages));
+        root.replaceKey("/Pages", BuildPageTree(*pdf, pages, control));
+        control.Check();
         // The engine draws no form fields and no annotations: their appearances become page
         // content (fields whose drawing is missing or does not show their value get one first),
         // within the budget and one time limit that the fields' drawing and the flattening share.
@@ -863,6 +918,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
                 TracePrint(u"PDF marks not drawn (too many or too slow): %s", path);
                 AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
             }
+            control.Check();
         }
         control.Progress(40);
         result->m_drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
@@ -890,6 +946,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         }
         if (output.Cancelled())
             throw SCancelled();
+        control.Check();
         // A write the disk cut short shows at the latest when the file is closed.
         if (output.Error() != 0 || std::fclose(closer.release()) != 0) {
             const int error = output.Error() ? output.Error() : errno;

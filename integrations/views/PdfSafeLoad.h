@@ -27,8 +27,11 @@ class QTemporaryDir;
 
 // Opens the PDF at path with qpdf and password (empty: none). Older encryptions take the password's
 // bytes as they are: where its UTF-8 bytes fail, its Latin-1 bytes are tried too, as PDF readers
-// do. Throws what qpdf throws (QPDFExc, std::exception); never null.
-std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password);
+// do. Throws what qpdf throws (QPDFExc, std::exception); never null. cancelled (may be empty) is
+// asked at every read of the file, now and when qpdf reads more of it later; once it says yes, the
+// read throws an exception of the preparation's own (no standard one).
+std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password,
+                                          const std::function<bool()>& cancelled = {});
 
 class CDrawablePdf
 {

@@ -3,6 +3,7 @@
 #include "integrations/views/PdfDaParser.h"
 #include "integrations/views/PdfFontWriter.h"
 #include "integrations/views/PdfTrueTypeFont.h"
+#include "integrations/views/PdfWorkBudget.h"
 
 #include <QList>
 
@@ -69,9 +70,27 @@ QStringList WrapLines(const QString& text, double width, double size, const CPdf
     return lines;
 }
 
+namespace {
+
+// No line of a box shows more letters than this; a longer value or option (a damaged or hostile
+// file) is cut.
+constexpr qsizetype kMostLetters = 20000;
+// Nor does a box show more letters in all.
+constexpr qsizetype kMostLettersInAll = 100000;
+
+QString CutToShown(const QString& text)
+{
+    if (text.size() <= kMostLetters)
+        return text;
+    return text.left(text.at(kMostLetters - 1).isHighSurrogate() ? kMostLetters - 1 : kMostLetters);
+}
+
+} // namespace
+
 // The field's drawing as content (between /Tx BMC and EMC): the text laid out in the box.
 QByteArray TextContent(const SFieldText& field, int flags, int quadding, const SDefaultAppearance& da,
-                       double width, double height, double inset, CPdfFontWriter& font, int maxLength)
+                       double width, double height, double inset, CPdfFontWriter& font, int maxLength,
+                       const CPdfWorkBudget& budget)
 {
     const CTrueTypeFont& face = font.Font();
     const double pad = inset + 2;
@@ -81,11 +100,7 @@ QByteArray TextContent(const SFieldText& field, int flags, int quadding, const S
     QByteArray out = "q\n" + PdfNumber(inset) + ' ' + PdfNumber(inset) + ' ' + PdfNumber(width - 2 * inset) + ' ' +
                      PdfNumber(height - 2 * inset) + " re W n\n";
     const bool multiline = field.listBox || (flags & kMultiline);
-    QString value = field.lines.value(0);
-    // No box shows more letters than this; a longer value (a damaged or hostile file) is cut.
-    constexpr qsizetype kMostLetters = 20000;
-    if (value.size() > kMostLetters)
-        value.truncate(value.at(kMostLetters - 1).isHighSurrogate() ? kMostLetters - 1 : kMostLetters);
+    QString value = CutToShown(field.lines.value(0));
     if (!field.listBox && (flags & kPassword))
         value = QString(value.size(), QLatin1Char('*'));
 
@@ -94,7 +109,10 @@ QByteArray TextContent(const SFieldText& field, int flags, int quadding, const S
     if (field.listBox) {
         if (size <= 0)
             size = 12;
-        lines = field.lines.mid(field.top);
+        // The options the box has room for, each cut as a value is.
+        const qsizetype rows = qsizetype(std::min(innerHeight / (size * lineFactor) + 2, 10000.0));
+        for (const QString& option : field.lines.mid(field.top, rows))
+            lines << CutToShown(option);
     } else if (multiline) {
         const auto fitting = [&](double at) { return int(innerHeight / (at * lineFactor)) + 1; };
         if (size <= 0) {
@@ -145,7 +163,12 @@ QByteArray TextContent(const SFieldText& field, int flags, int quadding, const S
         }
         return out + "ET\nQ\n";
     }
+    qsizetype encoded = 0;
     for (int row = 0; row < lines.size(); ++row) {
+        // However small the letters, no box shows more than this many; the rest is not drawn.
+        encoded += lines[row].size();
+        if (encoded > kMostLettersInAll || budget.Spent())
+            break;
         double y;
         if (multiline) {
             y = height - pad - face.Ascent() * size / 1000.0 - row * step;

@@ -11,6 +11,7 @@
 #include <set>
 
 class CPdfFontWriter;
+class CPdfWorkBudget;
 struct SDefaultAppearance;
 
 // Field flags (ISO 32000 tables 226, 228, 230).
@@ -46,5 +47,8 @@ QStringList WrapLines(const QString& text, double width, double size, const CPdf
 // The field's drawing as content (between /Tx BMC and EMC): the text laid out in a box of width ×
 // height points whose border takes inset; flags are the field's, quadding 0 left, 1 centred, 2
 // right; maxLength the comb's cells (0: none). The text is encoded with font, which notes its glyphs.
+// Each line is cut to what a box can show, and so is the whole; the budget is asked at each line
+// (once it is spent the drawing is left unfinished, and the caller drops it).
 QByteArray TextContent(const SFieldText& field, int flags, int quadding, const SDefaultAppearance& da, double width,
-                       double height, double inset, CPdfFontWriter& font, int maxLength);
+                       double height, double inset, CPdfFontWriter& font, int maxLength,
+                       const CPdfWorkBudget& budget);

@@ -57,6 +57,9 @@ struct SHostileField
 const SHostileField kHostileFields[] = {
     {"a drawing inflating to 1 GiB", [] { return HugeDrawingField(); }},
     {"40,000 options and 40,000 values", [] { return ManyOptionsField(40000, 40000); }},
+    {"a font's /Differences of 100,000 pairs selected 170 times", [] { return LongDifferencesField(100000, 170); }},
+    {"an option of 2 million letters", [] { return LongOptionField(2000000); }},
+    {"a /DA of a million operands", [] { return LongDaField(1000000); }},
 };
 
 class PdfFieldBudgetTest : public ::testing::Test
@@ -134,6 +137,49 @@ TEST_F(PdfFieldBudgetTest, MegseIsHeededInsideTheField)
     }
 }
 
+// A field whose maker drew it formatted (a format script) or masked (a password) keeps that
+// drawing, even one too large to read back: the program could only draw the bare value.
+TEST_F(PdfFieldBudgetTest, AFormattedOrPasswordFieldKeepsItsLargeDrawing)
+{
+    const QByteArray drawing = pdftestfiles::Stream(
+        "/Type /XObject /Subtype /Form /BBox [0 0 360 260] /Filter /FlateDecode", DeflatedZeros(qint64(1) << 20));
+    const struct
+    {
+        const char* name;
+        QByteArray keys;
+    } rows[] = {
+        {"format script", "/FT /Tx /T (osszeg) /V (1234.5) /AA << /F << /S /JavaScript /JS (AFNumber_Format) >> >>"},
+        {"password", "/FT /Tx /Ff 8192 /T (jelszo) /V (titok)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = OneFieldForm(row.keys + " /AP << /N 5 0 R >>", {drawing});
+        QPDF pdf;
+        pdf.processMemoryFile("urlap", bytes.constData(), size_t(bytes.size()));
+        EXPECT_EQ(MakeFieldAppearances(pdf, CPdfWorkBudget()).made, 0);
+        EXPECT_EQ(pdf.getObjectByID(3, 0).getKey("/AP").getKey("/N").getObjGen(), QPDFObjGen(5, 0));
+    }
+}
+
+// A Mégse at any step of the preparation, after the fields' drawing too, ends it cancelled: never
+// a ready copy after the user said Mégse.
+TEST(PdfPrepareCancelTest, MegseAtAnyStepEndsCancelled)
+{
+    testsupport::CTempFolder folder;
+    const QString path = folder.Write(u"urlap.pdf"_s, OneFieldForm("/FT /Tx /T (nev) /V (Ertek)"));
+    // The progress from which on the cancel says yes: 10 once the page tree is read, 40 once the
+    // marks are drawn, 99 once the copy is written.
+    for (const int from : {10, 40, 99}) {
+        SCOPED_TRACE(from);
+        CHangGuard guard("Megse", kRowLimit);
+        std::atomic<bool> pressed{false};
+        CDrawablePdf::SOptions options;
+        options.progress = [&pressed, from](int percent) { pressed = pressed || (percent >= from && percent < 100); };
+        options.cancelled = [&pressed] { return pressed.load(); };
+        EXPECT_EQ(CDrawablePdf::Prepare(path, QString(), options)->Status(), CDrawablePdf::EStatus::Cancelled);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The parts, each alone.
 
@@ -182,7 +228,8 @@ TEST(PdfAppearancePartsTest, AStreamIsReadBackWithinItsSize)
 }
 
 // What a drawing shows: the letters of a simple font (Windows-1252 and /Differences), spaces left
-// out; unknown behind a Type 0 font; a drawing too large to read back is said to be so.
+// out; unknown behind a Type 0 font; a drawing too large to read back is said to be so. A
+// /Differences longer than any font needs (a code names one glyph) is read only to that length.
 TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
 {
     QPDF pdf;
@@ -195,6 +242,12 @@ TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
         stream.getDict().replaceKey("/Resources", resources);
         return stream;
     };
+    std::string longDifferences = "<< /Font << /Helv << /Type /Font /Subtype /Type1 /Encoding << /Differences [";
+    for (int i = 0; i < 300; ++i)
+        longDifferences += "0 /a ";
+    QPDFObjectHandle longFont = QPDFObjectHandle::newStream(&pdf, "BT /Helv 12 Tf (x\365) Tj /Helv 9 Tf (x) Tj ET");
+    longFont.getDict().replaceKey("/Resources",
+                                  QPDFObjectHandle::parse(longDifferences + "245 /ohungarumlaut] >> >> >> >>"));
     QPDFObjectHandle huge = QPDFObjectHandle::newStream(&pdf);
     huge.replaceStreamData(DeflatedZeros(qint64(64) << 20).toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
@@ -209,6 +262,7 @@ TEST(PdfAppearancePartsTest, ADrawingsTextIsReadBack)
         {"simple", drawing("BT /Helv 12 Tf (\xC9rt\xE9k t\xF5) Tj [(k ) 20 (a)] TJ ET"), SShownText::EState::Text,
          u"Értékt\u0151ka"_s},
         {"Type 0", drawing("BT /Uni 12 Tf <0041> Tj ET"), SShownText::EState::Unknown, QString()},
+        {"long /Differences", longFont, SShownText::EState::Text, u"x\u00F5x"_s},
         {"too large", huge, SShownText::EState::TooLarge, QString()},
     };
     CAppearanceReader reader{QPDFObjectHandle::newNull()};
@@ -235,10 +289,14 @@ TEST(PdfAppearancePartsTest, TheDefaultAppearanceIsParsed)
         {"/F1 -3 Tf 0.1 0.2 0.3 0.4 k", "/F1", 0, "0.1 0.2 0.3 0.4 k"},
         {"", "/Helv", 0, "0 g"},
         {"Tf rg 12", "/Helv", 0, "0 g"},
+        // Of a long /DA only its end is read: the font before it is not seen.
+        {nullptr, "/Helv", 0, "1 g"},
     };
+    const std::string longDa = "/Cour 9 Tf " + std::string(6000, ' ') + "0 0 0 1 g";
     for (const SRow& row : rows) {
-        SCOPED_TRACE(row.da);
-        const SDefaultAppearance da = ParseDefaultAppearance(row.da);
+        const std::string text = row.da ? std::string(row.da) : longDa;
+        SCOPED_TRACE(text.substr(0, 40));
+        const SDefaultAppearance da = ParseDefaultAppearance(text);
         EXPECT_EQ(da.font, row.font);
         EXPECT_EQ(da.size, row.size);
         EXPECT_EQ(da.colour, QByteArray(row.colour));

@@ -1,8 +1,9 @@
 #pragma once
 
 // Hand-made PDF forms whose fields are hostile to the program that draws them: a text field whose
-// existing drawing inflates to a gigabyte, and a list box with tens of thousands of options and
-// values. Each file is small; shared by the tests and the benchmarks.
+// existing drawing inflates to a gigabyte, a list box with tens of thousands of options and
+// values, a font with a /Differences of millions of entries, an option of millions of letters, a
+// /DA of megabytes. Each file is small; shared by the tests and the benchmarks.
 
 #include "tests/integrations/views/PdfTestFiles.h"
 
@@ -80,6 +81,41 @@ inline QByteArray ManyOptionsField(int options, int values)
     for (int i = 0; i < values; ++i)
         value += i % 1000 == 0 ? "(Opcio " + QByteArray::number(i) + ")" : "(Ertek " + QByteArray::number(i) + ")";
     return OneFieldForm("/FT /Ch /T (lista) /Opt [" + opt + "] /V [" + value + "]");
+}
+
+// A text field holding "Érték" whose drawing selects, tfs times, a font whose /Differences array
+// holds pairs code-name pairs (the drawing shows "x", so it is drawn anew).
+inline QByteArray LongDifferencesField(int pairs, int tfs)
+{
+    QByteArray differences = "[";
+    for (int i = 0; i < pairs; ++i)
+        differences += "0 /a ";
+    QByteArray content = "BT ";
+    for (int i = 0; i < tfs; ++i)
+        content += "/F1 12 Tf (x) Tj ";
+    return OneFieldForm("/FT /Tx /T (nev) /V <FEFF00C9007200740065006B> /AP << /N 5 0 R >>",
+                        {pdftestfiles::Stream("/Type /XObject /Subtype /Form /BBox [0 0 360 260] /Resources "
+                                              "<< /Font << /F1 6 0 R >> >>",
+                                              content + "ET"),
+                         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences 7 0 R >> >>",
+                         differences + "]"});
+}
+
+// A list box whose one option is letters letters long, selected.
+inline QByteArray LongOptionField(int letters)
+{
+    return OneFieldForm("/FT /Ch /T (lista) /Opt [(" + QByteArray(letters, 'A') + ")] /V (" +
+                        QByteArray(letters, 'A') + ")");
+}
+
+// A text field holding "Érték" whose /DA holds operands operands before its font.
+inline QByteArray LongDaField(int operands)
+{
+    QByteArray da;
+    for (int i = 0; i < operands; ++i)
+        da += "0 ";
+    // The field's own /DA comes after the one OneFieldForm gives it, and so is the one read.
+    return OneFieldForm("/FT /Tx /T (nev) /V <FEFF00C9007200740065006B> /DA (" + da + "/Helv 12 Tf 0 g)");
 }
 
 } // namespace pdffieldfiles
