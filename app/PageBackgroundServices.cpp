@@ -4,14 +4,20 @@
 // "Mégse"), and word processor documents turned into PDF by the LibreOffice runner.
 
 #include "app/MainFrameWord.h"
+#include "integrations/views/CPdfPasswordDlg.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "integrations/views/PreparePdfWithProgress.h"
 #include "integrations/word/WordToPdfPages.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/LibreOfficeRunner.h"
 
+#include <QApplication>
+#include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,12 +34,45 @@ public:
     QImage Render(int page, const QSize& pixels) const override { return m_document.render(page, pixels); }
     // Pages of the file left out and form fields not drawn, as the PDF view names them.
     QString Remark() const override { return m_drawable ? m_drawable->Remark() : QString(); }
+    // Read back from the remark's line on the pages that could not be read ("A PDF fájl 2. és 5.
+    // oldala nem olvasható…"); a list cut short names its first pages only.
+    std::vector<int> UnreadablePages() const override
+    {
+        std::vector<int> pages;
+        const QString text = QString::fromUtf16(pdftext::kPagesUnreadable);
+        const qsizetype at = text.indexOf(u"%1");
+        const QString before = text.left(at);
+        const QString after = text.mid(at + 2);
+        static const QRegularExpression number(QStringLiteral("(\\d+)\\."));
+        for (const QString& line : Remark().split(u'\n')) {
+            if (!line.startsWith(before) || !line.endsWith(after))
+                continue;
+            const QString list = line.mid(before.size(), line.size() - before.size() - after.size());
+            for (auto match = number.globalMatch(list); match.hasNext();)
+                pages.push_back(match.next().captured(1).toInt());
+        }
+        std::sort(pages.begin(), pages.end());
+        return pages;
+    }
 
     // False with the reason when the file's pages cannot be drawn; false with no reason when the
     // user stopped the preparation.
     bool Load(const QString& path, QString& error)
     {
         m_drawable = PreparePdfWithProgress(nullptr, path, QString());
+        // A protected file: its password is asked as the PDF view asks it, until it opens or the
+        // user gives up (then nothing changes and nothing is said).
+        bool wrongBefore = false;
+        while (m_drawable->Status() == CDrawablePdf::EStatus::NeedsPassword &&
+               qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            CPdfPasswordDlg dialog(QFileInfo(path).fileName(), wrongBefore, QApplication::activeWindow());
+            if (dialog.exec() != QDialog::Accepted) {
+                error.clear();
+                return false;
+            }
+            m_drawable = PreparePdfWithProgress(nullptr, path, dialog.Password(), {.previous = m_drawable});
+            wrongBefore = true;
+        }
         if (m_drawable->Status() == CDrawablePdf::EStatus::Cancelled) {
             error.clear();
             return false;

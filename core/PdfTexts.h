@@ -52,6 +52,8 @@ inline constexpr char16_t kBackgroundOverBudget[] =
     u"fájlt.";
 inline constexpr char16_t kBackgroundIncomplete[] = u"A háttér nem a PDF fájl minden részéből készült.";
 inline constexpr char16_t kBackgroundPagesInOrder[] = u"A sablon oldalai a PDF fájl megjelenő oldalai, sorban.";
+// The one page chosen for a background is one the file cannot show (%1: the page from 1).
+inline constexpr char16_t kBackgroundPageUnreadable[] = u"A PDF fájl %1. oldala nem olvasható; a háttér nem változott.";
 
 // A print whose job could not be made whole in the temporary folder (named after the colon).
 inline constexpr char16_t kTempFull[] =

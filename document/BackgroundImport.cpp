@@ -132,10 +132,19 @@ CImportFailure ImportOverBudget(int filePages)
             QString::fromUtf16(pdftext::kBackgroundOverBudget).arg(kImportPicturesBudgetBytes / (1024 * 1024))};
 }
 
+// The bytes a page's picture keeps at most: a colour page is kept at three bytes a pixel, its
+// rows padded to four bytes (a grey page takes a third of it).
+double ImportMostPictureBytes(const QSize& pixels)
+{
+    const double stride = double((qint64(pixels.width()) * 24 + 31) / 32 * 4);
+    return stride * pixels.height();
+}
+
 // The pages first…last of the PDF as pictures, drawn one at a time (on the import's worker: only
-// pdf, the atomics and the out-parameters are touched). A file whose pictures would pass the
-// budget is refused before any is drawn (a page's picture takes at least a byte a pixel) and
-// while they are drawn (their real size); stop ends the work as cancelled.
+// pdf, the atomics and the out-parameters are touched). A file whose pictures could pass the
+// budget is refused before any is drawn (each page counted as colour, its largest picture) and
+// while they are drawn (their real size); stop, asked after every page too, ends the work as
+// cancelled.
 bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic<bool>& stop, std::atomic<int>& percent,
                     std::vector<CImportedPage>& pages, CImportFailure& failure)
 {
@@ -146,7 +155,7 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         failure = {{}, {}, true};
         return true;
     };
-    double leastBytes = 0;
+    double mostBytes = 0;
     for (int i = first; i <= last; ++i) {
         if (cancelled())
             return false;
@@ -165,9 +174,9 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         }
         double dpi = 0;
         const QSize pixels = ImportPagePixels(points, dpi);
-        leastBytes += double(pixels.width()) * pixels.height();
+        mostBytes += ImportMostPictureBytes(pixels);
     }
-    if (leastBytes > double(kImportPicturesBudgetBytes)) {
+    if (mostBytes > double(kImportPicturesBudgetBytes)) {
         failure = ImportOverBudget(filePages);
         return false;
     }
@@ -222,7 +231,8 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         }
         pages.push_back(std::move(page));
     }
-    return true;
+    // Mégse while the last page was drawn: nothing is taken.
+    return !cancelled();
 }
 
 // The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted). The file is
@@ -250,12 +260,28 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
         failure = {ImportNoPageText(), {}};
         return false;
     }
-    if (onlyPage >= count) {
-        failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
-        return false;
+    // One page is the file's page of that number: the pages the file could not show are not among
+    // the drawn ones, so the ones after them sit that many places earlier.
+    int drawnPage = onlyPage;
+    if (onlyPage >= 0) {
+        const std::vector<int> unreadable = pdf->UnreadablePages();
+        if (onlyPage >= count + int(unreadable.size())) {
+            failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
+            return false;
+        }
+        if (std::find(unreadable.begin(), unreadable.end(), onlyPage + 1) != unreadable.end()) {
+            failure = {QString::fromUtf16(pdftext::kBackgroundPageUnreadable).arg(onlyPage + 1), {}};
+            return false;
+        }
+        drawnPage -= int(std::count_if(unreadable.begin(), unreadable.end(),
+                                       [onlyPage](int page) { return page < onlyPage + 1; }));
+        if (drawnPage >= count) {
+            failure = {QStringLiteral("A forrásnak nincs %1. oldala; a háttér nem változott.").arg(onlyPage + 1), {}};
+            return false;
+        }
     }
-    const int first = onlyPage >= 0 ? onlyPage : 0;
-    const int last = onlyPage >= 0 ? onlyPage : count - 1;
+    const int first = drawnPage >= 0 ? drawnPage : 0;
+    const int last = drawnPage >= 0 ? drawnPage : count - 1;
     std::atomic<bool> stop{false};
     std::atomic<int> percent{0};
     bool read = false;
@@ -263,13 +289,19 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
     RunAnswering(
         owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"), percent,
         [&stop] { stop = true; }, [&] { read = ImportPdfPages(*pdf, first, last, stop, percent, pages, failure); });
+    // Mégse pressed as the work ended counts as well: the template stays as it was.
+    if (stop) {
+        read = false;
+        failure = {{}, {}, true};
+    }
     if (!read) {
         pages.clear();
         if (failure.text.isEmpty() && !failure.cancelled)
             failure = {QString::fromUtf16(pdftext::kUnreadable), {}};
         return false;
     }
-    remark = pdf->Remark();
+    // The one page taken is the one chosen: the pages left out elsewhere in the file do not matter.
+    remark = onlyPage >= 0 && !pdf->UnreadablePages().empty() ? QString() : pdf->Remark();
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 // An opened PDF, read page by page (indexes from 0). Its pages are read on a worker thread while the
 // window answers: one call at a time, the object used by no other thread meanwhile.
@@ -30,6 +31,8 @@ public:
     // A Hungarian note on what the pages lack (pages of the file that could not be read and are
     // not among them, form fields not drawn); empty when they lack nothing.
     virtual QString Remark() const { return {}; }
+    // The file's pages (from 1, in order) that could not be read and are not among these pages.
+    virtual std::vector<int> UnreadablePages() const { return {}; }
 };
 
 // How a word processor's document is converted: the caller's limits.
@@ -48,8 +51,9 @@ struct WordConversionControl
 class PageBackgroundSources
 {
 public:
-    // Opens a PDF; null with the reason in error for a file that is not a PDF, is damaged or
-    // encrypted, null with an empty error when the user stopped it ("Mégse").
+    // Opens a PDF (asking the password of a protected one); null with the reason in error for a file
+    // that is not a PDF or is damaged, null with an empty error when the user stopped it ("Mégse" in
+    // the progress or the password's window).
     using PdfRasterizer = std::function<std::unique_ptr<IPdfPages>(const QString& pdfPath, QString& error)>;
     // Converts a ".doc", ".docx" or ".odt" (or another document the converter reads) to PDF.
     // pdfPath comes in as an empty folder the caller owns and removes afterwards; the converter

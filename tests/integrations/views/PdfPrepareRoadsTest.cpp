@@ -7,10 +7,13 @@
 #include "app/CMainFrame.h"
 #include "app/MainFrameWord.h"
 #include "core/PdfTexts.h"
+#include "document/PageBackgrounds.h"
+#include "integrations/views/CPdfPasswordDlg.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
+#include "pages/PageBackgroundSources.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/integrations/views/PdfFrameFixture.h"
@@ -22,6 +25,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressDialog>
@@ -30,17 +38,24 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace pdftestfiles;
 
 namespace {
 
-// pages pages of the size given in points, all drawing one shared content stream (a black square).
-QByteArray ManyPages(int pages, int width = 200, int height = 200)
+// pages pages of the size given in points, all drawing one shared content stream (a black square
+// unless told).
+QByteArray ManyPages(int pages, int width = 200, int height = 200, const QByteArray& content = kSquare)
 {
-    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, kSquare};
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, content};
     QByteArray kids;
     for (int i = 0; i < pages; ++i) {
         kids += QByteArray::number(i + 4) + " 0 R ";
@@ -52,13 +67,13 @@ QByteArray ManyPages(int pages, int width = 200, int height = 200)
 }
 
 // Presses "Mégse" in the progress window of the name once it is on the screen; shown tells whether
-// it came.
+// it came, pressed (when given) is set once the press is done.
 class CMegseOnProgress
 {
 public:
-    CMegseOnProgress(const QString& name, bool& shown)
+    CMegseOnProgress(const QString& name, bool& shown, std::atomic<bool>* pressed = nullptr)
     {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, name, &shown] {
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this, name, &shown, pressed] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QProgressDialog*>(top);
                 if (!dialog || !dialog->isVisible() || dialog->objectName() != name)
@@ -69,6 +84,8 @@ public:
                 shown = true;
                 m_timer.stop();
                 QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+                if (pressed)
+                    *pressed = true;
                 return;
             }
         });
@@ -98,8 +115,75 @@ TEST_F(PdfOpenRoadTest, MegseWhileAPdfOpensClosesItsTab)
     EXPECT_TRUE(services.MessageBoxes().empty());
 }
 
+// What a test sees of the pages the program's PDF reader draws: how many drawings were asked for;
+// hold keeps each drawing waiting until released (bounded), refuse makes each one fail.
+struct CDrawWatch
+{
+    std::atomic<int> drawn{0};
+    std::atomic<bool> hold{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> refuse{false};
+};
+
+// The program's reader of a PDF's pages, watched.
+class CWatchedPages final : public IPdfPages
+{
+public:
+    CWatchedPages(std::unique_ptr<IPdfPages> pages, CDrawWatch& watch) : m_pages(std::move(pages)), m_watch(watch) {}
+    int PageCount() const override { return m_pages->PageCount(); }
+    QSizeF PagePointSize(int page) const override { return m_pages->PagePointSize(page); }
+    double FirstTextTop(int page) const override { return m_pages->FirstTextTop(page); }
+    QString Remark() const override { return m_pages->Remark(); }
+    std::vector<int> UnreadablePages() const override { return m_pages->UnreadablePages(); }
+    QImage Render(int page, const QSize& pixels) const override
+    {
+        ++m_watch.drawn;
+        if (m_watch.refuse)
+            return {};
+        const QDeadlineTimer limit(20000);
+        while (m_watch.hold && !m_watch.released && !limit.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return m_pages->Render(page, pixels);
+    }
+
+private:
+    std::unique_ptr<IPdfPages> m_pages;
+    CDrawWatch& m_watch;
+};
+
+// A protected copy of the plain PDF at plain, opened by the password.
+QString Protect(const QString& plain, const QString& path, const char* password)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(plain).constData());
+    const QByteArray target = QFile::encodeName(path);
+    QPDFWriter writer(pdf, target.constData());
+    writer.setR6EncryptionParameters(password, "tulajdonos", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    return path;
+}
+
+// The password questions answered in turn: the password typed and OK, or Mégse for a null one;
+// wrongShown gets, for each question, whether it said the last password was wrong.
+void AnswerPasswords(std::vector<const char*> answers, std::vector<bool>& wrongShown)
+{
+    if (answers.empty())
+        return;
+    testsupport::AnswerNextModal<CPdfPasswordDlg>([answers, &wrongShown](CPdfPasswordDlg& dialog) {
+        wrongShown.push_back(dialog.findChild<QLabel*>(u"PdfPasswordWrong"_s) != nullptr);
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        AnswerPasswords(std::vector<const char*>(answers.begin() + 1, answers.end()), wrongShown);
+        if (!answers.front()) {
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            return;
+        }
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"PdfPassword"_s), QString::fromUtf8(answers.front()));
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+}
+
 // The program's frame as "-d" starts it, in the designer, with the page backgrounds' sources the
-// program installs.
+// program installs (their PDF pages watched).
 class DesignerPdfBackgroundTest : public CFormRoadFixture
 {
 protected:
@@ -107,8 +191,50 @@ protected:
     {
         CFormRoadFixture::SetUp();
         InstallPageBackgroundSources();
+        PageBackgroundSources::SetPdfRasterizer(
+            [real = PageBackgroundSources::GetPdfRasterizer(), this](const QString& path,
+                                                                     QString& error) -> std::unique_ptr<IPdfPages> {
+                std::unique_ptr<IPdfPages> pages = real(path, error);
+                if (!pages)
+                    return nullptr;
+                return std::make_unique<CWatchedPages>(std::move(pages), m_watch);
+            });
         MakeFrame(true);
         SwitchDesigner(*m_frame);
+    }
+    void TearDown() override
+    {
+        InstallPageBackgroundSources();
+        CFormRoadFixture::TearDown();
+    }
+    // The command of the menu (Szerkesztés, Háttér dokumentum lecserélése, ...) with the file chosen
+    // and OK in the pictures' options.
+    void ChangeBackgroundFrom(int command, const QString& path)
+    {
+        testsupport::TypeIntoFileDialogs({path});
+        testsupport::AnswerNextModal<CPicturesFromDocDlg>([](CPicturesFromDocDlg& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(u"1"_s), Qt::LeftButton);
+        });
+        m_frame->UpdateCommandUI();
+        QAction* action = m_frame->Action(command);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        action->trigger();
+        QCoreApplication::processEvents();
+    }
+    // A template page's paper and picture, to see whether it changed.
+    static QString PageState(const CDocPageSettings& page)
+    {
+        return u"%1x%2 %3"_s.arg(page.m_fPaperWidth)
+            .arg(page.m_fPaperHeight)
+            .arg(page.m_pBackgrounds ? qHash(page.m_pBackgrounds->m_Meta[PageBackgrounds::kPage]) : 0);
+    }
+    QStringList PageStates() const
+    {
+        QStringList out;
+        for (const CDocPageSettings* page : Template()->m_DesignerPages)
+            out << PageState(*page);
+        return out;
     }
     // Új, the file chosen in the open dialog, OK in the pictures' options: true when a new
     // template's window came.
@@ -139,7 +265,7 @@ protected:
         for (const auto& box : m_services.MessageBoxes())
             out << box.mainInstruction + u'|' + box.content;
         return out;
-    }
+    }    CDrawWatch m_watch;
 };
 
 // A file whose 2nd page cannot be read: the template has the two pages that show, and the user is
@@ -175,10 +301,11 @@ TEST_F(DesignerPdfBackgroundTest, AFileTooLargeForItsPicturesIsRefusedWithItsPag
         << messages[0].toStdString();
 }
 
-// "Mégse" while the pages' pictures are drawn: no template, nothing said, and it ends at once.
+// "Mégse" while the pages' pictures are drawn (80 A4 pages: within the budget even in colour): no
+// template, nothing said, and it ends at once.
 TEST_F(DesignerPdfBackgroundTest, MegseWhileThePicturesAreDrawnMakesNoTemplate)
 {
-    const QString path = m_folder.Write(u"hatter.pdf"_s, ManyPages(120, 595, 842));
+    const QString path = m_folder.Write(u"hatter.pdf"_s, ManyPages(80, 595, 842));
     bool progressShown = false;
     CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown);
     CHangGuard guard("the cancelled background import", kRowLimit);
@@ -186,6 +313,111 @@ TEST_F(DesignerPdfBackgroundTest, MegseWhileThePicturesAreDrawnMakesNoTemplate)
     EXPECT_TRUE(progressShown);
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
     EXPECT_EQ(Template(), nullptr);
+}
+
+// "Mégse" while the last (here the only) page of the new background is drawn (Háttér cseréje,
+// Összes oldal): the template keeps its two pages, their backgrounds and its unmodified state.
+TEST_F(DesignerPdfBackgroundTest, MegseDuringTheLastPageOfAChangeLeavesTheTemplate)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"ket-oldal.pdf"_s, ManyPages(2))));
+    ASSERT_NE(Template(), nullptr);
+    ASSERT_EQ(Template()->m_DesignerPages.size(), 2u);
+    Template()->SetModifiedFlag(false);
+    const QStringList before = PageStates();
+    // The page's drawing lasts until Mégse is pressed.
+    m_watch.drawn = 0;
+    m_watch.hold = true;
+    bool progressShown = false;
+    CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown, &m_watch.released);
+    CHangGuard guard("Mégse during the last page of a change of background", kRowLimit);
+    ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd, m_folder.Write(u"egy-oldal.pdf"_s, ManyPages(1, 595, 842)));
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(m_watch.drawn, 1);
+    EXPECT_EQ(PageStates(), before);
+    EXPECT_FALSE(Template()->IsModified());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+}
+
+// Colour pages keep three bytes a pixel: 150 colour A4 pages (under 1 GB counted at one byte a
+// pixel, well over it at three) are refused with the page count before any page is drawn.
+TEST_F(DesignerPdfBackgroundTest, AColourFileTooLargeForItsPicturesIsRefusedBeforeDrawing)
+{
+    const QString path = m_folder.Write(u"szines.pdf"_s, ManyPages(150, 595, 842, Stream({}, "1 0 0 rg 0 0 595 842 re f")));
+    // A page drawn all the same ends the import at once with another message.
+    m_watch.refuse = true;
+    CHangGuard guard("the colour file over the budget", kRowLimit);
+    EXPECT_FALSE(NewTemplateFrom(path));
+    EXPECT_EQ(m_watch.drawn, 0);
+    const QStringList messages = Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QString::fromUtf16(pdftext::kBackgroundTooManyPages).arg(150)))
+        << messages[0].toStdString();
+}
+
+// Kiválasztott oldal from a file whose 2nd page cannot be read: a template page takes the file's
+// page of its own number (the 3rd the file's 3rd), and the unreadable one is named, the page kept.
+TEST_F(DesignerPdfBackgroundTest, AChosenPageIsTheFilesPageOfThatNumber)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harom-oldal.pdf"_s, ManyPages(3))));
+    ASSERT_NE(Template(), nullptr);
+    ASSERT_EQ(Template()->m_DesignerPages.size(), 3u);
+    const QString holed = m_folder.Write(
+        u"lyukas.pdf"_s, MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 99 0 R 5 0 R] /Count 3 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>", kSquare,
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 500] /Contents 4 0 R >>"}));
+    const struct
+    {
+        int page;          // the template's page shown, from 0
+        float width;       // its paper's width afterwards (hundredths of a millimetre), 0: unchanged
+        QString message;   // what the user is told
+    } rows[] = {
+        {2, 500 * 2540.0f / 72, {}},
+        {1, 0, QString::fromUtf16(pdftext::kBackgroundPageUnreadable).arg(2) + u'|'},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.page);
+        m_services.ClearMessageBoxes();
+        Template()->SetModifiedFlag(false);
+        const QStringList before = PageStates();
+        auto* navigator = dynamic_cast<IFormPageNavigator*>(Template()->GetFirstPageWindow());
+        ASSERT_NE(navigator, nullptr);
+        navigator->ShowPage(row.page);
+        ASSERT_EQ(navigator->CurrentPageIndex(), row.page);
+        CHangGuard guard("a chosen page from a file with an unreadable page", kRowLimit);
+        ChangeBackgroundFrom(32879, holed);
+        const CDocPageSettings& page = *Template()->m_DesignerPages[size_t(row.page)];
+        if (row.width > 0) {
+            EXPECT_NEAR(page.m_fPaperWidth, row.width, 1);
+            EXPECT_TRUE(Template()->IsModified());
+        } else {
+            EXPECT_EQ(PageStates(), before);
+            EXPECT_FALSE(Template()->IsModified());
+        }
+        EXPECT_EQ(Messages(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
+    }
+}
+
+// A protected PDF asks for its password as the PDF view does: a wrong one asks again, the right one
+// makes the template; Mégse in the question makes none and says nothing.
+TEST_F(DesignerPdfBackgroundTest, AProtectedPdfAsksForItsPassword)
+{
+    const QString path = Protect(m_folder.Write(u"nyilt.pdf"_s, ManyPages(2)), m_folder.Path(u"vedett.pdf"_s), "titok");
+    {
+        std::vector<bool> wrongShown;
+        AnswerPasswords({nullptr}, wrongShown);
+        CHangGuard guard("a protected background given up", kRowLimit);
+        EXPECT_FALSE(NewTemplateFrom(path));
+        EXPECT_EQ(wrongShown, std::vector<bool>{false});
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    }
+    std::vector<bool> wrongShown;
+    AnswerPasswords({"rossz", "titok"}, wrongShown);
+    CHangGuard guard("a protected background opened", kRowLimit);
+    ASSERT_TRUE(NewTemplateFrom(path)) << Messages().join(u'\n').toStdString();
+    EXPECT_EQ(wrongShown, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Template()->m_DesignerPages.size(), 2u);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
 }
 
 } // namespace
