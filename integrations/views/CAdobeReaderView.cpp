@@ -26,6 +26,7 @@
 #include <QPdfView>
 #include <QScrollBar>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -63,19 +64,27 @@ void RunAnswering(QWidget* parent, const QString& text, const QString& objectNam
     });
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    // The parent (and with it the dialog) may go while the events are handled: the work is then
+    // cancelled and waited for without a dialog.
+    const QPointer<QWidget> owner(parent);
+    QPointer<QProgressDialog> dialog;
+    bool ownerGone = false;
     QApplication::setOverrideCursor(Qt::BusyCursor);
     while (!finished) {
-        if (!dialog && clock.elapsed() >= CAdobeReaderView::kShowProgressAfterMs &&
+        if (!ownerGone && parent && !owner) {
+            ownerGone = true;
+            cancel();
+        }
+        if (!ownerGone && !dialog && clock.elapsed() >= CAdobeReaderView::kShowProgressAfterMs &&
             qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Mégse"), 0, 100, parent);
+            dialog = new QProgressDialog(text, QStringLiteral("Mégse"), 0, 100, owner.data());
             dialog->setObjectName(objectName);
             dialog->setWindowTitle(QStringLiteral("PDF"));
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
             dialog->setMinimumDuration(0);
-            QProgressDialog* shown = dialog.get();
+            QProgressDialog* shown = dialog.data();
             QObject::connect(shown, &QProgressDialog::canceled, shown, [shown, cancel] {
                 cancel();
                 shown->setLabelText(QStringLiteral("Leállítás..."));
@@ -93,6 +102,7 @@ void RunAnswering(QWidget* parent, const QString& text, const QString& objectNam
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
+    delete dialog.data();
     QApplication::restoreOverrideCursor();
 }
 
@@ -393,9 +403,11 @@ int CAdobeReaderView::PreviewDpi(double squareInches)
 }
 
 bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made,
-                                   QString& error) const
+                                   QString& error, QString* note) const
 {
     error.clear();
+    if (note)
+        note->clear();
     CPdfPrintJob job = MakePrintJob();
     // Pictures of a resolution that keeps the whole preview within its budget however many pages
     // it has. While the next making runs the last one's pictures still show: at most twice that.
@@ -442,6 +454,8 @@ bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::
                 error = QString::fromUtf16(CPdfPrintJob::kFailed);
             TracePrint(u"PDF preview failed: %s", error);
         }
+    } else if (note) {
+        *note = job.Note();
     }
     return done;
 }
@@ -492,13 +506,23 @@ void CAdobeReaderView::OnPrint(bool preview)
             // The first pictures are made before the preview opens: "Mégse" there opens none.
             std::vector<CPdfPrintJob::SPreviewPage> first;
             QString error;
-            if (!MakePreview(printer, first, error)) {
+            QString note;
+            // The view may go while the pictures are made (its window closed by another hand).
+            const QPointer<CAdobeReaderView> self(this);
+            const bool made = MakePreview(printer, first, error, &note);
+            if (!self)
+                return;
+            if (!made) {
                 if (!error.isEmpty())
                     if (IWebViewHost* host = WebViewHost())
                         host->ShowMessage(QString::fromUtf16(CPdfPrintJob::kFailed), error);
                 return;
             }
             QPrintPreviewDialog dialog(&printer, this);
+            // Chosen pages the view cannot show are left out of the preview: its title says so in
+            // the view's words.
+            if (!note.isEmpty())
+                dialog.setWindowTitle(note);
             bool firstDrawn = false;
             connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                 if (!firstDrawn) {

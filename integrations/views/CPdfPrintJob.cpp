@@ -509,14 +509,16 @@ void CPdfPrintJob::PageDone(int done)
 
 void CPdfPrintJob::NoteLeftOut(const std::vector<int>& pages)
 {
-    // The view's own words where it names pages it cannot read; else those pages, in the same words.
-    m_note = m_drawable ? m_drawable->PagesNotShown() : QString();
-    if (m_note.isEmpty() && !pages.empty()) {
-        std::vector<int> fromOne;
-        for (int page : pages)
-            fromOne.push_back(page + 1);
-        m_note = CDrawablePdf::PagesUnreadableText(fromOne);
-    }
+    // The chosen pages left out, each once, in the view's words; nothing when none was.
+    m_note.clear();
+    if (pages.empty())
+        return;
+    std::vector<int> fromOne;
+    for (int page : pages)
+        fromOne.push_back(page + 1);
+    std::sort(fromOne.begin(), fromOne.end());
+    fromOne.erase(std::unique(fromOne.begin(), fromOne.end()), fromOne.end());
+    m_note = CDrawablePdf::PagesUnreadableText(fromOne);
 }
 
 std::vector<int> CPdfPrintJob::ChosenPages(const QPrinter& printer) const
@@ -673,7 +675,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     };
     const std::vector<int> notShown = drawable->UnreadablePages();
     try {
-        std::shared_ptr<QPDF> source = OpenPdfWithPassword(drawable->DrawPath(), m_password);
+        std::shared_ptr<QPDF> source = OpenPdfWithPassword(drawable->ReadPath(), m_password);
         source->pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
         // A copy whose pages this library reads otherwise than the view (a page it takes for
