@@ -1,6 +1,6 @@
 // The printer's CUPS queue through libcups itself, against a print server of the test's own on
-// loopback: a job that goes through, and a job the server refuses on its way, whose withdrawal
-// the server confirms, refuses, or never answers. The user reads that nothing prints only when
+// loopback: a job that goes through, and a job the server refuses or never answers on its way,
+// whose withdrawal the server confirms, refuses, or never answers. The user reads that nothing prints only when
 // the withdrawal was confirmed; otherwise that it may print and where to look.
 
 #include "core/PdfTexts.h"
