@@ -251,8 +251,9 @@ TEST_F(PdfPrintJobTest, AFullTemporaryFolderLeavesTheQueueAndTheFileAsTheyWere)
             problems << u"a job file stayed in the temporary folder"_s;
         for (const QString& problem : problems)
             std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
-        // This process's own home folder goes with it.
-        QDir(qEnvironmentVariable("QUILLON_HOME")).removeRecursively();
+        // This process's own home folder goes with it (none set: nothing, never the working folder).
+        if (const QString home = qEnvironmentVariable("QUILLON_HOME"); !home.isEmpty())
+            QDir(home).removeRecursively();
         std::fflush(stderr);
         ::_exit(problems.isEmpty() ? 0 : 1);
     };
