@@ -4,12 +4,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <thread>
 
 void RunAnswering(QWidget* parent, const QString& text, const QString& objectName, const std::atomic<int>& percent,
@@ -26,20 +26,28 @@ void RunAnswering(QWidget* parent, const QString& text, const QString& objectNam
     });
     QElapsedTimer clock;
     clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    // The parent (and with it the dialog, its child) may go while the events are handled: the
+    // work is then cancelled and waited for without a dialog.
+    const QPointer<QWidget> owner(parent);
+    QPointer<QProgressDialog> dialog;
+    bool ownerGone = false;
     const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     if (gui)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     while (!finished) {
-        if (!dialog && gui && clock.elapsed() >= answering::kShowProgressAfterMs) {
-            dialog = std::make_unique<QProgressDialog>(text, QStringLiteral("Mégse"), 0, 100, parent);
+        if (!ownerGone && parent && !owner) {
+            ownerGone = true;
+            cancel();
+        }
+        if (!ownerGone && !dialog && gui && clock.elapsed() >= answering::kShowProgressAfterMs) {
+            dialog = new QProgressDialog(text, QStringLiteral("Mégse"), 0, 100, owner.data());
             dialog->setObjectName(objectName);
             dialog->setWindowTitle(QStringLiteral("PDF"));
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setAutoClose(false);
             dialog->setAutoReset(false);
             dialog->setMinimumDuration(0);
-            QProgressDialog* shown = dialog.get();
+            QProgressDialog* shown = dialog.data();
             QObject::connect(shown, &QProgressDialog::canceled, shown, [shown, cancel] {
                 cancel();
                 shown->setLabelText(QStringLiteral("Leállítás..."));
@@ -57,6 +65,7 @@ void RunAnswering(QWidget* parent, const QString& text, const QString& objectNam
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     worker.join();
+    delete dialog.data();
     if (gui)
         QApplication::restoreOverrideCursor();
 }

@@ -28,6 +28,7 @@
 #include <QPdfView>
 #include <QScrollBar>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QVBoxLayout>
@@ -333,9 +334,11 @@ int CAdobeReaderView::PreviewDpi(double squareInches)
 }
 
 bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made,
-                                   QString& error) const
+                                   QString& error, QString* note) const
 {
     error.clear();
+    if (note)
+        note->clear();
     CPdfPrintJob job = MakePrintJob();
     // Pictures of a resolution that keeps the whole preview within its budget however many pages
     // it has. While the next making runs the last one's pictures still show: at most twice that.
@@ -382,6 +385,8 @@ bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::
                 error = QString::fromUtf16(CPdfPrintJob::kFailed);
             TracePrint(u"PDF preview failed: %s", error);
         }
+    } else if (note) {
+        *note = job.Note();
     }
     return done;
 }
@@ -432,13 +437,23 @@ void CAdobeReaderView::OnPrint(bool preview)
             // The first pictures are made before the preview opens: "Mégse" there opens none.
             std::vector<CPdfPrintJob::SPreviewPage> first;
             QString error;
-            if (!MakePreview(printer, first, error)) {
+            QString note;
+            // The view may go while the pictures are made (its window closed by another hand).
+            const QPointer<CAdobeReaderView> self(this);
+            const bool made = MakePreview(printer, first, error, &note);
+            if (!self)
+                return;
+            if (!made) {
                 if (!error.isEmpty())
                     if (IWebViewHost* host = WebViewHost())
                         host->ShowMessage(QString::fromUtf16(CPdfPrintJob::kFailed), error);
                 return;
             }
             QPrintPreviewDialog dialog(&printer, this);
+            // Chosen pages the view cannot show are left out of the preview: its title says so in
+            // the view's words.
+            if (!note.isEmpty())
+                dialog.setWindowTitle(note);
             bool firstDrawn = false;
             connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter* p) {
                 if (!firstDrawn) {

@@ -101,8 +101,9 @@ private:
     CPdfPrintJob MakePrintJob() const;
     // The preview's pictures of the printer's chosen pages, made on a worker while the window
     // answers (progress and "Mégse" once it lasts); false when cancelled or failed (error empty
-    // when cancelled).
-    bool MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made, QString& error) const;
+    // when cancelled). note (if given) gets the words on chosen pages left out (empty when none).
+    bool MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::SPreviewPage>& made, QString& error,
+                     QString* note = nullptr) const;
     // One page at a time: at the page's foot (forward) or top, goes to the next page's top or the
     // previous page's foot; false where the page itself scrolls (or there is no page that way).
     bool TurnPageAtEdge(bool forward);

@@ -315,14 +315,18 @@ bool RunPdfPrintWork(CPdfPrintJob& job, QWidget* parent, const std::function<boo
     return result;
 }
 
-// The connection to the print server libcups is set to (the system's, or CUPS_SERVER's); null
-// when there is none.
-http_t* ConnectPrintServer()
+// The connection to the print server libcups is set to (the system's, or CUPS_SERVER's), whose
+// reads wait at most seconds for the server; null when there is none.
+http_t* ConnectPrintServer(double seconds)
 {
     // The server first: naming it may set the port too ("host:port").
     const char* server = cupsServer();
     const int port = ippPort();
-    return httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    http_t* http = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    // No callback: a read that waits longer fails instead of waiting again.
+    if (http)
+        httpSetTimeout(http, seconds, nullptr, nullptr);
+    return http;
 }
 
 } // namespace
@@ -377,7 +381,7 @@ bool CCupsPrintQueue::Begin(const QPrinter& printer, QString& error)
     for (auto& [name, value] : options)
         cupsOptions.push_back(cups_option_t{name.data(), value.data()});
     const QByteArray title = printer.docName().toLocal8Bit();
-    m_http = ConnectPrintServer();
+    m_http = ConnectPrintServer(m_options.answerSeconds);
     if (!m_http) {
         TracePrint(u"PDF print: no connection to the print server");
         error = QStringLiteral("A nyomtató nem indítható el.");
@@ -409,9 +413,18 @@ bool CCupsPrintQueue::Write(const char* data, qint64 size)
 
 bool CCupsPrintQueue::Finish()
 {
-    const ipp_status_t status = cupsFinishDocument(m_http, m_printer.constData());
+    // The server's answer itself: libcups reports a success where none came (a server that never
+    // answers), so a missing answer is a failure too.
+    const QByteArray resource = "/printers/" + m_printer;
+    ipp_t* response = cupsGetResponse(m_http, resource.constData());
+    if (!response) {
+        TracePrint(u"PDF print: the queue did not answer the document: %S", QByteArray(cupsLastErrorString()));
+        return false;
+    }
+    const ipp_status_t status = ippGetStatusCode(response);
+    ippDelete(response);
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
-        TracePrint(u"PDF print: the queue refused the job: %S", QByteArray(cupsLastErrorString()));
+        TracePrint(u"PDF print: the queue refused the job: %S", QByteArray(ippErrorString(status)));
         return false;
     }
     m_finished = true;
@@ -425,13 +438,24 @@ bool CCupsPrintQueue::Cancel()
     const int job = m_job;
     m_job = 0;
     // On a connection of its own: the document's may stand in a broken request.
-    http_t* http = ConnectPrintServer();
+    // A short wait: the user waits for its answer with no "Mégse".
+    http_t* http = ConnectPrintServer(m_options.cancelSeconds);
     if (!http) {
         TracePrint(u"PDF print: job %d not withdrawn: no connection to the print server", job);
         return false;
     }
     // The server's answer: a successful status (0 and the few above it) withdrew the job.
-    const ipp_status_t status = cupsCancelJob2(http, m_printer.constData(), job, 0);
+    ipp_t* request = ippNewRequest(IPP_OP_CANCEL_JOB);
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     m_printer.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    // cupsDoRequest takes the request; a missing answer is no withdrawal.
+    ipp_t* response = cupsDoRequest(http, request, "/jobs/");
+    const ipp_status_t status = response ? ippGetStatusCode(response) : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    ippDelete(response);
     httpClose(http);
     if (status > IPP_STATUS_OK_EVENTS_COMPLETE) {
         TracePrint(u"PDF print: job %d not withdrawn: %S", job, QByteArray(cupsLastErrorString()));
@@ -485,14 +509,16 @@ void CPdfPrintJob::PageDone(int done)
 
 void CPdfPrintJob::NoteLeftOut(const std::vector<int>& pages)
 {
-    // The view's own words where it names pages it cannot read; else those pages, in the same words.
-    m_note = m_drawable ? m_drawable->PagesNotShown() : QString();
-    if (m_note.isEmpty() && !pages.empty()) {
-        std::vector<int> fromOne;
-        for (int page : pages)
-            fromOne.push_back(page + 1);
-        m_note = CDrawablePdf::PagesUnreadableText(fromOne);
-    }
+    // The chosen pages left out, each once, in the view's words; nothing when none was.
+    m_note.clear();
+    if (pages.empty())
+        return;
+    std::vector<int> fromOne;
+    for (int page : pages)
+        fromOne.push_back(page + 1);
+    std::sort(fromOne.begin(), fromOne.end());
+    fromOne.erase(std::unique(fromOne.begin(), fromOne.end()), fromOne.end());
+    m_note = CDrawablePdf::PagesUnreadableText(fromOne);
 }
 
 std::vector<int> CPdfPrintJob::ChosenPages(const QPrinter& printer) const
@@ -649,7 +675,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
     };
     const std::vector<int> notShown = drawable->UnreadablePages();
     try {
-        std::shared_ptr<QPDF> source = OpenPdfWithPassword(drawable->DrawPath(), m_password);
+        std::shared_ptr<QPDF> source = OpenPdfWithPassword(drawable->ReadPath(), m_password);
         source->pushInheritedAttributesToPage();
         const std::vector<QPDFPageObjectHelper> sourcePages = QPDFPageDocumentHelper(*source).getAllPages();
         // A copy whose pages this library reads otherwise than the view (a page it takes for

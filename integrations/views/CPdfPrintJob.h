@@ -55,7 +55,16 @@ public:
 class CCupsPrintQueue : public IPdfPrintQueue
 {
 public:
+    // How long the print server's answers are waited for; the defaults serve the program.
+    struct SOptions
+    {
+        // The answer to the document (the server answers once it has it whole).
+        double answerSeconds = 30;
+        // The answer to a withdrawal: the user waits for it in a dialog without "Mégse".
+        double cancelSeconds = 10;
+    };
     CCupsPrintQueue() = default;
+    explicit CCupsPrintQueue(SOptions options) : m_options(options) {}
     ~CCupsPrintQueue() override;
     CCupsPrintQueue(const CCupsPrintQueue&) = delete;
     CCupsPrintQueue& operator=(const CCupsPrintQueue&) = delete;
@@ -67,6 +76,7 @@ public:
     QString PrinterName() const override;
 
 private:
+    SOptions m_options;
     QByteArray m_printer;
     _http_s* m_http = nullptr;
     int m_job = 0;

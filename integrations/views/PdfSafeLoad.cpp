@@ -660,6 +660,15 @@ QString CDrawablePdf::OriginalPath() const
     return QStringLiteral("/proc/self/fd/%1").arg(m_original->handle());
 }
 
+QString CDrawablePdf::ReadPath() const
+{
+    if (m_status != EStatus::Ready)
+        return QString();
+    if (!m_drawFile || !m_drawFile->isOpen())
+        return m_drawPath;
+    return QStringLiteral("/proc/self/fd/%1").arg(m_drawFile->handle());
+}
+
 QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
 {
     if (m_status != EStatus::Ready)
@@ -667,7 +676,7 @@ QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
                : m_status == EStatus::UnsupportedProtection ? QPdfDocument::Error::UnsupportedSecurityScheme
                                                             : QPdfDocument::Error::InvalidFileFormat;
     document.setPassword(m_password);
-    return document.load(m_drawPath);
+    return document.load(ReadPath());
 }
 
 // The shared temporary folder may hold folders of other users under the same names: only this
@@ -731,6 +740,12 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         // Whatever the road, a preparation the user cancelled is never ready.
         if (status == EStatus::Ready && options.cancelled && options.cancelled())
             status = EStatus::Cancelled;
+        if (status == EStatus::Ready) {
+            // The copy read through a descriptor from now on: its removal from disk leaves it readable.
+            result->m_drawFile = std::make_shared<QFile>(result->m_drawPath);
+            if (!result->m_drawFile->open(QIODevice::ReadOnly))
+                result->m_drawFile.reset();
+        }
         result->m_status = status;
         result->m_reason = reason;
         control.Progress(100);

@@ -108,6 +108,10 @@ public:
     bool EngineProgramMissing() const { return m_engineProgramMissing; }
     // The drawable copy's path (empty when the status is not Ready).
     QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
+    // A path that reads the drawable copy while this lives, also when the copy was removed from
+    // disk meanwhile (a cleaner of the temporary folder): a descriptor kept open since Prepare.
+    // Empty when the status is not Ready.
+    QString ReadPath() const;
     // The user's file as it was when Prepare read it, for a reader of its own (a print to a file
     // copies its pages): a path to the descriptor kept open since, which still reads that file when
     // another was put in its place on disk. Empty when the status is not Ready.
@@ -147,6 +151,8 @@ private:
     bool m_engineProgramMissing = false;
     // The user's file as it was when Prepare read it (shared with a later try of the same open).
     std::shared_ptr<QFile> m_original;
+    // The drawable copy, open while this lives.
+    std::shared_ptr<QFile> m_drawFile;
     std::vector<int> m_unreadablePages;
     QString m_pagesNotShown;
 };

@@ -1,6 +1,6 @@
 // The printer's CUPS queue through libcups itself, against a print server of the test's own on
-// loopback: a job that goes through, and a job the server refuses on its way, whose withdrawal
-// the server confirms, refuses, or never answers. The user reads that nothing prints only when
+// loopback: a job that goes through, and a job the server refuses or never answers on its way,
+// whose withdrawal the server confirms, refuses, or never answers. The user reads that nothing prints only when
 // the withdrawal was confirmed; otherwise that it may print and where to look.
 
 #include "core/PdfTexts.h"
@@ -19,6 +19,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,6 +45,8 @@ public:
         ipp_status_t sendDocument = IPP_STATUS_OK;
         ipp_status_t cancelJob = IPP_STATUS_OK;
         bool dropCancel = false; // the connection closes unanswered on Cancel-Job
+        bool silentDocument = false; // Send-Document is never answered (the connection stays open)
+        bool silentCancel = false;   // Cancel-Job is never answered (the connection stays open)
     };
 
     explicit CStandInPrintServer(SRules rules) : m_rules(rules)
@@ -157,6 +160,13 @@ private:
         }
         if (operation == IPP_OP_CANCEL_JOB && m_rules.dropCancel) {
             ippDelete(request);
+            return false;
+        }
+        if ((operation == IPP_OP_SEND_DOCUMENT && m_rules.silentDocument) ||
+            (operation == IPP_OP_CANCEL_JOB && m_rules.silentCancel)) {
+            ippDelete(request);
+            while (!m_stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return false;
         }
         ipp_t* response = ippNewResponse(request);
@@ -279,8 +289,24 @@ TEST(PdfCupsQueueTest, AJobCutOnItsWayIsWithdrawnOrTheUserIsToldWhereToLook)
          false,
          notWithdrawn,
          {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT, IPP_OP_CANCEL_JOB}},
-        {"the document refused, the withdrawal never answered",
+        {"the document refused, the withdrawal's connection closed",
          {IPP_STATUS_ERROR_INTERNAL, IPP_STATUS_OK, true},
+         false,
+         notWithdrawn,
+         {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT, IPP_OP_CANCEL_JOB}},
+        // A server that stays silent: the queue waits no longer than it is set to.
+        {"the document refused, the withdrawal never answered",
+         {IPP_STATUS_ERROR_INTERNAL, IPP_STATUS_OK, false, false, true},
+         false,
+         notWithdrawn,
+         {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT, IPP_OP_CANCEL_JOB}},
+        {"the document never answered, the withdrawal confirmed",
+         {IPP_STATUS_OK, IPP_STATUS_OK, false, true, false},
+         false,
+         QString::fromUtf16(pdftext::kHandOverFailed),
+         {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT, IPP_OP_CANCEL_JOB}},
+        {"the document never answered, the withdrawal never answered",
+         {IPP_STATUS_OK, IPP_STATUS_OK, false, true, true},
          false,
          notWithdrawn,
          {IPP_OP_CREATE_JOB, IPP_OP_SEND_DOCUMENT, IPP_OP_CANCEL_JOB}},
@@ -300,7 +326,8 @@ TEST(PdfCupsQueueTest, AJobCutOnItsWayIsWithdrawnOrTheUserIsToldWhereToLook)
         ASSERT_GT(server.Port(), 0);
         const CPrintServerEnvironment environment(server.Port(), "helyettes");
         CPdfPrintJob job(source, QString(), 3, 0);
-        job.SetQueue(std::make_shared<CCupsPrintQueue>());
+        // Short waits for the server's answers: a silent server fails within them.
+        job.SetQueue(std::make_shared<CCupsPrintQueue>(CCupsPrintQueue::SOptions{0.5, 0.5}));
         QString error;
         EXPECT_EQ(job.Run(printer, nullptr, error), c.printed);
         EXPECT_EQ(error, c.error);

@@ -15,13 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPageRanges>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <QProcess>
 
 #include <qpdf/QPDF.hh>
@@ -509,6 +514,37 @@ TEST_F(PdfPrintJobTest, PagesTheViewCannotShowAreLeftOutWithItsWords)
     for (int page = 1; page <= 3; ++page)
         EXPECT_GT(pdftestfiles::DarkPixels(PopplerPicture(printed, folder.Path(u"lap%1"_s.arg(page)), page)), 20)
             << "page " << page;
+    // Only pages the view shows chosen: nothing is left out, and nothing is said.
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        const QString firstTwo = folder.Path(u"elso-ketto.pdf"_s);
+        SetUpPrinter(printer, firstTwo);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(QPageRanges::fromString(u"1-2"_s));
+        ASSERT_TRUE(open.view.PrintTo(&printer));
+        EXPECT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(PopplerInfo(firstTwo).pages, 2);
+    }
+    // The preview leaves the page out too, and its title says so in the view's words.
+    {
+        const pdftestfiles::CHangGuard guard("the preview of a file with an unreadable page", pdftestfiles::kRowLimit);
+        QString title;
+        int previewPages = -1;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (!widget || widget->pageCount() == 0)
+                return;
+            title = preview->windowTitle();
+            previewPages = widget->pageCount();
+            preview->reject();
+        });
+        watch.start(20);
+        EXPECT_TRUE(open.view.OnCommand(57609));
+        EXPECT_EQ(previewPages, 3);
+        EXPECT_EQ(title, remark);
+    }
     // To a printer: its pictures, through a queue.
     {
         QPrinter printer(QPrinter::HighResolution);
@@ -523,6 +559,56 @@ TEST_F(PdfPrintJobTest, PagesTheViewCannotShowAreLeftOutWithItsWords)
         ASSERT_EQ(got.load(folder.Write(u"sorba-kerult.pdf"_s, queue->bytes)), QPdfDocument::Error::None);
         EXPECT_EQ(got.pageCount(), 3);
     }
+    // The same road with only shown pages chosen: no note.
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, folder.Path(u"nem-irt.pdf"_s));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setPageRanges(QPageRanges::fromString(u"1,3"_s));
+        auto queue = std::make_shared<CFakeQueue>();
+        CPdfPrintJob job(path, QString(), 4, 0);
+        job.SetQueue(queue);
+        QString error;
+        ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
+        EXPECT_TRUE(job.Note().isEmpty()) << job.Note().toStdString();
+    }
+}
+
+// The view's private copy removed from disk while the view is open (a cleaner of the temporary
+// folder): a print to a file and the preview still get the pages the view shows.
+TEST_F(PdfPrintJobTest, APrivateCopyRemovedFromDiskStillPrints)
+{
+    const pdftestfiles::CHangGuard guard("a removed private copy printed", pdftestfiles::kRowLimit);
+    const QString path = WriteBarsPdf(folder.Path(u"irat.pdf"_s), 3);
+    const QString temp = folder.Path(u"ideiglenes"_s);
+    ASSERT_TRUE(QDir().mkpath(temp));
+    viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
+    CAdobeReaderDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAdobeReaderView view(&doc, nullptr);
+    CDrawablePdf::SOptions options;
+    options.tempFolder = temp;
+    view.SetLoadOptions(options);
+    view.resize(500, 600);
+    view.show();
+    ASSERT_TRUE(view.OnInitialUpdate());
+    ASSERT_TRUE(QDir(temp).removeRecursively());
+
+    const QString printed = folder.Path(u"nyomtatott.pdf"_s);
+    QPrinter printer(QPrinter::HighResolution);
+    SetUpPrinter(printer, printed);
+    EXPECT_TRUE(view.PrintTo(&printer));
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(PopplerText(printed).simplified(), u"1. oldal 2. oldal 3. oldal"_s);
+
+    QPrinter previewPrinter(QPrinter::HighResolution);
+    QPrintPreviewWidget preview(&previewPrinter);
+    int made = 0;
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* p) {
+        made += view.PrintTo(p) ? 1 : 0;
+    });
+    preview.show();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return made == 1 && preview.pageCount() == 3; }));
 }
 
 enum class EForm
