@@ -43,6 +43,11 @@ int main(int argc, char** argv)
     // The time limit, kept by the probe itself: SIGALRM ends it wherever the engine spins.
     const long limitMs = argc >= 3 && Number(argv[2]) > 0 ? Number(argv[2]) : kDefaultLimitMs;
     std::signal(SIGALRM, SIG_DFL);
+    // A mask inherited from whoever started the program must not hold the limit off.
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
     itimerval limit{};
     limit.it_value.tv_sec = limitMs / 1000;
     limit.it_value.tv_usec = (limitMs % 1000) * 1000;
