@@ -30,10 +30,14 @@ const QString kRelocLinkTarget =
 const QString kRelocNoRights =
     QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!");
 
+// A typed folder made absolute and cleaned once ("x/.." and "//" gone), before any check and as
+// it is stored: every check and the move itself see the folder the file system means.
 QString RelocWithSlash(QString folder)
 {
     folder = folder.trimmed();
     folder.replace(u'\\', u'/');
+    if (!folder.isEmpty())
+        folder = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -165,7 +169,7 @@ bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& ol
     const QString target = RelocResolved(folder);
     const QString old = RelocResolved(oldFolder);
     const bool both = !mainInstruction.isEmpty();
-    if (target == old || target.startsWith(old + u'/') || (both && old.startsWith(target + u'/'))) {
+    if (both ? CConfig::FoldersOverlap(folder, oldFolder) : (target == old || target.startsWith(old + u'/'))) {
         if (both)
             Fail(mainInstruction, content);
         else
@@ -177,9 +181,9 @@ bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& ol
 
 bool CDocumentsRelocation::RefuseTempInDocuments(const CDocumentsMoveValues& values)
 {
-    // A lone start empties the temporary folder: a documents folder that were it, held it or lay
-    // inside it would lose its documents, and the program's files written under fixed names would
-    // take the place of documents of the same name.
+    // A lone start empties the temporary folder: a documents or common database folder that were
+    // it, held it or lay inside it would lose its documents or the database, and the program's
+    // files written under fixed names would take the place of documents of the same name.
     platform::CProfileStore local(m_paths.localIni);
     platform::CProfileStore common(m_paths.commonIni);
     const auto changes = [](const platform::CProfileStore& ini, const char16_t* key, const QString& folder) {
@@ -198,6 +202,7 @@ bool CDocumentsRelocation::RefuseTempInDocuments(const CDocumentsMoveValues& val
          u"Saját dokumentumok"},
         {RelocWithSlash(values.commonDocuments), changes(common, u"CommonDocuments", values.commonDocuments),
          u"Közös dokumentumok"},
+        {RelocWithSlash(values.commonDb), changes(common, u"CommonDb", values.commonDb), u"Közös adatbázis"},
     };
     for (const auto& docs : documents) {
         if (!tempChanges && !docs.changes)
@@ -301,12 +306,18 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
         return true;
     if (RefuseNested(folder, old))
         return false;
+    // Nor may the new place hold the old one: the old folder's files would be copied into itself.
+    if (!old.isEmpty() && RelocResolved(old).startsWith(RelocResolved(folder) + u'/')) {
+        Fail(QStringLiteral("Az új hely nem tartalmazhatja a régi könyvtárat!"), folder);
+        return false;
+    }
     // The program writes its files there under fixed names and a lone start empties the folder
     // when it is the program's own: a folder that already holds anything is taken only when it
-    // is the program's own already. A folder made here is marked as the program's; an empty one
-    // made by someone else is used as it is, never emptied.
+    // is the program's own already. Only a folder this move makes itself, by one mkdir of the
+    // folder's own name, is marked as the program's; an empty one made by someone else is used
+    // as it is, never emptied.
     const QFileInfo target(folder);
-    const bool made = !target.exists() && !target.isSymLink();
+    bool made = !target.exists() && !target.isSymLink();
     if (!made && !CConfig::IsOwnTempFolder(folder)
         && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         Fail(QStringLiteral("Az átmeneti fájlok új helye csak üres vagy még nem létező könyvtár lehet!"),
@@ -314,6 +325,10 @@ bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
                             "felülírhatnák.")
                  .arg(folder));
         return false;
+    }
+    if (made) {
+        const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
+        made = QDir().mkpath(parent) && QDir().mkdir(folder);
     }
     if (!PrepareFolder(folder,
                        QStringLiteral("Az 'Átmeneti dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))

@@ -159,6 +159,37 @@ void CConfig::MarkOwnTempFolder(const QString& folder)
         marker.write("Quillon\n");
 }
 
+namespace {
+// The absolute, cleaned path with links resolved as far as the path exists.
+QString ResolvedFolder(const QString& folder)
+{
+    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    QString path = clean;
+    QString rest;
+    while (!QFileInfo::exists(path)) {
+        const qsizetype slash = path.lastIndexOf(u'/');
+        if (slash <= 0)
+            return clean;
+        rest = path.mid(slash) + rest;
+        path = path.left(slash);
+    }
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? path : canonical) + rest);
+}
+} // namespace
+
+bool CConfig::FoldersOverlap(const QString& a, const QString& b)
+{
+    if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
+        return false;
+    const QString one = ResolvedFolder(a);
+    const QString two = ResolvedFolder(b);
+    const auto inside = [](const QString& folder, const QString& holder) {
+        return folder.startsWith(holder.endsWith(u'/') ? holder : holder + u'/');
+    };
+    return one == two || inside(one, two) || inside(two, one);
+}
+
 QString CConfig::DefaultLegalDbFolder()
 {
     return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("LegalDb/");
@@ -390,9 +421,16 @@ bool CConfig::PrepareTempFolders()
     // start that finds no other copy holding the folder's lock empties it. A copy that is
     // emptying the folder itself is waited for a while; a start still kept out then empties
     // nothing and takes its hold as soon as that copy has done.
+    // A temporary folder that is, holds or lies inside a documents folder or the common database's
+    // folder (a setting an earlier version could leave) is never emptied nor marked.
+    const QString others[] = {m_strUserDocumentsDir, m_strCommonDocumentsDir, m_strCommonDbDir};
+    const bool overlaps = std::any_of(std::cbegin(others), std::cend(others),
+                                      [&](const QString& other) { return FoldersOverlap(temp, other); });
+    if (overlaps)
+        TracePrint(u"Temp Dir=%s overlaps a documents or database folder: used as it is, never emptied", temp);
     bool own = false;
     if (FolderExists(temp)) {
-        own = IsOwnTempFolder(temp);
+        own = !overlaps && IsOwnTempFolder(temp);
         const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
         if (own && hold == CTempFolderLock::Hold::Alone) {
             DeleteTempFolderFiles(temp);
@@ -409,8 +447,9 @@ bool CConfig::PrepareTempFolders()
         TracePrint(u"Create empty temp Dir=%s", temp);
         if (!CreateWritable(temp))
             return false;
-        MarkOwnTempFolder(temp);
-        own = m_tempLock.Take(temp, m_nTempLockWaitMs) == CTempFolderLock::Hold::Alone;
+        if (!overlaps)
+            MarkOwnTempFolder(temp);
+        own = m_tempLock.Take(temp, m_nTempLockWaitMs) == CTempFolderLock::Hold::Alone && !overlaps;
     }
 
     m_strSignDir = temp + QStringLiteral("sign/");

@@ -97,6 +97,9 @@ public:
     static bool IsOwnTempFolder(const QString& folder);
     // Marks a folder the program has just made, empty, as its own temporary folder.
     static void MarkOwnTempFolder(const QString& folder);
+    // True when the two folders are the same, or one lies inside the other (links of the parts
+    // that exist resolved): the temporary folder may overlap no documents or database folder.
+    static bool FoldersOverlap(const QString& a, const QString& b);
     // This copy's hold on its temporary folder.
     const CTempFolderLock& TempFolderLock() const { return m_tempLock; }
     // How long a start waits for a copy that is emptying the temporary folder before it goes on

@@ -375,6 +375,18 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
          [] { return theConfig.m_strUserDocumentsDir; }, "Az átmeneti fájlok könyvtára és a 'Saját dokumentumok'"},
         {"the temporary folder to an empty folder of the user's", "11151", [&] { return ures; }, [&] { return ures; },
          nullptr},
+        {"the temporary folder typed as a folder of the user's with a missing folder and '..'", "11151",
+         [&] { return iratok + QStringLiteral("nincs/.."); }, [&] { return iratok; },
+         "Az átmeneti fájlok új helye csak üres"},
+        {"the common database folder to the temporary folder", "11152", [&] { return Temp(); },
+         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a 'Közös adatbázis'"},
+        // (The common documents folder lies in it, so either folder may be named first.)
+        {"the temporary folder to the common database folder", "11151", [] { return theConfig.m_strCommonDbDir; },
+         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a '"},
+        {"the temporary folder to the folder holding it", "11151",
+         [&] { return QFileInfo(QDir::cleanPath(Temp())).path() + u'/'; },
+         [&] { return QFileInfo(QDir::cleanPath(Temp())).path() + u'/'; },
+         "Az új hely nem tartalmazhatja a régi könyvtárat"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -417,9 +429,49 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
             EXPECT_TRUE(QFileInfo::exists(user + file)) << file.toStdString();
         if (row.user() == iratok) {
             EXPECT_TRUE(QFileInfo::exists(iratok + QStringLiteral(".beállítások")));
+            EXPECT_FALSE(QFileInfo::exists(iratok + QString::fromUtf16(CConfig::kOwnTempMark)));
         }
         ExitHere();
         // The next row starts from the default temporary folder.
+        platform::CProfileStore(theConfig.m_strLocalIni)
+            .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
+    }
+}
+
+// A temporary folder setting that already is a documents folder or the common database's folder,
+// marked as the program's own (as an earlier version's relocation left it): the start empties
+// nothing there.
+TEST_F(TempFolderCopies, AStartNeverEmptiesADocumentsFolderSetAsTheTemporaryFolder)
+{
+    const struct
+    {
+        const char* what;
+        std::function<QString()> folder;
+    } rows[] = {
+        {"the own documents folder", [] { return theConfig.m_strUserDocumentsDir; }},
+        {"the common documents folder", [] { return theConfig.m_strCommonDocumentsDir; }},
+        {"the common database folder", [] { return theConfig.m_strCommonDbDir; }},
+        {"the folder holding the own documents folder",
+         [] { return QFileInfo(QDir::cleanPath(theConfig.m_strUserDocumentsDir)).path() + u'/'; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        StartConfig();
+        const QString folder = row.folder();
+        ExitHere();
+        const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf"),
+                                       QStringLiteral("sign/tanúsítvány.cer"), QStringLiteral("images/kép.png")};
+        for (const QString& file : userFiles)
+            TouchFile(folder + file);
+        TouchFile(folder + QString::fromUtf16(CConfig::kOwnTempMark));
+        platform::CProfileStore(theConfig.m_strLocalIni)
+            .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), folder);
+
+        StartConfig();
+        EXPECT_EQ(theConfig.m_strTempDir, folder);
+        for (const QString& file : userFiles)
+            EXPECT_TRUE(QFileInfo::exists(folder + file)) << file.toStdString();
+        ExitHere();
         platform::CProfileStore(theConfig.m_strLocalIni)
             .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
     }
