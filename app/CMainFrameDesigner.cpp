@@ -215,6 +215,14 @@ bool MoveKeptCopy(const QString& copy, const QString& folder, const QString& tit
     QString base = SavePlainFileName(title);
     if (base.isEmpty())
         base = QStringLiteral("nyomtatvány");
+    // A file name holds at most 255 bytes: a long title is cut, at a whole letter, so that the
+    // numbered name and the writer's temporary name beside it still fit.
+    constexpr int kMaxBaseBytes = 200;
+    while (base.toUtf8().size() > kMaxBaseBytes) {
+        base.chop(1);
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
     const auto fileName = [&base](int n) {
         return n == 1 ? QStringLiteral("%1 (másolat).vyx").arg(base) : QStringLiteral("%1 (másolat %2).vyx").arg(base).arg(n);
     };

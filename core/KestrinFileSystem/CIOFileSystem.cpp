@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -744,6 +745,21 @@ bool ListFolderAt(int dir, std::vector<QByteArray>& names)
 // swapped for a link or moved away meanwhile stops the walk instead of leading it elsewhere. The
 // ancestors are kept as a list (device, inode, remaining subfolders), not as open descriptors, so
 // depth costs no descriptors; no recursion.
+namespace {
+
+// The mount a folder open at fd belongs to: a bind mount of the same disk has the same device
+// number, so the device alone does not tell a folder mounted inside. 0 where the kernel does not
+// say.
+std::uint64_t MountIdOf(int fd)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return 0;
+    return sx.stx_mnt_id;
+}
+
+} // namespace
+
 int EmptyFolderAt(int folder)
 {
     struct stat rootSt {};
@@ -751,6 +767,7 @@ int EmptyFolderAt(int folder)
         return errno;
     if (!S_ISDIR(rootSt.st_mode))
         return ENOTDIR;
+    const std::uint64_t rootMount = MountIdOf(folder);
     struct Frame
     {
         QByteArray name; // its name in the folder above (empty for the root)
@@ -809,8 +826,8 @@ int EmptyFolderAt(int folder)
             }
             if (::fstat(next.fd, &st) != 0)
                 return errno;
-            if (st.st_dev != rootSt.st_dev)
-                return EXDEV;
+            if (st.st_dev != rootSt.st_dev || MountIdOf(next.fd) != rootMount)
+                return EXDEV; // a folder mounted inside, a bind mount of the same disk too
             stack.push_back({name, st.st_dev, st.st_ino, {}});
             current = std::move(next);
             if (const int failure = enter())
