@@ -48,6 +48,7 @@ using formfiles::PlaceOnA4;
 using formfiles::SampleBackground;
 
 constexpr int kAnswerNo = 1002;
+constexpr int kSwitchLetGo = 1002; // "Bekapcsolás mentés nélkül" / "Bekapcsolás" of the values question
 
 // A one-page payment order with a field "Név" and no head, saved as a filled form (nothing to
 // change when it opens): the program reads it as old or damaged, so the designer asks before it
@@ -173,6 +174,8 @@ protected:
             EXPECT_TRUE(doc->IsModified());
         }
         m_services.ClearMessageBoxes();
+        // The form holds values: the switch first asks whether to go on without saving them.
+        m_services.ScriptAnswer({kSwitchLetGo, false});
         m_services.ScriptAnswer({kAnswerNo, false});
         SwitchDesigner(*m_frame);
         EXPECT_TRUE(g_bDesignerMode);
