@@ -222,31 +222,40 @@ TEST_F(DesignerRoundTrip, TurningThePagesOfAnUntouchedFormInTheDesignerMarksNoth
         QTest::keyClick(Window(), key);
         QCoreApplication::processEvents();
     };
-    const auto nextPage = [&, this](bool byKey) {
-        if (byKey)
+    enum class ETurn { PageDown, NextPageCommand, PageButton };
+    const auto turnTo = [&, this](ETurn turn, int page) {
+        if (turn == ETurn::PageDown) {
             turnWithKey(Qt::Key_PageDown);
-        else
+        } else if (turn == ETurn::NextPageCommand) {
             Choose(CMainFrame::kCmdPageNavFirst + 2); // Nézet > Oldalnavigáció > Következő oldal
+        } else {
+            // The page bar's button sends the page's command to the frame.
+            m_frame->OnCmdMsg(CMainFrame::kCmdPageFirst + int(ActiveDoc()->GetDocumentPage(page)->m_nPageId));
+            QCoreApplication::processEvents();
+        }
     };
     enum class EOpen { InDesigner, SwitchedIn, SecondTabGroup };
     const struct
     {
         const char* what;
         EOpen open;
-        bool byKey;
+        ETurn turn;
         std::function<void()> before; // what the user does before turning the pages
         bool moveBlock;               // the last page's block moved by the arrow key
         bool exit;                    // Kilépés, else the window's close
     } rows[] = {
-        {"opened in the designer, Page Down, window closed", EOpen::InDesigner, true, {}, false, false},
-        {"opened in the designer, Következő oldal, Kilépés", EOpen::InDesigner, false, {}, false, true},
-        {"switched into the designer, Page Down, Kilépés", EOpen::SwitchedIn, true, {}, false, true},
-        {"switched into the designer, Következő oldal, window closed", EOpen::SwitchedIn, false, {}, false, false},
-        {"zoomed in first, Page Down, Kilépés", EOpen::InDesigner, true, [this] { Choose(CMainFrame::kCmdZoomIn); }, false, true},
-        {"the largest text size first, Következő oldal, window closed", EOpen::InDesigner, false,
+        {"opened in the designer, Page Down, window closed", EOpen::InDesigner, ETurn::PageDown, {}, false, false},
+        {"opened in the designer, Következő oldal, Kilépés", EOpen::InDesigner, ETurn::NextPageCommand, {}, false, true},
+        {"opened in the designer, the page bar's buttons, window closed", EOpen::InDesigner, ETurn::PageButton, {}, false, false},
+        {"switched into the designer, Page Down, Kilépés", EOpen::SwitchedIn, ETurn::PageDown, {}, false, true},
+        {"switched into the designer, Következő oldal, window closed", EOpen::SwitchedIn, ETurn::NextPageCommand, {}, false,
+         false},
+        {"zoomed in first, Page Down, Kilépés", EOpen::InDesigner, ETurn::PageDown, [this] { Choose(CMainFrame::kCmdZoomIn); },
+         false, true},
+        {"the largest text size first, Következő oldal, window closed", EOpen::InDesigner, ETurn::NextPageCommand,
          [this] { Choose(kCmdTextLargest); }, false, false},
-        {"in the second tab group, Page Down, Kilépés", EOpen::SecondTabGroup, true, {}, false, true},
-        {"the last page's block moved by the arrow key, Kilépés", EOpen::InDesigner, true, {}, true, true},
+        {"in the second tab group, Page Down, Kilépés", EOpen::SecondTabGroup, ETurn::PageDown, {}, false, true},
+        {"the last page's block moved by the arrow key, Kilépés", EOpen::InDesigner, ETurn::PageDown, {}, true, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -280,7 +289,7 @@ TEST_F(DesignerRoundTrip, TurningThePagesOfAnUntouchedFormInTheDesignerMarksNoth
         ASSERT_EQ(doc->GetPageCount(), 3);
         for (int page = 0; page < 3; ++page) {
             if (page > 0)
-                nextPage(r.byKey);
+                turnTo(r.turn, page);
             ASSERT_EQ(Window()->GetCurrentPageIndex(), page);
             Window()->repaint();
             CVyxCtrlGroup* block = nullptr;
