@@ -508,8 +508,6 @@ public:
     // The origin of the active document (12011 without one or for a template outside the list).
     int GetActiveDocOrigin() const;
     void OnViewChangeDesignerMode();
-    // In the designer: the active form's information blocks take their icon's size now.
-    void FitInfoBlocksToIcons();
     // Hook of the caption picture and search box (log-in state).
     void UpdateCaptionAndSearchBox();
     // The recent-file menu from the application's list.

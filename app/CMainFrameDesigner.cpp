@@ -557,7 +557,6 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
         }
         if (!r.oldPath.isEmpty())
             doc->SetPathName(r.oldPath);
-        FitInfoBlocksToIcons();
         if (form) {
             form->m_strOwnFile = r.ownFile;
             form->m_bProposedPath = r.proposed;
@@ -577,30 +576,4 @@ void CMainFrame::ReopenSwitchedForms(const std::vector<CSwitchedForm>& forms)
             base->m_strOpenedTitle = r.openedTitle;
         }
     }
-}
-
-void CMainFrame::FitInfoBlocksToIcons()
-{
-    // The designer keeps an information block the size of its icon, snapping it when it is drawn.
-    // A form just opened in the designer (by the switch or by a plain open) is snapped here, its
-    // modified state kept: its first painting comes later from the event loop and would mark an
-    // untouched form modified (only its version may mark it when it opens).
-    if (!g_bDesignerMode)
-        return;
-    CKvrEditorView* view = ActiveFormView();
-    CKvrEditorPageDlg* window = view ? view->PageWindow() : nullptr;
-    CDocPageSettings* page = window ? window->GetCurrentPage() : nullptr;
-    CKvrEditorDoc* doc = view ? view->GetDocument() : nullptr;
-    if (!page || !doc)
-        return;
-    const bool modified = doc->IsModified();
-    const bool pageModified = page->m_bModified;
-    const bool pageChanged = page->m_bChanged;
-    for (CVyxCtrl* control : page->m_Controls)
-        if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control); group && group->m_eSubType == CVyxCtrlGroup::kInfoBlock)
-            group->EnsureIcon();
-    page->m_bModified = pageModified;
-    page->m_bChanged = pageChanged;
-    if (!modified && doc->IsModified())
-        doc->SetModifiedFlag(false);
 }

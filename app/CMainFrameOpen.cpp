@@ -327,8 +327,6 @@ platform::CDocument* CMainFrame::OpenTemplateDocument(int kind, int templateId, 
     UpdatePanesForActiveChild(child, true);
     if (const auto hook = m_openedHooks.find(templateId); hook != m_openedHooks.end() && hook->second)
         hook->second(child);
-    if (templateId == kTplForm)
-        FitInfoBlocksToIcons();
     // The commands follow the new document at once (Ctrl+P right after the open prints it).
     UpdateCommandUI();
     return doc;

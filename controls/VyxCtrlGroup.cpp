@@ -425,13 +425,15 @@ void CVyxCtrlGroup::EnsureIcon()
     if (!g_bDesignerMode)
         return;
     // In the designer an information block is exactly its icon at the zoom, anchored top-right.
+    // The fitting is the block's drawing, no change of the user's: it marks neither the page nor
+    // the form modified (a form only looked at, on any page and at any zoom, closes unasked). A
+    // user's move or resize marks the form where it is made; a save writes the fitted size.
     const CVyxRect r = GetRect().Normalized();
     const int w = int(m_icon.width() * m_dZoom);
     const int h = int(m_icon.height() * m_dZoom);
     if (r.Width() == w && r.Height() == h)
         return;
     SetRect(CVyxRect{r.right - w, r.top, r.right, r.top + h});
-    MarkCurrentPageModified();
 }
 
 void CVyxCtrlGroup::Draw(QPainter& painter, bool showTabNumbers, int outputKind)

@@ -21,8 +21,7 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/Paths.h"
-#include "tests/app/FormFileWriters.h"
-#include "tests/app/FormRoadSupport.h"
+#include "tests/app/DesignerRoadSupport.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -43,31 +42,16 @@
 
 namespace {
 
-using formfiles::AddA4Page;
-using formfiles::PlaceOnA4;
-using formfiles::SampleBackground;
-
 constexpr int kAnswerNo = 1002;
 constexpr int kSwitchLetGo = 1002; // "Bekapcsolás mentés nélkül" / "Bekapcsolás" of the values question
 
 // A one-page payment order with a field "Név" and no head, saved as a filled form (nothing to
 // change when it opens): the program reads it as old or damaged, so the designer asks before it
 // reads it.
-void WriteHeadlessForm(const QString& path)
+void WriteHeadlessFilledForm(const QString& path)
 {
-    const bool designer = std::exchange(g_bDesignerMode, true);
-    {
-        CKvrEditorDoc doc;
-        doc.m_eFormDocType = kFormPaymentOrder;
-        CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), SampleBackground());
-        auto* name = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
-        name->SetName(QStringLiteral("Név"));
-        name->m_strXmlName = QStringLiteral("Név");
-        name->m_lf.lfHeight = -16;
-        PlaceOnA4(page, name, 5000, 3500, 12000, 600);
-        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
-    }
-    g_bDesignerMode = false;
+    WriteHeadlessForm(path, kFormPaymentOrder);
+    const bool designer = std::exchange(g_bDesignerMode, false);
     {
         CKvrEditorDoc doc;
         ASSERT_TRUE(doc.OpenDocument(path, false)) << doc.m_strLastError.toStdString();
@@ -106,60 +90,36 @@ std::unique_ptr<QTemporaryDir> FolderOnAnotherDisk()
     return nullptr;
 }
 
-class DesignerKeptCopy : public CFormRoadFixture
+class DesignerKeptCopy : public CDesignerRoadFixture
 {
 protected:
     void SetUp() override
     {
-        CFormRoadFixture::SetUp();
+        CDesignerRoadFixture::SetUp();
         m_own = m_folder.Path(QStringLiteral("Saját"));
         m_home = m_folder.Path(QStringLiteral("otthon"));
         m_oldHome = qgetenv("QUILLON_HOME");
         qputenv("QUILLON_HOME", m_home.toUtf8());
-        m_oldOwn = theConfig.m_strUserDocumentsDir;
-        m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
-        m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
-        CKvrEditorApp::InstallFormServices();
     }
     void TearDown() override
     {
-        CloseAll();
-        CKvrEditorApp::RemoveFormServices();
-        m_app.reset();
-        CFormRoadFixture::TearDown();
-        theConfig.m_strUserDocumentsDir = m_oldOwn;
-        theConfig.m_bDocumentServerMode = m_oldServer;
+        CDesignerRoadFixture::TearDown();
         if (m_oldHome.isNull())
             qunsetenv("QUILLON_HOME");
         else
             qputenv("QUILLON_HOME", m_oldHome);
     }
-    void CloseAll()
-    {
-        if (m_frame) {
-            for (CChildFrame* child : m_frame->Children())
-                child->SetCloseWithoutAsking(true);
-            m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
-            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
-        }
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_bDesignerMode = false;
-    }
-    CKvrEditorDoc* ActiveDoc() const
-    {
-        CKvrEditorView* view = m_frame->ActiveFormView();
-        return view ? view->GetDocument() : nullptr;
-    }
-    // Opens the form, types name into "Név" unless it is empty, switches the designer on and
-    // answers "Nem" to its question: the form is not reopened. The message that says so.
-    platform::TaskDialogParams SwitchOutOfReach(const QString& path, const QString& name, QString& title)
+    // Opens the form (under the title given, else its own), types name into "Név" unless it is
+    // empty, switches the designer on and answers "Nem" to its question: the form is not
+    // reopened. The message that says so.
+    platform::TaskDialogParams SwitchOutOfReach(const QString& path, const QString& name, QString& title,
+                                                const QString& givenTitle = {})
     {
         m_services.ClearMessageBoxes();
         if (g_bDesignerMode)
             SwitchDesigner(*m_frame); // off again, with no form open
         EXPECT_FALSE(g_bDesignerMode);
-        EXPECT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+        EXPECT_NE(m_frame->FileOpen(path, givenTitle, 12011), nullptr);
         QCoreApplication::processEvents();
         CKvrEditorDoc* doc = ActiveDoc();
         if (!doc) {
@@ -192,17 +152,8 @@ protected:
     {
         return QDir(CMainFrame::WorkingFolder()).entryList({QStringLiteral("designer-*")}, QDir::Files);
     }
-    // What the program deletes as it ends: the files registered for it and the working folder.
-    void ExitDeletions()
-    {
-        m_services.TempFiles().DeleteAll();
-        CMainFrame::RemoveWorkingFolder();
-    }
-
-    QString m_own, m_oldOwn, m_home;
+    QString m_own, m_home;
     QByteArray m_oldHome;
-    bool m_oldServer = false;
-    std::unique_ptr<CKvrEditorApp> m_app;
 };
 
 } // namespace
@@ -225,7 +176,7 @@ TEST_F(DesignerKeptCopy, CopyIsMovedUnderTheTitleWhereItOutlivesTheProgramAndThe
         {"typed, no documents folder", "Kiss Anna", EFolder::ProgramData},
     };
     const QString path = m_folder.Path(QStringLiteral("Régi befizetés.vyx"));
-    WriteHeadlessForm(path);
+    WriteHeadlessFilledForm(path);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         if (row.folder == EFolder::OtherDisk && !otherDisk) {
@@ -279,7 +230,7 @@ TEST_F(DesignerKeptCopy, SecondCopyOfTheSameFormGetsTheNextNumber)
     QDir().mkpath(m_own);
     theConfig.m_strUserDocumentsDir = m_own + u'/';
     const QString path = m_folder.Path(QStringLiteral("Régi befizetés.vyx"));
-    WriteHeadlessForm(path);
+    WriteHeadlessFilledForm(path);
     MakeFrame(true);
     QString title;
     const platform::TaskDialogParams first = SwitchOutOfReach(path, QStringLiteral("Kiss Anna"), title);
@@ -297,6 +248,53 @@ TEST_F(DesignerKeptCopy, SecondCopyOfTheSameFormGetsTheNextNumber)
     EXPECT_EQ(NameIn(secondPath), QStringLiteral("Nagy Béla"));
     CloseAll();
     ExitDeletions();
+}
+
+// A title too long for a file name of its own with " (másolat).vyx" after it: the copy still
+// goes to the own documents, its name cut at a whole letter to at most 200 bytes of the title,
+// and a second copy of the same form gets the next number beside it.
+TEST_F(DesignerKeptCopy, ALongTitleIsCutSoTheCopysNameFits)
+{
+    const struct
+    {
+        const char* what;
+        QString title;
+        bool fileNamed; // the title is the file's name, else given by the opener
+    } rows[] = {
+        {"121 letters \"ő\" (242 bytes), the file's name", QString(121, QChar(u'ő')), true},
+        {"300 ASCII letters given as the title", QString(300, QChar(u'a')), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(m_own).removeRecursively();
+        QDir().mkpath(m_own);
+        QDir().mkpath(m_home + QStringLiteral("/documents"));
+        theConfig.m_strUserDocumentsDir = m_own + u'/';
+        const QString path = m_folder.Path((row.fileNamed ? row.title : QStringLiteral("Hosszú")) + QStringLiteral(".vyx"));
+        WriteHeadlessFilledForm(path);
+        const QString given = row.fileNamed ? QString() : row.title;
+        MakeFrame(true);
+        QString title;
+        const platform::TaskDialogParams first = SwitchOutOfReach(path, QStringLiteral("Kiss Anna"), title, given);
+        EXPECT_EQ(title, row.title);
+        const QFileInfo firstFile(first.expandedText);
+        EXPECT_EQ(firstFile.absolutePath(), m_own) << first.expandedText.toStdString();
+        const QString suffix = QStringLiteral(" (másolat).vyx");
+        ASSERT_TRUE(firstFile.fileName().endsWith(suffix)) << first.expandedText.toStdString();
+        const QString base = firstFile.fileName().chopped(suffix.size());
+        EXPECT_TRUE(row.title.startsWith(base));
+        EXPECT_LE(base.toUtf8().size(), 200);
+        EXPECT_GE(base.toUtf8().size(), 199);
+        EXPECT_EQ(NameIn(first.expandedText), QStringLiteral("Kiss Anna"));
+
+        const platform::TaskDialogParams second = SwitchOutOfReach(path, QStringLiteral("Nagy Béla"), title, given);
+        EXPECT_EQ(second.expandedText, m_own + u'/' + base + QStringLiteral(" (másolat 2).vyx"));
+        EXPECT_EQ(NameIn(second.expandedText), QStringLiteral("Nagy Béla"));
+        EXPECT_EQ(NameIn(first.expandedText), QStringLiteral("Kiss Anna"));
+        CloseAll();
+        ExitDeletions();
+        EXPECT_TRUE(QFileInfo::exists(first.expandedText) && QFileInfo::exists(second.expandedText)) << "kept after the exit";
+    }
 }
 
 namespace {

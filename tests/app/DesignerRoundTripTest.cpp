@@ -11,8 +11,8 @@
 #include "document/PageBackgrounds.h"
 #include "platform/ContainerKey.h"
 #include "platform/ZipArchive.h"
+#include "tests/app/DesignerRoadSupport.h"
 #include "tests/app/FormFileWriters.h"
-#include "tests/app/FormRoadSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/widgets/FileDialogDriver.h"
 
@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <functional>
 #include <utility>
@@ -81,29 +82,32 @@ void WriteNewerCompanyForm(const QString& path)
     ASSERT_TRUE(DocumentXmlOf(path).contains(QStringLiteral("Version=\"9.9.9\"")));
 }
 
-class DesignerRoundTrip : public CFormRoadFixture
+// A payment order of three pages, each with an information block far larger than its icon (as
+// a form made elsewhere may have it): the designer shows each block the size of its icon.
+void WriteInfoBlockForm(const QString& path)
+{
+    const bool designer = std::exchange(g_bDesignerMode, true);
+    {
+        CKvrEditorDoc doc;
+        doc.m_eFormDocType = kFormPaymentOrder;
+        for (int i = 1; i <= 3; ++i) {
+            CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Oldal %1").arg(i), SampleBackground());
+            if (i == 1)
+                AddHeadBlock(doc, page);
+            auto* info = new CVyxCtrlGroup(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+            info->m_eSubType = CVyxCtrlGroup::kInfoBlock;
+            info->m_strFootNote = QStringLiteral("{\\rtf1 Megjegyz\\'e9s\\par}");
+            PlaceOnA4(page, info, 15000, 9000, 4000, 4000);
+            page->LoadNodeStruct(false);
+        }
+        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+    }
+    g_bDesignerMode = designer;
+}
+
+class DesignerRoundTrip : public CDesignerRoadFixture
 {
 protected:
-    void SetUp() override
-    {
-        CFormRoadFixture::SetUp();
-        m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
-        m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
-        CKvrEditorApp::InstallFormServices();
-    }
-    void TearDown() override
-    {
-        if (m_frame) {
-            for (CChildFrame* child : m_frame->Children())
-                child->SetCloseWithoutAsking(true);
-            m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
-            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
-        }
-        CFormRoadFixture::TearDown();
-        CKvrEditorApp::RemoveFormServices();
-        m_app.reset();
-        theConfig.m_bDocumentServerMode = m_oldServer;
-    }
     // The "-d" frame as the program builds it: its form documents and the designer's grids.
     void MakeServerFrame()
     {
@@ -113,23 +117,6 @@ protected:
             CKvrEditorView* view = f->ActiveFormView();
             return view ? view->PageWindow() : nullptr;
         });
-    }
-    CKvrEditorDoc* ActiveDoc() const
-    {
-        CKvrEditorView* view = m_frame->ActiveFormView();
-        return view ? view->GetDocument() : nullptr;
-    }
-    // A menu command chosen once the idle update has enabled it.
-    void Choose(int id)
-    {
-        QAction* action = m_frame->Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
-            m_frame->UpdateCommandUI();
-            return action->isEnabled();
-        })) << id;
-        action->trigger();
-        QCoreApplication::processEvents();
     }
     // Nézet > Tervezői eszközök.
     void SwitchDesigner()
@@ -145,9 +132,6 @@ protected:
         QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
         return path;
     }
-
-    bool m_oldServer = false;
-    std::unique_ptr<CKvrEditorApp> m_app;
 };
 
 } // namespace
@@ -224,6 +208,111 @@ TEST_F(DesignerRoundTrip, OnlyAnEditInTheDesignerMarksTheForm)
         m_frame.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         g_bDesignerMode = false;
+    }
+}
+
+// A form only looked at in the designer, page by page, closes and the program exits without a
+// question, whichever way the pages are turned and whatever the zoom or text size: the designer
+// fits each information block to its icon as it draws it, and that is no change of the user's.
+// An information block the user moves is one.
+TEST_F(DesignerRoundTrip, TurningThePagesOfAnUntouchedFormInTheDesignerMarksNothing)
+{
+    const auto turnWithKey = [this](Qt::Key key) {
+        Window()->setFocus();
+        QTest::keyClick(Window(), key);
+        QCoreApplication::processEvents();
+    };
+    enum class ETurn { PageDown, NextPageCommand, PageButton };
+    const auto turnTo = [&, this](ETurn turn, int page) {
+        if (turn == ETurn::PageDown) {
+            turnWithKey(Qt::Key_PageDown);
+        } else if (turn == ETurn::NextPageCommand) {
+            Choose(CMainFrame::kCmdPageNavFirst + 2); // Nézet > Oldalnavigáció > Következő oldal
+        } else {
+            // The page bar's button sends the page's command to the frame.
+            m_frame->OnCmdMsg(CMainFrame::kCmdPageFirst + int(ActiveDoc()->GetDocumentPage(page)->m_nPageId));
+            QCoreApplication::processEvents();
+        }
+    };
+    enum class EOpen { InDesigner, SwitchedIn, SecondTabGroup };
+    const struct
+    {
+        const char* what;
+        EOpen open;
+        ETurn turn;
+        std::function<void()> before; // what the user does before turning the pages
+        bool moveBlock;               // the last page's block moved by the arrow key
+        bool exit;                    // Kilépés, else the window's close
+    } rows[] = {
+        {"opened in the designer, Page Down, window closed", EOpen::InDesigner, ETurn::PageDown, {}, false, false},
+        {"opened in the designer, Következő oldal, Kilépés", EOpen::InDesigner, ETurn::NextPageCommand, {}, false, true},
+        {"opened in the designer, the page bar's buttons, window closed", EOpen::InDesigner, ETurn::PageButton, {}, false, false},
+        {"switched into the designer, Page Down, Kilépés", EOpen::SwitchedIn, ETurn::PageDown, {}, false, true},
+        {"switched into the designer, Következő oldal, window closed", EOpen::SwitchedIn, ETurn::NextPageCommand, {}, false,
+         false},
+        {"zoomed in first, Page Down, Kilépés", EOpen::InDesigner, ETurn::PageDown, [this] { Choose(CMainFrame::kCmdZoomIn); },
+         false, true},
+        {"the largest text size first, Következő oldal, window closed", EOpen::InDesigner, ETurn::NextPageCommand,
+         [this] { Choose(kCmdTextLargest); }, false, false},
+        {"in the second tab group, Page Down, Kilépés", EOpen::SecondTabGroup, ETurn::PageDown, {}, false, true},
+        {"the last page's block moved by the arrow key, Kilépés", EOpen::InDesigner, ETurn::PageDown, {}, true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString path = m_folder.Path(QStringLiteral("Megjegyzések.vyx"));
+        QFile::remove(path);
+        WriteInfoBlockForm(path);
+        g_bDesignerMode = r.open != EOpen::SwitchedIn;
+        MakeServerFrame();
+        if (r.open == EOpen::SecondTabGroup) {
+            const QString other = m_folder.Path(QStringLiteral("Másik.vyx"));
+            QFile::remove(other);
+            WriteInfoBlockForm(other);
+            ASSERT_NE(OpenForm(other), nullptr);
+        }
+        CKvrEditorDoc* doc = OpenForm(path);
+        ASSERT_NE(doc, nullptr);
+        if (r.open == EOpen::SwitchedIn) {
+            ASSERT_FALSE(doc->IsModified());
+            SwitchDesigner();
+            doc = ActiveDoc();
+            ASSERT_NE(doc, nullptr);
+        } else if (r.open == EOpen::SecondTabGroup) {
+            Choose(CMainFrame::kCmdTabVertical);
+            ASSERT_EQ(m_frame->TabGroupOf(m_frame->ActiveChild()), 1);
+            ASSERT_EQ(ActiveDoc(), doc);
+        }
+        ASSERT_TRUE(g_bDesignerMode);
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return Window() && Window()->isVisible(); }));
+        if (r.before)
+            r.before();
+        ASSERT_EQ(doc->GetPageCount(), 3);
+        for (int page = 0; page < 3; ++page) {
+            if (page > 0)
+                turnTo(r.turn, page);
+            ASSERT_EQ(Window()->GetCurrentPageIndex(), page);
+            Window()->repaint();
+            CVyxCtrlGroup* block = nullptr;
+            for (CVyxCtrl* control : Window()->GetCurrentPage()->m_Controls)
+                if (auto* group = dynamic_cast<CVyxCtrlGroup*>(control); group && group->m_eSubType == CVyxCtrlGroup::kInfoBlock)
+                    block = group;
+            ASSERT_NE(block, nullptr);
+            EXPECT_LT(block->GetRect().Normalized().Width(), 60) << "drawn the size of its icon";
+            if (r.moveBlock && page == 2) {
+                Click(block);
+                QTest::keyClick(Window(), Qt::Key_Right);
+                QCoreApplication::processEvents();
+            }
+        }
+        m_services.ClearMessageBoxes();
+        m_services.ScriptAnswer({kAnswerNo, false});
+        if (r.exit)
+            Choose(CMainFrame::kCmdAppExit);
+        else
+            m_frame->ActiveChild()->close();
+        testsupport::ProcessEventsUntil([&] { return m_frame->Children().size() == (r.exit || r.open != EOpen::SecondTabGroup ? 0u : 1u); });
+        EXPECT_EQ(SaveQuestions().size(), r.moveBlock ? 1u : 0u) << SaveQuestions().join(u'\n').toStdString();
+        CloseAll();
     }
 }
 

@@ -20,8 +20,8 @@
 #include "platform/ContainerKey.h"
 #include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
+#include "tests/app/DesignerRoadSupport.h"
 #include "tests/app/FormFileWriters.h"
-#include "tests/app/FormRoadSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -49,27 +49,6 @@ constexpr int kSwitchSave = 1003;
 constexpr int kSwitchLetGo = 1002;
 // The close question's Mentés.
 constexpr int kCloseSave = 1003;
-
-// A one-page form of the filing kind given with a field "Név" and no head: the program reads it
-// as old or damaged. Without a background its page has none.
-void WriteHeadlessForm(const QString& path, int kind, bool withBackground = true)
-{
-    const QByteArray background = withBackground ? SampleBackground() : QByteArray();
-    ASSERT_EQ(background.isEmpty(), !withBackground);
-    const bool designer = std::exchange(g_bDesignerMode, true);
-    {
-        CKvrEditorDoc doc;
-        doc.m_eFormDocType = kind;
-        CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), background);
-        auto* name = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
-        name->SetName(QStringLiteral("Név"));
-        name->m_strXmlName = QStringLiteral("Név");
-        name->m_lf.lfHeight = -16;
-        PlaceOnA4(page, name, 5000, 3500, 12000, 600);
-        ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
-    }
-    g_bDesignerMode = designer;
-}
 
 // A form of each filing kind: one A4 page over the sample's background, a head block with the
 // fields "Név" and "Cím".
@@ -113,18 +92,15 @@ const FormKind kKinds[] = {
     {"company registration", kFormCompanyRegistration, "Név", "Cím"},
 };
 
-class DesignerSwitch : public CFormRoadFixture
+class DesignerSwitch : public CDesignerRoadFixture
 {
 protected:
     void SetUp() override
     {
-        CFormRoadFixture::SetUp();
+        CDesignerRoadFixture::SetUp();
         m_own = m_folder.Path(QStringLiteral("Saját"));
         QDir().mkpath(m_own);
-        m_oldOwn = std::exchange(theConfig.m_strUserDocumentsDir, m_own + u'/');
-        m_oldServer = std::exchange(theConfig.m_bDocumentServerMode, true);
-        m_app = std::make_unique<CKvrEditorApp>(m_services.Profile());
-        CKvrEditorApp::InstallFormServices();
+        theConfig.m_strUserDocumentsDir = m_own + u'/';
         // The designer's page posts its Ctrl+S to the frame, as the program's start-up routes it.
         m_route = platform::CMainThreadMessages::Instance().Subscribe(
             platform::RegisterNamedMessage(QStringLiteral("RM_POSTCOMMAND")), [this](std::uintptr_t command, std::intptr_t) {
@@ -135,29 +111,7 @@ protected:
     void TearDown() override
     {
         platform::CMainThreadMessages::Instance().Unsubscribe(m_route);
-        CloseAll();
-        CKvrEditorApp::RemoveFormServices();
-        m_app.reset();
-        CFormRoadFixture::TearDown();
-        theConfig.m_strUserDocumentsDir = m_oldOwn;
-        theConfig.m_bDocumentServerMode = m_oldServer;
-    }
-    void CloseAll()
-    {
-        if (m_frame) {
-            for (CChildFrame* child : m_frame->Children())
-                child->SetCloseWithoutAsking(true);
-            m_frame->findChild<QMdiArea*>()->closeAllSubWindows();
-            testsupport::ProcessEventsUntil([&] { return m_frame->Children().empty(); });
-        }
-        m_frame.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        g_bDesignerMode = false;
-    }
-    CKvrEditorDoc* ActiveDoc() const
-    {
-        CKvrEditorView* view = m_frame->ActiveFormView();
-        return view ? view->GetDocument() : nullptr;
+        CDesignerRoadFixture::TearDown();
     }
     // The message boxes shown whose main text is main.
     std::vector<platform::TaskDialogParams> Boxes(const QString& main) const
@@ -168,13 +122,6 @@ protected:
                 out.push_back(box);
         return out;
     }
-    // What the program deletes as it ends: the files registered for it and the working folder.
-    void ExitDeletions()
-    {
-        m_services.TempFiles().DeleteAll();
-        CMainFrame::RemoveWorkingFolder();
-    }
-
     // The form of the kind at path, "Kiss Anna" saved in its saved field.
     void WriteFilledForm(const QString& path, const FormKind& kind)
     {
@@ -228,18 +175,6 @@ protected:
         Type(text);
         Key(Qt::Key_Tab);
     }
-    // A menu command chosen once the idle update has enabled it.
-    void Choose(int id)
-    {
-        QAction* action = m_frame->Action(id);
-        ASSERT_NE(action, nullptr) << id;
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
-            m_frame->UpdateCommandUI();
-            return action->isEnabled();
-        })) << id;
-        action->trigger();
-        QCoreApplication::processEvents();
-    }
     static QString SaveOverQuestion(const QString& title)
     {
         return QStringLiteral("Ha a(z) '%1' nyomtatványt most menti, a fájlban lévő kitöltött adatok elvesznek. Felülírja?")
@@ -251,10 +186,8 @@ protected:
             .arg(title);
     }
 
-    QString m_own, m_oldOwn;
-    bool m_oldServer = false;
+    QString m_own;
     int m_route = 0;
-    std::unique_ptr<CKvrEditorApp> m_app;
 };
 
 } // namespace
@@ -313,9 +246,7 @@ TEST_F(DesignerSwitch, OldOrDamagedFormKeepsWhatWasTypedWhateverTheDesignersQues
 
         MakeFrame(true);
         m_services.ClearMessageBoxes();
-        ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
-        QCoreApplication::processEvents();
-        CKvrEditorDoc* doc = ActiveDoc();
+        CKvrEditorDoc* doc = OpenForm(path);
         ASSERT_NE(doc, nullptr);
         ASSERT_EQ(Boxes(QStringLiteral("Régi verziójú vagy hibás sablonfájl")).size(), 1u);
         ASSERT_FALSE(doc->m_bLegacy) << "editable on the document server";
@@ -410,9 +341,7 @@ TEST_F(DesignerSwitch, NoRoadThroughTheDesignerDropsTheFilesValuesUnasked)
             WriteFilledForm(path, kind);
             const QByteArray before = testsupport::ReadAll(path);
             MakeFrame(true);
-            ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
-            QCoreApplication::processEvents();
-            CKvrEditorDoc* doc = ActiveDoc();
+            CKvrEditorDoc* doc = OpenForm(path);
             ASSERT_NE(doc, nullptr);
             ASSERT_FALSE(doc->IsModified());
             const QString title = doc->m_strFullTitle;
@@ -574,9 +503,7 @@ TEST_F(DesignerSwitch, RoundTripLeavesMentesAsItWas)
         QFile(path).setPermissions(QFile(path).permissions() | QFileDevice::WriteOwner);
         const QByteArray before = testsupport::ReadAll(path);
         MakeFrame(true);
-        ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
-        QCoreApplication::processEvents();
-        CKvrEditorDoc* doc = ActiveDoc();
+        CKvrEditorDoc* doc = OpenForm(path);
         ASSERT_NE(doc, nullptr);
         ASSERT_TRUE(doc->m_strDocId.isEmpty());
         TypeInto("Utca", QStringLiteral("Fő utca"));
@@ -627,9 +554,7 @@ TEST_F(DesignerSwitch, RefusedSwitchLeavesTheFormsAsTheyWere)
 
     g_bDesignerMode = true;
     MakeFrame(true);
-    ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
-    QCoreApplication::processEvents();
-    CKvrEditorDoc* doc = ActiveDoc();
+    CKvrEditorDoc* doc = OpenForm(path);
     ASSERT_NE(doc, nullptr);
     CKvrEditorPageDlg* window = Window();
     ASSERT_NE(window, nullptr);

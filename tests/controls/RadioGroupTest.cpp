@@ -904,7 +904,7 @@ TEST_F(GroupTest, DesignerFramesAndIconSize)
     info->EnsureIcon(); // snaps to the icon, top-right kept
     const QRect r = info->GetRect().Normalized().ToQRect();
     EXPECT_EQ(r.size(), QSize(16, 16));
-    EXPECT_FALSE(m_host.pageModified.empty());
+    EXPECT_TRUE(m_host.pageModified.empty()) << "the fitting is no change of the user's";
     QImage frame(300, 300, QImage::Format_RGB32);
     frame.fill(Qt::white);
     {

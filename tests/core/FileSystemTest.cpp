@@ -13,8 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -191,6 +194,57 @@ TEST(CIOFileSystem, DeleteTreeAndDeepTrees)
     EXPECT_EQ(DeleteFolderContents(dir.Path("deepcopy/*.*"), true), 0);
     EXPECT_TRUE(QDir(dir.Path("deep")).isEmpty());
     EXPECT_TRUE(QDir(dir.Path("deepcopy")).isEmpty());
+}
+
+// A folder of the same disk bind-mounted inside the tree has the tree's device number: the
+// removal still does not enter it, whether it empties a folder or removes a tree, and the
+// mounted folder's files stay. Mounting needs root.
+TEST(CIOFileSystem, TreeRemovalNeverEntersABindMountOfTheSameDisk)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting needs root";
+    CTempFolder dir;
+    const QString kept = Make(dir, "outside/keep.txt");
+    const QString keptDeep = Make(dir, "outside/sub/deep.txt");
+    // The mount is undone whatever the test's end.
+    struct BindMount
+    {
+        QByteArray target;
+        bool mounted = false;
+        ~BindMount()
+        {
+            if (mounted)
+                ::umount2(target.constData(), MNT_DETACH);
+        }
+    };
+    const struct
+    {
+        const char* what;
+        std::function<int(int parent, int tree)> remove;
+    } rows[] = {
+        {"EmptyFolderAt", [](int, int tree) { return EmptyFolderAt(tree); }},
+        {"RemoveTreeAt", [](int parent, int) { return RemoveTreeAt(parent, QByteArrayLiteral("tree")); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Make(dir, "tree/a.txt");
+        ASSERT_TRUE(QDir().mkpath(dir.Path("tree/in/m")));
+        BindMount mount{QFile::encodeName(dir.Path("tree/in/m"))};
+        if (::mount(QFile::encodeName(dir.Path("outside")).constData(), mount.target.constData(), nullptr, MS_BIND,
+                    nullptr) != 0)
+            GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+        mount.mounted = true;
+        ASSERT_TRUE(Exists(dir.Path("tree/in/m/keep.txt")));
+        const int parent = ::open(QFile::encodeName(dir.Path("")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int tree = ::open(QFile::encodeName(dir.Path("tree")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(parent, 0);
+        ASSERT_GE(tree, 0);
+        EXPECT_EQ(row.remove(parent, tree), EXDEV);
+        ::close(tree);
+        ::close(parent);
+        EXPECT_TRUE(Exists(kept));
+        EXPECT_TRUE(Exists(keptDeep));
+    }
 }
 
 TEST(CIOFindFile, WalksMatchingEntriesAndThrowsUninitialised)

@@ -177,7 +177,7 @@ TEST_F(BackgroundDrawTest, ControlsAreDrawnOverTheBackground)
     head->m_rcPos = CVyxRect{2000, 27000, 12000, 20000};
     page->SetParentWnd(&host);
     const QImage image = Paint(page);
-    image.save(QStringLiteral("page_background.png"));
+    image.save(testsupport::ShotPath(QStringLiteral("page_background.png")));
     EXPECT_GT(CountDark(image), 0);
     page->SetParentWnd(nullptr);
 }
