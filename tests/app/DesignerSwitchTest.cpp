@@ -908,9 +908,9 @@ TEST_F(DesignerSaveValues, SaveAsOverAnotherFilledFileAsksBeforeItsValuesGo)
         m_services.ScriptAnswer({r.answer, false});
         testsupport::TypeIntoFileDialogs({other});
         Choose(CMainFrame::kCmdFileSaveAs);
-        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !Boxes(SaveOverQuestion(title)).empty(); }));
+        QCoreApplication::processEvents();
         const auto asked = Boxes(SaveOverQuestion(title));
-        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(asked.size(), 1u) << "the other file's values are asked about";
         EXPECT_EQ(asked.front().defaultButton, platform::IDNO);
         EXPECT_TRUE(asked.front().content.contains(QDir::toNativeSeparators(other))) << "the file is named";
         if (r.answer == platform::IDNO) {
