@@ -757,8 +757,9 @@ protected:
 // A form whose file holds a boxed number chain filled in both pieces goes through the designer
 // and back (its values let go), and the user types into the chain's second piece only: each save
 // road asks before the file's first piece goes, Nem (the default) leaves the file's chain whole
-// and the window as it was, Igen writes what the form holds. Also for a form the older document
-// program or the automation host saves.
+// and the window as it was, Igen writes what the form holds. The roads: Mentés, the close question,
+// Összes ablak bezárása, Kilépés, Ablakok > Mentés, and for a form the older document program or
+// the automation host saves, their save and the host's rename onto the form's file.
 TEST_F(DesignerSaveValues, ChainPieceTypedAfterARoundTripAsksBeforeTheFilesPieceGoes)
 {
     enum Road { kMentes, kCloseQuestion, kCloseAll, kExit, kWindowsSave, kFenrow, kHost, kHostRename };
