@@ -61,9 +61,12 @@ bool CKvrEditorDoc::DoSaveForHost(const QString& path, bool replace)
     if (!path.isEmpty()) {
         // The current path, not the given one: the host decides where its documents lie.
         const QString current = GetPathName();
-        saved = OnSaveDocument(current);
-        if (saved)
+        // Values the file holds that the form lacks after the designer switch are asked about.
+        saved = MayWriteOverFileValues(current) && OnSaveDocument(current);
+        if (saved) {
             SetPathName(current);
+            m_bValuesLeftInFile = false; // the file now holds what the form holds
+        }
         m_bSaved = saved;
         if (link && owner)
             HostLinkFire([&] { link->FireSaveDoc(owner, GetPathName()); });
@@ -89,12 +92,13 @@ void CKvrEditorDoc::SetFilenameAndTitle(const QString& newPath, const QString& t
         // document where it was.
         const QFileInfo info(newPath);
         const bool usable = !newPath.isEmpty() && info.isAbsolute() && info.absoluteDir().exists();
-        const bool saved = usable && OnSaveDocument(newPath);
+        const bool saved = usable && MayWriteOverFileValues(newPath) && OnSaveDocument(newPath);
         m_bSaved = saved;
-        if (saved)
+        if (saved) {
             SetPathName(newPath);
-        if (saved)
             SetModifiedFlag(false);
+            m_bValuesLeftInFile = false;
+        }
     }
     SetTitle(title);
     m_bPendingRename = false;

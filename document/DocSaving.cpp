@@ -5,6 +5,8 @@
 
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
+#include "controls/VyxCtrlDate.h"
+#include "controls/VyxCtrlEdit.h"
 #include "controls/IPageWindow.h"
 #include "core/Folders.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
@@ -78,15 +80,26 @@ QString SaveForceVyx(const QString& path)
     return folder.isEmpty() || folder == u"." ? name : folder + u'/' + name;
 }
 
-// How many values each control name holds on the document's filled pages.
-std::map<QString, int> SaveValueCounts(const CKvrEditorDoc& doc)
+// The values the document's filled pages hold, each under its place: the control's name and the
+// how-manieth control of that name it is (page by page), so that two reads of one form give a
+// control the same place. A piece of a field chain (text and date fields) holds its own part of
+// the chain's value; any other control its whole value.
+std::map<QString, QString> SaveFilledValues(const CKvrEditorDoc& doc)
 {
-    std::map<QString, int> counts;
-    for (CDocPageSettings* page : doc.m_DocumentPages)
-        for (CVyxCtrl* control : page->m_Controls)
-            if (!control->IsDefault())
-                ++counts[QString(control->GetName())];
-    return counts;
+    std::map<QString, QString> values;
+    std::map<QString, int> seen;
+    for (CDocPageSettings* page : doc.m_DocumentPages) {
+        if (!page)
+            continue;
+        for (CVyxCtrl* control : page->m_Controls) {
+            const QString name = control->GetName();
+            const int nth = seen[name]++;
+            const bool piece = dynamic_cast<const CVyxCtrlEdit*>(control) || dynamic_cast<const CVyxCtrlDate*>(control);
+            if (piece ? control->IsChanged() : !control->IsDefault())
+                values.emplace(name + u'#' + QString::number(nth), control->GetValue());
+        }
+    }
+    return values;
 }
 
 } // namespace
@@ -249,7 +262,7 @@ bool CKvrEditorDoc::CheckSaveFolder(const QString& path)
 
 bool CKvrEditorDoc::HoldsValues() const
 {
-    return !g_bDesignerMode && !SaveValueCounts(*this).empty();
+    return !g_bDesignerMode && !SaveFilledValues(*this).empty();
 }
 
 bool CKvrEditorDoc::SwitchDropsValues() const
@@ -266,7 +279,7 @@ bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
     CFormContext& context = CFormContext::Get();
     const bool readOnly = context.TakeOpenReadOnly();
     const bool reopen = context.TakeSwitchReopen();
-    std::map<QString, int> inFile;
+    std::map<QString, QString> inFile;
     {
         CDesignerModeScope filling(false);
         CKvrEditorDoc file;
@@ -274,7 +287,7 @@ bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
         file.m_strSignRoot.clear();
         file.m_strSchemaFolder.clear();
         if (file.OpenDocument(path, false))
-            inFile = SaveValueCounts(file);
+            inFile = SaveFilledValues(file);
     }
     context.RequestOpenReadOnly(readOnly);
     context.RequestSwitchReopen(reopen);
@@ -282,27 +295,35 @@ bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
         return false;
     if (g_bDesignerMode)
         return true; // the designer writes no values
-    const std::map<QString, int> inForm = SaveValueCounts(*this);
-    for (const auto& [name, count] : inFile) {
-        const auto found = inForm.find(name);
-        if (found == inForm.end() || found->second < count)
+    // A value the form holds in a place, the file's or another, is what the user wants written
+    // there; a place the form leaves at its default loses the file's value.
+    const std::map<QString, QString> inForm = SaveFilledValues(*this);
+    for (const auto& [place, value] : inFile) {
+        if (!inForm.contains(place)) {
+            TracePrint(u"A save drops the file's value at %s: %s", place, value);
             return true;
+        }
     }
     return false;
 }
 
-// Asked before a save over the form's own file drops values that file holds: the designer saves
-// only the template, and a form that went through the designer switch lacks what its file holds.
-// True when the user lets them go; "Nem" (the default) saves nothing.
-static bool SaveMayDropFileValues(const CKvrEditorDoc& doc, const QString& path)
+bool CKvrEditorDoc::MayWriteOverFileValues(const QString& path) const
 {
+    // Only the designer, which writes no values, and a form whose values the designer switch left
+    // in its file write less than a file may hold.
+    if ((!g_bDesignerMode && !m_bValuesLeftInFile) || !SaveDropsFileValues(path))
+        return true;
     const QString instruction =
         QStringLiteral("Ha a(z) '%1' nyomtatványt most menti, a fájlban lévő kitöltött adatok elvesznek. Felülírja?")
-            .arg(doc.m_strFullTitle);
-    const QString reason = g_bDesignerMode
-        ? QStringLiteral("A tervező csak a nyomtatvány sablonját menti, a kitöltött adatokat nem.")
-        : QStringLiteral("A tervezői eszközök bekapcsolásakor a kitöltött adatok kimaradtak a nyomtatványból, a "
-                         "fájl azonban még tartalmazza őket.");
+            .arg(m_strFullTitle);
+    QString reason;
+    if (g_bDesignerMode)
+        reason = QStringLiteral("A tervező csak a nyomtatvány sablonját menti, a kitöltött adatokat nem.");
+    else if (IsSameFile(path, GetPathName()) || IsSameFile(path, m_strOwnFile))
+        reason = QStringLiteral("A tervezői eszközök bekapcsolásakor a kitöltött adatok kimaradtak a nyomtatványból, a "
+                                "fájl azonban még tartalmazza őket.");
+    else
+        reason = QStringLiteral("A fájlban olyan kitöltött adatok is vannak, amelyek a nyomtatványban nem szerepelnek.");
     return SaveAsk(instruction, reason + u'\n' + QDir::toNativeSeparators(path), platform::TD_WARNING_ICON,
                    platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON, {}, platform::IDNO)
            == platform::IDYES;
@@ -442,9 +463,9 @@ bool CKvrEditorDoc::DoSave(const QString& path, bool replace)
         return false;
     }
 
-    // Over the form's own file, values it holds that the save would leave out are asked about.
-    if ((g_bDesignerMode || m_bValuesLeftInFile) && (IsSameFile(target, GetPathName()) || IsSameFile(target, m_strOwnFile))
-        && SaveDropsFileValues(target) && !SaveMayDropFileValues(*this, target))
+    // Values the file there holds that the save would leave out are asked about, over the form's
+    // own file or any other (after the save dialog's own question about a file that exists).
+    if (!MayWriteOverFileValues(target))
         return false;
 
     // The metadata sheet (while the user keeps metadata) before the container is written: what

@@ -122,7 +122,8 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
     if (!FenrowUsableTarget(target))
         target.clear();
     // The names follow only a save that wrote its file; the answered title goes into it.
-    bool saved = !target.isEmpty() && SaveTargetAllowed(target, m_strOwnFile, this);
+    // Values the file there holds that the form lacks after the designer switch are asked about.
+    bool saved = !target.isEmpty() && SaveTargetAllowed(target, m_strOwnFile, this) && MayWriteOverFileValues(target);
     if (saved) {
         const QString oldDocTitle = m_strDocTitle;
         if (answered)
@@ -137,6 +138,7 @@ bool CKvrEditorDoc::DoSaveFenrow(const QString& path, bool replace)
         m_strOpenedPath = target;
         SetTitle(newTitle);
         m_strOpenedTitle = newTitle;
+        m_bValuesLeftInFile = false; // the file now holds what the form holds
     }
     if (GetFirstPageWindow()) {
         ResetOutlookBar(m_nCurrentPage);

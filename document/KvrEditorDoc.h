@@ -151,10 +151,14 @@ public:
     // is not its own file as it is.
     bool SwitchDropsValues() const;
     // Whether writing the form to path would leave out values the file there holds: the file's
-    // filled pages read, and a control name that holds more values there than in the form (in
-    // the designer, which writes no values, any value) is lost. False when no readable form is
-    // there.
+    // filled pages read, and a value there (a control's, or a piece's of a field chain) whose
+    // place the form leaves at its default is lost; another value in its place is an edit. In the
+    // designer, which writes no values, any value is lost. False when no readable form is there.
     bool SaveDropsFileValues(const QString& path) const;
+    // Before any save writes path, in the designer or after the designer switch left the form's
+    // values in its file: when the save would drop values the file there holds, the question
+    // naming the form ("Nem" the default). True when the save may write.
+    bool MayWriteOverFileValues(const QString& path) const;
     // The form saved as the close question's Mentés saves it: to its own path when that is a
     // ".vyx" file it may write, else under a name the user chooses. False when nothing was written.
     bool SaveToItsFile();

@@ -10,25 +10,30 @@
 
 #include "app/CKvrEditorApp.h"
 #include "app/CMainFrame.h"
+#include "app/CWindowsDlg.h"
 
 #include "config/CConfig.h"
 #include "controls/VyxCtrlEdit.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "document/PageBackgrounds.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "platform/ContainerKey.h"
+#include "platform/HostLink.h"
 #include "platform/NamedMessages.h"
 #include "platform/ZipArchive.h"
 #include "tests/app/DesignerRoadSupport.h"
 #include "tests/app/FormFileWriters.h"
 #include "tests/support/TestSupport.h"
+#include "tests/widgets/FileDialogDriver.h"
 
 #include <QAction>
 #include <QDirIterator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QRegularExpression>
 
@@ -601,4 +606,248 @@ TEST_F(DesignerSwitch, RefusedSwitchLeavesTheFormsAsTheyWere)
     QCoreApplication::processEvents();
     EXPECT_FALSE(doc->IsModified());
     EXPECT_NE(testsupport::ReadAll(path), before);
+}
+
+namespace {
+
+// The older document program as it answers a save: the form's own path kept (an empty answer).
+class CSavingFenrow final : public platform::IHostLink
+{
+public:
+    void FireSaveDoc(QObject*, const QString&) override {}
+    void FireSaveAsDoc(QObject*, const QString&) override {}
+    void FireCloseDoc(QObject*, const QString&) override {}
+    ExchangeResult Exchange(const QString&, const QString&, QString& answer) override
+    {
+        answer.clear();
+        return ExchangeResult::Ok;
+    }
+    bool Request(const QString&, QString*) override { return false; }
+    bool ManagerConnected() const override { return false; }
+    bool ManagerExecute(int, const QString&, QString*) override { return false; }
+};
+
+// The switch's fixture with the forms of the save rows below.
+class DesignerSaveValues : public DesignerSwitch
+{
+protected:
+    // A payment order whose head block holds a boxed number chain of two numeric fields of three
+    // boxes, "Lánc" (it carries the chain's XML name) and "Lánc2", saved with "123" and "456".
+    static void WriteChainForm(const QString& path)
+    {
+        const bool designer = std::exchange(g_bDesignerMode, true);
+        {
+            CKvrEditorDoc doc;
+            doc.m_eFormDocType = kFormPaymentOrder;
+            CDocPageSettings* page = AddA4Page(doc, QStringLiteral("Kérelem"), SampleBackground());
+            formfiles::AddHeadBlock(doc, page);
+            std::vector<CVyxCtrlEdit*> pieces;
+            for (int i = 0; i < 2; ++i) {
+                auto* piece = new CVyxCtrlEdit(nullptr, page, std::uint16_t(doc.GetNextControlID()), -1);
+                piece->m_bNumeric = true;
+                piece->m_eDrawType = kEditDrawStructured;
+                piece->m_eLeadingZeroes = kLzNone;
+                piece->m_nTextLength = 3;
+                piece->m_lf.lfHeight = -16;
+                PlaceOnA4(page, piece, 5000 + 2800 * i, 4500, 2400, 600);
+                pieces.push_back(piece);
+            }
+            pieces[0]->SetName(QStringLiteral("Lánc"));
+            pieces[0]->m_strXmlName = QStringLiteral("Lánc");
+            pieces[0]->m_nXmlTagTabOrder = 1;
+            pieces[1]->SetName(QStringLiteral("Lánc2"));
+            pieces[0]->m_idConnectedNext = pieces[1]->m_ControlId;
+            pieces[1]->m_idConnectedPrev = pieces[0]->m_ControlId;
+            page->LoadNodeStruct(false);
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+        }
+        g_bDesignerMode = false;
+        {
+            CKvrEditorDoc doc;
+            ASSERT_TRUE(doc.OpenDocument(path, false)) << doc.m_strLastError.toStdString();
+            ASSERT_FALSE(doc.m_bLegacy);
+            for (const auto& [name, value] : {std::pair{"Lánc", "123"}, std::pair{"Lánc2", "456"}}) {
+                CVyxCtrl* piece = Named(&doc, QString::fromUtf8(name));
+                ASSERT_NE(piece, nullptr) << name;
+                piece->SetValue(QString::fromUtf8(value));
+            }
+            ASSERT_TRUE(doc.OnSaveDocument(path)) << doc.m_strLastError.toStdString();
+        }
+        g_bDesignerMode = designer;
+    }
+};
+
+} // namespace
+
+// A form whose file holds a boxed number chain filled in both pieces goes through the designer
+// and back (its values let go), and the user types into the chain's second piece only: each save
+// road asks before the file's first piece goes, Nem (the default) leaves the file's chain whole
+// and the window as it was, Igen writes what the form holds. The roads: Mentés, the close question,
+// Összes ablak bezárása, Kilépés, Ablakok > Mentés, and for a form the older document program or
+// the automation host saves, their save and the host's rename onto the form's file.
+TEST_F(DesignerSaveValues, ChainPieceTypedAfterARoundTripAsksBeforeTheFilesPieceGoes)
+{
+    enum Road { kMentes, kCloseQuestion, kCloseAll, kExit, kWindowsSave, kFenrow, kHost, kHostRename };
+    const struct
+    {
+        const char* what;
+        Road road;
+        int answer;
+        QString head, tail; // the file's pieces afterwards
+    } roads[] = {
+        {"Mentés: Nem", kMentes, platform::IDNO, "123", "456"},
+        {"Mentés: Igen", kMentes, platform::IDYES, "", "789"},
+        {"close question's Mentés: Nem", kCloseQuestion, platform::IDNO, "123", "456"},
+        {"Összes ablak bezárása, Mentés: Nem", kCloseAll, platform::IDNO, "123", "456"},
+        {"Kilépés, Mentés: Nem", kExit, platform::IDNO, "123", "456"},
+        {"Ablakok > Mentés: Nem", kWindowsSave, platform::IDNO, "123", "456"},
+        {"the older program's save: Nem", kFenrow, platform::IDNO, "123", "456"},
+        {"the automation host's save: Nem", kHost, platform::IDNO, "123", "456"},
+        {"the automation host's rename onto it: Nem", kHostRename, platform::IDNO, "123", "456"},
+    };
+    CSavingFenrow fenrow;
+    struct LinkBack
+    {
+        platform::IHostLink* previous;
+        ~LinkBack() { platform::SetHostLink(previous); }
+    } linkBack{platform::HostLink()};
+    platform::SetHostLink(&fenrow);
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.what);
+        const QString path = m_folder.Path(QStringLiteral("Lánc.vyx"));
+        WriteChainForm(path);
+        ASSERT_EQ(ValueIn(path, "Lánc"), QStringLiteral("123"));
+        ASSERT_EQ(ValueIn(path, "Lánc2"), QStringLiteral("456"));
+        const QByteArray before = testsupport::ReadAll(path);
+        MakeFrame(true);
+        ASSERT_NE(m_frame->FileOpen(path, {}, 12011), nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_NE(ActiveDoc(), nullptr);
+        const QString title = ActiveDoc()->m_strFullTitle;
+        m_services.ScriptAnswer({kSwitchLetGo, false});
+        SwitchDesigner(*m_frame);
+        ASSERT_TRUE(g_bDesignerMode);
+        SwitchDesigner(*m_frame);
+        ASSERT_FALSE(g_bDesignerMode);
+        CKvrEditorDoc* doc = ActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_TRUE(Named(doc, QStringLiteral("Lánc"))->GetValue().isEmpty()) << "the round trip emptied the chain";
+        if (r.road == kFenrow) {
+            doc->SetDocOrigin(kDocOriginFenrow);
+            doc->m_strOpenedPath = path;
+            doc->m_strOpenedTitle = title;
+        } else if (r.road == kHost || r.road == kHostRename) {
+            doc->SetDocOrigin(kDocOriginHost);
+        }
+        TypeInto("Lánc2", QStringLiteral("789"));
+        ASSERT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
+        ASSERT_TRUE(doc->IsModified());
+
+        m_services.ClearMessageBoxes();
+        if (r.road == kCloseQuestion || r.road == kCloseAll || r.road == kExit) {
+            m_services.ScriptAnswer({kCloseSave, false});
+            m_services.ScriptAnswer({r.answer, false});
+            if (r.road == kCloseQuestion)
+                m_frame->Children().front()->close();
+            else
+                Choose(r.road == kCloseAll ? CMainFrame::kCmdCloseAll : CMainFrame::kCmdAppExit);
+            QCoreApplication::processEvents();
+        } else if (r.road == kWindowsSave) {
+            m_services.ScriptAnswer({r.answer, false});
+            CWindowsDlg dialog(m_frame.get());
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("WindowsList"));
+            ASSERT_NE(list, nullptr);
+            list->selectAll();
+            dialog.OnSave();
+        } else if (r.road == kHostRename) {
+            // The host answers its Mentés másként with the form's own file.
+            m_services.ScriptAnswer({r.answer, false});
+            doc->m_bPendingRename = true;
+            doc->SetFilenameAndTitle(path, title);
+        } else {
+            m_services.ScriptAnswer({r.answer, false});
+            Choose(CMainFrame::kCmdFileSave);
+        }
+        const auto asked = Boxes(SaveOverQuestion(title));
+        ASSERT_EQ(asked.size(), 1u) << "the file's first piece is asked about";
+        EXPECT_EQ(asked.front().defaultButton, platform::IDNO);
+        if (r.answer == platform::IDNO) {
+            EXPECT_EQ(testsupport::ReadAll(path), before) << "Nem writes nothing";
+            ASSERT_EQ(m_frame->Children().size(), 1u) << "Nem keeps the window";
+            EXPECT_EQ(ActiveDoc(), doc);
+            EXPECT_TRUE(doc->IsModified());
+            EXPECT_EQ(Named(doc, QStringLiteral("Lánc2"))->GetValue(), QStringLiteral("789"));
+        }
+        m_services.ClearMessageBoxes();
+        CloseAll();
+        EXPECT_EQ(ValueIn(path, "Lánc"), r.head);
+        EXPECT_EQ(ValueIn(path, "Lánc2"), r.tail);
+    }
+}
+
+// Mentés másként of a form over another file that holds filled values, in the designer (which
+// writes no values) and after a round trip (the form lacks that file's values): once the save
+// dialog's question about the existing file is answered Igen, the values question names the form;
+// Nem (its default) leaves the other file and the window as they were, Igen writes over it.
+TEST_F(DesignerSaveValues, SaveAsOverAnotherFilledFileAsksBeforeItsValuesGo)
+{
+    const FormKind& kind = kKinds[1];
+    const struct
+    {
+        const char* what;
+        bool designer; // else a round trip, a field typed
+        int answer;
+        QString otherSaved; // the other file's saved value afterwards
+    } rows[] = {
+        {"designer: Nem", true, platform::IDNO, "Kiss Anna"},
+        {"designer: Igen", true, platform::IDYES, ""},
+        {"round trip: Nem", false, platform::IDNO, "Kiss Anna"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString own = m_folder.Path(QStringLiteral("Saját.vyx"));
+        const QString other = m_folder.Path(QStringLiteral("Másik.vyx"));
+        WriteFilledForm(own, kind);
+        WriteFilledForm(other, kind);
+        const QByteArray before = testsupport::ReadAll(other);
+        MakeFrame(true);
+        ASSERT_NE(m_frame->FileOpen(own, {}, 12011), nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_NE(ActiveDoc(), nullptr);
+        const QString title = ActiveDoc()->m_strFullTitle;
+        m_services.ScriptAnswer({kSwitchLetGo, false});
+        SwitchDesigner(*m_frame);
+        ASSERT_TRUE(g_bDesignerMode);
+        if (!r.designer) {
+            SwitchDesigner(*m_frame);
+            ASSERT_FALSE(g_bDesignerMode);
+            TypeInto(kind.typed, QStringLiteral("Fő utca"));
+        }
+        CKvrEditorDoc* doc = ActiveDoc();
+        ASSERT_NE(doc, nullptr);
+        const QString path = doc->GetPathName();
+
+        m_services.ClearMessageBoxes();
+        if (!r.designer)
+            m_services.ScriptAnswer({platform::eDocOriginSystem, false}); // "Hová mentse a fájlt?": anywhere
+        m_services.ScriptAnswer({platform::IDYES, false}); // the file exists: replaced
+        m_services.ScriptAnswer({r.answer, false});
+        testsupport::TypeIntoFileDialogs({other});
+        Choose(CMainFrame::kCmdFileSaveAs);
+        QCoreApplication::processEvents();
+        const auto asked = Boxes(SaveOverQuestion(title));
+        ASSERT_EQ(asked.size(), 1u) << "the other file's values are asked about";
+        EXPECT_EQ(asked.front().defaultButton, platform::IDNO);
+        EXPECT_TRUE(asked.front().content.contains(QDir::toNativeSeparators(other))) << "the file is named";
+        if (r.answer == platform::IDNO) {
+            EXPECT_EQ(testsupport::ReadAll(other), before) << "Nem writes nothing";
+            ASSERT_EQ(ActiveDoc(), doc) << "Nem keeps the window";
+            EXPECT_EQ(doc->GetPathName(), path);
+            EXPECT_EQ(doc->m_strFullTitle, title);
+        }
+        m_services.ClearMessageBoxes();
+        CloseAll();
+        EXPECT_EQ(ValueIn(other, kind.saved), r.otherSaved);
+        EXPECT_EQ(ValueIn(own, kind.saved), QStringLiteral("Kiss Anna")) << "the form's own file untouched";
+    }
 }
