@@ -78,12 +78,20 @@ protected:
 // Mégse while qpdf holds each file: Cancelled shortly after, and the process it ran in is gone.
 TEST_F(PdfPrepareProcessTest, MegseEndsTheStageAtOnceAndLeavesNoProcess)
 {
-    const std::pair<const char*, QByteArray> rows[] = {
-        {"10 million integers in an object stream", pdfhostilefiles::TenMillionIntegers()},
-        {"a large file with a wrong startxref", QByteArray()},
+    // Mégse once the progress has reached `after` (the integers: the copy's writing, where qpdf
+    // reads the array; the large file: its repair, at once).
+    struct SRow
+    {
+        const char* name;
+        QByteArray bytes;
+        int after;
+    };
+    const SRow rows[] = {
+        {"10 million integers in an object stream", pdfhostilefiles::TenMillionIntegers(), 40},
+        {"a large file with a wrong startxref", QByteArray(), 0},
     };
     int n = 0;
-    for (const auto& [name, bytes] : rows) {
+    for (const auto& [name, bytes, after] : rows) {
         SCOPED_TRACE(name);
         const CHangGuard guard(name, kRowLimit);
         QString path = folder.Path(u"ellenseges%1.pdf"_s.arg(++n));
@@ -98,16 +106,18 @@ TEST_F(PdfPrepareProcessTest, MegseEndsTheStageAtOnceAndLeavesNoProcess)
         sinceStart.start();
         QElapsedTimer sinceMegse;
         std::atomic<bool> megse = false;
-        // Mégse 300 ms after the stage's process shows (or at 1 s without one).
-        QElapsedTimer sinceSeen;
-        options.cancelled = [&] {
+        // Mégse 300 ms after the progress reached its row's point (or at 5 s).
+        std::atomic<int> reached = -1;
+        options.progress = [&reached](int percent) { reached = std::max(reached.load(), percent); };
+        QElapsedTimer sinceReached;
+        options.cancelled = [&, after = after] {
             if (megse)
                 return true;
             const std::set<pid_t> now = StageProcesses();
             seen.insert(now.begin(), now.end());
-            if (!seen.empty() && !sinceSeen.isValid())
-                sinceSeen.start();
-            if ((sinceSeen.isValid() && sinceSeen.elapsed() > 300) || sinceStart.elapsed() > 1000) {
+            if (reached >= after && !sinceReached.isValid())
+                sinceReached.start();
+            if ((sinceReached.isValid() && sinceReached.elapsed() > 300) || sinceStart.elapsed() > 5000) {
                 megse = true;
                 sinceMegse.start();
             }
@@ -116,8 +126,8 @@ TEST_F(PdfPrepareProcessTest, MegseEndsTheStageAtOnceAndLeavesNoProcess)
         const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
         ASSERT_TRUE(megse);
         EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Cancelled);
-        // Ended at once (a bound far above the tenth of a second it takes; the reading in the
-        // program itself went on for many seconds after Mégse).
+        // Ended at once (a bound far above the tenth of a second it takes; qpdf's reading in the
+        // program itself went on for tens of seconds after Mégse).
         EXPECT_LT(sinceMegse.elapsed(), 5000);
         EXPECT_FALSE(seen.empty());
         for (pid_t pid : seen)
