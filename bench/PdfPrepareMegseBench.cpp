@@ -70,6 +70,7 @@ void BM_PdfPrepareMegseOnHostileFile(benchmark::State& state)
 }
 BENCHMARK(BM_PdfPrepareMegseOnHostileFile)
     ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
     ->Args({1, 1024, 0})
     ->Args({1, 1024, 1})
     ->Unit(benchmark::kMillisecond)
