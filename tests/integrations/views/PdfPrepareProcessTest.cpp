@@ -218,6 +218,35 @@ TEST_F(PdfPrepareProcessTest, TheStageEndsWithItsProgramAndKeepsItsOwnLimit)
     }
 }
 
+// A file qpdf had to repair is copied for the engine in pieces, asking the cancel between them:
+// Mégse once the copy has begun leaves no copy behind.
+TEST_F(PdfPrepareProcessTest, MegseDuringTheEnginesCopyLeavesNoCopy)
+{
+    const CHangGuard guard("the engine's copy", kRowLimit);
+    const QString path = folder.Path(u"javitando.pdf"_s);
+    ASSERT_TRUE(pdfhostilefiles::WriteLargeWithWrongStartxref(path, 96));
+    CDrawablePdf::SOptions options = Options();
+    // qpdf's repair is cut short at once: the engine's road follows, with its copy.
+    options.prepareTimeLimitMs = 500;
+    const QString temp = options.tempFolder;
+    const auto copies = [&temp] {
+        QStringList found;
+        for (const QString& name : QDir(temp).entryList({u"quillon-pdf-*"_s}, QDir::Dirs))
+            if (QFileInfo::exists(temp + u'/' + name + u"/eredeti.pdf"_s))
+                found << temp + u'/' + name + u"/eredeti.pdf"_s;
+        return found;
+    };
+    bool begun = false;
+    options.cancelled = [&] {
+        begun = begun || !copies().isEmpty();
+        return begun;
+    };
+    const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Cancelled);
+    EXPECT_EQ(copies(), QStringList());
+}
+
 // Without the preparation's program the stage runs in the program: an ordinary file shows.
 TEST_F(PdfPrepareProcessTest, AMissingStageProgramLeavesTheStageInTheProgram)
 {
