@@ -23,6 +23,9 @@ inline constexpr char16_t kPageTreeTooDeep[] =
     u"A fájl oldalainak szerkezete hibás (túl mélyen egymásba ágyazott), ezért a program nem nyitja meg.";
 inline constexpr char16_t kTooSlow[] =
     u"A fájl beolvasása nem fejeződött be időben; a fájl hibás, ezért a program nem nyitja meg.";
+// Its reading would take more memory than the budget.
+inline constexpr char16_t kTooMuchMemory[] =
+    u"A fájl beolvasásához túl sok memória kellene; a fájl hibás, ezért a program nem nyitja meg.";
 // The private copy could not be written (%1: the temporary folder).
 inline constexpr char16_t kNoTempSpace[] =
     u"A PDF fájl nem jeleníthető meg, mert az ideiglenes mappába nem írható (megtelt a lemez, vagy nincs joga "

@@ -5,12 +5,17 @@
 
 QString FindEngineProbeProgram(const QString& programFolder)
 {
+    return FindHelperProgram(programFolder, QStringLiteral("quillon-pdfprobe"));
+}
+
+QString FindHelperProgram(const QString& programFolder, const QString& name)
+{
     if (programFolder.isEmpty())
         return QString();
     const QDir folder(programFolder);
     const QString candidates[] = {
-        folder.filePath(QStringLiteral("quillon-pdfprobe")),
-        folder.filePath(QStringLiteral("../libexec/quillon/quillon-pdfprobe")),
+        folder.filePath(name),
+        folder.filePath(QStringLiteral("../libexec/quillon/") + name),
     };
     for (const QString& candidate : candidates) {
         const QFileInfo info(candidate);

@@ -10,3 +10,6 @@
 // in the libexec folder beside the program's bin folder (../libexec/quillon). Empty when neither holds
 // an executable one.
 QString FindEngineProbeProgram(const QString& programFolder);
+
+// The same for any of the program's helper programs (name: e.g. "quillon-pdfprepare").
+QString FindHelperProgram(const QString& programFolder, const QString& name);

@@ -1,6 +1,6 @@
 #include "integrations/views/PdfSafeLoad.h"
 
-#include "integrations/views/PdfAppearances.h"
+#include "integrations/views/PdfPrepareStage.h"
 #include "integrations/views/PdfProbeLocation.h"
 
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -12,21 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFAcroFormDocumentHelper.hh>
-#include <qpdf/QPDFAnnotationObjectHelper.hh>
-#include <qpdf/QPDFFormFieldObjectHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFObjGen.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
-#include <qpdf/FileInputSource.hh>
-#include <qpdf/Pipeline.hh>
 
 #include <QDateTime>
 
@@ -50,20 +38,17 @@
 namespace {
 
 constexpr int kDefaultEngineTimeLimitMs = 10000;
-
-// The page tree could not be taken as it is: it loops, or nests deeper than the limit.
-struct SPageTreeRejected
-{
-    bool loop;
-};
+// The qpdf stage's time limit and memory budget when the caller gives none.
+constexpr int kDefaultStageTimeLimitMs = 30000;
+constexpr qint64 kDefaultStageMemoryMb = 1024;
 
 // The caller cancelled the work.
 struct SCancelled
 {
 };
 
-// The file is under a standard protection of a version qpdf does not know.
-struct SUnknownProtection
+// The qpdf stage did not end within its time limit.
+struct SStageTooSlow
 {
 };
 
@@ -87,310 +72,6 @@ public:
 private:
     const CDrawablePdf::SOptions& m_options;
 };
-
-// The pages of a tree, and the places (from 1) of kids that are not pages qpdf could read.
-struct SPageWalk
-{
-    std::vector<QPDFObjectHandle> pages;
-    std::vector<int> unreadable;
-    bool anyMarks = false;
-};
-
-// Pages repeated for nodes that two parents share, at most (a tree of nodes shared level after
-// level doubles its pages with each level).
-constexpr std::size_t kMaxRepeatedPages = 10000;
-
-// The pages of the tree in order, walked with an explicit stack. A node among its own ancestors (a
-// loop) or deeper than the limit rejects the tree. A node two parents share is walked once; at
-// its later places its pages are repeated, as a reader shows them, within the tree's own page
-// count and a limit (a tree whose nodes are shared level after level would otherwise never end).
-// Kids that are not dictionaries are left out and their places noted. Each page gets the
-// attributes it inherits from its nodes.
-SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& control)
-{
-    using Inherited = std::map<std::string, QPDFObjectHandle>;
-    struct SStep
-    {
-        QPDFObjectHandle node;
-        int depth;
-        std::shared_ptr<const Inherited> inherited;
-        bool leave = false; // the node's kids are done: it is no longer an ancestor
-    };
-    static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
-    SPageWalk walk;
-    std::set<QPDFObjGen> ancestors;
-    // The pages (first and past the last) of each node walked.
-    std::map<QPDFObjGen, std::pair<std::size_t, std::size_t>> walkedNodes;
-    std::set<QPDFObjGen> seenPages;
-    std::size_t repeated = 0;
-    QPDFObjectHandle countValue = root.isDictionary() ? root.getKey("/Count") : QPDFObjectHandle::newNull();
-    const long long announced = countValue.isInteger() ? countValue.getIntValue() : 0;
-    std::vector<SStep> stack;
-    stack.push_back({root, 0, std::make_shared<const Inherited>()});
-    int steps = 0;
-    while (!stack.empty()) {
-        if (++steps % 1024 == 0)
-            control.Check();
-        SStep step = std::move(stack.back());
-        stack.pop_back();
-        QPDFObjectHandle node = step.node;
-        if (step.leave) {
-            ancestors.erase(node.getObjGen());
-            walkedNodes[node.getObjGen()].second = walk.pages.size();
-            continue;
-        }
-        if (!node.isDictionary()) {
-            walk.unreadable.push_back(int(walk.pages.size() + walk.unreadable.size()) + 1);
-            continue;
-        }
-        QPDFObjectHandle kids = node.getKey("/Kids");
-        const bool isNode = kids.isArray() || node.getKey("/Type").isNameAndEquals("/Pages");
-        if (isNode) {
-            if (node.isIndirect()) {
-                if (ancestors.count(node.getObjGen()))
-                    throw SPageTreeRejected{true};
-                const auto walked = walkedNodes.find(node.getObjGen());
-                if (walked != walkedNodes.end()) {
-                    // A node shared with an earlier parent: its pages again.
-                    for (std::size_t i = walked->second.first; i < walked->second.second; ++i) {
-                        if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
-                            break;
-                        walk.pages.push_back(pdf.makeIndirectObject(walk.pages[i].shallowCopy()));
-                        ++repeated;
-                    }
-                    continue;
-                }
-            }
-            if (step.depth > CDrawablePdf::kMaxPageTreeDepth)
-                throw SPageTreeRejected{false};
-            std::shared_ptr<const Inherited> inherited = step.inherited;
-            for (const char* key : kInheritable)
-                if (node.hasKey(key)) {
-                    auto own = std::make_shared<Inherited>(*inherited);
-                    (*own)[key] = node.getKey(key);
-                    inherited = std::move(own);
-                }
-            if (!kids.isArray())
-                continue;
-            if (node.isIndirect()) {
-                ancestors.insert(node.getObjGen());
-                walkedNodes[node.getObjGen()] = {walk.pages.size(), walk.pages.size()};
-                stack.push_back({node, step.depth, inherited, true});
-            }
-            // Pushed last to first, so the first kid comes out first.
-            for (int i = kids.getArrayNItems() - 1; i >= 0; --i)
-                stack.push_back({kids.getArrayItem(i), step.depth + 1, inherited});
-            continue;
-        }
-        QPDFObjectHandle page = node;
-        if (!page.isIndirect())
-            page = pdf.makeIndirectObject(page);
-        else if (!seenPages.insert(page.getObjGen()).second) {
-            // A page listed twice is drawn twice (a copy sharing its contents), within the same
-            // limits as a shared node's pages.
-            if (repeated >= kMaxRepeatedPages || (announced > 0 && walk.pages.size() >= std::size_t(announced)))
-                continue;
-            page = pdf.makeIndirectObject(page.shallowCopy());
-            ++repeated;
-        }
-        for (const auto& [key, value] : *step.inherited)
-            if (!page.hasKey(key))
-                page.replaceKey(key, value);
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        if (page.getKey("/Annots").isArray() && page.getKey("/Annots").getArrayNItems() > 0)
-            walk.anyMarks = true;
-        walk.pages.push_back(page);
-    }
-    return walk;
-}
-
-// A page tree over the pages (each an indirect page dictionary), a few levels of at most 64 kids:
-// the engine finds a page of a balanced tree quickly, while it walks a long flat list of kids for
-// every page it looks up (the view asks each page's size). The root node. The cancel is asked at
-// each node.
-QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages, const CPrepareControl& control)
-{
-    constexpr std::size_t kKidsPerNode = 64;
-    std::vector<std::pair<QPDFObjectHandle, long long>> level; // the nodes and their page counts
-    for (const QPDFObjectHandle& page : pages)
-        level.emplace_back(page, 1);
-    do {
-        std::vector<std::pair<QPDFObjectHandle, long long>> above;
-        for (std::size_t first = 0; first < level.size(); first += kKidsPerNode) {
-            control.Check();
-            QPDFObjectHandle node = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            control.Check();
-            QPDFObjectHandle kids = QPDFObjectHandle::newArray();
-            long long count = 0;
-            for (std::size_t i = first; i < std::min(level.size(), first + kKidsPerNode); ++i) {
-                QPDFObjectHandle kid = level[i].first;
-                kid.replaceKey("/Parent", node);
-                kids.appendItem(kid);
-                count += level[i].second;
-            }
-            node.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-            node.replaceKey("/Kids", kids);
-            node.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
-            above.emplace_back(node, count);
-        }
-        level = std::move(above);
-    } while (level.size() > 1);
-    QPDFObjectHandle root = level.front().first;
-    root.removeKey("/Parent");
-    return root;
-}
-
-// Draws the pages' form fields and annotations into their content, as a PDF reader shows them
-// (what qpdf's own flattening does, in time linear in the marks: its names are counted per page
-// instead of searched for among all names each time, and a page's resources are its own). All is
-// planned before anything changes, so that a drawing stopped by the budget or the time limit
-// leaves the pages as they were. False when it stopped there (the budget's deadline, which the
-// fields' drawing shared, passed; a cancel throws SCancelled).
-bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, const CPrepareControl& control,
-                  const CPdfWorkBudget& budget)
-{
-    struct SPlan
-    {
-        QPDFPageObjectHelper page;
-        std::vector<std::pair<std::string, QPDFObjectHandle>> forms;
-        std::string content;
-        std::vector<QPDFObjectHandle> kept;
-    };
-    const CDrawablePdf::SOptions& options = control.Options();
-    const int markBudget = options.markBudget > 0 ? options.markBudget : CDrawablePdf::kMarkBudget;
-    QPDFAcroFormDocumentHelper forms(pdf);
-    const bool needAppearances = forms.getNeedAppearances();
-    std::vector<SPlan> plans;
-    int marks = 0;
-    for (std::size_t p = 0; p < pageObjects.size(); ++p) {
-        QPDFObjectHandle pageObject = pageObjects[p];
-        QPDFObjectHandle annotsArray = pageObject.getKey("/Annots");
-        if (!annotsArray.isArray() || annotsArray.getArrayNItems() == 0)
-            continue;
-        control.Check();
-        if (budget.Expired())
-            return false;
-        control.Progress(10 + int(30 * p / pageObjects.size()));
-        SPlan plan{QPDFPageObjectHelper(pageObject), {}, {}, {}};
-        QPDFObjectHandle rotateValue = pageObject.getKey("/Rotate");
-        const int rotate = rotateValue.isInteger() ? rotateValue.getIntValueAsInt() : 0;
-        // The names the page's resources hold already, read once.
-        QPDFObjectHandle resources = pageObject.getKey("/Resources");
-        const std::set<std::string> taken =
-            resources.isDictionary() ? resources.getResourceNames() : std::set<std::string>();
-        int next = 1;
-        for (QPDFAnnotationObjectHelper mark : plan.page.getAnnotations()) {
-            if (++marks > markBudget)
-                return false;
-            if (marks % 64 == 0) {
-                control.Check();
-                if (budget.Expired())
-                    return false;
-            }
-            QPDFObjectHandle appearance = mark.getAppearanceStream("/N");
-            const bool widget = mark.getSubtype() == "/Widget";
-            // Fields that ask for new appearances keep their marks (no drawing would be true).
-            const bool draw = !(needAppearances && widget);
-            if (draw && appearance.isStream()) {
-                if (widget) {
-                    // The field's default resources (its fonts) reach its appearance.
-                    QPDFObjectHandle appearanceResources = appearance.getDict().getKey("/Resources");
-                    if (appearanceResources.isIndirect()) {
-                        appearance.getDict().replaceKey("/Resources", appearanceResources.shallowCopy());
-                        appearanceResources = appearance.getDict().getKey("/Resources");
-                    }
-                    if (!appearanceResources.isDictionary()) {
-                        appearanceResources = QPDFObjectHandle::newDictionary();
-                        appearance.getDict().replaceKey("/Resources", appearanceResources);
-                    }
-                    QPDFObjectHandle defaults = forms.getFieldForAnnotation(mark).getDefaultResources();
-                    if (defaults.isDictionary())
-                        appearanceResources.mergeResources(defaults);
-                }
-                std::string name;
-                do
-                    name = "/QFx" + std::to_string(next++);
-                while (taken.count(name));
-                const std::string drawn =
-                    mark.getPageContentForAppearance(name, rotate, 0, an_invisible | an_hidden);
-                if (drawn.empty()) {
-                    --next;
-                    continue;
-                }
-                plan.forms.emplace_back(name, appearance);
-                plan.content += drawn;
-            } else if (draw && !mark.getAppearanceDictionary().isNull()) {
-                // An appearance dictionary without a normal appearance: nothing to draw, dropped
-                // as a reader would not show it either.
-            } else {
-                plan.kept.push_back(mark.getObjectHandle());
-            }
-        }
-        plans.push_back(std::move(plan));
-    }
-    for (SPlan& plan : plans) {
-        QPDFObjectHandle page = plan.page.getObjectHandle();
-        if (!plan.content.empty()) {
-            // The page's own resources and forms (pages may share them), with the marks' forms.
-            QPDFObjectHandle resources = page.getKey("/Resources");
-            resources = resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
-            QPDFObjectHandle xobjects = resources.getKey("/XObject");
-            xobjects = xobjects.isDictionary() ? xobjects.shallowCopy() : QPDFObjectHandle::newDictionary();
-            for (const auto& [name, form] : plan.forms)
-                xobjects.replaceKey(name, form);
-            resources.replaceKey("/XObject", xobjects);
-            page.replaceKey("/Resources", resources);
-            plan.page.addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
-            plan.page.addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n" + plan.content), false);
-        }
-        if (plan.kept.empty())
-            page.removeKey("/Annots");
-        else
-            page.replaceKey("/Annots", QPDFObjectHandle::newArray(plan.kept));
-    }
-    if (!needAppearances)
-        pdf.getRoot().removeKey("/AcroForm");
-    return true;
-}
-
-// The copy's output: a file of the private folder whose every write is checked (a full disk, a
-// file size limit). qpdf calls it from destructors too, so it never throws: after a failed write
-// or a cancel it takes no more, and the writer's caller asks afterwards.
-class CCopyOutput final : public Pipeline
-{
-public:
-    CCopyOutput(FILE* file, const CDrawablePdf::SOptions& options)
-        : Pipeline("private PDF copy", nullptr), m_file(file), m_options(options)
-    {
-    }
-    void write(unsigned char const* data, size_t length) override
-    {
-        if (m_error != 0 || m_cancelled)
-            return;
-        if (++m_writes % 256 == 0 && m_options.cancelled && m_options.cancelled()) {
-            m_cancelled = true;
-            return;
-        }
-        if (length > 0 && std::fwrite(data, 1, length, m_file) != length)
-            m_error = errno ? errno : EIO;
-    }
-    void finish() override
-    {
-        if (m_error == 0 && !m_cancelled && (std::fflush(m_file) != 0 || std::ferror(m_file)))
-            m_error = errno ? errno : EIO;
-    }
-    // The error of a failed write (0: none), and whether the caller cancelled meanwhile.
-    int Error() const { return m_error; }
-    bool Cancelled() const { return m_cancelled; }
-
-private:
-    FILE* m_file;
-    const CDrawablePdf::SOptions& m_options;
-    int m_error = 0;
-    bool m_cancelled = false;
-    unsigned m_writes = 0;
-};
-
 // What the engine said of a file in its separate process.
 struct SEngineAnswer
 {
@@ -481,22 +162,177 @@ SEngineAnswer AskEngine(const QString& path, const QString& password, const CPre
     return answer;
 }
 
-// A standard protection of a version neither reader knows (the engine and qpdf take versions 1–5,
-// revisions 2–6): asking for its password again would never open it.
-bool UnknownStandardProtection(QPDF& pdf)
+// How the qpdf stage's process ended.
+struct SStageRun
 {
-    try {
-        QPDFObjectHandle encrypt = pdf.getTrailer().getKey("/Encrypt");
-        if (!encrypt.isDictionary() || !encrypt.getKey("/Filter").isNameAndEquals("/Standard"))
-            return false;
-        QPDFObjectHandle v = encrypt.getKey("/V");
-        QPDFObjectHandle r = encrypt.getKey("/R");
-        const long long version = v.isInteger() ? v.getIntValue() : 0;
-        const long long revision = r.isInteger() ? r.getIntValue() : -1;
-        return version < 0 || version > 5 || version == 3 || revision < 2 || revision > 6;
-    } catch (const std::exception&) {
-        return false;
+    enum class EEnd
+    {
+        Answered,     // answer holds what the stage found
+        TimedOut,     // stopped at the time limit
+        TooMuchMemory,// stopped past the memory budget
+        Missing,      // the program is not installed (or could not be started)
+        NoAnswer      // it ended without an answer (a crash, its own time limit)
+    };
+    EEnd end = EEnd::NoAnswer;
+    pdfstage::SAnswer answer;
+};
+
+// The qpdf stage's program: the one given, else the one installed with the program.
+QString StageProgram(const CDrawablePdf::SOptions& options)
+{
+    if (!options.prepareProgram.isEmpty())
+        return options.prepareProgram;
+    return FindHelperProgram(QCoreApplication::applicationDirPath(), QStringLiteral("quillon-pdfprepare"));
+}
+
+// The resident memory of the process pid in bytes (0 when it cannot be read).
+qint64 ResidentBytes(qint64 pid)
+{
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> words = statm.readAll().split(' ');
+    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+// Runs the qpdf stage in its own process on source (inheritedFd: the descriptor source names, which
+// the process inherits; -1 when source is a path), writing the copy to drawPath. The process is
+// killed at once when the caller cancels (SCancelled is thrown then), when the time limit passes or
+// when its memory passes the budget.
+SStageRun RunStageProcess(const QString& source, int inheritedFd, const QString& password, const QString& drawPath,
+                          const CPrepareControl& control)
+{
+    SStageRun run;
+    const CDrawablePdf::SOptions& options = control.Options();
+    const QString program = StageProgram(options);
+    if (program.isEmpty()) {
+        run.end = SStageRun::EEnd::Missing;
+        return run;
     }
+    const int limit = options.prepareTimeLimitMs > 0 ? options.prepareTimeLimitMs : kDefaultStageTimeLimitMs;
+    const qint64 budget =
+        (options.prepareMemoryMb > 0 ? options.prepareMemoryMb : kDefaultStageMemoryMb) * 1024 * 1024;
+    QProcess stage;
+    stage.setProgram(program);
+    // The process keeps the limit too (a little later than this side, which names the case), and
+    // ends with this program.
+    stage.setArguments({source, drawPath, QString::number(qint64(limit) + 1000), QString::number(::getpid()),
+                        QString::number(std::max(0, options.markBudget)),
+                        QString::number(std::max(0, options.markTimeLimitMs))});
+    if (inheritedFd >= 0)
+        stage.setChildProcessModifier([inheritedFd] {
+            // The user's file as this program opened it, in the child only.
+            const int flags = ::fcntl(inheritedFd, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(inheritedFd, F_SETFD, flags & ~FD_CLOEXEC);
+        });
+    stage.setProcessChannelMode(QProcess::SeparateChannels);
+    stage.setStandardErrorFile(QProcess::nullDevice());
+    stage.start();
+    if (!stage.waitForStarted(5000)) {
+        TracePrint(u"PDF preparation program did not start: %s", program);
+        run.end = stage.error() == QProcess::FailedToStart ? SStageRun::EEnd::Missing : SStageRun::EEnd::NoAnswer;
+        return run;
+    }
+    // The password on its standard input, not on its command line.
+    stage.write(password.toUtf8());
+    stage.closeWriteChannel();
+    const qint64 pid = stage.processId();
+    QDeadlineTimer deadline(limit);
+    const bool onWindowThread = QCoreApplication::instance() &&
+                                QThread::currentThread() == QCoreApplication::instance()->thread();
+    const auto stop = [&stage] {
+        stage.kill();
+        stage.waitForFinished(5000);
+    };
+    bool answered = false;
+    const auto readLines = [&] {
+        while (stage.canReadLine()) {
+            const QByteArray line = stage.readLine().trimmed();
+            if (line.startsWith("progress "))
+                control.Progress(std::clamp(line.mid(9).toInt(), 0, 99));
+            else if (pdfstage::ReadAnswer(line, run.answer))
+                answered = true;
+        }
+    };
+    while (!stage.waitForFinished(onWindowThread ? 30 : 50)) {
+        if (stage.state() == QProcess::NotRunning)
+            break;
+        readLines();
+        try {
+            control.Check();
+        } catch (const SCancelled&) {
+            stop();
+            throw;
+        }
+        if (deadline.hasExpired()) {
+            TracePrint(u"PDF preparation did not finish in time: %s", source);
+            stop();
+            run.end = SStageRun::EEnd::TimedOut;
+            return run;
+        }
+        if (ResidentBytes(pid) > budget) {
+            TracePrint(u"PDF preparation took more memory than its budget: %s", source);
+            stop();
+            run.end = SStageRun::EEnd::TooMuchMemory;
+            return run;
+        }
+        if (onWindowThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    readLines();
+    if (!answered && stage.bytesAvailable() > 0 && pdfstage::ReadAnswer(stage.readAll(), run.answer))
+        answered = true;
+    run.end = answered ? SStageRun::EEnd::Answered : SStageRun::EEnd::NoAnswer;
+    if (!answered)
+        TracePrint(u"PDF preparation program gave no answer for %s (exit %d)", source, stage.exitCode());
+    return run;
+}
+
+// Copies the file at source to copy in pieces, asking the cancel between them (SCancelled, the
+// piece written so far removed), after checking that the folder has room for it. False when the
+// copy could not be written whole (nothing of it is left then).
+bool CopyInPieces(const QString& source, const QString& copy, const CPrepareControl& control)
+{
+    QFile in(source);
+    QFile out(copy);
+    const auto fail = [&](const char* what) {
+        TracePrint(u"PDF copy for the engine not written: %s (%S)", copy, QByteArray(what));
+        out.close();
+        QFile::remove(copy);
+        return false;
+    };
+    if (!in.open(QIODevice::ReadOnly))
+        return fail("source not readable");
+    const QStorageInfo storage(QFileInfo(copy).absolutePath());
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < in.size())
+        return fail("no room");
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail("not created");
+    constexpr qint64 kPiece = 1 << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        try {
+            control.Check();
+        } catch (const SCancelled&) {
+            out.close();
+            QFile::remove(copy);
+            throw;
+        }
+        const qint64 read = in.read(piece.data(), kPiece);
+        if (read < 0)
+            return fail("read failed");
+        if (read == 0)
+            break;
+        if (out.write(piece.constData(), read) != read)
+            return fail("write failed");
+    }
+    if (!out.flush())
+        return fail("write failed");
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return fail("close failed");
+    return true;
 }
 
 } // namespace
@@ -567,69 +403,6 @@ std::vector<QByteArray> PrivateFolderNames(int dir)
 
 } // namespace
 
-namespace {
-
-// The file qpdf reads, asking the caller's cancel at every read: the reading of a hostile file
-// (an xref stream inflating to a gigabyte, thousands of objects resolved) is made of reads, and a
-// cancel ends it at the next one. The cancel passes through qpdf as an exception of no standard
-// type, which qpdf does not take for damage.
-class CCancellableInput final : public FileInputSource
-{
-public:
-    CCancellableInput(const QByteArray& name, std::function<bool()> cancelled)
-        : FileInputSource(name.constData()), m_cancelled(std::move(cancelled))
-    {
-    }
-    size_t read(char* buffer, size_t length) override
-    {
-        Check();
-        return FileInputSource::read(buffer, length);
-    }
-    qpdf_offset_t findAndSkipNextEOL() override
-    {
-        Check();
-        return FileInputSource::findAndSkipNextEOL();
-    }
-
-private:
-    void Check() const
-    {
-        if (m_cancelled && m_cancelled())
-            throw SCancelled();
-    }
-    std::function<bool()> m_cancelled;
-};
-
-void ProcessFile(QPDF& pdf, const QByteArray& name, const char* password, const std::function<bool()>& cancelled)
-{
-    if (cancelled)
-        pdf.processInputSource(std::make_shared<CCancellableInput>(name, cancelled), password);
-    else
-        pdf.processFile(name.constData(), password);
-}
-
-} // namespace
-
-std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password,
-                                          const std::function<bool()>& cancelled)
-{
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray utf8 = password.toUtf8();
-    auto pdf = QPDF::create();
-    pdf->setSuppressWarnings(true);
-    try {
-        ProcessFile(*pdf, name, utf8.constData(), cancelled);
-        return pdf;
-    } catch (const QPDFExc& e) {
-        const QByteArray latin1 = password.toLatin1();
-        if (e.getErrorCode() != qpdf_e_password || latin1 == utf8 || QString::fromLatin1(latin1) != password)
-            throw;
-        pdf = QPDF::create();
-        pdf->setSuppressWarnings(true);
-        ProcessFile(*pdf, name, latin1.constData(), cancelled);
-        return pdf;
-    }
-}
 
 void CDrawablePdf::AddRemark(CDrawablePdf& drawable, const QString& remark)
 {
@@ -812,12 +585,9 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         if (result->m_engineCopy.isEmpty()) {
             const QString copy = result->m_folder->filePath(QStringLiteral("eredeti.pdf"));
             QFile::remove(copy);
-            if (!QFile::copy(source, copy)) {
-                // The file was readable a moment ago: the copy could not be written.
-                TracePrint(u"PDF copy for the engine not written: %s", copy);
-                QFile::remove(copy);
+            // The file was readable a moment ago: a copy not written whole is a full disk.
+            if (!CopyInPieces(source, copy, control))
                 return EEngine::NoSpace;
-            }
             result->m_engineCopy = copy;
         }
         const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, control);
@@ -865,129 +635,83 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     };
 
     bool unknownProtection = false;
+    bool stageTooSlow = false;
     try {
         control.Progress(0);
         if (result->m_qpdfCannotRead)
             return engineResult(tryEngine());
         // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
-        std::shared_ptr<QPDF> pdf;
-        try {
-            pdf = OpenPdfWithPassword(source, password, options.cancelled);
-        } catch (const QPDFExc& e) {
-            if (e.getErrorCode() != qpdf_e_password)
-                throw;
-            auto probe = QPDF::create();
-            probe->setSuppressWarnings(true);
-            try {
-                probe->processFile(QFile::encodeName(source).constData(), "");
-            } catch (const std::exception&) {
-            }
-            if (UnknownStandardProtection(*probe))
-                throw SUnknownProtection();
-            return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
+        // It runs in a process of its own, killed on a cancel, at the time limit or past the memory
+        // budget; where that program is missing, here (polling the cancel as it goes).
+        const QString drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
+        SStageRun run = RunStageProcess(source, result->m_original ? result->m_original->handle() : -1, password,
+                                        drawPath, control);
+        if (run.end == SStageRun::EEnd::Missing) {
+            TracePrint(u"PDF preparation program missing: the preparation runs in the program");
+            pdfstage::SOptions stageOptions;
+            stageOptions.cancelled = options.cancelled;
+            stageOptions.progress = options.progress;
+            stageOptions.markBudget = options.markBudget;
+            stageOptions.markTimeLimitMs = options.markTimeLimitMs;
+            run.answer = pdfstage::Run(source, password, drawPath, stageOptions);
+            run.end = SStageRun::EEnd::Answered;
         }
-        if (UnknownStandardProtection(*pdf))
-            throw SUnknownProtection();
-        // The cancel is asked between every two steps, as each may take long on a hostile file.
         control.Check();
-        QPDFObjectHandle root = pdf->getRoot();
-        control.Check();
-        SPageWalk walk = CollectPages(*pdf, root.getKey("/Pages"), control);
-        control.Progress(10);
+        if (run.end == SStageRun::EEnd::TooMuchMemory)
+            return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
+        if (run.end == SStageRun::EEnd::TimedOut)
+            throw SStageTooSlow();
+        if (run.end == SStageRun::EEnd::NoAnswer)
+            throw std::runtime_error("the preparation program gave no answer");
+        using EOutcome = pdfstage::SAnswer::EOutcome;
+        const pdfstage::SAnswer& stage = run.answer;
+        switch (stage.outcome) {
+        case EOutcome::Cancelled:
+            throw SCancelled();
+        case EOutcome::NeedsPassword:
+            return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
+        case EOutcome::Loops:
+        case EOutcome::TooDeep:
+            return finish(EStatus::Rejected,
+                          QString::fromUtf16(stage.outcome == EOutcome::Loops ? kLoopReason : kTooDeepReason));
+        case EOutcome::NoSpace:
+            return noSpace();
+        case EOutcome::UnknownProtection:
+            TracePrint(u"qpdf does not know the protection of %s", path);
+            unknownProtection = true;
+            throw std::runtime_error("unknown protection");
+        case EOutcome::CannotRead:
+            unknownProtection = stage.unknownProtection;
+            throw std::runtime_error("qpdf cannot read the file");
+        case EOutcome::Ready:
+            break;
+        }
         // Pages qpdf could not read (objects it took for null), or a file qpdf had to repair (its
         // repair may take another catalogue than the engine's): the engine may read more. Its
         // reading is shown when it has more pages; else qpdf's pages are, and the user is told
         // which could not be read.
-        if (walk.pages.empty() || !walk.unreadable.empty() || pdf->anyWarnings()) {
-            TracePrint(u"qpdf read %d pages of %s, %d not", int(walk.pages.size()), path, int(walk.unreadable.size()));
+        if (stage.askEngine) {
+            TracePrint(u"qpdf read %d pages of %s, %d not", stage.pages, path, int(stage.unreadable.size()));
             const EEngine engine = tryEngine();
-            if (engine == EEngine::Shown && enginePages > int(walk.pages.size())) {
-                if (walk.anyMarks)
+            if (engine == EEngine::Shown && enginePages > stage.pages) {
+                if (stage.anyMarks)
                     AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
                 return engineResult(engine);
             }
-            if (walk.pages.empty())
+            if (stage.pages == 0)
                 return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
-            if (!walk.unreadable.empty())
-                NotePagesNotShown(*result, walk.unreadable, false);
+            if (!stage.unreadable.empty())
+                NotePagesNotShown(*result, stage.unreadable, false);
         }
-        const std::vector<QPDFObjectHandle>& pages = walk.pages;
-        root.replaceKey("/Pages", BuildPageTree(*pdf, pages, control));
-        control.Check();
-        // The engine draws no form fields and no annotations: their appearances become page
-        // content (fields whose drawing is missing or does not show their value get one first),
-        // within the budget and one time limit that the fields' drawing and the flattening share.
-        if (walk.anyMarks) {
-            const CPdfWorkBudget budget(options.cancelled, options.markTimeLimitMs > 0
-                                                               ? options.markTimeLimitMs
-                                                               : CDrawablePdf::kMarkTimeLimitMs);
-            bool allDrawn = true;
-            try {
-                const SFieldAppearanceCounts made = MakeFieldAppearances(*pdf, budget);
-                control.Check();
-                allDrawn = !made.stopped;
-            } catch (const std::exception& e) {
-                TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
-            }
-            if (!allDrawn || !FlattenMarks(*pdf, pages, control, budget)) {
-                TracePrint(u"PDF marks not drawn (too many or too slow): %s", path);
-                AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
-            }
-            control.Check();
-        }
-        control.Progress(40);
-        result->m_drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
-        const QByteArray target = QFile::encodeName(result->m_drawPath);
-        FILE* file = std::fopen(target.constData(), "wbe");
-        if (!file) {
-            TracePrint(u"PDF copy not written: %s (%S)", result->m_drawPath, QByteArray(std::strerror(errno)));
-            return noSpace();
-        }
-        std::unique_ptr<FILE, int (*)(FILE*)> closer(file, &std::fclose);
-        CCopyOutput output(file, options);
-        {
-            QPDFWriter writer(*pdf);
-            writer.setOutputPipeline(&output);
-            // Streams as they are (no decoding and compressing again). The protection is kept,
-            // except where the file opens without a password: anyone may read it, and the engine
-            // cannot decrypt every protection qpdf can (e.g. an RC4 key said to be 256 bits
-            // long), so the copy in the private folder goes without it.
-            writer.setStreamDataMode(qpdf_s_preserve);
-            if (password.isEmpty() && pdf->isEncrypted())
-                writer.setPreserveEncryption(false);
-            writer.registerProgressReporter(std::make_shared<QPDFWriter::FunctionProgressReporter>(
-                [&control](int percent) { control.Progress(40 + percent * 59 / 100); }));
-            writer.write();
-        }
-        if (output.Cancelled())
-            throw SCancelled();
-        control.Check();
-        // A write the disk cut short shows at the latest when the file is closed.
-        if (output.Error() != 0 || std::fclose(closer.release()) != 0) {
-            const int error = output.Error() ? output.Error() : errno;
-            TracePrint(u"PDF copy not written whole: %s (%S)", result->m_drawPath, QByteArray(std::strerror(error)));
-            closer.reset();
-            QFile::remove(result->m_drawPath);
-            return noSpace();
-        }
+        if (stage.marksNotDrawn)
+            AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
+        result->m_drawPath = drawPath;
         return finish(EStatus::Ready);
     } catch (const SCancelled&) {
         return finish(EStatus::Cancelled);
-    } catch (const SPageTreeRejected& rejected) {
-        TracePrint(u"PDF page tree loops or nests too deep: %s", path);
-        return finish(EStatus::Rejected, QString::fromUtf16(rejected.loop ? kLoopReason : kTooDeepReason));
-    } catch (const SUnknownProtection&) {
-        TracePrint(u"qpdf does not know the protection of %s", path);
-        unknownProtection = true;
-    } catch (const QPDFExc& e) {
-        TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
-        auto probe = QPDF::create();
-        probe->setSuppressWarnings(true);
-        try {
-            probe->processFile(QFile::encodeName(source).constData(), "");
-        } catch (const std::exception&) {
-        }
-        unknownProtection = UnknownStandardProtection(*probe);
+    } catch (const SStageTooSlow&) {
+        TracePrint(u"qpdf did not read %s in time", path);
+        stageTooSlow = true;
     } catch (const std::exception& e) {
         TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
     }
@@ -997,6 +721,10 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     result->m_pagesNotShown.clear();
     try {
         const EEngine engine = tryEngine();
+        // qpdf did not finish in time: the engine's reading is shown if it has one; else the file
+        // is refused as too slow.
+        if (stageTooSlow && engine != EEngine::Shown && engine != EEngine::NeedsPassword && engine != EEngine::NoSpace)
+            return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
         // A protection neither reader opens: the engine would only ask for a password again and
         // again.
         if (unknownProtection && engine != EEngine::Shown && engine != EEngine::NoSpace && engine != EEngine::TimedOut)

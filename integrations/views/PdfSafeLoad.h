@@ -12,6 +12,8 @@
 // load ended with its pages. The user's file is only read. The work can be cancelled and reports
 // its progress, so that a caller may run it on a worker while its window answers.
 
+#include "integrations/views/PdfPrepareStage.h"
+
 #include "core/PdfTexts.h"
 
 #include <QPdfDocument>
@@ -22,16 +24,7 @@
 #include <vector>
 
 class QFile;
-class QPDF;
 class QTemporaryDir;
-
-// Opens the PDF at path with qpdf and password (empty: none). Older encryptions take the password's
-// bytes as they are: where its UTF-8 bytes fail, its Latin-1 bytes are tried too, as PDF readers
-// do. Throws what qpdf throws (QPDFExc, std::exception); never null. cancelled (may be empty) is
-// asked at every read of the file, now and when qpdf reads more of it later; once it says yes, the
-// read throws an exception of the preparation's own (no standard one).
-std::shared_ptr<QPDF> OpenPdfWithPassword(const QString& path, const QString& password,
-                                          const std::function<bool()>& cancelled = {});
 
 class CDrawablePdf
 {
@@ -51,16 +44,17 @@ public:
 
     // Deepest page tree taken: the engine's own limit (real files nest a few levels; the engine
     // shows a few hundred, and hangs on some trees thousands deep).
-    static constexpr int kMaxPageTreeDepth = 1024;
+    static constexpr int kMaxPageTreeDepth = pdfstage::kMaxPageTreeDepth;
     // Form fields and annotations drawn into the copy at most (a mark listed on a page listed n
     // times counts n times), and the time their drawing may take (the fields' drawing and their
     // flattening together); past either the pages are drawn without them.
-    static constexpr int kMarkBudget = 200000;
-    static constexpr int kMarkTimeLimitMs = 5000;
+    static constexpr int kMarkBudget = pdfstage::kMarkBudget;
+    static constexpr int kMarkTimeLimitMs = pdfstage::kMarkTimeLimitMs;
     static constexpr const char16_t* kRejected = pdftext::kNotOpened;
     static constexpr const char16_t* kLoopReason = pdftext::kPageTreeLoops;
     static constexpr const char16_t* kTooDeepReason = pdftext::kPageTreeTooDeep;
     static constexpr const char16_t* kTooSlowReason = pdftext::kTooSlow;
+    static constexpr const char16_t* kTooMuchMemoryReason = pdftext::kTooMuchMemory;
 
     // What a caller passes in; the defaults serve the program.
     struct SOptions
@@ -79,6 +73,14 @@ public:
         // drawing, fields and flattening together (0: kMarkTimeLimitMs).
         int markBudget = 0;
         int markTimeLimitMs = 0;
+        // The qpdf stage (reading the file, its pages and marks, writing the copy) runs in a program
+        // of its own (empty: the program's own, quillon-pdfprepare; where none is installed, it runs
+        // in this process), killed at once on a cancel, after this long (0: 30 s; the engine is
+        // tried then, and the file is refused as too slow where it fails too) and past this much
+        // resident memory (0: 1024 MB; the file is refused, kTooMuchMemoryReason).
+        QString prepareProgram;
+        int prepareTimeLimitMs = 0;
+        qint64 prepareMemoryMb = 0;
         // The result of an earlier try on the same file (e.g. with a wrong password): its private
         // folder and what it learnt are taken over instead of made again.
         std::shared_ptr<const CDrawablePdf> previous;

@@ -1,0 +1,263 @@
+// The qpdf stage of preparing a PDF in its own process (quillon-pdfprepare): on files whose reading
+// qpdf cannot stop from inside (a 20 KB file holding 10 million integers in an object stream, a
+// large file with a wrong startxref that qpdf rebuilds), Mégse ends the preparation at once, the
+// time limit refuses the file as too slow, the memory budget refuses it with its own words, and in
+// every case the process is gone; it also ends with the program that started it.
+
+#include "integrations/views/PdfSafeLoad.h"
+#include "tests/integrations/views/PdfHostileFiles.h"
+#include "tests/integrations/views/PdfTestFiles.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <atomic>
+#include <csignal>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace pdftestfiles;
+
+// The processes of the preparation's program that this test program started.
+std::set<pid_t> StageProcesses()
+{
+    std::set<pid_t> found;
+    const QString own = QString::number(::getpid());
+    for (const QString& entry : QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        const QByteArray stat = testsupport::ReadAll(u"/proc/%1/stat"_s.arg(entry));
+        const qsizetype open = stat.indexOf('(');
+        const qsizetype close = stat.lastIndexOf(')');
+        if (open < 0 || close < 0 || stat.mid(open + 1, close - open - 1) != "quillon-pdfprep")
+            continue;
+        const QList<QByteArray> rest = stat.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1] == own.toLatin1())
+            found.insert(pid);
+    }
+    return found;
+}
+
+bool Gone(pid_t pid)
+{
+    const QByteArray stat = testsupport::ReadAll(u"/proc/%1/stat"_s.arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || close + 2 >= stat.size() || stat[close + 2] == 'Z' || stat[close + 2] == 'X';
+}
+
+class PdfPrepareProcessTest : public ::testing::Test
+{
+protected:
+    testsupport::CTempFolder folder;
+    // Options that never let the engine's road decide: its program is missing.
+    CDrawablePdf::SOptions Options()
+    {
+        CDrawablePdf::SOptions options;
+        options.tempFolder = folder.Path(u"tmp"_s);
+        QDir().mkpath(options.tempFolder);
+        options.engineProbe = folder.Path(u"nincs/quillon-pdfprobe"_s);
+        return options;
+    }
+};
+
+// Mégse while qpdf holds each file: Cancelled shortly after, and the process it ran in is gone.
+TEST_F(PdfPrepareProcessTest, MegseEndsTheStageAtOnceAndLeavesNoProcess)
+{
+    // Mégse once the progress has reached `after` (the integers: the copy's writing, where qpdf
+    // reads the array; the large file: its repair, at once).
+    struct SRow
+    {
+        const char* name;
+        QByteArray bytes;
+        int after;
+    };
+    const SRow rows[] = {
+        {"10 million integers in an object stream", pdfhostilefiles::TenMillionIntegers(), 40},
+        {"a large file with a wrong startxref", QByteArray(), 0},
+    };
+    int n = 0;
+    for (const auto& [name, bytes, after] : rows) {
+        SCOPED_TRACE(name);
+        const CHangGuard guard(name, kRowLimit);
+        QString path = folder.Path(u"ellenseges%1.pdf"_s.arg(++n));
+        if (bytes.isEmpty())
+            ASSERT_TRUE(pdfhostilefiles::WriteLargeWithWrongStartxref(path, 96));
+        else
+            path = folder.Write(u"ellenseges%1.pdf"_s.arg(n), bytes);
+        CDrawablePdf::SOptions options = Options();
+        options.prepareMemoryMb = 1 << 20; // only the cancel ends it
+        std::set<pid_t> seen;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QElapsedTimer sinceMegse;
+        std::atomic<bool> megse = false;
+        // Mégse 300 ms after the progress reached its row's point (or at 5 s).
+        std::atomic<int> reached = -1;
+        options.progress = [&reached](int percent) { reached = std::max(reached.load(), percent); };
+        QElapsedTimer sinceReached;
+        options.cancelled = [&, after = after] {
+            if (megse)
+                return true;
+            const std::set<pid_t> now = StageProcesses();
+            seen.insert(now.begin(), now.end());
+            if (reached >= after && !sinceReached.isValid())
+                sinceReached.start();
+            if ((sinceReached.isValid() && sinceReached.elapsed() > 300) || sinceStart.elapsed() > 5000) {
+                megse = true;
+                sinceMegse.start();
+            }
+            return megse.load();
+        };
+        const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+        ASSERT_TRUE(megse);
+        EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Cancelled);
+        // Ended at once (a bound far above the tenth of a second it takes; qpdf's reading in the
+        // program itself went on for tens of seconds after Mégse).
+        EXPECT_LT(sinceMegse.elapsed(), 5000);
+        EXPECT_FALSE(seen.empty());
+        for (pid_t pid : seen)
+            EXPECT_TRUE(Gone(pid)) << pid;
+    }
+}
+
+// The time limit and the memory budget, each past on the integers' file: refused with its reason,
+// the process gone.
+TEST_F(PdfPrepareProcessTest, TheTimeLimitAndTheMemoryBudgetRefuseTheFile)
+{
+    const QString path = folder.Write(u"egeszek.pdf"_s, pdfhostilefiles::TenMillionIntegers());
+    struct SRow
+    {
+        const char* name;
+        int timeLimitMs;
+        qint64 memoryMb;
+        const char16_t* reason;
+    };
+    const SRow rows[] = {
+        {"the time limit", 1000, 1 << 20, CDrawablePdf::kTooSlowReason},
+        {"the memory budget", 600000, 300, CDrawablePdf::kTooMuchMemoryReason},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CHangGuard guard(row.name, kRowLimit);
+        CDrawablePdf::SOptions options = Options();
+        options.prepareTimeLimitMs = row.timeLimitMs;
+        options.prepareMemoryMb = row.memoryMb;
+        std::set<pid_t> seen;
+        options.cancelled = [&] {
+            const std::set<pid_t> now = StageProcesses();
+            seen.insert(now.begin(), now.end());
+            return false;
+        };
+        const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+        EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Rejected);
+        EXPECT_EQ(drawable->Reason(), QString::fromUtf16(row.reason));
+        EXPECT_FALSE(seen.empty());
+        for (pid_t pid : seen)
+            EXPECT_TRUE(Gone(pid)) << pid;
+    }
+}
+
+// The preparation's program ends with the program that started it, and keeps its own time limit.
+TEST_F(PdfPrepareProcessTest, TheStageEndsWithItsProgramAndKeepsItsOwnLimit)
+{
+    const CHangGuard guard("the stage's program", kRowLimit);
+    const QString stage = QCoreApplication::applicationDirPath() + u"/quillon-pdfprepare"_s;
+    ASSERT_TRUE(QFileInfo(stage).isExecutable());
+    const QString path = folder.Write(u"egeszek.pdf"_s, pdfhostilefiles::TenMillionIntegers());
+    const QString copy = folder.Path(u"masolat.pdf"_s);
+    {
+        SCOPED_TRACE("its own limit");
+        QProcess alone;
+        alone.start(stage, {path, copy, u"300"_s, QString::number(QCoreApplication::applicationPid()), u"0"_s, u"0"_s});
+        ASSERT_TRUE(alone.waitForStarted());
+        alone.closeWriteChannel();
+        const bool ended = alone.waitForFinished(30000);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(alone.exitStatus(), QProcess::CrashExit);
+        if (!ended)
+            alone.kill();
+        alone.waitForFinished();
+    }
+    {
+        SCOPED_TRACE("its program killed while it reads");
+        const QString pidFile = folder.Path(u"stage.pid"_s);
+        // The program: a shell that starts the stage as the program does (its own pid given, the
+        // password on its input), then is killed while the stage reads the file.
+        QProcess program;
+        program.start(u"sh"_s, {u"-c"_s, u"\"$0\" \"$1\" \"$2\" 600000 $$ 0 0 < /dev/null & echo $! > \"$3\"; wait"_s,
+                                stage, path, copy, pidFile});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return !testsupport::ReadAll(pidFile).trimmed().isEmpty(); }));
+        const pid_t pid = pid_t(testsupport::ReadAll(pidFile).trimmed().toInt());
+        ASSERT_GT(pid, 0);
+        // Reading: past its start (its memory grows with the integers).
+        ASSERT_TRUE(testsupport::ProcessEventsUntil([&] {
+            const QList<QByteArray> statm = testsupport::ReadAll(u"/proc/%1/statm"_s.arg(pid)).split(' ');
+            return statm.size() > 1 && statm[1].toLongLong() * ::sysconf(_SC_PAGESIZE) > (200ll << 20);
+        }));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        program.waitForFinished();
+        EXPECT_TRUE(testsupport::ProcessEventsUntil([&] { return Gone(pid); }));
+        if (!Gone(pid))
+            ::kill(pid, SIGKILL);
+    }
+}
+
+// A file qpdf had to repair is copied for the engine in pieces, asking the cancel between them:
+// Mégse once the copy has begun leaves no copy behind.
+TEST_F(PdfPrepareProcessTest, MegseDuringTheEnginesCopyLeavesNoCopy)
+{
+    const CHangGuard guard("the engine's copy", kRowLimit);
+    const QString path = folder.Path(u"javitando.pdf"_s);
+    ASSERT_TRUE(pdfhostilefiles::WriteLargeWithWrongStartxref(path, 96));
+    CDrawablePdf::SOptions options = Options();
+    // qpdf's repair is cut short at once: the engine's road follows, with its copy.
+    options.prepareTimeLimitMs = 500;
+    const QString temp = options.tempFolder;
+    const auto copies = [&temp] {
+        QStringList found;
+        for (const QString& name : QDir(temp).entryList({u"quillon-pdf-*"_s}, QDir::Dirs))
+            if (QFileInfo::exists(temp + u'/' + name + u"/eredeti.pdf"_s))
+                found << temp + u'/' + name + u"/eredeti.pdf"_s;
+        return found;
+    };
+    bool begun = false;
+    options.cancelled = [&] {
+        begun = begun || !copies().isEmpty();
+        return begun;
+    };
+    const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+    EXPECT_TRUE(begun);
+    EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Cancelled);
+    EXPECT_EQ(copies(), QStringList());
+}
+
+// Without the preparation's program the stage runs in the program: an ordinary file shows.
+TEST_F(PdfPrepareProcessTest, AMissingStageProgramLeavesTheStageInTheProgram)
+{
+    const QString path = folder.Write(u"egy.pdf"_s, MakePdf(OnePage("3 0 R")));
+    CDrawablePdf::SOptions options = Options();
+    options.prepareProgram = folder.Path(u"nincs/quillon-pdfprepare"_s);
+    const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+    ASSERT_EQ(drawable->Status(), CDrawablePdf::EStatus::Ready);
+    QPdfDocument document;
+    EXPECT_EQ(drawable->Load(document), QPdfDocument::Error::None);
+    EXPECT_EQ(document.pageCount(), 1);
+}
+
+} // namespace
