@@ -5,6 +5,7 @@
 
 #include "integrations/views/CAdobeReaderView.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/PdfFolderSweep.h"
 #include "integrations/views/PdfSafeLoad.h"
 
 #include "app/MainFrameWord.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +35,9 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -371,5 +376,49 @@ void BM_PdfDesignerBackgroundWindowWait(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first open of a program beside range(0) folders another user planted in the temporary
+// folder under the private folders' names (links, and folders open to others): the
+// program's sweep starts on a thread of its own, as at the program's first Prepare, and the open
+// does not wait for it. prepare_ms: the first open; sweep_ms: the sweep's own time (it stops at
+// its budget, pdffolders::kSweepBudgetMs); sweep_whole: whether it reached every entry.
+void BM_PdfFirstOpenBesidePlantedFolders(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    const QString temp = folder.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temp);
+    const QByteArray tempName = QFile::encodeName(temp);
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        const QByteArray name = tempName + "/quillon-pdf-idegen" + QByteArray::number(i);
+        // A folder costs the sweep one fstatat, a link only a look at its type; a folder is slow to
+        // remove again on some disks, so a quarter are folders.
+        if ((i % 4 == 0 ? ::mkdir(name.constData(), 0755) : ::symlink("/", name.constData())) != 0) {
+            state.SkipWithError("folders not planted");
+            return;
+        }
+    }
+    const QString path = WriteBenchFile(folder, QStringLiteral("egy.pdf"), ManyPages(1));
+    double prepareMs = 0;
+    double sweepMs = 0;
+    bool whole = true;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        pdffolders::CFolderSweep sweep(temp, pdffolders::SSweepOptions());
+        CDrawablePdf::SOptions options;
+        options.tempFolder = temp;
+        const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+        prepareMs = std::max(prepareMs, double(timer.nsecsElapsed()) / 1e6);
+        if (drawable->Status() != CDrawablePdf::EStatus::Ready)
+            state.SkipWithError("not drawable");
+        whole = sweep.Wait().whole && whole;
+        sweepMs = std::max(sweepMs, double(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["prepare_ms"] = prepareMs;
+    state.counters["sweep_ms"] = sweepMs;
+    state.counters["sweep_whole"] = whole ? 1 : 0;
+}
+BENCHMARK(BM_PdfFirstOpenBesidePlantedFolders)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 
 } // namespace

@@ -731,6 +731,11 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         QPDFWriter writer(out);
         writer.setOutputMemory();
         writer.setMinimumPDFVersion(source->getPDFVersion());
+        // The printed file asks for the same password as the file shown, with the same rights. The
+        // copy has a protection only where the file needs a password (one that opens without a
+        // password is copied without it), so such a file prints to an open file as before.
+        if (source->isEncrypted())
+            writer.copyEncryptionParameters(*source);
         writer.registerProgressReporter(std::make_shared<CPdfWriteProgress>(
             [this, count](int percentage) { m_done = count + count * percentage / 100; }, *this));
         writer.write();
@@ -792,6 +797,21 @@ EPagePicture PagePicture(QPdfDocument& pdf, const std::vector<int>& notShown, in
     return EPagePicture::Drawn;
 }
 
+// Loads the drawable copy into pdf, a document of the calling thread (the view's own belongs to
+// the window's thread): the copy the view shows, its form fields and annotations drawn as there.
+// False, with the reason in error, when it cannot be loaded (a job that prepared its own copy and
+// failed says why, e.g. a full temporary folder).
+bool LoadOwnDocument(const std::shared_ptr<const CDrawablePdf>& drawable, const QString& sourcePath,
+                     QPdfDocument& pdf, QString& error)
+{
+    if (drawable && drawable->Load(pdf) == QPdfDocument::Error::None && pdf.pageCount() > 0)
+        return true;
+    error = drawable && drawable->Status() != CDrawablePdf::EStatus::Ready && !drawable->Reason().isEmpty()
+                ? drawable->Reason()
+                : QString::fromUtf16(pdftext::kUnreadableAt).arg(sourcePath);
+    return false;
+}
+
 } // namespace
 
 CPdfPrintJob::SSheet CPdfPrintJob::SheetOf(QPrinter& printer)
@@ -811,13 +831,9 @@ bool CPdfPrintJob::MakePreviewPages(const SSheet& sheet, const std::vector<int>&
     const std::shared_ptr<const CDrawablePdf> drawable = Drawable();
     if (Cancelled())
         return false;
-    // A document of this thread (the view's own belongs to the window's thread) over the copy the
-    // view shows: form fields and annotations drawn as there.
     QPdfDocument pdf;
-    if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
-        error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
+    if (!LoadOwnDocument(drawable, m_sourcePath, pdf, error))
         return false;
-    }
     const std::vector<int> notShown = drawable->UnreadablePages();
     const CKeepFreedMemory keepFreed;
     std::vector<int> leftOut;
@@ -872,16 +888,12 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     // Half the progress makes the pictures, half hands them to the printer.
     m_total = 2 * count;
     m_done = 0;
-    // A document of this thread (the view's own belongs to the window's thread) over the drawable
-    // copy: form fields and annotations drawn as a reader shows them.
     const std::shared_ptr<const CDrawablePdf> drawable = Drawable();
     if (Cancelled())
         return false;
     QPdfDocument pdf;
-    if (drawable->Load(pdf) != QPdfDocument::Error::None || pdf.pageCount() <= 0) {
-        error = QString::fromUtf16(pdftext::kUnreadableAt).arg(m_sourcePath);
+    if (!LoadOwnDocument(drawable, m_sourcePath, pdf, error))
         return false;
-    }
     const std::vector<int> notShown = drawable->UnreadablePages();
     const bool gray = printer.colorMode() == QPrinter::GrayScale;
     const CKeepFreedMemory keepFreed;

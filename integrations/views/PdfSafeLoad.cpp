@@ -1,5 +1,6 @@
 #include "integrations/views/PdfSafeLoad.h"
 
+#include "integrations/views/PdfFolderSweep.h"
 #include "integrations/views/PdfPrepareStage.h"
 #include "integrations/views/PdfProbeLocation.h"
 
@@ -351,57 +352,9 @@ QString CDrawablePdf::PagesUnreadableText(const std::vector<int>& pages)
     return QString::fromUtf16(pdftext::kPagesUnreadable).arg(list);
 }
 
-namespace {
-
-// The private folders' names in the temporary folder, and the lock file in each that its program
-// holds while it runs.
-const QString kFolderPrefix = QStringLiteral("quillon-pdf-");
-const QString kLockName = QStringLiteral(".zar");
-
-// Makes and takes the lock of a folder just made (kept open, not inherited by child processes): a
-// file descriptor, or -1. The file is made anew, never opened through a link.
-int LockNewFolder(const QString& folder)
-{
-    const QByteArray name = QFile::encodeName(folder + u'/' + kLockName);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Whether st is of a folder this user made for a private copy: a folder of this user, which no
-// one else can enter (0700).
-bool IsOwnPrivateFolder(const struct stat& st)
-{
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07777) == 0700;
-}
-
-// The names of the private folders in the folder open at dir.
-std::vector<QByteArray> PrivateFolderNames(int dir)
-{
-    std::vector<QByteArray> names;
-    const int copy = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
-    DIR* listing = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!listing) {
-        if (copy >= 0)
-            ::close(copy);
-        return names;
-    }
-    const QByteArray prefix = QFile::encodeName(kFolderPrefix);
-    while (const dirent* entry = ::readdir(listing)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith(prefix))
-            names.push_back(name);
-    }
-    ::closedir(listing);
-    return names;
-}
-
-} // namespace
+// The private folders, their lock and their sweep have their own file.
+using pdffolders::kFolderPrefix;
+using pdffolders::LockNewFolder;
 
 
 void CDrawablePdf::AddRemark(CDrawablePdf& drawable, const QString& remark)
@@ -452,51 +405,6 @@ QPdfDocument::Error CDrawablePdf::Load(QPdfDocument& document) const
     return document.load(ReadPath());
 }
 
-// The shared temporary folder may hold folders of other users under the same names: only this
-// user's own private folders (0700, reached without a link) are looked at, their lock opened
-// without following a link, and each is emptied through descriptors (EmptyFolderAt), so
-// that a link put anywhere in it is removed as a link and never followed.
-int CDrawablePdf::RemoveCopiesOfEndedPrograms(const QString& folder)
-{
-    const QString tempPath = folder.isEmpty() ? QDir::tempPath() : folder;
-    const int temp = ::open(QFile::encodeName(tempPath).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (temp < 0)
-        return 0;
-    int removed = 0;
-    for (const QByteArray& name : PrivateFolderNames(temp)) {
-        const int dir = ::openat(temp, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st {};
-        if (dir < 0 || ::fstat(dir, &st) != 0 || !IsOwnPrivateFolder(st)) {
-            if (dir >= 0)
-                ::close(dir);
-            TracePrint(u"PDF folder not this user's own, left alone: %S", name);
-            continue;
-        }
-        bool ended = false;
-        const int lock = ::openat(dir, QFile::encodeName(kLockName).constData(),
-                                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (lock >= 0) {
-            // The lock is free once its program ended, however it ended.
-            struct stat lockStat {};
-            ended = ::fstat(lock, &lockStat) == 0 && S_ISREG(lockStat.st_mode) && lockStat.st_uid == ::geteuid() &&
-                    ::flock(lock, LOCK_EX | LOCK_NB) == 0;
-        } else if (errno == ENOENT) {
-            // A folder without a lock: its program ended before taking one (or came before
-            // locks). One just made is left to its program.
-            ended = QDateTime::fromSecsSinceEpoch(st.st_mtime).secsTo(QDateTime::currentDateTime()) > 600;
-        }
-        if (ended && EmptyFolderAt(dir) == 0 && ::unlinkat(temp, name.constData(), AT_REMOVEDIR) == 0)
-            ++removed;
-        if (lock >= 0)
-            ::close(lock);
-        ::close(dir);
-    }
-    ::close(temp);
-    if (removed > 0)
-        TracePrint(u"PDF copies of ended programs removed: %d", removed);
-    return removed;
-}
-
 std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, const QString& password)
 {
     return Prepare(path, password, SOptions());
@@ -535,8 +443,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return unreadable();
-    static std::once_flag swept;
-    std::call_once(swept, [] { RemoveCopiesOfEndedPrograms(); });
+    pdffolders::StartProgramSweep();
 
     // The private folder: an earlier try's, or a new one locked as its program's.
     const CDrawablePdf* previous = options.previous.get();

@@ -128,8 +128,9 @@ public:
     static QString PagesUnreadableText(const std::vector<int>& pages);
 
     // Removes the private copies in folder (empty: the system's temporary folder) that a program
-    // no longer running left (ended by a signal or a crash); a running program's copies stay. The
-    // first Prepare of a program does it once. Returns how many were removed.
+    // no longer running left (ended by a signal or a crash); a running program's copies stay, in
+    // the caller's thread, whole. A program's first Prepare starts it on a thread of its own
+    // (PdfFolderSweep.h), which no Prepare waits for. Returns how many were removed.
     static int RemoveCopiesOfEndedPrograms(const QString& folder = QString());
 
 private:

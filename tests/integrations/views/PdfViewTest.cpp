@@ -35,6 +35,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,11 +44,13 @@
 #include <QTimer>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -538,8 +541,8 @@ protected:
     }
     // Runs Fájl > Nyomtatás as a user of a machine without printers: the dialog's PDF entry, a file
     // name, the pages ("" every page, "2-3" a range, "." the current page), OK. The text of each
-    // page of the file written, or "<nincs fájl>".
-    QStringList PrintToPdf(const QString& name, const QString& pages = {})
+    // page of the file written (read with password, empty for none), or "<nincs fájl>".
+    QStringList PrintToPdf(const QString& name, const QString& pages = {}, const QString& password = {})
     {
         const QString pdfPath = folder.Path(name);
         AnswerNextModal<QPrintDialog>([this, pdfPath, pages](QPrintDialog& dialog) {
@@ -578,12 +581,51 @@ protected:
         if (!QFile::exists(pdfPath))
             return {QStringLiteral("<nincs fájl>")};
         QPdfDocument pdf;
+        pdf.setPassword(password);
         if (pdf.load(pdfPath) != QPdfDocument::Error::None)
             return {QStringLiteral("<hibás fájl>")};
         QStringList texts;
         for (int i = 0; i < pdf.pageCount(); ++i)
             texts << pdf.getAllText(i).text().simplified();
         return texts;
+    }
+    // The text of a printed file's pages read without a password.
+    QStringList PrintedText(const QString& name)
+    {
+        QPdfDocument pdf;
+        if (pdf.load(folder.Path(name)) != QPdfDocument::Error::None)
+            return {QStringLiteral("<hibás fájl>")};
+        QStringList texts;
+        for (int i = 0; i < pdf.pageCount(); ++i)
+            texts << pdf.getAllText(i).text().simplified();
+        return texts;
+    }
+    // qpdf's error opening the file with the password's bytes (qpdf_e_success: it opens).
+    static qpdf_error_code_e QpdfPasswordError(const QString& path, const QByteArray& password)
+    {
+        try {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            pdf.processFile(QFile::encodeName(path).constData(), password.constData());
+            return qpdf_e_success;
+        } catch (const QPDFExc& e) {
+            return e.getErrorCode();
+        }
+    }
+    // What poppler reads in the file given the user password (none when empty), its words on one
+    // line; none when it cannot open it.
+    static std::optional<QString> PopplerText(const QString& path, const QString& password)
+    {
+        QProcess pdftotext;
+        QStringList arguments{u"-enc"_s, u"UTF-8"_s};
+        if (!password.isEmpty())
+            arguments << u"-upw"_s << password;
+        pdftotext.start(u"pdftotext"_s, arguments << path << u"-"_s);
+        if (!pdftotext.waitForFinished(60000) || pdftotext.exitStatus() != QProcess::NormalExit)
+            ADD_FAILURE() << "pdftotext (poppler-utils) did not run";
+        if (pdftotext.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
     }
     // Sends the key to the widget that has the keyboard focus after a click on the pages.
     static void PressOnPages(Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -753,8 +795,25 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
         EXPECT_FALSE(view->ShowsNotice());
         ASSERT_EQ(view->PdfDocument()->pageCount(), 3);
         EXPECT_EQ(view->PdfDocument()->getAllText(1).text().simplified(), QStringLiteral("2. oldal"));
-        EXPECT_EQ(PrintToPdf(QStringLiteral("vedett%1-nyomtatva.pdf").arg(n), u"2-3"_s),
-                  (QStringList{u"2. oldal"_s, u"3. oldal"_s}));
+        // The printed file asks for the same password, in this program, in qpdf and in poppler.
+        const QString printed = QStringLiteral("vedett%1-nyomtatva.pdf").arg(n);
+        const QString password = QString::fromUtf8(c.password);
+        EXPECT_EQ(PrintToPdf(printed, u"2-3"_s, password), (QStringList{u"2. oldal"_s, u"3. oldal"_s}));
+        EXPECT_EQ(PrintedText(printed), (QStringList{u"<hibás fájl>"_s}));
+        EXPECT_EQ(QpdfPasswordError(folder.Path(printed), QByteArray()), qpdf_e_password);
+        const QByteArray bytes = c.latin1 ? password.toLatin1() : password.toUtf8();
+        EXPECT_EQ(QpdfPasswordError(folder.Path(printed), bytes), qpdf_e_success);
+        EXPECT_EQ(PopplerText(folder.Path(printed), QString()), std::nullopt);
+        // poppler is given the password as typed (its arguments are UTF-8).
+        if (!c.latin1)
+            EXPECT_EQ(PopplerText(folder.Path(printed), password), u"2. oldal 3. oldal"_s);
+    }
+    {
+        SCOPED_TRACE("a protection whose password is empty");
+        const QString open = Protect(plain, folder.Path(QStringLiteral("ures-jelszo.pdf")), QString(), 6);
+        ASSERT_NE(Open(open), nullptr);
+        EXPECT_EQ(PrintToPdf(u"ures-jelszo-nyomtatva.pdf"_s, u"2-3"_s), (QStringList{u"2. oldal"_s, u"3. oldal"_s}));
+        EXPECT_EQ(PopplerText(folder.Path(u"ures-jelszo-nyomtatva.pdf"_s), QString()), u"2. oldal 3. oldal"_s);
     }
     EXPECT_TRUE(services.MessageBoxes().empty());
 
