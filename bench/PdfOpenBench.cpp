@@ -370,6 +370,6 @@ void BM_PdfDesignerBackgroundWindowWait(benchmark::State& state)
     state.counters["kept_mb"] = double(keptKb) / 1024;
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(90)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
