@@ -15,45 +15,31 @@
 #include <QFileInfo>
 #include <QPdfDocument>
 #include <QPdfSelection>
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace {
 
+// The drawable pages of a prepared PDF: the pages of its copy the engine can draw, in order. Pages
+// left out of the copy and pages standing in it undrawable are the file's pages not among them.
 class CAppPdfPages final : public IPdfPages
 {
 public:
-    int PageCount() const override { return m_document.pageCount(); }
-    QSizeF PagePointSize(int page) const override { return m_document.pagePointSize(page); }
+    int PageCount() const override { return int(m_shown.size()); }
+    QSizeF PagePointSize(int page) const override { return m_document.pagePointSize(CopyPage(page)); }
     double FirstTextTop(int page) const override
     {
-        const QPdfSelection text = m_document.getAllText(page);
+        const QPdfSelection text = m_document.getAllText(CopyPage(page));
         return text.isValid() && !text.text().trimmed().isEmpty() ? text.boundingRectangle().top() : -1;
     }
-    QImage Render(int page, const QSize& pixels) const override { return m_document.render(page, pixels); }
+    QImage Render(int page, const QSize& pixels) const override
+    {
+        return m_document.render(CopyPage(page), pixels);
+    }
     // Pages of the file left out and form fields not drawn, as the PDF view names them.
     QString Remark() const override { return m_drawable ? m_drawable->Remark() : QString(); }
-    // Read back from the remark's line on the pages that could not be read ("A PDF fájl 2. és 5.
-    // oldala nem olvasható…"); a list cut short names its first pages only.
-    std::vector<int> UnreadablePages() const override
-    {
-        std::vector<int> pages;
-        const QString text = QString::fromUtf16(pdftext::kPagesUnreadable);
-        const qsizetype at = text.indexOf(u"%1");
-        const QString before = text.left(at);
-        const QString after = text.mid(at + 2);
-        static const QRegularExpression number(QStringLiteral("(\\d+)\\."));
-        for (const QString& line : Remark().split(u'\n')) {
-            if (!line.startsWith(before) || !line.endsWith(after))
-                continue;
-            const QString list = line.mid(before.size(), line.size() - before.size() - after.size());
-            for (auto match = number.globalMatch(list); match.hasNext();)
-                pages.push_back(match.next().captured(1).toInt());
-        }
-        std::sort(pages.begin(), pages.end());
-        return pages;
-    }
+    QString PagesNotShownRemark() const override { return m_drawable ? m_drawable->PagesNotShown() : QString(); }
+    std::vector<int> UnreadablePages() const override { return m_notShown; }
 
     // False with the reason when the file's pages cannot be drawn; false with no reason when the
     // user stopped the preparation.
@@ -78,8 +64,10 @@ public:
             return false;
         }
         if (m_drawable->Status() == CDrawablePdf::EStatus::Ready &&
-            m_drawable->Load(m_document) == QPdfDocument::Error::None && m_document.pageCount() > 0)
+            m_drawable->Load(m_document) == QPdfDocument::Error::None && m_document.pageCount() > 0) {
+            MapPages();
             return true;
+        }
         error = m_drawable->Status() == CDrawablePdf::EStatus::Ready || m_drawable->Reason().isEmpty()
                     ? QString::fromUtf16(pdftext::kUnreadableAt).arg(path)
                     : m_drawable->Reason();
@@ -87,10 +75,39 @@ public:
     }
 
 private:
+    int CopyPage(int page) const { return page >= 0 && page < PageCount() ? m_shown[size_t(page)] : -1; }
+
+    // The copy's pages the engine draws, and the file's pages (from 1) not among them: the copy holds
+    // the file's pages but those left out, in order.
+    void MapPages()
+    {
+        const std::vector<int> leftOut = m_drawable->PagesLeftOut();
+        std::vector<bool> undrawable(size_t(m_document.pageCount()), false);
+        for (int page : m_drawable->UnreadablePages())
+            if (page >= 0 && page < int(undrawable.size()))
+                undrawable[size_t(page)] = true;
+        m_notShown = leftOut;
+        m_shown.clear();
+        int filePage = 1;
+        auto skipped = leftOut.begin();
+        for (int page = 0; page < m_document.pageCount(); ++page, ++filePage) {
+            for (; skipped != leftOut.end() && *skipped <= filePage; ++skipped)
+                if (*skipped == filePage)
+                    ++filePage;
+            if (undrawable[size_t(page)])
+                m_notShown.push_back(filePage);
+            else
+                m_shown.push_back(page);
+        }
+        std::sort(m_notShown.begin(), m_notShown.end());
+    }
+
     // The drawable copy, kept while its pages are read.
     std::shared_ptr<const CDrawablePdf> m_drawable;
     // QPdfDocument's readers are not const; the pages are only read.
     mutable QPdfDocument m_document;
+    std::vector<int> m_shown;
+    std::vector<int> m_notShown;
 };
 
 } // namespace

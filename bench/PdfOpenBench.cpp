@@ -375,7 +375,7 @@ void BM_PdfDesignerBackgroundWindowWait(benchmark::State& state)
     state.counters["kept_mb"] = double(keptKb) / 1024;
     state.counters["pages"] = pages;
 }
-BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PdfDesignerBackgroundWindowWait)->Arg(90)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The first open of a program beside range(0) folders another user planted in the temporary
 // folder under the private folders' names (links, and folders open to others): the

@@ -31,6 +31,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -235,6 +240,78 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
     return !cancelled();
 }
 
+// A PDF's pages being drawn on a worker, shared by the worker and the window's thread: the worker
+// owns the reader and writes its result here; the window takes it only when the drawing ended
+// before Mégse.
+struct CPdfDrawing
+{
+    std::shared_ptr<IPdfPages> pdf;
+    int first = 0;
+    int last = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> percent{0};
+    std::mutex mutex;
+    std::condition_variable change;
+    bool ended = false;
+    bool read = false;
+    std::vector<CImportedPage> pages;
+    CImportFailure failure;
+};
+
+// Workers the window may stop waiting for: each ends on its own and is joined by a later start or
+// at the program's end, so that none still runs when the program's statics go.
+class CLeftWorkers
+{
+public:
+    static CLeftWorkers& Instance()
+    {
+        static CLeftWorkers workers;
+        return workers;
+    }
+    void Start(std::function<void()> work)
+    {
+        const std::lock_guard lock(m_mutex);
+        JoinEnded();
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        m_workers.push_back({std::thread([work = std::move(work), ended]() mutable {
+                                 try {
+                                     work();
+                                 } catch (...) {
+                                     TracePrint(u"Page background drawing failed on its worker");
+                                 }
+                                 // What the work held goes on this thread, before the join.
+                                 work = nullptr;
+                                 *ended = true;
+                             }),
+                             ended});
+    }
+    ~CLeftWorkers()
+    {
+        for (auto& worker : m_workers)
+            worker.thread.join();
+    }
+
+private:
+    struct CWorker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    void JoinEnded()
+    {
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
+            if (!*it->ended) {
+                ++it;
+                continue;
+            }
+            it->thread.join();
+            it = m_workers.erase(it);
+        }
+    }
+    std::mutex m_mutex;
+    std::vector<CWorker> m_workers;
+};
+
 // The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted). The file is
 // prepared behind the PDF view's progress window and its pages drawn on a worker behind one of
 // their own, so that the window answers and "Mégse" stops either (nothing changes, nothing is
@@ -280,28 +357,56 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
             return false;
         }
     }
-    const int first = drawnPage >= 0 ? drawnPage : 0;
-    const int last = drawnPage >= 0 ? drawnPage : count - 1;
-    std::atomic<bool> stop{false};
-    std::atomic<int> percent{0};
-    bool read = false;
+    // The drawing owns what it uses: on Mégse the window returns at once, and a page still being
+    // drawn (the engine cannot be stopped inside a page) ends on its own, its pictures dropped.
+    auto drawing = std::make_shared<CPdfDrawing>();
+    drawing->pdf = std::move(pdf);
+    drawing->first = drawnPage >= 0 ? drawnPage : 0;
+    drawing->last = drawnPage >= 0 ? drawnPage : count - 1;
+    CLeftWorkers::Instance().Start([drawing] {
+        std::vector<CImportedPage> drawn;
+        CImportFailure why;
+        const bool read =
+            ImportPdfPages(*drawing->pdf, drawing->first, drawing->last, drawing->stop, drawing->percent, drawn, why);
+        const std::lock_guard lock(drawing->mutex);
+        drawing->read = read;
+        drawing->pages = std::move(drawn);
+        drawing->failure = std::move(why);
+        drawing->ended = true;
+        drawing->change.notify_all();
+    });
     QWidget* owner = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
     RunAnswering(
-        owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"), percent,
-        [&stop] { stop = true; }, [&] { read = ImportPdfPages(*pdf, first, last, stop, percent, pages, failure); });
+        owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"),
+        drawing->percent,
+        [drawing] {
+            const std::lock_guard lock(drawing->mutex);
+            drawing->stop = true;
+            drawing->change.notify_all();
+        },
+        [drawing] {
+            std::unique_lock lock(drawing->mutex);
+            drawing->change.wait(lock, [&] { return drawing->ended || drawing->stop; });
+        });
+    const std::lock_guard lock(drawing->mutex);
     // Mégse pressed as the work ended counts as well: the template stays as it was.
-    if (stop) {
-        read = false;
+    if (drawing->stop) {
         failure = {{}, {}, true};
+        return false;
     }
-    if (!read) {
-        pages.clear();
+    if (!drawing->read) {
+        failure = drawing->failure;
         if (failure.text.isEmpty() && !failure.cancelled)
             failure = {QString::fromUtf16(pdftext::kUnreadable), {}};
         return false;
     }
-    // The one page taken is the one chosen: the pages left out elsewhere in the file do not matter.
-    remark = onlyPage >= 0 && !pdf->UnreadablePages().empty() ? QString() : pdf->Remark();
+    pages = std::move(drawing->pages);
+    // The one page taken is the one chosen: the pages left out elsewhere in the file do not matter,
+    // the rest of the remark (form fields not drawn) does.
+    QStringList lines = drawing->pdf->Remark().split(u'\n', Qt::SkipEmptyParts);
+    if (onlyPage >= 0)
+        lines.removeAll(drawing->pdf->PagesNotShownRemark());
+    remark = lines.join(u'\n');
     return true;
 }
 

@@ -15,7 +15,9 @@
 #include <vector>
 
 // An opened PDF, read page by page (indexes from 0). Its pages are read on a worker thread while the
-// window answers: one call at a time, the object used by no other thread meanwhile.
+// window answers: one call at a time, the object used by no other thread meanwhile. The worker
+// owns it: after "Mégse" the window no longer waits, and the object goes when the page being drawn
+// is done, on the worker's thread.
 class IPdfPages
 {
 public:
@@ -31,6 +33,8 @@ public:
     // A Hungarian note on what the pages lack (pages of the file that could not be read and are
     // not among them, form fields not drawn); empty when they lack nothing.
     virtual QString Remark() const { return {}; }
+    // The line of Remark() that names the file's pages not among these (empty when none).
+    virtual QString PagesNotShownRemark() const { return {}; }
     // The file's pages (from 1, in order) that could not be read and are not among these pages.
     virtual std::vector<int> UnreadablePages() const { return {}; }
 };

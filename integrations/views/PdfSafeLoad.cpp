@@ -366,6 +366,7 @@ void CDrawablePdf::NotePagesNotShown(CDrawablePdf& drawable, const std::vector<i
 {
     drawable.m_pagesNotShown = PagesUnreadableText(pages);
     drawable.m_unreadablePages.clear();
+    drawable.m_pagesLeftOut = inCopy ? std::vector<int>() : pages;
     if (inCopy)
         for (int page : pages)
             drawable.m_unreadablePages.push_back(page - 1);

@@ -121,6 +121,10 @@ public:
     // The pages (from 0) of the drawable copy that the engine cannot draw (they stand in it, and
     // the remark names them); empty when none.
     std::vector<int> UnreadablePages() const { return m_unreadablePages; }
+    // The file's pages (from 1, in order) left out of the drawable copy because they cannot be read
+    // (the copy's pages are the file's others, in order); empty when none. A later road that drops
+    // the remark's words on pages drops these with them.
+    std::vector<int> PagesLeftOut() const { return m_pagesNotShown.isEmpty() ? std::vector<int>() : m_pagesLeftOut; }
     // The remark's words on pages that cannot be read (left out of the copy, or standing in it
     // undrawable); empty when there are none.
     QString PagesNotShown() const { return m_pagesNotShown; }
@@ -157,5 +161,6 @@ private:
     // The drawable copy, open while this lives.
     std::shared_ptr<QFile> m_drawFile;
     std::vector<int> m_unreadablePages;
+    std::vector<int> m_pagesLeftOut;
     QString m_pagesNotShown;
 };

@@ -28,6 +28,8 @@
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -115,40 +117,53 @@ TEST_F(PdfOpenRoadTest, MegseWhileAPdfOpensClosesItsTab)
     EXPECT_TRUE(services.MessageBoxes().empty());
 }
 
-// What a test sees of the pages the program's PDF reader draws: how many drawings were asked for;
-// hold keeps each drawing waiting until released (bounded), refuse makes each one fail.
+// What a test sees of the pages the program's PDF reader draws: how many drawings were asked for
+// and how many ended, how many readers live; hold keeps each drawing waiting until released (at
+// most holdMs), refuse makes each one fail. Shared with the readers, which may outlive a test's
+// wait for them.
 struct CDrawWatch
 {
     std::atomic<int> drawn{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> readers{0};
     std::atomic<bool> hold{false};
     std::atomic<bool> released{false};
     std::atomic<bool> refuse{false};
+    std::atomic<int> holdMs{20000};
 };
 
 // The program's reader of a PDF's pages, watched.
 class CWatchedPages final : public IPdfPages
 {
 public:
-    CWatchedPages(std::unique_ptr<IPdfPages> pages, CDrawWatch& watch) : m_pages(std::move(pages)), m_watch(watch) {}
+    CWatchedPages(std::unique_ptr<IPdfPages> pages, std::shared_ptr<CDrawWatch> watch)
+        : m_pages(std::move(pages)), m_watch(std::move(watch))
+    {
+        ++m_watch->readers;
+    }
+    ~CWatchedPages() override { --m_watch->readers; }
     int PageCount() const override { return m_pages->PageCount(); }
     QSizeF PagePointSize(int page) const override { return m_pages->PagePointSize(page); }
     double FirstTextTop(int page) const override { return m_pages->FirstTextTop(page); }
     QString Remark() const override { return m_pages->Remark(); }
+    QString PagesNotShownRemark() const override { return m_pages->PagesNotShownRemark(); }
     std::vector<int> UnreadablePages() const override { return m_pages->UnreadablePages(); }
     QImage Render(int page, const QSize& pixels) const override
     {
-        ++m_watch.drawn;
-        if (m_watch.refuse)
+        ++m_watch->drawn;
+        if (m_watch->refuse)
             return {};
-        const QDeadlineTimer limit(20000);
-        while (m_watch.hold && !m_watch.released && !limit.hasExpired())
+        const QDeadlineTimer limit(m_watch->holdMs.load());
+        while (m_watch->hold && !m_watch->released && !limit.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return m_pages->Render(page, pixels);
+        QImage image = m_pages->Render(page, pixels);
+        ++m_watch->finished;
+        return image;
     }
 
 private:
     std::unique_ptr<IPdfPages> m_pages;
-    CDrawWatch& m_watch;
+    std::shared_ptr<CDrawWatch> m_watch;
 };
 
 // A protected copy of the plain PDF at plain, opened by the password.
@@ -192,12 +207,12 @@ protected:
         CFormRoadFixture::SetUp();
         InstallPageBackgroundSources();
         PageBackgroundSources::SetPdfRasterizer(
-            [real = PageBackgroundSources::GetPdfRasterizer(), this](const QString& path,
-                                                                     QString& error) -> std::unique_ptr<IPdfPages> {
+            [real = PageBackgroundSources::GetPdfRasterizer(), watch = m_watch](
+                const QString& path, QString& error) -> std::unique_ptr<IPdfPages> {
                 std::unique_ptr<IPdfPages> pages = real(path, error);
                 if (!pages)
                     return nullptr;
-                return std::make_unique<CWatchedPages>(std::move(pages), m_watch);
+                return std::make_unique<CWatchedPages>(std::move(pages), watch);
             });
         MakeFrame(true);
         SwitchDesigner(*m_frame);
@@ -265,7 +280,8 @@ protected:
         for (const auto& box : m_services.MessageBoxes())
             out << box.mainInstruction + u'|' + box.content;
         return out;
-    }    CDrawWatch m_watch;
+    }
+    std::shared_ptr<CDrawWatch> m_watch = std::make_shared<CDrawWatch>();
 };
 
 // A file whose 2nd page cannot be read: the template has the two pages that show, and the user is
@@ -325,14 +341,14 @@ TEST_F(DesignerPdfBackgroundTest, MegseDuringTheLastPageOfAChangeLeavesTheTempla
     Template()->SetModifiedFlag(false);
     const QStringList before = PageStates();
     // The page's drawing lasts until Mégse is pressed.
-    m_watch.drawn = 0;
-    m_watch.hold = true;
+    m_watch->drawn = 0;
+    m_watch->hold = true;
     bool progressShown = false;
-    CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown, &m_watch.released);
+    CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown, &m_watch->released);
     CHangGuard guard("Mégse during the last page of a change of background", kRowLimit);
     ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd, m_folder.Write(u"egy-oldal.pdf"_s, ManyPages(1, 595, 842)));
     EXPECT_TRUE(progressShown);
-    EXPECT_EQ(m_watch.drawn, 1);
+    EXPECT_EQ(m_watch->drawn, 1);
     EXPECT_EQ(PageStates(), before);
     EXPECT_FALSE(Template()->IsModified());
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
@@ -344,10 +360,10 @@ TEST_F(DesignerPdfBackgroundTest, AColourFileTooLargeForItsPicturesIsRefusedBefo
 {
     const QString path = m_folder.Write(u"szines.pdf"_s, ManyPages(150, 595, 842, Stream({}, "1 0 0 rg 0 0 595 842 re f")));
     // A page drawn all the same ends the import at once with another message.
-    m_watch.refuse = true;
+    m_watch->refuse = true;
     CHangGuard guard("the colour file over the budget", kRowLimit);
     EXPECT_FALSE(NewTemplateFrom(path));
-    EXPECT_EQ(m_watch.drawn, 0);
+    EXPECT_EQ(m_watch->drawn, 0);
     const QStringList messages = Messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith(QString::fromUtf16(pdftext::kBackgroundTooManyPages).arg(150)))
@@ -396,6 +412,147 @@ TEST_F(DesignerPdfBackgroundTest, AChosenPageIsTheFilesPageOfThatNumber)
         }
         EXPECT_EQ(Messages(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
     }
+}
+
+// pages pages, each as wide as 300 points and its number (from 1) and 300 high; the pages in holes
+// are listed in the page tree but missing from the file (no reader can show them).
+QByteArray PagesWithHoles(int pages, const std::vector<int>& holes)
+{
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, kSquare};
+    QByteArray kids;
+    for (int page = 1; page <= pages; ++page) {
+        if (std::find(holes.begin(), holes.end(), page) != holes.end()) {
+            kids += QByteArray::number(9000 + page) + " 0 R ";
+            continue;
+        }
+        kids += QByteArray::number(objects.size() + 1) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(300 + page) +
+                          " 300] /Contents 3 0 R >>");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    return MakePdf(objects);
+}
+
+// Kiválasztott oldal from 30-page files with pages that cannot be read, also more of them than the
+// file's remark names (it lists 20): the template's page takes the file's page of its own number,
+// and an unreadable one is named with the page kept.
+TEST_F(DesignerPdfBackgroundTest, AChosenPageIsTheFilesPagePastManyUnreadableOnes)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harminc-oldal.pdf"_s, ManyPages(30))));
+    ASSERT_NE(Template(), nullptr);
+    ASSERT_EQ(Template()->m_DesignerPages.size(), 30u);
+    std::vector<int> manyHoles = {3};
+    for (int page = 5; page <= 25; ++page)
+        manyHoles.push_back(page);
+    const QString twoHoles = m_folder.Write(u"ket-lyuk.pdf"_s, PagesWithHoles(30, {3, 25}));
+    const QString holes = m_folder.Write(u"sok-lyuk.pdf"_s, PagesWithHoles(30, manyHoles));
+    const auto widthOf = [](int filePage) { return float(300 + filePage) * 2540.0f / 72; };
+    const auto unreadable = [](int filePage) {
+        return QString::fromUtf16(pdftext::kBackgroundPageUnreadable).arg(filePage) + u'|';
+    };
+    const struct
+    {
+        QString file;
+        int page;        // the template's page shown, from 0
+        float width;     // its paper's width afterwards (hundredths of a millimetre), 0: unchanged
+        QString message; // what the user is told
+    } rows[] = {
+        {twoHoles, 26, widthOf(27), {}},
+        {twoHoles, 24, 0, unreadable(25)},
+        {holes, 26, widthOf(27), {}},
+        {holes, 29, widthOf(30), {}},
+        {holes, 23, 0, unreadable(24)},
+        {holes, 1, widthOf(2), {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(u"%1 %2"_s.arg(QFileInfo(row.file).fileName()).arg(row.page).toStdString());
+        m_services.ClearMessageBoxes();
+        Template()->SetModifiedFlag(false);
+        const QStringList before = PageStates();
+        auto* navigator = dynamic_cast<IFormPageNavigator*>(Template()->GetFirstPageWindow());
+        ASSERT_NE(navigator, nullptr);
+        navigator->ShowPage(row.page);
+        ASSERT_EQ(navigator->CurrentPageIndex(), row.page);
+        CHangGuard guard("a chosen page past many unreadable pages", kRowLimit);
+        ChangeBackgroundFrom(32879, row.file);
+        const CDocPageSettings& page = *Template()->m_DesignerPages[size_t(row.page)];
+        if (row.width > 0) {
+            EXPECT_NEAR(page.m_fPaperWidth, row.width, 1);
+            EXPECT_TRUE(Template()->IsModified());
+        } else {
+            EXPECT_EQ(PageStates(), before);
+            EXPECT_FALSE(Template()->IsModified());
+        }
+        EXPECT_EQ(Messages(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
+    }
+}
+
+// "Mégse" while a page is being drawn (the engine cannot stop inside a page) answers at once: the
+// command returns while that page is still drawn, the template stays as it was, and the drawing,
+// once it ends, is dropped and its reader freed, the template never taking it.
+TEST_F(DesignerPdfBackgroundTest, MegseWhileAPageIsDrawnAnswersAtOnce)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"ket-oldal.pdf"_s, ManyPages(2))));
+    ASSERT_NE(Template(), nullptr);
+    Template()->SetModifiedFlag(false);
+    const QStringList before = PageStates();
+    m_watch->drawn = 0;
+    m_watch->finished = 0;
+    m_watch->holdMs = 10000;
+    m_watch->hold = true;
+    bool progressShown = false;
+    {
+        CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown);
+        CHangGuard guard("Mégse while a page is drawn", kRowLimit);
+        ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd,
+                             m_folder.Write(u"uj-hatter.pdf"_s, ManyPages(2, 595, 842)));
+    }
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(m_watch->drawn, 1);
+    EXPECT_EQ(m_watch->finished, 0);
+    EXPECT_EQ(PageStates(), before);
+    EXPECT_FALSE(Template()->IsModified());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    m_watch->released = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_watch->readers == 0; }, 20000));
+    EXPECT_EQ(m_watch->finished, 1);
+    EXPECT_EQ(m_watch->drawn, 1);
+    QTest::qWait(50);
+    EXPECT_EQ(PageStates(), before);
+    EXPECT_FALSE(Template()->IsModified());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+}
+
+// The program ends normally (no crash, nothing left unfreed) while a drawing left by "Mégse" still
+// runs: the test below in a process of its own.
+TEST_F(DesignerPdfBackgroundTest, TheProgramEndsWhileALeftDrawingRuns)
+{
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QCoreApplication::applicationFilePath(),
+                  {u"--gtest_filter=DesignerPdfBackgroundTest.DISABLED_MegseLeavesADrawingRunningAtTheEnd"_s,
+                   u"--gtest_also_run_disabled_tests"_s});
+    ASSERT_TRUE(program.waitForFinished(120000));
+    const QByteArray output = program.readAll();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
+}
+
+// Run only by the test above: Mégse during a new template's first page, whose drawing still lasts
+// when the test and the program end.
+TEST_F(DesignerPdfBackgroundTest, DISABLED_MegseLeavesADrawingRunningAtTheEnd)
+{
+    m_watch->holdMs = 2000;
+    m_watch->hold = true;
+    bool progressShown = false;
+    CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown);
+    CHangGuard guard("Mégse during a new template's first page", kRowLimit);
+    EXPECT_FALSE(NewTemplateFrom(m_folder.Write(u"hatter.pdf"_s, ManyPages(2))));
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(m_watch->drawn, 1);
+    EXPECT_EQ(m_watch->finished, 0);
 }
 
 // A protected PDF asks for its password as the PDF view does: a wrong one asks again, the right one
