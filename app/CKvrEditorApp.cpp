@@ -18,6 +18,7 @@
 // ---- shell end ----
 
 #include "core/Trace.h"
+#include "platform/NamedMessages.h"
 #include "platform/ProfileStore.h"
 #include "widgets/CXTaskDialogMFCClient.h"
 

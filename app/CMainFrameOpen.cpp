@@ -13,6 +13,7 @@
 #include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/FormGlobals.h"
+#include "pages/KvrEditorView.h"
 #include "patterns/TaggedAddress.h"
 #include "platform/AppServices.h"
 #include "platform/BaseDoc.h"

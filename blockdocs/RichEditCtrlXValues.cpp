@@ -5,6 +5,7 @@
 
 #include "blockdocs/RichEditCtrlX.h"
 
+#include "blockdocs/Block.h"
 #include "widgets/CBaseDialogEx.h"
 
 #include <QKeyEvent>

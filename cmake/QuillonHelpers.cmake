@@ -18,7 +18,8 @@
 #     (it is then compiled on its own; the precompiled header still applies);
 #   - one target: NO_UNITY (and/or NO_PCH) in quillon_add_library / quillon_add_test;
 #   - the whole build: -DQUILLON_UNITY=OFF, -DQUILLON_PCH=OFF (e.g. to check that every file compiles
-#     on its own: each must still include what it uses).
+#     on its own: each must still include what it uses). scripts/check-includes does that check without
+#     building: each source file's compile command from such a build, run with -fsyntax-only.
 include_guard(GLOBAL)
 
 option(QUILLON_UNITY "Compile each library and test program in batches (unity build)" ON)

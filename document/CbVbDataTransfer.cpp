@@ -4,6 +4,7 @@
 
 #include "document/KvrEditorDocCbVb.h"
 
+#include "controls/IPageWindow.h"
 #include "controls/VyxCtrlEdit.h"
 
 #include "core/Trace.h"

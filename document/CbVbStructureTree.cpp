@@ -1,6 +1,7 @@
 #include "document/CbVbStructureTree.h"
 
 #include "controls/IDesignerServices.h"
+#include "controls/VyxCtrl.h"
 #include "core/UrlEncoding.h"
 #include "document/KvrEditorDoc.h"
 #include "document/KvrEditorDocCbVb.h"

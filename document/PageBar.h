@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -17,7 +18,6 @@
 
 class CDocPageSettings;
 class CPageBar;
-class QWidget;
 
 struct CPageBarButton
 {

@@ -8,6 +8,7 @@
 #include "pages/ControlAccess.h"
 #include "pages/DesignerCommands.h"
 #include "pages/DocPageSettings.h"
+#include "pages/FormGlobals.h"
 #include "pages/NodeTreeRules.h"
 #include "widgets/CBaseFrame.h"
 

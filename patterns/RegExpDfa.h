@@ -10,6 +10,8 @@
 // so that the caller takes the bit-mask matcher instead.
 // Only patterns/RegExp*.cpp and CRegSearch.cpp include this header (through RegExpInternal.h).
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
