@@ -6,6 +6,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/MainFrameWord.h"
+#include "controls/VyxCtrlEdit.h"
 #include "core/PdfTexts.h"
 #include "document/PageBackgrounds.h"
 #include "integrations/views/CPdfPasswordDlg.h"
@@ -13,8 +14,10 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
+#include "pages/PageBackground.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/HeadlessAppServices.h"
+#include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/integrations/views/PdfFrameFixture.h"
 #include "tests/integrations/views/PdfTestFiles.h"
@@ -28,6 +31,8 @@
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -265,7 +270,8 @@ protected:
         for (const auto& box : m_services.MessageBoxes())
             out << box.mainInstruction + u'|' + box.content;
         return out;
-    }    CDrawWatch m_watch;
+    }
+    CDrawWatch m_watch;
 };
 
 // A file whose 2nd page cannot be read: the template has the two pages that show, and the user is
@@ -395,6 +401,93 @@ TEST_F(DesignerPdfBackgroundTest, AChosenPageIsTheFilesPageOfThatNumber)
             EXPECT_FALSE(Template()->IsModified());
         }
         EXPECT_EQ(Messages(), row.message.isEmpty() ? QStringList() : QStringList{row.message});
+    }
+}
+
+// Összes oldal from a source shorter than the form takes the form's pages beyond it: when they hold
+// controls the user is asked first, naming the form and the pages; "Nem" (the default) and closing
+// the question leave the pages, their controls and backgrounds and the unmodified state as they
+// were, "Igen" takes them (then the pages the file left out are told as ever). Pages without
+// controls go without a question. The status bar names the page being taken.
+TEST_F(DesignerPdfBackgroundTest, PagesWithControlsGoOnlyAfterTheUsersYes)
+{
+    const QString twoPages = m_folder.Write(u"ket-oldal.pdf"_s, ManyPages(2, 595, 842));
+    // Three pages, the second of which the file cannot show: two pages are taken.
+    const QString holed = m_folder.Write(
+        u"lyukas.pdf"_s, MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 99 0 R 5 0 R] /Count 3 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>", kSquare,
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 500] /Contents 4 0 R >>"}));
+    QImage white(40, 40, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QFile emfFile(m_folder.Path(u"egy-oldal.emf"_s));
+    ASSERT_TRUE(emfFile.open(QIODevice::WriteOnly));
+    emfFile.write(MakeImageEmf(white, QSize(21000, 29700)));
+    emfFile.close();
+    const QString instruction3 = u"A(z) 'harom-oldal' nyomtatvány 3. oldala a rajta lévő mezőkkel együtt törlődik. "
+                                 u"Folytatja?"_s;
+    const struct
+    {
+        QString source;
+        bool controls;      // the form's 3rd page holds a control
+        int answer;         // the question's answer; 0: no question
+        size_t pages;       // the template's pages afterwards
+        QString question;   // the question's main text
+        QString told;       // the start of what the user is told after it (empty: nothing)
+    } rows[] = {
+        {twoPages, true, platform::IDNO, 3, instruction3, {}},
+        {twoPages, true, platform::IDCANCEL, 3, instruction3, {}},
+        {twoPages, true, platform::IDYES, 2, instruction3, {}},
+        {twoPages, false, 0, 2, {}, {}},
+        {holed, true, platform::IDNO, 3, instruction3, {}},
+        {holed, true, platform::IDYES, 2, instruction3, QString::fromUtf16(pdftext::kBackgroundIncomplete)},
+        {m_folder.Path(u"egy-oldal.emf"_s), true, platform::IDNO, 3,
+         u"A(z) 'harom-oldal' nyomtatvány 2. és 3. oldala a rajtuk lévő mezőkkel együtt törlődik. Folytatja?"_s, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QFileInfo(row.source).fileName().toStdString() + " answer " + std::to_string(row.answer));
+        ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harom-oldal.pdf"_s, ManyPages(3))));
+        CKvrEditorDoc* doc = Template();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_DesignerPages.size(), 3u);
+        if (row.controls) {
+            CDocPageSettings* third = doc->m_DesignerPages[2];
+            formfiles::PlaceOnA4(third, new CVyxCtrlEdit(nullptr, third, std::uint16_t(doc->GetNextControlID()), 0),
+                                 2000, 5000, 6000, 800);
+        }
+        doc->SetModifiedFlag(false);
+        const QStringList before = PageStates();
+        m_services.ClearMessageBoxes();
+        if (row.answer)
+            m_services.ScriptAnswer({row.answer, false});
+        CHangGuard guard("a change of background that takes pages", kRowLimit);
+        ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd, row.source);
+        const auto boxes = m_services.MessageBoxes();
+        size_t next = 0;
+        if (!row.question.isEmpty()) {
+            ASSERT_GE(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].mainInstruction, row.question);
+            EXPECT_EQ(boxes[0].defaultButton, platform::IDNO);
+            if (row.source == holed)
+                EXPECT_TRUE(boxes[0].content.contains(u"A PDF fájl 2. oldala nem olvasható"_s))
+                    << boxes[0].content.toStdString();
+            next = 1;
+        }
+        if (row.told.isEmpty()) {
+            EXPECT_EQ(boxes.size(), next) << Messages().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(boxes.size(), next + 1);
+            EXPECT_TRUE(boxes[next].mainInstruction.startsWith(row.told));
+        }
+        ASSERT_EQ(doc->m_DesignerPages.size(), row.pages);
+        if (row.pages == 3) {
+            EXPECT_EQ(PageStates(), before);
+            EXPECT_EQ(doc->m_DesignerPages[2]->GetControlCount(), 1);
+            EXPECT_FALSE(doc->IsModified());
+        } else {
+            EXPECT_TRUE(doc->IsModified());
+            EXPECT_TRUE(m_services.StatusTexts().contains(u"2. oldal"_s)) << m_services.StatusTexts().join(u'|').toStdString();
+        }
     }
 }
 
