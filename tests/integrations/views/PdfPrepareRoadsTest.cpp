@@ -491,6 +491,33 @@ TEST_F(DesignerPdfBackgroundTest, PagesWithControlsGoOnlyAfterTheUsersYes)
     }
 }
 
+// The pictures' options dialog of a change of background: Esc leaves it open, as every dialog of
+// the program, and its close box is Cancel: the form stays as it was and nothing is said.
+TEST_F(DesignerPdfBackgroundTest, TheOptionsCloseBoxCancelsAndEscLeavesThemOpen)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harom-oldal.pdf"_s, ManyPages(3))));
+    CKvrEditorDoc* doc = Template();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(false);
+    const QStringList before = PageStates();
+    m_services.ClearMessageBoxes();
+    testsupport::TypeIntoFileDialogs({m_folder.Write(u"egy-oldal.pdf"_s, ManyPages(1))});
+    bool openAfterEsc = false;
+    testsupport::AnswerNextModal<CPicturesFromDocDlg>([&openAfterEsc](CPicturesFromDocDlg& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        openAfterEsc = dialog.isVisible();
+        dialog.close();
+    });
+    CHangGuard guard("the pictures' options closed by the close box", kRowLimit);
+    m_frame->UpdateCommandUI();
+    m_frame->Action(CKvrEditorDoc::kCmdEditChangeBkgnd)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_EQ(PageStates(), before);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+}
+
 // A protected PDF asks for its password as the PDF view does: a wrong one asks again, the right one
 // makes the template; Mégse in the question makes none and says nothing.
 TEST_F(DesignerPdfBackgroundTest, AProtectedPdfAsksForItsPassword)
