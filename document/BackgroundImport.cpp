@@ -449,9 +449,12 @@ void ImportTellRemark(const QString& source, const QString& remark)
 // The status bar's text while the template page of the number (from 1) takes its picture.
 QString ImportPageStatus(int page) { return QStringLiteral("%1. oldal").arg(page); }
 
-// The page numbers (from 1) in a Hungarian list: "3.", "3. és 4.", "3., 4. és 5.".
+// The page numbers (from 1, in a row) in a Hungarian list: "3.", "3. és 4.", "3., 4. és 5.", and
+// a longer row as its ends, "3–9.".
 QString ImportPageList(const std::vector<int>& pages)
 {
+    if (pages.size() > 3)
+        return QStringLiteral("%1–%2.").arg(pages.front()).arg(pages.back());
     QString list;
     for (size_t i = 0; i < pages.size(); ++i) {
         if (i > 0)
