@@ -551,6 +551,58 @@ void ImportTellRemark(const QString& source, const QString& remark)
     services->TaskDialog(params);
 }
 
+// The status bar's text while the template page of the number (from 1) takes its picture.
+QString ImportPageStatus(int page) { return QStringLiteral("Page: %1").arg(page); }
+
+// The page numbers (from 1, in a row) in a Hungarian list: "3.", "3. és 4.", "3., 4. és 5.", and
+// a longer row as its ends, "3–9.".
+QString ImportPageList(const std::vector<int>& pages)
+{
+    if (pages.size() > 3)
+        return QStringLiteral("%1–%2.").arg(pages.front()).arg(pages.back());
+    QString list;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            list += i + 1 == pages.size() ? QStringLiteral(" és ") : QStringLiteral(", ");
+        list += QStringLiteral("%1.").arg(pages[i]);
+    }
+    return list;
+}
+
+// Asked before the template pages beyond the source's kept ones go together with the controls on
+// them. True when they may go: "Igen", or no control on any of them (an empty page holds nothing
+// of the user's work, so nothing is asked). "Nem" (the default) and closing the question keep the
+// form as it is. The source's remark (pages of the file left out) tells why it is short.
+bool ImportMayDropPages(const CKvrEditorDoc& doc, size_t kept, const QString& remark)
+{
+    std::vector<int> going;
+    QStringList fields;
+    for (size_t i = kept; i < doc.m_DesignerPages.size(); ++i) {
+        going.push_back(int(i) + 1);
+        if (const int count = doc.m_DesignerPages[i]->GetControlCount(); count > 0)
+            fields << QStringLiteral("%1. oldal (%2 db)").arg(i + 1).arg(count);
+    }
+    if (fields.isEmpty())
+        return true;
+    const QString name = !doc.m_strFullTitle.isEmpty() ? doc.m_strFullTitle : doc.GetTitle();
+    platform::TaskDialogParams params;
+    params.mainInstruction = QStringLiteral("A(z) '%1' nyomtatvány %2 oldala a %3 lévő mezőkkel együtt törlődik. "
+                                            "Folytatja?")
+                                 .arg(name, ImportPageList(going),
+                                      going.size() == 1 ? QStringLiteral("rajta") : QStringLiteral("rajtuk"));
+    params.content = QStringLiteral("Az új háttér %1 oldalas, a nyomtatvány %2 oldalas. Törlődő mezők: %3.\n"
+                                    "A „Nem” választásával a nyomtatvány nem változik.")
+                         .arg(kept)
+                         .arg(doc.m_DesignerPages.size())
+                         .arg(fields.join(QStringLiteral(", ")));
+    if (!remark.isEmpty())
+        params.content += QStringLiteral("\n\n") + remark;
+    params.icon = platform::TD_WARNING_ICON;
+    params.commonButtons = platform::TDCBF_YES_BUTTON | platform::TDCBF_NO_BUTTON;
+    params.defaultButton = platform::IDNO;
+    return platform::ShowTaskDialog(std::move(params), {platform::IDNO, false}).button == platform::IDYES;
+}
+
 // The geometry and pictures of one imported page given to a template page. The page picture
 // holds whatever header and footer the source kept, so their slots are emptied.
 void ImportApply(CDocPageSettings* page, const CImportedPage& source)
@@ -645,7 +697,7 @@ bool CKvrEditorDoc::OnNewDocument()
 
     for (size_t i = 0; i < imported.size(); ++i) {
         if (services)
-            services->SetStatusText(QStringLiteral("Page: %1").arg(int(m_DesignerPages.size()) + 1));
+            services->SetStatusText(ImportPageStatus(int(m_DesignerPages.size()) + 1));
         auto record = std::make_unique<PageBackgrounds>();
         auto* page = new CDocPageSettings(int(i), this, record.get());
         ImportApply(page, imported[i]);
@@ -706,6 +758,10 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
         return false;
     }
 
+    // A shorter source takes template pages away: asked first when they hold controls.
+    if (pageIndex < 0 && !ImportMayDropPages(*this, imported.size(), remark))
+        return false;
+
     auto* navigator = dynamic_cast<IFormPageNavigator*>(window);
     const int shown = navigator ? navigator->CurrentPageIndex() : m_nCurrentPage;
     bool pagesChanged = false;
@@ -717,7 +773,7 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
     } else {
         for (size_t i = 0; i < imported.size(); ++i) {
             if (services)
-                services->SetStatusText(QStringLiteral("Page: %1").arg(int(i) + 1));
+                services->SetStatusText(ImportPageStatus(int(i) + 1));
             if (i < m_DesignerPages.size()) {
                 CDocPageSettings* page = m_DesignerPages[i];
                 if (!page->m_pBackgrounds)

@@ -661,8 +661,9 @@ public:
     // False when cancelled or failed; nothing is made then.
     virtual bool OnNewDocument();
     // Replaces the pictures and paper of every template page (pageIndex -1; surplus template
-    // pages go, missing ones are added) or of the one page from a chosen source. Every source
-    // page is read before anything changes; false (document unchanged) when cancelled or failed.
+    // pages go, after the user's Igen when they hold controls; missing ones are added) or of the
+    // one page from a chosen source. Every source page is read before anything changes; false
+    // (document unchanged) when cancelled, refused or failed.
     bool ChangeBkgnd(int pageIndex);
     void OnEditChangeBkgnd();         // 32865: all pages
     void OnEditChangeSelectedPage();  // 32879: the page shown by the first view

@@ -6,6 +6,7 @@
 
 #include "app/CMainFrame.h"
 #include "app/MainFrameWord.h"
+#include "controls/VyxCtrlEdit.h"
 #include "core/PdfTexts.h"
 #include "document/PageBackgrounds.h"
 #include "integrations/views/CPdfPasswordDlg.h"
@@ -13,8 +14,10 @@
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
 #include "pages/KvrEditorView.h"
+#include "pages/PageBackground.h"
 #include "pages/PageBackgroundSources.h"
 #include "platform/HeadlessAppServices.h"
+#include "tests/app/FormFileWriters.h"
 #include "tests/app/FormRoadSupport.h"
 #include "tests/integrations/views/PdfFrameFixture.h"
 #include "tests/integrations/views/PdfTestFiles.h"
@@ -30,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -553,6 +557,120 @@ TEST_F(DesignerPdfBackgroundTest, DISABLED_MegseLeavesADrawingRunningAtTheEnd)
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(m_watch->drawn, 1);
     EXPECT_EQ(m_watch->finished, 0);
+}
+
+// Összes oldal from a source shorter than the form takes the form's pages beyond it: when they hold
+// controls the user is asked first, naming the form and the pages; "Nem" (the default) and closing
+// the question leave the pages, their controls and backgrounds and the unmodified state as they
+// were, "Igen" takes them (then the pages the file left out are told as ever). Pages without
+// controls go without a question. The status bar names the page being taken.
+TEST_F(DesignerPdfBackgroundTest, PagesWithControlsGoOnlyAfterTheUsersYes)
+{
+    const QString twoPages = m_folder.Write(u"ket-oldal.pdf"_s, ManyPages(2, 595, 842));
+    // Three pages, the second of which the file cannot show: two pages are taken.
+    const QString holed = m_folder.Write(
+        u"lyukas.pdf"_s, MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                  "<< /Type /Pages /Kids [3 0 R 99 0 R 5 0 R] /Count 3 >>",
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R >>", kSquare,
+                                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 500 500] /Contents 4 0 R >>"}));
+    QImage white(40, 40, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    QFile emfFile(m_folder.Path(u"egy-oldal.emf"_s));
+    ASSERT_TRUE(emfFile.open(QIODevice::WriteOnly));
+    emfFile.write(MakeImageEmf(white, QSize(21000, 29700)));
+    emfFile.close();
+    const QString instruction3 = u"A(z) 'harom-oldal' nyomtatvány 3. oldala a rajta lévő mezőkkel együtt törlődik. "
+                                 u"Folytatja?"_s;
+    const struct
+    {
+        QString source;
+        bool controls;      // the form's 3rd page holds a control
+        int answer;         // the question's answer; 0: no question
+        size_t pages;       // the template's pages afterwards
+        QString question;   // the question's main text
+        QString told;       // the start of what the user is told after it (empty: nothing)
+    } rows[] = {
+        {twoPages, true, platform::IDNO, 3, instruction3, {}},
+        {twoPages, true, platform::IDCANCEL, 3, instruction3, {}},
+        {twoPages, true, platform::IDYES, 2, instruction3, {}},
+        {twoPages, false, 0, 2, {}, {}},
+        {holed, true, platform::IDNO, 3, instruction3, {}},
+        {holed, true, platform::IDYES, 2, instruction3, QString::fromUtf16(pdftext::kBackgroundIncomplete)},
+        {m_folder.Path(u"egy-oldal.emf"_s), true, platform::IDNO, 3,
+         u"A(z) 'harom-oldal' nyomtatvány 2. és 3. oldala a rajtuk lévő mezőkkel együtt törlődik. Folytatja?"_s, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QFileInfo(row.source).fileName().toStdString() + " answer " + std::to_string(row.answer));
+        ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harom-oldal.pdf"_s, ManyPages(3))));
+        CKvrEditorDoc* doc = Template();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_EQ(doc->m_DesignerPages.size(), 3u);
+        if (row.controls) {
+            CDocPageSettings* third = doc->m_DesignerPages[2];
+            formfiles::PlaceOnA4(third, new CVyxCtrlEdit(nullptr, third, std::uint16_t(doc->GetNextControlID()), 0),
+                                 2000, 5000, 6000, 800);
+        }
+        doc->SetModifiedFlag(false);
+        const QStringList before = PageStates();
+        m_services.ClearMessageBoxes();
+        if (row.answer)
+            m_services.ScriptAnswer({row.answer, false});
+        CHangGuard guard("a change of background that takes pages", kRowLimit);
+        ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd, row.source);
+        const auto boxes = m_services.MessageBoxes();
+        size_t next = 0;
+        if (!row.question.isEmpty()) {
+            ASSERT_GE(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].mainInstruction, row.question);
+            EXPECT_EQ(boxes[0].defaultButton, platform::IDNO);
+            if (row.source == holed)
+                EXPECT_TRUE(boxes[0].content.contains(u"A PDF fájl 2. oldala nem olvasható"_s))
+                    << boxes[0].content.toStdString();
+            next = 1;
+        }
+        if (row.told.isEmpty()) {
+            EXPECT_EQ(boxes.size(), next) << Messages().join(u'\n').toStdString();
+        } else {
+            ASSERT_EQ(boxes.size(), next + 1);
+            EXPECT_TRUE(boxes[next].mainInstruction.startsWith(row.told));
+        }
+        ASSERT_EQ(doc->m_DesignerPages.size(), row.pages);
+        if (row.pages == 3) {
+            EXPECT_EQ(PageStates(), before);
+            EXPECT_EQ(doc->m_DesignerPages[2]->GetControlCount(), 1);
+            EXPECT_FALSE(doc->IsModified());
+        } else {
+            EXPECT_TRUE(doc->IsModified());
+            EXPECT_TRUE(m_services.StatusTexts().contains(u"Page: 2"_s)) << m_services.StatusTexts().join(u'|').toStdString();
+        }
+    }
+}
+
+// The pictures' options dialog of a change of background: Esc leaves it open, as every dialog of
+// the program, and its close box is Cancel: the form stays as it was and nothing is said.
+TEST_F(DesignerPdfBackgroundTest, TheOptionsCloseBoxCancelsAndEscLeavesThemOpen)
+{
+    ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"harom-oldal.pdf"_s, ManyPages(3))));
+    CKvrEditorDoc* doc = Template();
+    ASSERT_NE(doc, nullptr);
+    doc->SetModifiedFlag(false);
+    const QStringList before = PageStates();
+    m_services.ClearMessageBoxes();
+    testsupport::TypeIntoFileDialogs({m_folder.Write(u"egy-oldal.pdf"_s, ManyPages(1))});
+    bool openAfterEsc = false;
+    testsupport::AnswerNextModal<CPicturesFromDocDlg>([&openAfterEsc](CPicturesFromDocDlg& dialog) {
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        openAfterEsc = dialog.isVisible();
+        dialog.close();
+    });
+    CHangGuard guard("the pictures' options closed by the close box", kRowLimit);
+    m_frame->UpdateCommandUI();
+    m_frame->Action(CKvrEditorDoc::kCmdEditChangeBkgnd)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(openAfterEsc);
+    EXPECT_EQ(PageStates(), before);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
 }
 
 // A protected PDF asks for its password as the PDF view does: a wrong one asks again, the right one
