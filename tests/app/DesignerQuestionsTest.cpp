@@ -398,7 +398,9 @@ TEST_F(DesignerQuestions, ASelectedTitleKeepsItsTextOnThePage)
 // prepared: its tab goes and the second form is in front again, not the first tab.
 TEST_F(DesignerQuestions, MegseWhileAPdfOpensBringsBackTheTabThatWasInFront)
 {
-    MakeFrame(true);
+    // The program as a user starts it (not the document server), its views installed.
+    theConfig.m_bDocumentServerMode = false;
+    MakeFrame();
     m_frame->InstallViews();
     for (const char* name : {"Első.vyx", "Második.vyx"}) {
         const QString path = m_folder.Path(QString::fromUtf8(name));
