@@ -248,7 +248,7 @@ TEST_F(DesignerQuestions, AReadOnlyFormsValuesAreSavedUnderANewNameWithoutAQuest
         EXPECT_FALSE(AnyBoxContains(QStringLiteral("jogosítvány"))) << "no failed write";
         EXPECT_EQ(ValueIn(saved, "Cégnév1"), QStringLiteral("Kiss Anna"));
         EXPECT_EQ(ValueIn(saved, "Utca"), QStringLiteral("Fő utca"));
-        EXPECT_EQ(testsupport::ReadAll(path), before);
+        EXPECT_TRUE(testsupport::ReadAll(path) == before) << "the form's own file is as it was";
         CloseAll();
         m_services.ClearMessageBoxes();
     }
