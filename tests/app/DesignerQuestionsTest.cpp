@@ -145,7 +145,7 @@ protected:
     // gone, the folder's too), opened and "Fő utca" typed into it.
     CKvrEditorDoc* OpenReadOnlyFilledForm(QString& path)
     {
-        const QString folder = m_folder.Path(QStringLiteral("Zárt"));
+        const QString folder = m_folder.Path(QStringLiteral("Zárt %1").arg(m_lockedFolders.size()));
         QDir().mkpath(folder);
         path = folder + QStringLiteral("/Zart.vyx");
         WriteFilledSample(path);
