@@ -622,10 +622,11 @@ bool CKvrEditorDoc::SavesToItsFile() const
 {
     const QString path = GetPathName();
     const QFileInfo file(path);
-    // A form newer than the program keeps its file, and a read-only one (Fájl > Mentés is off
-    // for it) is not asked about as another file would be: the changes go to a new one.
+    // A form newer than the program keeps its file, and one in a folder the user may not write
+    // cannot be saved there at all (the file is replaced through a new one beside it): the
+    // changes go to a new file instead of a question about its own and a failed write.
     return !path.isEmpty() && file.suffix().compare(u"vyx", Qt::CaseInsensitive) == 0 && !IsNewerThanProgram()
-           && !IsReadOnlyFile(path);
+           && !IsReadOnlyFile(file.absolutePath());
 }
 
 bool CKvrEditorDoc::SaveToItsFile()

@@ -159,7 +159,8 @@ public:
     // ".vyx" file it may write, else under a name the user chooses. False when nothing was written.
     bool SaveToItsFile();
     // Whether SaveToItsFile writes the form's own path (as Fájl > Mentés does): false for a file
-    // the user may not write, a path that is no ".vyx" or none, and a form newer than the program.
+    // in a folder the user may not write, a path that is no ".vyx" or none, and a form newer than
+    // the program.
     bool SavesToItsFile() const;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }

@@ -7,7 +7,6 @@
 #include "core/Folders.h"
 #include "core/GeneralHelpers.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
-#include "document/DocSaving.h"
 #include "document/FormContext.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -120,9 +119,8 @@ bool CKvrEditorDoc::IsCommandEnabled(int commandId, const CommandEnv& env) const
         }
         if (m_strDocId.isEmpty() && m_bFreshTemplate)
             return false;
-        // A path that names no file counts as read-only, and so does a file without its owner's
-        // write permission (the save would ask about it as about another file).
-        if (!file.isFile() || !file.isWritable() || IsReadOnlyFile(GetPathName()))
+        // A path that names no file counts as read-only.
+        if (!file.isFile() || !file.isWritable())
             return false;
         return env.formView && IsModified();
     }
