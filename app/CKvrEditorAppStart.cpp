@@ -583,7 +583,7 @@ bool CKvrEditorApp::SystemInit()
         });
     if (m_cmdInfo.shellCommand == CCommandLineInfo::FileOpen) {
         TracePrint(u"Open File=%s", m_cmdFile);
-        SetStatusText(QStringLiteral("Open selected file"));
+        SetStatusText(QStringLiteral("A kiválasztott fájl megnyitása"));
         if (QFileInfo(m_cmdFile).isFile() || DocKindOfPath(m_cmdFile) == eDocExtHtm) {
             if (DocKindOfPath(m_cmdFile) == eDocExtNone) {
                 // A file the program cannot show is said, not passed over in silence.

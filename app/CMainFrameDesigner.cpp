@@ -417,19 +417,37 @@ bool CMainFrame::AskFormsHoldingValues()
             continue;
         ActivateChild(child);
         const bool unsaved = form->IsModified();
+        // Mentés saves as Fájl > Mentés does; a form whose file the user may not write is saved
+        // under a new name (Mentés másként), never asked about as another file over its own.
+        const bool ownFile = form->SavesToItsFile();
+        const QString title = form->m_strFullTitle.isEmpty() ? form->GetTitle() : form->m_strFullTitle;
+        const QString shown = QStringLiteral("A tervező csak a nyomtatvány sablonját mutatja, és kikapcsolása után is "
+                                             "üresek maradnak az oldalak.");
         platform::TaskDialogParams params;
-        params.mainInstruction =
-            QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány kitöltött adatai elvesznek.")
-                .arg(form->m_strFullTitle.isEmpty() ? form->GetTitle() : form->m_strFullTitle);
-        params.content = unsaved ? QStringLiteral("A tervező csak a nyomtatvány sablonját mutatja, és kikapcsolása után "
-                                                  "is üresek maradnak az oldalak. A még nem mentett adatokat előbb "
-                                                  "mentheti a nyomtatvány fájljába.")
-                                 : QStringLiteral("A tervező csak a nyomtatvány sablonját mutatja, és kikapcsolása után "
-                                                  "is üresek maradnak az oldalak. A fájlba mentett adatok megmaradnak.");
+        // What goes is what the file does not hold: the values entered since the last save; the
+        // saved ones stay in the file.
+        if (unsaved) {
+            params.mainInstruction =
+                QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány még nem mentett adatai "
+                               "elvesznek.")
+                    .arg(title);
+            params.content = shown + (ownFile ? QStringLiteral(" A még nem mentett adatokat előbb mentheti a "
+                                                               "nyomtatvány fájljába.")
+                                              : QStringLiteral(" A nyomtatvány fájlja nem írható: a még nem mentett "
+                                                               "adatokat előbb új fájlba mentheti."));
+        } else {
+            params.mainInstruction =
+                QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány kitöltött adatai lekerülnek "
+                               "az oldalakról.")
+                    .arg(title);
+            params.content = shown + QStringLiteral(" A fájlba mentett adatok megmaradnak.");
+        }
         params.icon = platform::TD_WARNING_ICON;
         params.commonButtons = platform::TDCBF_CANCEL_BUTTON;
+        // Each button its own access key.
         if (unsaved)
-            params.buttons = {{kSaveFirst, QStringLiteral("&Mentés")}, {kLetGo, QStringLiteral("Bekapcsolás &mentés nélkül")}};
+            params.buttons = {{kSaveFirst, ownFile ? QStringLiteral("&Mentés") : QStringLiteral("&Mentés másként")},
+                              {kLetGo, QStringLiteral("&Bekapcsolás mentés nélkül")}};
         else
             params.buttons = {{kLetGo, QStringLiteral("&Bekapcsolás")}};
         params.defaultButton = platform::IDCANCEL;

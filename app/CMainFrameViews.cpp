@@ -228,11 +228,17 @@ void CMainFrame::InstallViews()
             QTimer::singleShot(0, child, [child] { child->close(); });
             return nullptr;
         }
+        // The window in front before this one opened (the new one is not among the tabs yet).
+        const QPointer<CChildFrame> previous = ActiveChild();
         if (!view->OnInitialUpdate() && (view->PasswordRefused() || view->OpenCancelled() || view->Rejected())) {
             // "Mégse" in the password question or while the file was prepared, or a file refused:
-            // the document's window goes.
+            // the document's window goes, and the tab that was in front comes back to the front.
             delete view;
-            QTimer::singleShot(0, child, [child] { child->close(); });
+            QTimer::singleShot(0, child, [this, child, previous] {
+                child->close();
+                if (previous && previous != child)
+                    ActivateChild(previous);
+            });
             return nullptr;
         }
         return view;

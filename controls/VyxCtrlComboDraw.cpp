@@ -51,11 +51,11 @@ void CVyxCtrlCombo::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
     const CVyxRect r = GetDrawRect(painter, printing);
     const QRect box(r.left, r.top, r.right - r.left, r.bottom - r.top);
     if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
-        // The designer always shows the template's text.
+        // The designer always shows the template's text, a selected control too (under the
+        // selection marks, without the grey).
         m_strValue = m_strDefault;
-        painter.fillRect(box, QColor(215, 215, 215));
+        if (!m_bSelected)
+            painter.fillRect(box, QColor(215, 215, 215));
     }
     QString text = m_strValue;
     if (g_bDesignerMode)

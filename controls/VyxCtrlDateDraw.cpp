@@ -69,9 +69,9 @@ void CVyxCtrlDate::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         return;
     const CVyxRect r = GetDrawRect(painter, printing);
     if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
-        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
+        // A selected control keeps its text under the selection marks: only the grey goes.
+        if (!m_bSelected)
+            painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
     }
     int n = 0;
     QString t = DisplayText(n);

@@ -102,10 +102,10 @@ void CVyxCtrlEdit::Draw(QPainter& painter, bool showTabNumbers, int outputKind)
         return;
     CVyxRect r = GetDrawRect(painter, printing);
     if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
         m_strValue = m_strDefault;
-        painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
+        // A selected control keeps its text under the selection marks: only the grey goes.
+        if (!m_bSelected)
+            painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), QColor(215, 215, 215));
     }
     painter.save();
     // A text its box cannot hold at the chosen size is drawn smaller, on paper and on the screen.

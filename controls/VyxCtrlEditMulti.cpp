@@ -230,10 +230,10 @@ void CVyxCtrlEditMulti::Draw(QPainter& painter, bool showTabNumbers, int outputK
     const CVyxRect r = GetDrawRect(painter, printing);
     const double zoom = printing ? 1.0 : m_dZoom;
     if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
         m_strValue = m_strDefault;
-        painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(0xD7, 0xD7, 0xD7));
+        // A selected control keeps its text under the selection marks: only the grey goes.
+        if (!m_bSelected)
+            painter.fillRect(QRect(r.left, r.top, r.Width(), r.Height()), QColor(0xD7, 0xD7, 0xD7));
     }
     QString text = m_strValue;
     if (g_bDesignerMode)

@@ -246,9 +246,9 @@ void CVyxCtrlStatic::Draw(QPainter& painter, bool showTabNumbers, int outputKind
     const CVyxRect r = GetDrawRect(painter, printing);
     const QRect box(r.left, r.top, r.Width(), r.Height());
     if (g_bDesignerMode) {
-        if (m_bSelected)
-            return;
-        painter.fillRect(box, QColor(0xD7, 0xD7, 0xD7));
+        // A selected control keeps its text under the selection marks: only the grey goes.
+        if (!m_bSelected)
+            painter.fillRect(box, QColor(0xD7, 0xD7, 0xD7));
     } else if (m_nBackMode == kStaticOpaque) {
         // The background colour the designer chose ("Háttérszín"); white unless changed.
         painter.fillRect(box, StaticColorOf(m_crBackground));

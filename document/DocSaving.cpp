@@ -342,8 +342,12 @@ static void SaveEndPageModes(IPageWindow* window, bool clearSelection)
     auto* page = dynamic_cast<CKvrEditorPageDlg*>(window);
     if (!page)
         return;
-    if (clearSelection && page->Hooks().clearSelection)
+    if (clearSelection && page->Hooks().clearSelection) {
         page->Hooks().clearSelection();
+        // The grids show the page, as after a click beside the controls, not nothing.
+        if (g_bDesignerMode)
+            page->SetProperties();
+    }
     if (page->m_bShowTabOrder)
         page->OnCommand(32856);
 }
@@ -584,20 +588,28 @@ bool CKvrEditorDoc::SaveModified()
         return true;
     IPageWindow* window = GetFirstPageWindow();
     SaveEndPageModes(window, false);
-    // In designer mode the grids show nothing of a document that may be closing.
+    // In designer mode the grids show nothing of a document that may be closing; one that stays
+    // open (the question's "A szerkesztés folytatása", a save that failed) shows its selection
+    // there again.
     struct GridsEmptied
     {
+        IPageWindow* window = nullptr;
+        bool stays = false;
         ~GridsEmptied()
         {
             IDesignerServices* services = g_bDesignerMode ? DesignerServices() : nullptr;
             if (!services)
                 return;
+            if (auto* page = stays ? dynamic_cast<CKvrEditorPageDlg*>(window) : nullptr) {
+                page->SetProperties();
+                return;
+            }
             services->SetShownControl(nullptr);
             for (CMFCPropertyGridCtrlX* grid : {services->PropertyGrid(), services->XmlPropertyGrid()})
                 if (grid)
                     grid->RemoveAll();
         }
-    } gridsEmptied;
+    } gridsEmptied{window};
     if (!IsModified())
         return true;
     if (!platform::AppServices())
@@ -613,8 +625,12 @@ bool CKvrEditorDoc::SaveModified()
                                kSaveButtonKeepEditing);
     if (answer == kSaveButtonNo)
         return true;
-    if (answer == kSaveButtonSave)
-        return SaveToItsFile();
+    if (answer == kSaveButtonSave) {
+        const bool saved = SaveToItsFile();
+        gridsEmptied.stays = !saved;
+        return saved;
+    }
+    gridsEmptied.stays = true;
     if (window) {
         ResetOutlookBar(m_nCurrentPage);
         for (CDocPageSettings* page : m_DocumentPages)
@@ -623,12 +639,18 @@ bool CKvrEditorDoc::SaveModified()
     return false;
 }
 
-bool CKvrEditorDoc::SaveToItsFile()
+bool CKvrEditorDoc::SavesToItsFile() const
 {
     const QString path = GetPathName();
-    // A form newer than the program keeps its file: its changes go to a new one.
-    if (path.isEmpty() || QFileInfo(path).suffix().compare(u"vyx", Qt::CaseInsensitive) != 0
-        || RefusesNewerFormTarget(path, false))
-        return DoSave({}, true);
-    return DoSave(path, true);
+    const QFileInfo file(path);
+    // A form newer than the program keeps its file, and one in a folder the user may not write
+    // cannot be saved there at all (the file is replaced through a new one beside it): the
+    // changes go to a new file instead of a question about its own and a failed write.
+    return !path.isEmpty() && file.suffix().compare(u"vyx", Qt::CaseInsensitive) == 0 && !IsNewerThanProgram()
+           && !IsReadOnlyFile(file.absolutePath());
+}
+
+bool CKvrEditorDoc::SaveToItsFile()
+{
+    return DoSave(SavesToItsFile() ? GetPathName() : QString(), true);
 }

@@ -162,6 +162,10 @@ public:
     // The form saved as the close question's Mentés saves it: to its own path when that is a
     // ".vyx" file it may write, else under a name the user chooses. False when nothing was written.
     bool SaveToItsFile();
+    // Whether SaveToItsFile writes the form's own path (as Fájl > Mentés does): false for a file
+    // in a folder the user may not write, a path that is no ".vyx" or none, and a form newer than
+    // the program.
+    bool SavesToItsFile() const;
     // Company-form documents (the structure-tree kind) skip the page-bar refresh.
     virtual bool IsCompanyFormDocument() const { return false; }
     // The page bar's button of the page is brought up to date (page-bar subsystem); no-op here.

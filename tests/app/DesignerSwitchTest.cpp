@@ -187,7 +187,7 @@ protected:
     }
     static QString SwitchQuestion(const QString& title)
     {
-        return QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány kitöltött adatai elvesznek.")
+        return QStringLiteral("A tervezői eszközök bekapcsolásakor a(z) '%1' nyomtatvány még nem mentett adatai elvesznek.")
             .arg(title);
     }
 
