@@ -92,12 +92,18 @@ void CKvrEditorDoc::SetFilenameAndTitle(const QString& newPath, const QString& t
         // document where it was.
         const QFileInfo info(newPath);
         const bool usable = !newPath.isEmpty() && info.isAbsolute() && info.absoluteDir().exists();
-        const bool saved = usable && MayWriteOverFileValues(newPath) && OnSaveDocument(newPath);
+        // "Nem" to the values question keeps the window as it was: its file, and its title too.
+        const bool declined = usable && !MayWriteOverFileValues(newPath);
+        const bool saved = usable && !declined && OnSaveDocument(newPath);
         m_bSaved = saved;
         if (saved) {
             SetPathName(newPath);
             SetModifiedFlag(false);
             m_bValuesLeftInFile = false;
+        }
+        if (declined) {
+            m_bPendingRename = false;
+            return;
         }
     }
     SetTitle(title);

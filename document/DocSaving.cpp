@@ -286,6 +286,7 @@ bool CKvrEditorDoc::SaveDropsFileValues(const QString& path) const
         file.m_strProgramVersion = m_strProgramVersion;
         file.m_strSignRoot.clear();
         file.m_strSchemaFolder.clear();
+        file.m_bOnlyLooking = true;
         if (file.OpenDocument(path, false))
             inFile = SaveFilledValues(file);
     }

@@ -262,6 +262,9 @@ public:
     // the values its file holds are not in it. A save over that file first asks whether they may
     // go; a save outside the designer clears it.
     bool m_bValuesLeftInFile = false;
+    // Set on a document that only reads a file to compare its values: the read changes nothing
+    // in the file (an old entry name is read as it is, not renamed).
+    bool m_bOnlyLooking = false;
     QDateTime m_dtCalendarDate;  // the calendar's remembered date; now at construction
 
     // ==== Node root, opening and saving, supplement pages, reset and the page bar ====

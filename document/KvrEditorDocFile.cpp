@@ -498,7 +498,7 @@ bool CKvrEditorDoc::OpenDocument(const QString& path, bool interactive)
         const QString newName = oldName.left(oldName.lastIndexOf(u'.')) + QStringLiteral(".xml");
         archive.Close();
         QString error;
-        if (DocFileRenameOldEntry(path, vyxEntries[0], newName, key, error)) {
+        if (!m_bOnlyLooking && DocFileRenameOldEntry(path, vyxEntries[0], newName, key, error)) {
             if (!archive.OpenFile(path)) {
                 ReportError(interactive, kDocFileOpenError);
                 return false;

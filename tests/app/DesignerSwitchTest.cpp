@@ -760,10 +760,14 @@ TEST_F(DesignerSaveValues, ChainPieceTypedAfterARoundTripAsksBeforeTheFilesPiece
             list->selectAll();
             dialog.OnSave();
         } else if (r.road == kHostRename) {
-            // The host answers its Mentés másként with the form's own file.
+            // The host answers its Mentés másként with the form's own file and a title of its
+            // own; Nem keeps the window's title too.
             m_services.ScriptAnswer({r.answer, false});
+            const QString titleBefore = doc->GetTitle();
             doc->m_bPendingRename = true;
-            doc->SetFilenameAndTitle(path, title);
+            doc->SetFilenameAndTitle(path, QStringLiteral("A gazda új címe"));
+            if (r.answer == platform::IDNO)
+                EXPECT_EQ(doc->GetTitle(), titleBefore) << "Nem keeps the window's title";
         } else {
             m_services.ScriptAnswer({r.answer, false});
             Choose(CMainFrame::kCmdFileSave);
@@ -798,10 +802,33 @@ TEST_F(DesignerSaveValues, SaveAsOverAnotherFilledFileAsksBeforeItsValuesGo)
         bool designer; // else a round trip, a field typed
         int answer;
         QString otherSaved; // the other file's saved value afterwards
+        bool oldFormat = false; // the other file's Document XML entry under the old extension
     } rows[] = {
         {"designer: Nem", true, platform::IDNO, "Kiss Anna"},
         {"designer: Igen", true, platform::IDYES, ""},
         {"round trip: Nem", false, platform::IDNO, "Kiss Anna"},
+        // Reading the other file for the question renames nothing in it.
+        {"designer, a file of the old format: Nem", true, platform::IDNO, "Kiss Anna", true},
+    };
+    // Renames the container's Document XML entry to the old ".vyx" extension.
+    const auto makeOldFormat = [](const QString& path) {
+        CZipArchive source;
+        source.SetPassword(platform::ContainerObfuscation());
+        ASSERT_TRUE(source.OpenFile(path));
+        CZipWriter old(platform::ContainerObfuscation());
+        for (int i = 0; i < source.Count(); ++i) {
+            QByteArray bytes;
+            source.ExtractToMemory(i, bytes);
+            QString name = source.GetFileName(i);
+            if (name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive))
+                name = name.left(name.size() - 4) + QStringLiteral(".vyx");
+            old.Add(name, bytes);
+        }
+        source.Close();
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = old.Finish();
+        ASSERT_EQ(out.write(bytes), bytes.size());
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -809,6 +836,8 @@ TEST_F(DesignerSaveValues, SaveAsOverAnotherFilledFileAsksBeforeItsValuesGo)
         const QString other = m_folder.Path(QStringLiteral("Másik.vyx"));
         WriteFilledForm(own, kind);
         WriteFilledForm(other, kind);
+        if (r.oldFormat)
+            makeOldFormat(other);
         const QByteArray before = testsupport::ReadAll(other);
         MakeFrame(true);
         ASSERT_NE(m_frame->FileOpen(own, {}, 12011), nullptr);
