@@ -21,12 +21,14 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTransform>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cups/cups.h>
@@ -39,7 +41,9 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <functional>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -562,6 +566,42 @@ QPDFObjectHandle LinkDestination(QPDFObjectHandle annotation)
     return QPDFObjectHandle::newNull();
 }
 
+// Whether a page of that size is turned a quarter on a sheet of that size: a landscape page on a
+// portrait sheet and the other way round (a square one never), so that it fills the sheet as the
+// user's choice of Álló or Fekvő asks. Every road turns the same pages the same way.
+bool TurnsOnSheet(const QSizeF& page, const QSizeF& sheet)
+{
+    if (sheet.isEmpty() || page.isEmpty() || page.width() == page.height() || sheet.width() == sheet.height())
+        return false;
+    return (page.width() > page.height()) != (sheet.width() > sheet.height());
+}
+
+// The /Rotate a copied page gets to be turned on the sheet (as the engine draws it, from its
+// crop or media box and its own /Rotate); none when it is not turned or its turn is not a
+// quarter's multiple (left as it is).
+std::optional<int> RotateOnSheet(QPDFPageObjectHelper page, const QSizeF& sheet)
+{
+    QPDFObjectHandle box = page.getCropBox();
+    if (!box.isRectangle())
+        box = page.getMediaBox();
+    if (!box.isRectangle())
+        return std::nullopt;
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    int rotate = 0;
+    const QPDFObjectHandle given = page.getObjectHandle().getKey("/Rotate");
+    if (given.isInteger() && !given.getValueAsInt(rotate))
+        return std::nullopt;
+    if (rotate % 90 != 0)
+        return std::nullopt;
+    rotate = ((rotate % 360) + 360) % 360;
+    QSizeF size(std::abs(r.urx - r.llx), std::abs(r.ury - r.lly));
+    if (rotate % 180 != 0)
+        size.transpose();
+    if (!TurnsOnSheet(size, sheet))
+        return std::nullopt;
+    return (rotate + 90) % 360;
+}
+
 // Copying a page into another document leaves its links to other pages pointing nowhere (the
 // library copies no page but the one asked for): a link to a page that was copied too is pointed
 // at that copy; one to a page left out stays empty.
@@ -709,6 +749,10 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
                 if (it == copied.end()) {
                     handle = out.copyForeignObject(sourcePage);
                     copied.emplace(page, handle);
+                    // Turned on the sheet as the preview and the printer turn it.
+                    if (const std::optional<int> rotate =
+                            RotateOnSheet(sourcePages[std::size_t(page)], m_sheetPoints))
+                        handle.replaceKey("/Rotate", QPDFObjectHandle::newInteger(*rotate));
                 } else {
                     handle = out.makeIndirectObject(it->second.shallowCopy());
                 }
@@ -775,14 +819,19 @@ EPagePicture PagePicture(QPdfDocument& pdf, const std::vector<int>& notShown, in
         return EPagePicture::Empty;
     if (page >= pdf.pageCount() || std::find(notShown.begin(), notShown.end(), page) != notShown.end())
         return EPagePicture::LeftOut;
-    const QSizeF points = pdf.pagePointSize(page);
-    if (!(points.width() > 0 && points.height() > 0))
+    const QSizeF own = pdf.pagePointSize(page);
+    if (!(own.width() > 0 && own.height() > 0))
         return EPagePicture::LeftOut;
+    // A page of the other orientation than the sheet is turned a quarter clockwise to fill it.
+    const bool turn = TurnsOnSheet(own, QSizeF(target.size()));
+    const QSizeF points = turn ? own.transposed() : own;
     QSizeF place = points * deviceDpi / 72.0;
     place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
     const int pictureDpi = std::clamp(dpi, 1, deviceDpi);
     const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
-    const QImage rendered = pdf.render(page, pixels);
+    QImage rendered = pdf.render(page, turn ? pixels.transposed() : pixels);
+    if (!rendered.isNull() && turn)
+        rendered = rendered.transformed(QTransform().rotate(90));
     if (rendered.isNull()) {
         TracePrint(u"PDF print: page %d not drawn", page + 1);
         return EPagePicture::LeftOut;
@@ -1032,6 +1081,8 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
     QByteArray pdf;
     QString workError;
     bool picturesToFile = false;
+    // The sheet the copied pages are turned to fit, as the printer's pictures are.
+    m_sheetPoints = printer.pageLayout().fullRectPoints().size().toSizeF();
     const int dpi = std::min(kPrinterDpi, printer.resolution());
     const bool done = RunPdfPrintWork(*this, parent, [&] {
         if (!toFile)

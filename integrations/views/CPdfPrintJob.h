@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
@@ -194,6 +195,9 @@ private:
     SOptions m_options;
     std::shared_ptr<IPdfPrintQueue> m_queue;
     QString m_note;
+    // The printer's sheet in points (its orientation's): a copied page of the other orientation is
+    // turned to fit it; empty: none is turned.
+    QSizeF m_sheetPoints;
     std::atomic<int> m_state{kWorking};
     std::atomic<int> m_done{0};
     std::atomic<int> m_total{0};
