@@ -43,6 +43,7 @@
 #include <functional>
 #include <cmath>
 #include <map>
+#include <limits>
 #include <optional>
 #include <memory>
 #include <mutex>
@@ -511,15 +512,43 @@ void CPdfPrintJob::PageDone(int done)
         m_options.pageDone(done);
 }
 
-void CPdfPrintJob::NoteLeftOut(const std::vector<int>& pages)
+void CPdfPrintJob::NoteLeftOut(const std::vector<int>& chosen, const std::vector<int>& pages)
 {
-    // The chosen pages left out, each once, in the view's words; nothing when none was.
+    // The chosen pages left out, each once, in the view's words, by the file's page numbers;
+    // nothing when none was.
     m_note.clear();
-    if (pages.empty())
-        return;
+    const std::vector<int> fileLeftOut = m_drawable ? m_drawable->PagesLeftOut() : std::vector<int>();
+    // The file's page number of a page of the copy, which lacks the file's pages left out of it.
+    const auto fileNumber = [&](int copyPage) {
+        int number = copyPage + 1;
+        for (int missing : fileLeftOut)
+            if (missing <= number)
+                ++number;
+        return number;
+    };
     std::vector<int> fromOne;
     for (int page : pages)
-        fromOne.push_back(page + 1);
+        fromOne.push_back(fileNumber(page));
+    // The file's pages the copy lacks, where the print spans them: from the first chosen page to
+    // the last (past the document's ends when its first or last page is chosen).
+    int first = 0;
+    int last = -1;
+    bool any = false;
+    for (int page : chosen)
+        if (page >= 0) {
+            first = any ? std::min(first, page) : page;
+            last = any ? std::max(last, page) : page;
+            any = true;
+        }
+    if (any) {
+        const int from = first == 0 ? 1 : fileNumber(first);
+        const int to = last >= m_pageCount - 1 ? std::numeric_limits<int>::max() : fileNumber(last);
+        for (int missing : fileLeftOut)
+            if (missing >= from && missing <= to)
+                fromOne.push_back(missing);
+    }
+    if (fromOne.empty())
+        return;
     std::sort(fromOne.begin(), fromOne.end());
     fromOne.erase(std::unique(fromOne.begin(), fromOne.end()), fromOne.end());
     m_note = CDrawablePdf::PagesUnreadableText(fromOne);
@@ -762,7 +791,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         }
         RelinkPageDestinations(sourcePages, copied);
         KeepForm(*source, out, copied);
-        NoteLeftOut(leftOut);
+        NoteLeftOut(pages, leftOut);
         if (copied.empty()) {
             if (!leftOut.empty()) {
                 error = m_note;
@@ -897,7 +926,7 @@ bool CPdfPrintJob::MakePreviewPages(const SSheet& sheet, const std::vector<int>&
             made.push_back(std::move(page));
         PageDone(i + 1);
     }
-    NoteLeftOut(leftOut);
+    NoteLeftOut(pages, leftOut);
     if (made.empty()) {
         error = m_note;
         return false;
@@ -998,7 +1027,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     }
     if (Cancelled())
         return false;
-    NoteLeftOut(leftOut);
+    NoteLeftOut(pages, leftOut);
     if (sheets == 0) {
         error = m_note.isEmpty() ? QString::fromUtf16(kFailed) : m_note;
         return false;

@@ -184,8 +184,9 @@ private:
     // The copy the view shows (the job's own when no view gave one; null when none could be made).
     std::shared_ptr<const CDrawablePdf> Drawable();
     void PageDone(int done);
-    // Notes the pages (from 0) left out as unreadable.
-    void NoteLeftOut(const std::vector<int>& pages);
+    // Notes the pages (from 0) left out as unreadable of those chosen, with the file's pages the
+    // view's copy lacks where the chosen pages span them.
+    void NoteLeftOut(const std::vector<int>& chosen, const std::vector<int>& pages);
 
     QString m_sourcePath;
     QString m_password;
