@@ -617,7 +617,7 @@ std::optional<int> RotateOnSheet(QPDFPageObjectHelper page, const QSizeF& sheet)
         return std::nullopt;
     const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
     int rotate = 0;
-    const QPDFObjectHandle given = page.getObjectHandle().getKey("/Rotate");
+    QPDFObjectHandle given = page.getObjectHandle().getKey("/Rotate");
     if (given.isInteger() && !given.getValueAsInt(rotate))
         return std::nullopt;
     if (rotate % 90 != 0)

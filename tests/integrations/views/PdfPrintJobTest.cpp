@@ -720,13 +720,15 @@ TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
     }
 }
 
-// The rectangle holding the picture's dark pixels (empty when none).
+// The rectangle holding the picture's dark areas, each at least 6 pixels both ways (the preview's
+// thin page shadows left out); empty when none.
 QRect DarkBounds(const QImage& picture)
 {
+    const auto dark = [&](int x, int y) { return picture.valid(x, y) && qGray(picture.pixel(x, y)) < 64; };
     QRect bounds;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            if (qGray(picture.pixel(x, y)) < 64)
+            if (dark(x, y) && dark(x + 5, y) && dark(x, y + 5))
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
 }
@@ -816,6 +818,20 @@ TEST_F(PdfPrintJobTest, LandscapeTurnsThePageInThePreviewAndInThePrintAlike)
     const QRect inFile = DarkBounds(page);
     EXPECT_GT(inFile.height(), 3 * inFile.width()) << inFile.width() << "x" << inFile.height();
     EXPECT_LT(inFile.right(), page.width() / 2);
+
+    // A printer (a stand-in queue) on the landscape sheet gets the page's picture turned alike.
+    auto queue = std::make_shared<CFakeQueue>();
+    CPdfPrintJob job(open.doc.GetPathName(), QString(), 1, 0);
+    job.SetQueue(queue);
+    QString error;
+    ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
+    const QString queued = folder.Write(u"sorba-fekvo.pdf"_s, queue->bytes);
+    const QImage sheet = PopplerPicture(queued, folder.Path(u"sorba-fekvo"_s));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_GT(sheet.width(), sheet.height());
+    const QRect onSheet = DarkBounds(sheet);
+    EXPECT_GT(onSheet.height(), 3 * onSheet.width()) << onSheet.width() << "x" << onSheet.height();
+    EXPECT_LT(onSheet.right(), sheet.width() / 2);
 }
 
 } // namespace
