@@ -44,6 +44,9 @@ inline constexpr char16_t kPrintedWithout[] = u"A nyomtatásból kimaradt néhá
 // While the copy is made.
 inline constexpr char16_t kPreparing[] = u"A PDF fájl előkészítése...";
 inline constexpr char16_t kPreparingPreview[] = u"A nyomtatási kép készítése...";
+// The print preview of more chosen pages than it shows (%1: the pages it shows).
+inline constexpr char16_t kPreviewFirstPages[] =
+    u"A nyomtatási kép csak az első %1 oldalt mutatja; a nyomtatás minden kiválasztott oldalt kinyomtat.";
 
 // The designer's page backgrounds from a PDF: while the pages' pictures are made; a file whose
 // pictures would pass their budget (%1: the file's pages; %2: the budget in MB); pages made from

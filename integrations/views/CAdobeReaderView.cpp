@@ -27,6 +27,7 @@
 #include <QPdfPageNavigator>
 #include <QPdfView>
 #include <QScrollBar>
+#include <QStringList>
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrintPreviewDialog>
@@ -342,7 +343,11 @@ bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::
     CPdfPrintJob job = MakePrintJob();
     // Pictures of a resolution that keeps the whole preview within its budget however many pages
     // it has. While the next making runs the last one's pictures still show: at most twice that.
-    const std::vector<int> chosen = job.ChosenPages(printer);
+    std::vector<int> chosen = job.ChosenPages(printer);
+    // The preview shows the first pages only; its title says so.
+    const bool firstPagesOnly = chosen.size() > std::size_t(kPreviewPageLimit);
+    if (firstPagesOnly)
+        chosen.resize(std::size_t(kPreviewPageLimit));
     double squareInches = 0;
     for (int page : chosen)
         if (page >= 0) {
@@ -386,7 +391,12 @@ bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::
             TracePrint(u"PDF preview failed: %s", error);
         }
     } else if (note) {
-        *note = job.Note();
+        QStringList notes;
+        if (firstPagesOnly)
+            notes << QString::fromUtf16(pdftext::kPreviewFirstPages).arg(kPreviewPageLimit);
+        if (!job.Note().isEmpty())
+            notes << job.Note();
+        *note = notes.join(u' ');
     }
     return done;
 }
@@ -450,8 +460,8 @@ void CAdobeReaderView::OnPrint(bool preview)
                 return;
             }
             QPrintPreviewDialog dialog(&printer, this);
-            // Chosen pages the view cannot show are left out of the preview: its title says so in
-            // the view's words.
+            // The preview's first pages only, and chosen pages the view cannot show left out: its
+            // title says so, the latter in the view's words.
             if (!note.isEmpty())
                 dialog.setWindowTitle(note);
             bool firstDrawn = false;

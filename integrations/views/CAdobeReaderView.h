@@ -37,6 +37,9 @@ public:
     static constexpr const char16_t* kProtectedUnsupported = pdftext::kUnsupportedProtection;
     // What the print preview's pictures of the chosen pages take at most.
     static constexpr qint64 kPreviewBudgetBytes = 256LL * 1024 * 1024;
+    // The most pages the print preview shows (its pictures and their layout on the window's thread
+    // grow with the pages); the print itself prints every chosen page.
+    static constexpr int kPreviewPageLimit = 200;
     // The preview pictures' resolution for pages of that many square inches: within the budget.
     static int PreviewDpi(double squareInches);
     // From this many pages the view shows one page at a time (scrolling past a page's edge turns

@@ -21,12 +21,14 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTransform>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <cups/cups.h>
@@ -39,7 +41,10 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <functional>
+#include <cmath>
 #include <map>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -507,15 +512,43 @@ void CPdfPrintJob::PageDone(int done)
         m_options.pageDone(done);
 }
 
-void CPdfPrintJob::NoteLeftOut(const std::vector<int>& pages)
+void CPdfPrintJob::NoteLeftOut(const std::vector<int>& chosen, const std::vector<int>& pages)
 {
-    // The chosen pages left out, each once, in the view's words; nothing when none was.
+    // The chosen pages left out, each once, in the view's words, by the file's page numbers;
+    // nothing when none was.
     m_note.clear();
-    if (pages.empty())
-        return;
+    const std::vector<int> fileLeftOut = m_drawable ? m_drawable->PagesLeftOut() : std::vector<int>();
+    // The file's page number of a page of the copy, which lacks the file's pages left out of it.
+    const auto fileNumber = [&](int copyPage) {
+        int number = copyPage + 1;
+        for (int missing : fileLeftOut)
+            if (missing <= number)
+                ++number;
+        return number;
+    };
     std::vector<int> fromOne;
     for (int page : pages)
-        fromOne.push_back(page + 1);
+        fromOne.push_back(fileNumber(page));
+    // The file's pages the copy lacks, where the print spans them: from the first chosen page to
+    // the last (past the document's ends when its first or last page is chosen).
+    int first = 0;
+    int last = -1;
+    bool any = false;
+    for (int page : chosen)
+        if (page >= 0) {
+            first = any ? std::min(first, page) : page;
+            last = any ? std::max(last, page) : page;
+            any = true;
+        }
+    if (any) {
+        const int from = first == 0 ? 1 : fileNumber(first);
+        const int to = last >= m_pageCount - 1 ? std::numeric_limits<int>::max() : fileNumber(last);
+        for (int missing : fileLeftOut)
+            if (missing >= from && missing <= to)
+                fromOne.push_back(missing);
+    }
+    if (fromOne.empty())
+        return;
     std::sort(fromOne.begin(), fromOne.end());
     fromOne.erase(std::unique(fromOne.begin(), fromOne.end()), fromOne.end());
     m_note = CDrawablePdf::PagesUnreadableText(fromOne);
@@ -560,6 +593,42 @@ QPDFObjectHandle LinkDestination(QPDFObjectHandle annotation)
             return dest;
     }
     return QPDFObjectHandle::newNull();
+}
+
+// Whether a page of that size is turned a quarter on a sheet of that size: a landscape page on a
+// portrait sheet and the other way round (a square one never), so that it fills the sheet as the
+// user's choice of Álló or Fekvő asks. Every road turns the same pages the same way.
+bool TurnsOnSheet(const QSizeF& page, const QSizeF& sheet)
+{
+    if (sheet.isEmpty() || page.isEmpty() || page.width() == page.height() || sheet.width() == sheet.height())
+        return false;
+    return (page.width() > page.height()) != (sheet.width() > sheet.height());
+}
+
+// The /Rotate a copied page gets to be turned on the sheet (as the engine draws it, from its
+// crop or media box and its own /Rotate); none when it is not turned or its turn is not a
+// quarter's multiple (left as it is).
+std::optional<int> RotateOnSheet(QPDFPageObjectHelper page, const QSizeF& sheet)
+{
+    QPDFObjectHandle box = page.getCropBox();
+    if (!box.isRectangle())
+        box = page.getMediaBox();
+    if (!box.isRectangle())
+        return std::nullopt;
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    int rotate = 0;
+    QPDFObjectHandle given = page.getObjectHandle().getKey("/Rotate");
+    if (given.isInteger() && !given.getValueAsInt(rotate))
+        return std::nullopt;
+    if (rotate % 90 != 0)
+        return std::nullopt;
+    rotate = ((rotate % 360) + 360) % 360;
+    QSizeF size(std::abs(r.urx - r.llx), std::abs(r.ury - r.lly));
+    if (rotate % 180 != 0)
+        size.transpose();
+    if (!TurnsOnSheet(size, sheet))
+        return std::nullopt;
+    return (rotate + 90) % 360;
 }
 
 // Copying a page into another document leaves its links to other pages pointing nowhere (the
@@ -709,6 +778,10 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
                 if (it == copied.end()) {
                     handle = out.copyForeignObject(sourcePage);
                     copied.emplace(page, handle);
+                    // Turned on the sheet as the preview and the printer turn it.
+                    if (const std::optional<int> rotate =
+                            RotateOnSheet(sourcePages[std::size_t(page)], m_sheetPoints))
+                        handle.replaceKey("/Rotate", QPDFObjectHandle::newInteger(*rotate));
                 } else {
                     handle = out.makeIndirectObject(it->second.shallowCopy());
                 }
@@ -718,7 +791,7 @@ bool CPdfPrintJob::CopyPages(const std::vector<int>& pages, QByteArray& pdf, QSt
         }
         RelinkPageDestinations(sourcePages, copied);
         KeepForm(*source, out, copied);
-        NoteLeftOut(leftOut);
+        NoteLeftOut(pages, leftOut);
         if (copied.empty()) {
             if (!leftOut.empty()) {
                 error = m_note;
@@ -775,14 +848,19 @@ EPagePicture PagePicture(QPdfDocument& pdf, const std::vector<int>& notShown, in
         return EPagePicture::Empty;
     if (page >= pdf.pageCount() || std::find(notShown.begin(), notShown.end(), page) != notShown.end())
         return EPagePicture::LeftOut;
-    const QSizeF points = pdf.pagePointSize(page);
-    if (!(points.width() > 0 && points.height() > 0))
+    const QSizeF own = pdf.pagePointSize(page);
+    if (!(own.width() > 0 && own.height() > 0))
         return EPagePicture::LeftOut;
+    // A page of the other orientation than the sheet is turned a quarter clockwise to fill it.
+    const bool turn = TurnsOnSheet(own, QSizeF(target.size()));
+    const QSizeF points = turn ? own.transposed() : own;
     QSizeF place = points * deviceDpi / 72.0;
     place.scale(QSizeF(target.size()), Qt::KeepAspectRatio);
     const int pictureDpi = std::clamp(dpi, 1, deviceDpi);
     const QSize pixels = (place * pictureDpi / double(deviceDpi)).toSize().expandedTo(QSize(1, 1));
-    const QImage rendered = pdf.render(page, pixels);
+    QImage rendered = pdf.render(page, turn ? pixels.transposed() : pixels);
+    if (!rendered.isNull() && turn)
+        rendered = rendered.transformed(QTransform().rotate(90));
     if (rendered.isNull()) {
         TracePrint(u"PDF print: page %d not drawn", page + 1);
         return EPagePicture::LeftOut;
@@ -848,7 +926,7 @@ bool CPdfPrintJob::MakePreviewPages(const SSheet& sheet, const std::vector<int>&
             made.push_back(std::move(page));
         PageDone(i + 1);
     }
-    NoteLeftOut(leftOut);
+    NoteLeftOut(pages, leftOut);
     if (made.empty()) {
         error = m_note;
         return false;
@@ -949,7 +1027,7 @@ bool CPdfPrintJob::RenderPages(QPrinter& printer, const std::vector<int>& pages,
     }
     if (Cancelled())
         return false;
-    NoteLeftOut(leftOut);
+    NoteLeftOut(pages, leftOut);
     if (sheets == 0) {
         error = m_note.isEmpty() ? QString::fromUtf16(kFailed) : m_note;
         return false;
@@ -1032,6 +1110,8 @@ bool CPdfPrintJob::Run(QPrinter& printer, QWidget* parent, QString& error)
     QByteArray pdf;
     QString workError;
     bool picturesToFile = false;
+    // The sheet the copied pages are turned to fit, as the printer's pictures are.
+    m_sheetPoints = printer.pageLayout().fullRectPoints().size().toSizeF();
     const int dpi = std::min(kPrinterDpi, printer.resolution());
     const bool done = RunPdfPrintWork(*this, parent, [&] {
         if (!toFile)

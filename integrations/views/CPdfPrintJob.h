@@ -17,6 +17,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QSizeF>
 #include <QString>
 
 #include <atomic>
@@ -183,8 +184,9 @@ private:
     // The copy the view shows (the job's own when no view gave one; null when none could be made).
     std::shared_ptr<const CDrawablePdf> Drawable();
     void PageDone(int done);
-    // Notes the pages (from 0) left out as unreadable.
-    void NoteLeftOut(const std::vector<int>& pages);
+    // Notes the pages (from 0) left out as unreadable of those chosen, with the file's pages the
+    // view's copy lacks where the chosen pages span them.
+    void NoteLeftOut(const std::vector<int>& chosen, const std::vector<int>& pages);
 
     QString m_sourcePath;
     QString m_password;
@@ -194,6 +196,9 @@ private:
     SOptions m_options;
     std::shared_ptr<IPdfPrintQueue> m_queue;
     QString m_note;
+    // The printer's sheet in points (its orientation's): a copied page of the other orientation is
+    // turned to fit it; empty: none is turned.
+    QSizeF m_sheetPoints;
     std::atomic<int> m_state{kWorking};
     std::atomic<int> m_done{0};
     std::atomic<int> m_total{0};

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QPdfDocument>
@@ -717,6 +718,120 @@ TEST_F(PdfPrintJobTest, AFilledFormPrintedToAFileShowsItsValue)
             EXPECT_GT(own.width, 150);
         }
     }
+}
+
+// The rectangle holding the picture's dark areas, each at least 6 pixels both ways (the preview's
+// thin page shadows left out); empty when none.
+QRect DarkBounds(const QImage& picture)
+{
+    const auto dark = [&](int x, int y) { return picture.valid(x, y) && qGray(picture.pixel(x, y)) < 64; };
+    QRect bounds;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (dark(x, y) && dark(x + 5, y) && dark(x, y + 5))
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+// More pages than the print preview shows: it holds its first pages and its title says so; its
+// own Nyomtatás prints every page.
+TEST_F(PdfPrintJobTest, ThePreviewShowsItsFirstPagesAndItsPrintEveryPage)
+{
+    const pdftestfiles::CHangGuard guard("the preview of more pages than it shows", pdftestfiles::kRowLimit);
+    const int pages = CAdobeReaderView::kPreviewPageLimit + 3;
+    std::vector<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", {}, pdftestfiles::kSquare};
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back(pdftestfiles::Page(2, 3));
+        kids += QByteArray::number(i + 4) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>";
+    SOpenView open(folder.Write(u"sok-oldal.pdf"_s, MakePdf(objects)));
+    ASSERT_TRUE(open.shown);
+    ASSERT_EQ(open.view.PdfDocument()->pageCount(), pages);
+    const QString printed = folder.Path(u"mind.pdf"_s);
+    QString title;
+    int previewPages = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+        if (!widget || widget->pageCount() == 0)
+            return;
+        watch.stop();
+        title = preview->windowTitle();
+        previewPages = widget->pageCount();
+        // The preview's Nyomtatás, its printer a PDF file.
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(printed);
+        widget->print();
+        preview->reject();
+    });
+    watch.start(20);
+    EXPECT_TRUE(open.view.OnCommand(57609));
+    EXPECT_EQ(previewPages, CAdobeReaderView::kPreviewPageLimit);
+    EXPECT_EQ(title, QString::fromUtf16(pdftext::kPreviewFirstPages).arg(CAdobeReaderView::kPreviewPageLimit));
+    EXPECT_EQ(PopplerInfo(printed).pages, pages);
+}
+
+// Fekvő in the print preview: a portrait page is turned a quarter to fill the landscape sheet, in
+// the preview and in the file its Nyomtatás writes alike (its foot on the sheet's left).
+TEST_F(PdfPrintJobTest, LandscapeTurnsThePageInThePreviewAndInThePrintAlike)
+{
+    const pdftestfiles::CHangGuard guard("the preview turned to landscape", pdftestfiles::kRowLimit);
+    // A portrait page (200 × 400 points) with a bar along its foot.
+    SOpenView open(folder.Write(u"allo.pdf"_s,
+                                MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 400] /Contents 4 0 R >>",
+                                         Stream({}, "0 g 0 0 200 40 re f")})));
+    ASSERT_TRUE(open.shown);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QPrintPreviewWidget preview(&printer);
+    int makings = 0;
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, &open.view, [&](QPrinter* p) {
+        ++makings;
+        EXPECT_TRUE(open.view.PrintTo(p));
+    });
+    preview.resize(600, 600);
+    preview.show();
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return makings == 1 && preview.pageCount() == 1; }));
+    preview.setOrientation(QPageLayout::Landscape);
+    ASSERT_TRUE(testsupport::ProcessEventsUntil([&] { return makings == 2; }));
+    preview.fitInView();
+    QCoreApplication::processEvents();
+    auto* view = preview.findChild<QGraphicsView*>();
+    ASSERT_NE(view, nullptr);
+    const QRect shown = DarkBounds(view->viewport()->grab().toImage());
+    ASSERT_FALSE(shown.isEmpty());
+    // The bar runs up the sheet.
+    EXPECT_GT(shown.height(), 3 * shown.width()) << shown.width() << "x" << shown.height();
+
+    // The preview's Nyomtatás, to a file: the page turned the same way.
+    const QString printed = folder.Path(u"fekvo.pdf"_s);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(printed);
+    preview.print();
+    const QImage page = PopplerPicture(printed, folder.Path(u"fekvo"_s));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());
+    const QRect inFile = DarkBounds(page);
+    EXPECT_GT(inFile.height(), 3 * inFile.width()) << inFile.width() << "x" << inFile.height();
+    EXPECT_LT(inFile.right(), page.width() / 2);
+
+    // A printer (a stand-in queue) on the landscape sheet gets the page's picture turned alike.
+    auto queue = std::make_shared<CFakeQueue>();
+    CPdfPrintJob job(open.doc.GetPathName(), QString(), 1, 0);
+    job.SetQueue(queue);
+    QString error;
+    ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
+    const QString queued = folder.Write(u"sorba-fekvo.pdf"_s, queue->bytes);
+    const QImage sheet = PopplerPicture(queued, folder.Path(u"sorba-fekvo"_s));
+    ASSERT_FALSE(sheet.isNull());
+    EXPECT_GT(sheet.width(), sheet.height());
+    const QRect onSheet = DarkBounds(sheet);
+    EXPECT_GT(onSheet.height(), 3 * onSheet.width()) << onSheet.width() << "x" << onSheet.height();
+    EXPECT_LT(onSheet.right(), sheet.width() / 2);
 }
 
 } // namespace

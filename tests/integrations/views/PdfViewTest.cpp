@@ -7,6 +7,8 @@
 #include "integrations/views/CPdfPasswordDlg.h"
 #include "integrations/views/CPdfPrintJob.h"
 #include "integrations/views/CWebBrowserDoc.h"
+#include "integrations/views/PdfSafeLoad.h"
+#include "core/PdfTexts.h"
 #include "pages/FormGlobals.h"
 #include "platform/HeadlessAppServices.h"
 #include "tests/integrations/views/FakeWebViewHost.h"
@@ -829,6 +831,51 @@ TEST_F(PdfInFrameTest, AProtectedPdfAsksForItsPassword)
     for (CChildFrame* child : frame->Children())
         EXPECT_NE(child->Document()->GetPathName(), refused);
     EXPECT_TRUE(services.MessageBoxes().empty());
+}
+
+// A print to a file of a file whose page 2 the view cannot read (its band names it) holds the
+// other pages and tells the user so in the view's words; a print of pages that span no such page
+// says nothing.
+TEST_F(PdfInFrameTest, APrintThatLeavesOutAnUnreadablePageSaysSo)
+{
+    using pdftestfiles::Page;
+    const QString path = folder.Write(
+        u"ot-oldal.pdf"_s,
+        pdftestfiles::MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Pages /Kids [3 0 R 99 0 R 5 0 R 6 0 R 7 0 R] /Count 5 >>", Page(2, 4),
+                               pdftestfiles::kSquare, Page(2, 4), Page(2, 4), Page(2, 4)}));
+    CAdobeReaderView* view = Open(path);
+    ASSERT_NE(view, nullptr);
+    const QString words = CDrawablePdf::PagesUnreadableText({2});
+    ASSERT_TRUE(view->Remark().contains(words)) << view->Remark().toStdString();
+    ASSERT_EQ(view->PdfDocument()->pageCount(), 4);
+    struct Case
+    {
+        const char* name;
+        QString pages;
+        int printed;
+        bool told;
+    };
+    const Case cases[] = {
+        {"minden oldal", QString(), 4, true},
+        {"az 1-2. oldal (a fájl 1. és 3. oldala)", u"1-2"_s, 2, true},
+        {"a 2-4. oldal (a fájl 3-5. oldala)", u"2-4"_s, 3, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.ClearMessageBoxes();
+        const QString name = u"kimaradt%1.pdf"_s.arg(++n);
+        EXPECT_EQ(PrintToPdf(name, c.pages).size(), c.printed);
+        const auto boxes = services.MessageBoxes();
+        if (!c.told) {
+            EXPECT_TRUE(boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].mainInstruction, QString::fromUtf16(pdftext::kPrintedWithout));
+        EXPECT_EQ(boxes[0].content, words);
+    }
 }
 
 // A file the view shows prints to a file also where the copy cannot read it (a cross-reference
