@@ -25,7 +25,7 @@ inline constexpr char16_t kTooSlow[] =
     u"A fájl beolvasása nem fejeződött be időben; a fájl hibás, ezért a program nem nyitja meg.";
 // Its reading would take more memory than the budget.
 inline constexpr char16_t kTooMuchMemory[] =
-    u"A fájl beolvasásához túl sok memória kellene; a fájl hibás, ezért a program nem nyitja meg.";
+    u"A fájl beolvasásához túl sok memória kellene, ezért a program nem nyitja meg.";
 // The private copy could not be written (%1: the temporary folder).
 inline constexpr char16_t kNoTempSpace[] =
     u"A PDF fájl nem jeleníthető meg, mert az ideiglenes mappába nem írható (megtelt a lemez, vagy nincs joga "
@@ -37,6 +37,9 @@ inline constexpr char16_t kEngineProgramMissing[] =
 // Shown above the pages of a file shown without some of its parts.
 inline constexpr char16_t kMarksNotDrawn[] =
     u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";
+// Shown above the pages of a file whose preparation did not end (the engine's reading is shown).
+inline constexpr char16_t kMarksMayBeMissing[] =
+    u"A fájl előkészítése nem fejeződött be, ezért az űrlapmezői és jelölései (ha vannak) nem jelennek meg.";
 // %1: the pages, as "2." or "2., 4. és 7."
 inline constexpr char16_t kPagesUnreadable[] = u"A PDF fájl %1 oldala nem olvasható, ezért nem jelenik meg.";
 // The title over the remark on pages left out of a print that was made.

@@ -424,9 +424,16 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             status = EStatus::Cancelled;
         if (status == EStatus::Ready) {
             // The copy read through a descriptor from now on: its removal from disk leaves it readable.
+            // A copy that cannot be opened (never written whole) shows nothing: never Ready.
             result->m_drawFile = std::make_shared<QFile>(result->m_drawPath);
-            if (!result->m_drawFile->open(QIODevice::ReadOnly))
+            if (!result->m_drawFile->open(QIODevice::ReadOnly)) {
+                TracePrint(u"PDF copy not readable: %s", result->m_drawPath);
                 result->m_drawFile.reset();
+                result->m_status = EStatus::Unreadable;
+                result->m_reason = QString::fromUtf16(pdftext::kUnreadableAt).arg(QDir::toNativeSeparators(path));
+                control.Progress(100);
+                return result;
+            }
         }
         result->m_status = status;
         result->m_reason = reason;
@@ -544,6 +551,8 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
 
     bool unknownProtection = false;
     bool stageTooSlow = false;
+    bool stageTooMuchMemory = false;
+    bool stageGaveNoAnswer = false;
     try {
         control.Progress(0);
         if (result->m_qpdfCannotRead)
@@ -565,12 +574,18 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             run.end = SStageRun::EEnd::Answered;
         }
         control.Check();
-        if (run.end == SStageRun::EEnd::TooMuchMemory)
-            return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
+        // A stage that did not end (past the memory budget or the time limit, or ended without an
+        // answer) leaves the file to the engine's road, as a file qpdf cannot read.
+        if (run.end == SStageRun::EEnd::TooMuchMemory) {
+            stageTooMuchMemory = true;
+            throw std::runtime_error("the preparation program passed its memory budget");
+        }
         if (run.end == SStageRun::EEnd::TimedOut)
             throw SStageTooSlow();
-        if (run.end == SStageRun::EEnd::NoAnswer)
+        if (run.end == SStageRun::EEnd::NoAnswer) {
+            stageGaveNoAnswer = true;
             throw std::runtime_error("the preparation program gave no answer");
+        }
         using EOutcome = pdfstage::SAnswer::EOutcome;
         const pdfstage::SAnswer& stage = run.answer;
         switch (stage.outcome) {
@@ -629,10 +644,17 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     result->m_pagesNotShown.clear();
     try {
         const EEngine engine = tryEngine();
-        // qpdf did not finish in time: the engine's reading is shown if it has one; else the file
-        // is refused as too slow.
-        if (stageTooSlow && engine != EEngine::Shown && engine != EEngine::NeedsPassword && engine != EEngine::NoSpace)
+        // qpdf did not finish in time or within the memory budget: the engine's reading is shown
+        // if it has one; else the file is refused for that reason.
+        const bool engineAnswers = engine == EEngine::Shown || engine == EEngine::NeedsPassword || engine == EEngine::NoSpace;
+        if (stageTooSlow && !engineAnswers)
             return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
+        if (stageTooMuchMemory && !engineAnswers)
+            return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
+        // The engine draws no form fields and no annotations: a file whose preparation did not end
+        // is shown with a word that they may be missing.
+        if (engine == EEngine::Shown && (stageTooSlow || stageTooMuchMemory || stageGaveNoAnswer))
+            AddRemark(*result, QString::fromUtf16(pdftext::kMarksMayBeMissing));
         // A protection neither reader opens: the engine would only ask for a password again and
         // again.
         if (unknownProtection && engine != EEngine::Shown && engine != EEngine::NoSpace && engine != EEngine::TimedOut)

@@ -21,7 +21,7 @@ using pdftestfiles::Stream;
 
 // One page, and object 5 (the catalogue's /Extra, so a writer copies it) packed in an object
 // stream (object 6) under a cross-reference stream (object 7).
-QByteArray WithPackedObject(const QByteArray& packed)
+inline QByteArray WithPackedObject(const QByteArray& packed)
 {
     const std::vector<QByteArray> plain = {"<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, 4), kSquare};
@@ -57,7 +57,7 @@ QByteArray WithPackedObject(const QByteArray& packed)
 }
 
 // An array of 10 million integers: about 20 KB on disk, gigabytes in qpdf's memory.
-QByteArray TenMillionIntegers()
+inline QByteArray TenMillionIntegers()
 {
     QByteArray array;
     array.reserve(20'000'010);

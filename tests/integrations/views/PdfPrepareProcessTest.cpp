@@ -260,4 +260,50 @@ TEST_F(PdfPrepareProcessTest, AMissingStageProgramLeavesTheStageInTheProgram)
     EXPECT_EQ(document.pageCount(), 1);
 }
 
+// A preparation program that ends without an answer (a crash, the kernel ending it) leaves the
+// file to the engine, which draws no annotations: the file shows with a word that they may be
+// missing. An answer whose copy was never written is never taken as ready.
+TEST_F(PdfPrepareProcessTest, AStageWithoutAnAnswerNeverLosesTheMarksUnsaid)
+{
+    const CHangGuard guard("a stage without an answer", kRowLimit);
+    const std::vector<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+        "<< /Type /Annot /Subtype /Square /F 4 /P 4 0 R /Rect [20 20 380 280] /AP << /N 5 0 R >> >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [3 0 R] >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 360 260]", "0 g 0 0 360 260 re f")};
+    const QString path = folder.Write(u"jelolt.pdf"_s, MakePdf(objects));
+    const auto script = [&](const QString& name, const QByteArray& body) {
+        const QString file = folder.Write(name, "#!/bin/sh\n" + body);
+        ::chmod(QFile::encodeName(file).constData(), 0755);
+        return file;
+    };
+    const struct
+    {
+        const char* name;
+        QString program; // empty: the program's own
+        bool ready;
+        bool remark;
+    } rows[] = {
+        {"the program's own", QString(), true, false},
+        {"a crash", script(u"osszeomlik"_s, "kill -SEGV $$\n"), true, true},
+        {"an answer of ready with no copy", script(u"hazudik"_s, "cat >/dev/null\necho 'stage 0 0 1 0 0 0'\n"), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CDrawablePdf::SOptions options = Options();
+        options.engineProbe.clear(); // the engine's own load program, beside the tests
+        options.prepareProgram = row.program;
+        const auto drawable = CDrawablePdf::Prepare(path, QString(), options);
+        ASSERT_EQ(drawable->Status() == CDrawablePdf::EStatus::Ready, row.ready) << drawable->Reason().toStdString();
+        if (!row.ready)
+            continue;
+        QPdfDocument document;
+        ASSERT_EQ(drawable->Load(document), QPdfDocument::Error::None);
+        const bool drawn = DarkPixels(OnWhite(document.render(0, QSize(400, 300)))) > 50000;
+        EXPECT_EQ(drawable->Remark().contains(QString::fromUtf16(pdftext::kMarksMayBeMissing)), row.remark)
+            << drawable->Remark().toStdString();
+        EXPECT_TRUE(drawn || row.remark) << "the mark went without a word";
+    }
+}
+
 } // namespace
