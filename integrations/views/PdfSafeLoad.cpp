@@ -293,18 +293,25 @@ SStageRun RunStageProcess(const QString& source, int inheritedFd, const QString&
 // Copies the file at source to copy in pieces, asking the cancel between them (SCancelled, the
 // piece written so far removed), after checking that the folder has room for it. False when the
 // copy could not be written whole (nothing of it is left then).
-bool CopyInPieces(const QString& source, const QString& copy, const CPrepareControl& control)
+enum class ECopy { Done, SourceUnreadable, NotWritten };
+
+// sourceFd (-1: none) is the descriptor kept open on the user's file: read through a duplicate of
+// it, the file stays readable whatever was done to its name or its mode since it was opened.
+ECopy CopyInPieces(const QString& source, int sourceFd, const QString& copy, const CPrepareControl& control)
 {
     QFile in(source);
     QFile out(copy);
-    const auto fail = [&](const char* what) {
+    const auto fail = [&](const char* what, ECopy how = ECopy::NotWritten) {
         TracePrint(u"PDF copy for the engine not written: %s (%S)", copy, QByteArray(what));
         out.close();
         QFile::remove(copy);
-        return false;
+        return how;
     };
-    if (!in.open(QIODevice::ReadOnly))
-        return fail("source not readable");
+    const int duplicate = sourceFd >= 0 ? ::fcntl(sourceFd, F_DUPFD_CLOEXEC, 0) : -1;
+    const bool opened = duplicate >= 0 ? in.open(duplicate, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle) && in.seek(0)
+                                       : in.open(QIODevice::ReadOnly);
+    if (!opened)
+        return fail("source not readable", ECopy::SourceUnreadable);
     const QStorageInfo storage(QFileInfo(copy).absolutePath());
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < in.size())
         return fail("no room");
@@ -322,7 +329,7 @@ bool CopyInPieces(const QString& source, const QString& copy, const CPrepareCont
         }
         const qint64 read = in.read(piece.data(), kPiece);
         if (read < 0)
-            return fail("read failed");
+            return fail("read failed", ECopy::SourceUnreadable);
         if (read == 0)
             break;
         if (out.write(piece.constData(), read) != read)
@@ -333,7 +340,7 @@ bool CopyInPieces(const QString& source, const QString& copy, const CPrepareCont
     out.close();
     if (out.error() != QFileDevice::NoError)
         return fail("close failed");
-    return true;
+    return ECopy::Done;
 }
 
 } // namespace
@@ -501,8 +508,14 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             const QString copy = result->m_folder->filePath(QStringLiteral("eredeti.pdf"));
             QFile::remove(copy);
             // The file was readable a moment ago: a copy not written whole is a full disk.
-            if (!CopyInPieces(source, copy, control))
+            switch (CopyInPieces(source, result->m_original ? int(result->m_original->handle()) : -1, copy, control)) {
+            case ECopy::Done:
+                break;
+            case ECopy::SourceUnreadable:
+                return EEngine::Unreadable;
+            case ECopy::NotWritten:
                 return EEngine::NoSpace;
+            }
             result->m_engineCopy = copy;
         }
         const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, control);
