@@ -646,9 +646,14 @@ bool CKvrEditorDoc::SavesToItsFile() const
     const QFileInfo file(path);
     // A form newer than the program keeps its file, and one in a folder the user may not write
     // cannot be saved there at all (the file is replaced through a new one beside it): the
-    // changes go to a new file instead of a question about its own and a failed write.
+    // changes go to a new file instead of a question about its own and a failed write. A form of
+    // a host (the older document program, an automation client) is saved where the host keeps it:
+    // a failed write there leaves the form open, while an empty path would only start the host's
+    // rename.
+    const bool hostDecides =
+        !g_bDesignerMode && (GetDocOrigin() == kDocOriginFenrow || GetDocOrigin() == kDocOriginHost);
     return !path.isEmpty() && file.suffix().compare(u"vyx", Qt::CaseInsensitive) == 0 && !IsNewerThanProgram()
-           && !IsReadOnlyFile(file.absolutePath());
+           && (hostDecides || !IsReadOnlyFile(file.absolutePath()));
 }
 
 bool CKvrEditorDoc::SaveToItsFile()

@@ -11,6 +11,7 @@
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrlStatic.h"
+#include "document/DocSaving.h"
 #include "document/KvrEditorDoc.h"
 #include "pages/DocPageSettings.h"
 #include "pages/FormGlobals.h"
@@ -249,6 +250,41 @@ TEST_F(DesignerQuestions, AReadOnlyFormsValuesAreSavedUnderANewNameWithoutAQuest
         EXPECT_EQ(ValueIn(saved, "Cégnév1"), QStringLiteral("Kiss Anna"));
         EXPECT_EQ(ValueIn(saved, "Utca"), QStringLiteral("Fő utca"));
         EXPECT_TRUE(testsupport::ReadAll(path) == before) << "the form's own file is as it was";
+        CloseAll();
+        m_services.ClearMessageBoxes();
+    }
+}
+
+// A form of the automation host in a folder the user may not write: the host decides where its
+// forms lie, so Mentés (on the switch and on the close question) saves to its own file; the
+// values are never lost unsaid: either they reach the file, or the switch stops and the window
+// stays with them.
+TEST_F(DesignerQuestions, AHostsReadOnlyFormIsNeverLeftUnsaved)
+{
+    enum Road { kSwitch, kClose };
+    for (Road road : {kSwitch, kClose}) {
+        SCOPED_TRACE(road == kSwitch ? "the switch's Mentés" : "the close question's Mentés");
+        QString path;
+        CKvrEditorDoc* doc = OpenReadOnlyFilledForm(path);
+        ASSERT_NE(doc, nullptr);
+        doc->SetDocOrigin(kDocOriginHost);
+        m_services.ClearMessageBoxes();
+        QPointer<QTimer> typing = testsupport::TypeIntoFileDialogs({QString()});
+        m_services.ScriptAnswer({road == kSwitch ? kSwitchSave : kCloseSave, false});
+        if (road == kSwitch) {
+            SwitchDesigner(*m_frame);
+        } else {
+            m_frame->ActiveChild()->close();
+            QCoreApplication::processEvents();
+        }
+        if (typing)
+            delete typing.data(); // no dialog came: the driver goes
+        const bool written = ValueIn(path, "Utca") == QStringLiteral("Fő utca");
+        if (!written) {
+            EXPECT_FALSE(g_bDesignerMode) << "nothing written, yet the switch went on";
+            ASSERT_EQ(m_frame->Children().size(), 1u) << "nothing written, yet the window closed";
+            EXPECT_TRUE(ActiveDoc()->IsModified());
+        }
         CloseAll();
         m_services.ClearMessageBoxes();
     }
