@@ -89,14 +89,20 @@ SProgramHooks& ProgramHooks()
 
 int LockNewFolder(const QString& folder)
 {
+    // The lock is taken under another name and only then given its own: another copy's sweep
+    // that opens ".zar" always finds it held (between a plain create and the lock, a sweep would
+    // take the free lock for an ended program's and remove the new folder).
     const QByteArray name = QFile::encodeName(folder) + '/' + kLockName;
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const QByteArray taking = name + "-uj";
+    const int fd = ::open(taking.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::link(taking.constData(), name.constData()) != 0) {
         ::close(fd);
+        ::unlink(taking.constData());
         return -1;
     }
+    ::unlink(taking.constData());
     return fd;
 }
 
