@@ -2,6 +2,7 @@
 
 #include "app/CAppSettings.h"
 #include "app/CKvrEditorApp.h"
+#include "document/PageBackgrounds.h"
 #include "app/CWindowsDlg.h"
 #include "config/CConfig.h"
 #include "controls/IDesignerServices.h"

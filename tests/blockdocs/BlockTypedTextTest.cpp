@@ -9,6 +9,7 @@
 #include "BlockFrameFixture.h"
 
 #include "blockdocs/Block.h"
+#include "blockdocs/BlockDocView.h"
 #include "blockdocs/BlockRender.h"
 #include "blockdocs/BlockTreeDoc.h"
 #include "blockdocs/RichEditCtrlX.h"

@@ -7,6 +7,7 @@
 #include "EmfFixture.h"
 #include "app/MainFrameWord.h"
 #include "platform/LibreOfficeRunner.h"
+#include "widgets/CMFCPropertyGridCtrlX.h"
 #include "tests/integrations/WordTestSupport.h"
 #include "widgets/CNewCtrlTypeDlg.h"
 #include "controls/IDesignerServices.h"

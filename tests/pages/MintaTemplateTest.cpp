@@ -11,6 +11,7 @@
 #include "pages/KvrEditorView.h"
 #include "widgets/CPrintInfoEx.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>

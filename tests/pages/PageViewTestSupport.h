@@ -2,6 +2,7 @@
 
 // The page window of a shown view over a test document, as the page tests open it.
 
+#include "document/KvrEditorDoc.h"
 #include "pages/KvrEditorView.h"
 
 #include <QCoreApplication>
