@@ -403,6 +403,11 @@ bool CKvrEditorApp::InitApplication()
                    platform::TD_ERROR_ICON, ConfigErrorContent(code));
         return false;
     }
+    // A temporary folder setting the program does not write into (a documents folder, a link, a
+    // folder others may write or one holding the user's files): the folder used instead is told.
+    if (!theConfig.TempFolderNotice().isEmpty())
+        TaskDialog(nullptr, m_appTitle, QStringLiteral("Az átmeneti fájlok könyvtára helyett másik könyvtárat használ a program."),
+                   platform::TDCBF_CLOSE_BUTTON, platform::TD_WARNING_ICON, theConfig.TempFolderNotice());
     // 7. defaults of an older profile (they include "CleanState" 1).
     Settings().WriteDefaultsForOldProfile(GetVersion(2));
     theNorvikWq.Init(true);

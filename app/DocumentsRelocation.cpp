@@ -7,6 +7,7 @@
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
+#include "config/CTempFolderOwner.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -30,14 +31,17 @@ const QString kRelocLinkTarget =
 const QString kRelocNoRights =
     QStringLiteral("A program nem rendelkezik a szükséges jogosítványokkal az adott könyvtárban!");
 
-// A typed folder made absolute and cleaned once ("x/.." and "//" gone), before any check and as
-// it is stored: every check and the move itself see the folder the file system means.
+// A folder made absolute and cleaned once ("x/.." and "//" gone), before any check and as it is
+// stored: every check and the move itself see the folder the file system means. "~" is the home
+// folder; any other relative text is refused before (RefuseTypedFolders) and comes back as typed.
 QString RelocWithSlash(QString folder)
 {
     folder = folder.trimmed();
     folder.replace(u'\\', u'/');
-    if (!folder.isEmpty())
-        folder = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+    if (folder == u'~' || folder.startsWith(QStringLiteral("~/")))
+        folder = QDir::homePath() + folder.mid(1);
+    if (!folder.isEmpty() && QDir::isAbsolutePath(folder))
+        folder = QDir::cleanPath(folder);
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
     return folder;
@@ -49,20 +53,26 @@ bool RelocSameFolder(const QString& a, const QString& b)
     return QDir::cleanPath(a) == QDir::cleanPath(b);
 }
 
-// The absolute path with links resolved as far as the path exists.
-QString RelocResolved(const QString& folder)
+// A message's text whose paths wrap instead of being cut: a break opportunity (zero-width space)
+// after every '/' and inside every long run of characters.
+QString RelocWrappable(const QString& text)
 {
-    QString path = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
-    QString rest;
-    while (!path.isEmpty() && !QFileInfo::exists(path)) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash <= 0)
-            return QDir::cleanPath(QDir::current().absoluteFilePath(folder));
-        rest = path.mid(slash) + rest;
-        path = path.left(slash);
+    constexpr char16_t kBreak = 0x200B;
+    constexpr int kLongestRun = 24;
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        const bool pairStart = c.isHighSurrogate() && i + 1 < text.size();
+        if (!pairStart && i + 1 < text.size() && !text[i + 1].isSpace() && (c == u'/' || run >= kLongestRun)) {
+            out += QChar(kBreak);
+            run = 0;
+        }
     }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return QDir::cleanPath((canonical.isEmpty() ? path : canonical) + rest);
+    return out;
 }
 
 QString RelocQuoted(const QString& name)
@@ -145,7 +155,54 @@ QString CommonDbFileName()
 
 void CDocumentsRelocation::Fail(const QString& mainInstruction, const QString& content)
 {
-    m_host.ShowMessage(mainInstruction, content, true);
+    m_host.ShowMessage(RelocWrappable(mainInstruction), RelocWrappable(content), true);
+}
+
+QString CDocumentsRelocation::TempInUse() const
+{
+    // The folder the program uses now: a start that found the setting's folder not safe to write
+    // into uses another one, which is the one the dialog shows and the one the move leaves.
+    if (!m_paths.tempDir.isEmpty())
+        return RelocWithSlash(m_paths.tempDir);
+    platform::CProfileStore ini(m_paths.localIni);
+    return RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserTempDir")));
+}
+
+bool CDocumentsRelocation::RefuseTypedFolders(const CDocumentsMoveValues& values)
+{
+    platform::CProfileStore local(m_paths.localIni);
+    platform::CProfileStore common(m_paths.commonIni);
+    const struct
+    {
+        const QString& typed;
+        QString old;
+        const char16_t* name;
+    } fields[] = {
+        {values.ownDocuments, local.GetProfileString(kRelocDatabases, QStringLiteral("UserDocuments")),
+         u"Saját dokumentumok"},
+        {values.tempDocuments, TempInUse(), u"Átmeneti fájlok"},
+        {values.commonDocuments, common.GetProfileString(kRelocDatabases, QStringLiteral("CommonDocuments")),
+         u"Közös dokumentumok"},
+        {values.commonDb, common.GetProfileString(kRelocDatabases, QStringLiteral("CommonDb")), u"Közös adatbázis"},
+    };
+    for (const auto& field : fields) {
+        const QString typed = QString(field.typed).trimmed().replace(u'\\', u'/');
+        const QString name = QString::fromUtf16(field.name);
+        if (typed.isEmpty()) {
+            if (field.old.trimmed().isEmpty())
+                continue;
+            Fail(QStringLiteral("A(z) '%1' új helye nincs megadva!").arg(name),
+                 QStringLiteral("Jelenlegi helye: %1").arg(RelocWithSlash(field.old)));
+            return true;
+        }
+        if (!QDir::isAbsolutePath(typed) && typed != u'~' && !typed.startsWith(QStringLiteral("~/"))) {
+            Fail(QStringLiteral("A(z) '%1' új helyét teljes útvonallal kell megadni ('/' vagy '~/' az eleje)!")
+                     .arg(name),
+                 QStringLiteral("Megadott hely: %1").arg(typed));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CDocumentsRelocation::PrepareFolder(const QString& folder, const QString& createFailure)
@@ -166,14 +223,13 @@ bool CDocumentsRelocation::RefuseNested(const QString& folder, const QString& ol
 {
     if (folder.isEmpty() || oldFolder.isEmpty())
         return false;
-    const QString target = RelocResolved(folder);
-    const QString old = RelocResolved(oldFolder);
     const bool both = !mainInstruction.isEmpty();
-    if (both ? CConfig::FoldersOverlap(folder, oldFolder) : (target == old || target.startsWith(old + u'/'))) {
+    if (both ? CTempFolderOwner::FoldersOverlap(folder, oldFolder) : CTempFolderOwner::FolderInside(folder, oldFolder)) {
         if (both)
             Fail(mainInstruction, content);
         else
-            Fail(QStringLiteral("Az új hely nem lehet a régi könyvtáron belül!"), folder);
+            Fail(QStringLiteral("Az új hely nem lehet a régi könyvtáron belül!"),
+                 QStringLiteral("Új hely: %1\nRégi hely: %2").arg(folder, oldFolder));
         return true;
     }
     return false;
@@ -191,19 +247,25 @@ bool CDocumentsRelocation::RefuseTempInDocuments(const CDocumentsMoveValues& val
                                 RelocWithSlash(ini.GetProfileString(kRelocDatabases, QString::fromUtf16(key))));
     };
     const QString temp = RelocWithSlash(values.tempDocuments);
-    const bool tempChanges = changes(local, u"UserTempDir", values.tempDocuments);
-    const struct
+    const bool tempChanges = !RelocSameFolder(temp, TempInUse());
+    struct Guarded
     {
         QString folder;
         bool changes;
         const char16_t* name;
-    } documents[] = {
+    };
+    Guarded documents[] = {
         {RelocWithSlash(values.ownDocuments), changes(local, u"UserDocuments", values.ownDocuments),
          u"Saját dokumentumok"},
         {RelocWithSlash(values.commonDocuments), changes(common, u"CommonDocuments", values.commonDocuments),
          u"Közös dokumentumok"},
         {RelocWithSlash(values.commonDb), changes(common, u"CommonDb", values.commonDb), u"Közös adatbázis"},
     };
+    // The folder that is the temporary folder itself is named first: the text speaks of the folder
+    // the user typed, not of one that lies inside it.
+    std::stable_partition(std::begin(documents), std::end(documents), [&](const Guarded& docs) {
+        return RelocSameFolder(docs.folder, temp);
+    });
     for (const auto& docs : documents) {
         if (!tempChanges && !docs.changes)
             continue;
@@ -238,7 +300,7 @@ int CDocumentsRelocation::CopyTempTree(const QString& oldFolder, const QString& 
     // would take their hold from under them) and the own-folder mark belongs only to a folder the
     // program made: neither goes with the files. Each other entry is copied under its own name;
     // the name is the copy's mask, so one whose mask would take those two too stays behind.
-    const QStringList marks{QString::fromUtf16(CTempFolderLock::kFileName), QString::fromUtf16(CConfig::kOwnTempMark)};
+    const QStringList marks{QString::fromUtf16(CTempFolderLock::kFileName), QString::fromUtf16(CTempFolderOwner::kRecordName)};
     const QFileInfoList entries =
         QDir(oldFolder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
@@ -301,46 +363,65 @@ bool CDocumentsRelocation::MoveOwnDocuments(const QString& folder, bool copy)
 bool CDocumentsRelocation::MoveTempDocuments(const QString& folder)
 {
     platform::CProfileStore ini(m_paths.localIni);
-    const QString old = RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserTempDir")));
-    if (RelocSameFolder(folder, old))
+    const QString old = TempInUse();
+    if (RelocSameFolder(folder, old)) {
+        // The folder in use confirmed: a setting the start did not write into gives way to it.
+        if (!RelocSameFolder(folder, RelocWithSlash(ini.GetProfileString(kRelocDatabases, QStringLiteral("UserTempDir")))))
+            ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
         return true;
+    }
     if (RefuseNested(folder, old))
         return false;
     // Nor may the new place hold the old one: the old folder's files would be copied into itself.
-    if (!old.isEmpty() && RelocResolved(old).startsWith(RelocResolved(folder) + u'/')) {
-        Fail(QStringLiteral("Az új hely nem tartalmazhatja a régi könyvtárat!"), folder);
+    if (!old.isEmpty() && CTempFolderOwner::FolderInside(old, folder)) {
+        Fail(QStringLiteral("Az új hely nem tartalmazhatja a régi könyvtárat!"),
+             QStringLiteral("Új hely: %1\nRégi hely: %2").arg(folder, old));
         return false;
     }
-    // The program writes its files there under fixed names and a lone start empties the folder
-    // when it is the program's own: a folder that already holds anything is taken only when it
-    // is the program's own already. Only a folder this move makes itself, by one mkdir of the
-    // folder's own name, is marked as the program's; an empty one made by someone else is used
-    // as it is, never emptied.
+    // The program writes its files there under fixed names, and a lone start empties a folder it
+    // made: a folder other than the default one is taken only when it does not exist (this move
+    // makes it, by one mkdir of its own name, and records it as made) or holds nothing at all
+    // (recorded as taken: used, never emptied), whatever record an earlier use left in it; never a
+    // link, a folder of another user's or one others may write into.
+    const bool isDefault = RelocSameFolder(folder, CConfig::DefaultTempFolder());
     const QFileInfo target(folder);
     bool made = !target.exists() && !target.isSymLink();
-    if (!made && !CConfig::IsOwnTempFolder(folder)
-        && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        Fail(QStringLiteral("Az átmeneti fájlok új helye csak üres vagy még nem létező könyvtár lehet!"),
-             QStringLiteral("A(z) '%1' könyvtárban már vannak fájlok: a program átmeneti fájljai ezeket "
-                            "felülírhatnák.")
-                 .arg(folder));
-        return false;
+    if (!made && !isDefault) {
+        const CTempFolderOwner::Unsafe unsafe = CTempFolderOwner::Judge(folder, {});
+        const QString why = unsafe == CTempFolderOwner::Unsafe::Link ? QStringLiteral("szimbolikus hivatkozás (link)")
+            : unsafe == CTempFolderOwner::Unsafe::OtherOwner         ? QStringLiteral("más felhasználó tulajdona")
+            : unsafe == CTempFolderOwner::Unsafe::OthersMayWrite     ? QStringLiteral("mások is írhatnak bele")
+            : unsafe == CTempFolderOwner::Unsafe::NotAFolder         ? QStringLiteral("nem könyvtár")
+                                                                      : QString();
+        if (!why.isEmpty()) {
+            Fail(QStringLiteral("Az átmeneti fájlok új helye nem lehet olyan könyvtár, amely %1!").arg(why), folder);
+            return false;
+        }
+        if (!CTempFolderOwner::HoldsNothing(folder)) {
+            Fail(QStringLiteral("Az átmeneti fájlok új helye csak üres vagy még nem létező könyvtár lehet!"),
+                 QStringLiteral("A(z) '%1' könyvtárban már vannak fájlok: a program átmeneti fájljai ezeket "
+                                "felülírhatnák.")
+                     .arg(folder));
+            return false;
+        }
     }
-    if (made) {
-        const QString parent = QFileInfo(QDir::cleanPath(folder)).path();
-        made = QDir().mkpath(parent) && QDir().mkdir(folder);
-    }
+    if (made)
+        made = CTempFolderOwner::Make(folder);
     if (!PrepareFolder(folder,
-                       QStringLiteral("Az 'Átmeneti dokumentumok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
+                       QStringLiteral("Az 'Átmeneti fájlok' új helyét nem sikerült létrehozni a '%s' könyvtárban!")))
         return false;
     if (!old.isEmpty() && CopyTempTree(old, folder) != 0) {
         Fail(QStringLiteral("Hiba lépett fel az átmeneti dumentumok másolása során!"), kRelocCallAdmin);
         return false;
     }
-    if (made)
-        CConfig::MarkOwnTempFolder(folder);
+    if (!made && !isDefault)
+        CTempFolderOwner::Record(folder, CTempFolderOwner::Kind::Taken);
     ini.WriteProfileString(kRelocDatabases, QStringLiteral("UserTempDir"), folder);
     m_paths.tempDir = folder;
+    // The old folder is no longer the program's: its record goes, nothing else of it (another
+    // copy may still run there), so no later start empties it once the user fills it.
+    if (!old.isEmpty())
+        CTempFolderOwner::Leave(old);
     return true;
 }
 
@@ -438,12 +519,13 @@ QStringList CDocumentsRelocation::MovingDocumentFolders(const CDocumentsMoveValu
         const QString& folder;
     } steps[] = {
         {local, u"UserDocuments", values.ownDocuments},
-        {local, u"UserTempDir", values.tempDocuments},
+        {local, nullptr, values.tempDocuments},
         {common, u"CommonDocuments", values.commonDocuments},
     };
     QStringList moving;
     for (const auto& step : steps) {
-        const QString old = RelocWithSlash(step.ini.GetProfileString(kRelocDatabases, QString::fromUtf16(step.key)));
+        const QString old = step.key ? RelocWithSlash(step.ini.GetProfileString(kRelocDatabases, QString::fromUtf16(step.key)))
+                                     : TempInUse();
         if (!old.isEmpty() && !RelocSameFolder(RelocWithSlash(step.folder), old))
             moving << old;
     }
@@ -456,7 +538,7 @@ bool CDocumentsRelocation::Run(const CDocumentsMoveValues& values)
     // A document open from a folder that moves would be saved into the old place, which the
     // program no longer shows: such documents close first (each asked to save), before the
     // watcher stops; a refusal leaves everything as it was.
-    if (RefuseTempInDocuments(values))
+    if (RefuseTypedFolders(values) || RefuseTempInDocuments(values))
         return false;
     if (const QStringList moving = MovingDocumentFolders(values); !moving.isEmpty() && !m_host.CloseDocumentsIn(moving))
         return false;

@@ -100,6 +100,11 @@ private:
     // left as they are.
     bool RefuseTempInDocuments(const CDocumentsMoveValues& values);
     void Fail(const QString& mainInstruction, const QString& content);
+    // Refuses an emptied field (one that names a folder now) and a relative path ("~/" is the home
+    // folder), naming the field.
+    bool RefuseTypedFolders(const CDocumentsMoveValues& values);
+    // The temporary folder the program uses now.
+    QString TempInUse() const;
     // CopyTree of the old folder's whole tree, its skipped links added to the run's count.
     int CopyTreeCounted(const QString& oldFolder, const QString& folder);
     // CopyTree of one pattern, its skipped links added to the run's count.

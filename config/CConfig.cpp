@@ -2,6 +2,7 @@
 
 #include "config/CConfigArchive.h"
 #include "config/CTempFolderLock.h"
+#include "config/CTempFolderOwner.h"
 #include "core/Folders.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
 #include "core/KestrinFileSystem/CTargetFile.h"
@@ -36,11 +37,6 @@ const QString kFamily = QStringLiteral("Kestrin");
 const QString kProduct = QStringLiteral("KvrEditor_v3");
 const QString kDatabases = QStringLiteral("Databases");
 const QString kDownloads = QStringLiteral("DownloadDirectories");
-// Written into every temporary folder the program creates; the start-up clean-up empties only
-// folders that carry it (or the default temporary folder itself), so that an ini value cannot
-// point the clean-up at any other folder.
-const QString kOwnMarker = QString::fromUtf16(CConfig::kOwnTempMark);
-
 QString WithSlash(QString path)
 {
     path = platform::ToSlashes(path);
@@ -89,20 +85,6 @@ void ShowMessage(const QString& text, int icon, int buttons)
     platform::ShowMessageBox(text, buttons, icon);
 }
 
-// The files of the temporary folder (its subfolders stay), the running copies' lock excepted:
-// removing it would let the next start take a fresh lock while this copy runs.
-void DeleteTempFolderFiles(const QString& folder)
-{
-    const QString lockName = QString::fromUtf16(CTempFolderLock::kFileName);
-    const QFileInfoList files =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& file : files) {
-        if (file.fileName() == lockName || (file.isSymLink() && file.isDir()))
-            continue;
-        CIOFileSystem::RemoveFile(file.absoluteFilePath());
-    }
-}
-
 // The value of one key of one section of an ini file of another program, read as it stands
 // (backslashes are not escapes there). Empty when missing.
 QString ReadForeignIni(const QString& path, const QString& section, const QString& key)
@@ -140,54 +122,6 @@ QString CConfig::DefaultTempFolder()
 {
     return WithSlash(platform::KnownFolderPath(platform::KnownFolder::AppData)) + QStringLiteral("Temp") + kProduct
            + u'/';
-}
-
-bool CConfig::IsOwnTempFolder(const QString& folder)
-{
-    const QFileInfo info(folder);
-    if (!info.isDir() || info.isSymLink())
-        return false;
-    if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultTempFolder()))
-        return true;
-    return QFileInfo::exists(WithSlash(folder) + kOwnMarker);
-}
-
-void CConfig::MarkOwnTempFolder(const QString& folder)
-{
-    QFile marker(WithSlash(folder) + kOwnMarker);
-    if (marker.open(QIODevice::WriteOnly))
-        marker.write("Quillon\n");
-}
-
-namespace {
-// The absolute, cleaned path with links resolved as far as the path exists.
-QString ResolvedFolder(const QString& folder)
-{
-    const QString clean = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
-    QString path = clean;
-    QString rest;
-    while (!QFileInfo::exists(path)) {
-        const qsizetype slash = path.lastIndexOf(u'/');
-        if (slash <= 0)
-            return clean;
-        rest = path.mid(slash) + rest;
-        path = path.left(slash);
-    }
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return QDir::cleanPath((canonical.isEmpty() ? path : canonical) + rest);
-}
-} // namespace
-
-bool CConfig::FoldersOverlap(const QString& a, const QString& b)
-{
-    if (a.trimmed().isEmpty() || b.trimmed().isEmpty())
-        return false;
-    const QString one = ResolvedFolder(a);
-    const QString two = ResolvedFolder(b);
-    const auto inside = [](const QString& folder, const QString& holder) {
-        return folder.startsWith(holder.endsWith(u'/') ? holder : holder + u'/');
-    };
-    return one == two || inside(one, two) || inside(two, one);
 }
 
 QString CConfig::DefaultLegalDbFolder()
@@ -413,44 +347,33 @@ bool CConfig::PrepareTempFolders()
         temp = defaultTemp;
         localIni.WriteProfileString(kDatabases, QStringLiteral("UserTempDir"), temp);
     }
-    m_strTempDir = temp;
 
-    // Only a folder the program made (or its default folder) is emptied; a folder named by an
-    // ini value and made by someone else is used as it is. Another copy running on the folder
-    // ("-d" copies included) still uses its files, its signature files and pictures: only a
-    // start that finds no other copy holding the folder's lock empties it. A copy that is
-    // emptying the folder itself is waited for a while; a start still kept out then empties
-    // nothing and takes its hold as soon as that copy has done.
-    // A temporary folder that is, holds or lies inside a documents folder or the common database's
-    // folder (a setting an earlier version could leave) is never emptied nor marked.
-    const QString others[] = {m_strUserDocumentsDir, m_strCommonDocumentsDir, m_strCommonDbDir};
-    const bool overlaps = std::any_of(std::cbegin(others), std::cend(others),
-                                      [&](const QString& other) { return FoldersOverlap(temp, other); });
-    if (overlaps)
-        TracePrint(u"Temp Dir=%s overlaps a documents or database folder: used as it is, never emptied", temp);
-    bool own = false;
-    if (FolderExists(temp)) {
-        own = !overlaps && IsOwnTempFolder(temp);
-        const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
-        if (own && hold == CTempFolderLock::Hold::Alone) {
-            DeleteTempFolderFiles(temp);
-            MarkOwnTempFolder(temp);
-        } else if (own) {
-            TracePrint(u"Temp Dir=%s may be used by another running copy: not emptied", temp);
-            own = false;
-        } else {
-            TracePrint(u"Temp Dir=%s was not created by the program: not emptied", temp);
-        }
-        if (!IsFolderWritable(temp))
-            return false;
-    } else {
-        TracePrint(u"Create empty temp Dir=%s", temp);
-        if (!CreateWritable(temp))
-            return false;
-        if (!overlaps)
-            MarkOwnTempFolder(temp);
-        own = m_tempLock.Take(temp, m_nTempLockWaitMs) == CTempFolderLock::Hold::Alone && !overlaps;
+    // The folder the program writes into: the setting's, when it is safe, else a private
+    // subfolder of the program's there, else the default folder (the setting stays as written;
+    // the application shows the notice). Only a folder the program made as its temporary folder
+    // (its record names it) or the default folder is emptied, and only by a start that finds no
+    // other copy holding the folder's lock ("-d" copies included): a copy emptying the folder is
+    // waited for a while; a start still kept out then empties nothing and takes its hold as soon
+    // as that copy has done.
+    const CTempFolderOwner::Choice choice = CTempFolderOwner::Choose(
+        temp, defaultTemp, {m_strUserDocumentsDir, m_strCommonDocumentsDir, m_strCommonDbDir});
+    m_strTempNotice = choice.notice;
+    if (choice.folder.isEmpty()) {
+        TracePrint(u"Temp Dir=%s cannot be created", temp);
+        return false;
     }
+    temp = choice.folder;
+    m_strTempDir = temp;
+    const CTempFolderLock::Hold hold = m_tempLock.Take(temp, m_nTempLockWaitMs);
+    if (choice.mayEmpty && hold == CTempFolderLock::Hold::Alone) {
+        CTempFolderOwner::Empty(temp);
+    } else if (choice.mayEmpty) {
+        TracePrint(u"Temp Dir=%s may be used by another running copy: not emptied", temp);
+    } else {
+        TracePrint(u"Temp Dir=%s was not created by the program as its temporary folder: not emptied", temp);
+    }
+    if (!IsFolderWritable(temp))
+        return false;
 
     m_strSignDir = temp + QStringLiteral("sign/");
     const QString images = temp + QStringLiteral("images/");
@@ -458,10 +381,7 @@ bool CConfig::PrepareTempFolders()
                                                               {images, u"Create empty Images Dir=%s"}};
     for (const auto& [folder, traceText] : subfolders) {
         const QFileInfo info(folder);
-        if (info.isDir()) {
-            if (own && !info.isSymLink())
-                DeleteFolderContents(folder + u'*', true);
-        } else {
+        if (!info.isDir()) {
             TracePrint(traceText, folder);
             if (!CreateWritable(folder))
                 return false;

@@ -87,19 +87,11 @@ public:
     // too; the last copy deletes them, a lone start empties the rest. Without a hold on the
     // temporary folder (its file system takes no locks) the files inside it stay too.
     void DeleteTempFiles(platform::CTempFileRegistry& files, bool atExit);
-    // The mark of a temporary folder the program made: a lone start empties only such a folder
-    // or the default one.
-    static constexpr char16_t kOwnTempMark[] = u".quillon-temp";
     // The default temporary folder ("TempKvrEditor_v3/" in the program's data folder, ends in '/').
     static QString DefaultTempFolder();
-    // Whether the folder is the program's own temporary folder: the default one or one it made
-    // (marked); never a link.
-    static bool IsOwnTempFolder(const QString& folder);
-    // Marks a folder the program has just made, empty, as its own temporary folder.
-    static void MarkOwnTempFolder(const QString& folder);
-    // True when the two folders are the same, or one lies inside the other (links of the parts
-    // that exist resolved): the temporary folder may overlap no documents or database folder.
-    static bool FoldersOverlap(const QString& a, const QString& b);
+    // The notice of this start when the setting's temporary folder was not written into (it is
+    // not safe) and another folder is used: Hungarian, naming both folders; empty otherwise.
+    const QString& TempFolderNotice() const { return m_strTempNotice; }
     // This copy's hold on its temporary folder.
     const CTempFolderLock& TempFolderLock() const { return m_tempLock; }
     // How long a start waits for a copy that is emptying the temporary folder before it goes on
@@ -249,6 +241,7 @@ private:
     QByteArray m_configArchive;
     QByteArray m_contentsArchive;
     QString m_strLegalDbFolder;
+    QString m_strTempNotice;
     // This copy's hold on its temporary folder, kept for the whole run.
     CTempFolderLock m_tempLock;
     // The holds on the folders a relocation left, one per folder, kept until the exit.

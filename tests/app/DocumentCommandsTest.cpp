@@ -8,6 +8,7 @@
 #include "app/MainFrameFolders.h"
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
+#include "config/CTempFolderOwner.h"
 #include "config/CommonTables.h"
 #include "config/SqlWrapper.h"
 #include "core/KestrinFileSystem/CIOFileSystem.h"
@@ -154,8 +155,9 @@ public:
     void RefreshTree(int kind) override { calls << QStringLiteral("refresh %1").arg(kind); }
     void ShowMessage(const QString& mainInstruction, const QString& content, bool error) override
     {
-        messages << (error ? QStringLiteral("E:") : QStringLiteral("I:")) + mainInstruction;
-        contents << content;
+        // (Read as the user reads them: the break opportunities in paths left out.)
+        messages << (error ? QStringLiteral("E:") : QStringLiteral("I:")) + QString(mainInstruction).remove(QChar(0x200B));
+        contents << QString(content).remove(QChar(0x200B));
     }
     QStringList calls;
     QStringList messages;
@@ -268,12 +270,50 @@ TEST_F(RelocationFixture, RefusedStepsChangeNothingAndStillRestartTheWatcher)
     EXPECT_FALSE(QFileInfo::exists(folder.Path(QStringLiteral("own/sub/deeper/sub"))));
 }
 
+// A typed folder is a whole path ("~/" the home folder); a relative text or an emptied field is
+// refused before anything changes, naming the field and what was typed, and a refusal about the
+// old folder names both folders whole.
+TEST_F(RelocationFixture, TypedFoldersAreWholePathsAndRefusalsNameThem)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(CDocumentsMoveValues&)> change;
+        const char* message;
+        QStringList named;
+    } rows[] = {
+        {"a relative temporary folder", [](CDocumentsMoveValues& v) { v.tempDocuments = QStringLiteral("qtemp/x"); },
+         "E:A(z) 'Átmeneti fájlok' új helyét teljes útvonallal kell megadni ('/' vagy '~/' az eleje)!",
+         {QStringLiteral("qtemp/x")}},
+        {"an emptied own documents field", [](CDocumentsMoveValues& v) { v.ownDocuments = QStringLiteral("  "); },
+         "E:A(z) 'Saját dokumentumok' új helye nincs megadva!", {paths.ownRoot}},
+        {"the temporary folder into itself, a long name",
+         [&](CDocumentsMoveValues& v) { v.tempDocuments = paths.tempDir + QString(300, u'd'); },
+         "E:Az új hely nem lehet a régi könyvtáron belül!", {paths.tempDir + QString(300, u'd') + u'/', paths.tempDir}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.messages.clear();
+        host.contents.clear();
+        CDocumentsMoveValues values = Unchanged();
+        row.change(values);
+        EXPECT_FALSE(CDocumentsRelocation(host, paths).Run(values));
+        EXPECT_EQ(host.messages, QStringList{QString::fromUtf8(row.message)});
+        for (const QString& named : row.named)
+            EXPECT_TRUE(host.contents.value(0).contains(named)) << host.contents.value(0).toStdString();
+        EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserTempDir")), paths.tempDir);
+        EXPECT_EQ(Ini(paths.localIni, QStringLiteral("UserDocuments")), paths.ownRoot);
+    }
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath(QStringLiteral("qtemp"))));
+}
+
 // The temporary folder's files go with it, but not the running copies' lock file nor the mark of
-// a folder the program made: the new folder is marked only when the move made it.
+// a folder the program made: the new folder is marked only when the move made it, and the old
+// folder's mark goes (it is no longer the program's).
 TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
 {
     const QString lock = QString::fromUtf16(CTempFolderLock::kFileName);
-    const QString mark = QString::fromUtf16(CConfig::kOwnTempMark);
+    const QString mark = QString::fromUtf16(CTempFolderOwner::kRecordName);
     folder.Write(QStringLiteral("temp/") + lock, "");
     folder.Write(QStringLiteral("temp/") + mark, "Quillon\n");
     folder.Write(QStringLiteral("temp/Pemdor.xslt"), "<xsl/>");
@@ -298,8 +338,10 @@ TEST_F(RelocationFixture, TemporaryFolderMovesWithoutTheProgramsLockFileAndMark)
         EXPECT_EQ(ReadAll(row.to + QStringLiteral("Pemdor.xslt")), QByteArray("<xsl/>"));
         EXPECT_EQ(ReadAll(row.to + QStringLiteral("sign/a.cer")), QByteArray("cer"));
         EXPECT_FALSE(QFileInfo::exists(row.to + lock));
-        EXPECT_EQ(QFileInfo::exists(row.to + mark), row.marked);
+        EXPECT_EQ(CTempFolderOwner::MayEmpty(row.to, CConfig::DefaultTempFolder()), row.marked);
         EXPECT_TRUE(QFileInfo::exists(old + lock)) << "the old folder keeps its lock file";
+        EXPECT_FALSE(QFileInfo::exists(old + mark)) << "the old folder's mark goes";
+        folder.Write(QStringLiteral("temp/") + mark, "Quillon\n");
         platform::CProfileStore(paths.localIni).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), old);
         paths.tempDir = old;
     }

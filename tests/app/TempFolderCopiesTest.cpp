@@ -7,6 +7,7 @@
 #include "app/CMainFrame.h"
 #include "config/CConfig.h"
 #include "config/CTempFolderLock.h"
+#include "config/CTempFolderOwner.h"
 #include "platform/AppServices.h"
 #include "platform/HeadlessAppServices.h"
 #include "platform/ProfileStore.h"
@@ -31,8 +32,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +55,28 @@ void TouchFile(const QString& path)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("x");
+}
+
+// A file of the user's: its content is its own path, read back by ExpectUserFile.
+void WriteUserFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(path.toUtf8());
+}
+
+void ExpectUserFile(const QString& path, const char* when)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << when << ": " << path.toStdString();
+    EXPECT_EQ(file.readAll(), path.toUtf8()) << when << ": " << path.toStdString();
+}
+
+// A message's text as read: the break opportunities the message puts into paths left out.
+QString Unwrapped(QString text)
+{
+    return text.remove(QChar(0x200B));
 }
 
 class TempFolderCopies : public ::testing::Test
@@ -350,19 +375,29 @@ TEST_F(TempFolderCopies, ALoneCopyThatLogsInOrOutSharesTheFolderAgain)
 
 // Fájl > Kitöltött dokumentumok áthelyezése pointed at a folder of the user's, or a documents
 // folder at the temporary folder: the next start (this copy ended, started again) finds every
-// file of the user. A folder with files and the documents folders are refused, naming the
+// file of the user, in the folder and in its "images", "sign" and "cache". A folder with files,
+// a folder the program used before and the documents folders are refused, naming the whole
 // folders; an empty folder of the user's is used as it is and never emptied.
 TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
 {
     const QString iratok = m_home.path() + QStringLiteral("/Iratok/");
     const QString ures = m_home.path() + QStringLiteral("/Üres/");
+    const QString munka = m_home.path() + QStringLiteral("/Munka/");
+    const QString masik = m_home.path() + QStringLiteral("/Masik/");
+    const QString homeFolder = m_home.path() + QStringLiteral("/Átmeneti a saját mappában/");
+    // "~" is the home folder.
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", m_home.path().toUtf8());
+    const auto ownDocsSibling = [] { return QDir::cleanPath(theConfig.m_strUserDocumentsDir) + QStringLiteral("2/"); };
     const struct
     {
         const char* what;
-        const char* field;             // the dialog's field
-        std::function<QString()> to;   // the folder typed in
-        std::function<QString()> user; // the folder holding the user's files
-        const char* message;           // the refusal's start; nullptr: accepted
+        const char* field;                // the dialog's field
+        std::function<QString()> to;      // the folder typed in
+        std::function<QString()> user;    // the folder holding the user's files
+        const char* message;              // the refusal's start; nullptr: accepted
+        std::function<void()> before = {}; // what happened before the move
+        std::function<QStringList()> named = {}; // the paths the refusal names; default: to and user
     } rows[] = {
         {"the temporary folder to a folder holding the user's files", "11151", [&] { return iratok; },
          [&] { return iratok; }, "Az átmeneti fájlok új helye csak üres"},
@@ -372,36 +407,59 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
          [] { return theConfig.m_strCommonDocumentsDir; }, [] { return theConfig.m_strCommonDocumentsDir; },
          "Az átmeneti fájlok könyvtára és a 'Közös dokumentumok'"},
         {"the own documents folder to the temporary folder", "11149", [&] { return Temp(); },
-         [] { return theConfig.m_strUserDocumentsDir; }, "Az átmeneti fájlok könyvtára és a 'Saját dokumentumok'"},
+         [] { return theConfig.m_strUserDocumentsDir; }, "Az átmeneti fájlok könyvtára és a 'Saját dokumentumok'", {},
+         [&] { return QStringList{Temp()}; }},
         {"the temporary folder to an empty folder of the user's", "11151", [&] { return ures; }, [&] { return ures; },
          nullptr},
+        {"the temporary folder to an empty folder beside the own documents folder, its name longer by a letter",
+         "11151", ownDocsSibling, ownDocsSibling, nullptr, [&] { QDir().mkpath(ownDocsSibling()); }},
+        {"the temporary folder typed as '~/' and an empty folder of the user's", "11151",
+         [] { return QStringLiteral("~/Átmeneti a saját mappában"); }, [&] { return homeFolder; }, nullptr,
+         [&] { QDir().mkpath(homeFolder); }},
+        {"the temporary folder typed as a relative path", "11151", [] { return QStringLiteral("Iratok"); },
+         [&] { return iratok; }, "A(z) 'Átmeneti fájlok' új helyét teljes útvonallal kell megadni", {},
+         [] { return QStringList{QStringLiteral("Iratok")}; }},
         {"the temporary folder typed as a folder of the user's with a missing folder and '..'", "11151",
          [&] { return iratok + QStringLiteral("nincs/.."); }, [&] { return iratok; },
-         "Az átmeneti fájlok új helye csak üres"},
+         "Az átmeneti fájlok új helye csak üres", {}, [&] { return QStringList{iratok}; }},
         {"the common database folder to the temporary folder", "11152", [&] { return Temp(); },
-         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a 'Közös adatbázis'"},
-        // (The common documents folder lies in it, so either folder may be named first.)
+         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a 'Közös adatbázis'", {},
+         [&] { return QStringList{Temp()}; }},
+        // (The common documents folder lies in it: the text speaks of the folder typed.)
         {"the temporary folder to the common database folder", "11151", [] { return theConfig.m_strCommonDbDir; },
-         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a '"},
+         [] { return theConfig.m_strCommonDbDir; }, "Az átmeneti fájlok könyvtára és a 'Közös adatbázis'"},
         {"the temporary folder to the folder holding it", "11151",
          [&] { return QFileInfo(QDir::cleanPath(Temp())).path() + u'/'; },
          [&] { return QFileInfo(QDir::cleanPath(Temp())).path() + u'/'; },
-         "Az új hely nem tartalmazhatja a régi könyvtárat"},
+         "Az új hely nem tartalmazhatja a régi könyvtárat", {},
+         [&] { return QStringList{QFileInfo(QDir::cleanPath(Temp())).path() + u'/', Temp()}; }},
+        {"a folder the move made, left, filled by the user, chosen again", "11151", [&] { return munka; },
+         [&] { return munka; }, "Az átmeneti fájlok új helye csak üres",
+         [&] {
+             EXPECT_TRUE(Relocate("11151", munka).isEmpty());
+             EXPECT_TRUE(Relocate("11151", masik).isEmpty());
+             EXPECT_EQ(theConfig.m_strTempDir, masik);
+         },
+         [&] { return QStringList{munka}; }},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        QDir(Temp()).removeRecursively();
-        QDir(iratok).removeRecursively();
-        QDir(ures).removeRecursively();
-        TouchFile(iratok + QStringLiteral("szerződés.vyx"));
-        TouchFile(iratok + QStringLiteral(".beállítások"));
+        for (const QString& folder : {Temp(), iratok, ures, munka, masik, homeFolder})
+            QDir(folder).removeRecursively();
+        WriteUserFile(iratok + QStringLiteral("szerződés.vyx"));
+        WriteUserFile(iratok + QStringLiteral(".beállítások"));
         QDir().mkpath(ures);
         StartHere();
+        QDir(ownDocsSibling()).removeRecursively();
+        if (row.before)
+            row.before();
         const QString user = row.user();
-        const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf")};
+        const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf"),
+                                       QStringLiteral("images/kép.png"), QStringLiteral("sign/tanúsítvány.cer"),
+                                       QStringLiteral("cache/mentés.xml")};
         const auto writeUserFiles = [&] {
             for (const QString& file : userFiles)
-                TouchFile(user + file);
+                WriteUserFile(user + file);
         };
         if (row.message)
             writeUserFiles();
@@ -411,14 +469,15 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
         const QStringList messages = Relocate(row.field, to);
         if (row.message) {
             EXPECT_EQ(messages.size(), 1);
-            const QString box = messages.value(0);
+            const QString box = Unwrapped(messages.value(0));
             EXPECT_TRUE(box.startsWith(QString::fromUtf8(row.message))) << box.toStdString();
-            // Both folders named (a long path shows elided in its middle: its end is read).
-            for (const QString& named : {to, user})
-                EXPECT_TRUE(box.contains(QFileInfo(QDir::cleanPath(named)).fileName() + u'/')) << box.toStdString();
+            // The folders named whole.
+            const QStringList named = row.named ? row.named() : QStringList{to, user};
+            for (const QString& folder : named)
+                EXPECT_TRUE(box.contains(folder)) << folder.toStdString() << " in " << box.toStdString();
         } else {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
-            EXPECT_EQ(theConfig.m_strTempDir, to);
+            EXPECT_EQ(theConfig.m_strTempDir, user);
             writeUserFiles(); // the user's, written there after the move
         }
         ExitHere();
@@ -426,53 +485,136 @@ TEST_F(TempFolderCopies, RelocationNeverLetsAStartEmptyTheUsersFolder)
         StartConfig(); // the next start
         EXPECT_EQ(theConfig.m_strUserDocumentsDir, own);
         for (const QString& file : userFiles)
-            EXPECT_TRUE(QFileInfo::exists(user + file)) << file.toStdString();
+            ExpectUserFile(user + file, "after the next start");
         if (row.user() == iratok) {
-            EXPECT_TRUE(QFileInfo::exists(iratok + QStringLiteral(".beállítások")));
-            EXPECT_FALSE(QFileInfo::exists(iratok + QString::fromUtf16(CConfig::kOwnTempMark)));
+            ExpectUserFile(iratok + QStringLiteral(".beállítások"), "after the next start");
+            EXPECT_FALSE(QFileInfo::exists(iratok + QString::fromUtf16(CTempFolderOwner::kRecordName)));
         }
         ExitHere();
+        for (const QString& file : userFiles)
+            ExpectUserFile(user + file, "after the exit");
+        EXPECT_FALSE(QFileInfo::exists(QDir::current().absoluteFilePath(QStringLiteral("~"))))
+            << "no folder named '~' in the working folder";
         // The next row starts from the default temporary folder.
         platform::CProfileStore(theConfig.m_strLocalIni)
             .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
     }
+    QDir(ownDocsSibling()).removeRecursively();
+    qputenv("HOME", oldHome);
 }
 
-// A temporary folder setting that already is a documents folder or the common database's folder,
-// marked as the program's own (as an earlier version's relocation left it): the start empties
-// nothing there.
+// A temporary folder setting the program must not write into, as an earlier version, a hand edit
+// or a shared folder leaves it: a documents folder or the common database's folder (also named
+// through a link), a folder of the user's holding an earlier version's mark and lock file, a
+// folder everybody may write with another user's files. The start and the exit leave every file
+// there as it was, the program's files under the same names included: the program uses a private
+// folder of its own there, or the default folder, leaves the setting as written and says so,
+// naming both folders.
 TEST_F(TempFolderCopies, AStartNeverEmptiesADocumentsFolderSetAsTheTemporaryFolder)
 {
+    const QString link = m_home.path() + QStringLiteral("/Dokumentumaim/");
+    const QString munka = m_home.path() + QStringLiteral("/Munka/");
+    const QString kozos = m_home.path() + QStringLiteral("/közös/");
     const struct
     {
         const char* what;
         std::function<QString()> folder;
+        bool needsRoot = false;
     } rows[] = {
         {"the own documents folder", [] { return theConfig.m_strUserDocumentsDir; }},
         {"the common documents folder", [] { return theConfig.m_strCommonDocumentsDir; }},
         {"the common database folder", [] { return theConfig.m_strCommonDbDir; }},
         {"the folder holding the own documents folder",
          [] { return QFileInfo(QDir::cleanPath(theConfig.m_strUserDocumentsDir)).path() + u'/'; }},
+        {"a link to the own documents folder",
+         [&] {
+             QFile::link(QDir::cleanPath(theConfig.m_strUserDocumentsDir), QDir::cleanPath(link));
+             return link;
+         }},
+        {"a plain user folder with the earlier marker and lock",
+         [&] {
+             WriteUserFile(munka + QString::fromUtf16(CTempFolderLock::kFileName));
+             return munka;
+         }},
+        {"a shared folder everybody may write, holding another user's files",
+         [&] {
+             QDir().mkpath(kozos);
+             ::chmod(QFile::encodeName(kozos).constData(), 01777);
+             return kozos;
+         },
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.needsRoot && testsupport::SkipRowWithoutRoot(row.what))
+            continue;
         StartConfig();
         const QString folder = row.folder();
         ExitHere();
-        const QStringList userFiles = {QStringLiteral("kérelem.vyx"), QStringLiteral("Mappa/melléklet.pdf"),
-                                       QStringLiteral("sign/tanúsítvány.cer"), QStringLiteral("images/kép.png")};
+        const QStringList userFiles = {QStringLiteral("kérelem.vyx"),  QStringLiteral("Mappa/melléklet.pdf"),
+                                       QStringLiteral("abc.txt"),      QStringLiteral("Pemdor.xslt"),
+                                       QStringLiteral("NorvikWq.tmp"), QStringLiteral("sign/tanúsítvány.cer"),
+                                       QStringLiteral("images/kép.png"), QStringLiteral("cache/xsd/séma.xsd")};
         for (const QString& file : userFiles)
-            TouchFile(folder + file);
-        TouchFile(folder + QString::fromUtf16(CConfig::kOwnTempMark));
+            WriteUserFile(folder + file);
+        // An earlier version's mark (or one copied from another folder).
+        WriteUserFile(folder + QString::fromUtf16(CTempFolderOwner::kRecordName));
+        if (row.needsRoot)
+            for (const QString& file : userFiles)
+                EXPECT_EQ(::chown(QFile::encodeName(folder + file).constData(), 65534, 65534), 0);
         platform::CProfileStore(theConfig.m_strLocalIni)
             .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), folder);
 
         StartConfig();
-        EXPECT_EQ(theConfig.m_strTempDir, folder);
+        EXPECT_NE(QDir::cleanPath(theConfig.m_strTempDir), QDir::cleanPath(folder)) << "not written into";
+        const QString notice = theConfig.TempFolderNotice();
+        for (const QString& named : {folder, theConfig.m_strTempDir})
+            EXPECT_TRUE(notice.contains(named)) << named.toStdString() << " in " << notice.toStdString();
         for (const QString& file : userFiles)
-            EXPECT_TRUE(QFileInfo::exists(folder + file)) << file.toStdString();
+            ExpectUserFile(folder + file, "after the start");
         ExitHere();
+        for (const QString& file : userFiles)
+            ExpectUserFile(folder + file, "after the exit");
+        EXPECT_EQ(platform::CProfileStore(theConfig.m_strLocalIni)
+                      .GetProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir")),
+                  folder)
+            << "the setting stays as written";
         platform::CProfileStore(theConfig.m_strLocalIni)
             .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), Temp());
+    }
+}
+
+// The exit and a log-in's or log-out's reload judge "alone" as the start does: a start that holds
+// the folder itself (it waits for the lock file while a copy empties the folder) counts, so the
+// files every copy uses under the same names stay for it.
+TEST_F(TempFolderCopies, ExitAndReloadLeaveTheFilesOfAStartHoldingTheFolder)
+{
+    for (const char* road : {"Kilépés", "Bejelentkezés", "Kijelentkezés"}) {
+        SCOPED_TRACE(road);
+        QDir(Temp()).removeRecursively();
+        StartHere();
+        const int waiting = ::open(QFile::encodeName(Temp()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(waiting, 0);
+        struct flock hold {};
+        hold.l_type = F_RDLCK;
+        hold.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(waiting, F_OFD_SETLK, &hold), 0);
+        if (QByteArray(road) == "Kilépés") {
+            ExitHere();
+        } else {
+            platform::CProfileStore profile(m_home.path() + QStringLiteral("/here.ini"));
+            CKvrEditorApp app(profile);
+            app.SetTempFileRegistry(&m_services.TempFiles());
+            app.m_onlineLogin = [](QWidget*) { return 0; };
+            app.m_onlineLogout = [] {};
+            if (QByteArray(road) == "Bejelentkezés")
+                app.OnAppLogin();
+            else
+                app.OnAppLogout();
+            ASSERT_TRUE(theConfig.WaitForWorker(60000));
+        }
+        ExpectThere(kSharedFiles, "the files after this copy's end or reload");
+        ::close(waiting);
+        ExitHere();
     }
 }

@@ -3,12 +3,17 @@
 #include "ConfigTestSupport.h"
 
 #include "config/CTempFolderLock.h"
+#include "config/CTempFolderOwner.h"
 #include "platform/Paths.h"
 #include "platform/ProfileStore.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <iostream>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,19 +156,28 @@ TEST_F(ConfigFolders, StartUpCleanUpStaysInsideOwnFolders)
     EXPECT_FALSE(QFileInfo::exists(temp + QStringLiteral("images/x.png")));
     EXPECT_TRUE(QFileInfo::exists(temp + QStringLiteral("cache/xsd/keep.xsd")));
 
-    // An ini value naming someone else's folder: used, but nothing in it is deleted.
+    // An ini value naming a folder of the user's that holds files: nothing in it is deleted nor
+    // written; the program's files go into a private folder of its own there, which is told.
     const QString foreign = m_home.Path(QStringLiteral("mine/"));
     Touch(foreign + QStringLiteral("precious.doc"));
     Touch(foreign + QStringLiteral("sign/key.pem"));
     Touch(foreign + QStringLiteral("images/photo.jpg"));
     platform::CProfileStore(LocalIni()).WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), foreign);
-    CConfig next;
-    next.SetArchives(Pack({}), {});
-    ASSERT_EQ(next.Init(false), 0);
-    EXPECT_EQ(next.m_strTempDir, foreign);
-    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("precious.doc")));
-    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("sign/key.pem")));
-    EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("images/photo.jpg")));
+    {
+        CConfig next;
+        next.SetArchives(Pack({}), {});
+        ASSERT_EQ(next.Init(false), 0);
+        const QString own = CTempFolderOwner::PrivateSubfolder(foreign);
+        EXPECT_EQ(next.m_strTempDir, own);
+        EXPECT_TRUE(next.TempFolderNotice().contains(foreign) && next.TempFolderNotice().contains(own))
+            << next.TempFolderNotice().toStdString();
+        EXPECT_EQ(QFileInfo(own).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                  QFile::Permissions());
+        EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("precious.doc")));
+        EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("sign/key.pem")));
+        EXPECT_TRUE(QFileInfo::exists(foreign + QStringLiteral("images/photo.jpg")));
+        EXPECT_FALSE(QFileInfo::exists(foreign + QStringLiteral("cache")));
+    }
 
     // A temp folder the program created itself is emptied at the next start.
     const QString made = m_home.Path(QStringLiteral("made/"));
@@ -582,4 +596,65 @@ TEST_F(ConfigFolders, InitFeaturesWithoutWord)
     m_config->InitFeatures();
     EXPECT_TRUE(m_config->m_bWordAvailable);
     EXPECT_TRUE(m_config->m_bEmbeddingWord);
+}
+
+// Two folders overlap when one is the other or lies inside it, whatever way each is named: links,
+// "..", "//", a missing tail, a bind-mounted alias; a folder beside another whose name starts with
+// the other's does not.
+TEST(TempFolderOwner, FoldersOverlapComparesTheFoldersThemselves)
+{
+    testsupport::CTempFolder base;
+    const QString dok = base.Path(QStringLiteral("Dok/"));
+    QDir().mkpath(dok + QStringLiteral("sub"));
+    QDir().mkpath(base.Path(QStringLiteral("Dok2")));
+    QDir().mkpath(base.Path(QStringLiteral("alias")));
+    QFile::link(QDir::cleanPath(dok), base.Path(QStringLiteral("link")));
+    const struct
+    {
+        const char* what;
+        QString a;
+        bool overlaps;
+        bool needsBind = false;
+    } rows[] = {
+        {"the same folder", dok, true},
+        {"a folder inside it", dok + QStringLiteral("sub/"), true},
+        {"a missing folder inside it", dok + QStringLiteral("nincs/még/"), true},
+        {"the folder holding it", QFileInfo(QDir::cleanPath(dok)).path(), true},
+        {"a link to it", base.Path(QStringLiteral("link")), true},
+        {"a missing folder inside a link to it", base.Path(QStringLiteral("link/nincs")), true},
+        {"named with '..' and '//'", base.Path(QStringLiteral("Dok2/..//Dok/sub/..")), true},
+        {"a folder beside it whose name starts with its name", base.Path(QStringLiteral("Dok2")), false},
+        {"a missing folder beside it whose name starts with its name", base.Path(QStringLiteral("Dokk/x")), false},
+        {"a missing folder beside it", base.Path(QStringLiteral("Masik/Dok")), false},
+        {"a bind-mounted alias of it", base.Path(QStringLiteral("alias")), true, true},
+        {"a missing folder inside a bind-mounted alias of it", base.Path(QStringLiteral("alias/nincs")), true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (!row.needsBind) {
+            EXPECT_EQ(CTempFolderOwner::FoldersOverlap(row.a, dok), row.overlaps);
+            EXPECT_EQ(CTempFolderOwner::FoldersOverlap(dok, row.a), row.overlaps);
+            continue;
+        }
+        if (testsupport::SkipRowWithoutRoot(row.what))
+            continue;
+        // The mount is made in a child's own mount namespace: nothing outside it sees the alias.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(QFile::encodeName(dok).constData(), QFile::encodeName(base.Path(QStringLiteral("alias"))).constData(),
+                           nullptr, MS_BIND, nullptr) != 0)
+                ::_exit(3);
+            const bool both = CTempFolderOwner::FoldersOverlap(row.a, dok) && CTempFolderOwner::FoldersOverlap(dok, row.a);
+            ::_exit(both == row.overlaps ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 3) {
+            std::cout << "[ SKIPPED ROW ] " << row.what << ": no mount namespace here\n";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }
