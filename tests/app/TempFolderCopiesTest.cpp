@@ -559,9 +559,10 @@ TEST_F(TempFolderCopies, AStartNeverEmptiesADocumentsFolderSetAsTheTemporaryFold
             WriteUserFile(folder + file);
         // An earlier version's mark (or one copied from another folder).
         WriteUserFile(folder + QString::fromUtf16(CTempFolderOwner::kRecordName));
-        if (row.needsRoot)
+        if (row.needsRoot) {
             for (const QString& file : userFiles)
                 EXPECT_EQ(::chown(QFile::encodeName(folder + file).constData(), 65534, 65534), 0);
+        }
         platform::CProfileStore(theConfig.m_strLocalIni)
             .WriteProfileString(QStringLiteral("Databases"), QStringLiteral("UserTempDir"), folder);
 
