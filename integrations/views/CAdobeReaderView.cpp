@@ -503,8 +503,11 @@ void CAdobeReaderView::OnPrint(bool preview)
                     first.clear();
                     return;
                 }
-                // Made again (orientation, page setup): "Mégse" or a failure closes the preview.
-                if (!RemakePreview(*p, dialog.findChild<QPrintPreviewWidget*>()))
+                // Made again (orientation, page setup), or printed by the preview's Nyomtatás (its
+                // printer then no preview's): "Mégse" or a failure closes the preview.
+                const QPaintEngine* engine = p->paintEngine();
+                const bool remade = engine && engine->type() == QPaintEngine::Picture;
+                if (!(remade ? RemakePreview(*p, dialog.findChild<QPrintPreviewWidget*>()) : PrintTo(p)))
                     QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
             });
             dialog.exec();
