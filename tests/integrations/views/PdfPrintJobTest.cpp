@@ -667,8 +667,9 @@ TEST_F(PdfPrintJobTest, EntriesOfThePageListThatAreNoPageAreNamedAndNoPageShowsT
         EXPECT_TRUE(open.view.PrintTo(&printer));
         EXPECT_EQ(PopplerText(printed).simplified(), names.join(u' '));
         EXPECT_EQ(host.messages.size(), 1u);
-        if (!host.messages.empty())
+        if (!host.messages.empty()) {
             EXPECT_EQ(host.messages.back().second, remark);
+        }
 
         // To a printer's queue: the pages' pictures in their order.
         auto queue = std::make_shared<CFakeQueue>();
@@ -682,8 +683,9 @@ TEST_F(PdfPrintJobTest, EntriesOfThePageListThatAreNoPageAreNamedAndNoPageShowsT
         EXPECT_EQ(got.load(folder.Write(u"sorba%1.pdf"_s.arg(n), queue->bytes)), QPdfDocument::Error::None);
         EXPECT_EQ(BarsOfPages(got), c.bars);
         EXPECT_EQ(host.messages.size(), 2u);
-        if (!host.messages.empty())
+        if (!host.messages.empty()) {
             EXPECT_EQ(host.messages.back().second, remark);
+        }
         open.view.SetPrintOptions({});
 
         // The preview, and the same made again: its pages in their order, its title the view's words.
