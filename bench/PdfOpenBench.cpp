@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -187,9 +188,10 @@ qint64 LongestWindowWait(const std::function<void()>& step)
     return std::max(longest, sinceTick.elapsed());
 }
 
-// The print preview of a file of range(0) A4 pages as the view's "Nyomtatási kép" shows it: the
-// window's longest wait while the preview is made, and the resident memory the program keeps
-// once the preview is closed.
+// The print preview of a file of range(0) A4 pages as the view's "Nyomtatási kép" shows it, made
+// range(1) times while it shows (Fekvő, then Álló, and so on): the window's longest wait while
+// the preview is made, the most memory it took and the resident memory the program keeps once the
+// preview is closed.
 void BM_PdfPreviewWindowWait(benchmark::State& state)
 {
     QTemporaryDir folder;
@@ -211,13 +213,29 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     for (auto _ : state) {
         benchmem::ResetPeak();
         longest = std::max(longest, LongestWindowWait([&] {
-            // The view's own command; the preview is closed once it has shown a while.
+            // The view's own command; the preview is made again as the orientation changes, and
+            // closed once it has shown a while.
             int shownFor = 0;
+            int made = 1;
+            bool remaking = false;
             QTimer closer;
             QObject::connect(&closer, &QTimer::timeout, [&] {
                 auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
-                if (dialog && ++shownFor >= 20)
-                    dialog->reject();
+                if (!dialog || remaking || ++shownFor < 20)
+                    return;
+                auto* preview = dialog->findChild<QPrintPreviewWidget*>();
+                if (preview && made < state.range(1)) {
+                    remaking = true;
+                    if (made % 2 == 1)
+                        preview->setLandscapeOrientation();
+                    else
+                        preview->setPortraitOrientation();
+                    ++made;
+                    shownFor = 0;
+                    remaking = false;
+                    return;
+                }
+                dialog->reject();
             });
             closer.start(10);
             view.OnCommand(57609);
@@ -236,7 +254,13 @@ void BM_PdfPreviewWindowWait(benchmark::State& state)
     // The most the preview took while it showed.
     state.counters["peak_mb"] = double(peakKb) / 1024;
 }
-BENCHMARK(BM_PdfPreviewWindowWait)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfPreviewWindowWait)
+    ->ArgNames({"pages", "made"})
+    ->Args({2000, 1})
+    ->Args({100000, 1})
+    ->Args({100000, 3})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // The bytes in the private copies' folders under folder.
 qint64 CopiesBytes(const QString& folder)

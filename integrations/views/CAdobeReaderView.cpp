@@ -31,6 +31,8 @@
 #include <QPrintDialog>
 #include <QPointer>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScopeGuard>
 #include <QPrinter>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -342,7 +344,7 @@ bool CAdobeReaderView::MakePreview(QPrinter& printer, std::vector<CPdfPrintJob::
         note->clear();
     CPdfPrintJob job = MakePrintJob();
     // Pictures of a resolution that keeps the whole preview within its budget however many pages
-    // it has. While the next making runs the last one's pictures still show: at most twice that.
+    // it has (a preview made again drops the pictures it had first: one set at a time).
     std::vector<int> chosen = job.ChosenPages(printer);
     // The preview shows the first pages only; its title says so.
     const bool firstPagesOnly = chosen.size() > std::size_t(kPreviewPageLimit);
@@ -438,6 +440,34 @@ bool CAdobeReaderView::PrintTo(QPrinter* printer) const
     return false;
 }
 
+bool CAdobeReaderView::RemakePreview(QPrinter& printer, QWidget* shownIn) const
+{
+    // The pictures shown go before the new ones are made, so that the preview never holds two
+    // sets. Until it has the new ones its pages point at pictures that are gone: it draws nothing
+    // meanwhile (its window's updates off; the user's input waits for the progress window, which
+    // is modal).
+    const QPointer<QWidget> preview(shownIn);
+    if (preview)
+        preview->setUpdatesEnabled(false);
+    const auto showAgain = qScopeGuard([&preview] {
+        if (preview)
+            preview->setUpdatesEnabled(true);
+    });
+    {
+        // Beginning a painter on a preview's printer drops the pages it had.
+        QPainter dropping(&printer);
+    }
+    std::vector<CPdfPrintJob::SPreviewPage> made;
+    QString error;
+    if (!MakePreview(printer, made, error))
+        return false;
+    if (!CPdfPrintJob::DrawPreviewPages(printer, made, error)) {
+        TracePrint(u"PDF preview failed: %s", error);
+        return false;
+    }
+    return true;
+}
+
 void CAdobeReaderView::OnPrint(bool preview)
 {
     if (preview) {
@@ -473,8 +503,11 @@ void CAdobeReaderView::OnPrint(bool preview)
                     first.clear();
                     return;
                 }
-                // Made again (orientation, page setup): "Mégse" or a failure closes the preview.
-                if (!PrintTo(p))
+                // Made again (orientation, page setup), or printed by the preview's Nyomtatás (its
+                // printer then no preview's): "Mégse" or a failure closes the preview.
+                const QPaintEngine* engine = p->paintEngine();
+                const bool remade = engine && engine->type() == QPaintEngine::Picture;
+                if (!(remade ? RemakePreview(*p, dialog.findChild<QPrintPreviewWidget*>()) : PrintTo(p)))
                     QMetaObject::invokeMethod(&dialog, &QDialog::reject, Qt::QueuedConnection);
             });
             dialog.exec();

@@ -102,6 +102,9 @@ private:
     std::shared_ptr<const CDrawablePdf> PrepareAnswering(const QString& path, const QString& password,
                                                          std::shared_ptr<const CDrawablePdf> previous);
     CPdfPrintJob MakePrintJob() const;
+    // The preview made again (Fekvő, the page setup) into its printer, whose pages show in
+    // shownIn (may be null): the pictures it had are dropped first. False when cancelled or failed.
+    bool RemakePreview(QPrinter& printer, QWidget* shownIn) const;
     // The preview's pictures of the printer's chosen pages, made on a worker while the window
     // answers (progress and "Mégse" once it lasts); false when cancelled or failed (error empty
     // when cancelled). note (if given) gets the words on chosen pages left out (empty when none).

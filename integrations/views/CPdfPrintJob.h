@@ -102,6 +102,9 @@ public:
         // Called on the working thread after each page a job has done (tests slow a job down with
         // it); empty: nothing is called.
         std::function<void(int done)> pageDone;
+        // The queue a printer's job is handed to instead of the printer's own (as SetQueue);
+        // null: the printer's own.
+        std::shared_ptr<IPdfPrintQueue> queue = {};
     };
 
     // A preview's page made ahead of the preview (any thread): the page's picture on white and
@@ -121,7 +124,8 @@ public:
 
     // The PDF file at sourcePath (opened with password, empty for none) of pageCount pages, whose
     // current page (from 0) is currentPage. drawable: the copy the view shows, which every print
-    // is made from; without it the job prepares one from the source.
+    // is made from; without it Run prepares one from the source as the view does (behind the
+    // program's progress window), and the halves below on the calling thread.
     CPdfPrintJob(QString sourcePath, QString password, int pageCount, int currentPage,
                  std::shared_ptr<const CDrawablePdf> drawable = {}, SOptions options = {});
 

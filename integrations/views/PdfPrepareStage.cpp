@@ -76,6 +76,10 @@ struct SPageWalk
     std::vector<QPDFObjectHandle> pages;
     std::vector<int> unreadable;
     bool anyMarks = false;
+    // Some kid is written in its list as a value that is no page (a number, null) rather than a
+    // reference: the engine numbers the pages of such a list by the order it is asked for them
+    // (a page shown twice, another never), so its reading is not taken over this one.
+    bool valuesInList = false;
 };
 
 // Pages repeated for nodes that two parents share, at most (a tree of nodes shared level after
@@ -123,6 +127,8 @@ SPageWalk CollectPages(QPDF& pdf, QPDFObjectHandle root, const CPrepareControl& 
         }
         if (!node.isDictionary()) {
             walk.unreadable.push_back(int(walk.pages.size() + walk.unreadable.size()) + 1);
+            if (!node.isIndirect())
+                walk.valuesInList = true;
             continue;
         }
         QPDFObjectHandle kids = node.getKey("/Kids");
@@ -501,8 +507,11 @@ SAnswer Run(const QString& source, const QString& password, const QString& drawP
         answer.unreadable = walk.unreadable;
         answer.anyMarks = walk.anyMarks;
         // Pages qpdf could not read (objects it took for null), or a file qpdf had to repair (its
-        // repair may take another catalogue than the engine's): the engine may read more.
-        answer.askEngine = walk.pages.empty() || !walk.unreadable.empty() || pdf->anyWarnings();
+        // repair may take another catalogue than the engine's): the engine may read more. Not
+        // where a page list holds values that are no page: the engine misnumbers such a list,
+        // and these pages are shown with the places of the entries that are none named.
+        answer.askEngine = walk.pages.empty() ||
+                           (!walk.valuesInList && (!walk.unreadable.empty() || pdf->anyWarnings()));
         if (walk.pages.empty())
             return outcome(EOutcome::Ready);
         const std::vector<QPDFObjectHandle>& pages = walk.pages;

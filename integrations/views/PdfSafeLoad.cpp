@@ -636,9 +636,10 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             }
             if (stage.pages == 0)
                 return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
-            if (!stage.unreadable.empty())
-                NotePagesNotShown(*result, stage.unreadable, false);
         }
+        // qpdf's pages are shown: the places of the entries it could not read are named.
+        if (!stage.unreadable.empty())
+            NotePagesNotShown(*result, stage.unreadable, false);
         if (stage.marksNotDrawn)
             AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
         result->m_drawPath = drawPath;

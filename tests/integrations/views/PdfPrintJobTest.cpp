@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
@@ -32,6 +34,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -572,6 +575,143 @@ TEST_F(PdfPrintJobTest, PagesTheViewCannotShowAreLeftOutWithItsWords)
         QString error;
         ASSERT_TRUE(job.Run(printer, nullptr, error)) << error.toStdString();
         EXPECT_TRUE(job.Note().isEmpty()) << job.Note().toStdString();
+    }
+}
+
+// The bars of each page the preview shows (its pages as its window draws them, small).
+std::vector<int> PreviewBars(QPrintPreviewWidget& preview)
+{
+    std::vector<int> bars;
+    auto* view = preview.findChild<QGraphicsView*>();
+    if (!view || !view->scene())
+        return bars;
+    QList<QGraphicsItem*> pages = view->scene()->items();
+    std::sort(pages.begin(), pages.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
+        return std::pair(a->pos().y(), a->pos().x()) < std::pair(b->pos().y(), b->pos().x());
+    });
+    for (QGraphicsItem* page : pages) {
+        QImage picture(210, 297, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        view->scene()->render(&painter, QRectF(picture.rect()), page->sceneBoundingRect());
+        painter.end();
+        bars.push_back(Bars(picture));
+    }
+    return bars;
+}
+
+// A page list holding entries that are no page (a number, null, a reference to no object): first,
+// in the middle, last, several. The view, a print to a file, a printer's queue and the preview
+// (also made again) hold the file's pages once each in their order (page n has n bars), and the
+// view's band and each print name the places of the entries that are none.
+TEST_F(PdfPrintJobTest, EntriesOfThePageListThatAreNoPageAreNamedAndNoPageShowsTwice)
+{
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 3 0 R >> >> "
+               "/Contents " + QByteArray::number(contents) + " 0 R >>";
+    };
+    // n bars across the page's top, its name near its foot.
+    const auto content = [](int n, const QByteArray& name) {
+        QByteArray ops = "0 g ";
+        for (int bar = 0; bar < n; ++bar)
+            ops += "0 " + QByteArray::number(400 - 35 - 30 * bar) + " 300 15 re f ";
+        return Stream({}, ops + "BT /F1 24 Tf 20 40 Td (" + name + ") Tj ET");
+    };
+    struct Case
+    {
+        const char* name;
+        QByteArray kids;
+        std::vector<int> bars;  // the pages shown and printed, by their bars
+        std::vector<int> named; // the places (from 1) named as no page
+    };
+    const Case cases[] = {
+        {"a number first", "42 4 0 R 5 0 R", {1, 2}, {1}},
+        {"null first", "null 4 0 R 5 0 R", {1, 2}, {1}},
+        {"a reference to no object first", "20 0 R 4 0 R 5 0 R", {1, 2}, {1}},
+        {"a number in the middle", "4 0 R 42 5 0 R", {1, 2}, {2}},
+        {"null in the middle", "4 0 R null 5 0 R", {1, 2}, {2}},
+        {"a reference to no object in the middle", "4 0 R 20 0 R 5 0 R", {1, 2}, {2}},
+        {"a number last", "4 0 R 5 0 R 42", {1, 2}, {3}},
+        {"null last", "4 0 R 5 0 R null", {1, 2}, {3}},
+        {"a reference to no object last", "4 0 R 5 0 R 20 0 R", {1, 2}, {3}},
+        {"several", "42 4 0 R null 5 0 R 6 0 R 20 0 R", {1, 2, 3}, {1, 3, 6}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pdftestfiles::CHangGuard guard(c.name, pdftestfiles::kRowLimit);
+        ++n;
+        const int entries = int(c.bars.size() + c.named.size());
+        const QString path = folder.Write(
+            u"lista%1.pdf"_s.arg(n),
+            MakePdf({"<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [" + c.kids + "] /Count " + QByteArray::number(entries) + " >>",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", page(7), page(8), page(9),
+                     content(1, "LAPA"), content(2, "LAPB"), content(3, "LAPC")}));
+        QStringList names;
+        for (int bars : c.bars)
+            names << u"LAP%1"_s.arg(QChar(u'A' + bars - 1));
+        const QString remark = CDrawablePdf::PagesUnreadableText(c.named);
+        viewstest::FakeWebViewHost host(folder.Path(QString()) + u'/');
+        SOpenView open(path);
+        EXPECT_TRUE(open.shown);
+        if (!open.shown)
+            continue;
+        EXPECT_EQ(BarsOfPages(*open.view.PdfDocument()), c.bars);
+        EXPECT_EQ(open.view.Remark(), remark);
+
+        // To a file: poppler reads the pages in their order; the view's words follow.
+        const QString printed = folder.Path(u"nyomtatva%1.pdf"_s.arg(n));
+        QPrinter printer(QPrinter::HighResolution);
+        SetUpPrinter(printer, printed);
+        EXPECT_TRUE(open.view.PrintTo(&printer));
+        EXPECT_EQ(PopplerText(printed).simplified(), names.join(u' '));
+        EXPECT_EQ(host.messages.size(), 1u);
+        if (!host.messages.empty()) {
+            EXPECT_EQ(host.messages.back().second, remark);
+        }
+
+        // To a printer's queue: the pages' pictures in their order.
+        auto queue = std::make_shared<CFakeQueue>();
+        CPdfPrintJob::SOptions options;
+        options.queue = queue;
+        open.view.SetPrintOptions(options);
+        QPrinter queued(QPrinter::HighResolution);
+        SetUpPrinter(queued, folder.Path(u"nem-irt.pdf"_s));
+        EXPECT_TRUE(open.view.PrintTo(&queued));
+        QPdfDocument got;
+        EXPECT_EQ(got.load(folder.Write(u"sorba%1.pdf"_s.arg(n), queue->bytes)), QPdfDocument::Error::None);
+        EXPECT_EQ(BarsOfPages(got), c.bars);
+        EXPECT_EQ(host.messages.size(), 2u);
+        if (!host.messages.empty()) {
+            EXPECT_EQ(host.messages.back().second, remark);
+        }
+        open.view.SetPrintOptions({});
+
+        // The preview, and the same made again: its pages in their order, its title the view's words.
+        std::vector<int> shown;
+        std::vector<int> remade;
+        QString title;
+        bool busy = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = preview ? preview->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (busy || !widget || widget->pageCount() == 0)
+                return;
+            busy = true;
+            watch.stop();
+            title = preview->windowTitle();
+            shown = PreviewBars(*widget);
+            widget->updatePreview();
+            remade = PreviewBars(*widget);
+            preview->reject();
+        });
+        watch.start(20);
+        EXPECT_TRUE(open.view.OnCommand(57609));
+        EXPECT_EQ(shown, c.bars);
+        EXPECT_EQ(remade, c.bars);
+        EXPECT_EQ(title, remark);
     }
 }
 
