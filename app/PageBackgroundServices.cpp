@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -63,6 +64,7 @@ public:
         return {};
     }
     void StopDrawing() const override { m_stop = true; }
+    void EndDrawing() const override { m_program.reset(); }
     QString RenderFailure() const override { return m_failure; }
     // Pages of the file left out and form fields not drawn, as the PDF view names them.
     QString Remark() const override { return m_drawable ? m_drawable->Remark() : QString(); }
@@ -119,17 +121,16 @@ private:
             .arg(QString::fromLatin1(kPdfPageProgram));
     }
 
-    // The page (of these pages) drawn, or only its text read (pixels empty), in the page program.
+    // The page (of these pages) drawn, or only its text read (pixels empty), in the page program,
+    // started for the first page and kept for the next.
     SPdfPageResult Draw(int page, const QSize& pixels) const
     {
-        SPdfPageRequest request;
-        request.file = m_drawable->ReadPath();
-        request.password = m_password;
-        request.page = CopyPage(page);
-        request.pixels = pixels;
-        if (request.page < 0 || request.file.isEmpty())
+        const QString file = m_drawable->ReadPath();
+        if (CopyPage(page) < 0 || file.isEmpty())
             return {};
-        return DrawPdfPageInProcess(request, m_stop);
+        if (!m_program)
+            m_program = std::make_unique<CPdfPageProgram>(file, m_password);
+        return m_program->Draw(CopyPage(page), pixels, m_stop);
     }
 
     // The copy's pages the engine draws, and the file's pages (from 1) not among them: the copy holds
@@ -167,6 +168,8 @@ private:
     QString m_password;
     // Set by StopDrawing: the page program is killed, and no other started.
     mutable std::atomic<bool> m_stop{false};
+    // The page program, on the thread that draws (EndDrawing ends it there).
+    mutable std::unique_ptr<CPdfPageProgram> m_program;
     // The last drawn page's text top, and why the last drawing failed.
     mutable int m_topPage = -1;
     mutable double m_top = -1;

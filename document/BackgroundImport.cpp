@@ -314,7 +314,10 @@ bool ImportPdf(const QString& path, int onlyPage, qint64 heldBytes, std::vector<
             stop = true;
             pdf->StopDrawing();
         },
-        [&] { read = ImportPdfPages(*pdf, first, last, heldBytes, onlyPage, stop, percent, drawn, why); });
+        [&] {
+            read = ImportPdfPages(*pdf, first, last, heldBytes, onlyPage, stop, percent, drawn, why);
+            pdf->EndDrawing();
+        });
     // Mégse pressed as the work ended counts as well: the template stays as it was.
     if (stop) {
         failure = {{}, {}, true};

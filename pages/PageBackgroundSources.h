@@ -32,6 +32,9 @@ public:
     // Asked from another thread while a Render or FirstTextTop may run: it ends at once (a null
     // image, no text), as does every later one. A reader whose drawing cannot be stopped ignores it.
     virtual void StopDrawing() const {}
+    // Called on the thread that drew once its drawing is over (also after a stop): what the
+    // drawing held on that thread goes (the process that draws the pages).
+    virtual void EndDrawing() const {}
     // Why the last Render gave a null image, in Hungarian (empty when it has no more to say than
     // that the page cannot be drawn).
     virtual QString RenderFailure() const { return {}; }

@@ -64,55 +64,76 @@ QImage PageProgramImageFromHead(const QByteArray& line, const QSize& asked)
 
 } // namespace
 
-SPdfPageResult DrawPdfPageInProcess(const SPdfPageRequest& request, const std::atomic<bool>& stop)
+CPdfPageProgram::CPdfPageProgram(QString file, QString password, QString program, qint64 memoryBytes)
+    : m_file(std::move(file)), m_password(std::move(password)), m_program(std::move(program)),
+      m_memoryBytes(memoryBytes > 0 ? memoryBytes : kPageProgramEngineBytes)
 {
-    SPdfPageResult result;
-    if (stop) {
-        result.end = SPdfPageResult::EEnd::Stopped;
-        return result;
-    }
+}
+
+CPdfPageProgram::~CPdfPageProgram() { End(); }
+
+void CPdfPageProgram::End()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(5000);
+    m_process.reset();
+}
+
+bool CPdfPageProgram::Start()
+{
     const QString program =
-        !request.program.isEmpty()
-            ? request.program
+        !m_program.isEmpty()
+            ? m_program
             : FindHelperProgram(QCoreApplication::applicationDirPath(), QString::fromLatin1(kPdfPageProgram));
     if (program.isEmpty()) {
         TracePrint(u"PDF page program missing");
-        result.end = SPdfPageResult::EEnd::Missing;
-        return result;
+        return false;
     }
-    const bool wantImage = !request.pixels.isEmpty();
-    const qint64 budget = (request.memoryBytes > 0 ? request.memoryBytes : kPageProgramEngineBytes) +
-                          (wantImage ? qint64(request.pixels.width()) * request.pixels.height() * 4 : 0);
-
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments({request.file, QString::number(request.page),
-                          QString::number(wantImage ? request.pixels.width() : 0),
-                          QString::number(wantImage ? request.pixels.height() : 0), QString::number(::getpid())});
-    if (const int fd = PageProgramInheritedFd(request.file); fd >= 0)
-        process.setChildProcessModifier([fd] {
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(program);
+    m_process->setArguments({m_file, QString::number(::getpid())});
+    if (const int fd = PageProgramInheritedFd(m_file); fd >= 0)
+        m_process->setChildProcessModifier([fd] {
             // The copy as this program keeps it open, in the child only.
             const int flags = ::fcntl(fd, F_GETFD);
             if (flags >= 0)
                 ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
         });
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(5000)) {
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    m_process->start();
+    if (!m_process->waitForStarted(5000)) {
         TracePrint(u"PDF page program did not start: %s", program);
-        result.end = process.error() == QProcess::FailedToStart ? SPdfPageResult::EEnd::Missing
-                                                                 : SPdfPageResult::EEnd::Failed;
-        return result;
+        m_process.reset();
+        return false;
     }
     // The password on its standard input, not on its command line.
-    process.write(request.password.toUtf8());
-    process.closeWriteChannel();
+    m_process->write(m_password.toUtf8().toHex() + '\n');
+    return true;
+}
+
+SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::atomic<bool>& stop)
+{
+    SPdfPageResult result;
+    if (stop) {
+        End();
+        result.end = SPdfPageResult::EEnd::Stopped;
+        return result;
+    }
+    if (page < 0)
+        return result;
+    if (!m_process && !Start()) {
+        result.end = SPdfPageResult::EEnd::Missing;
+        return result;
+    }
+    const bool wantImage = !pixels.isEmpty();
+    const qint64 budget = m_memoryBytes + (wantImage ? qint64(pixels.width()) * pixels.height() * 4 : 0);
+    QProcess& process = *m_process;
+    process.write(QByteArray::number(page) + ' ' + QByteArray::number(wantImage ? pixels.width() : 0) + ' ' +
+                  QByteArray::number(wantImage ? pixels.height() : 0) + '\n');
     const qint64 pid = process.processId();
-    const auto kill = [&process] {
-        process.kill();
-        process.waitForFinished(5000);
-    };
 
     bool haveTop = false;
     bool failed = false;
@@ -127,7 +148,7 @@ SPdfPageResult DrawPdfPageInProcess(const SPdfPageRequest& request, const std::a
                 haveTop = ok;
                 failed = !ok;
             } else if (haveTop && wantImage) {
-                image = PageProgramImageFromHead(line, request.pixels);
+                image = PageProgramImageFromHead(line, pixels);
                 failed = image.isNull();
             } else {
                 failed = true;
@@ -146,13 +167,13 @@ SPdfPageResult DrawPdfPageInProcess(const SPdfPageRequest& request, const std::a
         if (failed || complete())
             break;
         if (stop) {
-            kill();
+            End();
             result.end = SPdfPageResult::EEnd::Stopped;
             return result;
         }
         if (PageProgramResidentBytes(pid) > budget) {
-            TracePrint(u"PDF page program took more memory than its budget (page %d)", request.page + 1);
-            kill();
+            TracePrint(u"PDF page program took more memory than its budget (page %d)", page + 1);
+            End();
             result.end = SPdfPageResult::EEnd::TooMuchMemory;
             return result;
         }
@@ -163,13 +184,14 @@ SPdfPageResult DrawPdfPageInProcess(const SPdfPageRequest& request, const std::a
         }
     }
     if (!complete()) {
-        kill();
-        TracePrint(u"PDF page program gave no page (page %d, exit %d)", request.page + 1, process.exitCode());
+        TracePrint(u"PDF page program gave no page (page %d)", page + 1);
+        End();
         result.end = SPdfPageResult::EEnd::Failed;
         return result;
     }
-    // Whatever it still does after its answer is not waited for.
-    kill();
+    // Memory the engine kept from a heavy page goes with its process: the next page starts afresh.
+    if (PageProgramResidentBytes(pid) > m_memoryBytes / 2)
+        End();
     result.image = std::move(image);
     result.end = SPdfPageResult::EEnd::Drawn;
     return result;

@@ -1,33 +1,22 @@
 #pragma once
 
-// One page of a drawable PDF copy drawn by the program's page program (quillon-pdfpage) in a
-// process of its own. The engine cannot be stopped inside a page, and a page of millions of
-// strokes takes it half a minute: in a process, the drawing ends at once when its caller stops it
-// (Mégse, the program's end) or past its memory budget, and nothing of it runs on in the program.
+// Pages of a drawable PDF copy drawn by the program's page program (quillon-pdfpage) in a process
+// of its own. The engine cannot be stopped inside a page, and a page of millions of strokes takes it
+// half a minute: in a process, the drawing ends at once when its caller stops it (Mégse, the
+// program's end) or past its memory budget, and nothing of it runs on in the program. One process
+// draws the pages one after another (the file is read once); a stopped or failed one is ended, and
+// the next page starts another.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
-// What the page program is given.
-struct SPdfPageRequest
-{
-    // The drawable copy: a path, or "/proc/self/fd/N" of a descriptor this program keeps open
-    // (the page program inherits that descriptor and reads the same file).
-    QString file;
-    QString password;
-    // The page of the copy (from 0), and the picture's size (empty: only the text's top is read).
-    int page = 0;
-    QSize pixels;
-    // The program (empty: the one installed with the program, found as the other helpers are).
-    QString program;
-    // The resident memory past which the page program is killed (0: 1 GB besides the picture).
-    qint64 memoryBytes = 0;
-};
+class QProcess;
 
-// How the drawing ended.
+// How a page's drawing ended.
 struct SPdfPageResult
 {
     enum class EEnd
@@ -44,10 +33,35 @@ struct SPdfPageResult
     double textTop = -1;
 };
 
-// Draws the page in the page program's process. stop is polled every few milliseconds (any
-// thread): true kills the process and ends with Stopped. Waits on the calling thread (never the
-// window's). Never throws.
-SPdfPageResult DrawPdfPageInProcess(const SPdfPageRequest& request, const std::atomic<bool>& stop);
-
 // The name of the page program, as it lies beside the program.
 inline constexpr const char* kPdfPageProgram = "quillon-pdfpage";
+
+class CPdfPageProgram
+{
+public:
+    // file: the drawable copy, a path or "/proc/self/fd/N" of a descriptor this program keeps open
+    // (the page program inherits it); password: empty for none; program: empty for the one
+    // installed with the program, found as the other helpers are; memoryBytes: the resident memory
+    // past which it is killed (0: 1 GB besides the picture). Starts nothing yet.
+    CPdfPageProgram(QString file, QString password, QString program = {}, qint64 memoryBytes = 0);
+    // Kills a page program still running. Call it on the thread that drew.
+    ~CPdfPageProgram();
+    CPdfPageProgram(const CPdfPageProgram&) = delete;
+    CPdfPageProgram& operator=(const CPdfPageProgram&) = delete;
+
+    // Draws the page (from 0) into a picture of pixels (empty: only the text's top is read). stop is
+    // polled every few milliseconds (any thread): true kills the process and ends with Stopped.
+    // Waits on the calling thread, always the same one (never the window's). Never throws.
+    SPdfPageResult Draw(int page, const QSize& pixels, const std::atomic<bool>& stop);
+    // Ends the page program (started again by a later Draw).
+    void End();
+
+private:
+    bool Start();
+
+    QString m_file;
+    QString m_password;
+    QString m_program;
+    qint64 m_memoryBytes = 0;
+    std::unique_ptr<QProcess> m_process;
+};

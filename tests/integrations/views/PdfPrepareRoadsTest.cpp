@@ -182,6 +182,7 @@ public:
         m_stop = true;
         m_pages->StopDrawing();
     }
+    void EndDrawing() const override { m_pages->EndDrawing(); }
     QString RenderFailure() const override { return m_pages->RenderFailure(); }
 
 private:
