@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
         return 3;
     // A reader that went (the program stopped the drawing) ends the writing, not this process.
     std::signal(SIGPIPE, SIG_IGN);
+    // A page's picture is megabytes: a larger pipe passes it in fewer pieces (the system's limit
+    // for an ordinary user is 1 MB; where it refuses, the pipe stays as it is).
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1024 * 1024);
 
     QCoreApplication app(argc, argv);
     QFile input;

@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -162,6 +163,8 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
         }
     };
     const auto complete = [&] { return haveTop && (!wantImage || (!image.isNull() && filled == image.sizeInBytes())); };
+    QElapsedTimer memoryClock;
+    memoryClock.start();
     for (;;) {
         consume();
         if (failed || complete())
@@ -171,13 +174,17 @@ SPdfPageResult CPdfPageProgram::Draw(int page, const QSize& pixels, const std::a
             result.end = SPdfPageResult::EEnd::Stopped;
             return result;
         }
-        if (PageProgramResidentBytes(pid) > budget) {
-            TracePrint(u"PDF page program took more memory than its budget (page %d)", page + 1);
-            End();
-            result.end = SPdfPageResult::EEnd::TooMuchMemory;
-            return result;
+        // The memory is read every few milliseconds, not at every piece of the picture.
+        if (memoryClock.hasExpired(kPageProgramPollMs)) {
+            memoryClock.restart();
+            if (PageProgramResidentBytes(pid) > budget) {
+                TracePrint(u"PDF page program took more memory than its budget (page %d)", page + 1);
+                End();
+                result.end = SPdfPageResult::EEnd::TooMuchMemory;
+                return result;
+            }
         }
-        // What is left unread is a line not yet whole: wait for more.
+        // What is left unread is a line not yet whole or the picture's rest: wait for more.
         if (!process.waitForReadyRead(kPageProgramPollMs) && process.state() == QProcess::NotRunning) {
             consume();
             break;
