@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QProcess>
 
-#include <algorithm>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
