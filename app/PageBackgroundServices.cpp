@@ -1,10 +1,14 @@
 // The program's sources of page backgrounds: PDF pages through Qt's PDF reader (drawn from the
 // safe copy CDrawablePdf makes: form fields and annotations drawn, a file the engine would loop
 // on refused; made the way the PDF view makes it, on a worker behind the progress window with
-// "Mégse"), and word processor documents turned into PDF by the LibreOffice runner.
+// "Mégse"; each page drawn and its text read by the page program, in a process that "Mégse" and
+// the program's end kill at once), and word processor documents turned into PDF by the
+// LibreOffice runner.
 
 #include "app/MainFrameWord.h"
 #include "integrations/views/CPdfPasswordDlg.h"
+#include "integrations/views/PdfPageProcess.h"
+#include "integrations/views/PdfProbeLocation.h"
 #include "integrations/views/PdfSafeLoad.h"
 #include "integrations/views/PreparePdfWithProgress.h"
 #include "integrations/word/WordToPdfPages.h"
@@ -14,9 +18,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QPdfSelection>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -27,15 +32,40 @@ class CAppPdfPages final : public IPdfPages
 public:
     int PageCount() const override { return int(m_shown.size()); }
     QSizeF PagePointSize(int page) const override { return m_document.pagePointSize(CopyPage(page)); }
+    // The engine reads a page's text only by reading all of the page: the page program does it, as
+    // it draws the page (the top is kept from the page's drawing).
     double FirstTextTop(int page) const override
     {
-        const QPdfSelection text = m_document.getAllText(CopyPage(page));
-        return text.isValid() && !text.text().trimmed().isEmpty() ? text.boundingRectangle().top() : -1;
+        if (page == m_topPage)
+            return m_top;
+        const SPdfPageResult drawn = Draw(page, QSize());
+        return drawn.end == SPdfPageResult::EEnd::Drawn ? drawn.textTop : -1;
     }
     QImage Render(int page, const QSize& pixels) const override
     {
-        return m_document.render(CopyPage(page), pixels);
+        m_topPage = -1;
+        m_failure.clear();
+        SPdfPageResult drawn = Draw(page, pixels);
+        switch (drawn.end) {
+        case SPdfPageResult::EEnd::Drawn:
+            m_topPage = page;
+            m_top = drawn.textTop;
+            return std::move(drawn.image);
+        case SPdfPageResult::EEnd::TooMuchMemory:
+            m_failure = QStringLiteral("A(z) %1. oldal megrajzolásához túl sok memória kellene.").arg(page + 1);
+            break;
+        case SPdfPageResult::EEnd::Missing:
+            m_failure = MissingProgramText();
+            break;
+        case SPdfPageResult::EEnd::Stopped:
+        case SPdfPageResult::EEnd::Failed:
+            break;
+        }
+        return {};
     }
+    void StopDrawing() const override { m_stop = true; }
+    void EndDrawing() const override { m_program.reset(); }
+    QString RenderFailure() const override { return m_failure; }
     // Pages of the file left out and form fields not drawn, as the PDF view names them.
     QString Remark() const override { return m_drawable ? m_drawable->Remark() : QString(); }
     QString PagesNotShownRemark() const override { return m_drawable ? m_drawable->PagesNotShown() : QString(); }
@@ -45,6 +75,12 @@ public:
     // user stopped the preparation.
     bool Load(const QString& path, QString& error)
     {
+        // Without the page program no page could be drawn: said before the file is prepared.
+        if (FindHelperProgram(QCoreApplication::applicationDirPath(), QString::fromLatin1(kPdfPageProgram))
+                .isEmpty()) {
+            error = MissingProgramText();
+            return false;
+        }
         m_drawable = PreparePdfWithProgress(nullptr, path, QString());
         // A protected file: its password is asked as the PDF view asks it, until it opens or the
         // user gives up (then nothing changes and nothing is said).
@@ -56,7 +92,8 @@ public:
                 error.clear();
                 return false;
             }
-            m_drawable = PreparePdfWithProgress(nullptr, path, dialog.Password(), {.previous = m_drawable});
+            m_password = dialog.Password();
+            m_drawable = PreparePdfWithProgress(nullptr, path, m_password, {.previous = m_drawable});
             wrongBefore = true;
         }
         if (m_drawable->Status() == CDrawablePdf::EStatus::Cancelled) {
@@ -76,6 +113,25 @@ public:
 
 private:
     int CopyPage(int page) const { return page >= 0 && page < PageCount() ? m_shown[size_t(page)] : -1; }
+
+    static QString MissingProgramText()
+    {
+        return QStringLiteral("A PDF oldalait megrajzoló segédprogram (%1) hiányzik a program telepítéséből, vagy "
+                              "nem indítható el.")
+            .arg(QString::fromLatin1(kPdfPageProgram));
+    }
+
+    // The page (of these pages) drawn, or only its text read (pixels empty), in the page program,
+    // started for the first page and kept for the next.
+    SPdfPageResult Draw(int page, const QSize& pixels) const
+    {
+        const QString file = m_drawable->ReadPath();
+        if (CopyPage(page) < 0 || file.isEmpty())
+            return {};
+        if (!m_program)
+            m_program = std::make_unique<CPdfPageProgram>(file, m_password);
+        return m_program->Draw(CopyPage(page), pixels, m_stop);
+    }
 
     // The copy's pages the engine draws, and the file's pages (from 1) not among them: the copy holds
     // the file's pages but those left out, in order.
@@ -108,6 +164,16 @@ private:
     mutable QPdfDocument m_document;
     std::vector<int> m_shown;
     std::vector<int> m_notShown;
+    // The password that opened the file (empty: none).
+    QString m_password;
+    // Set by StopDrawing: the page program is killed, and no other started.
+    mutable std::atomic<bool> m_stop{false};
+    // The page program, on the thread that draws (EndDrawing ends it there).
+    mutable std::unique_ptr<CPdfPageProgram> m_program;
+    // The last drawn page's text top, and why the last drawing failed.
+    mutable int m_topPage = -1;
+    mutable double m_top = -1;
+    mutable QString m_failure;
 };
 
 } // namespace

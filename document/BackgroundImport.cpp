@@ -31,11 +31,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -131,10 +128,19 @@ QSize ImportPagePixels(const QSizeF& points, double& dpi)
     return QSize(std::max(1, int(std::lround(widthIn * dpi))), std::max(1, int(std::lround(heightIn * dpi))));
 }
 
-CImportFailure ImportOverBudget(int filePages)
+// The pictures would pass the budget: the file's pages (onlyPage: the one page of the file, from 0,
+// chosen; -1 for all), with the pictures the template keeps besides them (heldBytes).
+CImportFailure ImportOverBudget(int filePages, int onlyPage, qint64 heldBytes)
 {
-    return {QString::fromUtf16(pdftext::kBackgroundTooManyPages).arg(filePages),
-            QString::fromUtf16(pdftext::kBackgroundOverBudget).arg(kImportPicturesBudgetBytes / (1024 * 1024))};
+    const qint64 budgetMb = kImportPicturesBudgetBytes / (1024 * 1024);
+    const QString text = onlyPage >= 0 ? QStringLiteral("A PDF fájl %1. oldalából nem készíthető háttér.").arg(onlyPage + 1)
+                                 : QString::fromUtf16(pdftext::kBackgroundTooManyPages).arg(filePages);
+    if (heldBytes <= 0)
+        return {text, QString::fromUtf16(pdftext::kBackgroundOverBudget).arg(budgetMb)};
+    return {text, QStringLiteral("A sablon megmaradó háttérképeivel (%1 MB) együtt több mint %2 MB memóriát "
+                                 "foglalna.")
+                      .arg((heldBytes + 1024 * 1024 - 1) / (1024 * 1024))
+                      .arg(budgetMb)};
 }
 
 // The bytes a page's picture keeps at most: a colour page is kept at three bytes a pixel, its
@@ -146,12 +152,14 @@ double ImportMostPictureBytes(const QSize& pixels)
 }
 
 // The pages first…last of the PDF as pictures, drawn one at a time (on the import's worker: only
-// pdf, the atomics and the out-parameters are touched). A file whose pictures could pass the
-// budget is refused before any is drawn (each page counted as colour, its largest picture) and
-// while they are drawn (their real size); stop, asked after every page too, ends the work as
-// cancelled.
-bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic<bool>& stop, std::atomic<int>& percent,
-                    std::vector<CImportedPage>& pages, CImportFailure& failure)
+// pdf, the atomics and the out-parameters are touched). The template keeps its pictures in memory:
+// with the heldBytes of pictures it keeps besides these (onlyPage: the file's page chosen, -1 for all), a
+// file whose pictures could pass the budget is refused before any is drawn (each page counted as
+// colour, its largest picture) and while they are drawn (their real size); stop, asked after every
+// page too, ends the work as cancelled.
+bool ImportPdfPages(const IPdfPages& pdf, int first, int last, qint64 heldBytes, int onlyPage,
+                    const std::atomic<bool>& stop, std::atomic<int>& percent, std::vector<CImportedPage>& pages,
+                    CImportFailure& failure)
 {
     const int filePages = pdf.PageCount();
     const auto cancelled = [&] {
@@ -160,7 +168,7 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         failure = {{}, {}, true};
         return true;
     };
-    double mostBytes = 0;
+    double mostBytes = double(heldBytes);
     for (int i = first; i <= last; ++i) {
         if (cancelled())
             return false;
@@ -182,10 +190,10 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         mostBytes += ImportMostPictureBytes(pixels);
     }
     if (mostBytes > double(kImportPicturesBudgetBytes)) {
-        failure = ImportOverBudget(filePages);
+        failure = ImportOverBudget(filePages, onlyPage, heldBytes);
         return false;
     }
-    qint64 keptBytes = 0;
+    qint64 keptBytes = heldBytes;
     for (int i = first; i <= last; ++i) {
         if (cancelled())
             return false;
@@ -196,9 +204,12 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         double dpi = 0;
         const QSize pixels = ImportPagePixels(points, dpi);
         QImage image = pdf.Render(i, pixels);
+        if (cancelled())
+            return false;
         if (image.isNull()) {
+            const QString why = pdf.RenderFailure();
             failure = {QString::fromUtf16(pdftext::kUnreadable),
-                       QStringLiteral("A(z) %1. oldal nem rajzolható meg.").arg(i + 1)};
+                       !why.isEmpty() ? why : QStringLiteral("A(z) %1. oldal nem rajzolható meg.").arg(i + 1)};
             return false;
         }
         // On white, whatever background the reader leaves.
@@ -231,7 +242,7 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
         }
         keptBytes += page.picture.size();
         if (keptBytes > kImportPicturesBudgetBytes) {
-            failure = ImportOverBudget(filePages);
+            failure = ImportOverBudget(filePages, onlyPage, heldBytes);
             return false;
         }
         pages.push_back(std::move(page));
@@ -240,84 +251,13 @@ bool ImportPdfPages(const IPdfPages& pdf, int first, int last, const std::atomic
     return !cancelled();
 }
 
-// A PDF's pages being drawn on a worker, shared by the worker and the window's thread: the worker
-// owns the reader and writes its result here; the window takes it only when the drawing ended
-// before Mégse.
-struct CPdfDrawing
-{
-    std::shared_ptr<IPdfPages> pdf;
-    int first = 0;
-    int last = 0;
-    std::atomic<bool> stop{false};
-    std::atomic<int> percent{0};
-    std::mutex mutex;
-    std::condition_variable change;
-    bool ended = false;
-    bool read = false;
-    std::vector<CImportedPage> pages;
-    CImportFailure failure;
-};
-
-// Workers the window may stop waiting for: each ends on its own and is joined by a later start or
-// at the program's end, so that none still runs when the program's statics go.
-class CLeftWorkers
-{
-public:
-    static CLeftWorkers& Instance()
-    {
-        static CLeftWorkers workers;
-        return workers;
-    }
-    void Start(std::function<void()> work)
-    {
-        const std::lock_guard lock(m_mutex);
-        JoinEnded();
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        m_workers.push_back({std::thread([work = std::move(work), ended]() mutable {
-                                 try {
-                                     work();
-                                 } catch (...) {
-                                     TracePrint(u"Page background drawing failed on its worker");
-                                 }
-                                 // What the work held goes on this thread, before the join.
-                                 work = nullptr;
-                                 *ended = true;
-                             }),
-                             ended});
-    }
-    ~CLeftWorkers()
-    {
-        for (auto& worker : m_workers)
-            worker.thread.join();
-    }
-
-private:
-    struct CWorker
-    {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> ended;
-    };
-    void JoinEnded()
-    {
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            if (!*it->ended) {
-                ++it;
-                continue;
-            }
-            it->thread.join();
-            it = m_workers.erase(it);
-        }
-    }
-    std::mutex m_mutex;
-    std::vector<CWorker> m_workers;
-};
-
 // The pages of a PDF; onlyPage >= 0 reads only that page (the ones before are counted). The file is
 // prepared behind the PDF view's progress window and its pages drawn on a worker behind one of
 // their own, so that the window answers and "Mégse" stops either (nothing changes, nothing is
 // said). remark gets what the pages lack (pages of the file left out, form fields not drawn).
-bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pages, CImportFailure& failure,
-               QString& remark)
+// heldBytes: the pictures the template keeps besides these, within the pictures' budget with them.
+bool ImportPdf(const QString& path, int onlyPage, qint64 heldBytes, std::vector<CImportedPage>& pages,
+               CImportFailure& failure, QString& remark)
 {
     const PageBackgroundSources::PdfRasterizer& rasterizer = PageBackgroundSources::GetPdfRasterizer();
     if (!rasterizer) {
@@ -357,55 +297,44 @@ bool ImportPdf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
             return false;
         }
     }
-    // The drawing owns what it uses: on Mégse the window returns at once, and a page still being
-    // drawn (the engine cannot be stopped inside a page) ends on its own, its pictures dropped.
-    auto drawing = std::make_shared<CPdfDrawing>();
-    drawing->pdf = std::move(pdf);
-    drawing->first = drawnPage >= 0 ? drawnPage : 0;
-    drawing->last = drawnPage >= 0 ? drawnPage : count - 1;
-    CLeftWorkers::Instance().Start([drawing] {
-        std::vector<CImportedPage> drawn;
-        CImportFailure why;
-        const bool read =
-            ImportPdfPages(*drawing->pdf, drawing->first, drawing->last, drawing->stop, drawing->percent, drawn, why);
-        const std::lock_guard lock(drawing->mutex);
-        drawing->read = read;
-        drawing->pages = std::move(drawn);
-        drawing->failure = std::move(why);
-        drawing->ended = true;
-        drawing->change.notify_all();
-    });
+    // The pages are drawn on the progress window's worker. The reader draws each page in a process
+    // of its own: Mégse kills it, so the worker ends at once and nothing of the drawing outlives
+    // this call (nor the program, which ends only once the window's loop has returned).
+    const int first = drawnPage >= 0 ? drawnPage : 0;
+    const int last = drawnPage >= 0 ? drawnPage : count - 1;
+    std::atomic<bool> stop{false};
+    std::atomic<int> percent{0};
+    std::vector<CImportedPage> drawn;
+    CImportFailure why;
+    bool read = false;
     QWidget* owner = qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
     RunAnswering(
-        owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"),
-        drawing->percent,
-        [drawing] {
-            const std::lock_guard lock(drawing->mutex);
-            drawing->stop = true;
-            drawing->change.notify_all();
+        owner, QString::fromUtf16(pdftext::kPreparingBackgrounds), QStringLiteral("PdfBackgroundProgress"), percent,
+        [&stop, &pdf] {
+            stop = true;
+            pdf->StopDrawing();
         },
-        [drawing] {
-            std::unique_lock lock(drawing->mutex);
-            drawing->change.wait(lock, [&] { return drawing->ended || drawing->stop; });
+        [&] {
+            read = ImportPdfPages(*pdf, first, last, heldBytes, onlyPage, stop, percent, drawn, why);
+            pdf->EndDrawing();
         });
-    const std::lock_guard lock(drawing->mutex);
     // Mégse pressed as the work ended counts as well: the template stays as it was.
-    if (drawing->stop) {
+    if (stop) {
         failure = {{}, {}, true};
         return false;
     }
-    if (!drawing->read) {
-        failure = drawing->failure;
+    if (!read) {
+        failure = why;
         if (failure.text.isEmpty() && !failure.cancelled)
             failure = {QString::fromUtf16(pdftext::kUnreadable), {}};
         return false;
     }
-    pages = std::move(drawing->pages);
+    pages = std::move(drawn);
     // The one page taken is the one chosen: the pages left out elsewhere in the file do not matter,
     // the rest of the remark (form fields not drawn) does.
-    QStringList lines = drawing->pdf->Remark().split(u'\n', Qt::SkipEmptyParts);
+    QStringList lines = pdf->Remark().split(u'\n', Qt::SkipEmptyParts);
     if (onlyPage >= 0)
-        lines.removeAll(drawing->pdf->PagesNotShownRemark());
+        lines.removeAll(pdf->PagesNotShownRemark());
     remark = lines.join(u'\n');
     return true;
 }
@@ -444,8 +373,8 @@ bool ImportEmf(const QString& path, int onlyPage, std::vector<CImportedPage>& pa
 
 // A word processor's document through the converter into a temporary folder, removed on every
 // path; the header and footer only where the options keep them.
-bool ImportWord(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
-                CImportFailure& failure, QString& remark)
+bool ImportWord(const QString& path, int onlyPage, qint64 heldBytes, const CImportOptions& options,
+                std::vector<CImportedPage>& pages, CImportFailure& failure, QString& remark)
 {
     const PageBackgroundSources::WordToPdfConverter& converter = PageBackgroundSources::GetWordToPdfConverter();
     if (!converter) {
@@ -494,7 +423,7 @@ bool ImportWord(const QString& path, int onlyPage, const CImportOptions& options
         failure = {QStringLiteral("A Word-dokumentum nem alakítható PDF-fé."), {}};
         return false;
     }
-    return ImportPdf(inside, onlyPage, pages, failure, remark);
+    return ImportPdf(inside, onlyPage, heldBytes, pages, failure, remark);
 }
 
 CImportKind ImportKindOf(const QString& path)
@@ -507,9 +436,10 @@ CImportKind ImportKindOf(const QString& path)
     return CImportKind::Word;
 }
 
-// Reads the source by its content (PDF, metafile), else by the converter.
-bool ImportSource(const QString& path, int onlyPage, const CImportOptions& options, std::vector<CImportedPage>& pages,
-                  CImportFailure& failure, QString& remark)
+// Reads the source by its content (PDF, metafile), else by the converter. heldBytes: the pictures
+// the template keeps besides the ones read (the pictures' budget counts them too).
+bool ImportSource(const QString& path, int onlyPage, qint64 heldBytes, const CImportOptions& options,
+                  std::vector<CImportedPage>& pages, CImportFailure& failure, QString& remark)
 {
     const QFileInfo info(path);
     if (!info.isFile()) {
@@ -522,13 +452,30 @@ bool ImportSource(const QString& path, int onlyPage, const CImportOptions& optio
     }
     switch (ImportKindOf(path)) {
     case CImportKind::Pdf:
-        return ImportPdf(path, onlyPage, pages, failure, remark);
+        return ImportPdf(path, onlyPage, heldBytes, pages, failure, remark);
     case CImportKind::Emf:
         return ImportEmf(path, onlyPage, pages, failure);
     case CImportKind::Word:
         break;
     }
-    return ImportWord(path, onlyPage, options, pages, failure, remark);
+    return ImportWord(path, onlyPage, heldBytes, options, pages, failure, remark);
+}
+
+// The bytes of the pictures (page, header and footer) the template's pages hold, but those of the
+// page replaced (-1: none).
+qint64 ImportHeldBytes(const CKvrEditorDoc& doc, int replacedPage)
+{
+    const PageBackgrounds* replaced = replacedPage >= 0 && replacedPage < int(doc.m_DesignerPages.size())
+                                          ? doc.m_DesignerPages[size_t(replacedPage)]->m_pBackgrounds
+                                          : nullptr;
+    qint64 bytes = 0;
+    for (const auto& record : doc.m_PageBackgrounds) {
+        if (!record || record.get() == replaced)
+            continue;
+        for (const QByteArray& picture : record->m_Meta)
+            bytes += picture.size();
+    }
+    return bytes;
 }
 
 // Tells the user, once the pages are taken, what they lack (the PDF's remark: pages of the file
@@ -686,7 +633,8 @@ bool CKvrEditorDoc::OnNewDocument()
     std::vector<CImportedPage> imported;
     CImportFailure failure;
     QString remark;
-    const bool read = ImportSource(source, -1, options, imported, failure, remark);
+    // The pages are added to what the template holds.
+    const bool read = ImportSource(source, -1, ImportHeldBytes(*this, -1), options, imported, failure, remark);
     if (services)
         services->SetWaitCursor(false);
     if (!read) {
@@ -748,7 +696,9 @@ bool CKvrEditorDoc::ChangeBkgnd(int pageIndex)
     std::vector<CImportedPage> imported;
     CImportFailure failure;
     QString remark;
-    const bool read = ImportSource(source, pageIndex, options, imported, failure, remark);
+    // One page's pictures go for the new one, the others stay; all pages' go for the new pages.
+    const qint64 held = pageIndex >= 0 ? ImportHeldBytes(*this, pageIndex) : 0;
+    const bool read = ImportSource(source, pageIndex, held, options, imported, failure, remark);
     if (services)
         services->SetWaitCursor(false);
     if (!read || imported.empty()) {

@@ -15,9 +15,8 @@
 #include <vector>
 
 // An opened PDF, read page by page (indexes from 0). Its pages are read on a worker thread while the
-// window answers: one call at a time, the object used by no other thread meanwhile. The worker
-// owns it: after "Mégse" the window no longer waits, and the object goes when the page being drawn
-// is done, on the worker's thread.
+// window answers: one call at a time, the object used by no other thread meanwhile, but for
+// StopDrawing, which "Mégse" calls from the window's thread.
 class IPdfPages
 {
 public:
@@ -30,6 +29,15 @@ public:
     virtual double FirstTextTop(int page) const = 0;
     // The page drawn on white into an image of the pixel size; null when it cannot be drawn.
     virtual QImage Render(int page, const QSize& pixels) const = 0;
+    // Asked from another thread while a Render or FirstTextTop may run: it ends at once (a null
+    // image, no text), as does every later one. A reader whose drawing cannot be stopped ignores it.
+    virtual void StopDrawing() const {}
+    // Called on the thread that drew once its drawing is over (also after a stop): what the
+    // drawing held on that thread goes (the process that draws the pages).
+    virtual void EndDrawing() const {}
+    // Why the last Render gave a null image, in Hungarian (empty when it has no more to say than
+    // that the page cannot be drawn).
+    virtual QString RenderFailure() const { return {}; }
     // A Hungarian note on what the pages lack (pages of the file that could not be read and are
     // not among them, form fields not drawn); empty when they lack nothing.
     virtual QString Remark() const { return {}; }

@@ -387,6 +387,53 @@ TEST_F(BackgroundImportTest, BadSourcesChangeNothing)
     EXPECT_TRUE(fresh->m_DesignerPages.empty());
 }
 
+// The pictures' budget (1 GB) counts the pictures the template keeps besides the new ones: a page's
+// new background is refused when the other pages' pictures and it would pass the budget, while the
+// replaced page's own pictures, and all of them when every page's background is replaced, go and do
+// not count.
+TEST_F(BackgroundImportTest, ThePicturesBudgetCountsThePicturesTheTemplateKeeps)
+{
+    constexpr qsizetype kMb = 1024 * 1024;
+    // Large pictures without their memory: one untouched buffer shared by the pages holding it.
+    const QByteArray large(511 * kMb, Qt::Uninitialized);
+    const QByteArray smaller(500 * kMb, Qt::Uninitialized);
+    const QString refused = QStringLiteral("A PDF fájl 3. oldalából nem készíthető háttér.|A sablon megmaradó "
+                                           "háttérképeivel (1023 MB) együtt több mint 1024 MB memóriát foglalna.");
+    struct Row
+    {
+        const char* name;
+        std::vector<const QByteArray*> pictures; // the three template pages' page pictures
+        int page;                                // the page replaced, -1: all
+        QString message;                         // empty: taken
+    };
+    const Row rows[] = {
+        {"one page, the others holding 1022 MB", {&large, &large, nullptr}, 2, refused},
+        {"one page, the others holding 1000 MB", {&smaller, &smaller, nullptr}, 2, {}},
+        {"one page holding 511 MB replaced", {&large, nullptr, &large}, 2, {}},
+        {"all pages, holding 1533 MB", {&large, &large, &large}, -1, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_doc = std::make_unique<CKvrEditorDoc>();
+        TemplatePages(3);
+        for (size_t i = 0; i < row.pictures.size(); ++i)
+            if (row.pictures[i])
+                m_doc->m_DesignerPages[i]->m_pBackgrounds->SetMeta(PageBackgrounds::kPage, *row.pictures[i]);
+        m_services.ClearMessageBoxes();
+        m_shell.answer = m_pdf;
+        const bool taken = m_doc->ChangeBkgnd(row.page);
+        EXPECT_EQ(taken, row.message.isEmpty());
+        EXPECT_EQ(Messages(), row.message);
+        EXPECT_EQ(m_doc->IsModified(), taken);
+        // Refused, the page keeps its picture (a small one: the large ones are never read).
+        if (!taken && row.page >= 0) {
+            EXPECT_EQ(m_doc->m_DesignerPages[size_t(row.page)]->m_pBackgrounds->m_Meta[PageBackgrounds::kPage].size(),
+                      TestEmf(21000, 29700).size());
+        }
+    }
+    m_doc = std::make_unique<CKvrEditorDoc>();
+}
+
 TEST_F(BackgroundImportTest, CancelledChoicesChangeNothing)
 {
     TemplatePages(2);

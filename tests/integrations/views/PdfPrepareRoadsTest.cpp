@@ -30,18 +30,22 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 #include <QWindow>
 
 #include <qpdf/QPDF.hh>
@@ -50,6 +54,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -102,6 +107,10 @@ private:
     QTimer m_timer;
 };
 
+// The strokes of the slow page: the engine takes over two minutes to draw them in the sanitizer's
+// build (400 MB), seconds in a release build.
+constexpr int kSlowPageStrokes = 300'000;
+
 using PdfOpenRoadTest = CFrameFixture;
 
 // "Mégse" while a long file is prepared for the view: the open ends and its tab goes, nothing said.
@@ -122,9 +131,9 @@ TEST_F(PdfOpenRoadTest, MegseWhileAPdfOpensClosesItsTab)
 }
 
 // What a test sees of the pages the program's PDF reader draws: how many drawings were asked for
-// and how many ended, how many readers live; hold keeps each drawing waiting until released (at
-// most holdMs), refuse makes each one fail. Shared with the readers, which may outlive a test's
-// wait for them.
+// and how many ended, how many readers live, how many drawings were stopped; hold keeps each
+// drawing waiting until released or stopped (at most holdMs), refuse makes each one fail. Shared
+// with the readers.
 struct CDrawWatch
 {
     std::atomic<int> drawn{0};
@@ -134,6 +143,7 @@ struct CDrawWatch
     std::atomic<bool> released{false};
     std::atomic<bool> refuse{false};
     std::atomic<int> holdMs{20000};
+    std::atomic<int> stopped{0};
 };
 
 // The program's reader of a PDF's pages, watched.
@@ -158,16 +168,27 @@ public:
         if (m_watch->refuse)
             return {};
         const QDeadlineTimer limit(m_watch->holdMs.load());
-        while (m_watch->hold && !m_watch->released && !limit.hasExpired())
+        while (m_watch->hold && !m_watch->released && !m_stop && !limit.hasExpired())
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         QImage image = m_pages->Render(page, pixels);
         ++m_watch->finished;
         return image;
     }
 
+    // As the program's reader: the hold ends too.
+    void StopDrawing() const override
+    {
+        ++m_watch->stopped;
+        m_stop = true;
+        m_pages->StopDrawing();
+    }
+    void EndDrawing() const override { m_pages->EndDrawing(); }
+    QString RenderFailure() const override { return m_pages->RenderFailure(); }
+
 private:
     std::unique_ptr<IPdfPages> m_pages;
     std::shared_ptr<CDrawWatch> m_watch;
+    mutable std::atomic<bool> m_stop{false};
 };
 
 // A protected copy of the plain PDF at plain, opened by the password.
@@ -491,9 +512,9 @@ TEST_F(DesignerPdfBackgroundTest, AChosenPageIsTheFilesPagePastManyUnreadableOne
     }
 }
 
-// "Mégse" while a page is being drawn (the engine cannot stop inside a page) answers at once: the
-// command returns while that page is still drawn, the template stays as it was, and the drawing,
-// once it ends, is dropped and its reader freed, the template never taking it.
+// "Mégse" while a page is being drawn answers at once: the drawing is stopped (the page program
+// killed), and by the time the command returns it has ended and its reader is freed; the template
+// stays as it was.
 TEST_F(DesignerPdfBackgroundTest, MegseWhileAPageIsDrawnAnswersAtOnce)
 {
     ASSERT_TRUE(NewTemplateFrom(m_folder.Write(u"ket-oldal.pdf"_s, ManyPages(2))));
@@ -502,61 +523,114 @@ TEST_F(DesignerPdfBackgroundTest, MegseWhileAPageIsDrawnAnswersAtOnce)
     const QStringList before = PageStates();
     m_watch->drawn = 0;
     m_watch->finished = 0;
-    m_watch->holdMs = 10000;
+    m_watch->stopped = 0;
+    m_watch->holdMs = 20000;
     m_watch->hold = true;
     bool progressShown = false;
+    QElapsedTimer clock;
     {
         CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown);
         CHangGuard guard("Mégse while a page is drawn", kRowLimit);
+        clock.start();
         ChangeBackgroundFrom(CKvrEditorDoc::kCmdEditChangeBkgnd,
                              m_folder.Write(u"uj-hatter.pdf"_s, ManyPages(2, 595, 842)));
     }
     EXPECT_TRUE(progressShown);
+    EXPECT_LT(clock.elapsed(), 15000) << "the command waited for the held drawing";
+    EXPECT_EQ(m_watch->stopped, 1);
     EXPECT_EQ(m_watch->drawn, 1);
-    EXPECT_EQ(m_watch->finished, 0);
-    EXPECT_EQ(PageStates(), before);
-    EXPECT_FALSE(Template()->IsModified());
-    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
-    m_watch->released = true;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return m_watch->readers == 0; }, 20000));
     EXPECT_EQ(m_watch->finished, 1);
-    EXPECT_EQ(m_watch->drawn, 1);
-    QTest::qWait(50);
+    EXPECT_EQ(m_watch->readers, 0);
     EXPECT_EQ(PageStates(), before);
     EXPECT_FALSE(Template()->IsModified());
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
 }
 
-// The program ends normally (no crash, nothing left unfreed) while a drawing left by "Mégse" still
-// runs: the test below in a process of its own.
-TEST_F(DesignerPdfBackgroundTest, TheProgramEndsWhileALeftDrawingRuns)
+// The processes whose environment holds the mark (the page programs a test program started).
+int ProcessesMarked(const QByteArray& mark)
 {
+    int count = 0;
+    const QStringList pids = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        if (pid.toLongLong() <= 0)
+            continue;
+        QFile environ(u"/proc/%1/environ"_s.arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+            ++count;
+    }
+    return count;
+}
+
+// One A4 page of the strokes, which the engine takes long to draw.
+QByteArray SlowPage(int strokes)
+{
+    QByteArray content;
+    content.reserve(qsizetype(strokes) * 18);
+    for (int i = 0; i < strokes; ++i)
+        content += "0 0 m 595 842 l S\n";
+    return MakePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+                    Stream("/Filter /FlateDecode", qCompress(content, 9).mid(4))});
+}
+
+// Kilépés after "Mégse" on a page the engine takes long to draw: the program ends at once with
+// status 0 (no crash, nothing left unfreed), and no drawing of the page outlives it. The test below
+// runs in a process of its own, marked in its environment, which its page programs inherit.
+TEST_F(DesignerPdfBackgroundTest, TheProgramEndsAtOnceAfterMegseOnASlowPage)
+{
+    const QByteArray mark = "QUILLON_TEST_MARK=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(mark.left(mark.indexOf('='))),
+                       QString::fromLatin1(mark.mid(mark.indexOf('=') + 1)));
+    program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QCoreApplication::applicationFilePath(),
-                  {u"--gtest_filter=DesignerPdfBackgroundTest.DISABLED_MegseLeavesADrawingRunningAtTheEnd"_s,
+                  {u"--gtest_filter=DesignerPdfBackgroundTest.DISABLED_MegseOnASlowPage"_s,
                    u"--gtest_also_run_disabled_tests"_s});
-    ASSERT_TRUE(program.waitForFinished(120000));
-    const QByteArray output = program.readAll();
+    QByteArray output;
+    const QDeadlineTimer answered(180000);
+    while (!output.contains("MEGSE ANSWERED") && program.state() != QProcess::NotRunning && !answered.hasExpired()) {
+        program.waitForReadyRead(100);
+        output += program.readAll();
+    }
+    ASSERT_TRUE(output.contains("MEGSE ANSWERED")) << output.toStdString();
+    // Generous: the page alone takes minutes to draw, the end takes seconds.
+    const bool ended = program.waitForFinished(30000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    output += program.readAll();
+    EXPECT_TRUE(ended) << "the program's end waited for the page's drawing\n" << output.toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
     EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
+    EXPECT_EQ(ProcessesMarked(mark), 0) << "a page program outlived the program";
 }
 
-// Run only by the test above: Mégse during a new template's first page, whose drawing still lasts
-// when the test and the program end.
-TEST_F(DesignerPdfBackgroundTest, DISABLED_MegseLeavesADrawingRunningAtTheEnd)
+// Run only by the test above: Mégse while a new template's slow page is drawn;
+// once the command has returned, no page program of this process runs.
+TEST_F(DesignerPdfBackgroundTest, DISABLED_MegseOnASlowPage)
 {
-    m_watch->holdMs = 2000;
-    m_watch->hold = true;
+    const QString path = m_folder.Write(u"lassu-oldal.pdf"_s, SlowPage(kSlowPageStrokes));
     bool progressShown = false;
     CMegseOnProgress megse(u"PdfBackgroundProgress"_s, progressShown);
-    CHangGuard guard("Mégse during a new template's first page", kRowLimit);
-    EXPECT_FALSE(NewTemplateFrom(m_folder.Write(u"hatter.pdf"_s, ManyPages(2))));
+    CHangGuard guard("Mégse on a slow page", kRowLimit);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(NewTemplateFrom(path));
     EXPECT_TRUE(progressShown);
     EXPECT_EQ(m_watch->drawn, 1);
-    EXPECT_EQ(m_watch->finished, 0);
+    EXPECT_EQ(m_watch->stopped, 1);
+    EXPECT_EQ(Template(), nullptr);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
+    const QByteArray mark = "QUILLON_TEST_MARK=" + qgetenv("QUILLON_TEST_MARK");
+    // This process alone: its page program is gone.
+    EXPECT_EQ(ProcessesMarked(mark), 1);
+    std::printf("MEGSE ANSWERED after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    std::fflush(stdout);
 }
 
 // Összes oldal from a source shorter than the form takes the form's pages beyond it: when they hold
