@@ -521,7 +521,9 @@ TEST_F(DesignerPdfBackgroundTest, MegseWhileAPageIsDrawnAnswersAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return m_watch->readers == 0; }, 20000));
     EXPECT_EQ(m_watch->finished, 1);
     EXPECT_EQ(m_watch->drawn, 1);
-    QTest::qWait(50);
+    // Whatever the drawing's end left queued for the window runs before the template is looked at.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(PageStates(), before);
     EXPECT_FALSE(Template()->IsModified());
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'\n').toStdString();
