@@ -8,8 +8,9 @@
 // annotations flattened into the pages' content (within a budget: past it the pages are drawn
 // without them, and the user is told), its protection kept. A file qpdf cannot read wholly (the
 // engine repairs more, e.g. a wrong startxref, an object qpdf takes for null) is also loaded by
-// the engine in a separate process under a time limit, and drawn as the engine reads it when that
-// load ended with its pages. The user's file is only read. The work can be cancelled and reports
+// the engine in a separate process under a time limit and a memory budget, and drawn as the engine
+// reads it when that load ended with its pages; so is a file whose qpdf stage did not end or could
+// not start, with a word that says why. The user's file is only read. The work can be cancelled and reports
 // its progress, so that a caller may run it on a worker while its window answers.
 
 #include "integrations/views/PdfPrepareStage.h"
@@ -63,7 +64,8 @@ public:
         std::function<bool()> cancelled;
         // Called with 0–100 as the work goes on (on the working thread).
         std::function<void(int percent)> progress;
-        // The engine's separate load is stopped after this long (0: the default, 10 s).
+        // The engine's separate load is stopped after this long (0: the default, 10 s), and past the
+        // stage's memory budget (prepareMemoryMb).
         int engineTimeLimitMs = 0;
         // The program that does that load (empty: the program's own, quillon-pdfprobe).
         QString engineProbe;

@@ -172,33 +172,47 @@ TEST_F(PdfPrepareProcessTest, MegseEndsTheStageAtOnceAndLeavesNoProcess)
     }
 }
 
-// The time limit and the memory budget, each past: refused with its reason (the stage's, or the
-// engine's load's where it was stopped too), every process gone, and nothing the stopped stage
-// wrote left beside the engine's copy. The integers' file holds them in an object the engine never
-// reads; the page's, in the page's own dictionary, which the engine reads too.
+// The time limit and the memory budget, each past: the file shown as the engine reads it, the band
+// naming the limit, or refused with its reason (the stage's, or the engine's load's where it was
+// stopped too); every process gone, and nothing the stopped stage wrote left beside the engine's
+// copy. The integers' file holds them in an object the engine never reads; the page's, in the
+// page's own dictionary, which the engine reads too. A stand-in stage writes half a copy and waits.
 TEST_F(PdfPrepareProcessTest, TheTimeLimitAndTheMemoryBudgetRefuseTheFile)
 {
     const QString integers = folder.Write(u"egeszek.pdf"_s, pdfhostilefiles::TenMillionIntegers());
     const QString page = folder.Write(u"oldal.pdf"_s, pdfhostilefiles::PageOfTenMillionIntegers());
+    const QString ordinary = folder.Write(u"egy.pdf"_s, MakePdf(OnePage("3 0 R")));
+    const QString halfCopy =
+        folder.Write(u"felig-ir"_s, "#!/bin/sh\nprintf '%%PDF-1.7 felig' > \"$2\"\nexec sleep 600\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(halfCopy).constData(), 0755), 0);
+    using EStatus = CDrawablePdf::EStatus;
     struct SRow
     {
         const char* name;
         QString path;
+        QString stage; // empty: the program's own
         int timeLimitMs;
         qint64 memoryMb;
         bool engine; // the engine's own load program is there (else: missing)
-        const char16_t* reason;
+        EStatus status;
+        const char16_t* said; // the reason of a refusal, the band over the pages shown
     };
     const SRow rows[] = {
-        {"the time limit", integers, 1000, 1 << 20, false, CDrawablePdf::kTooSlowReason},
-        {"the memory budget", integers, 600000, 300, false, CDrawablePdf::kTooMuchMemoryReason},
-        {"the memory budget, the engine's load past it too", page, 600000, 300, true,
+        {"the time limit", integers, {}, 1000, 1 << 20, false, EStatus::Rejected, CDrawablePdf::kTooSlowReason},
+        {"the memory budget", integers, {}, 600000, 300, false, EStatus::Rejected,
          CDrawablePdf::kTooMuchMemoryReason},
+        {"the memory budget, the engine's load past it too", page, {}, 600000, 300, true, EStatus::Rejected,
+         CDrawablePdf::kTooMuchMemoryReason},
+        {"the memory budget, the engine reads the file", integers, {}, 600000, 300, true, EStatus::Ready,
+         pdftext::kPreparationTooMuchMemory},
+        {"the time limit, the copy half written", ordinary, halfCopy, 1000, 1 << 20, true, EStatus::Ready,
+         pdftext::kPreparationTooSlow},
     };
     for (const SRow& row : rows) {
         SCOPED_TRACE(row.name);
         const CHangGuard guard(row.name, kRowLimit);
         CDrawablePdf::SOptions options = Options();
+        options.prepareProgram = row.stage;
         options.prepareTimeLimitMs = row.timeLimitMs;
         options.prepareMemoryMb = row.memoryMb;
         if (row.engine) {
@@ -212,9 +226,10 @@ TEST_F(PdfPrepareProcessTest, TheTimeLimitAndTheMemoryBudgetRefuseTheFile)
             return false;
         };
         const auto drawable = CDrawablePdf::Prepare(row.path, QString(), options);
-        EXPECT_EQ(drawable->Status(), CDrawablePdf::EStatus::Rejected);
-        EXPECT_EQ(drawable->Reason(), QString::fromUtf16(row.reason));
-        EXPECT_FALSE(seen.empty());
+        EXPECT_EQ(drawable->Status(), row.status);
+        EXPECT_EQ(row.status == EStatus::Ready ? drawable->Remark() : drawable->Reason(), QString::fromUtf16(row.said));
+        if (row.stage.isEmpty())
+            EXPECT_FALSE(seen.empty());
         for (pid_t pid : seen)
             EXPECT_TRUE(Gone(pid)) << pid;
         // While the result lives, its folder holds the engine's copy only.
