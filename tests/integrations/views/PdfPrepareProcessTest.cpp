@@ -199,11 +199,11 @@ TEST_F(PdfPrepareProcessTest, TheTimeLimitAndTheMemoryBudgetRefuseTheFile)
     };
     const SRow rows[] = {
         {"the time limit", integers, {}, 1000, 1 << 20, false, EStatus::Rejected, CDrawablePdf::kTooSlowReason},
-        {"the memory budget", integers, {}, 600000, 300, false, EStatus::Rejected,
+        {"the memory budget", integers, {}, 600000, 120, false, EStatus::Rejected,
          CDrawablePdf::kTooMuchMemoryReason},
-        {"the memory budget, the engine's load past it too", page, {}, 600000, 300, true, EStatus::Rejected,
+        {"the memory budget, the engine's load past it too", page, {}, 600000, 120, true, EStatus::Rejected,
          CDrawablePdf::kTooMuchMemoryReason},
-        {"the memory budget, the engine reads the file", integers, {}, 600000, 300, true, EStatus::Ready,
+        {"the memory budget, the engine reads the file", integers, {}, 600000, 120, true, EStatus::Ready,
          pdftext::kPreparationTooMuchMemory},
         {"the time limit, the copy half written", ordinary, halfCopy, 1000, 1 << 20, true, EStatus::Ready,
          pdftext::kPreparationTooSlow},
