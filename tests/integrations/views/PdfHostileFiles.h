@@ -1,8 +1,9 @@
 #pragma once
 
 // PDF files whose reading qpdf cannot stop from inside, for the tests and the benchmark of the
-// preparation's own process: a 20 KB file holding 10 million integers in an object stream, and a
-// large one-page file whose startxref points to a wrong place (qpdf rebuilds its cross-reference by
+// preparation's own process: a 20 KB file holding 10 million integers in an object stream (in an
+// object only qpdf reads, or in the page's own dictionary, which the engine reads too), and a large
+// one-page file whose startxref points to a wrong place (qpdf rebuilds its cross-reference by
 // reading it all).
 
 #include "tests/integrations/views/PdfTestFiles.h"
