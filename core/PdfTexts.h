@@ -34,12 +34,32 @@ inline constexpr char16_t kNoTempSpace[] =
 inline constexpr char16_t kEngineProgramMissing[] =
     u"A PDF fájl nem jeleníthető meg, mert a beolvasásához szükséges segédprogram (quillon-pdfprobe) hiányzik "
     u"a program mellől; telepítse újra a programot.";
+// The program that prepares a file (quillon-pdfprepare) is not installed or could not start: shown
+// above the pages the engine reads, or as the reason where it reads none.
+inline constexpr char16_t kPrepareProgramMissing[] =
+    u"A PDF fájl előkészítéséhez szükséges segédprogram (quillon-pdfprepare) hiányzik a program mellől, vagy "
+    u"nem indítható el, ezért a fájl űrlapmezői és jelölései (ha vannak) nem jelennek meg; telepítse újra a "
+    u"programot.";
+inline constexpr char16_t kPrepareProgramMissingNotShown[] =
+    u"A PDF fájl nem jeleníthető meg, mert az előkészítéséhez szükséges segédprogram (quillon-pdfprepare) "
+    u"hiányzik a program mellől, vagy nem indítható el; telepítse újra a programot.";
 // Shown above the pages of a file shown without some of its parts.
 inline constexpr char16_t kMarksNotDrawn[] =
     u"A fájl űrlapmezőinek és jelöléseinek megrajzolása túl sokáig tartana, ezért ezek nem jelennek meg.";
-// Shown above the pages of a file whose preparation did not end (the engine's reading is shown).
+// Shown above the pages of a file whose preparation did not end (the engine's reading is shown):
+// it ended without an answer; it was stopped at its time limit; past its memory budget.
 inline constexpr char16_t kMarksMayBeMissing[] =
     u"A fájl előkészítése nem fejeződött be, ezért az űrlapmezői és jelölései (ha vannak) nem jelennek meg.";
+inline constexpr char16_t kPreparationTooSlow[] =
+    u"A fájl előkészítése nem fejeződött be időben, ezért az űrlapmezői és jelölései (ha vannak) nem jelennek meg.";
+inline constexpr char16_t kPreparationTooMuchMemory[] =
+    u"A fájl előkészítéséhez túl sok memória kellene, ezért az űrlapmezői és jelölései (ha vannak) nem jelennek "
+    u"meg.";
+// Shown above the pages of a damaged file shown as the engine repairs it (it read more pages than
+// qpdf's repair): the engine draws no form fields and no annotations.
+inline constexpr char16_t kShownAsRepaired[] =
+    u"A fájl hibás, ezért a program a PDF-megjelenítő által helyreállított változatát mutatja, amelyen az "
+    u"űrlapmezői és jelölései nem jelennek meg.";
 // %1: the pages, as "2." or "2., 4. és 7."
 inline constexpr char16_t kPagesUnreadable[] = u"A PDF fájl %1 oldala nem olvasható, ezért nem jelenik meg.";
 // The title over the remark on pages left out of a print that was made.

@@ -156,7 +156,7 @@ bool CAdobeReaderView::OnInitialUpdate()
     const CDrawablePdf::EStatus status = m_drawable->Status();
     const QString remark = m_drawable->Remark();
     const QString reason = m_drawable->Reason();
-    const bool programMissing = m_drawable->EngineProgramMissing();
+    const bool programMissing = m_drawable->HelperProgramMissing();
     // The viewer lays the pages out once the document is loaded: detached meanwhile, so that it
     // does so once, in the mode the page count calls for.
     m_view->setDocument(nullptr);

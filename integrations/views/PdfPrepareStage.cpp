@@ -29,6 +29,9 @@
 #include <set>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace pdfstage {
 namespace {
 
@@ -38,37 +41,10 @@ struct SPageTreeRejected
     bool loop;
 };
 
-// The caller cancelled the work.
-struct SCancelled
-{
-};
-
 // The file is under a standard protection of a version qpdf does not know.
 struct SUnknownProtection
 {
 };
-
-// Polls the caller's cancel and passes progress on.
-class CPrepareControl
-{
-public:
-    explicit CPrepareControl(const SOptions& options) : m_options(options) {}
-    void Check() const
-    {
-        if (m_options.cancelled && m_options.cancelled())
-            throw SCancelled();
-    }
-    void Progress(int percent) const
-    {
-        if (m_options.progress)
-            m_options.progress(percent);
-    }
-    const SOptions& Options() const { return m_options; }
-
-private:
-    const SOptions& m_options;
-};
-
 
 // The pages of a tree, and the places (from 1) of kids that are not pages qpdf could read.
 struct SPageWalk
@@ -235,7 +211,7 @@ QPDFObjectHandle BuildPageTree(QPDF& pdf, const std::vector<QPDFObjectHandle>& p
 // leaves the pages as they were. False when it stopped there (the budget's deadline, which the
 // fields' drawing shared, passed; a cancel throws SCancelled).
 bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, const CPrepareControl& control,
-                  const CPdfWorkBudget& budget)
+                  const CPdfWorkBudget& budget, int markBudget)
 {
     struct SPlan
     {
@@ -244,8 +220,6 @@ bool FlattenMarks(QPDF& pdf, const std::vector<QPDFObjectHandle>& pageObjects, c
         std::string content;
         std::vector<QPDFObjectHandle> kept;
     };
-    const SOptions& options = control.Options();
-    const int markBudget = options.markBudget > 0 ? options.markBudget : kMarkBudget;
     QPDFAcroFormDocumentHelper forms(pdf);
     const bool needAppearances = forms.getNeedAppearances();
     std::vector<SPlan> plans;
@@ -469,7 +443,7 @@ SAnswer Run(const QString& source, const QString& password, const QString& drawP
 {
     SAnswer answer;
     using EOutcome = SAnswer::EOutcome;
-    const CPrepareControl control(options);
+    const CPrepareControl control(options.cancelled, options.progress);
     const auto outcome = [&](EOutcome value) {
         answer.outcome = value;
         return answer;
@@ -531,17 +505,25 @@ SAnswer Run(const QString& source, const QString& password, const QString& drawP
             } catch (const std::exception& e) {
                 TracePrint(u"PDF form appearances not made: %S", QByteArray(e.what()));
             }
-            if (!allDrawn || !FlattenMarks(*pdf, pages, control, budget)) {
+            if (!allDrawn || !FlattenMarks(*pdf, pages, control, budget,
+                                              options.markBudget > 0 ? options.markBudget : kMarkBudget)) {
                 TracePrint(u"PDF marks not drawn (too many or too slow): %s", source);
                 answer.marksNotDrawn = true;
             }
             control.Check();
         }
         control.Progress(40);
+        // The copy is a new file of this stage's own: a name that exists (the file read, a link
+        // planted in its place) is refused, never written over or followed.
         const QByteArray target = QFile::encodeName(drawPath);
-        FILE* file = std::fopen(target.constData(), "wbe");
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
         if (!file) {
             TracePrint(u"PDF copy not written: %s (%S)", drawPath, QByteArray(std::strerror(errno)));
+            if (fd >= 0) {
+                ::close(fd);
+                QFile::remove(drawPath);
+            }
             return outcome(EOutcome::NoSpace);
         }
         std::unique_ptr<FILE, int (*)(FILE*)> closer(file, &std::fclose);

@@ -33,6 +33,37 @@ inline constexpr int kMaxPageTreeDepth = 1024;
 inline constexpr int kMarkBudget = 200000;
 inline constexpr int kMarkTimeLimitMs = 5000;
 
+// The caller cancelled the work (thrown by CPrepareControl::Check).
+struct SCancelled
+{
+};
+
+// Polls a caller's cancel and passes its progress on, for every step of the preparation (in the
+// stage's program and in the program). Either function may be empty; both outlive the control.
+class CPrepareControl
+{
+public:
+    CPrepareControl(const std::function<bool()>& cancelled, const std::function<void(int percent)>& progress)
+        : m_cancelled(cancelled), m_progress(progress)
+    {
+    }
+    // Throws SCancelled once the caller has cancelled.
+    void Check() const
+    {
+        if (m_cancelled && m_cancelled())
+            throw SCancelled();
+    }
+    void Progress(int percent) const
+    {
+        if (m_progress)
+            m_progress(percent);
+    }
+
+private:
+    const std::function<bool()>& m_cancelled;
+    const std::function<void(int percent)>& m_progress;
+};
+
 struct SOptions
 {
     std::function<bool()> cancelled;            // polled; true ends the stage with Cancelled

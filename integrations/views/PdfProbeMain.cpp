@@ -5,53 +5,30 @@
 // input. The probe keeps the time limit itself too (LIMIT-MS, else 10 s), and it ends with the
 // program that started it (PARENT-PID): a program killed meanwhile leaves no probe spinning.
 
+#include "integrations/views/PdfHelperStart.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPdfDocument>
 
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-
-#include <sys/prctl.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr long kDefaultLimitMs = 10000;
 
-// A number of the command line; 0 where it is none.
-long Number(const char* text)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    return end && *end == '\0' && value > 0 ? value : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
+    using pdfhelper::CommandNumber;
     if (argc < 2 || argc > 4)
         return 2;
-    // Killed when the thread that started it ends (the program, however it ends). A parent that
-    // ended before this took effect has handed the probe on to another: then it ends at once.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc == 4 && ::getppid() != pid_t(Number(argv[3])))
+    const bool tied = pdfhelper::TieToParent(argc == 4 ? CommandNumber(argv[3]) : -1);
+    if (argc == 4 && !tied)
         return 3;
-    // The time limit, kept by the probe itself: SIGALRM ends it wherever the engine spins.
-    const long limitMs = argc >= 3 && Number(argv[2]) > 0 ? Number(argv[2]) : kDefaultLimitMs;
-    std::signal(SIGALRM, SIG_DFL);
-    // A mask inherited from whoever started the program must not hold the limit off.
-    sigset_t alarm;
-    sigemptyset(&alarm);
-    sigaddset(&alarm, SIGALRM);
-    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
-    itimerval limit{};
-    limit.it_value.tv_sec = limitMs / 1000;
-    limit.it_value.tv_usec = (limitMs % 1000) * 1000;
-    ::setitimer(ITIMER_REAL, &limit, nullptr);
+    const long limitMs = argc >= 3 && CommandNumber(argv[2]) > 0 ? CommandNumber(argv[2]) : kDefaultLimitMs;
+    pdfhelper::KeepTimeLimit(limitMs);
 
     QCoreApplication app(argc, argv);
     QFile input;

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -39,45 +40,138 @@
 namespace {
 
 constexpr int kDefaultEngineTimeLimitMs = 10000;
-// The qpdf stage's time limit and memory budget when the caller gives none.
+// The qpdf stage's time limit when the caller gives none, and the memory budget of each helper (the
+// stage and the engine's load, each in its own process).
 constexpr int kDefaultStageTimeLimitMs = 30000;
-constexpr qint64 kDefaultStageMemoryMb = 1024;
+constexpr qint64 kDefaultMemoryMb = 1024;
 
-// The caller cancelled the work.
-struct SCancelled
+using pdfstage::CPrepareControl;
+using pdfstage::SCancelled;
+
+// Why the qpdf stage did not give the copy: the file then goes to the engine's road, and the band
+// over its pages (or the reason it is not shown) names this.
+enum class EStageStop
 {
+    None,          // the stage answered
+    TooSlow,       // stopped at its time limit
+    TooMuchMemory, // stopped past its memory budget
+    NoAnswer,      // ended without an answer (a crash, the kernel ending it)
+    Missing        // its program is not installed or could not start
 };
 
-// The qpdf stage did not end within its time limit.
-struct SStageTooSlow
+// The resident memory of the process pid in bytes (0 when it cannot be read).
+qint64 ResidentBytes(qint64 pid)
 {
-};
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> words = statm.readAll().split(' ');
+    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
 
-// Polls the caller's cancel and passes progress on.
-class CPrepareControl
+// How a helper program's run ended.
+struct SHelperRun
 {
-public:
-    explicit CPrepareControl(const CDrawablePdf::SOptions& options) : m_options(options) {}
-    void Check() const
+    enum class EEnd
     {
-        if (m_options.cancelled && m_options.cancelled())
-            throw SCancelled();
-    }
-    void Progress(int percent) const
-    {
-        if (m_options.progress)
-            m_options.progress(percent);
-    }
-    const CDrawablePdf::SOptions& Options() const { return m_options; }
-
-private:
-    const CDrawablePdf::SOptions& m_options;
+        Ended,         // it ended by itself (its lines were passed on)
+        NotStarted,    // it could not be started (missing, not executable, no process for it)
+        TimedOut,      // stopped at the time limit
+        TooMuchMemory  // stopped past the memory budget
+    };
+    EEnd end = EEnd::NotStarted;
+    int exitCode = -1;
 };
+
+// Runs a helper program (the stage or the engine's load) with arguments, input on its standard
+// input, each line of its output passed to onLine. It is killed at once when the caller cancels
+// (SCancelled is thrown then), when limitMs passes or when its resident memory passes budget bytes.
+// inheritedFd (-1: none) is a descriptor of this program that the helper inherits.
+SHelperRun RunHelper(const QString& program, const QStringList& arguments, int inheritedFd, const QByteArray& input,
+                     int limitMs, qint64 budget, const CPrepareControl& control,
+                     const std::function<void(const QByteArray& line)>& onLine)
+{
+    SHelperRun run;
+    QProcess helper;
+    helper.setProgram(program);
+    helper.setArguments(arguments);
+    if (inheritedFd >= 0)
+        helper.setChildProcessModifier([inheritedFd] {
+            // The user's file as this program opened it, in the child only.
+            const int flags = ::fcntl(inheritedFd, F_GETFD);
+            if (flags >= 0)
+                ::fcntl(inheritedFd, F_SETFD, flags & ~FD_CLOEXEC);
+        });
+    helper.setProcessChannelMode(QProcess::SeparateChannels);
+    helper.setStandardErrorFile(QProcess::nullDevice());
+    helper.start();
+    if (!helper.waitForStarted(5000)) {
+        TracePrint(u"PDF helper program did not start: %s (%s)", program, helper.errorString());
+        if (helper.state() != QProcess::NotRunning) {
+            helper.kill();
+            helper.waitForFinished(5000);
+        }
+        return run;
+    }
+    // The password on its standard input, not on its command line.
+    helper.write(input);
+    helper.closeWriteChannel();
+    const qint64 pid = helper.processId();
+    QDeadlineTimer deadline(limitMs);
+    const bool onWindowThread = QCoreApplication::instance() &&
+                                QThread::currentThread() == QCoreApplication::instance()->thread();
+    const auto stop = [&helper] {
+        helper.kill();
+        helper.waitForFinished(5000);
+    };
+    const auto readLines = [&] {
+        while (helper.canReadLine())
+            onLine(helper.readLine().trimmed());
+    };
+    while (!helper.waitForFinished(onWindowThread ? 30 : 50)) {
+        if (helper.state() == QProcess::NotRunning)
+            break;
+        readLines();
+        try {
+            control.Check();
+        } catch (const SCancelled&) {
+            stop();
+            throw;
+        }
+        if (deadline.hasExpired()) {
+            TracePrint(u"PDF helper program did not finish in time: %s", program);
+            stop();
+            run.end = SHelperRun::EEnd::TimedOut;
+            return run;
+        }
+        if (ResidentBytes(pid) > budget) {
+            TracePrint(u"PDF helper program took more memory than its budget: %s", program);
+            stop();
+            run.end = SHelperRun::EEnd::TooMuchMemory;
+            return run;
+        }
+        if (onWindowThread)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    readLines();
+    if (helper.bytesAvailable() > 0)
+        onLine(helper.readAll().trimmed());
+    run.end = SHelperRun::EEnd::Ended;
+    run.exitCode = helper.exitStatus() == QProcess::NormalExit ? helper.exitCode() : -1;
+    return run;
+}
+
+qint64 MemoryBudget(const CDrawablePdf::SOptions& options)
+{
+    return (options.prepareMemoryMb > 0 ? options.prepareMemoryMb : kDefaultMemoryMb) * 1024 * 1024;
+}
+
 // What the engine said of a file in its separate process.
 struct SEngineAnswer
 {
     bool ended = false;
     bool timedOut = false;
+    bool tooMuchMemory = false;
     // The program is not installed (or could not be started).
     bool missing = false;
     int error = -1;
@@ -94,61 +188,42 @@ QString EngineProbeProgram(const CDrawablePdf::SOptions& options)
     return FindEngineProbeProgram(QCoreApplication::applicationDirPath());
 }
 
-// Loads the file with the engine in a separate process, stopped at the time limit or when the
-// caller cancels (then SCancelled is thrown).
-SEngineAnswer AskEngine(const QString& path, const QString& password, const CPrepareControl& control)
+// Loads the file with the engine in a separate process, stopped at the time limit, past the memory
+// budget or when the caller cancels (then SCancelled is thrown).
+SEngineAnswer AskEngine(const QString& path, const QString& password, const CDrawablePdf::SOptions& options,
+                        const CPrepareControl& control)
 {
     SEngineAnswer answer;
-    const QString program = EngineProbeProgram(control.Options());
+    const QString program = EngineProbeProgram(options);
     if (program.isEmpty()) {
         TracePrint(u"PDF engine probe program missing");
         answer.missing = true;
         return answer;
     }
-    const int limit = control.Options().engineTimeLimitMs > 0 ? control.Options().engineTimeLimitMs
-                                                              : kDefaultEngineTimeLimitMs;
-    QProcess probe;
-    probe.setProgram(program);
+    const int limit = options.engineTimeLimitMs > 0 ? options.engineTimeLimitMs : kDefaultEngineTimeLimitMs;
+    QByteArray output;
     // The probe keeps the limit too (a little later than this side, which names the case), and
     // ends with this program.
-    probe.setArguments({path, QString::number(qint64(limit) + 1000), QString::number(::getpid())});
-    probe.setProcessChannelMode(QProcess::SeparateChannels);
-    probe.setStandardErrorFile(QProcess::nullDevice());
-    probe.start();
-    if (!probe.waitForStarted(5000)) {
-        TracePrint(u"PDF engine probe did not start: %s", program);
-        answer.missing = probe.error() == QProcess::FailedToStart;
+    const SHelperRun run =
+        RunHelper(program, {path, QString::number(qint64(limit) + 1000), QString::number(::getpid())}, -1,
+                  password.toUtf8(), limit, MemoryBudget(options), control,
+                  [&output](const QByteArray& line) { output += line + ' '; });
+    switch (run.end) {
+    case SHelperRun::EEnd::NotStarted:
+        answer.missing = true;
         return answer;
+    case SHelperRun::EEnd::TimedOut:
+        TracePrint(u"PDF engine did not finish loading in time: %s", path);
+        answer.timedOut = true;
+        return answer;
+    case SHelperRun::EEnd::TooMuchMemory:
+        TracePrint(u"PDF engine took more memory than its budget: %s", path);
+        answer.tooMuchMemory = true;
+        return answer;
+    case SHelperRun::EEnd::Ended:
+        break;
     }
-    // The password on its standard input, not on its command line.
-    probe.write(password.toUtf8());
-    probe.closeWriteChannel();
-    QDeadlineTimer deadline(limit);
-    const bool onWindowThread = QCoreApplication::instance() &&
-                                QThread::currentThread() == QCoreApplication::instance()->thread();
-    const auto stop = [&probe] {
-        probe.kill();
-        probe.waitForFinished(5000);
-    };
-    while (!probe.waitForFinished(onWindowThread ? 30 : 50)) {
-        if (probe.state() == QProcess::NotRunning)
-            break;
-        try {
-            control.Check();
-        } catch (const SCancelled&) {
-            stop();
-            throw;
-        }
-        if (deadline.hasExpired()) {
-            TracePrint(u"PDF engine did not finish loading in time: %s", path);
-            stop();
-            answer.timedOut = true;
-            return answer;
-        }
-        if (onWindowThread)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    const QList<QByteArray> words = probe.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> words = output.simplified().split(' ');
     bool errorOk = false;
     bool pagesOk = false;
     if (words.size() >= 2) {
@@ -159,22 +234,14 @@ SEngineAnswer AskEngine(const QString& path, const QString& password, const CPre
     }
     answer.ended = errorOk && pagesOk;
     if (!answer.ended)
-        TracePrint(u"PDF engine probe gave no answer for %s (exit %d)", path, probe.exitCode());
+        TracePrint(u"PDF engine probe gave no answer for %s (exit %d)", path, run.exitCode);
     return answer;
 }
 
 // How the qpdf stage's process ended.
 struct SStageRun
 {
-    enum class EEnd
-    {
-        Answered,     // answer holds what the stage found
-        TimedOut,     // stopped at the time limit
-        TooMuchMemory,// stopped past the memory budget
-        Missing,      // the program is not installed (or could not be started)
-        NoAnswer      // it ended without an answer (a crash, its own time limit)
-    };
-    EEnd end = EEnd::NoAnswer;
+    EStageStop stop = EStageStop::NoAnswer; // None: answer holds what the stage found
     pdfstage::SAnswer answer;
 };
 
@@ -186,107 +253,50 @@ QString StageProgram(const CDrawablePdf::SOptions& options)
     return FindHelperProgram(QCoreApplication::applicationDirPath(), QStringLiteral("quillon-pdfprepare"));
 }
 
-// The resident memory of the process pid in bytes (0 when it cannot be read).
-qint64 ResidentBytes(qint64 pid)
-{
-    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> words = statm.readAll().split(' ');
-    return words.size() > 1 ? words[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
-}
-
 // Runs the qpdf stage in its own process on source (inheritedFd: the descriptor source names, which
 // the process inherits; -1 when source is a path), writing the copy to drawPath. The process is
 // killed at once when the caller cancels (SCancelled is thrown then), when the time limit passes or
 // when its memory passes the budget.
 SStageRun RunStageProcess(const QString& source, int inheritedFd, const QString& password, const QString& drawPath,
-                          const CPrepareControl& control)
+                          const CDrawablePdf::SOptions& options, const CPrepareControl& control)
 {
     SStageRun run;
-    const CDrawablePdf::SOptions& options = control.Options();
     const QString program = StageProgram(options);
     if (program.isEmpty()) {
-        run.end = SStageRun::EEnd::Missing;
+        TracePrint(u"PDF preparation program missing");
+        run.stop = EStageStop::Missing;
         return run;
     }
     const int limit = options.prepareTimeLimitMs > 0 ? options.prepareTimeLimitMs : kDefaultStageTimeLimitMs;
-    const qint64 budget =
-        (options.prepareMemoryMb > 0 ? options.prepareMemoryMb : kDefaultStageMemoryMb) * 1024 * 1024;
-    QProcess stage;
-    stage.setProgram(program);
+    bool answered = false;
     // The process keeps the limit too (a little later than this side, which names the case), and
     // ends with this program.
-    stage.setArguments({source, drawPath, QString::number(qint64(limit) + 1000), QString::number(::getpid()),
-                        QString::number(std::max(0, options.markBudget)),
-                        QString::number(std::max(0, options.markTimeLimitMs))});
-    if (inheritedFd >= 0)
-        stage.setChildProcessModifier([inheritedFd] {
-            // The user's file as this program opened it, in the child only.
-            const int flags = ::fcntl(inheritedFd, F_GETFD);
-            if (flags >= 0)
-                ::fcntl(inheritedFd, F_SETFD, flags & ~FD_CLOEXEC);
-        });
-    stage.setProcessChannelMode(QProcess::SeparateChannels);
-    stage.setStandardErrorFile(QProcess::nullDevice());
-    stage.start();
-    if (!stage.waitForStarted(5000)) {
-        TracePrint(u"PDF preparation program did not start: %s", program);
-        run.end = stage.error() == QProcess::FailedToStart ? SStageRun::EEnd::Missing : SStageRun::EEnd::NoAnswer;
-        return run;
-    }
-    // The password on its standard input, not on its command line.
-    stage.write(password.toUtf8());
-    stage.closeWriteChannel();
-    const qint64 pid = stage.processId();
-    QDeadlineTimer deadline(limit);
-    const bool onWindowThread = QCoreApplication::instance() &&
-                                QThread::currentThread() == QCoreApplication::instance()->thread();
-    const auto stop = [&stage] {
-        stage.kill();
-        stage.waitForFinished(5000);
-    };
-    bool answered = false;
-    const auto readLines = [&] {
-        while (stage.canReadLine()) {
-            const QByteArray line = stage.readLine().trimmed();
+    const SHelperRun helper = RunHelper(
+        program,
+        {source, drawPath, QString::number(qint64(limit) + 1000), QString::number(::getpid()),
+         QString::number(std::max(0, options.markBudget)), QString::number(std::max(0, options.markTimeLimitMs))},
+        inheritedFd, password.toUtf8(), limit, MemoryBudget(options), control, [&](const QByteArray& line) {
             if (line.startsWith("progress "))
                 control.Progress(std::clamp(line.mid(9).toInt(), 0, 99));
-            else if (pdfstage::ReadAnswer(line, run.answer))
+            else if (!answered && pdfstage::ReadAnswer(line, run.answer))
                 answered = true;
-        }
-    };
-    while (!stage.waitForFinished(onWindowThread ? 30 : 50)) {
-        if (stage.state() == QProcess::NotRunning)
-            break;
-        readLines();
-        try {
-            control.Check();
-        } catch (const SCancelled&) {
-            stop();
-            throw;
-        }
-        if (deadline.hasExpired()) {
-            TracePrint(u"PDF preparation did not finish in time: %s", source);
-            stop();
-            run.end = SStageRun::EEnd::TimedOut;
-            return run;
-        }
-        if (ResidentBytes(pid) > budget) {
-            TracePrint(u"PDF preparation took more memory than its budget: %s", source);
-            stop();
-            run.end = SStageRun::EEnd::TooMuchMemory;
-            return run;
-        }
-        if (onWindowThread)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    switch (helper.end) {
+    case SHelperRun::EEnd::NotStarted:
+        run.stop = EStageStop::Missing;
+        break;
+    case SHelperRun::EEnd::TimedOut:
+        run.stop = EStageStop::TooSlow;
+        break;
+    case SHelperRun::EEnd::TooMuchMemory:
+        run.stop = EStageStop::TooMuchMemory;
+        break;
+    case SHelperRun::EEnd::Ended:
+        run.stop = answered ? EStageStop::None : EStageStop::NoAnswer;
+        if (!answered)
+            TracePrint(u"PDF preparation program gave no answer for %s (exit %d)", source, helper.exitCode);
+        break;
     }
-    readLines();
-    if (!answered && stage.bytesAvailable() > 0 && pdfstage::ReadAnswer(stage.readAll(), run.answer))
-        answered = true;
-    run.end = answered ? SStageRun::EEnd::Answered : SStageRun::EEnd::NoAnswer;
-    if (!answered)
-        TracePrint(u"PDF preparation program gave no answer for %s (exit %d)", source, stage.exitCode());
     return run;
 }
 
@@ -315,8 +325,17 @@ ECopy CopyInPieces(const QString& source, int sourceFd, const QString& copy, con
     const QStorageInfo storage(QFileInfo(copy).absolutePath());
     if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < in.size())
         return fail("no room");
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // A new file of this program's own: a name that exists is never written over or followed.
+    const int outFd = ::open(QFile::encodeName(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0600);
+    if (outFd < 0) {
+        TracePrint(u"PDF copy for the engine not created: %s (%S)", copy, QByteArray(std::strerror(errno)));
+        return ECopy::NotWritten;
+    }
+    if (!out.open(outFd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(outFd);
         return fail("not created");
+    }
     constexpr qint64 kPiece = 1 << 20;
     QByteArray piece(kPiece, Qt::Uninitialized);
     for (;;) {
@@ -423,7 +442,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
 {
     std::shared_ptr<CDrawablePdf> result(new CDrawablePdf);
     result->m_password = password;
-    const CPrepareControl control(options);
+    const CPrepareControl control(options.cancelled, options.progress);
     const QString tempFolder = options.tempFolder.isEmpty() ? QDir::tempPath() : options.tempFolder;
     const auto finish = [&](EStatus status, const QString& reason = QString()) {
         // Whatever the road, a preparation the user cancelled is never ready.
@@ -458,6 +477,13 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return unreadable();
+    // Each road writes a copy of about the file's size in the temporary folder: a file whose copy
+    // cannot fit is refused at once, not after the whole preparation.
+    const QStorageInfo storage(tempFolder);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < info.size()) {
+        TracePrint(u"No room for a PDF copy in %s: %d bytes free", tempFolder, storage.bytesAvailable());
+        return noSpace();
+    }
     pdffolders::StartProgramSweep();
 
     // The private folder: an earlier try's, or a new one locked as its program's.
@@ -467,6 +493,7 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         result->m_folderLock = previous->m_folderLock;
         result->m_engineCopy = previous->m_engineCopy;
         result->m_qpdfCannotRead = previous->m_qpdfCannotRead;
+        result->m_stageStop = previous->m_stageStop;
     } else {
         auto folder = std::make_shared<QTemporaryDir>(tempFolder + u'/' + kFolderPrefix + QStringLiteral("XXXXXX"));
         if (!folder->isValid()) {
@@ -499,8 +526,9 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
                                : path;
 
     // The engine's road: the file as the engine reads it, from a copy of its own, loaded in a
-    // separate process first; a load that did not end in time is refused.
-    enum class EEngine { Shown, Unreadable, NoSpace, TimedOut, NeedsPassword, Unsupported, Missing };
+    // separate process first; a load that did not end in time or within the memory budget is
+    // refused.
+    enum class EEngine { Shown, Unreadable, NoSpace, TimedOut, TooMuchMemory, NeedsPassword, Unsupported, Missing };
     int enginePages = 0; // the pages the engine reads
     std::vector<int> engineUnreadable;
     const auto tryEngine = [&]() -> EEngine {
@@ -518,11 +546,13 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             }
             result->m_engineCopy = copy;
         }
-        const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, control);
+        const SEngineAnswer answer = AskEngine(result->m_engineCopy, password, options, control);
         if (answer.missing)
             return EEngine::Missing;
         if (answer.timedOut)
             return EEngine::TimedOut;
+        if (answer.tooMuchMemory)
+            return EEngine::TooMuchMemory;
         if (!answer.ended)
             return EEngine::Unreadable;
         switch (QPdfDocument::Error(answer.error)) {
@@ -549,12 +579,14 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
             return noSpace();
         case EEngine::TimedOut:
             return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
+        case EEngine::TooMuchMemory:
+            return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
         case EEngine::NeedsPassword:
             return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
         case EEngine::Unsupported:
             return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
         case EEngine::Missing:
-            result->m_engineProgramMissing = true;
+            result->m_helperProgramMissing = true;
             return finish(EStatus::Unreadable, QString::fromUtf16(pdftext::kEngineProgramMissing));
         case EEngine::Unreadable:
             break;
@@ -562,116 +594,130 @@ std::shared_ptr<const CDrawablePdf> CDrawablePdf::Prepare(const QString& path, c
         return unreadable();
     };
 
+    const QString drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
     bool unknownProtection = false;
-    bool stageTooSlow = false;
-    bool stageTooMuchMemory = false;
-    bool stageGaveNoAnswer = false;
-    try {
-        control.Progress(0);
-        if (result->m_qpdfCannotRead)
-            return engineResult(tryEngine());
-        // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
-        // It runs in a process of its own, killed on a cancel, at the time limit or past the memory
-        // budget; where that program is missing, here (polling the cancel as it goes).
-        const QString drawPath = result->m_folder->filePath(QStringLiteral("rajzolhato.pdf"));
-        SStageRun run = RunStageProcess(source, result->m_original ? result->m_original->handle() : -1, password,
-                                        drawPath, control);
-        if (run.end == SStageRun::EEnd::Missing) {
-            TracePrint(u"PDF preparation program missing: the preparation runs in the program");
-            pdfstage::SOptions stageOptions;
-            stageOptions.cancelled = options.cancelled;
-            stageOptions.progress = options.progress;
-            stageOptions.markBudget = options.markBudget;
-            stageOptions.markTimeLimitMs = options.markTimeLimitMs;
-            run.answer = pdfstage::Run(source, password, drawPath, stageOptions);
-            run.end = SStageRun::EEnd::Answered;
-        }
-        control.Check();
-        // A stage that did not end (past the memory budget or the time limit, or ended without an
-        // answer) leaves the file to the engine's road, as a file qpdf cannot read.
-        if (run.end == SStageRun::EEnd::TooMuchMemory) {
-            stageTooMuchMemory = true;
-            throw std::runtime_error("the preparation program passed its memory budget");
-        }
-        if (run.end == SStageRun::EEnd::TimedOut)
-            throw SStageTooSlow();
-        if (run.end == SStageRun::EEnd::NoAnswer) {
-            stageGaveNoAnswer = true;
-            throw std::runtime_error("the preparation program gave no answer");
-        }
-        using EOutcome = pdfstage::SAnswer::EOutcome;
-        const pdfstage::SAnswer& stage = run.answer;
-        switch (stage.outcome) {
-        case EOutcome::Cancelled:
-            throw SCancelled();
-        case EOutcome::NeedsPassword:
-            return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
-        case EOutcome::Loops:
-        case EOutcome::TooDeep:
-            return finish(EStatus::Rejected,
-                          QString::fromUtf16(stage.outcome == EOutcome::Loops ? kLoopReason : kTooDeepReason));
-        case EOutcome::NoSpace:
-            return noSpace();
-        case EOutcome::UnknownProtection:
-            TracePrint(u"qpdf does not know the protection of %s", path);
-            unknownProtection = true;
-            throw std::runtime_error("unknown protection");
-        case EOutcome::CannotRead:
-            unknownProtection = stage.unknownProtection;
-            throw std::runtime_error("qpdf cannot read the file");
-        case EOutcome::Ready:
-            break;
-        }
-        // Pages qpdf could not read (objects it took for null), or a file qpdf had to repair (its
-        // repair may take another catalogue than the engine's): the engine may read more. Its
-        // reading is shown when it has more pages; else qpdf's pages are, and the user is told
-        // which could not be read.
-        if (stage.askEngine) {
-            TracePrint(u"qpdf read %d pages of %s, %d not", stage.pages, path, int(stage.unreadable.size()));
-            const EEngine engine = tryEngine();
-            if (engine == EEngine::Shown && enginePages > stage.pages) {
-                if (stage.anyMarks)
-                    AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
-                return engineResult(engine);
+    control.Progress(0);
+    if (!result->m_qpdfCannotRead) {
+        try {
+            // First road: qpdf reads the file; the copy gets a flat page tree and flattened annotations.
+            // It runs in a process of its own, killed on a cancel, at the time limit or past the memory
+            // budget; never in this process (qpdf's own walks cannot be bounded here). The copy's name
+            // is a fresh one: the stage writes no file that exists.
+            QFile::remove(drawPath);
+            SStageRun run = RunStageProcess(source, result->m_original ? result->m_original->handle() : -1, password,
+                                            drawPath, options, control);
+            control.Check();
+            // A stage that did not end with an answer leaves the file to the engine's road, as a file
+            // qpdf cannot read, and the band over its pages names why.
+            result->m_stageStop = int(run.stop);
+            if (run.stop != EStageStop::None)
+                throw std::runtime_error("the preparation program did not answer");
+            using EOutcome = pdfstage::SAnswer::EOutcome;
+            const pdfstage::SAnswer& stage = run.answer;
+            switch (stage.outcome) {
+            case EOutcome::Cancelled:
+                throw SCancelled();
+            case EOutcome::NeedsPassword:
+                return finish(EStatus::NeedsPassword, QString::fromUtf16(pdftext::kWrongPassword));
+            case EOutcome::Loops:
+            case EOutcome::TooDeep:
+                return finish(EStatus::Rejected,
+                              QString::fromUtf16(stage.outcome == EOutcome::Loops ? kLoopReason : kTooDeepReason));
+            case EOutcome::NoSpace:
+                return noSpace();
+            case EOutcome::UnknownProtection:
+                TracePrint(u"qpdf does not know the protection of %s", path);
+                unknownProtection = true;
+                throw std::runtime_error("unknown protection");
+            case EOutcome::CannotRead:
+                unknownProtection = stage.unknownProtection;
+                throw std::runtime_error("qpdf cannot read the file");
+            case EOutcome::Ready:
+                break;
             }
-            if (stage.pages == 0)
-                return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
+            // Pages qpdf could not read (objects it took for null), or a file qpdf had to repair (its
+            // repair may take another catalogue than the engine's): the engine may read more. Its
+            // reading is shown when it has more pages; else qpdf's pages are, and the user is told
+            // which could not be read.
+            if (stage.askEngine) {
+                TracePrint(u"qpdf read %d pages of %s, %d not", stage.pages, path, int(stage.unreadable.size()));
+                const EEngine engine = tryEngine();
+                if (engine == EEngine::Shown && enginePages > stage.pages) {
+                    // The engine's repair is shown: it draws no form fields and no annotations.
+                    QFile::remove(drawPath);
+                    if (stage.anyMarks)
+                        AddRemark(*result, QString::fromUtf16(pdftext::kShownAsRepaired));
+                    return engineResult(engine);
+                }
+                if (stage.pages == 0)
+                    return engineResult(engine == EEngine::Shown ? EEngine::Unreadable : engine);
+            }
+            // qpdf's pages are shown: the places of the entries it could not read are named.
+            if (!stage.unreadable.empty())
+                NotePagesNotShown(*result, stage.unreadable, false);
+            if (stage.marksNotDrawn)
+                AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
+            result->m_drawPath = drawPath;
+            return finish(EStatus::Ready);
+        } catch (const SCancelled&) {
+            QFile::remove(drawPath);
+            return finish(EStatus::Cancelled);
+        } catch (const std::exception& e) {
+            TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
         }
-        // qpdf's pages are shown: the places of the entries it could not read are named.
-        if (!stage.unreadable.empty())
-            NotePagesNotShown(*result, stage.unreadable, false);
-        if (stage.marksNotDrawn)
-            AddRemark(*result, QString::fromUtf16(pdftext::kMarksNotDrawn));
-        result->m_drawPath = drawPath;
-        return finish(EStatus::Ready);
-    } catch (const SCancelled&) {
-        return finish(EStatus::Cancelled);
-    } catch (const SStageTooSlow&) {
-        TracePrint(u"qpdf did not read %s in time", path);
-        stageTooSlow = true;
-    } catch (const std::exception& e) {
-        TracePrint(u"qpdf cannot read %s: %S", path, QByteArray(e.what()));
     }
-    // Second road: a file only the engine repairs, or whose protection only the engine knows.
+    // Second road: a file only the engine repairs, or whose protection only the engine knows, or
+    // whose preparation did not end. What a stopped stage wrote goes before the engine's copy is
+    // made.
+    QFile::remove(drawPath);
     result->m_qpdfCannotRead = true;
     result->m_remark.clear();
     result->m_pagesNotShown.clear();
+    const EStageStop stop = EStageStop(result->m_stageStop);
     try {
         const EEngine engine = tryEngine();
-        // qpdf did not finish in time or within the memory budget: the engine's reading is shown
-        // if it has one; else the file is refused for that reason.
         const bool engineAnswers = engine == EEngine::Shown || engine == EEngine::NeedsPassword || engine == EEngine::NoSpace;
-        if (stageTooSlow && !engineAnswers)
-            return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
-        if (stageTooMuchMemory && !engineAnswers)
-            return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
+        if (!engineAnswers) {
+            switch (stop) {
+            case EStageStop::Missing:
+                // Without its preparation program the file is shown only where the engine reads it.
+                result->m_helperProgramMissing = true;
+                return finish(EStatus::Unreadable, QString::fromUtf16(pdftext::kPrepareProgramMissingNotShown));
+            case EStageStop::TooSlow:
+                // qpdf did not finish in time or within the memory budget, and the engine has no
+                // reading (or its own load did not finish either): the file is refused for that.
+                return finish(EStatus::Rejected, QString::fromUtf16(kTooSlowReason));
+            case EStageStop::TooMuchMemory:
+                return finish(EStatus::Rejected, QString::fromUtf16(kTooMuchMemoryReason));
+            case EStageStop::NoAnswer:
+            case EStageStop::None:
+                break;
+            }
+        }
         // The engine draws no form fields and no annotations: a file whose preparation did not end
-        // is shown with a word that they may be missing.
-        if (engine == EEngine::Shown && (stageTooSlow || stageTooMuchMemory || stageGaveNoAnswer))
-            AddRemark(*result, QString::fromUtf16(pdftext::kMarksMayBeMissing));
+        // is shown with a word that names why and that they may be missing.
+        if (engine == EEngine::Shown) {
+            switch (stop) {
+            case EStageStop::Missing:
+                AddRemark(*result, QString::fromUtf16(pdftext::kPrepareProgramMissing));
+                break;
+            case EStageStop::TooSlow:
+                AddRemark(*result, QString::fromUtf16(pdftext::kPreparationTooSlow));
+                break;
+            case EStageStop::TooMuchMemory:
+                AddRemark(*result, QString::fromUtf16(pdftext::kPreparationTooMuchMemory));
+                break;
+            case EStageStop::NoAnswer:
+                AddRemark(*result, QString::fromUtf16(pdftext::kMarksMayBeMissing));
+                break;
+            case EStageStop::None:
+                break;
+            }
+        }
         // A protection neither reader opens: the engine would only ask for a password again and
         // again.
-        if (unknownProtection && engine != EEngine::Shown && engine != EEngine::NoSpace && engine != EEngine::TimedOut)
+        if (unknownProtection && engine != EEngine::Shown && engine != EEngine::NoSpace && engine != EEngine::TimedOut &&
+            engine != EEngine::TooMuchMemory)
             return finish(EStatus::UnsupportedProtection, QString::fromUtf16(pdftext::kUnsupportedProtection));
         return engineResult(engine);
     } catch (const SCancelled&) {

@@ -8,8 +8,9 @@
 // annotations flattened into the pages' content (within a budget: past it the pages are drawn
 // without them, and the user is told), its protection kept. A file qpdf cannot read wholly (the
 // engine repairs more, e.g. a wrong startxref, an object qpdf takes for null) is also loaded by
-// the engine in a separate process under a time limit, and drawn as the engine reads it when that
-// load ended with its pages. The user's file is only read. The work can be cancelled and reports
+// the engine in a separate process under a time limit and a memory budget, and drawn as the engine
+// reads it when that load ended with its pages; so is a file whose qpdf stage did not end or could
+// not start, with a word that says why. The user's file is only read. The work can be cancelled and reports
 // its progress, so that a caller may run it on a worker while its window answers.
 
 #include "integrations/views/PdfPrepareStage.h"
@@ -63,7 +64,8 @@ public:
         std::function<bool()> cancelled;
         // Called with 0–100 as the work goes on (on the working thread).
         std::function<void(int percent)> progress;
-        // The engine's separate load is stopped after this long (0: the default, 10 s).
+        // The engine's separate load is stopped after this long (0: the default, 10 s), and past the
+        // stage's memory budget (prepareMemoryMb).
         int engineTimeLimitMs = 0;
         // The program that does that load (empty: the program's own, quillon-pdfprobe).
         QString engineProbe;
@@ -74,10 +76,12 @@ public:
         int markBudget = 0;
         int markTimeLimitMs = 0;
         // The qpdf stage (reading the file, its pages and marks, writing the copy) runs in a program
-        // of its own (empty: the program's own, quillon-pdfprepare; where none is installed, it runs
-        // in this process), killed at once on a cancel, after this long (0: 30 s; the engine is
-        // tried then, and the file is refused as too slow where it fails too) and past this much
-        // resident memory (0: 1024 MB; the file is refused, kTooMuchMemoryReason).
+        // of its own (empty: the program's own, quillon-pdfprepare), killed at once on a cancel,
+        // after this long (0: 30 s) and past this much resident memory (0: 1024 MB), the engine's
+        // load program too. A stage that did not end (or whose program is missing or cannot start)
+        // leaves the file to the engine's load, and a band over its pages says why; where that
+        // fails too, the file is refused for the stage's reason (kTooSlowReason,
+        // kTooMuchMemoryReason) or the missing program is named.
         QString prepareProgram;
         int prepareTimeLimitMs = 0;
         qint64 prepareMemoryMb = 0;
@@ -105,9 +109,9 @@ public:
     // Loads the drawable copy into document (with the password Prepare was given); an error other
     // than None when the status is not Ready.
     QPdfDocument::Error Load(QPdfDocument& document) const;
-    // True when the file could be read only by the engine's load program and that program is not
-    // installed (Reason() says so).
-    bool EngineProgramMissing() const { return m_engineProgramMissing; }
+    // True when the file is not shown because a helper program it needed (the preparation's or the
+    // engine's load program) is not installed or could not start (Reason() names it).
+    bool HelperProgramMissing() const { return m_helperProgramMissing; }
     // The drawable copy's path (empty when the status is not Ready).
     QString DrawPath() const { return m_status == EStatus::Ready ? m_drawPath : QString(); }
     // A path that reads the drawable copy while this lives, also when the copy was removed from
@@ -155,7 +159,9 @@ private:
     // whether qpdf cannot read the file at all.
     QString m_engineCopy;
     bool m_qpdfCannotRead = false;
-    bool m_engineProgramMissing = false;
+    // Why the qpdf stage gave no copy (0: it did; see EStageStop in the source).
+    int m_stageStop = 0;
+    bool m_helperProgramMissing = false;
     // The user's file as it was when Prepare read it (shared with a later try of the same open).
     std::shared_ptr<QFile> m_original;
     // The drawable copy, open while this lives.

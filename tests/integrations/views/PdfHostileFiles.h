@@ -1,8 +1,9 @@
 #pragma once
 
 // PDF files whose reading qpdf cannot stop from inside, for the tests and the benchmark of the
-// preparation's own process: a 20 KB file holding 10 million integers in an object stream, and a
-// large one-page file whose startxref points to a wrong place (qpdf rebuilds its cross-reference by
+// preparation's own process: a 20 KB file holding 10 million integers in an object stream (in an
+// object only qpdf reads, or in the page's own dictionary, which the engine reads too), and a large
+// one-page file whose startxref points to a wrong place (qpdf rebuilds its cross-reference by
 // reading it all).
 
 #include "tests/integrations/views/PdfTestFiles.h"
@@ -19,24 +20,27 @@ using pdftestfiles::kSquare;
 using pdftestfiles::Page;
 using pdftestfiles::Stream;
 
-// One page, and object 5 (the catalogue's /Extra, so a writer copies it) packed in an object
-// stream (object 6) under a cross-reference stream (object 7).
-inline QByteArray WithPackedObject(const QByteArray& packed)
+// A file of the plain objects (numbered 1, 2, …; an empty body leaves its number to the packed
+// one) and the packed object (its body) in an object stream under a cross-reference stream.
+inline QByteArray WithPackedObjects(const std::vector<QByteArray>& plain, int packedNumber, const QByteArray& packed)
 {
-    const std::vector<QByteArray> plain = {"<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
-                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, 4), kSquare};
     QByteArray out = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
-    std::vector<qsizetype> offsets;
+    const int streamNumber = int(plain.size()) + 1;
+    const int xrefNumber = streamNumber + 1;
+    std::vector<qsizetype> offsets(std::size_t(xrefNumber + 1), 0);
     const auto add = [&](int number, const QByteArray& body) {
-        offsets.push_back(out.size());
+        offsets[std::size_t(number)] = out.size();
         out += QByteArray::number(number) + " 0 obj\n" + body + "\nendobj\n";
     };
     for (std::size_t i = 0; i < plain.size(); ++i)
-        add(int(i) + 1, plain[i]);
-    const QByteArray head = "5 0 ";
+        if (int(i) + 1 != packedNumber)
+            add(int(i) + 1, plain[i]);
+    const QByteArray head = QByteArray::number(packedNumber) + " 0 ";
     const QByteArray deflated = qCompress(head + packed, 9).mid(4); // a zlib stream, as /FlateDecode reads
-    add(6, Stream("/Type /ObjStm /N 1 /First " + QByteArray::number(head.size()) + " /Filter /FlateDecode", deflated));
+    add(streamNumber,
+        Stream("/Type /ObjStm /N 1 /First " + QByteArray::number(head.size()) + " /Filter /FlateDecode", deflated));
     const qsizetype xref = out.size();
+    offsets[std::size_t(xrefNumber)] = xref;
     const auto entry = [](int type, qsizetype field2, int field3) {
         QByteArray bytes(1, char(type));
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -46,26 +50,50 @@ inline QByteArray WithPackedObject(const QByteArray& packed)
         return bytes;
     };
     QByteArray entries = entry(0, 0, 0xFFFF);
-    for (int i = 0; i < 4; ++i)
-        entries += entry(1, offsets[std::size_t(i)], 0);
-    entries += entry(2, 6, 0);                  // object 5: the first in stream 6
-    entries += entry(1, offsets[4], 0);         // the object stream
-    entries += entry(1, xref, 0);               // this stream
-    out += "7 0 obj\n" + Stream("/Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R", entries) + "\nendobj\n";
+    for (int number = 1; number <= xrefNumber; ++number)
+        entries += number == packedNumber ? entry(2, streamNumber, 0) : entry(1, offsets[std::size_t(number)], 0);
+    out += QByteArray::number(xrefNumber) + " 0 obj\n" +
+           Stream("/Type /XRef /Size " + QByteArray::number(xrefNumber + 1) + " /W [1 4 2] /Root 1 0 R", entries) +
+           "\nendobj\n";
     out += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+// One page, and object 5 (the catalogue's /Extra, so a writer copies it) packed in an object
+// stream (object 6) under a cross-reference stream (object 7).
+inline QByteArray WithPackedObject(const QByteArray& packed)
+{
+    return WithPackedObjects({"<< /Type /Catalog /Pages 2 0 R /Extra 5 0 R >>",
+                              "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", Page(2, 4), kSquare, {}},
+                             5, packed);
+}
+
+// An array of count integers, as a PDF writes it ("[0 0 … 0]").
+inline QByteArray Integers(int count)
+{
+    QByteArray array;
+    array.reserve(qsizetype(count) * 2 + 2);
+    array += '[';
+    for (int i = 0; i < count; ++i)
+        array += "0 ";
+    array += ']';
+    return array;
+}
+
+// One page whose own dictionary (packed in an object stream) holds an array of 10 million
+// integers: every reader that looks at the page, the engine too, reads the array.
+inline QByteArray PageOfTenMillionIntegers()
+{
+    return WithPackedObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", {},
+                              kSquare},
+                             3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Extra " +
+                                    Integers(10'000'000) + " >>");
 }
 
 // An array of 10 million integers: about 20 KB on disk, gigabytes in qpdf's memory.
 inline QByteArray TenMillionIntegers()
 {
-    QByteArray array;
-    array.reserve(20'000'010);
-    array += '[';
-    for (int i = 0; i < 10'000'000; ++i)
-        array += "0 ";
-    array += ']';
-    return WithPackedObject(array);
+    return WithPackedObject(Integers(10'000'000));
 }
 
 // Writes to path a one-page file of about megabytes MB (its content stream of short lines, written
