@@ -21,6 +21,7 @@
 #include "config/pickers/LawyerHost.h"
 #include "core/FoundingDeedXml.h"
 #include "core/GeneralHelpers.h"
+#include "core/RunFolderSweep.h"
 #include "controls/IDesignerServices.h"
 #include "controls/VyxCtrl.h"
 #include "controls/XmlCheckerAdapter.h"
@@ -279,8 +280,9 @@ bool CKvrEditorApp::StartNormal()
         return false;
     }
     TracePrint(u"No previous version detected");
-    // Working folders of this user's runs that ended without their exit (a crash, a kill) go.
-    CMainFrame::RemoveStaleWorkingFolders();
+    // Working folders and PDF folders of this user's runs that ended without their exit (a crash,
+    // a kill) go, on a thread of their own within a time budget.
+    runfolders::StartProgramSweep();
 
     // 2. the command line: file, title, origin. A relative path is made absolute against the
     // current folder, which the program never changes.
