@@ -259,7 +259,9 @@ bool CKvrEditorApp::StartNormal()
     // kind) does not stop this start: a copy that answers gets the command line, otherwise
     // this start goes on as a copy of its own.
     m_checker->LockStartup();
-    if (m_checker->IsAnotherInstanceRunning()) {
+    // A copy met while its exit runs closes the connection unanswered: once it has ended, this
+    // start looks again and, with no copy left, goes on as a copy of its own.
+    for (int endedCopies = 0; m_checker->IsAnotherInstanceRunning();) {
         TracePrint(u"Previous version detected, will now restore it");
         // Relative paths are made absolute here as well: the running copy's folder differs.
         QStringList handed = args;
@@ -267,7 +269,11 @@ bool CKvrEditorApp::StartNormal()
             if (!arg.startsWith(u'-') && !arg.isEmpty() && !IsWebAddressArgument(arg) && QFileInfo(arg).isRelative())
                 arg = QFileInfo(arg).absoluteFilePath();
         QString why;
-        if (!m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why)) {
+        const bool handedOver = m_checker->HandOverToRunningInstance(JoinCommandLine(handed), 30000, &why);
+        if (!handedOver && why == QString::fromUtf16(CInstanceChecker::kCopyEnded) && ++endedCopies <= 3
+            && m_checker->WaitForPeerEnd(30000))
+            continue;
+        if (!handedOver) {
             // Other starts need not wait while the message is open.
             m_checker->ReleaseStartupLock();
             QString file;

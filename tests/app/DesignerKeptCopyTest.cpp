@@ -26,6 +26,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
