@@ -447,8 +447,9 @@ protected:
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what.toStdString());
             EXPECT_EQ(!QFileInfo(row.path).exists() && !QFileInfo(row.path).isSymLink(), row.goes);
-            if (!row.kept.isEmpty())
+            if (!row.kept.isEmpty()) {
                 EXPECT_EQ(testsupport::ReadAll(row.kept), kKeptContent) << row.kept.toStdString();
+            }
         }
         EXPECT_TRUE(QFileInfo::exists(m_outside + QStringLiteral("/marad.txt"))) << "nothing removed through a link";
     }

@@ -89,9 +89,11 @@ TEST(RunFolderSweep, OnePassTakesEachKindByItsOwnLock)
         bool goes;
     } rows[] = {
         {"an ended run's working folder", runfolders::kWorkFolders, EState::Ended, true},
+        // Held as the program holds it: an open-file-description lock.
         {"a running program's working folder", runfolders::kWorkFolders, EState::Running, false},
         {"an old working folder without its lock file (a kept file)", runfolders::kWorkFolders, EState::NoLockOld, false},
         {"an ended program's PDF folder", runfolders::kPdfFolders, EState::Ended, true},
+        // Held as the program holds it: an flock.
         {"a running program's PDF folder", runfolders::kPdfFolders, EState::Running, false},
         {"an old PDF folder without its lock file", runfolders::kPdfFolders, EState::NoLockOld, true},
         {"a PDF folder being made (no lock file yet)", runfolders::kPdfFolders, EState::NoLockNew, false},
@@ -139,7 +141,8 @@ TEST(RunFolderSweep, OnePassTakesEachKindByItsOwnLock)
         if (row.state == EState::Ended || row.state == EState::Running)
             ok = ok && Put(lockFile, {});
         if (row.state == EState::Running)
-            ok = ok && holdLock(lockFile, row.kind.lock);
+            ok = ok && holdLock(lockFile, &row.kind == &runfolders::kPdfFolders ? runfolders::ELock::Flock
+                                                                              : runfolders::ELock::OfdLock);
         if (row.state != EState::NoLockNew)
             ok = ok && MakeOld(path);
         EXPECT_TRUE(ok);
@@ -156,7 +159,8 @@ TEST(RunFolderSweep, OnePassTakesEachKindByItsOwnLock)
         if (!made[i].made)
             continue;
         EXPECT_EQ(!QFileInfo::exists(made[i].path), rows[i].goes);
-        if (!rows[i].goes)
+        if (!rows[i].goes) {
             EXPECT_EQ(ReadAll(made[i].userFile), QByteArray(kUserText));
+        }
     }
 }
