@@ -202,7 +202,7 @@ CFolderSweep::CFolderSweep(const QString& folder, SSweepOptions options)
     const QString path = folder.isEmpty() ? QDir::tempPath() : folder;
     std::function<bool()> asked = std::move(options.stop);
     options.stop = [this, asked] { return m_stop.load() || (asked && asked()); };
-    m_thread = std::thread([this, path, options] { m_result = SweepEndedRuns(path, ProgramKinds(), options); });
+    m_thread = std::thread([this, path, options, kinds = ProgramKinds()] { m_result = SweepEndedRuns(path, kinds, options); });
 }
 
 CFolderSweep::~CFolderSweep()
@@ -238,8 +238,9 @@ void StartProgramSweep()
                 ended = hooks.ended;
             }
             options.stop = [this] { return stopping.load(); };
-            thread = std::thread([this, folder, options, ended] {
-                const SSweepResult result = SweepEndedRuns(folder, ProgramKinds(), options);
+            // The thread keeps its own copy of the kinds: it may run while the program's statics go.
+            thread = std::thread([this, folder, options, ended, kinds = ProgramKinds()] {
+                const SSweepResult result = SweepEndedRuns(folder, kinds, options);
                 // Stopped at the program's end: no trace any more.
                 if (!stopping && (result.removed > 0 || result.leftAlone > 0))
                     TracePrint(u"Folders of ended programs removed: %d; not this user's own, left alone: %d%s",
