@@ -447,8 +447,9 @@ bool PlantForeignRunFolders(const QString& temp, int count)
 // beside range(0) planted entries of another user under the working and PDF folders' names),
 // up to the point where it has ended its configuration's start and written the program's
 // version into its profile, which is after the start's sweep was called; the sweep runs on a
-// thread of its own. start_ms: the slowest of the starts; sweep_ms: the same sweep whole in one
-// thread on the planted folder (what a start would wait for were it on the window's thread).
+// thread of its own. start_ms: the starts' mean; slowest_ms: the slowest; sweep_ms: the same
+// sweep whole in one thread on the planted folder (what a start would wait for were it on the
+// window's thread).
 void BM_StartBesidePlantedRunFolders(benchmark::State& state)
 {
     QTemporaryDir folder(QStringLiteral("/tmp/qbs-XXXXXX"));
@@ -477,23 +478,26 @@ void BM_StartBesidePlantedRunFolders(benchmark::State& state)
     };
     // A first start on a fresh profile registers first: not the start measured.
     startOnce();
-    double startMs = 0;
+    double totalMs = 0;
+    double slowestMs = 0;
     for (auto _ : state) {
         const double ms = startOnce();
         if (ms < 0)
             state.SkipWithError("the program ended in its start");
-        startMs = std::max(startMs, ms);
+        totalMs += ms;
+        slowestMs = std::max(slowestMs, ms);
     }
     QElapsedTimer timer;
     timer.start();
     runfolders::SSweepOptions whole;
     whole.budgetMs = 0;
     const runfolders::SSweepResult result = runfolders::SweepEndedRuns(temp, runfolders::ProgramKinds(), whole);
-    state.counters["start_ms"] = startMs;
+    state.counters["start_ms"] = totalMs / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["slowest_ms"] = slowestMs;
     state.counters["sweep_ms"] = double(timer.nsecsElapsed()) / 1e6;
     state.counters["left_alone"] = result.leftAlone;
 }
-BENCHMARK(BM_StartBesidePlantedRunFolders)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StartBesidePlantedRunFolders)->Arg(0)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 
 } // namespace

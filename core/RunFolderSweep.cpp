@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,8 @@ void StartProgramSweep()
             options.stop = [this] { return stopping.load(); };
             // The thread keeps its own copy of the kinds: it may run while the program's statics go.
             thread = std::thread([this, folder, options, ended, kinds = ProgramKinds()] {
+                // Housekeeping: it yields the processor to the start and the window.
+                ::setpriority(PRIO_PROCESS, ::gettid(), 10);
                 const SSweepResult result = SweepEndedRuns(folder, kinds, options);
                 // Stopped at the program's end: no trace any more.
                 if (!stopping && (result.removed > 0 || result.leftAlone > 0))
