@@ -209,13 +209,15 @@ TEST_F(InstanceFixture, ACopyEndingUnansweredIsToldApartFromASilentOne)
     QProcess ending;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QUILLON_TEST_ENDING_SOCKET"), checker.SocketPath());
+    const QString ready = folder + QStringLiteral("/listens");
+    env.insert(QStringLiteral("QUILLON_TEST_ENDING_READY"), ready);
     ending.setProcessEnvironment(env);
     ending.setProcessChannelMode(QProcess::ForwardedChannels);
     ending.start(QCoreApplication::applicationFilePath(),
                  {QStringLiteral("--gtest_filter=EndingCopy.DISABLED_TakesAHandOverAndEndsUnanswered"),
                   QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(ending.waitForStarted(10000));
-    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(checker.SocketPath()) || ending.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(ready) || ending.state() == QProcess::NotRunning; }));
     QString why;
     EXPECT_FALSE(checker.HandOverToRunningInstance(QStringLiteral("a.vyx"), 30000, &why));
     EXPECT_EQ(why, QString::fromUtf16(CInstanceChecker::kCopyEnded));
@@ -230,6 +232,9 @@ TEST(EndingCopy, DISABLED_TakesAHandOverAndEndsUnanswered)
 {
     QLocalServer server;
     ASSERT_TRUE(server.listen(qEnvironmentVariable("QUILLON_TEST_ENDING_SOCKET")));
+    QFile ready(qEnvironmentVariable("QUILLON_TEST_ENDING_READY"));
+    ASSERT_TRUE(ready.open(QIODevice::WriteOnly)); // the socket answers from now on
+    ready.close();
     ASSERT_TRUE(server.waitForNewConnection(30000));
     QLocalSocket* socket = server.nextPendingConnection();
     ASSERT_NE(socket, nullptr);
